@@ -1,0 +1,109 @@
+#include "platform/Settings.h"
+
+#include "platform/TextList.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace platform {
+
+namespace {
+const char* const kDefaultSalt = "Rz50";
+// The shipped defaults. Sites override them in their settings file.
+const char* const kDefaultMasterPassword = "dotter";
+const char* const kDefaultMasterCode = "4711081550";
+}  // namespace
+
+QString Settings::hashSecret(const QString& secret, const QString& salt) {
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  h.addData(salt.toUtf8());
+  h.addData(QByteArrayView("$", 1));
+  h.addData(secret.toUtf8());
+  return salt + QLatin1Char('$') + QString::fromLatin1(h.result().toHex());
+}
+
+QString Settings::defaultValue(const QString& key) {
+  if (key == SettingKey::ArchivePassword) return QString::fromLatin1(kDefaultMasterPassword);
+  if (key == SettingKey::MasterPassword)
+    return hashSecret(QString::fromLatin1(kDefaultMasterPassword), QString::fromLatin1(kDefaultSalt));
+  if (key == SettingKey::MasterCode)
+    return hashSecret(QString::fromLatin1(kDefaultMasterCode), QString::fromLatin1(kDefaultSalt));
+  if (key == SettingKey::ServiceWord) return QStringLiteral("REDADW");
+  if (key == SettingKey::InternetHosts) return QStringLiteral("example.com:443,example.org:443");
+  return QString();
+}
+
+Settings& Settings::instance() {
+  static Settings s;
+  return s;
+}
+
+QString Settings::value(const QString& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = values_.constFind(key);
+  return it != values_.constEnd() ? it.value() : defaultValue(key);
+}
+
+void Settings::setValue(const QString& key, const QString& value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  values_.insert(key, value);
+}
+
+void Settings::setSecret(const QString& key, const QString& secret) {
+  const QString salt = QString::number(QRandomGenerator::system()->generate64(), 16);
+  setValue(key, hashSecret(secret, salt));
+}
+
+bool Settings::checkSecret(const QString& key, const QString& candidate) const {
+  const QString stored = value(key);
+  const qsizetype sep = stored.indexOf(QLatin1Char('$'));
+  if (sep <= 0) return false;
+  const QString expected = hashSecret(candidate, stored.left(sep));
+  // Compare every character so the time does not tell how much matched.
+  if (expected.size() != stored.size()) return false;
+  int diff = 0;
+  for (qsizetype i = 0; i < expected.size(); ++i) diff |= expected.at(i).unicode() ^ stored.at(i).unicode();
+  return diff == 0;
+}
+
+QStringList Settings::internetHosts() const {
+  QStringList out;
+  for (const QString& h : value(SettingKey::InternetHosts).split(QLatin1Char(','), Qt::SkipEmptyParts))
+    out.append(h.trimmed());
+  return out;
+}
+
+bool Settings::load(const QString& path) {
+  if (!QFileInfo::exists(path)) return true;
+  QStringList lines;
+  if (!loadTextList(path, lines)) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const QString& line : lines) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq <= 0) continue;
+    values_.insert(line.left(eq).trimmed(), line.mid(eq + 1));
+  }
+  return true;
+}
+
+bool Settings::save(const QString& path) const {
+  QStringList lines;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = values_.constBegin(); it != values_.constEnd(); ++it) {
+      if (it.value() != defaultValue(it.key())) lines.append(it.key() + QLatin1Char('=') + it.value());
+    }
+  }
+  lines.sort();
+  if (!saveTextList(path, lines)) return false;
+  return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void Settings::reset() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  values_.clear();
+}
+
+}  // namespace platform

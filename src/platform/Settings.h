@@ -1,0 +1,53 @@
+#pragma once
+// Secrets and site-chosen values in one place. Every value has a default; a
+// site may change it in CONFIG/Settings.ini (readable by the user only).
+// Values that only need to be checked (passwords, codes) are kept as salted
+// hashes; the archive password is a key and is kept as it is.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+
+namespace platform {
+
+namespace SettingKey {
+inline const QString ArchivePassword = QStringLiteral("ArchivePassword");
+inline const QString MasterPassword = QStringLiteral("MasterPassword");  // hash
+inline const QString MasterCode = QStringLiteral("MasterCode");          // hash
+inline const QString ServiceWord = QStringLiteral("ServiceWord");
+inline const QString InternetHosts = QStringLiteral("InternetHosts");  // "host:port" separated by ","
+}  // namespace SettingKey
+
+class Settings {
+ public:
+  static Settings& instance();
+
+  QString value(const QString& key) const;
+  void setValue(const QString& key, const QString& value);
+  // Stores a secret that is only ever checked, as "salt$sha256".
+  void setSecret(const QString& key, const QString& secret);
+  // True when candidate matches the hashed secret kept under key.
+  bool checkSecret(const QString& key, const QString& candidate) const;
+
+  // Reads "key=value" lines; unknown keys are kept, missing ones keep their
+  // defaults. False when the file exists but cannot be read.
+  bool load(const QString& path);
+  // Writes every value that differs from its default, with owner-only access.
+  bool save(const QString& path) const;
+  // Back to the defaults (tests).
+  void reset();
+
+  static QString defaultValue(const QString& key);
+  static QString hashSecret(const QString& secret, const QString& salt);
+
+  QString archivePassword() const { return value(SettingKey::ArchivePassword); }
+  QString serviceWord() const { return value(SettingKey::ServiceWord); }
+  QStringList internetHosts() const;
+
+ private:
+  mutable std::mutex mutex_;
+  QHash<QString, QString> values_;
+};
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+// One running program per data root. The lock is released when the holder
+// closes it or when its process dies (a stale lock is taken over).
+#include <QLockFile>
+#include <QString>
+
+#include <memory>
+
+namespace platform {
+
+class SingleInstance {
+ public:
+  // Tries to become the one instance for this data root.
+  bool acquire(const QString& dataRoot);
+  void release();
+  bool held() const { return lock_ && lock_->isLocked(); }
+
+  static QString lockPath(const QString& dataRoot);
+  // The refusal shown to a second start.
+  static QString refusalText();
+
+ private:
+  std::unique_ptr<QLockFile> lock_;
+};
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+// Line-oriented text files as the printers' PC program has always written
+// them: Windows-1252, CR LF after every line. Readers are lenient about the
+// line ends (CR LF, CR or LF) and a final line break never adds an empty line,
+// because several file formats decide by their line count.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+QString decodeWindows1252(const QByteArray& bytes);
+// Characters that Windows-1252 cannot hold become '?'.
+QByteArray encodeWindows1252(const QString& text);
+
+// Splits decoded text into lines by the rule above.
+QStringList splitTextLines(const QString& text);
+// Line count of raw file content by the same rule.
+int countTextLines(const QByteArray& bytes);
+
+// Loads a whole file; returns false (and an empty list) when it cannot be read.
+bool loadTextList(const QString& path, QStringList& lines);
+// Writes every line followed by CR LF into a temporary file and renames it over
+// the target, so a failed save leaves an existing file as it was.
+bool saveTextList(const QString& path, const QStringList& lines);
+
+}  // namespace platform

@@ -1,0 +1,93 @@
+#include "common/TempDir.h"
+#include "platform/MessageService.h"
+#include "platform/Settings.h"
+#include "platform/SingleInstance.h"
+#include "platform/WorkerThread.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(MessageService, RecorderSeesBoxesFromWorkerThreads) {
+  ScopedMessageRecorder rec;
+  rec.setAnswer(MessageAnswer::No);
+  class Asker : public WorkerThread {
+   public:
+    Asker() : WorkerThread("Asker") {}
+    MessageAnswer answer = MessageAnswer::Ok;
+   protected:
+    void Execute() override {
+      answer = ShowMessage(MessageKind::Question, "Fortfahren?");
+      Beep(BeepKind::Error);
+    }
+  } t;
+  t.Resume();
+  ASSERT_TRUE(t.WaitFor(5000));
+  EXPECT_EQ(t.answer, MessageAnswer::No);
+  ASSERT_EQ(rec.boxes().size(), 1u);
+  EXPECT_EQ(rec.boxes()[0].caption, "Rivezu50 - Redad AG");
+  EXPECT_EQ(rec.boxes()[0].kind, MessageKind::Question);
+  ASSERT_EQ(rec.beeps().size(), 1u);
+  EXPECT_EQ(rec.beeps()[0], BeepKind::Error);
+}
+
+TEST(Settings, DefaultsSecretsAndFile) {
+  Settings s;
+  EXPECT_EQ(s.serviceWord().size(), 6);
+  EXPECT_TRUE(s.serviceWord().toUpper() == s.serviceWord());
+  EXPECT_EQ(s.archivePassword().size(), 6);
+  // The master password checks against its hash; nothing keeps it in clear
+  // except the archive key, which must be the same word.
+  EXPECT_TRUE(s.checkSecret(SettingKey::MasterPassword, s.archivePassword()));
+  EXPECT_FALSE(s.checkSecret(SettingKey::MasterPassword, "wrong"));
+  EXPECT_FALSE(s.value(SettingKey::MasterPassword).contains(s.archivePassword()));
+  EXPECT_FALSE(s.internetHosts().isEmpty());
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath("Settings.ini");
+  s.setSecret(SettingKey::MasterCode, "0123456789");
+  s.setValue(SettingKey::ServiceWord, "ABCDEF");
+  ASSERT_TRUE(s.save(path));
+  EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+  EXPECT_FALSE(testsupport::readFile(path).contains("0123456789"));
+  Settings t;
+  ASSERT_TRUE(t.load(path));
+  EXPECT_EQ(t.serviceWord(), "ABCDEF");
+  EXPECT_TRUE(t.checkSecret(SettingKey::MasterCode, "0123456789"));
+  EXPECT_FALSE(t.checkSecret(SettingKey::MasterCode, "0123456788"));
+}
+
+TEST(SingleInstance, SecondHolderIsRefused) {
+  QTemporaryDir dir;
+  SingleInstance a, b;
+  ASSERT_TRUE(a.acquire(dir.path()));
+  EXPECT_FALSE(b.acquire(dir.path()));
+  a.release();
+  EXPECT_TRUE(b.acquire(dir.path()));
+}
+
+TEST(SingleInstance, SecondProgramExitsWith255) {
+  QTemporaryDir dir;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("RIVEZU50_HOME", dir.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("RIVEZU50_NONINTERACTIVE", "1");
+  QProcess first, second;
+  first.setProcessEnvironment(env);
+  second.setProcessEnvironment(env);
+  first.start(RIVEZU50_BINARY, {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  // Wait until the first one holds the lock.
+  for (int i = 0; i < 200 && !QFileInfo::exists(SingleInstance::lockPath(dir.path())); ++i) QThread::msleep(25);
+  ASSERT_TRUE(QFileInfo::exists(SingleInstance::lockPath(dir.path())));
+  second.start(RIVEZU50_BINARY, {});
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitCode(), 255);
+  EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains("wird bereits ausgeführt"));
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.kill();
+  first.waitForFinished(10000);
+}

@@ -1,0 +1,93 @@
+#include "common/TempDir.h"
+#include "platform/ShellFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace platform;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+class ShellFiles : public ::testing::Test {
+ protected:
+  QString p(const QString& rel) const { return dir.path() + "/" + rel; }
+  bool exists(const QString& rel) const { return QFileInfo::exists(p(rel)); }
+  void SetUp() override {
+    ASSERT_TRUE(writeFile(p("a/one.txt"), "1"));
+    ASSERT_TRUE(writeFile(p("a/two.w56"), "2"));
+    ASSERT_TRUE(writeFile(p("a/noext"), "3"));
+    ASSERT_TRUE(writeFile(p("a/sub/deep.txt"), "4"));
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(ShellFiles, DeleteCodes) {
+  EXPECT_EQ(ShellDeletePath(p("a/missing.txt"), 0), 0);
+  EXPECT_EQ(ShellDeletePath(p("nofolder/x.txt"), 0), -1);
+  EXPECT_EQ(ShellDeletePath(p("nofolder/*.*"), 0), -1);
+  EXPECT_EQ(ShellDeletePath(p("a/one.txt"), 0), 1);
+  EXPECT_FALSE(exists("a/one.txt"));
+  // A trailing slash is dropped; a folder goes with its content.
+  EXPECT_EQ(ShellDeletePath(p("a/sub/"), 0), 1);
+  EXPECT_FALSE(exists("a/sub"));
+  EXPECT_EQ(ShellDeletePath(QString(300, 'x'), 0), -2);
+}
+
+TEST_F(ShellFiles, DeleteWildcardFilesOnlyKeepsSubFolders) {
+  EXPECT_EQ(ShellDeletePath(p("a/*.*"), 1), 1);
+  EXPECT_FALSE(exists("a/one.txt"));
+  EXPECT_FALSE(exists("a/noext"));  // "*.*" also takes names without a dot
+  EXPECT_TRUE(exists("a/sub/deep.txt"));
+  EXPECT_EQ(ShellDeletePath(p("a/*.*"), 0), 1);
+  EXPECT_FALSE(exists("a/sub"));
+  EXPECT_TRUE(exists("a"));
+  // An empty folder's pattern still reaches the delete and succeeds.
+  EXPECT_EQ(ShellDeletePath(p("a/*.*"), 0), 1);
+}
+
+TEST_F(ShellFiles, DeletePatternMatchesOnlyItsNames) {
+  EXPECT_EQ(ShellDeletePath(p("a/*.w56"), 1), 1);
+  EXPECT_FALSE(exists("a/two.w56"));
+  EXPECT_TRUE(exists("a/one.txt"));
+}
+
+TEST_F(ShellFiles, CopyCodes) {
+  EXPECT_EQ(ShellCopyPath(p("a/one.txt"), p("a/one.txt/"), 0), 1);  // same path
+  EXPECT_EQ(ShellCopyPath(p("a/missing"), p("b"), 0), 0);
+  EXPECT_EQ(ShellCopyPath(p("nofolder/x"), p("b"), 0), -1);
+  EXPECT_EQ(ShellCopyPath(p("a/one.txt"), p("b/c/copy.txt"), 0), 1);  // folders created
+  EXPECT_EQ(readFile(p("b/c/copy.txt")), "1");
+  // Onto an existing file: overwritten.
+  ASSERT_TRUE(writeFile(p("b/c/copy.txt"), "old"));
+  EXPECT_EQ(ShellCopyPath(p("a/two.w56"), p("b/c/copy.txt"), 0), 1);
+  EXPECT_EQ(readFile(p("b/c/copy.txt")), "2");
+}
+
+TEST_F(ShellFiles, CopyFoldersAndWildcards) {
+  EXPECT_EQ(ShellCopyPath(p("a"), p("copy"), 0), 1);
+  EXPECT_EQ(readFile(p("copy/sub/deep.txt")), "4");
+  EXPECT_EQ(ShellCopyPath(p("a/*.*"), p("flat"), 1), 1);
+  EXPECT_TRUE(exists("flat/one.txt"));
+  EXPECT_FALSE(exists("flat/sub"));
+  EXPECT_EQ(ShellCopyPath(p("a/*.*"), p("all"), 0), 1);
+  EXPECT_TRUE(exists("all/sub/deep.txt"));
+  // A folder copied into itself is refused, not looped.
+  EXPECT_EQ(ShellCopyPath(p("a"), p("a/sub"), 0), -2);
+}
+
+TEST_F(ShellFiles, RenameCodes) {
+  EXPECT_EQ(ShellRenamePath(p("a/one.txt/"), p("a/one.txt")), 1);
+  EXPECT_EQ(ShellRenamePath(p("nofolder/x"), p("y")), 0);  // never -1 for a missing folder
+  EXPECT_EQ(ShellRenamePath(p("a/one.txt"), p("a/ONE.txt")), 1);  // case differs: renamed
+  EXPECT_TRUE(exists("a/ONE.txt"));
+  EXPECT_EQ(ShellRenamePath(p("a/ONE.txt"), p("nofolder/x.txt")), -1);
+  EXPECT_EQ(ShellRenamePath(p("a/sub"), p("a/sub2")), 1);
+  EXPECT_TRUE(exists("a/sub2/deep.txt"));
+}
+
+TEST_F(ShellFiles, MoveToTrashOfMissingPathFails) {
+  EXPECT_FALSE(MoveToTrash(p("a/missing")));
+  EXPECT_TRUE(exists("a/one.txt"));
+}

@@ -1,0 +1,115 @@
+#include "platform/GuiDispatch.h"
+#include "platform/KeepResponsive.h"
+#include "platform/WorkerThread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <pthread.h>
+
+using namespace platform;
+
+namespace {
+class LoopThread : public WorkerThread {
+ public:
+  LoopThread() : WorkerThread(QStringLiteral("SyncLoopThreadLongName")) {}
+  std::atomic<int> steps{0};
+  std::atomic<bool> ranOnGui{true};
+  char name[32] = {};
+
+ protected:
+  void Execute() override {
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    while (!Terminated()) {
+      Synchronize([this] {
+        if (!isGuiThread()) ranOnGui = false;
+        ++steps;
+      });
+    }
+  }
+};
+}  // namespace
+
+TEST(WorkerThread, StopWhileInSynchronizeDoesNotDeadlock) {
+  for (int round = 0; round < 20; ++round) {
+    LoopThread t;
+    t.Resume();
+    // Let it get going, then stop it from the GUI thread in the middle of its
+    // synchronised steps. WaitFor must keep serving them.
+    QElapsedTimer timer;
+    timer.start();
+    while (t.steps < 3 && timer.elapsed() < 5000) QCoreApplication::processEvents();
+    t.Terminate();
+    ASSERT_TRUE(t.WaitFor(5000)) << "round " << round;
+    EXPECT_GE(t.steps.load(), 3);
+    EXPECT_TRUE(t.ranOnGui);
+    EXPECT_STREQ(t.name, "SyncLoopThreadL");  // 15 characters for the debugger
+  }
+}
+
+TEST(WorkerThread, WaitForIsBounded) {
+  class Sleeper : public WorkerThread {
+   public:
+    Sleeper() : WorkerThread("Sleeper") {}
+   protected:
+    void Execute() override {
+      while (!Terminated()) msleep(5);
+    }
+  } t;
+  t.Resume();
+  EXPECT_FALSE(t.WaitFor(50));
+  t.Terminate();
+  EXPECT_TRUE(t.WaitFor(5000));
+}
+
+TEST(WorkerThread, ExceptionEndsOnlyTheThread) {
+  class Thrower : public WorkerThread {
+   public:
+    Thrower() : WorkerThread("Thrower") {}
+   protected:
+    void Execute() override { throw 42; }
+  } t;
+  t.Resume();
+  EXPECT_TRUE(t.WaitFor(5000));
+}
+
+TEST(GuiDispatch, ExceptionReachesTheCaller) {
+  class Caller : public WorkerThread {
+   public:
+    Caller() : WorkerThread("Caller") {}
+    std::atomic<int> caught{0};
+   protected:
+    void Execute() override {
+      try {
+        Synchronize([] { throw -7; });
+      } catch (int code) {
+        caught = code;
+      }
+    }
+  } t;
+  t.Resume();
+  ASSERT_TRUE(t.WaitFor(5000));
+  EXPECT_EQ(t.caught.load(), -7);
+}
+
+TEST(KeepResponsive, ProcessesAtMostEvery500ms) {
+  std::uint64_t now = 1000;
+  int pumps = 0;
+  ResponsiveThrottle throttle([&] { return now; }, [&] { ++pumps; });
+  EXPECT_FALSE(throttle.tick());  // the first call never processes
+  now += 499;
+  EXPECT_FALSE(throttle.tick());
+  now += 1;
+  EXPECT_TRUE(throttle.tick());
+  EXPECT_EQ(pumps, 1);
+  for (int i = 0; i < 499; ++i) {
+    ++now;
+    throttle.tick();
+  }
+  EXPECT_EQ(pumps, 1);
+  ++now;
+  EXPECT_TRUE(throttle.tick());
+  EXPECT_EQ(pumps, 2);
+}
