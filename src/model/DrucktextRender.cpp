@@ -104,9 +104,10 @@ int TFrame_Drucktext::RenderTextElement() {
   const QString& text = *SelectedParameter;
   const QSize ext = platform::fonts::TextExtent(font, text);
   const TextLayout l = ComputeTextLayout(ext.width(), ext.height(), f.Escapement);
-  im.Width = l.W;
-  im.Height = l.H;
-  im.Picture = QImage(std::max(l.W, 0), std::max(l.H, 0), QImage::Format_RGB32);
+  // An escapement outside -1800..1800 can give a negative size: no picture then.
+  im.Width = std::max(l.W, 0);
+  im.Height = std::max(l.H, 0);
+  im.Picture = QImage(im.Width, im.Height, QImage::Format_RGB32);
   markDrawn_ = false;
   if (im.Picture.isNull()) return 0;
   const QRgb bg = ToRgb(background) | 0xFF000000u, ink = ToRgb(f.Color) | 0xFF000000u;
