@@ -266,6 +266,9 @@ void TFrame_Drucktext::FillDisplayTexts() {
 
 void TFrame_Drucktext::CopyElementsTo(TFrame_Drucktext* target) {
   if (!target || target == this) return;
+  // The target's pictures are replaced, and with them any mark on its
+  // selected element: removing that mark later would damage the new picture.
+  target->markDrawn_ = false;
   for (int n = 1; n <= MaxElements; ++n)
     CopyElement(target->GetElementImage(n), target->GetElementParameter(n), GetElementParameter(n),
                 GetElementImage(n));

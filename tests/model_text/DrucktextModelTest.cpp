@@ -270,6 +270,17 @@ TEST(DrucktextModel, SelectionMarkComesAndGoesWithoutTrace) {
             clean.convertToFormat(QImage::Format_RGB32));
 }
 
+TEST(DrucktextModel, PastingOverASelectedElementKeepsThePastedPixels) {
+  TFrame_Drucktext src, dst;
+  putText(src, 1, "neu", 0, 0);
+  putText(dst, 1, "alt und lang", 0, 0);
+  selectSlot(dst, 1);
+  dst.SetTextElement("alt und lang", -1, -1, -1);  // selected and marked
+  src.CopyElementsTo(&dst);
+  dst.Deselect();
+  EXPECT_EQ(dst.GetElementImage(1)->Picture, src.GetElementImage(1)->Picture);
+}
+
 TEST(DrucktextModel, DeleteFreesTheSlot) {
   TFrame_Drucktext f;
   putText(f, 6, "weg", 40, 3);
