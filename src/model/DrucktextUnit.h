@@ -10,9 +10,15 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 
 #include "model/DateEngine.h"
+
+class QByteArray;
+namespace drucktext {
+class FileScanner;
+}
 
 // A colour as print texts store it: 0x00BBGGRR.
 using TColor = std::uint32_t;
@@ -221,6 +227,41 @@ class TFrame_Drucktext {
   static int ParseDateParameter(const QString& parameter, struct_DATUM_PARAMETER& record);
   static void BuildDateCharacterSet(QString& result, const struct_DATUM_PARAMETER& parameter);
   static int AddDateCharacter(QString& list, QChar character);
+
+  // --- Print-text file ------------------------------------------------------
+  int SaveToFile(const QString& path);
+  int LoadFromFile(const QString& path);
+  int SaveZipped(const QString& archivePath);
+  int WritePrintTextFile(const QString& path);
+  int ReadPrintTextFile(const QString& path);
+  void WriteVersionBlock(QByteArray& out);
+  void WriteIdentBlock(QByteArray& out);
+  void WriteHeightBlock(QByteArray& out);
+  void WriteDateBlock(QByteArray& out);
+  void WriteParameterBlock(QByteArray& out);
+  void WriteElementRecord(QByteArray& out, TImage* image, QString* parameter);
+  int ReadVersionBlock(drucktext::FileScanner& in);
+  int ReadIdentBlock(drucktext::FileScanner& in);
+  int ReadHeightBlock(drucktext::FileScanner& in);
+  int ReadDateBlock(drucktext::FileScanner& in);
+  int ReadParameterBlock(drucktext::FileScanner& in);
+  int ReadElementRecord(drucktext::FileScanner& in, TImage* image, QString* parameter);
+
+  // --- Ident words ------------------------------------------------------------
+  int UpdatePixelChecksum();
+  int UpdateChecksums();
+  int ComputeDateIdentPair(TImage* image, QString* parameter, std::uint32_t& wordA, std::uint32_t& wordB);
+
+  // --- Printer download files ---------------------------------------------------
+  int WriteIdentFile(const QString& path);
+  int WriteParameterFileX(const QString& path);
+  int WriteParameterFileY(const QString& path);
+  int WriteDateElementFiles(const std::array<QString, 4>& paths);
+  int WriteDateParameterFile(TImage* image, QString* parameter, const QString& path);
+  int WriteElementBitmapFiles(const std::array<QString, 4>& stripPaths, const std::array<QString, 4>& packedPaths);
+  int WriteDateRasterFile(TImage* image, QString* parameter, const QString& path);
+  int WritePrintImageFiles(const QString& rasterPath, const QString& packedPath);
+  int WritePrintImageFilesStatic(const QString& rasterPath, const QString& packedPath);
 
   // --- Data -----------------------------------------------------------------
   // Print parameters, tenths of a millimetre except counts and orientation.
