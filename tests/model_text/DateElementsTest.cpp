@@ -111,6 +111,18 @@ TEST_F(DateElements, InvalidStringsKeepTheOldPictureAndAreNotCounted) {
   EXPECT_EQ(f.GetDateText(), "11.03.2026");
 }
 
+TEST_F(DateElements, MissingFontShowsYellow) {
+  f.GetElementImage(1)->Font.Name = "No Such Font 4711";
+  putDate(1, param("dd.mm.yyyy", "\xA2.\xC2.\xD3", 0, 0, 0), 0, 0);
+  f.Update();
+  EXPECT_EQ(f.MissingFontCount, 1);
+  EXPECT_EQ(f.GetElementImage(1)->Picture.pixel(0, 0) & 0xFFFFFF, 0xFFFF00u);
+  const QImage out = f.RenderToImage(0);
+  EXPECT_GT(countNonWhite(out), 20);
+  for (int y = 0; y < out.height(); ++y)
+    for (int x = 0; x < out.width(); ++x) ASSERT_NE(out.pixel(x, y) & 0xFFFFFF, 0xFFFF00u);
+}
+
 TEST_F(DateElements, AFifthDateIsCountedButFillsNoTexts) {
   for (int i = 0; i < 5; ++i) putDate(i + 1, param(QString("F%1").arg(i), "\xA2", 0, i, 0), 0, i * 20);
   f.Update();
