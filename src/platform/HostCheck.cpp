@@ -1,0 +1,93 @@
+#include "platform/HostCheck.h"
+
+#include <QDeadlineTimer>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform {
+
+QString ResolveFirstIpv4(const QString& host) {
+  if (host.isEmpty() || host.size() > kMaxHostName) return QString();
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  addrinfo* result = nullptr;
+  if (getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &result) != 0) return QString();
+  QString text;
+  for (addrinfo* p = result; p; p = p->ai_next) {
+    if (p->ai_family != AF_INET || !p->ai_addr) continue;
+    char buf[INET_ADDRSTRLEN] = {};
+    const auto* in = reinterpret_cast<const sockaddr_in*>(p->ai_addr);
+    if (inet_ntop(AF_INET, &in->sin_addr, buf, sizeof buf)) {
+      text = QString::fromLatin1(buf);
+      break;
+    }
+  }
+  freeaddrinfo(result);
+  return text;
+}
+
+namespace {
+
+bool connectOne(const addrinfo* a, QDeadlineTimer deadline) {
+  const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+  if (fd < 0) return false;
+  bool ok = false;
+  if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+    ok = true;
+  } else if (errno == EINPROGRESS) {
+    pollfd pfd{fd, POLLOUT, 0};
+    int rc;
+    do {
+      rc = ::poll(&pfd, 1, int(std::max<qint64>(0, deadline.remainingTime())));
+    } while (rc < 0 && errno == EINTR && !deadline.hasExpired());
+    if (rc == 1) {
+      int err = 0;
+      socklen_t len = sizeof err;
+      ok = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+bool CanConnect(const QString& host, quint16 port, int timeoutMs) {
+  if (host.isEmpty() || host.size() > kMaxHostName || port == 0) return false;
+  QDeadlineTimer deadline(timeoutMs);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  addrinfo* result = nullptr;
+  const QByteArray service = QByteArray::number(port);
+  if (getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &result) != 0) return false;
+  bool ok = false;
+  for (addrinfo* p = result; p && !ok && !deadline.hasExpired(); p = p->ai_next) ok = connectOne(p, deadline);
+  freeaddrinfo(result);
+  return ok;
+}
+
+bool SplitHostPort(const QString& text, QString& host, quint16& port) {
+  const QString t = text.trimmed();
+  const qsizetype colon = t.lastIndexOf(QLatin1Char(':'));
+  if (colon <= 0) return false;
+  bool ok = false;
+  const uint p = t.mid(colon + 1).toUInt(&ok);
+  if (!ok || p == 0 || p > 65535) return false;
+  host = t.left(colon);
+  if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) host = host.mid(1, host.size() - 2);
+  port = quint16(p);
+  return !host.isEmpty();
+}
+
+}  // namespace platform

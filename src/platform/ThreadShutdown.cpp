@@ -1,0 +1,43 @@
+#include "platform/ThreadShutdown.h"
+
+#include "platform/WorkerThread.h"
+
+#include <QDeadlineTimer>
+#include <QList>
+#include <QPointer>
+
+#include <mutex>
+
+namespace platform {
+namespace {
+std::mutex gMutex;
+QList<QPointer<WorkerThread>> gThreads;
+}  // namespace
+
+void RegisterForShutdown(WorkerThread* thread) {
+  if (!thread) return;
+  std::lock_guard<std::mutex> lock(gMutex);
+  gThreads.removeAll(nullptr);
+  gThreads.append(thread);
+}
+
+int StopRegisteredThreads(int timeoutMs) {
+  QList<QPointer<WorkerThread>> threads;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gThreads.removeAll(nullptr);
+    threads = gThreads;
+  }
+  for (const auto& t : threads)
+    if (t && t->isRunning()) t->Terminate();
+  QDeadlineTimer deadline(timeoutMs);
+  int running = 0;
+  for (const auto& t : threads) {
+    // A thread that frees itself may be gone after any wait.
+    if (!t || !t->isRunning()) continue;
+    if (!t->WaitFor(int(std::max<qint64>(0, deadline.remainingTime())))) ++running;
+  }
+  return running;
+}
+
+}  // namespace platform

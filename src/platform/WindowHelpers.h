@@ -1,0 +1,34 @@
+#pragma once
+// Small helpers for windows: colours given as 0x00BBGGRR values, exact
+// modifier tests for key maps, centring a window over another and drawing
+// the user's attention to a window.
+#include <QColor>
+#include <QString>
+#include <Qt>
+
+class QWidget;
+
+namespace platform {
+
+// 0x00BBGGRR (red in the low byte) to a colour and back.
+QColor colourFromBgr(quint32 bgr);
+quint32 bgrFromColour(const QColor& colour);
+// Each of red, green and blue lowered by amount; a channel does not go below 0.
+QColor loweredColour(const QColor& colour, int amount);
+// The face colour of buttons in the current style.
+QColor buttonFaceColour();
+// Fills the widget's background with the colour.
+void setBackgroundColour(QWidget* widget, const QColor& colour);
+
+// True when the modifiers are exactly the wanted ones (the keypad flag is not
+// a modifier the user holds and is ignored).
+bool modifiersAre(Qt::KeyboardModifiers held, Qt::KeyboardModifiers wanted);
+
+// Places the window so that its centre lies on the centre of over (halves
+// rounded toward zero).
+void centreOver(QWidget* window, const QWidget* over);
+
+// Flashes the window (or its task bar entry) once.
+void flashWindow(QWidget* window);
+
+}  // namespace platform
