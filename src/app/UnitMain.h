@@ -1,24 +1,205 @@
 #pragma once
-// The main window. Its pages are placeholders until their subsystems exist.
+// The main window: page buttons on the left, the caption strips on top, the
+// five page frames in the middle and the status bar at the bottom.
+#include "app/StandInFrames.h"
+#include "app/UnitStartup.h"
+#include "platform/SingleInstance.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QDateTime>
 #include <QStringList>
 #include <QWidget>
 
-class QStackedWidget;
+#include <atomic>
+#include <functional>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class QToolButton;
+
+class ClickLabel;
+
+// Thrown where the program must end with the given exit code; the process
+// entry catches it and returns the code.
+struct ProcessExit {
+  int code;
+};
 
 class TForm_Main : public QWidget {
   Q_OBJECT
  public:
-  explicit TForm_Main(QWidget* parent = nullptr);
+  // Ends with ProcessExit{-1} on a refusal (second instance, screen not at
+  // 96 DPI), when the group panel cannot start or the start-up thread cannot
+  // be created.
+  explicit TForm_Main(QWidget* owner = nullptr);
+  ~TForm_Main() override;
 
+  platform::SingleInstance InstanceMutex;
+  QColor FormColour;
+  QColor PageColour;
   QStringList PathTable;
-  QWidget* FrameAuswahl = nullptr;
-  QWidget* FrameBearbeiten = nullptr;
-  QWidget* FrameDrucker = nullptr;
-  QWidget* FrameService = nullptr;
-  QWidget* FrameZaehler = nullptr;
+  QStringList UiTexts;
+  TFrame_Auswahl* FrameAuswahl = nullptr;
+  TFrame_Bearbeiten* FrameBearbeiten = nullptr;
+  TFrame_Drucker* FrameDrucker = nullptr;
+  TFrame_Service* FrameService = nullptr;
+  TFrame_Zaehler* FrameZaehler = nullptr;
+  Thread_Startup* StartupThread = nullptr;
+
+  static QStringList DefaultUiTexts();
+  // The texts of the start refusals.
+  static QString DpiRefusalText();
+
+  // ---- pages
+  void SpeedButton_GruppenClick(QObject* sender);
+  void SpeedButton_DruckerClick(QObject* sender);
+  void SpeedButton_ZaehlerClick(QObject* sender);
+  void SpeedButton_ServiceClick(QObject* sender);
+
+  // ---- input
+  void FormKeyDown(QObject* sender, int key, Qt::KeyboardModifiers shift);
+  // Returns true when the wheel step was taken (the event is then handled).
+  bool FormMouseWheelDown(QObject* sender, Qt::KeyboardModifiers shift);
+  bool FormMouseWheelUp(QObject* sender, Qt::KeyboardModifiers shift);
+
+  // ---- clock
+  void Timer_DatumTimer(QObject* sender);
+  // The clock reads the time through this (tests put a fixed clock here).
+  std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+  static QString DateText(const QDateTime& t);
+  static QString TimeText(const QDateTime& t);
+
+  // ---- close; true when the window may close
+  bool FormClose();
+
+  // ---- menus of the left column and the status bar
+  void Label_LinksObenClick(QObject* sender);
+  void SpeedButton_HilfeClick(QObject* sender);
+  void Panel_Unten1MouseDown(Qt::MouseButton button);
+  void Label_Unten2lMouseDown(Qt::MouseButton button);
+  void Label_Unten2rMouseDown(Qt::MouseButton button);
+  void Panel_Unten3MouseDown(Qt::MouseButton button);
+  void Label_Unten4lMouseDown(Qt::MouseButton button);
+  void Label_Unten4rMouseDown(Qt::MouseButton button);
+  void Panel_Unten5MouseDown(Qt::MouseButton button);
+  void Panel_LinksUntenMouseDown(Qt::MouseButton button);
+
+  // ---- services of other Parts, as stand-ins where those are not built
+  void CloseGroup();
+  void LoadRecentGroups();
+  void SaveRecentGroups();
+  void CompactRecentGroups();
+  void LoadWindowSettings();
+  void SaveWindowSettings();
+  void KonvertierenClick(QObject* sender);
+  void Lock_OnClick(QObject* sender);
+  void Lock_OffClick(QObject* sender);
+  void MenuItem_AnsichtTyp1Click(QObject* sender);
+  void MenuItem_AnsichtTyp2Click(QObject* sender);
+  void ZoomClick(QAction* item);
+  void PrintScreenClick(QObject* sender);
+  void PrintRapportClick(QObject* sender);
+  void PopupMenu_Hilfe_HilfeClick(QObject* sender);
+  void BearbeitenHinzufgenDrucktextClick(QObject* sender);
+  void BearbeitenEntfernenClick(QObject* sender);
+  void BearbeitenKopierenClick(QObject* sender);
+  void BearbeitenAusschneidenClick(QObject* sender);
+  void BearbeitenEinfuegenClick(QObject* sender);
+  void BearbeitenEinfuegenAlleParameterClick(QObject* sender);
+  void BearbeitenBearbeitenClick(QObject* sender);
+  void DrucktextgruppeLadenNeuClick(QObject* sender);
+  void DrucktextgruppeLadenLadenClick(QObject* sender);
+  void DrucktextgruppeSpeichernSpeichernClick(QObject* sender);
+
+  // True between showing and hiding; read by the start-up thread.
+  bool VisibleFlag() const { return visibleFlag_.load(); }
+
+  // ---- regions and controls
+  QWidget* Panel_Links = nullptr;
+  QWidget* Panel_LinksOben = nullptr;
+  ClickLabel* Label_LinksOben = nullptr;
+  QWidget* Panel_ObenTop = nullptr;
+  QLabel* Label_Gruppenname = nullptr;
+  QToolButton* SpeedButton_DrucktextgruppeSpeichern = nullptr;
+  QWidget* Panel_ObenElse = nullptr;
+  QLabel* Label_ObenElse = nullptr;
+  QWidget* Panel_Bearbeiten1 = nullptr;
+  QToolButton* SpeedButton_Exportieren = nullptr;
+  QWidget* Panel_Bearbeiten2 = nullptr;
+  QToolButton* SpeedButton_Raster1 = nullptr;
+  QToolButton* SpeedButton_Raster2 = nullptr;
+  QToolButton* SpeedButton_Raster3 = nullptr;
+  QToolButton* SpeedButton_Fadenkreuz = nullptr;
+  QWidget* Panel_Mitte = nullptr;
+  ClickLabel* Panel_LinksUnten = nullptr;
+  ClickLabel* Panel_Unten1 = nullptr;
+  QLabel* Panel_Unten2 = nullptr;
+  ClickLabel* Label_Unten2l = nullptr;
+  ClickLabel* Label_Unten2r = nullptr;
+  ClickLabel* Panel_Unten3 = nullptr;
+  QLabel* Panel_Unten4 = nullptr;
+  ClickLabel* Label_Unten4l = nullptr;
+  ClickLabel* Label_Unten4r = nullptr;
+  ClickLabel* Panel_Unten5 = nullptr;
+  QFrame* Panel_DruckerSuchen = nullptr;
+  QLabel* Label_DruckerSuchen = nullptr;
+  QProgressBar* ProgressBar_DruckerSuchen = nullptr;
+  QToolButton* SpeedButton_Gruppen = nullptr;
+  QToolButton* SpeedButton_Drucker = nullptr;
+  QToolButton* SpeedButton_Zaehler = nullptr;
+  QToolButton* SpeedButton_Service = nullptr;
+  QWidget* ShapeDaten = nullptr;
+  QWidget* ShapePrinter = nullptr;
+  QWidget* ShapeZaehler = nullptr;
+  QWidget* ShapePC = nullptr;
+  QToolButton* SpeedButton_Hilfe = nullptr;
+  QToolButton* SpeedButton_Kaufen = nullptr;
+  QLabel* Label_SizeXCOM = nullptr;
+  QLabel* Label_MengeXCOM = nullptr;
+  QLabel* Image_Markiert = nullptr;
+  QLabel* Image_Unmarkiert = nullptr;
+  QTimer* Timer_Datum = nullptr;
+
+  QMenu* PopupMenu_Algemein = nullptr;
+  QMenu* PopupMenu_Hilfe = nullptr;
+  QMenu* PopupMenu_AuswahlGruppeLaden = nullptr;
+  QMenu* PopupMenu_AuswahlGruppeSpeichern = nullptr;
+  QMenu* PopupMenu_AuswahlBearbeiten = nullptr;
+  QMenu* PopupMenu_Vorschau = nullptr;
+  QMenu* PopupMenu_Lock = nullptr;
+  QMenu* PopupMenu_AuswahlGruppeSchliessen = nullptr;
+  QMenu* PopupMenu_Leer = nullptr;
+  // Menu items by their names (tags are the property "Tag").
+  QAction* Item(const QString& name) const;
+  static int Tag(const QObject* o);
+  static void SetTag(QObject* o, int tag);
+  void SetTicked(QAction* item, bool ticked);
+  // The zoom items from 10 % to 400 %.
+  QList<QAction*> ZoomItems() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QStackedWidget* pages_ = nullptr;
+  void buildRegions();
+  void buildMenus();
+  void layoutRegions();
+  void switchPage(int page);
+  void refuse(const QString& text);
+  bool commandRefused();
+  QString lastDateText_;
+  const QEvent* keySeen_ = nullptr;
+  QPointer<Thread_Startup> startupGuard_;
+  std::atomic<bool> visibleFlag_{false};
 };
 
 extern TForm_Main* Form_Main;

@@ -1,0 +1,227 @@
+#include "app/StandInFrames.h"
+
+#include "app/UnitMain.h"
+#include "platform/DataRoot.h"
+#include "platform/ShellFiles.h"
+#include "platform/TextList.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget* addPanel(QWidget* parent, const char* name, const QString& caption = QString()) {
+  auto* panel = new QLabel(caption, parent);
+  panel->setObjectName(QString::fromLatin1(name));
+  panel->setAlignment(Qt::AlignCenter);
+  panel->setMinimumHeight(32);
+  return panel;
+}
+
+QVBoxLayout* pageLayout(QWidget* page) {
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  return layout;
+}
+
+QString configFile(const QString& name) {
+  if (!Form_Main) return QString();
+  return Form_Main->PathTable.value(platform::PathIndex::PathConfig) + name;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- group page
+
+TFrame_Auswahl::TFrame_Auswahl(QWidget* owner) : QWidget(owner) {
+  setObjectName(QStringLiteral("Frame_Auswahl"));
+  auto* layout = pageLayout(this);
+  Panel_Top = addPanel(this, "Panel_Top");
+  auto* row = new QHBoxLayout(Panel_Top);
+  auto button = [&](const char* name, const QString& caption) {
+    auto* b = new QToolButton(Panel_Top);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    row->addWidget(b);
+    return b;
+  };
+  SpeedButton_Oeffnen = button("SpeedButton_Oeffnen", QStringLiteral("Öffnen"));
+  SpeedButton_Speichern = button("SpeedButton_Speichern", QStringLiteral("Speichern"));
+  SpeedButton_Bearbeiten = button("SpeedButton_Bearbeiten", QStringLiteral("Bearbeiten"));
+  row->addStretch();
+  layout->addWidget(Panel_Top);
+  layout->addStretch();
+  // Without an open group only the open button works.
+  SpeedButton_Speichern->setEnabled(false);
+  SpeedButton_Bearbeiten->setEnabled(false);
+}
+
+void TFrame_Auswahl::SetWorkFolder(const QString& folder) {
+  workFolder_ = folder;
+  if (!workFolder_.isEmpty() && !workFolder_.endsWith(QLatin1Char('/'))) workFolder_ += QLatin1Char('/');
+}
+
+void TFrame_Auswahl::ClearWorkFolder() {
+  if (workFolder_.isEmpty()) return;
+  QDir().mkpath(workFolder_);
+  platform::ShellDeletePath(workFolder_ + QStringLiteral("*.*"), 1);
+}
+
+void TFrame_Auswahl::SelectPrevious() {
+  if (current_ > 0) --current_;
+}
+
+void TFrame_Auswahl::SelectNext() {
+  if (current_ + 1 < count_) ++current_;
+}
+
+void TFrame_Auswahl::SelectPrintText(int index) {
+  if (index >= 0 && index < count_) current_ = index;
+}
+
+void TFrame_Auswahl::SetView(int view, int options, int date, int parameter, int groupType) {
+  (void)options;
+  (void)date;
+  (void)parameter;
+  if (view >= 0) View = view;
+  if (groupType >= 0) GroupType = groupType;
+}
+
+void TFrame_Auswahl::SetCountForStandIn(int count) {
+  count_ = count;
+  current_ = count > 0 ? 0 : -1;
+}
+
+// --------------------------------------------------------------- editor page
+
+TFrame_Bearbeiten::TFrame_Bearbeiten(QWidget* owner) : QWidget(owner) {
+  setObjectName(QStringLiteral("Frame_Bearbeiten"));
+  auto* layout = pageLayout(this);
+  Panel1 = addPanel(this, "Panel1");
+  BottomPanel = addPanel(this, "BottomPanel");
+  layout->addWidget(Panel1);
+  layout->addStretch();
+  layout->addWidget(BottomPanel);
+  Frame_DrucktextBearbeiten = new DrucktextStandIn;
+  Frame_BearbeitenDatum = new TFrame_BearbeitenDatum;
+}
+
+TFrame_Bearbeiten::~TFrame_Bearbeiten() {
+  delete Frame_DrucktextBearbeiten;
+  delete Frame_BearbeitenDatum;
+}
+
+// -------------------------------------------------------------- printer page
+
+TFrame_Drucker::TFrame_Drucker(QWidget* owner) : QWidget(owner) {
+  setObjectName(QStringLiteral("Frame_Drucker"));
+  auto* layout = pageLayout(this);
+  Panel_Top = addPanel(this, "Panel_Top", QStringLiteral("Printer"));
+  Panel_Aktion = addPanel(this, "Panel_Aktion");
+  layout->addWidget(Panel_Top);
+  layout->addStretch();
+  layout->addWidget(Panel_Aktion);
+  Timer_Herzschlag = new QTimer(this);
+  Timer_Herzschlag->setObjectName(QStringLiteral("Timer_Herzschlag"));
+  PopupMenu_DruckerAnsicht = new QMenu(this);
+  PopupMenu_DruckerAnsicht->setObjectName(QStringLiteral("PopupMenu_DruckerAnsicht"));
+  PopupMenu_DruckerAnsicht->setProperty("Tag", 0);
+  CreatePrinterLock();
+}
+
+void TFrame_Drucker::LoadPrinterLists() {
+  for (int i = 0; i < 3; ++i) {
+    QStringList lines;
+    loaded_[i] = false;
+    const QString path = configFile(QStringLiteral("Rivezu50_%1.ini").arg(i + 1));
+    if (!path.isEmpty() && platform::loadTextList(path, lines) && lines.size() == 30) {
+      lists_[i] = lines;
+      loaded_[i] = true;
+    }
+  }
+}
+
+void TFrame_Drucker::SavePrinterLists() {
+  for (int i = 0; i < 3; ++i) {
+    if (!loaded_[i]) continue;
+    const QString path = configFile(QStringLiteral("Rivezu50_%1.ini").arg(i + 1));
+    if (!path.isEmpty()) platform::saveTextList(path, lists_[i]);
+  }
+}
+
+void TFrame_Drucker::SpeedButton_SuchenClick(QObject*) { mode_ = 3; }
+
+void TFrame_Drucker::SpeedButton_StartClick(QObject*) {
+  // No printer link yet: the search finds nothing and the page goes back
+  // to its overview.
+  if (mode_ == 3) {
+    ++SearchStarts;
+    mode_ = 0;
+  }
+}
+
+// ------------------------------------------------------------------ PC page
+
+TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
+  setObjectName(QStringLiteral("Frame_Service"));
+  auto* layout = pageLayout(this);
+  Panel_Top = addPanel(this, "Panel_Top", QStringLiteral("PC"));
+  Panel_TopPC = addPanel(this, "Panel_TopPC");
+  Panel_Unten = addPanel(this, "Panel_Unten");
+  Label_Sprache = new QLabel(this);
+  Label_Sprache->setObjectName(QStringLiteral("Label_Sprache"));
+  layout->addWidget(Panel_Top);
+  layout->addWidget(Panel_TopPC);
+  layout->addWidget(Label_Sprache);
+  layout->addStretch();
+  layout->addWidget(Panel_Unten);
+  MessageTexts << QStringLiteral("Bitte speichern oder schliessen Sie die geöffneten Daten")
+               << QStringLiteral("um Datenverlust zu vermeiden.");
+}
+
+void TFrame_Service::ShowPcPart() {
+  viewMode_ = 0;
+  show();
+}
+
+void TFrame_Service::CloseService() {
+  viewMode_ = -1;
+  hide();
+}
+
+// -------------------------------------------------------------- counter page
+
+TFrame_Zaehler::TFrame_Zaehler(QWidget* owner) : QWidget(owner) {
+  setObjectName(QStringLiteral("Frame_Zaehler"));
+  auto* layout = pageLayout(this);
+  Panel_Top = addPanel(this, "Panel_Top", QStringLiteral("Zähler"));
+  Panel_Aktion = addPanel(this, "Panel_Aktion");
+  Panel_AktionLeer = addPanel(this, "Panel_AktionLeer");
+  layout->addWidget(Panel_Top);
+  layout->addStretch();
+  layout->addWidget(Panel_Aktion);
+  layout->addWidget(Panel_AktionLeer);
+  PopupMenu_DruckerAnsicht = new QMenu(this);
+  PopupMenu_DruckerAnsicht->setObjectName(QStringLiteral("PopupMenu_DruckerAnsicht"));
+  PopupMenu_DruckerAnsicht->setProperty("Tag", 0);
+}
+
+void TFrame_Zaehler::LoadCounters() {
+  QStringList lines;
+  const QString path = configFile(QStringLiteral("Rivezu50_5.ini"));
+  lines_.clear();
+  if (!path.isEmpty() && platform::loadTextList(path, lines) && lines.size() == 41 &&
+      lines.first() == QStringLiteral("V03.00"))
+    lines_ = lines;
+}
+
+void TFrame_Zaehler::SaveCounters() {
+  if (lines_.isEmpty()) return;
+  const QString path = configFile(QStringLiteral("Rivezu50_5.ini"));
+  if (!path.isEmpty()) platform::saveTextList(path, lines_);
+}

@@ -1,0 +1,167 @@
+#pragma once
+// The five page frames of the main window, as small stand-ins until their
+// subsystems are built. Each keeps the names and the few fields and
+// operations that the main window and its start-up sequence call on it.
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolButton;
+
+// The stand-in designer of the editor page: counts its redraws.
+class DrucktextStandIn {
+ public:
+  void Update() { ++UpdateCount; }
+  int UpdateCount = 0;
+};
+
+class TFrame_BearbeitenDatum {
+ public:
+  // Result code of loading "Format50.dat"; the stand-in loads nothing.
+  int LoadDateFormats() { return 0; }
+};
+
+// Group page.
+class TFrame_Auswahl : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFrame_Auswahl(QWidget* owner);
+  int Init() { return 0; }
+  void SetWorkFolder(const QString& folder);
+  // Deletes every file in the work folder (creating it when it is missing).
+  void ClearWorkFolder();
+  QString WorkFolder() const { return workFolder_; }
+
+  void ShowFrame() { show(); }
+  void HideFrame() { hide(); }
+
+  void SelectPrevious();
+  void SelectNext();
+  void SelectPreviousSet() { SelectPrevious(); }
+  void SelectNextSet() { SelectNext(); }
+  void SelectPrintText(int index);
+  int GetCount() const { return count_; }
+  int GetCurrent() const { return current_; }
+
+  // view, options, date, parameter; -1 leaves a value unchanged.
+  void SetView(int view, int options, int date, int parameter, int groupType = -1);
+  void SetZoom(int zoom) { Zoom = zoom; }
+  int GroupType = 0;
+  int View = 0;
+  int Zoom = 50;
+  bool Locked = false;
+
+  QWidget* Panel_Top = nullptr;
+  QToolButton* SpeedButton_Bearbeiten = nullptr;
+  QToolButton* SpeedButton_Oeffnen = nullptr;
+  QToolButton* SpeedButton_Speichern = nullptr;
+
+  // Stand-in content for the navigation: a number of print texts.
+  void SetCountForStandIn(int count);
+
+ private:
+  QString workFolder_;
+  int count_ = 0;
+  int current_ = -1;
+};
+
+// Element editor page.
+class TFrame_Bearbeiten : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFrame_Bearbeiten(QWidget* owner);
+  QWidget* Panel1 = nullptr;
+  QWidget* BottomPanel = nullptr;
+  DrucktextStandIn* Frame_DrucktextBearbeiten = nullptr;
+  TFrame_BearbeitenDatum* Frame_BearbeitenDatum = nullptr;
+  ~TFrame_Bearbeiten() override;
+};
+
+// Printer page.
+class TFrame_Drucker : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFrame_Drucker(QWidget* owner);
+  void ShowFrame() { show(); }
+  void HideFrame() { hide(); }
+  // 0 overview, 1 save, 2 open, 3 search, 4 settings.
+  int GetMode() const { return mode_; }
+  void SetModeForStandIn(int mode) { mode_ = mode; }
+  // The three printer list files, 30 lines each. The stand-in keeps what it
+  // read and writes back only lists it has read, so a later printer page
+  // finds its files as they were.
+  void LoadPrinterLists();
+  void SavePrinterLists();
+  void CreatePrinterLock() {}
+  void SpeedButton_SuchenClick(QObject* sender);
+  void SpeedButton_StartClick(QObject* sender);
+  void ToggleCurrentPrinterMark() { ++ToggleCurrentCount; }
+  void ToggleAllPrinterMarks() { ++ToggleAllCount; }
+  int ToggleCurrentCount = 0;
+  int ToggleAllCount = 0;
+  int SearchStarts = 0;
+
+  QWidget* Panel_Top = nullptr;
+  QWidget* Panel_Aktion = nullptr;
+  QTimer* Timer_Herzschlag = nullptr;
+  QMenu* PopupMenu_DruckerAnsicht = nullptr;
+
+ private:
+  int mode_ = 0;
+  QStringList lists_[3];
+  bool loaded_[3] = {false, false, false};
+};
+
+// PC and service page.
+class TFrame_Service : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFrame_Service(QWidget* owner);
+  void ShowPcPart();
+  void CloseService();
+  int GetViewMode() const { return viewMode_; }
+  int LoadSettingsFile() { return 0; }
+  void LoadLastBackupInfo() {}
+  void LoadRecentBackupFiles() {}
+  void SpeedButton_SpracheClick(QObject*) {}
+  void SpeedButton_BedienungsmodusClick(QObject*) {}
+
+  QLabel* Label_Sprache = nullptr;
+  QStringList MessageTexts;
+  // Indices of the two texts of the unsaved-data refusal in MessageTexts.
+  static constexpr int kUnsavedText1 = 0;
+  static constexpr int kUnsavedText2 = 1;
+  QWidget* Panel_Top = nullptr;
+  QWidget* Panel_TopPC = nullptr;
+  QWidget* Panel_Unten = nullptr;
+
+ private:
+  int viewMode_ = -1;
+};
+
+// Counter page.
+class TFrame_Zaehler : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFrame_Zaehler(QWidget* owner);
+  void ShowFrame() { show(); }
+  void HideFrame() { hide(); }
+  // "Rivezu50_5.ini" ("V03.00", 41 lines). The stand-in keeps a valid file's
+  // lines and writes back only what it has read.
+  void LoadCounters();
+  void SaveCounters();
+  void BlinkCounterButtons() { ++BlinkCount; }
+  int CountRunningCounters() const { return RunningCountersForStandIn; }
+  int RunningCountersForStandIn = 0;
+  int BlinkCount = 0;
+
+  QWidget* Panel_Top = nullptr;
+  QWidget* Panel_Aktion = nullptr;
+  QWidget* Panel_AktionLeer = nullptr;
+  QMenu* PopupMenu_DruckerAnsicht = nullptr;
+
+ private:
+  QStringList lines_;
+};

@@ -1,0 +1,110 @@
+#pragma once
+// Windows of subsystems that are not built yet: small stand-ins with their
+// class and global names, so the process entry creates every window in its
+// order and later subsystems can replace them one by one.
+#include <QWidget>
+
+class StandInWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit StandInWindow(const char* globalName);
+};
+
+#define RIVEZU50_STAND_IN(Class, Global)                     \
+  class Class : public StandInWindow {                       \
+   public:                                                   \
+    Class() : StandInWindow(#Global) {}                      \
+  };                                                         \
+  extern Class* Global;
+
+// The zip service is a plain class (worker threads use it).
+class TForm_ZipUnzip {
+ public:
+  TForm_ZipUnzip() = default;
+};
+extern TForm_ZipUnzip* Form_ZipUnzip;
+
+RIVEZU50_STAND_IN(TForm_Paint, Form_Paint)
+RIVEZU50_STAND_IN(TForm_FileDialog, Form_FileDialog)
+RIVEZU50_STAND_IN(TFormServiceEthernet, FormServiceEthernet)
+RIVEZU50_STAND_IN(TFormServiceComPort, FormServiceComPort)
+RIVEZU50_STAND_IN(TForm_Barcode, Form_Barcode)
+RIVEZU50_STAND_IN(TFormGruppeKonvertieren, FormGruppeKonvertieren)
+RIVEZU50_STAND_IN(TFormZaehlerSoll, FormZaehlerSoll)
+RIVEZU50_STAND_IN(TFormServiceDatum, FormServiceDatum)
+RIVEZU50_STAND_IN(TFormServiceEiererkennung, FormServiceEiererkennung)
+RIVEZU50_STAND_IN(TFormServiceDruckkopf50, FormServiceDruckkopf50)
+RIVEZU50_STAND_IN(TFormServiceViveZuru50, FormServiceViveZuru50)
+RIVEZU50_STAND_IN(TFormServiceKommunikation, FormServiceKommunikation)
+RIVEZU50_STAND_IN(TFormServiceRichtung, FormServiceRichtung)
+RIVEZU50_STAND_IN(TFormServiceGeraet, FormServiceGeraet)
+RIVEZU50_STAND_IN(TFormServiceAufstarten, FormServiceAufstarten)
+RIVEZU50_STAND_IN(TFormServiceZuordnung, FormServiceZuordnung)
+RIVEZU50_STAND_IN(TFormServiceRedeRada50, FormServiceRedeRada50)
+RIVEZU50_STAND_IN(TFormServiceGeschwindigkeit, FormServiceGeschwindigkeit)
+RIVEZU50_STAND_IN(TFormServiceEinlauf, FormServiceEinlauf)
+RIVEZU50_STAND_IN(TFormServiceInterface, FormServiceInterface)
+RIVEZU50_STAND_IN(TFormServiceDruckqualitaetHorizontal, FormServiceDruckqualitaetHorizontal)
+RIVEZU50_STAND_IN(TFormServiceDruckqualitaetInfo, FormServiceDruckqualitaetInfo)
+RIVEZU50_STAND_IN(TFormServicePosition, FormServicePosition)
+RIVEZU50_STAND_IN(TFormServiceBedienteil, FormServiceBedienteil)
+RIVEZU50_STAND_IN(TFormServiceBedienung, FormServiceBedienung)
+RIVEZU50_STAND_IN(TFormServiceDuesenwahl, FormServiceDuesenwahl)
+RIVEZU50_STAND_IN(TFormServiceProgramme, FormServiceProgramme)
+RIVEZU50_STAND_IN(TFormServiceZeit, FormServiceZeit)
+RIVEZU50_STAND_IN(TFormServiceCounter, FormServiceCounter)
+RIVEZU50_STAND_IN(TForm_Editor, Form_Editor)
+RIVEZU50_STAND_IN(TFormFirmwareInstaller, FormFirmwareInstaller)
+RIVEZU50_STAND_IN(TFormServicePP, FormServicePP)
+RIVEZU50_STAND_IN(TForm_UploadDT, Form_UploadDT)
+RIVEZU50_STAND_IN(TFormRapport, FormRapport)
+RIVEZU50_STAND_IN(TForm_Sprachen, Form_Sprachen)
+RIVEZU50_STAND_IN(TFormInfo, FormInfo)
+RIVEZU50_STAND_IN(TForm_Font, Form_Font)
+RIVEZU50_STAND_IN(TForm_AssistentDruckersuchen, Form_AssistentDruckersuchen)
+
+// Quick-edit form: its state and size go into the window settings file.
+RIVEZU50_STAND_IN(TForm_Formular, Form_Formular)
+
+class TForm_AnsichtEinstellen : public StandInWindow {
+ public:
+  TForm_AnsichtEinstellen() : StandInWindow("Form_AnsichtEinstellen") {}
+  void LoadStartupSettings() {}
+  void LoadLayout() {}
+};
+extern TForm_AnsichtEinstellen* Form_AnsichtEinstellen;
+
+class TForm_Browser : public StandInWindow {
+ public:
+  TForm_Browser() : StandInWindow("Form_Browser") {}
+  // Pauses the background thread of the browser (none yet).
+  void SuspendThread() {}
+};
+extern TForm_Browser* Form_Browser;
+
+class TForm_Update : public StandInWindow {
+ public:
+  TForm_Update() : StandInWindow("Form_Update") {}
+  bool UpdateReady = false;
+  bool InstallAgreed = false;
+  void AskInstall() {}
+  void RunInstaller() {}
+};
+extern TForm_Update* Form_Update;
+
+class TFormServiceModusRivezu50 : public StandInWindow {
+ public:
+  TFormServiceModusRivezu50() : StandInWindow("FormServiceModusRivezu50") {}
+  // Held in memory only; every start begins at 0.
+  static inline int AccessLevel = 0;
+};
+extern TFormServiceModusRivezu50* FormServiceModusRivezu50;
+
+// The print-cancel window of the image printing.
+class TAbortDialog : public StandInWindow {
+ public:
+  TAbortDialog();
+};
+extern TAbortDialog* AbortDialog;
+
+#undef RIVEZU50_STAND_IN

@@ -1,0 +1,63 @@
+#pragma once
+// A started program in the test process: a fresh data root, a message
+// recorder and the 47 windows, torn down after each test.
+#include "app/ProcessEntry.h"
+#include "app/StandIns.h"
+#include "app/UnitMain.h"
+#include "common/TempDir.h"
+#include "platform/GuiDispatch.h"
+#include "platform/MessageService.h"
+#include "platform/WindowHelpers.h"
+
+#include <QLabel>
+#include <QMenu>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace apptest {
+
+// Runs the event loop (and synchronised steps) until done() or the bound.
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    platform::serveGuiJobs();
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+class AppFixture : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    DestroyWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // Creates the windows, shows the main window and waits for the end of the
+  // start-up sequence.
+  void start() {
+    CreateWindows();
+    ASSERT_NE(Form_Main, nullptr);
+    QPointer<Thread_Startup> startup = Form_Main->StartupThread;
+    Form_Main->show();
+    ASSERT_TRUE(pumpUntil([&] { return startup.isNull() || startup->isFinished(); }));
+  }
+  // A file in the configuration folder (created when missing).
+  QString config(const QString& name) const {
+    QDir().mkpath(root.path() + QStringLiteral("/CONFIG"));
+    return root.path() + QStringLiteral("/CONFIG/") + name;
+  }
+
+  testsupport::ScopedDataRoot root;
+  platform::ScopedMessageRecorder recorder;
+};
+
+}  // namespace apptest
