@@ -34,9 +34,25 @@ QString configFile(const QString& name) {
   return Form_Main->PathTable.value(platform::PathIndex::PathConfig) + name;
 }
 
+// The caption strip of the pages other than the group page.
+void showCaptionStrip(const QString& caption) {
+  if (!Form_Main) return;
+  Form_Main->Label_ObenElse->setText(caption);
+  Form_Main->Panel_ObenElse->raise();
+}
+
+void showDefaultTopPanel() {
+  if (Form_Main) Form_Main->Panel_ObenTop->raise();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- group page
+
+void TFrame_Auswahl::ShowFrame() {
+  showDefaultTopPanel();
+  show();
+}
 
 TFrame_Auswahl::TFrame_Auswahl(QWidget* owner) : QWidget(owner) {
   setObjectName(QStringLiteral("Frame_Auswahl"));
@@ -134,6 +150,16 @@ TFrame_Drucker::TFrame_Drucker(QWidget* owner) : QWidget(owner) {
   CreatePrinterLock();
 }
 
+void TFrame_Drucker::ShowFrame() {
+  showCaptionStrip(QStringLiteral("Printer"));
+  show();
+}
+
+void TFrame_Drucker::HideFrame() {
+  showDefaultTopPanel();
+  hide();
+}
+
 void TFrame_Drucker::LoadPrinterLists() {
   for (int i = 0; i < 3; ++i) {
     QStringList lines;
@@ -186,6 +212,7 @@ TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
 
 void TFrame_Service::ShowPcPart() {
   viewMode_ = 0;
+  showCaptionStrip(QStringLiteral("PC"));
   show();
 }
 
@@ -209,6 +236,16 @@ TFrame_Zaehler::TFrame_Zaehler(QWidget* owner) : QWidget(owner) {
   PopupMenu_DruckerAnsicht = new QMenu(this);
   PopupMenu_DruckerAnsicht->setObjectName(QStringLiteral("PopupMenu_DruckerAnsicht"));
   PopupMenu_DruckerAnsicht->setProperty("Tag", 0);
+}
+
+void TFrame_Zaehler::ShowFrame() {
+  showCaptionStrip(QStringLiteral("Zähler"));
+  show();
+}
+
+void TFrame_Zaehler::HideFrame() {
+  showDefaultTopPanel();
+  hide();
 }
 
 void TFrame_Zaehler::LoadCounters() {

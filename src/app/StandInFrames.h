@@ -34,7 +34,7 @@ class TFrame_Auswahl : public QWidget {
   void ClearWorkFolder();
   QString WorkFolder() const { return workFolder_; }
 
-  void ShowFrame() { show(); }
+  void ShowFrame();
   void HideFrame() { hide(); }
 
   void SelectPrevious();
@@ -84,8 +84,8 @@ class TFrame_Drucker : public QWidget {
   Q_OBJECT
  public:
   explicit TFrame_Drucker(QWidget* owner);
-  void ShowFrame() { show(); }
-  void HideFrame() { hide(); }
+  void ShowFrame();
+  void HideFrame();
   // 0 overview, 1 save, 2 open, 3 search, 4 settings.
   int GetMode() const { return mode_; }
   void SetModeForStandIn(int mode) { mode_ = mode; }
@@ -146,8 +146,8 @@ class TFrame_Zaehler : public QWidget {
   Q_OBJECT
  public:
   explicit TFrame_Zaehler(QWidget* owner);
-  void ShowFrame() { show(); }
-  void HideFrame() { hide(); }
+  void ShowFrame();
+  void HideFrame();
   // "Rivezu50_5.ini" ("V03.00", 41 lines). The stand-in keeps a valid file's
   // lines and writes back only what it has read.
   void LoadCounters();

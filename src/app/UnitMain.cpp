@@ -19,6 +19,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
@@ -172,6 +173,9 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     }
 
     UiTexts = DefaultUiTexts();
+    // Numbers read and shown with "." as the decimal separator whatever the
+    // desktop's language; no grouping.
+    QLocale::setDefault(QLocale::c());
     setWindowTitle(platform::kAppCaption);
 
     const QString start = platform::startFolder();
@@ -366,8 +370,6 @@ void TForm_Main::buildRegions() {
   };
   overlay(Panel_Unten2, "Label_Unten2l", "Label_Unten2r", Label_Unten2l, Label_Unten2r);
   overlay(Panel_Unten4, "Label_Unten4l", "Label_Unten4r", Label_Unten4l, Label_Unten4r);
-  auto left1 = [](Qt::MouseButton b) { return b; };
-  (void)left1;
   connect(Panel_Unten1, &ClickLabel::pressed, this, [this](Qt::MouseButton b) { Panel_Unten1MouseDown(b); });
   connect(Label_Unten2l, &ClickLabel::pressed, this, [this](Qt::MouseButton b) { Label_Unten2lMouseDown(b); });
   connect(Label_Unten2r, &ClickLabel::pressed, this, [this](Qt::MouseButton b) { Label_Unten2rMouseDown(b); });
