@@ -1,0 +1,520 @@
+#include "model/UnitZipUnzip.h"
+
+#include "model/ProgramCrc.h"
+#include "platform/DataRoot.h"
+#include "platform/Settings.h"
+#include "platform/ShellFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+TForm_ZipUnzip* Form_ZipUnzip = nullptr;
+
+namespace {
+
+constexpr char kLockMagic[] = "LOCK_V0100";
+constexpr int kLockHeaderSize = 19;
+constexpr qint64 kChunk = 64 * 1024;
+
+QString stripOneSeparator(QString p) {
+  if (p.endsWith(QLatin1Char('/')) || p.endsWith(QLatin1Char('\\'))) p.chop(1);
+  return p;
+}
+
+QByteArray lockHeader(std::uint32_t crc) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s %08X", kLockMagic, static_cast<unsigned>(crc));
+  return QByteArray(buf, kLockHeaderSize);
+}
+
+// A new file beside `path`, with the usual permissions (0666 less the umask),
+// that can be renamed over it once complete. Returns the open descriptor and
+// its path, or -1.
+int createBeside(const QString& path, QString& tmpPath) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    tmpPath = path + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const int fd = ::open(QFile::encodeName(tmpPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool renameOver(const QString& from, const QString& to) {
+  return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+void removeTemp(const QString& tmpPath) { platform::ShellDeletePath(tmpPath, 1); }
+
+bool folderOfExists(const QString& path) { return QFileInfo(QFileInfo(path).absolutePath()).isDir(); }
+
+// An entry name from an archive as a path relative to the target folder, or
+// an empty string when it would leave the folder. A trailing "/" (a folder
+// entry) is kept.
+QString safeRelativeName(QString name) {
+  name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (name.isEmpty() || name.startsWith(QLatin1Char('/'))) return {};
+  if (name.size() >= 2 && name[1] == QLatin1Char(':')) return {};  // a drive letter
+  const bool folder = name.endsWith(QLatin1Char('/'));
+  QStringList parts;
+  for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    if (part == QLatin1String("..")) return {};
+    if (part != QLatin1String(".")) parts.append(part);
+  }
+  if (parts.isEmpty()) return {};
+  return parts.join(QLatin1Char('/')) + (folder ? QStringLiteral("/") : QString());
+}
+
+bool isLinkEntry(zip_t* za, zip_uint64_t index) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0) return false;
+  return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+// Opens an archive for reading with the password for every entry.
+zip_t* openForReading(const QString& archive, const QString& password) {
+  int error = 0;
+  zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
+  if (!za) return nullptr;
+  const QByteArray pw = password.toUtf8();
+  zip_set_default_password(za, password.isEmpty() ? nullptr : pw.constData());
+  return za;
+}
+
+QString entryName(zip_t* za, zip_uint64_t index) {
+  const char* name = zip_get_name(za, index, ZIP_FL_ENC_GUESS);
+  return name ? QString::fromUtf8(name) : QString();
+}
+
+bool matchesAny(const QString& fileName, const QList<QRegularExpression>& masks) {
+  for (const auto& re : masks) {
+    if (re.match(fileName).hasMatch()) return true;
+  }
+  return false;
+}
+
+struct ZipItem {
+  QString path;  // on disk; empty for a folder entry
+  QString name;  // in the archive
+};
+
+// AES entries in the AE-2 layout (as 7-Zip writes them) carry no CRC; their
+// HMAC alone vouches for the data. libzip 1.7 still checks the zero CRC of
+// such entries from 20 bytes up and fails them, so for these entries the HMAC
+// is checked here and libzip's CRC verdict is then disregarded.
+bool isAe2Entry(const zip_stat_t& st) {
+  // libzip keeps the AES extra field to itself; AE-2 requires a zero CRC.
+  const bool aes = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+                   (st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192 ||
+                    st.encryption_method == ZIP_EM_AES_256);
+  return aes && (st.valid & ZIP_STAT_CRC) && st.crc == 0;
+}
+
+// Checks the password verifier and the HMAC over the encrypted data of a
+// WinZip AES entry (salt, 2-byte verifier, data, 10-byte HMAC).
+bool aesEntryAuthentic(zip_t* za, zip_uint64_t index, const QByteArray& password) {
+  zip_stat_t st;
+  if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_ENCRYPTION_METHOD)) return false;
+  int saltSize = 0;
+  switch (st.encryption_method) {
+    case ZIP_EM_AES_128: saltSize = 8; break;
+    case ZIP_EM_AES_192: saltSize = 12; break;
+    case ZIP_EM_AES_256: saltSize = 16; break;
+    default: return false;
+  }
+  const int keySize = saltSize * 2;
+  zip_file_t* zf = zip_fopen_index(za, index, ZIP_FL_COMPRESSED | ZIP_FL_ENCRYPTED);
+  if (!zf) return false;
+  QByteArray head(saltSize + 2, '\0');
+  bool ok = zip_fread(zf, head.data(), static_cast<zip_uint64_t>(head.size())) == head.size();
+  QMessageAuthenticationCode mac(QCryptographicHash::Sha1);
+  QByteArray tail;  // the last 10 bytes seen: the stored HMAC at the end
+  if (ok) {
+    const QByteArray keys = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha1, password,
+                                                               head.left(saltSize), 1000, 2 * keySize + 2);
+    ok = keys.size() == 2 * keySize + 2 && keys.right(2) == head.mid(saltSize);
+    mac.setKey(keys.mid(keySize, keySize));
+  }
+  std::vector<char> buf(kChunk);
+  zip_uint64_t raw = static_cast<zip_uint64_t>(head.size());
+  while (ok) {
+    const zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
+    // Stored entries get libzip's CRC check even on the raw bytes; what
+    // counts here is that every raw byte arrived.
+    if (n < 0) ok = (st.valid & ZIP_STAT_COMP_SIZE) && raw == st.comp_size;
+    if (n <= 0) break;
+    raw += static_cast<zip_uint64_t>(n);
+    tail.append(buf.data(), static_cast<qsizetype>(n));
+    if (tail.size() > 10) {
+      mac.addData(tail.constData(), tail.size() - 10);
+      tail.remove(0, tail.size() - 10);
+    }
+  }
+  zip_fclose(zf);
+  return ok && tail.size() == 10 && mac.result().left(10) == tail;
+}
+
+// Writes one entry's bytes into a new file beside `path` and renames it over
+// whatever is there (a read-only file too).
+bool extractFile(zip_t* za, zip_uint64_t index, const QString& path, const QByteArray& password) {
+  zip_stat_t st;
+  if (zip_stat_index(za, index, 0, &st) != 0) return false;
+  const bool ae2 = isAe2Entry(st);
+  if (ae2 && !aesEntryAuthentic(za, index, password)) return false;
+  zip_file_t* zf = zip_fopen_index(za, index, 0);
+  if (!zf) return false;
+  QString tmp;
+  const int fd = createBeside(path, tmp);
+  if (fd < 0) {
+    zip_fclose(zf);
+    return false;
+  }
+  bool ok = true;
+  zip_uint64_t total = 0;
+  std::vector<char> buf(kChunk);
+  for (;;) {
+    const zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
+    if (n < 0) {
+      // A wrong password or a damaged entry (CRC, HMAC); for AE-2 entries
+      // only the (meaningless) CRC, once the data is complete.
+      ok = ae2 && zip_error_code_zip(zip_file_get_error(zf)) == ZIP_ER_CRC && (st.valid & ZIP_STAT_SIZE) &&
+           total == st.size;
+      break;
+    }
+    if (n == 0) break;
+    total += static_cast<zip_uint64_t>(n);
+    for (zip_int64_t done = 0; done < n;) {
+      const ssize_t w = ::write(fd, buf.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+    if (!ok) break;
+  }
+  if (zip_fclose(zf) != 0 && !ae2) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok) ok = renameOver(tmp, path);
+  if (!ok) removeTemp(tmp);
+  return ok;
+}
+
+// True when `path` (existing) lies inside the folder `root` (canonical).
+bool staysInside(const QString& path, const QString& root) {
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  return !canonical.isEmpty() && (canonical == root || canonical.startsWith(root + QLatin1Char('/')));
+}
+
+}  // namespace
+
+TForm_ZipUnzip::TForm_ZipUnzip() {
+  const QString tmp = platform::dataRoot() + QLatin1Char('/') + platform::pathTableFolderName(platform::PathIndex::PathTmp);
+  QDir().mkpath(tmp);
+  TempFolder = tmp + QLatin1Char('/');
+}
+
+QString TForm_ZipUnzip::ArchivePassword() { return platform::Settings::instance().archivePassword(); }
+
+int TForm_ZipUnzip::SetTempFolder(const QString& folder) {
+  std::lock_guard lock(mutex_);
+  if (folder.isEmpty()) return -1;
+  const QString f = stripOneSeparator(folder);
+  if (f.isEmpty()) return -2;
+  if (!QDir().mkpath(f)) return -3;
+  TempFolder = f + QLatin1Char('/');
+  return 0;
+}
+
+int TForm_ZipUnzip::Zip(const QString& source, const QString& archive, const QString& exclusionMask,
+                        const QString& password, int flags) {
+  std::lock_guard lock(mutex_);
+  const QString src = stripOneSeparator(source);
+  if (src.isEmpty()) return -1;
+
+  QList<QRegularExpression> masks;
+  for (const QString& m : exclusionMask.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    masks.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(m.trimmed()),
+                                    QRegularExpression::CaseInsensitiveOption));
+  }
+
+  std::vector<ZipItem> items;
+  const QFileInfo srcInfo(src);
+  if (srcInfo.isDir()) {
+    // Entries keep the folder's own name in front, relative to its parent.
+    const QDir base = QFileInfo(srcInfo.absoluteFilePath()).dir();
+    items.push_back({QString(), base.relativeFilePath(srcInfo.absoluteFilePath()) + QLatin1Char('/')});
+    QDirIterator it(srcInfo.absoluteFilePath(),
+                    QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      const QFileInfo fi = it.fileInfo();
+      const QString rel = base.relativeFilePath(path);
+      if (fi.isDir()) {
+        items.push_back({QString(), rel + QLatin1Char('/')});
+      } else if (!matchesAny(fi.fileName(), masks)) {
+        items.push_back({path, rel});
+      }
+    }
+    std::sort(items.begin(), items.end(), [](const ZipItem& a, const ZipItem& b) { return a.name < b.name; });
+  } else {
+    if (!folderOfExists(src)) return -2;
+    if (srcInfo.isFile() && !matchesAny(srcInfo.fileName(), masks)) items.push_back({src, srcInfo.fileName()});
+  }
+
+  const QString arc = stripOneSeparator(archive);
+  if (arc.isEmpty()) return -10;
+  const QFileInfo arcInfo(arc);
+  const bool exists = arcInfo.exists();
+  if (exists && !arcInfo.isFile()) return -11;
+
+  // The archive is built beside the old one and renamed over it at the end,
+  // so a failure leaves the old archive as it was.
+  QString tmp;
+  const int fd = createBeside(arc, tmp);
+  if (fd < 0) return -20;
+  if (exists && (flags & kZipAdd)) {
+    QFile in(arc);
+    bool copied = in.open(QIODevice::ReadOnly);
+    std::vector<char> buf(kChunk);
+    while (copied) {
+      const qint64 n = in.read(buf.data(), kChunk);
+      if (n <= 0) {
+        copied = n == 0;
+        break;
+      }
+      copied = ::write(fd, buf.data(), static_cast<size_t>(n)) == n;
+    }
+    if (!copied) {
+      ::close(fd);
+      removeTemp(tmp);
+      return -11;
+    }
+  }
+  ::close(fd);
+
+  int error = 0;
+  zip_t* za = zip_open(QFile::encodeName(tmp).constData(), (exists && (flags & kZipAdd)) ? 0 : ZIP_TRUNCATE, &error);
+  if (!za) {
+    removeTemp(tmp);
+    return -20;
+  }
+  const QByteArray pw = password.toUtf8();
+  bool ok = !items.empty();
+  for (const ZipItem& item : items) {
+    if (!ok) break;
+    const QByteArray name = item.name.toUtf8();
+    zip_int64_t index;
+    if (item.path.isEmpty()) {
+      index = zip_name_locate(za, name.constData(), ZIP_FL_ENC_GUESS);
+      if (index < 0) index = zip_dir_add(za, name.constData(), ZIP_FL_ENC_GUESS);
+      ok = index >= 0;
+      continue;
+    }
+    zip_source_t* zs = zip_source_file(za, QFile::encodeName(item.path).constData(), 0, -1);
+    if (!zs) {
+      ok = false;
+      break;
+    }
+    index = zip_file_add(za, name.constData(), zs, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
+    if (index < 0) {
+      zip_source_free(zs);
+      ok = false;
+      break;
+    }
+    ok = zip_set_file_compression(za, index, ZIP_CM_DEFLATE, 9) == 0 &&
+         (password.isEmpty() || zip_file_set_encryption(za, index, ZIP_EM_AES_256, pw.constData()) == 0);
+  }
+  if (ok) {
+    ok = zip_close(za) == 0;  // the files are read and written here
+    if (!ok) zip_discard(za);
+  } else {
+    zip_discard(za);
+  }
+  if (!ok) {
+    removeTemp(tmp);
+    return -21;
+  }
+
+  // Read-only is the only attribute Linux has of the three; hidden and
+  // archive have no counterpart.
+  QFile::Permissions perms = QFile::permissions(tmp) | QFile::ReadOwner | QFile::ReadUser;
+  if (flags & kZipReadOnly) {
+    perms &= ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther);
+  } else {
+    perms |= QFile::WriteOwner | QFile::WriteUser;
+  }
+  if (!QFile::setPermissions(tmp, perms) || !renameOver(tmp, arc)) {
+    removeTemp(tmp);
+    return -30;
+  }
+  return 0;
+}
+
+int TForm_ZipUnzip::Unzip(const QString& archive, const QString& targetFolder, const QString& password) {
+  std::lock_guard lock(mutex_);
+  const QString arc = stripOneSeparator(archive);
+  if (arc.isEmpty()) return -1;
+  if (!QFileInfo(arc).isFile()) return -2;
+  const QString target = stripOneSeparator(targetFolder);
+  if (target.isEmpty()) return -10;
+  zip_t* za = openForReading(arc, password);
+  if (!za) return -20;
+
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  std::vector<QString> names;
+  bool ok = count >= 0;
+  // Every name is checked before anything is written: one entry that would
+  // leave the target refuses the archive.
+  for (zip_int64_t i = 0; ok && i < count; ++i) {
+    const QString rel = safeRelativeName(entryName(za, static_cast<zip_uint64_t>(i)));
+    ok = !rel.isEmpty() && !isLinkEntry(za, static_cast<zip_uint64_t>(i));
+    names.push_back(rel);
+  }
+  if (ok) ok = QDir().mkpath(target);
+  const QString root = QFileInfo(target).canonicalFilePath();
+  for (zip_int64_t i = 0; ok && i < count; ++i) {
+    const QString& rel = names[static_cast<size_t>(i)];
+    const QString path = target + QLatin1Char('/') + rel;
+    const QString folder = rel.endsWith(QLatin1Char('/')) ? path : QFileInfo(path).absolutePath();
+    // A link already in the target must not carry the entry elsewhere.
+    ok = QDir().mkpath(folder) && staysInside(folder, root);
+    if (ok && !rel.endsWith(QLatin1Char('/'))) ok = extractFile(za, static_cast<zip_uint64_t>(i), path, password.toUtf8());
+  }
+  zip_discard(za);
+  return ok ? 0 : -21;
+}
+
+int TForm_ZipUnzip::GetSingleEntryName(const QString& archive, const QString& password, QString& name) {
+  std::lock_guard lock(mutex_);
+  name.clear();
+  const QString arc = stripOneSeparator(archive);
+  if (arc.isEmpty()) return -1;
+  if (!QFileInfo(arc).isFile()) return -2;
+  zip_t* za = openForReading(arc, password);
+  if (!za) return -20;
+  int result = 0;
+  if (zip_get_num_entries(za, 0) == 1) {
+    name = safeRelativeName(entryName(za, 0));
+    result = name.isEmpty() ? 0 : 1;
+  }
+  zip_discard(za);
+  return result;
+}
+
+int TForm_ZipUnzip::LockFile(const QString& source, const QString& target) {
+  std::lock_guard lock(mutex_);
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) return -1;
+  if (!folderOfExists(target)) return -10;
+  QString tmp;
+  const int fd = createBeside(target, tmp);
+  if (fd < 0) return -11;
+  const int result = [&] {
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+      ::close(fd);
+      return -11;
+    }
+    if (out.write(lockHeader(0)) != kLockHeaderSize) return -20;
+    std::uint32_t crc = Crc32Init(0);
+    std::vector<char> buf(kChunk);
+    for (;;) {
+      const qint64 n = in.read(buf.data(), kChunk);
+      if (n < 0) return -1;
+      if (n == 0) break;
+      for (qint64 i = 0; i < n; ++i) {
+        crc = Crc32Update(crc, static_cast<std::uint8_t>(buf[i]));
+        buf[i] = static_cast<char>(buf[i] ^ 0xFF);
+      }
+      if (out.write(buf.data(), n) != n) return -31;
+    }
+    if (!out.seek(0)) return -30;
+    if (out.write(lockHeader(crc)) != kLockHeaderSize || !out.flush()) return -31;
+    out.close();
+    if (out.error() != QFileDevice::NoError) return -31;
+    return renameOver(tmp, target) ? 0 : -11;
+  }();
+  if (result != 0) removeTemp(tmp);
+  return result;
+}
+
+int TForm_ZipUnzip::UnlockFile(const QString& source, const QString& target) {
+  std::lock_guard lock(mutex_);
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) return -1;
+  if (!folderOfExists(target)) return -10;
+  QString tmp;
+  const int fd = createBeside(target, tmp);
+  if (fd < 0) return -11;
+  const int result = [&] {
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+      ::close(fd);
+      return -11;
+    }
+    // The header as "%50s %08X" reads it: blanks, a word of up to 50
+    // characters, blanks, up to 8 hex digits; the body follows the last digit.
+    auto isBlank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    char c = 0;
+    bool more = in.getChar(&c);
+    while (more && isBlank(c)) more = in.getChar(&c);
+    QByteArray word;
+    while (more && !isBlank(c) && word.size() < 50) {
+      word.append(c);
+      more = in.getChar(&c);
+    }
+    if (word.isEmpty()) return -20;
+    while (more && isBlank(c)) more = in.getChar(&c);
+    std::uint32_t stored = 0;
+    int digits = 0;
+    while (more && digits < 8 && std::isxdigit(static_cast<unsigned char>(c))) {
+      const int v = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+      stored = stored * 16 + static_cast<std::uint32_t>(v);
+      ++digits;
+      more = in.getChar(&c);
+    }
+    if (digits == 0) return -20;
+    if (more) in.ungetChar(c);  // the first body byte
+    if (word != kLockMagic) return -21;
+
+    std::uint32_t crc = Crc32Init(0);
+    std::vector<char> buf(kChunk);
+    for (;;) {
+      const qint64 n = in.read(buf.data(), kChunk);
+      if (n < 0) return -1;
+      if (n == 0) break;
+      for (qint64 i = 0; i < n; ++i) {
+        buf[i] = static_cast<char>(buf[i] ^ 0xFF);
+        crc = Crc32Update(crc, static_cast<std::uint8_t>(buf[i]));
+      }
+      if (out.write(buf.data(), n) != n) return -11;
+    }
+    out.close();
+    if (out.error() != QFileDevice::NoError) return -11;
+    if (crc != stored) return -30;
+    return renameOver(tmp, target) ? 0 : -11;
+  }();
+  if (result != 0) removeTemp(tmp);
+  return result;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The program's one service for zip archives (WinZip AES-256 when a password
+// is given, through libzip) and for its own locked-file format:
+//
+//   "LOCK_V0100 " + CRC as 8 upper-case hex digits + every content byte XOR 0xFF
+//
+// where the CRC is the program CRC over the plain content. A plain class
+// without widgets: worker threads use it as much as the window does.
+//
+// Every operation holds the service's lock. A caller that sets the temporary
+// folder for its own zip or unzip holds Lock() across both calls, so that no
+// other thread changes the folder in between.
+//
+// A failed zip, lock or unlock leaves an existing target file as it was: the
+// new file is written beside it and renamed over it only on success.
+#include <QString>
+
+#include <mutex>
+
+class TForm_ZipUnzip {
+ public:
+  // Flags of Zip.
+  static constexpr int kZipAdd = 1;       // add to an existing archive
+  static constexpr int kZipReadOnly = 2;  // finished archive read-only
+  static constexpr int kZipHidden = 4;    // no hidden attribute on Linux: ignored
+
+  // Sets the temporary folder to the data root's TMP folder (created).
+  TForm_ZipUnzip();
+
+  // 0 done; -1 empty argument; -2 nothing left after removing a trailing
+  // separator; -3 the folder cannot be created; -4 is not used on Linux (no
+  // hidden attribute to set).
+  int SetTempFolder(const QString& folder);
+
+  // Packs a file (entry: its bare name) or a folder (entries: the folder's
+  // name and the paths below it) into the archive. An empty password gives
+  // entries without encryption. 0 done; -1 empty source; -2 the source's
+  // folder is missing; -10 empty archive path; -11 the existing archive
+  // cannot be taken over; -20 the archive cannot be opened; -21 adding failed
+  // (also: nothing to add); -30 the finished archive cannot be put in place.
+  int Zip(const QString& source, const QString& archive, const QString& exclusionMask, const QString& password,
+          int flags);
+
+  // Extracts every entry into the target folder, creating folders and
+  // replacing files (read-only ones too). Entries whose names leave the
+  // target (absolute, "..", drive letters) and link entries refuse the whole
+  // archive before anything is written. 0 done; -1 empty archive path; -2 no
+  // such archive; -10 empty target; -20 the archive cannot be opened; -21
+  // extraction failed (also: a wrong password); entries extracted before a
+  // failure stay.
+  int Unzip(const QString& archive, const QString& targetFolder, const QString& password);
+
+  // 1 and the entry's name (relative, "/" separated) when the archive holds
+  // exactly one entry; 0 and an empty name otherwise; -1, -2, -20 as for Unzip.
+  int GetSingleEntryName(const QString& archive, const QString& password, QString& name);
+
+  // 0 done; -1 the source cannot be opened; -10 the target's folder is
+  // missing; -11 the target cannot be created; -20 the header cannot be
+  // written; -30 the header cannot be rewritten (seek); -31 the final header
+  // or the target cannot be written.
+  int LockFile(const QString& source, const QString& target);
+
+  // 0 done and CRC correct; -1 the source cannot be opened; -10 the target's
+  // folder is missing; -11 the target cannot be created or written; -20 no
+  // header; -21 not "LOCK_V0100"; -30 the CRC does not match.
+  int UnlockFile(const QString& source, const QString& target);
+
+  // The key of every encrypted archive of the program (from the settings).
+  static QString ArchivePassword();
+
+  // Held by a caller across SetTempFolder and its zip or unzip.
+  std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock<std::recursive_mutex>(mutex_); }
+
+  // The archiver's temporary folder, ending in "/". libzip itself writes its
+  // temporary file beside the archive, so that the final rename stays on one
+  // file system.
+  QString TempFolder;
+
+ private:
+  std::recursive_mutex mutex_;
+};
+
+// Created by the process entry.
+extern TForm_ZipUnzip* Form_ZipUnzip;
