@@ -13,7 +13,6 @@
 #include <functional>
 #include <vector>
 
-TForm_ZipUnzip* Form_ZipUnzip = nullptr;
 TForm_Paint* Form_Paint = nullptr;
 TForm_Formular* Form_Formular = nullptr;
 TForm_FileDialog* Form_FileDialog = nullptr;

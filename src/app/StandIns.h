@@ -18,11 +18,7 @@ class StandInWindow : public QWidget {
   extern Class* Global;
 
 // The zip service is a plain class (worker threads use it).
-class TForm_ZipUnzip {
- public:
-  TForm_ZipUnzip() = default;
-};
-extern TForm_ZipUnzip* Form_ZipUnzip;
+#include "model/UnitZipUnzip.h"
 
 RIVEZU50_STAND_IN(TForm_Paint, Form_Paint)
 RIVEZU50_STAND_IN(TForm_FileDialog, Form_FileDialog)
