@@ -7,7 +7,6 @@
 #include "platform/ThreadShutdown.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <exception>
 #include <functional>
@@ -162,9 +161,9 @@ int RunProcess(int argc, char** argv) {
   } catch (const ProcessExit& e) {
     code = e.code;
   } catch (const std::exception& e) {
-    QMessageBox::critical(nullptr, platform::kAppCaption, QString::fromLocal8Bit(e.what()));
+    platform::ShowMessage(platform::MessageKind::Error, QString::fromLocal8Bit(e.what()));
   } catch (...) {
-    QMessageBox::critical(nullptr, platform::kAppCaption, QString());
+    platform::ShowMessage(platform::MessageKind::Error, QString());
   }
   // Threads still running must end before the application object does.
   platform::StopRegisteredThreads(3000);

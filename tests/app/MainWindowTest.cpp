@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -329,4 +330,58 @@ TEST_F(MainWindowTest, WindowSettingsFileIsAppliedAtStart) {
   EXPECT_EQ(Form_Main->Panel_Unten4->text(), "100%");
   EXPECT_EQ(Form_Main->FrameAuswahl->Zoom, 100);
   EXPECT_EQ(TForm_Main::Tag(Form_Main->FrameDrucker->PopupMenu_DruckerAnsicht), 1);
+}
+
+TEST_F(MainWindowTest, GeneralMenuOffersTheReportOnlyWherePagesHaveOne) {
+  start();
+  QAction* report = Form_Main->Item("PrintRapport");
+  ASSERT_NE(report, nullptr);
+  struct Case {
+    const char* page;
+    std::function<void()> show;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"group", [] { Form_Main->SpeedButton_GruppenClick(nullptr); }, true},
+      {"printer", [] { Form_Main->SpeedButton_DruckerClick(nullptr); }, false},
+      {"counter", [] { Form_Main->SpeedButton_ZaehlerClick(nullptr); }, false},
+      {"PC", [] { Form_Main->SpeedButton_ServiceClick(nullptr); }, true},
+  };
+  for (const Case& c : cases) {
+    c.show();
+    Form_Main->Label_LinksObenClick(nullptr);
+    EXPECT_EQ(report->isEnabled(), c.enabled) << c.page;
+    Form_Main->PopupMenu_Algemein->hide();
+  }
+  // Every menu with items ends with a separator and a blank item.
+  for (QMenu* m : {Form_Main->PopupMenu_Algemein, Form_Main->PopupMenu_Hilfe, Form_Main->PopupMenu_Vorschau,
+                   Form_Main->PopupMenu_Lock, Form_Main->PopupMenu_AuswahlBearbeiten}) {
+    const QList<QAction*> items = m->actions();
+    ASSERT_GE(items.size(), 2) << m->objectName().toStdString();
+    EXPECT_TRUE(items[items.size() - 2]->isSeparator()) << m->objectName().toStdString();
+    EXPECT_EQ(items.last()->text(), " ") << m->objectName().toStdString();
+  }
+  EXPECT_TRUE(Form_Main->PopupMenu_Leer->actions().isEmpty());
+}
+
+TEST_F(MainWindowTest, SoundsThatCannotPlayGiveTheErrorBeepAndNeverStopStartOrClose) {
+  // No player anywhere on the path.
+  QTemporaryDir emptyBin;
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", emptyBin.path().toLocal8Bit());
+  ASSERT_TRUE(testsupport::writeFile(root.path() + "/SOUND/00.wav", "RIFF"));
+  ASSERT_TRUE(testsupport::writeFile(root.path() + "/SOUND/01.wav", "RIFF"));
+  start();
+  EXPECT_EQ(Form_Main->windowOpacity(), 1.0);
+  EXPECT_EQ(errorBeeps(recorder), 1);
+  EXPECT_TRUE(Form_Main->close());
+  EXPECT_EQ(errorBeeps(recorder), 2);
+  EXPECT_TRUE(QFileInfo::exists(config("Rivezu50_0.ini")));
+  qputenv("PATH", oldPath);
+}
+
+TEST_F(MainWindowTest, SilentStartWithoutSoundFiles) {
+  start();
+  EXPECT_TRUE(recorder.beeps().empty());
+  EXPECT_TRUE(recorder.boxes().empty());
 }
