@@ -100,6 +100,14 @@ class ByteWriter {
 
 void removeFile(const QString& path) { QFile::remove(path); }
 
+// Creates the target as a new file. Truncating an old one and writing it
+// again makes ext4 flush it on close, which costs milliseconds per file on a
+// download of many small files.
+bool createFresh(QFile& file) {
+  QFile::remove(file.fileName());
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
 void putCrc(ByteWriter& w, std::uint32_t crc) {
   for (int i = 0; i < 4; ++i) w.put(static_cast<std::uint8_t>(crc >> (8 * i)));
 }
@@ -114,7 +122,7 @@ qint64 packRuns(int mode, const QString& source, const QString& target, int meth
   QFile dst(target);
   std::unique_ptr<ByteWriter> out;
   if (mode == kPackReal) {
-    if (!dst.open(QIODevice::WriteOnly | QIODevice::Truncate)) return -3;
+    if (!createFresh(dst)) return -3;
     out = std::make_unique<ByteWriter>(dst);
     out->put(static_cast<std::uint8_t>(method));
     putCrc(*out, crc);
@@ -212,7 +220,7 @@ qint64 PackStored(int mode, const QString& source, const QString& target) {
   if (!src.open(QIODevice::ReadOnly)) return -2;
   if (mode != kPackReal) return 1 + 4 + src.size();
   QFile dst(target);
-  if (!dst.open(QIODevice::WriteOnly | QIODevice::Truncate)) return -3;
+  if (!createFresh(dst)) return -3;
   auto in = std::make_unique<ByteReader>(src);
   auto out = std::make_unique<ByteWriter>(dst);
   out->put(0);
@@ -242,7 +250,7 @@ qint64 PackLz(int mode, const QString& source, const QString& target) {
   QFile dst(target);
   std::unique_ptr<ByteWriter> out;
   if (mode == kPackReal) {
-    if (!dst.open(QIODevice::WriteOnly | QIODevice::Truncate)) return -2;
+    if (!createFresh(dst)) return -2;
     out = std::make_unique<ByteWriter>(dst);
     out->put(3);
   }
@@ -501,7 +509,7 @@ qint64 RasterFileUnpack(const QString& source, const QString& target) {
     QFile dst(target);
     result = [&]() -> qint64 {
       if (!src.open(QIODevice::ReadOnly)) return RasterCode::UnpackSourceUnreadable;
-      if (!dst.open(QIODevice::WriteOnly | QIODevice::Truncate)) return RasterCode::UnpackTargetNotCreated;
+      if (!createFresh(dst)) return RasterCode::UnpackTargetNotCreated;
       char method;
       if (!src.getChar(&method)) return RasterCode::UnpackSourceEmpty;
       if (static_cast<std::uint8_t>(method) > 3) return RasterCode::UnpackCrcByte4Missing;
