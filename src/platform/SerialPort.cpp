@@ -1,0 +1,182 @@
+#include "platform/SerialPort.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+speed_t speedFor(int baud) {
+  switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    default: return 0;
+  }
+}
+
+std::int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Waits for the descriptor to become ready; 1 ready, 0 time-out, -1 error.
+int waitFor(int fd, short events, int timeoutMs) {
+  const std::int64_t end = nowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
+  for (;;) {
+    pollfd p{fd, events, 0};
+    const std::int64_t left = end - nowMs();
+    const int r = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+    if (r > 0) {
+      if (p.revents & (POLLERR | POLLNVAL)) return -1;
+      if (p.revents & events) return 1;
+      // POLLHUP without data: nobody at the other end; treat as silence
+      // until the time-out, as a real line with no device would behave.
+      if (p.revents & POLLHUP) {
+        const std::int64_t rest = end - nowMs();
+        if (rest > 0) ::poll(nullptr, 0, static_cast<int>(rest));
+        return 0;
+      }
+      return 1;
+    }
+    if (r == 0) return 0;
+    if (errno != EINTR) return -1;
+  }
+}
+
+}  // namespace
+
+SerialPort::~SerialPort() { close(); }
+
+bool SerialPort::open(const QString& devicePath) {
+  if (fd_ >= 0) return false;
+  const QByteArray path = devicePath.toLocal8Bit();
+  const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (!::isatty(fd)) {
+    ::close(fd);
+    return false;
+  }
+  // No sharing: a second opener (this or another program) is refused.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  ::ioctl(fd, TIOCEXCL);
+  fd_ = fd;
+  rx_.clear();
+  rxPos_ = 0;
+  purge();
+  return true;
+}
+
+int SerialPort::configure(int baud) {
+  if (fd_ < 0) return -3;
+  termios t{};
+  if (::tcgetattr(fd_, &t) != 0) return -3;
+  const speed_t sp = speedFor(baud);
+  if (sp == 0) return -4;
+  ::cfmakeraw(&t);
+  ::cfsetispeed(&t, sp);
+  ::cfsetospeed(&t, sp);
+  t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+  t.c_cflag |= CS8 | CREAD | CLOCAL;
+  t.c_iflag &= ~(IXANY | INPCK | ISTRIP | IGNBRK | BRKINT | PARMRK);
+  t.c_iflag |= IXON | IXOFF;
+  t.c_cc[VSTART] = 0x11;
+  t.c_cc[VSTOP] = 0x13;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  if (::tcsetattr(fd_, TCSANOW, &t) != 0) return -4;
+  // DTR and RTS off. Lines without modem signals (pseudo-terminals) refuse
+  // this, which is harmless.
+  int bits = TIOCM_DTR | TIOCM_RTS;
+  ::ioctl(fd_, TIOCMBIC, &bits);
+  if (!purge()) return -5;
+  return 0;
+}
+
+bool SerialPort::purge() {
+  rx_.clear();
+  rxPos_ = 0;
+  if (fd_ < 0) return false;
+  return ::tcflush(fd_, TCIOFLUSH) == 0;
+}
+
+bool SerialPort::close() {
+  if (fd_ < 0) return true;
+  purge();
+  ::ioctl(fd_, TIOCNXCL);
+  const int r = ::close(fd_);
+  fd_ = -1;
+  return r == 0;
+}
+
+int SerialPort::readByte(std::uint8_t& byte, int timeoutMs) {
+  if (fd_ < 0) return -3;
+  if (rxPos_ < rx_.size()) {
+    byte = rx_[rxPos_++];
+    return 1;
+  }
+  const std::int64_t end = nowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
+  for (;;) {
+    const std::int64_t left = end - nowMs();
+    const int w = waitFor(fd_, POLLIN, left > 0 ? static_cast<int>(left) : 0);
+    if (w < 0) return -3;
+    if (w == 0) return -4;
+    std::uint8_t buf[512];
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n > 0) {
+      rx_.assign(buf, buf + n);
+      rxPos_ = 1;
+      byte = buf[0];
+      return 1;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return -3;
+    if (nowMs() >= end) return -4;
+    if (n == 0 || errno == EIO) ::poll(nullptr, 0, 1);  // hung-up line: do not spin
+  }
+}
+
+int SerialPort::writeByte(std::uint8_t byte, int timeoutMs) {
+  const long r = writeBlock(&byte, 1, timeoutMs);
+  return r == 1 ? 1 : static_cast<int>(r);
+}
+
+long SerialPort::writeBlock(const std::uint8_t* bytes, std::size_t count, int timeoutMs) {
+  if (count == 0) return 0;
+  if (fd_ < 0) return -3;
+  std::size_t done = 0;
+  std::int64_t lastProgress = nowMs();
+  while (done < count) {
+    const ssize_t n = ::write(fd_, bytes + done, count - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      lastProgress = nowMs();
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return -3;
+    const std::int64_t left = lastProgress + timeoutMs - nowMs();
+    if (left <= 0) return -4;
+    const int w = waitFor(fd_, POLLOUT, static_cast<int>(left));
+    if (w < 0) return -3;
+    if (w == 0) return -4;
+  }
+  return static_cast<long>(done);
+}
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+// A serial port on termios, set up the way the printers expect it: raw 8N1,
+// software flow control (XON/XOFF) in both directions, no hardware handshake,
+// DTR and RTS off. Every byte operation has its own time-out, so a silent or
+// stalled line ends a call instead of blocking the thread.
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+class SerialPort {
+ public:
+  SerialPort() = default;
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // Opens a terminal device for exclusive use. False when the path is
+  // missing, is not a terminal, or another program holds it.
+  bool open(const QString& devicePath);
+  bool isOpen() const { return fd_ >= 0; }
+  // 0 ok; -3 the settings cannot be read; -4 they cannot be applied (or the
+  // rate is not one the line knows); -5 the queues cannot be cleared.
+  int configure(int baud);
+  // Discards everything not yet sent and everything received but not read.
+  bool purge();
+  // Closes after a purge, so that a close never waits for a held line.
+  // False when the close itself failed.
+  bool close();
+
+  // 1 one byte read; -3 the read failed; -4 nothing within timeoutMs.
+  int readByte(std::uint8_t& byte, int timeoutMs);
+  // 1 written; -3 the write failed; -4 the line took nothing within timeoutMs.
+  int writeByte(std::uint8_t byte, int timeoutMs);
+  // Writes all bytes in order, each exactly once, however many calls the line
+  // needs. Returns count; -3 a write failed; -4 no progress for timeoutMs.
+  long writeBlock(const std::uint8_t* bytes, std::size_t count, int timeoutMs);
+
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  // Bytes already taken from the line but not yet handed out; reading in
+  // larger pieces keeps the CPU cost per byte low on long transfers.
+  std::vector<std::uint8_t> rx_;
+  std::size_t rxPos_ = 0;
+};
+
+}  // namespace platform

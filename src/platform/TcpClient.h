@@ -1,0 +1,54 @@
+#pragma once
+// A blocking TCP client on POSIX sockets with a time-out on every wait.
+// It has no event loop: the calling thread blocks in connect, read and write.
+// A connection that the peer closed (or that breaks) is noticed by the next
+// read, write or connectivity check, which closes the socket and reports the
+// change through the status callback.
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace platform {
+
+class TcpClient {
+ public:
+  enum class Status { Connected, Disconnected };
+  // Error codes of connect().
+  enum ConnectResult { Ok = 0, Refused = -1, SocketError = -2, TimedOut = -3, NoHost = -4 };
+  // Error codes of read/write.
+  enum IoResult { NotConnected = -1, IoFailed = -2, IoTimedOut = -3 };
+
+  TcpClient() = default;
+  ~TcpClient();
+  TcpClient(const TcpClient&) = delete;
+  TcpClient& operator=(const TcpClient&) = delete;
+
+  void setStatusHandler(std::function<void(Status)> handler) { status_ = std::move(handler); }
+
+  // Resolves host (a name or a dotted address) and connects within timeoutMs.
+  int connect(const QString& host, int port, int timeoutMs);
+  // Closes the connection. False when it was not connected.
+  bool disconnect();
+  // True while the connection stands; notices a peer that has closed.
+  bool connected();
+
+  // Reads exactly n bytes; every wait for more data is bounded by timeoutMs.
+  // Returns n, or an IoResult. A closed or broken connection disconnects.
+  long readExact(void* buffer, std::size_t n, int timeoutMs);
+  // Writes all n bytes (0 for n = 0), each wait bounded by timeoutMs.
+  long writeAll(const void* bytes, std::size_t n, int timeoutMs);
+
+ private:
+  void dropConnection();
+  int fd_ = -1;
+  // Received bytes not yet handed out: replies are read a byte at a time,
+  // and one system call per byte would make long replies slow.
+  std::vector<char> rx_;
+  std::size_t rxPos_ = 0;
+  std::function<void(Status)> status_;
+};
+
+}  // namespace platform
