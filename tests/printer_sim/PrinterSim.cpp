@@ -1,0 +1,573 @@
+#include "PrinterSim.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace printersim {
+
+namespace {
+
+constexpr double kByteSeconds = 10.0 / 115200.0;  // start + 8 data + stop bits
+
+double nowSec() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+QByteArray upper(const QByteArray& s) { return s.toUpper(); }
+
+bool parseHex(const QByteArray& s, std::uint32_t& v) {
+  bool ok = false;
+  const QByteArray t = s.trimmed();
+  if (t.isEmpty() || t.size() > 8) return false;
+  v = t.toUInt(&ok, 16);
+  return ok;
+}
+
+bool isPairChar(char c) { return static_cast<unsigned char>(c) >= 0x30 && static_cast<unsigned char>(c) <= 0x3F; }
+
+QByteArray pairsOf(const QByteArray& bytes) {
+  QByteArray out;
+  out.reserve(bytes.size() * 2);
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    out.append(static_cast<char>(0x30 + (b >> 4)));
+    out.append(static_cast<char>(0x30 | (b & 0x0F)));
+  }
+  return out;
+}
+
+char unpair(char c1, char c2) {
+  return static_cast<char>(((static_cast<unsigned char>(c1) - 0x30) * 16 + (static_cast<unsigned char>(c2) - 0x30)) & 0xFF);
+}
+
+}  // namespace
+
+std::uint32_t printerCrc(const QByteArray& bytes, std::uint32_t start) {
+  std::uint32_t reg = start - 1u;
+  for (char ch : bytes) {
+    // Shift the index byte through the polynomial bit by bit.
+    std::uint32_t t = (((reg >> 8) ^ static_cast<unsigned char>(ch)) & 0xFFu) << 24;
+    for (int i = 0; i < 8; ++i) t = (t & 0x80000000u) ? (t << 1) ^ 0x04C11DB7u : (t << 1);
+    reg = t ^ (reg << 8);
+  }
+  return reg;
+}
+
+std::uint32_t headerCheck(const QByteArray& word, const QByteArray& args) {
+  return printerCrc(args, printerCrc(word, 0));
+}
+
+QByteArray hex8(std::uint32_t v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%08X", v);
+  return QByteArray(b);
+}
+
+// ---------------------------------------------------------------- Session
+
+Session::Session(PrinterSim& sim, int fd, bool tcp) : sim_(sim), fd_(fd), tcp_(tcp) {}
+
+int Session::readByte(char& c, int timeoutMs) {
+  if (!alive_) return -1;
+  if (pendingPos_ < pending_.size()) {
+    c = pending_[pendingPos_++];
+    return 1;
+  }
+  const double end = nowSec() + timeoutMs / 1000.0;
+  for (;;) {
+    pollfd p[2] = {{fd_, POLLIN, 0}, {sim_.stopFd(), POLLIN, 0}};
+    const double left = end - nowSec();
+    const int r = ::poll(p, 2, left > 0 ? static_cast<int>(left * 1000) + 1 : 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 || (p[1].revents & POLLIN)) return -1;
+    if (r == 0) return 0;
+    char buf[4096];
+    // A paced line delivers bytes one after another: take small pieces so
+    // that the sender feels the line's speed.
+    const size_t want = sim_.paced() ? 64 : sizeof buf;
+    const ssize_t n = tcp_ ? ::recv(fd_, buf, want, 0) : ::read(fd_, buf, want);
+    if (n == 0 && tcp_) {
+      alive_ = false;
+      return -1;
+    }
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      if (!tcp_ && errno == EIO) {  // no one has the terminal open right now
+        if (!sleepMs(5)) return -1;
+        if (nowSec() >= end) return 0;
+        continue;
+      }
+      alive_ = false;
+      return -1;
+    }
+    if (n == 0) continue;
+    if (sim_.paced()) {
+      rxClock_ = std::max(rxClock_, nowSec()) + n * kByteSeconds;
+      if (!sleepMs((rxClock_ - nowSec()) * 1000)) return -1;
+    }
+    pending_ = QByteArray(buf, static_cast<int>(n));
+    pendingPos_ = 1;
+    c = pending_[0];
+    return 1;
+  }
+}
+
+bool Session::sleepMs(double ms) {
+  if (ms <= 0) return true;
+  pollfd p{sim_.stopFd(), POLLIN, 0};
+  const double end = nowSec() + ms / 1000.0;
+  for (;;) {
+    const double left = end - nowSec();
+    if (left <= 0) return true;
+    const int r = ::poll(&p, 1, std::max(1, static_cast<int>(left * 1000)));
+    if (r > 0) return false;
+  }
+}
+
+bool Session::writeRaw(const QByteArray& bytes, int gapMs) {
+  int pos = 0;
+  while (pos < bytes.size() && alive_) {
+    int chunk = bytes.size() - pos;
+    if (gapMs > 0) {
+      chunk = 1;
+      if (!sleepMs(gapMs)) return false;
+    }
+    if (sim_.paced()) {
+      chunk = std::min(chunk, 32);
+      txClock_ = std::max(txClock_, nowSec()) + chunk * kByteSeconds;
+      if (!sleepMs((txClock_ - nowSec()) * 1000)) return false;
+    }
+    const ssize_t n = tcp_ ? ::send(fd_, bytes.constData() + pos, chunk, MSG_NOSIGNAL)
+                           : ::write(fd_, bytes.constData() + pos, chunk);
+    if (n > 0) {
+      pos += static_cast<int>(n);
+      continue;
+    }
+    if (n < 0 && (errno == EINTR)) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd p[2] = {{fd_, POLLOUT, 0}, {sim_.stopFd(), POLLIN, 0}};
+      if (::poll(p, 2, 1000) <= 0 || (p[1].revents & POLLIN)) return false;
+      continue;
+    }
+    alive_ = false;
+    return false;
+  }
+  return alive_;
+}
+
+void Session::cut() {
+  if (tcp_) {
+    ::shutdown(fd_, SHUT_RDWR);
+    alive_ = false;
+  }
+}
+
+bool Session::send(const QByteArray& point, const QByteArray& bytes) { return send(point, bytes, sim_.nextFault(point)); }
+
+bool Session::send(const QByteArray&, const QByteArray& bytes, const std::optional<Fault>& f) {
+  if (!f) return writeRaw(bytes, 0);
+  switch (f->action) {
+    case FaultAction::Silence: return false;
+    case FaultAction::Garbage: return writeRaw(f->text + bytes, 0);
+    case FaultAction::Cut:
+      writeRaw(bytes.left(f->cutAfter), 0);
+      cut();
+      return false;
+    case FaultAction::SlowBytes: return writeRaw(bytes, f->gapMs);
+    case FaultAction::Reply:
+    case FaultAction::WrongCrc: return writeRaw(bytes, 0);  // handled by the caller
+  }
+  return false;
+}
+
+bool Session::reply(const QByteArray& point, const QByteArray& text) {
+  const std::optional<Fault> f = sim_.nextFault(point);
+  if (f && f->action == FaultAction::Reply) {
+    send(point, STX + f->text + ETX, f);
+    return false;  // refused in place of the normal reply: nothing follows
+  }
+  return send(point, STX + text + ETX, f);
+}
+
+// ---------------------------------------------------------------- PrinterSim
+
+PrinterSim::PrinterSim() {
+  if (::pipe2(stopPipe_, O_CLOEXEC) != 0) stopPipe_[0] = stopPipe_[1] = -1;
+  registerBuiltins();
+}
+
+PrinterSim::~PrinterSim() {
+  stop();
+  if (stopPipe_[0] >= 0) ::close(stopPipe_[0]);
+  if (stopPipe_[1] >= 0) ::close(stopPipe_[1]);
+}
+
+bool PrinterSim::startPty() {
+  termios t{};
+  ::cfmakeraw(&t);
+  char name[256] = {};
+  if (::openpty(&master_, &slave_, name, &t, nullptr) != 0) return false;
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  ptyPath_ = QString::fromLocal8Bit(name);
+  thread_ = std::thread([this] { servePty(); });
+  return true;
+}
+
+bool PrinterSim::linkAsComPort(const QString& folder, unsigned n) const {
+  QDir().mkpath(folder);
+  const QString link = folder + QStringLiteral("/COM%1").arg(n);
+  QFile::remove(link);
+  return QFile::link(ptyPath_, link);
+}
+
+bool PrinterSim::startTcp() {
+  listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listen_ < 0) return false;
+  const int one = 1;
+  ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;
+  if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 4) != 0) return false;
+  socklen_t len = sizeof a;
+  ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+  port_ = ntohs(a.sin_port);
+  thread_ = std::thread([this] { serveTcp(); });
+  return true;
+}
+
+void PrinterSim::stop() {
+  stopping_ = true;
+  if (stopPipe_[1] >= 0) {
+    const char c = 'x';
+    [[maybe_unused]] ssize_t w = ::write(stopPipe_[1], &c, 1);
+  }
+  if (thread_.joinable()) thread_.join();
+  for (int* fd : {&master_, &slave_, &listen_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+}
+
+void PrinterSim::setCliLevel(int level) {
+  std::lock_guard<std::mutex> l(mutex_);
+  cliLevel_ = level;
+  cliReply_.reset();
+}
+
+void PrinterSim::setCliReply(const QByteArray& text) {
+  std::lock_guard<std::mutex> l(mutex_);
+  cliReply_ = text;
+}
+
+QByteArray PrinterSim::cliReplyText() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return cliReply_ ? *cliReply_ : QByteArray::number(cliLevel_);
+}
+
+void PrinterSim::addFault(const Fault& f) {
+  std::lock_guard<std::mutex> l(mutex_);
+  faults_.push_back(f);
+}
+
+void PrinterSim::clearFaults() {
+  std::lock_guard<std::mutex> l(mutex_);
+  faults_.clear();
+  pointCounts_.clear();
+}
+
+std::optional<Fault> PrinterSim::nextFault(const QByteArray& point) {
+  std::lock_guard<std::mutex> l(mutex_);
+  const int n = ++pointCounts_[point];
+  for (const Fault& f : faults_) {
+    if (f.point != point) continue;
+    if (n >= f.first && (f.count < 0 || n < f.first + f.count)) return f;
+  }
+  return std::nullopt;
+}
+
+void PrinterSim::setFile(const QByteArray& name, const QByteArray& data) {
+  std::lock_guard<std::mutex> l(mutex_);
+  files_[upper(name)] = data;
+}
+
+std::optional<QByteArray> PrinterSim::file(const QByteArray& name) const {
+  std::lock_guard<std::mutex> l(mutex_);
+  const auto it = files_.find(upper(name));
+  if (it == files_.end()) return std::nullopt;
+  return it->second;
+}
+
+void PrinterSim::removeFile(const QByteArray& name) {
+  std::lock_guard<std::mutex> l(mutex_);
+  files_.erase(upper(name));
+}
+
+QList<QByteArray> PrinterSim::commandLog() const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return log_;
+}
+
+void PrinterSim::clearLog() {
+  std::lock_guard<std::mutex> l(mutex_);
+  log_.clear();
+}
+
+void PrinterSim::addCommand(const QByteArray& word, Handler handler) {
+  std::lock_guard<std::mutex> l(mutex_);
+  commands_[word] = std::move(handler);
+}
+
+void PrinterSim::setReply(const QByteArray& line, const QByteArray& reply) {
+  std::lock_guard<std::mutex> l(mutex_);
+  fixedReplies_[line] = reply;
+}
+
+void PrinterSim::dispatch(Session& s, const QByteArray& line) {
+  const QList<QByteArray> parts = line.split(' ');
+  QList<QByteArray> args;
+  for (const QByteArray& p : parts)
+    if (!p.isEmpty()) args << p;
+  Handler h;
+  std::optional<QByteArray> fixed;
+  {
+    std::lock_guard<std::mutex> l(mutex_);
+    log_ << line;
+    const auto fr = fixedReplies_.find(line);
+    if (fr != fixedReplies_.end()) fixed = fr->second;
+    if (!args.isEmpty()) {
+      const auto it = commands_.find(args.first());
+      if (it != commands_.end()) h = it->second;
+    }
+  }
+  if (fixed) {
+    s.reply(args.isEmpty() ? QByteArray() : args.first(), *fixed);
+  } else if (h) {
+    h(s, args, line);
+  } else {
+    s.reply(args.isEmpty() ? QByteArray() : args.first(), "Fehler Syntax");
+  }
+}
+
+namespace {
+
+// Reads one command line; false when the line is gone or the printer stops.
+bool readLine(Session& s, QByteArray& line) {
+  line.clear();
+  for (;;) {
+    char c;
+    const int r = s.readByte(c, 200);
+    if (r < 0) return false;
+    if (r == 0) continue;
+    if (c == '\r') return true;
+    // Line feeds, flow-control characters and a sender's abort (EOT) carry
+    // no command text.
+    if (c == '\n' || c == 0x11 || c == 0x13 || c == EOT || c == 0) continue;
+    line.append(c);
+    if (line.size() > 4000) {  // no command is that long: drop it
+      line.clear();
+      s.reply(QByteArray(), "Fehler Syntax");
+    }
+  }
+}
+
+}  // namespace
+
+void PrinterSim::servePty() {
+  Session s(*this, master_, false);
+  QByteArray line;
+  while (!stopping_ && readLine(s, line)) {
+    dispatch(s, line);
+  }
+}
+
+void PrinterSim::serveTcp() {
+  while (!stopping_) {
+    pollfd p[2] = {{listen_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    if (::poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (p[1].revents & POLLIN) return;
+    const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ++connections_;
+    {
+      Session s(*this, fd, true);
+      QByteArray line;
+      while (!stopping_ && s.alive() && readLine(s, line)) dispatch(s, line);
+    }
+    ::close(fd);
+  }
+}
+
+// ---------------------------------------------------------------- built-in commands
+
+void PrinterSim::registerBuiltins() {
+  commands_["CLI"] = [](Session& s, const QList<QByteArray>&, const QByteArray&) {
+    s.reply("CLI", s.sim().cliReplyText());
+  };
+
+  commands_["CRC"] = [](Session& s, const QList<QByteArray>& a, const QByteArray&) {
+    const auto f = a.size() == 2 ? s.sim().file(a[1]) : std::nullopt;
+    s.reply("CRC", f ? hex8(printerCrc(*f)) : QByteArray("Fehler 1"));
+  };
+
+  // Character pairs into the printer: STX says "ready", EOT ends the data,
+  // the CRC of what arrived closes (text and ETX, no second STX).
+  commands_["DOWNLOAD"] = [](Session& s, const QList<QByteArray>& a, const QByteArray&) {
+    if (a.size() < 2 || a.size() > 3) return void(s.reply("DOWNLOAD", "Fehler Syntax"));
+    const int t = a.size() == 3 ? std::max(100, a[2].toInt()) : 5000;
+    if (!s.send("DOWNLOAD", QByteArray(1, STX))) return;
+    QByteArray data;
+    char c1 = 0;
+    bool haveFirst = false;
+    for (;;) {
+      char c;
+      const int r = s.readByte(c, t);
+      if (r <= 0) return;  // the sender vanished: forget the file
+      if (c == EOT) break;
+      if (!isPairChar(c)) continue;
+      if (!haveFirst) {
+        c1 = c;
+        haveFirst = true;
+      } else {
+        data.append(unpair(c1, c));
+        haveFirst = false;
+      }
+    }
+    const auto f = s.sim().nextFault("DOWNLOAD.END");
+    std::uint32_t crc = printerCrc(data);
+    if (f && f->action == FaultAction::WrongCrc) crc ^= 0x1u;
+    if (f && f->action == FaultAction::Reply) return void(s.send("DOWNLOAD.END", f->text + ETX, f));
+    s.sim().setFile(a[1], data);
+    s.send("DOWNLOAD.END", hex8(crc) + ETX, f);
+  };
+
+  commands_["UPLOAD"] = [](Session& s, const QList<QByteArray>& a, const QByteArray&) {
+    if (a.size() < 2 || a.size() > 3) return void(s.reply("UPLOAD", "Fehler Syntax"));
+    const auto f = s.sim().file(a[1]);
+    if (!f) return void(s.send("UPLOAD", QByteArray(1, STX) + EOT + "Fehler 1" + ETX));
+    if (!s.send("UPLOAD", STX + pairsOf(*f) + EOT)) return;
+    const auto fault = s.sim().nextFault("UPLOAD.END");
+    std::uint32_t crc = printerCrc(*f);
+    if (fault && fault->action == FaultAction::WrongCrc) crc ^= 0x1u;
+    const QByteArray text = fault && fault->action == FaultAction::Reply ? fault->text : hex8(crc);
+    s.send("UPLOAD.END", text + ETX, fault);
+  };
+
+  // Blocks into the printer. The printer keeps what it has accepted so far,
+  // so a file exists once its first block is in.
+  auto receiving = std::make_shared<std::pair<QByteArray, QByteArray>>();  // name, data
+  commands_["DOWNLOADS"] = [receiving](Session& s, const QList<QByteArray>& a, const QByteArray& line) {
+    if (a.size() != 7) return void(s.reply("DOWNLOADS", "Fehler Syntax"));
+    const int lastSpace = line.lastIndexOf(' ');
+    const QByteArray argText = line.mid(10, lastSpace - 10);
+    std::uint32_t check = 0, blockCrc = 0;
+    if (!parseHex(a[6], check) || check != headerCheck("DOWNLOADS", argText)) return void(s.reply("DOWNLOADS", "Fehler 2"));
+    bool ok1 = false, ok2 = false, ok3 = false;
+    const int offset = a[2].toInt(&ok1);
+    const int count = a[3].toInt(&ok2);
+    const int t = a[5].toInt(&ok3);
+    if (!ok1 || !ok2 || !ok3 || !parseHex(a[4], blockCrc) || offset < 0 || count < 0 || count > 65536)
+      return void(s.reply("DOWNLOADS", "Fehler Syntax"));
+    const QByteArray name = a[1].toUpper();
+    if (offset == 0) *receiving = {name, QByteArray()};
+    if (receiving->first != name || receiving->second.size() != offset) return void(s.reply("DOWNLOADS", "Fehler 7"));
+    if (!s.reply("DOWNLOADS", QByteArray())) return;
+    QByteArray chars;
+    while (chars.size() < count * 2) {
+      char c;
+      const int r = s.readByte(c, std::max(100, t));
+      if (r < 0) return;
+      if (r == 0) return void(s.reply("DOWNLOADS.DATA", "Fehler 5"));
+      if (c == EOT) return;  // the sender gave up
+      chars.append(c);
+    }
+    QByteArray data;
+    for (int i = 0; i + 1 < chars.size(); i += 2) data.append(unpair(chars[i], chars[i + 1]));
+    const auto f = s.sim().nextFault("DOWNLOADS.DATA");
+    QByteArray verdict;
+    if (printerCrc(data) != blockCrc) verdict = "Fehler 4";
+    if (f && f->action == FaultAction::Reply) verdict = f->text;
+    if (verdict.isEmpty()) {
+      receiving->second.append(data);
+      s.sim().setFile(name, receiving->second);
+    } else if (verdict == "Fehler 7") {
+      *receiving = {name, QByteArray()};
+    }
+    s.send("DOWNLOADS.DATA", STX + verdict + ETX, f);
+  };
+
+  commands_["UPLOADS"] = [](Session& s, const QList<QByteArray>& a, const QByteArray& line) {
+    if (a.size() != 6) return void(s.reply("UPLOADS", "Fehler Syntax"));
+    const int lastSpace = line.lastIndexOf(' ');
+    const QByteArray argText = line.mid(8, lastSpace - 8);
+    std::uint32_t check = 0;
+    if (!parseHex(a[5], check) || check != headerCheck("UPLOADS", argText)) return void(s.reply("UPLOADS", "Fehler 2"));
+    bool ok1 = false, ok2 = false;
+    const int offset = a[2].toInt(&ok1);
+    const int want = a[3].toInt(&ok2);
+    if (!ok1 || !ok2 || offset < 0 || want < 0) return void(s.reply("UPLOADS", "Fehler Syntax"));
+    const auto f = s.sim().file(a[1]);
+    if (!f || offset > f->size()) return void(s.reply("UPLOADS", "Fehler 1"));
+    const QByteArray part = f->mid(offset, want);
+    if (!s.reply("UPLOADS", QByteArray::number(part.size()))) return;
+    if (!s.send("UPLOADS.DATA", pairsOf(part))) return;
+    const auto fault = s.sim().nextFault("UPLOADS.END");
+    std::uint32_t crc = printerCrc(part);
+    if (fault && fault->action == FaultAction::WrongCrc) crc ^= 0x1u;
+    const QByteArray text = fault && fault->action == FaultAction::Reply ? fault->text : hex8(crc);
+    s.send("UPLOADS.END", STX + QByteArray(" ") + text + ETX, fault);
+  };
+
+  // Raw bytes over the network.
+  commands_["DOWNLOADB"] = [](Session& s, const QList<QByteArray>& a, const QByteArray&) {
+    bool ok1 = false, ok2 = false;
+    const qint64 size = a.size() == 4 ? a[2].toLongLong(&ok1) : -1;
+    const int t = a.size() == 4 ? a[3].toInt(&ok2) : 0;
+    if (!ok1 || !ok2 || size < 0 || size > (1 << 28)) return void(s.reply("DOWNLOADB", "Fehler Syntax"));
+    const auto hf = s.sim().nextFault("DOWNLOADB");
+    if (hf && hf->action == FaultAction::Reply) return void(s.send("DOWNLOADB", STX + hf->text + ETX, hf));
+    if (!s.send("DOWNLOADB", QByteArray() + STX + ETX, hf)) return;
+    QByteArray data;
+    data.reserve(static_cast<int>(size));
+    while (data.size() < size) {
+      char c;
+      if (s.readByte(c, std::max(100, t)) <= 0) return;
+      data.append(c);
+    }
+    const auto f = s.sim().nextFault("DOWNLOADB.END");
+    if (!(f && f->action == FaultAction::Reply)) s.sim().setFile(a[1], data);
+    s.send("DOWNLOADB.END", STX + (f && f->action == FaultAction::Reply ? f->text : QByteArray()) + ETX, f);
+  };
+
+  commands_["UPLOADB"] = [](Session& s, const QList<QByteArray>& a, const QByteArray&) {
+    if (a.size() != 3) return void(s.reply("UPLOADB", "Fehler Syntax"));
+    const auto f = s.sim().file(a[1]);
+    if (!f) return void(s.reply("UPLOADB", "Fehler 1"));
+    if (!s.reply("UPLOADB", QByteArray::number(f->size()))) return;
+    if (!s.send("UPLOADB.DATA", *f)) return;
+    s.reply("UPLOADB.END", QByteArray());
+  };
+}
+
+}  // namespace printersim

@@ -1,0 +1,175 @@
+#pragma once
+// A simulated printer for tests and benchmarks. It is the printer's side of
+// the protocol, written from what the program sends and expects: one command
+// line ended by CR, replies framed by STX and ETX, the file transfers in
+// character pairs, blocks and raw bytes, and the file store behind them.
+// It listens only on a pseudo-terminal or on 127.0.0.1.
+//
+// Commands live in a table (word -> handler), so later features add their
+// commands with addCommand(); a fixed reply to one exact line can be set with
+// setReply(). Anything unknown is refused with "Fehler Syntax".
+//
+// Faults are attached to named points where the printer emits something:
+// the command word for its framed reply ("CLI", "CRC", "DOWNLOADS", ...), and
+// for the transfers "DOWNLOADS.DATA" (reply to a data block), "DOWNLOAD.END"
+// and "UPLOAD.END" (the closing CRC text), "UPLOAD" (STX, pairs and EOT),
+// "UPLOADS.DATA" (the pairs of a block), "UPLOADS.END" (the block's closing
+// frame), "DOWNLOADB.END", "UPLOADB.DATA", "UPLOADB.END".
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace printersim {
+
+// The printer's checksum: register starts at start - 1, one table-free step
+// per byte (index from bits 8..15, MSB-first polynomial 0x04C11DB7), no final
+// inversion.
+std::uint32_t printerCrc(const QByteArray& bytes, std::uint32_t start = 0);
+// Check value of a block header: the checksum of the command word, then that
+// value as the start of the checksum over the argument text.
+std::uint32_t headerCheck(const QByteArray& word, const QByteArray& args);
+QByteArray hex8(std::uint32_t v);
+
+constexpr char STX = 0x02, ETX = 0x03, EOT = 0x04;
+
+enum class FaultAction {
+  Silence,   // emit nothing
+  Garbage,   // emit `text` first (noise before the STX)
+  Cut,       // emit `cutAfter` bytes, then cut the line (TCP: close)
+  Reply,     // a framed reply: `text` in place of the normal one
+  SlowBytes, // pause `gapMs` before every byte
+  WrongCrc,  // a CRC that does not match the data
+};
+
+struct Fault {
+  QByteArray point;
+  FaultAction action = FaultAction::Silence;
+  int first = 1;   // first occurrence of the point it hits (1-based)
+  int count = 1;   // occurrences in a row; -1 every one from `first` on
+  QByteArray text;
+  int cutAfter = 0;
+  int gapMs = 0;
+};
+
+class Session;
+
+class PrinterSim {
+ public:
+  using Handler = std::function<void(Session&, const QList<QByteArray>& args, const QByteArray& line)>;
+
+  PrinterSim();
+  ~PrinterSim();
+  PrinterSim(const PrinterSim&) = delete;
+  PrinterSim& operator=(const PrinterSim&) = delete;
+
+  // Serves a pseudo-terminal; the program opens ptyPath().
+  bool startPty();
+  QString ptyPath() const { return ptyPath_; }
+  // Creates folder/COM<n> as a link to the pseudo-terminal.
+  bool linkAsComPort(const QString& folder, unsigned n) const;
+  // Serves loopback TCP on an ephemeral port (one connection at a time).
+  bool startTcp();
+  int tcpPort() const { return port_; }
+  void stop();
+
+  // Command-interface level answered to "CLI"; a set reply text wins.
+  void setCliLevel(int level);
+  void setCliReply(const QByteArray& text);
+  // Paces every byte like a 115200-baud 8N1 line (86.8 us each way).
+  void setPaced(bool paced) { paced_ = paced; }
+  bool paced() const { return paced_; }
+
+  void addFault(const Fault& f);
+  void clearFaults();
+
+  // The file store; names are matched without regard to case.
+  void setFile(const QByteArray& name, const QByteArray& data);
+  std::optional<QByteArray> file(const QByteArray& name) const;
+  void removeFile(const QByteArray& name);
+
+  // Every command line received, without its CR.
+  QList<QByteArray> commandLog() const;
+  void clearLog();
+  int connectionCount() const { return connections_.load(); }
+
+  void addCommand(const QByteArray& word, Handler handler);
+  void setReply(const QByteArray& line, const QByteArray& reply);
+
+  // --- used by Session and handlers ---
+  std::optional<Fault> nextFault(const QByteArray& point);
+  QByteArray cliReplyText() const;
+  int stopFd() const { return stopPipe_[0]; }
+  bool stopping() const { return stopping_.load(); }
+
+ private:
+  friend class Session;
+  void registerBuiltins();
+  void servePty();
+  void serveTcp();
+  void dispatch(Session& s, const QByteArray& line);
+
+  mutable std::mutex mutex_;
+  std::map<QByteArray, QByteArray> files_;
+  QList<QByteArray> log_;
+  std::vector<Fault> faults_;
+  std::map<QByteArray, int> pointCounts_;
+  std::map<QByteArray, Handler> commands_;
+  std::map<QByteArray, QByteArray> fixedReplies_;
+  int cliLevel_ = 3;
+  std::optional<QByteArray> cliReply_;
+
+  std::atomic<bool> paced_{false};
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> connections_{0};
+  int stopPipe_[2] = {-1, -1};
+  int master_ = -1, slave_ = -1;
+  QString ptyPath_;
+  int listen_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// One conversation on the line: byte input with time-outs, paced output, and
+// the framed replies with their faults.
+class Session {
+ public:
+  Session(PrinterSim& sim, int fd, bool tcp);
+  PrinterSim& sim() { return sim_; }
+  bool tcp() const { return tcp_; }
+  bool alive() const { return alive_; }
+
+  // 1 a byte, 0 time-out, -1 the line is gone or the printer stops.
+  int readByte(char& c, int timeoutMs);
+  // Emits bytes at a point, applying any fault due there. False when the
+  // line was cut or went silent, so the handler should stop.
+  bool send(const QByteArray& point, const QByteArray& bytes, const std::optional<Fault>& f);
+  bool send(const QByteArray& point, const QByteArray& bytes);
+  // STX text ETX, or a fault's replacement text. False when the line was
+  // cut or silenced, or a fault replaced the reply (nothing should follow).
+  bool reply(const QByteArray& point, const QByteArray& text);
+  void cut();
+
+ private:
+  bool writeRaw(const QByteArray& bytes, int gapMs);
+  bool sleepMs(double ms);
+  PrinterSim& sim_;
+  int fd_;
+  bool tcp_;
+  bool alive_ = true;
+  QByteArray pending_;
+  int pendingPos_ = 0;
+  double txClock_ = 0, rxClock_ = 0;  // seconds on the steady clock
+};
+
+}  // namespace printersim
