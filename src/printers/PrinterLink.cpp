@@ -1,0 +1,224 @@
+#include "printers/PrinterLink.h"
+
+#include "platform/PortMap.h"
+#include "platform/SerialPort.h"
+#include "platform/TextList.h"
+#include "printers/UnitServiceEthernet.h"
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <chrono>
+#include <thread>
+
+std::atomic<std::int32_t> LinkKind{-1};
+std::atomic<std::int32_t> LinkHandle{0};
+
+namespace {
+
+constexpr std::uint8_t kStx = 0x02;
+constexpr std::uint8_t kEtx = 0x03;
+// Noise before a reply is skipped, but a line that chatters without ever
+// sending STX must not keep a thread reading forever.
+constexpr int kMaxSkippedBytes = 10000;
+
+std::once_flag lockOnce;
+std::recursive_mutex* linkLock = nullptr;
+
+std::mutex hooksMutex;
+LinkHooks hooks;
+
+// Open ports by handle. Handles are small positive numbers of our own, so
+// that 0 ("no port") and -1 ("open failed") never reach a real descriptor.
+std::mutex portsMutex;
+std::map<std::int32_t, std::shared_ptr<platform::SerialPort>> ports;
+std::int32_t nextHandle = 1;
+
+std::shared_ptr<platform::SerialPort> portOf(std::int32_t handle) {
+  std::lock_guard<std::mutex> l(portsMutex);
+  const auto it = ports.find(handle);
+  return it == ports.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+void LinkLockCreate() {
+  std::call_once(lockOnce, [] {
+    linkLock = new (std::nothrow) std::recursive_mutex;
+    if (!linkLock) {
+      std::function<void()> oom;
+      {
+        std::lock_guard<std::mutex> l(hooksMutex);
+        oom = hooks.outOfMemory;
+      }
+      if (oom) oom();
+      std::exit(-1);
+    }
+  });
+}
+
+void LinkLockEnter() {
+  LinkLockCreate();
+  linkLock->lock();
+}
+
+void LinkLockLeave() { linkLock->unlock(); }
+
+void LinkSetHooks(const LinkHooks& h) {
+  std::lock_guard<std::mutex> l(hooksMutex);
+  hooks = h;
+}
+
+void LinkReportAmount(std::int64_t bytes) {
+  std::function<void(std::int64_t)> f;
+  {
+    std::lock_guard<std::mutex> l(hooksMutex);
+    f = hooks.amount;
+  }
+  if (f) f(bytes);
+}
+
+void LinkReportBlockSize(int chars) {
+  std::function<void(int)> f;
+  {
+    std::lock_guard<std::mutex> l(hooksMutex);
+    f = hooks.blockSize;
+  }
+  if (f) f(chars);
+}
+
+std::int32_t ComPortOpen(unsigned n) {
+  const QString path = platform::serialDevicePath(n);
+  if (path.isEmpty()) return -1;
+  auto port = std::make_shared<platform::SerialPort>();
+  if (!port->open(path)) return -1;
+  std::lock_guard<std::mutex> l(portsMutex);
+  const std::int32_t h = nextHandle++;
+  if (nextHandle <= 0) nextHandle = 1;
+  ports[h] = std::move(port);
+  return h;
+}
+
+std::int32_t ComPortConfigure(std::int32_t handle, int baud) {
+  const auto port = portOf(handle);
+  if (!port) return -3;
+  return port->configure(baud);
+}
+
+std::int32_t ComPortClose(std::int32_t handle) {
+  if (handle == -1) return 0;
+  std::shared_ptr<platform::SerialPort> port;
+  {
+    std::lock_guard<std::mutex> l(portsMutex);
+    const auto it = ports.find(handle);
+    if (it == ports.end()) return -1;
+    port = it->second;
+    ports.erase(it);
+  }
+  return port->close() ? 0 : -1;
+}
+
+void ComPortPurge(std::int32_t handle) {
+  if (const auto port = portOf(handle)) port->purge();
+}
+
+std::int32_t ComReadByte(std::int32_t handle, std::uint8_t& byte, int timeoutMs) {
+  const auto port = portOf(handle);
+  if (!port) return -3;
+  return port->readByte(byte, timeoutMs);
+}
+
+std::int32_t ComWriteByte(std::int32_t handle, std::uint8_t byte, int timeoutMs) {
+  const auto port = portOf(handle);
+  if (!port) return -3;
+  return port->writeByte(byte, timeoutMs);
+}
+
+std::int32_t ComWriteBlock(std::int32_t handle, const void* bytes, std::size_t count, int timeoutMs) {
+  if (count == 0) return 0;
+  const auto port = portOf(handle);
+  if (!port) return -3;
+  return static_cast<std::int32_t>(port->writeBlock(static_cast<const std::uint8_t*>(bytes), count, timeoutMs));
+}
+
+std::int32_t ComAwaitStx(std::int32_t handle, int timeoutMs) {
+  for (int skipped = 0; skipped <= kMaxSkippedBytes; ++skipped) {
+    std::uint8_t b = 0;
+    if (ComReadByte(handle, b, timeoutMs) != 1) return -1;
+    if (b == kStx) return 0;
+  }
+  return -1;
+}
+
+std::int32_t ComReadReplyText(std::int32_t handle, QByteArray& reply, int timeoutMs) {
+  reply.clear();
+  for (;;) {
+    std::uint8_t b = 0;
+    if (ComReadByte(handle, b, timeoutMs) != 1) return -2;
+    if (b == kEtx) return 0;
+    if (reply.size() >= kLinkMaxReplyChars) {
+      reply.clear();
+      return -2;
+    }
+    reply.append(static_cast<char>(b));
+  }
+}
+
+std::int32_t ComReadReply(std::int32_t handle, QByteArray& reply, int timeoutMs) {
+  if (ComAwaitStx(handle, timeoutMs) != 0) return -1;
+  return ComReadReplyText(handle, reply, timeoutMs);
+}
+
+std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QByteArray& reply, int timeoutMs) {
+  const std::int32_t kind = LinkKind.load();
+  if (kind == 1) return FormServiceEthernet().SendCommand(command, reply, timeoutMs);
+  if (kind != 0) return kLinkNoTransport;
+
+  ComPortPurge(handle);
+  std::int32_t result = 0;
+  if (command.size() > kLinkMaxCommandChars) {
+    result = -1;
+  } else {
+    const QByteArray line = command + '\r';
+    if (ComWriteBlock(handle, line.constData(), static_cast<std::size_t>(line.size()), timeoutMs) != line.size()) {
+      result = -1;
+    } else {
+      QByteArray text;
+      result = ComReadReply(handle, text, timeoutMs) == 0 ? 0 : -2;
+      reply = text;
+    }
+  }
+  ComPortPurge(handle);
+  return result;
+}
+
+std::int32_t LinkSendCommand(std::int32_t handle, const QString& command, QString& reply, int timeoutMs) {
+  QByteArray r = platform::encodeWindows1252(reply);
+  const std::int32_t result = LinkSendCommand(handle, platform::encodeWindows1252(command), r, timeoutMs);
+  if (result != kLinkNoTransport) reply = platform::decodeWindows1252(r);
+  return result;
+}
+
+bool ReplyIs(const QByteArray& reply, const char* code) {
+  const QByteArray c(code);
+  if (!reply.startsWith(c)) return false;
+  if (reply.size() == c.size()) return true;
+  const char next = reply.at(c.size());
+  return !(next >= '0' && next <= '9');
+}
+
+LinkTimings& LinkTiming() {
+  static LinkTimings timings;
+  return timings;
+}
+
+void LinkFailurePause(int timeoutMs) {
+  const int ms = LinkTiming().failurePauseMs >= 0 ? LinkTiming().failurePauseMs : timeoutMs + 1000;
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void LinkRetryPause() {
+  if (LinkTiming().retryPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(LinkTiming().retryPauseMs));
+}

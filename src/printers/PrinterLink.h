@@ -1,0 +1,111 @@
+#pragma once
+// The printer link: the one channel through which the program talks to a
+// printer. A command is one ASCII line ended by CR; the printer answers with
+// one reply framed by STX and ETX. An empty reply means "accepted", a reply
+// beginning with "Fehler" is a refusal, anything else is the value asked for.
+//
+// The link state is program-wide. Every exchange, every whole file transfer
+// and every connect and disconnect runs under LinkLock (recursive for the
+// thread that holds it); the exchange itself takes no lock.
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+// Transport selector: -1 none, 0 serial port, 1 network.
+extern std::atomic<std::int32_t> LinkKind;
+// The open serial port (0: none; -1 after a failed open).
+extern std::atomic<std::int32_t> LinkHandle;
+
+// Result of an exchange or transfer while no transport is selected.
+constexpr std::int32_t kLinkNoTransport = -111111111;
+// A command line holds at most this many characters (plus CR).
+constexpr int kLinkMaxCommandChars = 1998;
+// A reply holds at most this many characters; a longer one is no reply.
+constexpr int kLinkMaxReplyChars = 9899;
+
+// Creates LinkLock; once per program (later calls keep the existing lock).
+void LinkLockCreate();
+void LinkLockEnter();
+void LinkLockLeave();
+
+// Holds LinkLock for a scope.
+class LinkLockGuard {
+ public:
+  LinkLockGuard() { LinkLockEnter(); }
+  ~LinkLockGuard() { LinkLockLeave(); }
+  LinkLockGuard(const LinkLockGuard&) = delete;
+  LinkLockGuard& operator=(const LinkLockGuard&) = delete;
+};
+
+// What the link reports while it runs. The main window puts its own
+// functions here (they must not block the calling thread, which may be a
+// worker: post the update to the window). outOfMemory is shown when the lock
+// cannot be created, before the process ends with -1.
+struct LinkHooks {
+  std::function<void(std::int64_t bytes)> amount;  // bytes transferred so far
+  std::function<void(int chars)> blockSize;        // current block size
+  std::function<void()> outOfMemory;
+};
+void LinkSetHooks(const LinkHooks& hooks);
+void LinkReportAmount(std::int64_t bytes);
+void LinkReportBlockSize(int chars);
+
+// --- the serial port --------------------------------------------------------
+// Opens "COM<n>" through the port map; the handle, or -1 when the port is
+// missing, is not a terminal or is in use.
+std::int32_t ComPortOpen(unsigned n);
+// 0 ok; -3 the settings cannot be read, -4 not applied, -5 the queues cannot
+// be cleared.
+std::int32_t ComPortConfigure(std::int32_t handle, int baud);
+// 0 closed (or the handle was -1); -1 the close failed.
+std::int32_t ComPortClose(std::int32_t handle);
+// Discards both directions.
+void ComPortPurge(std::int32_t handle);
+// 1 read; -3 the read failed; -4 nothing within timeoutMs.
+std::int32_t ComReadByte(std::int32_t handle, std::uint8_t& byte, int timeoutMs);
+// 1 written; -3 the write failed; -4 not out within timeoutMs.
+std::int32_t ComWriteByte(std::int32_t handle, std::uint8_t byte, int timeoutMs);
+// count (0 for 0); -3 a write failed; -4 no progress within timeoutMs.
+std::int32_t ComWriteBlock(std::int32_t handle, const void* bytes, std::size_t count, int timeoutMs);
+// 0 a complete reply is in `reply` (without STX and ETX); -1 no STX arrived;
+// -2 the reply broke off before ETX or ran past kLinkMaxReplyChars (then
+// `reply` holds what arrived, or nothing for an over-long one).
+std::int32_t ComReadReply(std::int32_t handle, QByteArray& reply, int timeoutMs);
+// Reads the reply text up to ETX when the STX has been taken already (or is
+// not sent, as after the data of a character-pair transfer): 0, or -2.
+std::int32_t ComReadReplyText(std::int32_t handle, QByteArray& reply, int timeoutMs);
+// Skips bytes until an STX: 0, or -1.
+std::int32_t ComAwaitStx(std::int32_t handle, int timeoutMs);
+
+// --- the command exchange ---------------------------------------------------
+// By LinkKind:
+//   0: 0 reply received (possibly empty); -1 the line was not written in full
+//      (or is longer than kLinkMaxCommandChars: nothing is written);
+//      -2 no complete reply.
+//   1: the network transport's SendCommand codes (0, -10, -20, -30, -40).
+//   else: kLinkNoTransport; nothing is sent and `reply` is left as it was.
+// timeoutMs bounds every wait for one byte, not the whole reply.
+std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QByteArray& reply, int timeoutMs);
+// The same with texts in the printer's code page (Windows-1252).
+std::int32_t LinkSendCommand(std::int32_t handle, const QString& command, QString& reply, int timeoutMs);
+
+// True when the reply is the refusal `code` (for example "Fehler 4"): it
+// begins with it and no further digit follows.
+bool ReplyIs(const QByteArray& reply, const char* code);
+
+// Timing of the file transfers. A failed transfer pauses T + 1000 ms before
+// it returns, so that the printer can leave its receiving state; a header
+// refused for a retry waits 100 ms. Tests shorten the pauses.
+struct LinkTimings {
+  int transferTimeoutMs = 5000;  // T of every transfer (also sent to the printer)
+  int failurePauseMs = -1;       // -1: T + 1000
+  int retryPauseMs = 100;
+};
+LinkTimings& LinkTiming();
+// Sleeps for the failure pause of a transfer with time-out T.
+void LinkFailurePause(int timeoutMs);
+void LinkRetryPause();

@@ -1,0 +1,198 @@
+#include "printers/UnitServiceEthernet.h"
+
+#include "printers/PrinterLink.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+constexpr char kStx = 0x02;
+constexpr char kEtx = 0x03;
+
+bool readsAsUnsigned(const QByteArray& text, unsigned& value) {
+  return std::sscanf(text.constData(), "%u", &value) == 1;
+}
+}  // namespace
+
+TFormServiceEthernet& FormServiceEthernet() {
+  static TFormServiceEthernet instance;
+  return instance;
+}
+
+TFormServiceEthernet::TFormServiceEthernet() {
+  ClientSocket_Rivezu50.setStatusHandler([this](platform::TcpClient::Status s) { ClientSocket_Rivezu50Status(s); });
+}
+
+void TFormServiceEthernet::ClientSocket_Rivezu50Status(platform::TcpClient::Status status) {
+  if (status == platform::TcpClient::Status::Disconnected) LinkKind = -1;
+}
+
+bool TFormServiceEthernet::connected() { return ClientSocket_Rivezu50.connected(); }
+
+std::int32_t TFormServiceEthernet::Connect(const QString& host, int port) {
+  if (ClientSocket_Rivezu50.connected()) return -10;
+  if (host.isEmpty()) return -20;
+  switch (ClientSocket_Rivezu50.connect(host, port, kConnectTimeoutMs)) {
+    case platform::TcpClient::Ok: return 0;
+    case platform::TcpClient::Refused: return -30;
+    case platform::TcpClient::SocketError:
+    case platform::TcpClient::NoHost: return -31;
+    case platform::TcpClient::TimedOut: return -40;
+    default: return -41;
+  }
+}
+
+std::int32_t TFormServiceEthernet::Disconnect() { return ClientSocket_Rivezu50.disconnect() ? 1 : 0; }
+
+std::int32_t TFormServiceEthernet::ReadBytes(void* buffer, std::int32_t n, int) {
+  if (!ClientSocket_Rivezu50.connected()) return -10;
+  const long r = ClientSocket_Rivezu50.readExact(buffer, static_cast<std::size_t>(n), dataReadTimeoutMs_);
+  if (r == n) return n;
+  if (r == platform::TcpClient::NotConnected) return -10;
+  if (r == platform::TcpClient::IoTimedOut) return -30;
+  return -20;
+}
+
+std::int32_t TFormServiceEthernet::WriteBytes(const void* bytes, std::int32_t n) {
+  if (!ClientSocket_Rivezu50.connected()) return -10;
+  if (n == 0) return 0;
+  const long r = ClientSocket_Rivezu50.writeAll(bytes, static_cast<std::size_t>(n), dataReadTimeoutMs_);
+  if (r == n) return n;
+  if (r == platform::TcpClient::NotConnected) return -10;
+  if (r == platform::TcpClient::IoTimedOut) return -40;
+  return -30;
+}
+
+std::int32_t TFormServiceEthernet::ReadReplyFrame(QByteArray& reply, int timeoutMs) {
+  reply.clear();
+  if (!ClientSocket_Rivezu50.connected()) return -1;
+  char c = 0;
+  // Noise before the STX is skipped, within the same bound as a reply.
+  for (int skipped = 0;; ++skipped) {
+    if (skipped >= kMaxReplyBytes || ReadBytes(&c, 1, timeoutMs) != 1) return -2;
+    if (c == kStx) break;
+  }
+  for (int i = 0; i < kMaxReplyBytes; ++i) {
+    if (ReadBytes(&c, 1, timeoutMs) != 1) {
+      reply.clear();
+      return -3;
+    }
+    if (c == kEtx) return 0;
+    reply.append(c);
+  }
+  reply.clear();
+  return -4;
+}
+
+std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteArray& reply, int timeoutMs) {
+  try {
+    if (!ClientSocket_Rivezu50.connected()) return -10;
+    if (command.size() > kLinkMaxCommandChars) return -20;
+    const QByteArray line = command + '\r';
+    if (WriteBytes(line.constData(), static_cast<std::int32_t>(line.size())) != line.size()) return -20;
+    if (ReadReplyFrame(reply, timeoutMs) != 0) return -30;
+    return 0;
+  } catch (...) {
+    return -40;
+  }
+}
+
+std::int32_t TFormServiceEthernet::UploadFile(const QString& localPath, const QByteArray& printerName) {
+  try {
+    QFile::remove(localPath);
+    QFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return -1;
+    const QByteArray line = "UPLOADB " + printerName + ' ' + QByteArray::number(kUploadArgument) + '\r';
+    if (WriteBytes(line.constData(), static_cast<std::int32_t>(line.size())) != line.size()) return -2;
+    QByteArray reply;
+    if (ReadReplyFrame(reply, 0) != 0) return -3;
+    unsigned size = 0;
+    if (!readsAsUnsigned(reply, size)) return reply.startsWith("Fehler") ? -4 : -5;
+    std::vector<char> chunk(8192);
+    std::uint64_t left = size;
+    while (left > 0) {
+      const auto n = static_cast<std::int32_t>(std::min<std::uint64_t>(left, chunk.size()));
+      if (ReadBytes(chunk.data(), n, 0) != n) return -7;
+      if (file.write(chunk.data(), n) != n) return -6;
+      left -= static_cast<std::uint64_t>(n);
+    }
+    if (!file.flush()) return -6;
+    if (ReadReplyFrame(reply, 0) != 0) return -8;
+    if (reply.startsWith("Fehler")) return -9;
+    // Only an empty closing frame confirms the file; any other text means
+    // the printer and we disagree about what was sent.
+    if (!reply.isEmpty()) return -10;
+    return 0;
+  } catch (...) {
+    return -1;
+  }
+}
+
+std::int32_t TFormServiceEthernet::DownloadFile(const QString& localPath, const QByteArray& printerName,
+                                                std::int32_t* outCount) {
+  return DownloadFileWhole(localPath, printerName, LinkTiming().transferTimeoutMs, outCount);
+}
+
+std::int32_t TFormServiceEthernet::DownloadFileWhole(const QString& localPath, const QByteArray& printerName,
+                                                     int timeoutMs, std::int32_t* outCount) {
+  std::int32_t result = 0;
+  try {
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const qint64 size = file.size();
+    const QByteArray header = "DOWNLOADB " + printerName + ' ' + QByteArray::number(size) + ' ' +
+                              QByteArray::number(timeoutMs);
+    QByteArray reply;
+    for (int attempt = 0;; ++attempt) {
+      if (SendCommand(header, reply, timeoutMs) != 0) {
+        result = -3;
+        break;
+      }
+      if (reply.isEmpty()) break;
+      if (ReplyIs(reply, "Fehler 1")) {
+        result = -4;
+        break;
+      }
+      if (ReplyIs(reply, "Fehler 2") || ReplyIs(reply, "Fehler 3") || reply.startsWith("Fehler Syntax")) {
+        if (attempt + 1 >= kMaxHeaderRetries) {
+          result = -10;
+          break;
+        }
+        LinkRetryPause();
+        continue;
+      }
+      result = -5;
+      break;
+    }
+    if (result == 0) {
+      std::vector<char> block(kBlockBytes);
+      qint64 sent = 0;
+      while (sent < size) {
+        const qint64 n = file.read(block.data(), kBlockBytes);
+        if (n <= 0) {
+          result = -2;
+          break;
+        }
+        if (WriteBytes(block.data(), static_cast<std::int32_t>(n)) != n) {
+          result = -6;
+          break;
+        }
+        sent += n;
+        if (outCount) *outCount = static_cast<std::int32_t>(sent);
+        LinkReportAmount(sent);
+      }
+    }
+    if (result == 0) {
+      if (ReadReplyFrame(reply, timeoutMs) != 0) result = -7;
+      else if (reply.isEmpty()) result = 0;
+      else if (reply.startsWith("Fehler")) result = -8;
+      else result = -9;
+    }
+  } catch (...) {
+    result = -2;
+  }
+  if (result != 0) LinkFailurePause(timeoutMs);
+  return result;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The network transport: one TCP connection to a printer, with the same
+// services as the serial port (connect, disconnect, the command exchange with
+// STX/ETX-framed replies) and the two raw-byte file transfers "UPLOADB"
+// (printer to PC) and "DOWNLOADB" (PC to printer).
+//
+// It is never shown and has no event loop, so it is a plain object rather
+// than a window. Every caller holds LinkLock; reads and writes block the
+// calling thread. When the connection drops (or is closed), LinkKind
+// becomes -1, which turns the whole printer link off until the next connect.
+#include "platform/TcpClient.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+
+class TFormServiceEthernet {
+ public:
+  TFormServiceEthernet();
+
+  // 0 connected; -10 already connected; -20 empty host; -30 refused;
+  // -31 another socket error; -40 time-out or another network error.
+  std::int32_t Connect(const QString& host, int port);
+  // 1 disconnected; 0 was not connected.
+  std::int32_t Disconnect();
+  // The client's status change; "disconnected" turns the link off.
+  void ClientSocket_Rivezu50Status(platform::TcpClient::Status status);
+
+  // n; -10 not connected; -20 the connection broke; -30 time-out.
+  std::int32_t ReadBytes(void* buffer, std::int32_t n, int timeoutMs);
+  // n (0 for 0); -10 not connected; -30 the connection broke; -40 time-out.
+  std::int32_t WriteBytes(const void* bytes, std::int32_t n);
+  // 0 a reply; -1 not connected; -2 no STX; -3 broken off; -4 no ETX within
+  // 9900 bytes. On failure `reply` is empty.
+  std::int32_t ReadReplyFrame(QByteArray& reply, int timeoutMs);
+  // 0; -10 not connected; -20 short write (or a command too long to send);
+  // -30 no complete reply; -40 another failure.
+  std::int32_t SendCommand(const QByteArray& command, QByteArray& reply, int timeoutMs);
+
+  // Printer file to local file. 0; -1 the local file cannot be written;
+  // -2 the request was not sent; -3 no size frame; -4 refused; -5 not a size;
+  // -6 local write failed; -7 the data broke off; -8 no closing frame;
+  // -9 closing refusal; -10 an unexpected closing text.
+  std::int32_t UploadFile(const QString& localPath, const QByteArray& printerName);
+  // Local file to printer file: DownloadFileWhole with T = 5000 (the link's
+  // transfer time-out).
+  std::int32_t DownloadFile(const QString& localPath, const QByteArray& printerName, std::int32_t* outCount);
+  // 0; -1 the local file cannot be read; -2 another failure; -3 the header
+  // exchange failed; -4 "Fehler 1"; -5 another header reply; -6 short write;
+  // -7 no closing frame; -8 closing refusal; -9 another closing text;
+  // -10 the header was refused for a retry too often.
+  std::int32_t DownloadFileWhole(const QString& localPath, const QByteArray& printerName, int timeoutMs,
+                                 std::int32_t* outCount);
+
+  bool connected();
+  // Every data read waits this long (30000 ms); tests shorten it.
+  void setDataReadTimeoutMs(int ms) { dataReadTimeoutMs_ = ms; }
+  int dataReadTimeoutMs() const { return dataReadTimeoutMs_; }
+
+  static constexpr int kDefaultPort = 54321;
+  static constexpr int kConnectTimeoutMs = 5000;
+  static constexpr int kBlockBytes = 1460;
+  static constexpr int kMaxReplyBytes = 9900;
+  static constexpr int kUploadArgument = 8000;
+  static constexpr int kMaxHeaderRetries = 20;
+
+ private:
+  platform::TcpClient ClientSocket_Rivezu50;
+  std::atomic<int> dataReadTimeoutMs_{30000};
+};
+
+// The one instance, created on first use and kept to the program's end.
+TFormServiceEthernet& FormServiceEthernet();

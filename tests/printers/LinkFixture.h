@@ -1,0 +1,67 @@
+#pragma once
+// A simulated printer wired to the program's link, over a pseudo-terminal
+// (as COM<n> in a temporary data root) or over loopback TCP.
+#include "PrinterSim.h"
+#include "common/TempDir.h"
+#include "platform/PortMap.h"
+#include "printers/PrinterLink.h"
+#include "printers/UnitServiceEthernet.h"
+
+#include <gtest/gtest.h>
+
+enum class Transport { Serial, Tcp };
+
+inline const char* transportName(Transport t) { return t == Transport::Serial ? "Serial" : "Tcp"; }
+
+class LinkFixture {
+ public:
+  // Opens the link like a connect would; failures end the test.
+  void open(Transport t) {
+    transport = t;
+    LinkLockCreate();
+    saved = LinkTiming();
+    LinkTiming().failurePauseMs = 0;
+    LinkTiming().retryPauseMs = 1;
+    if (t == Transport::Serial) {
+      ASSERT_TRUE(sim.startPty());
+      ASSERT_TRUE(sim.linkAsComPort(platform::portLinkFolder(), 7));
+      const std::int32_t h = ComPortOpen(7);
+      ASSERT_GT(h, 0);
+      ASSERT_EQ(ComPortConfigure(h, 115200), 0);
+      LinkHandle = h;
+      LinkKind = 0;
+    } else {
+      ASSERT_TRUE(sim.startTcp());
+      FormServiceEthernet().setDataReadTimeoutMs(400);
+      ASSERT_EQ(FormServiceEthernet().Connect(QStringLiteral("127.0.0.1"), sim.tcpPort()), 0);
+      LinkKind = 1;
+    }
+  }
+
+  void close() {
+    if (transport == Transport::Serial) {
+      ComPortClose(LinkHandle.load());
+      LinkHandle = 0;
+    } else {
+      FormServiceEthernet().Disconnect();
+      FormServiceEthernet().setDataReadTimeoutMs(30000);
+    }
+    LinkKind = -1;
+    sim.stop();
+    LinkTiming() = saved;
+  }
+
+  // The reply time-out a test may wait for: the per-byte time-out on serial,
+  // the (shortened) data read time-out on TCP.
+  int silenceMs() const { return transport == Transport::Serial ? 300 : 400; }
+
+  std::int32_t send(const QByteArray& command, QByteArray& reply, int timeoutMs = 300) {
+    LinkLockGuard lock;
+    return LinkSendCommand(LinkHandle.load(), command, reply, timeoutMs);
+  }
+
+  testsupport::ScopedDataRoot root;
+  printersim::PrinterSim sim;
+  Transport transport = Transport::Serial;
+  LinkTimings saved;
+};
