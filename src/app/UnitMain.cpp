@@ -5,6 +5,7 @@
 #include "app/UnitMessage.h"
 #include "app/UnitStartup.h"
 #include "platform/DataRoot.h"
+#include "platform/KeyPreview.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
 #include "platform/Sound.h"
@@ -205,7 +206,8 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     ProgressBar_DruckerSuchen->setStyleSheet(
         QStringLiteral("QProgressBar::chunk { background-color: rgb(0, 128, 0); }"));
 
-    qApp->installEventFilter(this);
+    new platform::KeyPreview(this, [this](int key, Qt::KeyboardModifiers m) { FormKeyDown(this, key, m); });
+    qApp->installEventFilter(this);  // the mouse wheel
 
     try {
       StartupThread = new Thread_Startup(true);
@@ -675,24 +677,9 @@ bool TForm_Main::FormMouseWheelUp(QObject*, Qt::KeyboardModifiers) {
 }
 
 bool TForm_Main::eventFilter(QObject* watched, QEvent* event) {
-  const QEvent::Type type = event->type();
-  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::Wheel) return false;
+  if (event->type() != QEvent::Wheel) return false;
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || w->window() != this) return false;
-  if (type == QEvent::KeyRelease) {
-    keySeen_ = nullptr;
-    return false;
-  }
-  if (type == QEvent::KeyPress) {
-    // A key the focused control ignores travels up to its parents as the
-    // same event; the key map must see it once only. Every press is
-    // followed by its release before the next press arrives.
-    if (event == keySeen_) return false;
-    keySeen_ = event;
-    auto* ke = static_cast<QKeyEvent*>(event);
-    FormKeyDown(this, ke->key(), ke->modifiers());
-    return false;
-  }
   auto* we = static_cast<QWheelEvent*>(event);
   const int dy = we->angleDelta().y();
   if (dy == 0) return false;
@@ -828,8 +815,14 @@ bool TForm_Main::FormClose() {
 }
 
 void TForm_Main::closeEvent(QCloseEvent* event) {
-  if (FormClose()) event->accept();
-  else event->ignore();
+  if (!FormClose()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  // Closing the main window ends the program even while another window
+  // (a modeless message window, for example) is still shown.
+  QCoreApplication::quit();
 }
 
 void TForm_Main::showEvent(QShowEvent* event) {
@@ -1026,7 +1019,28 @@ void TForm_Main::ZoomClick(QAction* item) {
 void TForm_Main::KonvertierenClick(QObject*) { commandRefused(); }
 void TForm_Main::Lock_OnClick(QObject*) { commandRefused(); }
 void TForm_Main::Lock_OffClick(QObject*) { commandRefused(); }
-void TForm_Main::PrintScreenClick(QObject*) { ShowNotAvailableMessage(); }
+void TForm_Main::PrintScreenClick(QObject*) { PrintFormSnapshot(this); }
+void TForm_Main::PrintFormSnapshot(QWidget*) { ShowNotAvailableMessage(); }
+
+void TForm_Main::InstallDialogKeys(QWidget* dialog) {
+  platform::InstallDialogKeys(
+      dialog,
+      [dialog] {
+        if (!Form_Main) return;
+        QAction* tag = Form_Main->Item(QStringLiteral("PrintScreen"));
+        SetTag(tag, 1);
+        try {
+          Form_Main->PrintFormSnapshot(dialog);
+        } catch (...) {
+          SetTag(tag, 0);
+          throw;
+        }
+        SetTag(tag, 0);
+      },
+      [] {
+        if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(Form_Main);
+      });
+}
 void TForm_Main::PrintRapportClick(QObject*) { ShowNotAvailableMessage(); }
 void TForm_Main::PopupMenu_Hilfe_HilfeClick(QObject*) { ShowNotAvailableMessage(); }
 void TForm_Main::BearbeitenHinzufgenDrucktextClick(QObject*) { commandRefused(); }

@@ -103,6 +103,11 @@ class TForm_Main : public QWidget {
   void MenuItem_AnsichtTyp2Click(QObject* sender);
   void ZoomClick(QAction* item);
   void PrintScreenClick(QObject* sender);
+  // Prints a picture of the window (reports and printing are not built yet).
+  void PrintFormSnapshot(QWidget* form);
+  // Ctrl+P prints a picture of the dialog (the tag of PrintScreen is 1
+  // meanwhile), F1 opens the user manual.
+  static void InstallDialogKeys(QWidget* dialog);
   void PrintRapportClick(QObject* sender);
   void PopupMenu_Hilfe_HilfeClick(QObject* sender);
   void BearbeitenHinzufgenDrucktextClick(QObject* sender);
@@ -197,7 +202,6 @@ class TForm_Main : public QWidget {
   void refuse(const QString& text);
   bool commandRefused();
   QString lastDateText_;
-  const QEvent* keySeen_ = nullptr;
   QPointer<Thread_Startup> startupGuard_;
   std::atomic<bool> visibleFlag_{false};
 };

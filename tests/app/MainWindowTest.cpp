@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -384,4 +386,46 @@ TEST_F(MainWindowTest, SilentStartWithoutSoundFiles) {
   start();
   EXPECT_TRUE(recorder.beeps().empty());
   EXPECT_TRUE(recorder.boxes().empty());
+}
+
+namespace {
+
+// Notes the tag of the PrintScreen item at the moment a box is shown.
+class TagRecorder : public platform::MessageRecorder {
+ public:
+  platform::MessageAnswer show(platform::MessageKind k, const QString& text, const QString& caption) override {
+    tags.append(TForm_Main::Tag(Form_Main->Item("PrintScreen")));
+    return MessageRecorder::show(k, text, caption);
+  }
+  QList<int> tags;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, DialogKeysPrintTheDialogWithTheTagSetAndOpenTheManual) {
+  start();
+  TagRecorder tagged;
+  platform::MessageService::setInstance(&tagged);
+  QDialog dialog;
+  auto* edit = new QLineEdit(&dialog);
+  TForm_Main::InstallDialogKeys(&dialog);
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    int boxes;
+  };
+  const Case cases[] = {{Qt::Key_P, Qt::ControlModifier, 1},
+                        {Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier, 0},
+                        {Qt::Key_P, Qt::NoModifier, 0},
+                        {Qt::Key_F1, Qt::NoModifier, 1},
+                        {Qt::Key_F1, Qt::ShiftModifier, 0}};
+  for (const Case& c : cases) {
+    tagged.clear();
+    tagged.tags.clear();
+    sendKey(edit, c.key, c.mods);
+    EXPECT_EQ(int(tagged.boxes().size()), c.boxes) << c.key << " " << int(c.mods);
+    if (c.key == Qt::Key_P && c.boxes == 1) EXPECT_EQ(tagged.tags, QList<int>{1});
+    EXPECT_EQ(TForm_Main::Tag(Form_Main->Item("PrintScreen")), 0);
+  }
+  platform::MessageService::setInstance(&recorder);
 }

@@ -1,0 +1,45 @@
+#include "platform/KeyPreview.h"
+
+#include "platform/WindowHelpers.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace platform {
+
+KeyPreview::KeyPreview(QWidget* window, Handler handler)
+    : QObject(window), window_(window), handler_(std::move(handler)) {
+  qApp->installEventFilter(this);
+}
+
+KeyPreview::~KeyPreview() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w || w->window() != window_) return false;
+  if (type == QEvent::KeyRelease) {
+    seen_ = nullptr;
+    return false;
+  }
+  // A key the focused control ignores travels up to its parents as the same
+  // event; every press is followed by its release before the next press.
+  if (event == seen_) return false;
+  seen_ = event;
+  auto* ke = static_cast<QKeyEvent*>(event);
+  if (handler_) handler_(ke->key(), ke->modifiers());
+  return false;
+}
+
+void InstallDialogKeys(QWidget* dialog, std::function<void()> onCtrlP, std::function<void()> onF1) {
+  new KeyPreview(dialog, [onCtrlP = std::move(onCtrlP), onF1 = std::move(onF1)](int key, Qt::KeyboardModifiers m) {
+    if (key == Qt::Key_P && modifiersAre(m, Qt::ControlModifier) && onCtrlP) onCtrlP();
+    else if (key == Qt::Key_F1 && modifiersAre(m, Qt::NoModifier) && onF1) onF1();
+  });
+}
+
+}  // namespace platform

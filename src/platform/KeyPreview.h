@@ -1,0 +1,34 @@
+#pragma once
+// Key preview for a window: the handler sees every key pressed anywhere in
+// the window before the focused control, exactly once, and never takes it
+// away from that control.
+#include <QObject>
+#include <Qt>
+
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+class KeyPreview : public QObject {
+  Q_OBJECT
+ public:
+  using Handler = std::function<void(int key, Qt::KeyboardModifiers modifiers)>;
+  // Lives as long as the window (it is its child).
+  KeyPreview(QWidget* window, Handler handler);
+  ~KeyPreview() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* window_;
+  Handler handler_;
+  const QEvent* seen_ = nullptr;
+};
+
+// Ctrl+P (exactly Ctrl) and F1 (no modifier) for a dialog.
+void InstallDialogKeys(QWidget* dialog, std::function<void()> onCtrlP, std::function<void()> onF1);
+
+}  // namespace platform
