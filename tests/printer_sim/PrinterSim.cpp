@@ -87,10 +87,17 @@ int Session::readByte(char& c, int timeoutMs) {
     return 1;
   }
   const double end = nowSec() + timeoutMs / 1000.0;
+  // Bytes that were already waiting kept the line busy; bytes we had to wait
+  // for arrived on an idle line.
+  bool waited = false;
   for (;;) {
     pollfd p[2] = {{fd_, POLLIN, 0}, {sim_.stopFd(), POLLIN, 0}};
-    const double left = end - nowSec();
-    const int r = ::poll(p, 2, left > 0 ? static_cast<int>(left * 1000) + 1 : 0);
+    int r = ::poll(p, 2, 0);
+    if (r == 0) {
+      waited = true;
+      const double left = end - nowSec();
+      r = ::poll(p, 2, left > 0 ? static_cast<int>(left * 1000) + 1 : 0);
+    }
     if (r < 0 && errno == EINTR) continue;
     if (r < 0 || (p[1].revents & POLLIN)) return -1;
     if (r == 0) return 0;
@@ -115,7 +122,7 @@ int Session::readByte(char& c, int timeoutMs) {
     }
     if (n == 0) continue;
     if (sim_.paced()) {
-      rxClock_ = std::max(rxClock_, nowSec()) + n * kByteSeconds;
+      rxClock_ = (waited ? std::max(rxClock_, nowSec()) : rxClock_) + n * kByteSeconds;
       if (!sleepMs((rxClock_ - nowSec()) * 1000)) return -1;
     }
     pending_ = QByteArray(buf, static_cast<int>(n));
@@ -132,13 +139,17 @@ bool Session::sleepMs(double ms) {
   for (;;) {
     const double left = end - nowSec();
     if (left <= 0) return true;
-    const int r = ::poll(&p, 1, std::max(1, static_cast<int>(left * 1000)));
+    // Sub-millisecond waits: pacing at 87 us per byte cannot round to ms.
+    timespec ts{static_cast<time_t>(left), static_cast<long>((left - static_cast<time_t>(left)) * 1e9)};
+    const int r = ::ppoll(&p, 1, &ts, nullptr);
     if (r > 0) return false;
   }
 }
 
+
 bool Session::writeRaw(const QByteArray& bytes, int gapMs) {
   int pos = 0;
+  txClock_ = std::max(txClock_, nowSec());
   while (pos < bytes.size() && alive_) {
     int chunk = bytes.size() - pos;
     if (gapMs > 0) {
@@ -147,7 +158,7 @@ bool Session::writeRaw(const QByteArray& bytes, int gapMs) {
     }
     if (sim_.paced()) {
       chunk = std::min(chunk, 32);
-      txClock_ = std::max(txClock_, nowSec()) + chunk * kByteSeconds;
+      txClock_ += chunk * kByteSeconds;
       if (!sleepMs((txClock_ - nowSec()) * 1000)) return false;
     }
     const ssize_t n = tcp_ ? ::send(fd_, bytes.constData() + pos, chunk, MSG_NOSIGNAL)
