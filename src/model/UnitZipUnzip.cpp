@@ -13,6 +13,8 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <zip.h>
 
@@ -20,6 +22,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,9 +102,50 @@ zip_t* openForReading(const QString& archive, const QString& password) {
   return za;
 }
 
+// Entry names are kept in the DOS code page 850, as archives from Windows
+// installations have them; a name that code page cannot hold is stored as
+// UTF-8 and marked so.
+struct EncodedName {
+  QByteArray bytes;
+  zip_flags_t flags;
+};
+
+EncodedName encodeEntryName(const QString& name) {
+  QStringEncoder oem("IBM850");
+  if (oem.isValid()) {
+    QByteArray bytes = oem.encode(name);
+    if (!oem.hasError()) return {bytes, ZIP_FL_ENC_CP437};  // stored as given, without the UTF-8 mark
+  }
+  return {name.toUtf8(), ZIP_FL_ENC_UTF_8};
+}
+
 QString entryName(zip_t* za, zip_uint64_t index) {
-  const char* name = zip_get_name(za, index, ZIP_FL_ENC_GUESS);
-  return name ? QString::fromUtf8(name) : QString();
+  const char* raw = zip_get_name(za, index, ZIP_FL_ENC_RAW);
+  const char* guessed = zip_get_name(za, index, ZIP_FL_ENC_GUESS);
+  if (!raw || !guessed) return {};
+  // libzip leaves a name alone when it is marked or valid UTF-8; anything
+  // else is a DOS code page name.
+  if (std::strcmp(raw, guessed) == 0) return QString::fromUtf8(raw);
+  QStringDecoder oem("IBM850");
+  return oem.isValid() ? QString(oem.decode(QByteArray(raw))) : QString::fromUtf8(guessed);
+}
+
+// The entry whose stored name has exactly these bytes, or -1 (libzip's own
+// look-up converts code page names before it compares).
+zip_int64_t locateRaw(zip_t* za, const QByteArray& bytes) {
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (raw && bytes == raw) return i;
+  }
+  return -1;
+}
+
+// Adds a new entry or replaces the one of the same name.
+zip_int64_t addOrReplace(zip_t* za, const EncodedName& name, zip_source_t* zs) {
+  const zip_int64_t existing = locateRaw(za, name.bytes);
+  if (existing >= 0) return zip_file_replace(za, static_cast<zip_uint64_t>(existing), zs, 0) == 0 ? existing : -1;
+  return zip_file_add(za, name.bytes.constData(), zs, name.flags);
 }
 
 bool matchesAny(const QString& fileName, const QList<QRegularExpression>& masks) {
@@ -323,11 +367,11 @@ int TForm_ZipUnzip::Zip(const QString& source, const QString& archive, const QSt
   bool ok = !items.empty();
   for (const ZipItem& item : items) {
     if (!ok) break;
-    const QByteArray name = item.name.toUtf8();
+    const EncodedName name = encodeEntryName(item.name);
     zip_int64_t index;
     if (item.path.isEmpty()) {
-      index = zip_name_locate(za, name.constData(), ZIP_FL_ENC_GUESS);
-      if (index < 0) index = zip_dir_add(za, name.constData(), ZIP_FL_ENC_GUESS);
+      index = locateRaw(za, name.bytes);
+      if (index < 0) index = zip_dir_add(za, name.bytes.constData(), name.flags);
       ok = index >= 0;
       continue;
     }
@@ -336,7 +380,7 @@ int TForm_ZipUnzip::Zip(const QString& source, const QString& archive, const QSt
       ok = false;
       break;
     }
-    index = zip_file_add(za, name.constData(), zs, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
+    index = addOrReplace(za, name, zs);
     if (index < 0) {
       zip_source_free(zs);
       ok = false;

@@ -33,7 +33,9 @@ class TForm_ZipUnzip {
   int SetTempFolder(const QString& folder);
 
   // Packs a file (entry: its bare name) or a folder (entries: the folder's
-  // name and the paths below it) into the archive. An empty password gives
+  // name and the paths below it) into the archive. Names are stored in DOS
+  // code page 850 like those of Windows installations (marked UTF-8 when
+  // that code page cannot hold them); an entry of the same name is replaced. An empty password gives
   // entries without encryption. 0 done; -1 empty source; -2 the source's
   // folder is missing; -10 empty archive path; -11 the existing archive
   // cannot be taken over; -20 the archive cannot be opened; -21 adding failed

@@ -198,6 +198,31 @@ TEST_F(ZipService, FolderAndFileEntriesAreRelativeToTheBaseFolder) {
   EXPECT_EQ(name, "");
 }
 
+TEST_F(ZipService, EntryNamesUseTheDosCodePage) {
+  // Names as Windows installations write them (code page 850, unmarked) and
+  // as marked UTF-8 both come out right.
+  const QString size = QString::fromUtf8("Größe.w56");
+  ASSERT_TRUE(writeFile(p(size), "g"));
+  ASSERT_EQ(zu.Zip(p(size), p("g.zip"), "", password, 0), 0);
+  ASSERT_EQ(zu.Zip(p(size), p("g.zip"), "", password, TForm_ZipUnzip::kZipAdd), 0);  // replaces, no second entry
+  int error = 0;
+  zip_t* za = zip_open(QFile::encodeName(p("g.zip")).constData(), ZIP_RDONLY, &error);
+  ASSERT_TRUE(za);
+  ASSERT_EQ(zip_get_num_entries(za, 0), 1);
+  EXPECT_STREQ(zip_get_name(za, 0, ZIP_FL_ENC_RAW), "Gr\x94\xE1" "e.w56");
+  zip_discard(za);
+  QString name;
+  EXPECT_EQ(zu.GetSingleEntryName(p("g.zip"), password, name), 1);
+  EXPECT_EQ(name, size);
+  ASSERT_EQ(zu.Unzip(p("g.zip"), p("T"), password), 0);
+  EXPECT_EQ(readFile(p("T/") + size), "g");
+
+  ASSERT_TRUE(writeRawArchive(p("dos.zip"), {{"Gr\x81\xE1" "e.w56", "d"}, {"Gr\xC3\xBC\xC3\x9F" "e2.w56", "u"}}));
+  ASSERT_EQ(zu.Unzip(p("dos.zip"), p("T"), ""), 0);
+  EXPECT_EQ(readFile(p("T/") + QString::fromUtf8("Grüße.w56")), "d");
+  EXPECT_EQ(readFile(p("T/") + QString::fromUtf8("Grüße2.w56")), "u");
+}
+
 TEST_F(ZipService, FlagsAddReplaceAndReadOnly) {
   ASSERT_TRUE(writeFile(p("one.w56"), "1"));
   ASSERT_TRUE(writeFile(p("two.w56"), "2"));
