@@ -2,6 +2,7 @@
 
 #include "app/UnitMain.h"
 #include "platform/DataRoot.h"
+#include "printers/PrinterLink.h"
 #include "platform/ShellFiles.h"
 #include "platform/TextList.h"
 
@@ -208,6 +209,7 @@ TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
   layout->addWidget(Panel_Unten);
   MessageTexts << QStringLiteral("Bitte speichern oder schliessen Sie die geöffneten Daten")
                << QStringLiteral("um Datenverlust zu vermeiden.");
+  LinkLockCreate();
 }
 
 void TFrame_Service::ShowPcPart() {

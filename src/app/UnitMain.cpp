@@ -5,6 +5,7 @@
 #include "app/UnitMessage.h"
 #include "app/UnitStartup.h"
 #include "platform/DataRoot.h"
+#include "printers/PrinterLink.h"
 #include "platform/KeyPreview.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
@@ -159,6 +160,23 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     }
 
     buildRegions();
+
+    // The printer link reports from worker threads: post to the window.
+    LinkHooks hooks;
+    QPointer<QLabel> amount = Label_MengeXCOM;
+    QPointer<QLabel> block = Label_SizeXCOM;
+    hooks.amount = [amount](std::int64_t bytes) {
+      QMetaObject::invokeMethod(qApp, [amount, bytes] {
+        if (amount) amount->setText(QString::number(bytes));
+      }, Qt::QueuedConnection);
+    };
+    hooks.blockSize = [block](int chars) {
+      QMetaObject::invokeMethod(qApp, [block, chars] {
+        if (block) block->setText(QString::number(chars));
+      }, Qt::QueuedConnection);
+    };
+    hooks.outOfMemory = [] { ShowOutOfMemoryMessage(); };
+    LinkSetHooks(hooks);
 
     FrameAuswahl = new TFrame_Auswahl(Panel_Mitte);
     FrameBearbeiten = new TFrame_Bearbeiten(Panel_Mitte);

@@ -4,6 +4,9 @@
 #include "app/UnitMessage.h"
 #include "platform/SingleInstance.h"
 #include "platform/TextList.h"
+#include "printers/PrinterLink.h"
+
+#include <thread>
 
 #include <QAction>
 #include <QFileInfo>
@@ -428,4 +431,15 @@ TEST_F(MainWindowTest, DialogKeysPrintTheDialogWithTheTagSetAndOpenTheManual) {
     EXPECT_EQ(TForm_Main::Tag(Form_Main->Item("PrintScreen")), 0);
   }
   platform::MessageService::setInstance(&recorder);
+}
+
+TEST_F(MainWindowTest, TransferCountersFollowTheLinkFromWorkerThreads) {
+  start();
+  std::thread worker([] {
+    LinkReportAmount(4096);
+    LinkReportBlockSize(2048);
+  });
+  worker.join();
+  EXPECT_TRUE(pumpUntil([] { return Form_Main->Label_MengeXCOM->text() == "4096"; }, 2000));
+  EXPECT_TRUE(pumpUntil([] { return Form_Main->Label_SizeXCOM->text() == "2048"; }, 2000));
 }
