@@ -60,7 +60,11 @@ RIVEZU50_STAND_IN(TForm_Font, Form_Font)
 RIVEZU50_STAND_IN(TForm_AssistentDruckersuchen, Form_AssistentDruckersuchen)
 
 // Quick-edit form: its state and size go into the window settings file.
-RIVEZU50_STAND_IN(TForm_Formular, Form_Formular)
+class TForm_Formular : public StandInWindow {
+ public:
+  TForm_Formular() : StandInWindow("Form_Formular") { resize(800, 600); }
+};
+extern TForm_Formular* Form_Formular;
 
 class TForm_AnsichtEinstellen : public StandInWindow {
  public:

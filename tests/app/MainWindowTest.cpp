@@ -443,3 +443,31 @@ TEST_F(MainWindowTest, TransferCountersFollowTheLinkFromWorkerThreads) {
   EXPECT_TRUE(pumpUntil([] { return Form_Main->Label_MengeXCOM->text() == "4096"; }, 2000));
   EXPECT_TRUE(pumpUntil([] { return Form_Main->Label_SizeXCOM->text() == "2048"; }, 2000));
 }
+
+TEST_F(MainWindowTest, PageButtonsShowOnePageAndColourTheirShape) {
+  start();
+  struct Case {
+    QToolButton* button;
+    QWidget* shape;
+    QWidget* page;
+    QColor colour;
+  };
+  const Case cases[] = {
+      {Form_Main->SpeedButton_Gruppen, Form_Main->ShapeDaten, Form_Main->FrameAuswahl, QColor(114, 114, 141)},
+      {Form_Main->SpeedButton_Drucker, Form_Main->ShapePrinter, Form_Main->FrameDrucker, QColor(138, 117, 138)},
+      {Form_Main->SpeedButton_Zaehler, Form_Main->ShapeZaehler, Form_Main->FrameZaehler, QColor(117, 138, 122)},
+      {Form_Main->SpeedButton_Service, Form_Main->ShapePC, Form_Main->FrameService, QColor(128, 128, 128)},
+  };
+  for (const Case& c : cases) {
+    c.button->click();
+    for (const Case& other : cases) {
+      const QColor expected = &other == &c ? c.colour : platform::buttonFaceColour();
+      EXPECT_EQ(other.shape->palette().color(QPalette::Window), expected) << other.shape->objectName().toStdString();
+      EXPECT_EQ(other.page->isHidden(), &other != &c) << other.page->objectName().toStdString();
+    }
+    EXPECT_TRUE(Form_Main->FrameBearbeiten->isHidden());
+  }
+  EXPECT_EQ(Form_Main->FrameService->GetViewMode(), 0);
+  Form_Main->SpeedButton_Drucker->click();
+  EXPECT_EQ(Form_Main->FrameService->GetViewMode(), -1);
+}
