@@ -987,9 +987,8 @@ void TForm_Main::LoadWindowSettings() {
     if (lines.size() <= 12 + i) return;
     QAction* a = Item(QString::fromLatin1(tagged[i]));
     const int v = number(12 + i, 0);
-    SetTag(a, v);
     SetTicked(a, v == 1);
-    SetTag(a, v);
+    SetTag(a, v);  // the number as read, even when it is not 0 or 1
   }
   const int date = Tag(Item(QStringLiteral("MenuItem_AnsichtDatum")));
   const int param = Tag(Item(QStringLiteral("MenuItem_AnsichtParameter")));

@@ -301,6 +301,16 @@ TEST_F(MainWindowTest, ZoomLabelsStepAndStopAtTheEnds) {
     for (QAction* a : zoom) ticked += TForm_Main::Tag(a);
     EXPECT_EQ(ticked, 1);
   }
+  // The labels show "+" and "-" only while the mouse is over them.
+  for (auto [label, sign] : {std::pair{Form_Main->Label_Unten4l, QString("+")}, {Form_Main->Label_Unten4r, QString("-")},
+                             {Form_Main->Label_Unten2l, QString("+")}, {Form_Main->Label_Unten2r, QString("-")}}) {
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(label, &enter);
+    EXPECT_EQ(label->text(), sign);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(label, &leave);
+    EXPECT_EQ(label->text(), "");
+  }
   // Only the left button counts.
   Form_Main->ZoomClick(zoom[2]);
   Form_Main->Label_Unten4lMouseDown(Qt::RightButton);
