@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QRandomGenerator>
 
+#include <chrono>
+#include <thread>
+
 using printersim::Fault;
 using printersim::FaultAction;
 
@@ -359,7 +362,11 @@ TEST_F(Transfer, FetchFailureCodes) {
     link.sim.clearFaults();
     link.sim.addFault(c.fault);
     FetchBlockChars = 2048;
+    ASSERT_TRUE(testsupport::writeFile(back, "the former local copy"));
     EXPECT_EQ(fetchFile("C", 1), c.code);
+    // A failed fetch leaves what arrived, never the former copy.
+    EXPECT_TRUE(QFileInfo::exists(back));
+    EXPECT_NE(testsupport::readFile(back), "the former local copy");
   }
 }
 
@@ -442,6 +449,33 @@ TEST_F(NetTransfer, ADroppedConnectionTurnsTheLinkOff) {
   EXPECT_EQ(LinkFetchFile(back, "U", 0), -7);
   EXPECT_EQ(LinkKind.load(), -1);
   EXPECT_EQ(LinkFetchFile(back, "U", 0), kLinkNoTransport);
+}
+
+TEST_F(NetTransfer, ReplyFramesEndAtTheirLimit) {
+  TFormServiceEthernet& net = FormServiceEthernet();
+  link.sim.setReply("LONGEST", QByteArray(9899, 'x'));
+  link.sim.setReply("TOO.LONG", QByteArray(9900, 'x'));
+  LinkLockGuard lock;
+  QByteArray reply;
+  ASSERT_EQ(net.WriteBytes("LONGEST\r", 8), 8);
+  EXPECT_EQ(net.ReadReplyFrame(reply, 0), 0);
+  EXPECT_EQ(reply.size(), 9899);
+  ASSERT_EQ(net.WriteBytes("TOO.LONG\r", 9), 9);
+  EXPECT_EQ(net.ReadReplyFrame(reply, 0), -4);
+  EXPECT_TRUE(reply.isEmpty());
+}
+
+TEST_F(NetTransfer, APeerThatClosedIsNoticedByTheNextExchange) {
+  // The reply arrives whole, then the printer closes the connection.
+  link.sim.addFault({"CLI", FaultAction::Cut, 1, 1, {}, 3});
+  QByteArray reply;
+  EXPECT_EQ(link.send("CLI", reply), 0);
+  EXPECT_EQ(reply, "3");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(link.send("CLI", reply), -10);  // not connected: the link turns off
+  EXPECT_EQ(LinkKind.load(), -1);
+  EXPECT_EQ(link.send("CLI", reply), kLinkNoTransport);
+  EXPECT_EQ(link.sim.commandLog().size(), 1);
 }
 
 TEST(NetConnect, ConnectCodes) {
