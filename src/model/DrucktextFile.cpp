@@ -8,8 +8,11 @@
 
 #include <atomic>
 #include <limits>
+#include <memory>
 
 #include "model/DrucktextUnit.h"
+#include "model/UnitZipUnzip.h"
+#include "platform/DataRoot.h"
 #include "platform/MessageService.h"
 #include "platform/TextList.h"
 
@@ -480,4 +483,27 @@ int TFrame_Drucktext::LoadFromFile(const QString& path) {
   if (result == 0) SetFilePath(path);
   else ClearPrintText();
   return result;
+}
+
+// ---------------------------------------------------------------------------
+// Zipped for the printer
+
+int TFrame_Drucktext::SaveZipped(const QString& archivePath) {
+  if (archivePath.isEmpty()) return -1;
+  if (FilePath.isEmpty()) return -2;
+  // The program's one zip service; a caller without the process entry (a
+  // tool, a test) gets a service of its own.
+  std::unique_ptr<TForm_ZipUnzip> own;
+  TForm_ZipUnzip* zip = Form_ZipUnzip;
+  if (!zip) {
+    own = std::make_unique<TForm_ZipUnzip>();
+    zip = own.get();
+  }
+  // Held across both calls, so that no other thread moves the temporary folder in between.
+  const auto lock = zip->Lock();
+  const QString tmp = platform::dataRoot() + QLatin1Char('/') +
+                      platform::pathTableFolderName(platform::PathIndex::PathTmp) +
+                      QStringLiteral("/DrucktextZipUnzip");
+  if (zip->SetTempFolder(tmp) != 0) return -3;
+  return zip->Zip(FilePath, archivePath, QString(), QString(), 0) == 0 ? 0 : -4;
 }

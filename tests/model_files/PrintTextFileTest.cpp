@@ -13,6 +13,7 @@
 #include "common/TempDir.h"
 #include "model/DrucktextFile.h"
 #include "model/DrucktextUnit.h"
+#include "model/UnitZipUnzip.h"
 #include "platform/MessageService.h"
 
 using namespace filefixtures;
@@ -399,6 +400,35 @@ TEST_F(PrintTextFile, ElementsKeepTheirNumbersWhenTheyMoveUpIntoFreeSlots) {
   EXPECT_EQ(*back.GetElementParameter(2), QStringLiteral("sieben"));
   EXPECT_FALSE(back.GetElementImage(3)->Visible);
   EXPECT_FALSE(back.GetElementImage(7)->Visible);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrintTextFile, SaveZippedPacksTheFileLastSavedOrLoaded) {
+  testsupport::ScopedDataRoot root;
+  TFrame_Drucktext f;
+  EXPECT_EQ(f.SaveZipped(path("x.ZIP")), -2);  // never saved or loaded
+  EXPECT_EQ(f.SaveZipped(QString()), -1);
+  fillEveryKind(f);
+  ASSERT_EQ(f.SaveToFile(path("DT001.w56")), 0);
+  const QByteArray saved = readFile(path("DT001.w56"));
+  putText(f, 30, "nicht gespeichert", 0, 0);  // only in memory: not packed
+
+  ASSERT_EQ(f.SaveZipped(path("DT001.ZIP")), 0);
+  TForm_ZipUnzip zu;
+  QString entry;
+  EXPECT_EQ(zu.GetSingleEntryName(path("DT001.ZIP"), QString(), entry), 1);
+  EXPECT_EQ(entry, QStringLiteral("DT001.w56"));
+  ASSERT_EQ(zu.Unzip(path("DT001.ZIP"), path("out"), QString()), 0);
+  EXPECT_EQ(readFile(path("out/DT001.w56")), saved);
+
+  EXPECT_EQ(f.SaveZipped(path("none/DT001.ZIP")), -4);
+  // The temporary folder cannot be made: a file stands in its place.
+  ASSERT_TRUE(QDir(root.path() + "/TMP/DrucktextZipUnzip").removeRecursively());
+  ASSERT_TRUE(writeFile(root.path() + "/TMP/DrucktextZipUnzip", "x"));
+  EXPECT_EQ(f.SaveZipped(path("DT002.ZIP")), -3);
 }
 
 }  // namespace
