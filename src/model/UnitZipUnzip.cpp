@@ -142,8 +142,8 @@ zip_int64_t locateRaw(zip_t* za, const QByteArray& bytes) {
 }
 
 // Adds a new entry or replaces the one of the same name.
-zip_int64_t addOrReplace(zip_t* za, const EncodedName& name, zip_source_t* zs) {
-  const zip_int64_t existing = locateRaw(za, name.bytes);
+zip_int64_t addOrReplace(zip_t* za, const EncodedName& name, zip_source_t* zs, bool mayExist) {
+  const zip_int64_t existing = mayExist ? locateRaw(za, name.bytes) : -1;
   if (existing >= 0) return zip_file_replace(za, static_cast<zip_uint64_t>(existing), zs, 0) == 0 ? existing : -1;
   return zip_file_add(za, name.bytes.constData(), zs, name.flags);
 }
@@ -337,7 +337,8 @@ int TForm_ZipUnzip::Zip(const QString& source, const QString& archive, const QSt
   QString tmp;
   const int fd = createBeside(arc, tmp);
   if (fd < 0) return -20;
-  if (exists && (flags & kZipAdd)) {
+  const bool adding = exists && (flags & kZipAdd);
+  if (adding) {
     QFile in(arc);
     bool copied = in.open(QIODevice::ReadOnly);
     std::vector<char> buf(kChunk);
@@ -358,7 +359,7 @@ int TForm_ZipUnzip::Zip(const QString& source, const QString& archive, const QSt
   ::close(fd);
 
   int error = 0;
-  zip_t* za = zip_open(QFile::encodeName(tmp).constData(), (exists && (flags & kZipAdd)) ? 0 : ZIP_TRUNCATE, &error);
+  zip_t* za = zip_open(QFile::encodeName(tmp).constData(), adding ? 0 : ZIP_TRUNCATE, &error);
   if (!za) {
     removeTemp(tmp);
     return -20;
@@ -370,7 +371,9 @@ int TForm_ZipUnzip::Zip(const QString& source, const QString& archive, const QSt
     const EncodedName name = encodeEntryName(item.name);
     zip_int64_t index;
     if (item.path.isEmpty()) {
-      index = locateRaw(za, name.bytes);
+      // Names from one folder listing are unique; only an older archive can
+      // hold them already.
+      index = adding ? locateRaw(za, name.bytes) : -1;
       if (index < 0) index = zip_dir_add(za, name.bytes.constData(), name.flags);
       ok = index >= 0;
       continue;
@@ -380,7 +383,7 @@ int TForm_ZipUnzip::Zip(const QString& source, const QString& archive, const QSt
       ok = false;
       break;
     }
-    index = addOrReplace(za, name, zs);
+    index = addOrReplace(za, name, zs, adding);
     if (index < 0) {
       zip_source_free(zs);
       ok = false;
