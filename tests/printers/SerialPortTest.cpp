@@ -2,6 +2,7 @@
 #include "common/TempDir.h"
 #include "platform/PortMap.h"
 #include "platform/SerialPort.h"
+#include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
 
 #include <QDir>
@@ -173,6 +174,54 @@ TEST(SerialPort, ReadsEndAfterTheirTimeOut) {
   EXPECT_EQ(b, 0x02);
   port.purge();  // what was received but not read is gone
   EXPECT_EQ(port.readByte(b, 50), -4);
+}
+
+}  // namespace
+
+namespace {
+
+// Plays the printer by hand on a bare pseudo-terminal, to see the exact
+// characters on the line.
+TEST(CharacterPairs, BytesTravelAsTwoCharactersAndAFailureEndsWithOneEot) {
+  testsupport::ScopedDataRoot root;
+  Pty pty;
+  QDir().mkpath(platform::portLinkFolder());
+  ASSERT_TRUE(QFile::link(pty.path, platform::portLinkFolder() + "/COM4"));
+  const std::int32_t h = ComPortOpen(4);
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(ComPortConfigure(h, 115200), 0);
+  const std::int32_t oldHandle = LinkHandle.exchange(h);
+  const std::int32_t oldKind = LinkKind.exchange(0);
+  const LinkTimings oldTiming = LinkTiming();
+  LinkTiming().failurePauseMs = 150;
+  const QString local = root.path() + "/two.bin";
+  ASSERT_TRUE(testsupport::writeFile(local, QByteArray("\xAB\x00", 2)));
+
+  QByteArray line;
+  std::thread printer([&] {
+    line = pty.drain(300);
+    ASSERT_EQ(::write(pty.master, "\x02", 1), 1);  // ready
+    line += pty.drain(300);
+    ASSERT_EQ(::write(pty.master, "Fehler 3\x03", 9), 9);
+  });
+  QElapsedTimer clock;
+  clock.start();
+  std::int32_t result;
+  {
+    LinkLockGuard lock;
+    result = LinkSendFileV2(local, "DT001.PAM", 1000, nullptr);
+  }
+  const qint64 elapsed = clock.elapsed();
+  printer.join();
+  EXPECT_EQ(result, -7);
+  EXPECT_EQ(line, QByteArray("DOWNLOAD DT001.PAM 1000\r:;00\x04"));
+  EXPECT_EQ(pty.drain(50), QByteArray("\x04"));  // the one EOT after the refusal
+  EXPECT_GE(elapsed, 150);                       // and the pause before returning
+
+  ComPortClose(h);
+  LinkHandle = oldHandle;
+  LinkKind = oldKind;
+  LinkTiming() = oldTiming;
 }
 
 }  // namespace
