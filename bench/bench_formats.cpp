@@ -84,6 +84,14 @@ void BM_UnpackDateStrip(benchmark::State& state) {
 }
 BENCHMARK(BM_UnpackDateStrip)->Unit(benchmark::kMicrosecond);
 
+void BM_WriteDateStripRaster(benchmark::State& state) {
+  Files& f = files();
+  const QImage image = printLikeImage(12000);
+  for (auto _ : state) benchmark::DoNotOptimize(RasterFileWrite(image, 12000, f.out));
+  state.SetBytesProcessed(state.iterations() * 156000);
+}
+BENCHMARK(BM_WriteDateStripRaster)->Unit(benchmark::kMicrosecond);
+
 void BM_Crc32Block(benchmark::State& state) {
   std::vector<std::uint8_t> bytes(static_cast<size_t>(state.range(0)));
   std::mt19937 rng(1);

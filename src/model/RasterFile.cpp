@@ -177,15 +177,23 @@ int RasterFileWrite(const QImage& image, int columns, const QString& path) {
   if (!f.open(QIODevice::WriteOnly)) return 1;
   QByteArray bytes(static_cast<qsizetype>(std::max(columns, 0)) * kRasterColumnBytes, '\0');
   auto* p = reinterpret_cast<std::uint8_t*>(bytes.data());
-  const int width = image.width();
-  const int height = std::min(image.height(), kRasterDots);
-  for (int x = 0; x < columns && x < width; ++x) {
-    std::uint8_t* col = p + static_cast<qsizetype>(x) * kRasterColumnBytes;
-    for (int y = 0; y < height; ++y) {
+  // 32-bit pixels are read in place; any other format is converted once.
+  // Premultiplying never turns a colour into black or black into a colour,
+  // so the test below holds for every one of these formats.
+  const QImage::Format format = image.format();
+  const bool direct = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                      format == QImage::Format_ARGB32_Premultiplied;
+  const QImage pixels = direct ? image : image.convertToFormat(QImage::Format_ARGB32);
+  const int width = std::min(pixels.width(), std::max(columns, 0));
+  const int height = std::min(pixels.height(), kRasterDots);
+  for (int y = 0; y < height; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+    const int fromBottom = kRasterDots - 1 - y;  // row 103 -> bit 7 of byte 0
+    const int byte = fromBottom / 8;
+    const auto bit = static_cast<std::uint8_t>(0x80u >> (fromBottom % 8));
+    for (int x = 0; x < width; ++x) {
       // Only exactly black prints; alpha plays no part in a print text.
-      if ((image.pixel(x, y) & 0xFFFFFFu) != 0) continue;
-      const int fromBottom = kRasterDots - 1 - y;  // row 103 -> bit 7 of byte 0
-      col[fromBottom / 8] |= static_cast<std::uint8_t>(0x80u >> (fromBottom % 8));
+      if ((line[x] & 0xFFFFFFu) == 0) p[static_cast<qsizetype>(x) * kRasterColumnBytes + byte] |= bit;
     }
   }
   if (f.write(bytes) != bytes.size()) return 1;

@@ -329,6 +329,11 @@ TEST_F(RasterFiles, RasterColumnsHoldRowsBottomUp) {
   expected[13] = 0x08;
   expected[26 + 6] = 0x08;
   EXPECT_EQ(readFile(p("r.R56")), expected);
+  for (const auto format : {QImage::Format_RGB888, QImage::Format_ARGB32_Premultiplied, QImage::Format_Indexed8}) {
+    SCOPED_TRACE(testing::Message() << "format " << int(format));
+    ASSERT_EQ(RasterFileWrite(image.convertToFormat(format), 5, p("f.R56")), 0);
+    EXPECT_EQ(readFile(p("f.R56")), expected);
+  }
 
   QImage tall(2, 104, QImage::Format_RGB32);
   tall.fill(Qt::white);
