@@ -133,9 +133,9 @@ int TFrame_Drucktext::WriteDateRasterFile(TImage* image, QString* parameter, con
   const TElementFont& f = image->Font;
   const QFont font = f.ToQFont();
   const int textWidth = platform::fonts::TextWidth(font, set);
-  // The strip starts 12000 columns wide and grows when a set is wider still,
-  // so that no character is cut off.
-  QImage work(std::max(12000, textWidth + 1), PrintHeight, QImage::Format_RGB32);
+  // Only the first w + 1 columns of the strip are written, so the work image
+  // is made just that wide; a set wider than 12000 columns is not cut off.
+  QImage work(std::max(textWidth + 1, 1), PrintHeight, QImage::Format_RGB32);
   if (work.isNull()) return -2;
   LockCanvases();
   const QRgb white = qRgb(255, 255, 255), ink = ToRgb(f.Color) | 0xFF000000u;
