@@ -133,6 +133,34 @@ TEST_F(DownloadFiles, TwoDateTextMatchesTheGoldenFilesOnAWorkerThread) {
   for (const QString& n : names) EXPECT_EQ(readFile(here.folder + "/" + n), readFile(set.folder + "/" + n)) << n.toStdString();
 }
 
+TEST_F(DownloadFiles, TwoDownloadThreadsAtOnceWriteTheSameFiles) {
+  // Two printers downloading the same group at the same time, each thread
+  // with its print text of its own: nothing is shared between them.
+  TFrame_Drucktext editor;
+  fillTwoDates(editor);
+  const QString textPath = dir.filePath("text.w56");
+  ASSERT_EQ(editor.SaveToFile(textPath), 0);
+  DownloadSet sets[2] = {{dir.filePath("a")}, {dir.filePath("b")}};
+  std::unique_ptr<WriterThread> threads[2];
+  for (int t = 0; t < 2; ++t) {
+    QDir().mkpath(sets[t].folder);
+    threads[t] = std::make_unique<WriterThread>([&set = sets[t], textPath] {
+      for (int round = 0; round < 5; ++round) {
+        TFrame_Drucktext own;
+        own.LoadFromFile(textPath);
+        set.writeAll(own);
+      }
+    });
+  }
+  for (auto& t : threads) t->Resume();
+  for (auto& t : threads) ASSERT_TRUE(t->WaitFor(30000));
+  const QString golden = QStringLiteral(RIVEZU50_TEST_DATA "/files/download/");
+  const QStringList names = QDir(golden).entryList(QDir::Files);
+  ASSERT_FALSE(names.isEmpty());
+  for (const DownloadSet& set : sets)
+    for (const QString& n : names) EXPECT_EQ(readFile(set.folder + "/" + n), readFile(golden + n)) << n.toStdString();
+}
+
 TEST_F(DownloadFiles, TextFilesHoldTheirLines) {
   TFrame_Drucktext f;
   ASSERT_EQ(f.WriteIdentFile(dir.filePath("a.CRC")), 0);

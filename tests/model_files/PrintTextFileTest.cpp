@@ -432,3 +432,40 @@ TEST_F(PrintTextFile, SaveZippedPacksTheFileLastSavedOrLoaded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrintTextFile, MutatedFilesLoadOrFailCleanly) {
+  // Cut and flipped copies of a good file: every load either succeeds or
+  // fails with a code and an empty text; none crashes or runs away.
+  TFrame_Drucktext source;
+  fillEveryKind(source);
+  ASSERT_EQ(source.SaveToFile(path("good.w56")), 0);
+  const QByteArray good = readFile(path("good.w56"));
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
+  platform::ScopedMessageRecorder boxes;
+  TFrame_Drucktext f;
+  for (int round = 0; round < 300; ++round) {
+    QByteArray bytes = good;
+    if (round % 3 == 0) {
+      bytes.truncate(static_cast<qsizetype>(next() % bytes.size()));
+    } else {
+      for (int k = 0; k < 1 + round % 4; ++k) {
+        const qsizetype at = next() % bytes.size();
+        const char choices[] = {'0', '9', '-', '\n', ' ', 'x', '\xA2', '\0'};
+        bytes[at] = choices[next() % sizeof choices];
+      }
+    }
+    ASSERT_TRUE(writeFile(path("m.w56"), bytes));
+    const int r = f.LoadFromFile(path("m.w56"));
+    ASSERT_GE(r, 0) << round;
+    ASSERT_LE(r, 12) << round;
+    if (r != 0) {
+      ASSERT_FALSE(f.GetElementImage(1)->Visible) << round;
+      ASSERT_EQ(f.GetFilePath(), QString()) << round;
+    }
+  }
+}
+
+}  // namespace
