@@ -193,7 +193,9 @@ int TFrame_Drucktext::WritePrintImageFiles(const QString& rasterPath, const QStr
   TImage work;
   LockCanvases();
   RenderToImage(work, 0);
-  if (work.Picture.isNull()) {
+  // A print length of 0 gives a picture without columns, which is no failure:
+  // the one column of an empty text is then white.
+  if (work.Picture.isNull() && PrintWidth() > 0) {
     UnlockCanvases();
     removeBoth(rasterPath, packedPath);
     return -1;

@@ -280,6 +280,9 @@ TEST_F(DownloadFiles, RastersOfEmptyAndHundredDotTexts) {
   ASSERT_EQ(empty.WritePrintImageFilesStatic(dir.filePath("e.B56"), dir.filePath("eb.ZP1")), 0);
   EXPECT_EQ(readFile(dir.filePath("e.R56")), QByteArray(13, '\0'));
   EXPECT_EQ(readFile(dir.filePath("e.B56")), QByteArray(13, '\0'));
+  empty.SetPrintParameters(-1, 0, -1, -1, -1, 255, -1, -1, -1, -1, -1, -1, -1);
+  ASSERT_EQ(empty.WritePrintImageFiles(dir.filePath("z.R56"), dir.filePath("z.ZP1")), 0);
+  EXPECT_EQ(readFile(dir.filePath("z.R56")), QByteArray(13, '\0'));
 
   // A 100-dot text fully black: 13 bytes a column, the four dots below the picture 0.
   TFrame_Drucktext f;

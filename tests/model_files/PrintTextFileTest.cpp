@@ -223,6 +223,28 @@ TEST_F(PrintTextFile, Version13ReadsTheDateBlockAndColourPixels) {
   EXPECT_EQ(bar.Picture.pixel(1, 0) & 0xFFFFFF, 0u);
 }
 
+TEST_F(PrintTextFile, Version14ReadsOneDigitPerPixelAndCopiesTheSecondSet) {
+  TFrame_Drucktext f;
+  ASSERT_EQ(f.LoadFromFile(data("v14.w56")), 0);
+  EXPECT_EQ(f.DateOffset, -2);
+  EXPECT_EQ(f.LeadIn, 25);
+  EXPECT_EQ(f.PrintLength, 505);
+  EXPECT_EQ(f.PrintCountY, 3);
+  EXPECT_EQ(f.WaitLeft, 11);
+  EXPECT_EQ(f.WaitRight, 12);
+  EXPECT_EQ(f.LeadIn2, 25);
+  EXPECT_EQ(f.PrintLength2, 505);
+  EXPECT_EQ(f.Spacing2, 15);
+  EXPECT_EQ(f.LeadOut2, 35);
+  EXPECT_EQ(f.PrintCount2, 4);
+  const TImage& im = *f.GetElementImage(1);
+  // Transparency 0 in the file: elements are always transparent.
+  EXPECT_TRUE(im.Transparent);
+  const QRgb expected[2][4] = {{0xFFFFFF, 0, 0, 0}, {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(im.Picture.pixel(x, y) & 0xFFFFFF, expected[y][x]) << x << "," << y;
+}
+
 TEST_F(PrintTextFile, VersionsOutsideFiveToSeventeenAreRefusedWithTheirMessage) {
   struct Case {
     const char* first;
