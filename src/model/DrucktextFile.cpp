@@ -416,7 +416,7 @@ int TFrame_Drucktext::ReadElementRecord(FileScanner& in, TImage* image, QString*
 
   im.TransparentColor = clWhite;
 
-  if (isPixelKind(tag)) {
+  if (isPixelKind(tag) && width > 0) {
     const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
     for (int y = 0; y < height; ++y) {
       QRgb* px = reinterpret_cast<QRgb*>(im.Picture.scanLine(y));
