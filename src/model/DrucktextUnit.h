@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "model/DateEngine.h"
 
@@ -57,6 +58,11 @@ struct RulerLabel {
   bool operator==(const RulerLabel&) const = default;
 };
 QList<RulerLabel> RulerLabels(int printWidth);
+
+// The standard mouse cursors the designer shows; the view maps them to the
+// platform's shapes.
+enum TCursor { crDefault, crHandPoint, crCross, crSizeAll, crHelp, crNo };
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
 }  // namespace drucktext
 
 // The logical font of an element.
@@ -88,6 +94,8 @@ struct TImage {
   QString Hint;
   QImage Picture;
   TElementFont Font;
+  bool Enabled = true;  // takes clicks; a disabled image lets them fall through
+  drucktext::TCursor Cursor = drucktext::crDefault;
   // Resizes the picture; the new picture is white.
   void SetPictureSize(int w, int h);
 };
@@ -98,6 +106,7 @@ struct TPanel {
   QString Caption;
   TColor Color = drucktext::clBtnFace;
   bool Visible = true;
+  drucktext::TCursor Cursor = drucktext::crDefault;
 };
 
 struct TShape {
@@ -107,6 +116,7 @@ struct TShape {
   TColor PenColor = drucktext::clBlack;
   bool Visible = true;
   bool Enabled = true;
+  drucktext::TCursor Cursor = drucktext::crDefault;
 };
 
 // The parsed barcode parameter string: twelve fields, in this order.
@@ -116,6 +126,17 @@ struct struct_BARCODE_PARAMETER {
     TextAlignment, TextPosition, TextVSpacing, TextHSpacing, Count
   };
   QString Fields[Count];
+};
+
+class TFrame_Drucktext;
+
+// What the element editor lends the designer frame it shows: texts it owns
+// (a language file may replace them) and the barcode window's reset, which
+// stores the default barcode into the frame's selected element.
+struct TDesignerEditorLink {
+  QString NewTextDefault = QStringLiteral("[Text Objekt]");
+  QString DateLimitMessage = QStringLiteral("Maximal 4 Datums-Objekte möglich.");
+  std::function<void(TFrame_Drucktext&)> InitBarcodeDefaults;
 };
 
 class TFrame_Drucktext {
@@ -157,12 +178,23 @@ class TFrame_Drucktext {
   // Word 0 of the ident words from the print parameters.
   void UpdateParameterChecksum();
 
-  // --- Designer state used by construction ---------------------------------
+  // --- Designer interaction -------------------------------------------------
   std::int8_t GetMode() const { return Mode; }
-  void SetMode(std::int8_t mode) { Mode = mode; }
+  void SetMode(int mode);
   void SetInsertKind(std::uint8_t kind) { InsertKind = kind; }
+  void ApplyModeCursors();
+  void PickUpSelected(int dx, int dy);
   void ShowCover() { Image_Abdeckung.Visible = true; }
   void HideCover() { Image_Abdeckung.Visible = false; }
+  int AlignElement(int horizontal, int vertical);
+  int MoveElementBy(int dx, int dy);
+  // Mouse handlers; positions are in the receiving control's coordinates.
+  void Panel_HintergrundMouseDown(drucktext::TMouseButton button, int x, int y);
+  void _ObjektXXMouseDown(TImage* sender, drucktext::TMouseButton button, int x, int y);
+  void Image_AbdeckungMouseMove(int x, int y);
+  void Image_AbdeckungMouseDown(drucktext::TMouseButton button, int x, int y);
+  // The editor this frame is the designer of; none: the editor's default texts.
+  TDesignerEditorLink* EditorLink = nullptr;
 
   // --- Rendering and the designer canvas -----------------------------------
   int RenderTextElement();
