@@ -4,6 +4,8 @@
 #include "app/StandIns.h"
 #include "app/UnitMessage.h"
 #include "app/UnitStartup.h"
+#include "model/DrucktextFile.h"
+#include "platform/GuiDispatch.h"
 #include "platform/DataRoot.h"
 #include "printers/PrinterLink.h"
 #include "platform/KeyPreview.h"
@@ -192,6 +194,15 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     }
 
     UiTexts = DefaultUiTexts();
+    // Print texts are also loaded on worker threads; they read the window
+    // texts on the GUI thread, where a language file may replace them.
+    drucktext::SetWindowTextSource([](int index) {
+      QString text;
+      platform::runOnGuiThread([&] {
+        if (Form_Main && index >= 0 && index < Form_Main->UiTexts.size()) text = Form_Main->UiTexts.at(index);
+      });
+      return text;
+    });
     // Numbers read and shown with "." as the decimal separator whatever the
     // desktop's language; no grouping.
     QLocale::setDefault(QLocale::c());
@@ -244,6 +255,7 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
 }
 
 TForm_Main::~TForm_Main() {
+  drucktext::SetWindowTextSource(nullptr);
   qApp->removeEventFilter(this);
   if (startupGuard_) {
     // It frees itself; it must not outlive the window it works on.

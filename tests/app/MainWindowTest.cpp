@@ -4,6 +4,7 @@
 #include "app/UnitMessage.h"
 #include "platform/SingleInstance.h"
 #include "platform/TextList.h"
+#include "model/DrucktextUnit.h"
 #include "printers/PrinterLink.h"
 
 #include <thread>
@@ -480,4 +481,20 @@ TEST_F(MainWindowTest, PageButtonsShowOnePageAndColourTheirShape) {
   EXPECT_EQ(Form_Main->FrameService->GetViewMode(), 0);
   Form_Main->SpeedButton_Drucker->click();
   EXPECT_EQ(Form_Main->FrameService->GetViewMode(), -1);
+}
+
+TEST_F(MainWindowTest, PrintTextVersionRefusalsUseTheWindowTextsAlsoFromWorkerThreads) {
+  start();
+  Form_Main->UiTexts[19] = QStringLiteral("Print text version not supported.");
+  const QString file = root.path() + QStringLiteral("/new.w56");
+  ASSERT_TRUE(testsupport::writeFile(file, "00000012\r\n"));
+  std::thread worker([&] {
+    TFrame_Drucktext text;
+    text.LoadFromFile(file);
+  });
+  // The worker reads the text on the GUI thread; keep serving it.
+  ASSERT_TRUE(pumpUntil([&] { return !recorder.boxes().empty(); }));
+  worker.join();
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_EQ(recorder.boxes()[0].text, QStringLiteral("Print text version not supported."));
 }
