@@ -2,6 +2,8 @@
 // The five page frames of the main window, as small stand-ins until their
 // subsystems are built. Each keeps the names and the few fields and
 // operations that the main window and its start-up sequence call on it.
+#include "app/UnitAuswahl.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -21,50 +23,6 @@ class TFrame_BearbeitenDatum {
  public:
   // Result code of loading "Format50.dat"; the stand-in loads nothing.
   int LoadDateFormats() { return 0; }
-};
-
-// Group page.
-class TFrame_Auswahl : public QWidget {
-  Q_OBJECT
- public:
-  explicit TFrame_Auswahl(QWidget* owner);
-  int Init() { return 0; }
-  void SetWorkFolder(const QString& folder);
-  // Deletes every file in the work folder (creating it when it is missing).
-  void ClearWorkFolder();
-  QString WorkFolder() const { return workFolder_; }
-
-  void ShowFrame();
-  void HideFrame() { hide(); }
-
-  void SelectPrevious();
-  void SelectNext();
-  void SelectPreviousSet() { SelectPrevious(); }
-  void SelectNextSet() { SelectNext(); }
-  void SelectPrintText(int index);
-  int GetCount() const { return count_; }
-  int GetCurrent() const { return current_; }
-
-  // view, options, date, parameter; -1 leaves a value unchanged.
-  void SetView(int view, int options, int date, int parameter, int groupType = -1);
-  void SetZoom(int zoom) { Zoom = zoom; }
-  int GroupType = 0;
-  int View = 0;
-  int Zoom = 50;
-  bool Locked = false;
-
-  QWidget* Panel_Top = nullptr;
-  QToolButton* SpeedButton_Bearbeiten = nullptr;
-  QToolButton* SpeedButton_Oeffnen = nullptr;
-  QToolButton* SpeedButton_Speichern = nullptr;
-
-  // Stand-in content for the navigation: a number of print texts.
-  void SetCountForStandIn(int count);
-
- private:
-  QString workFolder_;
-  int count_ = 0;
-  int current_ = -1;
 };
 
 // Element editor page.

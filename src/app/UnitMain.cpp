@@ -938,8 +938,8 @@ void TForm_Main::LoadWindowSettings() {
   for (int z : {200, 150, 100, 75, 25, 10}) SetTicked(Item(QStringLiteral("MenuItem_Zoom%1").arg(z)), false);
   SetTicked(Item(QStringLiteral("MenuItem_Zoom50")), true);
   Panel_Unten3->setText(QStringLiteral("Normal"));
-  FrameAuswahl->SetView(0, -1, Tag(Item(QStringLiteral("MenuItem_AnsichtDatum"))),
-                        Tag(Item(QStringLiteral("MenuItem_AnsichtParameter"))));
+  FrameAuswahl->SetView(0, -1, Tag(Item(QStringLiteral("MenuItem_AnsichtParameter"))),
+                        Tag(Item(QStringLiteral("MenuItem_AnsichtDatum"))));
   Panel_Unten4->setText(QStringLiteral("50%"));
   FrameAuswahl->SetZoom(50);
   SetTag(FrameDrucker->PopupMenu_DruckerAnsicht, 0);
@@ -1006,10 +1006,10 @@ void TForm_Main::LoadWindowSettings() {
   const int param = Tag(Item(QStringLiteral("MenuItem_AnsichtParameter")));
   if (Tag(Item(QStringLiteral("MenuItem_AnsichtTyp1"))) == 1) {
     Panel_Unten3->setText(QStringLiteral("Normal"));
-    FrameAuswahl->SetView(0, -1, date, param);
+    FrameAuswahl->SetView(0, -1, param, date);
   } else if (Tag(Item(QStringLiteral("MenuItem_AnsichtTyp2"))) == 1) {
     Panel_Unten3->setText(QStringLiteral("Vorschau"));
-    FrameAuswahl->SetView(1, -1, date, param);
+    FrameAuswahl->SetView(1, -1, param, date);
   }
   for (int z : {400, 200, 150, 100, 75, 50, 25, 10}) {
     if (Tag(Item(QStringLiteral("MenuItem_Zoom%1").arg(z))) == 1) {

@@ -71,7 +71,7 @@ void Thread_Startup::RunStep(int step) {
             break;
           }
         }
-        m->FrameAuswahl->SetView(-1, -1, -1, -1, type);
+        m->FrameAuswahl->SetView(-1, type, -1, -1);
       }
       break;
     }

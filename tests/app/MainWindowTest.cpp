@@ -157,7 +157,7 @@ TEST_F(MainWindowTest, KeyMapActsOncePerKeyAndOnlyWithExactModifiers) {
   QWidget* focus = Form_Main->Label_Gruppenname;
 
   Form_Main->SpeedButton_GruppenClick(nullptr);
-  g->SetCountForStandIn(5);
+  ASSERT_EQ(g->AppendEmptyPrintTexts(5), 0);
   struct Nav {
     int key;
     Qt::KeyboardModifiers mods;
@@ -172,7 +172,7 @@ TEST_F(MainWindowTest, KeyMapActsOncePerKeyAndOnlyWithExactModifiers) {
   for (const Nav& n : nav) {
     g->SelectPrintText(n.from);
     sendKey(focus, n.key, n.mods);
-    EXPECT_EQ(g->GetCurrent(), n.expected) << n.key << " " << int(n.mods);
+    EXPECT_EQ(g->GetCurrentIndex(), n.expected) << n.key << " " << int(n.mods);
   }
 
   // Ctrl+S reaches the save command only when exactly Ctrl is held and the
@@ -219,13 +219,13 @@ TEST_F(MainWindowTest, KeyMapActsOncePerKeyAndOnlyWithExactModifiers) {
   // Group keys do nothing on the printer page.
   g->SelectPrintText(2);
   sendKey(focus, Qt::Key_Home, Qt::NoModifier);
-  EXPECT_EQ(g->GetCurrent(), 2);
+  EXPECT_EQ(g->GetCurrentIndex(), 2);
 }
 
 TEST_F(MainWindowTest, WheelStepsThroughPrintTextsOnlyOnTheGroupPage) {
   start();
   TFrame_Auswahl* g = Form_Main->FrameAuswahl;
-  g->SetCountForStandIn(5);
+  ASSERT_EQ(g->AppendEmptyPrintTexts(5), 0);
   g->SelectPrintText(2);
   auto wheel = [&](int dy) {
     QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
@@ -234,13 +234,13 @@ TEST_F(MainWindowTest, WheelStepsThroughPrintTextsOnlyOnTheGroupPage) {
   };
   Form_Main->SpeedButton_GruppenClick(nullptr);
   wheel(-120);
-  EXPECT_EQ(g->GetCurrent(), 3);
+  EXPECT_EQ(g->GetCurrentIndex(), 3);
   wheel(120);
   wheel(120);
-  EXPECT_EQ(g->GetCurrent(), 1);
+  EXPECT_EQ(g->GetCurrentIndex(), 1);
   Form_Main->SpeedButton_DruckerClick(nullptr);
   wheel(-120);
-  EXPECT_EQ(g->GetCurrent(), 1);
+  EXPECT_EQ(g->GetCurrentIndex(), 1);
 }
 
 TEST_F(MainWindowTest, ClockShowsDateAndTimeAndRedrawsTheEditorOnlyWhenTheDateChanges) {

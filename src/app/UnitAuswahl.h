@@ -1,0 +1,140 @@
+#pragma once
+// The group page: the open print-text group in up to 96 slots, the working
+// print-text frames through which every print text is loaded, changed and
+// saved, and the group file.
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "model/DrucktextUnit.h"
+
+class QScrollArea;
+class QToolButton;
+class TFrameDrucktext;
+class TFrameParameter;
+
+class TFrame_Auswahl : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int SlotCount = 96;
+
+  explicit TFrame_Auswahl(QWidget* owner = nullptr);
+  ~TFrame_Auswahl() override;
+
+  // ---- construction and state
+  int Init();
+  void SetGroupOpen();
+  void SetGroupClosed();
+  void ShowFrame();
+  void HideFrame() { hide(); }
+  void HideAllSlots();
+
+  // ---- slot queries
+  int FindFreeSlot() const;
+  int FindSlotOfIndex(int index) const;
+  int CountUsedSlots() const;
+  int GetCount() const { return CountUsedSlots(); }
+  int GetFreeCount() const { return SlotCount - CountUsedSlots(); }
+  int GetMaxPrintLength() const;
+  int GetMaxDateUsageFlag1() const;
+  int GetMaxDateUsageFlag2() const;
+  QString GetPrintTextPath(int index) const;
+
+  // ---- group and folder
+  int GetGroupType() const { return GroupType; }
+  QString GetGroupPath() const { return GroupFilePath; }
+  void SetGroupPath(const QString& path) { GroupFilePath = path; }
+  QString GetGroupFileName() const;
+  QString GetGroupName() const;
+  QString GetGroupFolder() const;
+  int SetWorkFolder(const QString& path);
+  void ClearWorkFolder();
+  // Print texts per unit of the group type; 0 for a type outside the six.
+  static int UnitSize(int groupType);
+
+  // ---- adding, removing, renumbering
+  int InsertEmptyPrintTextAt(int n);
+  int InsertEmptyPairAt(int n);
+  int InsertEmptySetAt(int n);
+  int AddPrintText();
+  int AppendEmptyPrintTexts(int count);
+  int RemovePrintTextAt(int n);
+  int RemovePairAt(int n);
+  int RemoveSetAt(int n);
+  int RemoveCurrent();
+  void CloseGroup();
+  int ReloadCurrent(const QString& path);
+
+  // ---- group file
+  int LoadGroup(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
+  int SaveGroup(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
+
+  // ---- slot refresh and view (the parts the operations above need)
+  int StoreSlotFromWorkFrame(int slot);
+  void RefreshSlotImage(int slot);
+  // Each argument of 0 or more replaces its field; -1 keeps it.
+  void SetView(int view, int groupType, int parameterView, int dateView);
+  void SetZoom(int percent);
+  void LayoutSlots();
+
+  // ---- current print text and stepping
+  int GetCurrentIndex() const;
+  QString GetCurrentPrintTextPath() const;
+  void SelectPrintText(int index);
+  void SetCurrentSlot(int slot);
+  void UnmarkCurrent();
+  void SelectNext();
+  void SelectPrevious();
+  void SelectNextSet();
+  void SelectPreviousSet();
+  void SpeedButton_BearbeitenClick(QObject* sender);
+
+  // ---- form
+  QWidget* Panel_Top = nullptr;
+  QToolButton* SpeedButton_Ansicht = nullptr;
+  QToolButton* SpeedButton_Oeffnen = nullptr;
+  QToolButton* SpeedButton_Speichern = nullptr;
+  QToolButton* SpeedButton_Schliessen = nullptr;
+  QToolButton* SpeedButton_Bearbeiten = nullptr;
+  QToolButton* SpeedButton_Schutz = nullptr;
+  QScrollArea* ScrollBox_Auswahl = nullptr;
+
+  // ---- fields
+  QString GroupFilePath;
+  QString WorkFolder;  // with a trailing "/"
+  int CurrentSlot = -1;
+  int View = 0;
+  int GroupType = 0;
+  int ParameterView = 0;
+  int DateView = 0;
+  int Zoom = 50;
+  int TopMargin = 10;
+  int LeftMargin = 10;
+  int Spacing = 20;
+  std::array<std::unique_ptr<TFrame_Drucktext>, 6> WorkFrames;
+  QImage RenderImage;
+  QImage StripBitmap;
+  std::array<QImage, SlotCount> SlotBitmaps;
+  std::array<QImage, SlotCount> SlotBitmapsRotated;
+  std::array<TFrameDrucktext*, SlotCount> Thumbnails{};
+  std::array<TFrameParameter*, SlotCount> ParameterPanels{};
+  std::uint8_t Locked = 0;
+  QString GroupPassword;
+  std::array<TColor, 7> PreviewColours{};
+  static int PreviousGroupType;
+
+ private:
+  void makeRoom(int n, int unit);
+  // 0 created, 1 no free slot, 2 the slot refused it, 3 the file could not be written.
+  int createEmptyPrintText(int number);
+  QString workingFileName(int slot) const;
+  void freeSlot(int slot);
+  void renumberDown(int from, int unit);
+  QWidget* slotArea_ = nullptr;
+  bool busy_ = false;
+  friend class GroupOperationGuard;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// The parameter panel of one group slot: labelled values of the print
+// parameters and date elements. The group panel's layouts write the values;
+// this frame only stacks and sizes its four parts.
+#include <QFrame>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+
+class TFrameParameter : public QFrame {
+  Q_OBJECT
+ public:
+  explicit TFrameParameter(QWidget* owner = nullptr);
+
+  int GetIndex() const { return Index; }
+  void SetIndex(int index) { Index = index; }
+  // Parameter view 0..5 and date view 0..5; other values leave their part as
+  // it is.
+  void SetLayout(int parameterView, int dateView);
+  void FrameMouseDown(Qt::MouseButton button);
+  // A value label by its name (for example "Label_VorlaufWert").
+  QLabel* Value(const QString& name);
+
+  int Index = -1;
+  QWidget* Panel_ShowParameterX = nullptr;
+  QWidget* Panel_ShowParameterX2 = nullptr;
+  QWidget* Panel_ShowParameterY = nullptr;
+  QWidget* Panel_Datum = nullptr;
+
+  std::function<void(int index, Qt::MouseButton button)> OnSlotMouseDown;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void ensureLabels();
+  bool labelsBuilt_ = false;
+};
