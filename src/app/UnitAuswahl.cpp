@@ -386,17 +386,30 @@ void TFrame_Auswahl::makeRoom(int n, int unit) {
   }
 }
 
+bool TFrame_Auswahl::nameTaken(const QString& fileName, int slot) const {
+  for (int s = 0; s < SlotCount; ++s)
+    if (s != slot && Thumbnails[s]->isEnabled() &&
+        Thumbnails[s]->GetFileName().compare(fileName, Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
+QString TFrame_Auswahl::uniqueWorkingName(const QString& fileName, int slot) const {
+  if (!nameTaken(fileName, slot)) return fileName;
+  const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+  for (int k = 2;; ++k) {
+    const QString candidate = fileName.left(dot) + QStringLiteral("~%1").arg(k) + fileName.mid(dot);
+    if (!nameTaken(candidate, slot)) return candidate;
+  }
+}
+
 QString TFrame_Auswahl::workingFileName(int slot) const {
   // The name follows the slot, but a loaded group keeps the names its file
   // listed, so the slot's own name may already belong to another print text.
   const QString base = GetGroupName() + QLatin1Char('_');
   for (int number = slot + 1;; number = number <= SlotCount ? SlotCount + 1 : number + 1) {
     const QString name = base + QString::number(number) + QStringLiteral(".w56");
-    bool taken = false;
-    for (int s = 0; s < SlotCount && !taken; ++s)
-      taken = s != slot && Thumbnails[s]->isEnabled() &&
-              Thumbnails[s]->GetFileName().compare(name, Qt::CaseInsensitive) == 0;
-    if (!taken) return WorkFolder + name;
+    if (!nameTaken(name, slot)) return WorkFolder + name;
   }
 }
 
@@ -608,8 +621,10 @@ int TFrame_Auswahl::ReloadCurrent(const QString& path) {
   try {
     if (CurrentSlot < 0) return -1;
     if (!QFileInfo(path).isFile()) return -2;
+    // A file the reader refuses would leave the slot without a file, and the
+    // next save of the group would fail on it: the slot keeps what it had.
+    if (WorkFrames[0]->LoadFromFile(path) != 0) return -3;
     HideAllSlots();
-    WorkFrames[0]->LoadFromFile(path);
     if (StoreSlotFromWorkFrame(CurrentSlot) != 0) return -3;
     LayoutSlots();
     return 0;
@@ -913,11 +928,13 @@ int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, st
       QString name = lines[h.firstName + i].trimmed();
       if (!acceptablePrintTextName(name)) return fail(-42);
       name = findInFolder(folder, name);
-      if (platform::ShellCopyPath(folder + name, WorkFolder + name, 1) != 1) return fail(-42);
+      // Two print texts listed under one name still get a working file each.
+      const QString copy = uniqueWorkingName(name, CurrentSlot);
+      if (platform::ShellCopyPath(folder + name, WorkFolder + copy, 1) != 1) return fail(-42);
       // A print text that cannot be read would leave its slot without a file,
       // and the next save would lose it: the group is refused instead.
-      if (WorkFrames[0]->LoadFromFile(WorkFolder + name) != 0) {
-        platform::ShellDeletePath(WorkFolder + name, 1);
+      if (WorkFrames[0]->LoadFromFile(WorkFolder + copy) != 0) {
+        platform::ShellDeletePath(WorkFolder + copy, 1);
         return fail(-45);
       }
       if (StoreSlotFromWorkFrame(CurrentSlot) != 0) return fail(-43);
@@ -951,10 +968,10 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   Progress progress(showProgress == 1, uiText(32, "Speichern Daten"));
   const int remembered = CurrentSlot;
   const int n = CountUsedSlots();
-  QStringList written;  // new print-text files in the group folder, for the clean-up after a failure
+  QStringList temps;  // print texts copied beside the group but not yet under their names
 
   auto fail = [&](int code) {
-    for (const QString& f : written) QFile::remove(f);
+    for (const QString& f : temps) QFile::remove(f);
     SetCurrentSlot(remembered);
     platform::Beep(platform::BeepKind::Error);
     progress.hide();
@@ -1002,8 +1019,8 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
       progress.step();
       const QString file = Thumbnails[s]->GetFileName();
       const QString temp = folder + QStringLiteral(".~") + file;
+      temps << temp;
       if (platform::ShellCopyPath(Thumbnails[s]->GetFilePath(), temp, 1) != 1) return fail(-10);
-      written << temp;
       finalNames << file;
       platform::KeepResponsive();
     }
@@ -1011,7 +1028,7 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
       if (std::rename(QFile::encodeName(folder + QStringLiteral(".~") + finalNames[j]).constData(),
                       QFile::encodeName(folder + finalNames[j]).constData()) != 0)
         return fail(-10);
-      written[j] = folder + finalNames[j];
+      temps.removeOne(folder + QStringLiteral(".~") + finalNames[j]);
     }
   } catch (...) {
     return fail(-11);

@@ -132,6 +132,8 @@ class TFrame_Auswahl : public QWidget {
   // 0 created, 1 no free slot, 2 the slot refused it, 3 the file could not be written.
   int createEmptyPrintText(int number);
   QString workingFileName(int slot) const;
+  bool nameTaken(const QString& fileName, int slot) const;
+  QString uniqueWorkingName(const QString& fileName, int slot) const;
   void freeSlot(int slot);
   void renumberDown(int from, int unit);
   QWidget* slotArea_ = nullptr;

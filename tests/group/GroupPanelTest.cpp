@@ -186,9 +186,10 @@ TEST_F(GroupPanelTest, ReloadTakesTheFileAndRefusedFilesLeaveAnEmptyText) {
   EXPECT_EQ(g.GetMaxPrintLength(), 777);
   const QString bad = root.path() + "/elsewhere/bad.w56";
   ASSERT_TRUE(testsupport::writeFile(bad, "not a print text"));
-  EXPECT_EQ(g.ReloadCurrent(bad), 0);
-  EXPECT_TRUE(g.GetCurrentPrintTextPath().isEmpty());
-  EXPECT_EQ(g.GetMaxPrintLength(), 400);
+  // A file the reader refuses leaves the slot as it was.
+  EXPECT_EQ(g.ReloadCurrent(bad), -3);
+  EXPECT_EQ(g.GetCurrentPrintTextPath(), good);
+  EXPECT_EQ(g.GetMaxPrintLength(), 777);
 }
 
 }  // namespace
