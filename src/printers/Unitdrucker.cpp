@@ -1,0 +1,503 @@
+#include "printers/Unitdrucker.h"
+
+#include "platform/DataRoot.h"
+#include "platform/GuiDispatch.h"
+#include "platform/TextList.h"
+#include "platform/ThreadShutdown.h"
+#include "platform/WorkerThread.h"
+#include "printers/PrinterLink.h"
+#include "printers/UnitServiceEthernet.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+
+QString* struct_Verbindung::Field(int id) {
+  switch (id) {
+    case PrinterFieldId::Location: return &Location;
+    case PrinterFieldId::Name: return &Name;
+    case PrinterFieldId::StateText: return &StateText;
+    case PrinterFieldId::SaveStateText: return &SaveStateText;
+    case PrinterFieldId::OpenStateText: return &OpenStateText;
+    case PrinterFieldId::GroupActual: return &GroupActual;
+    case PrinterFieldId::GroupTarget: return &GroupTarget;
+    case PrinterFieldId::Interface: return &Interface;
+    case PrinterFieldId::Address: return &Address;
+    default: return nullptr;
+  }
+}
+
+const QString* struct_Verbindung::Field(int id) const { return const_cast<struct_Verbindung*>(this)->Field(id); }
+
+QString ByteToText(std::uint8_t value) { return QString::number(value); }
+
+namespace {
+bool validSlot(int slot) { return slot >= 0 && slot < kPrinterSlots; }
+}  // namespace
+
+TFrame_DruckerCore::TFrame_DruckerCore() { CreatePrinterLock(); }
+
+TFrame_DruckerCore::~TFrame_DruckerCore() {
+  for (int k = 0; k < WorkerThreadKind::Count; ++k) ControlThread(k, 0);
+  delete lock_;
+}
+
+void TFrame_DruckerCore::CreatePrinterLock() {
+  // Without memory for the lock the exception ends the process.
+  if (!lock_) lock_ = new std::recursive_mutex();
+}
+
+void TFrame_DruckerCore::LockPrinters() { lock_->lock(); }
+void TFrame_DruckerCore::UnlockPrinters() { lock_->unlock(); }
+
+void TFrame_DruckerCore::Synchronized(const std::function<void()>& fn) { platform::runOnGuiThread(fn); }
+
+QString TFrame_DruckerCore::ConfigFolder() const {
+  return platform::dataRoot() + QLatin1Char('/') + platform::pathTableFolderName(platform::PathIndex::PathConfig) +
+         QLatin1Char('/');
+}
+
+QString TFrame_DruckerCore::TmpFolder() const {
+  return platform::dataRoot() + QLatin1Char('/') + platform::pathTableFolderName(platform::PathIndex::PathTmp) +
+         QLatin1Char('/');
+}
+
+// ------------------------------------------------------------ field access
+
+QString TFrame_DruckerCore::GetCurrentPrinterField(std::uint8_t id) {
+  const int slot = CurrentPrinter.load();
+  if (!validSlot(slot) || id < 3 || id > 11) return QString();
+  PrinterLockGuard lock(*this);
+  return *Printers[slot].Field(id);
+}
+
+void TFrame_DruckerCore::SetCurrentPrinterField(std::uint8_t id, const QString& text) {
+  const int slot = CurrentPrinter.load();
+  if (!validSlot(slot)) return;
+  SetPrinterField(slot, id, text);
+}
+
+void TFrame_DruckerCore::SetPrinterField(int slot, std::uint8_t id, const QString& text) {
+  if (!validSlot(slot) || id < 3 || id > 11) return;
+  {
+    PrinterLockGuard lock(*this);
+    *Printers[slot].Field(id) = text;
+  }
+  PrinterRow& row = Rows[slot];
+  if (id == PrinterFieldId::GroupTarget) {
+    if (!text.isEmpty() && QFileInfo(text).isFile()) {
+      row.Labels[id - 3] = QLatin1Char(' ') + QFileInfo(text).fileName();
+      row.GroupTargetHint = text;
+    } else {
+      row.Labels[id - 3].clear();
+      row.GroupTargetHint.clear();
+    }
+  } else {
+    row.Labels[id - 3] = QLatin1Char(' ') + text;
+  }
+  RowChanged(slot);
+}
+
+void TFrame_DruckerCore::RefreshPrinterRow(int slot) {
+  if (!validSlot(slot)) return;
+  struct_Verbindung copy;
+  {
+    PrinterLockGuard lock(*this);
+    copy = Printers[slot];
+  }
+  PrinterRow& row = Rows[slot];
+  for (int id = 3; id <= 11; ++id) {
+    if (id == PrinterFieldId::GroupTarget) {
+      const QString& path = copy.GroupTarget;
+      const bool exists = !path.isEmpty() && QFileInfo(path).isFile();
+      row.Labels[id - 3] = exists ? QLatin1Char(' ') + QFileInfo(path).fileName() : QString();
+      row.GroupTargetHint = exists ? path : QString();
+    } else {
+      row.Labels[id - 3] = QLatin1Char(' ') + *copy.Field(id);
+    }
+  }
+  row.Checked = copy.Marked != 0;
+  RowChanged(slot);
+}
+
+void TFrame_DruckerCore::RefreshAllRows() {
+  for (int i = 0; i < kPrinterSlots; ++i) RefreshPrinterRow(i);
+  RepaintSelection();
+}
+
+void TFrame_DruckerCore::RepaintSelection() {
+  if (SelectionActive.load() == 1)
+    RecolorRows();
+  else
+    ClearCurrentPrinter();
+}
+
+// ---------------------------------------------------------------- selection
+
+void TFrame_DruckerCore::colourRows() {
+  const bool action = HeartbeatRunning();
+  for (int i = 0; i < kPrinterSlots; ++i) {
+    Rows[i].Colour = action ? kRowColourAction : (Printers[i].Marked ? kRowColourMarked : kRowColourNormal);
+  }
+}
+
+void TFrame_DruckerCore::SelectPrinter(int slot) {
+  SelectionActive = 1;
+  CurrentPrinter = -1;
+  const bool action = HeartbeatRunning();
+  {
+    PrinterLockGuard lock(*this);
+    for (int i = 0; i < kPrinterSlots; ++i) {
+      if (i == slot) {
+        Printers[i].Current = 1;
+        CurrentPrinter = i;
+        Rows[i].RemoteMenuHandler = !action;
+        Rows[i].ButtonsEnabled = !action;
+      } else {
+        Printers[i].Current = 0;
+      }
+    }
+    colourRows();
+  }
+  for (int i = 0; i < kPrinterSlots; ++i) RowChanged(i);
+}
+
+void TFrame_DruckerCore::ClearCurrentPrinter() {
+  SelectionActive = 0;
+  CurrentPrinter = -1;
+  const bool action = HeartbeatRunning();
+  {
+    PrinterLockGuard lock(*this);
+    for (int i = 0; i < kPrinterSlots; ++i) {
+      Rows[i].Colour = action ? kRowColourAction : kRowColourNormal;
+      Rows[i].RemoteMenuHandler = !action;
+      Rows[i].ButtonsEnabled = !action;
+    }
+  }
+  for (int i = 0; i < kPrinterSlots; ++i) RowChanged(i);
+}
+
+void TFrame_DruckerCore::SelectFirstPresentPrinter() {
+  SelectionActive = 1;
+  PrinterLockGuard lock(*this);
+  for (int i = 0; i < kPrinterSlots; ++i) {
+    if (Printers[i].Present) {
+      SelectPrinter(i);
+      return;
+    }
+  }
+}
+
+int TFrame_DruckerCore::GetConnectedPrinter() {
+  PrinterLockGuard lock(*this);
+  for (int i = 0; i < kPrinterSlots; ++i)
+    if (Printers[i].Present && Printers[i].Connected) return i;
+  return -1;
+}
+
+void TFrame_DruckerCore::ShowPrinterRows() {
+  HeadersVisible = ViewTag() == 0;
+  {
+    PrinterLockGuard lock(*this);
+    for (int i = 0; i < kPrinterSlots; ++i)
+      if (Printers[i].Present) Rows[i].Visible = true;
+  }
+  ScrollBoxVisible = true;
+  RowsShownChanged();
+}
+
+void TFrame_DruckerCore::HideAllPrinterRows() {
+  ScrollBoxVisible = false;
+  HeadersVisible = false;
+  for (auto& row : Rows) row.Visible = false;
+  RowsShownChanged();
+}
+
+// ------------------------------------------------------------ marks, lists
+
+void TFrame_DruckerCore::StoreSingleSelectMarks() {
+  bool seen = false;
+  for (int i = 0; i < kPrinterSlots; ++i) {
+    PrinterLockGuard lock(*this);
+    if (!seen) {
+      SingleSelectMarks[i] = Printers[i].Marked ? 1 : 0;
+      seen = SingleSelectMarks[i] == 1;
+    } else {
+      SingleSelectMarks[i] = 0;
+      Printers[i].Marked = 0;
+    }
+  }
+}
+
+void TFrame_DruckerCore::StoreMultiSelectMarks() {
+  for (int i = 0; i < kPrinterSlots; ++i) {
+    PrinterLockGuard lock(*this);
+    MultiSelectMarks[i] = Printers[i].Marked ? 1 : 0;
+  }
+}
+
+namespace {
+
+// Puts the marks into the records and check boxes; returns the number of
+// present slots and of present marked slots, and the first present slot.
+struct PresentCount {
+  int present = 0;
+  int marked = 0;
+  int first = -1;
+};
+
+}  // namespace
+
+void TFrame_DruckerCore::RestoreSingleSelectMarks() {
+  PresentCount c;
+  {
+    PrinterLockGuard lock(*this);
+    for (int i = 0; i < kPrinterSlots; ++i) {
+      Rows[i].CheckEnabled = false;
+      Rows[i].Checked = SingleSelectMarks[i] != 0;
+      Rows[i].CheckEnabled = true;
+      Printers[i].Marked = SingleSelectMarks[i] ? 1 : 0;
+      if (Printers[i].Present) {
+        ++c.present;
+        if (Printers[i].Marked) ++c.marked;
+        if (c.first < 0) c.first = i;
+      }
+    }
+    if (c.present > 0 && c.marked == 0) {
+      Rows[c.first].Checked = true;
+      Printers[c.first].Marked = 1;
+    }
+  }
+  for (int i = 0; i < kPrinterSlots; ++i) RowChanged(i);
+}
+
+void TFrame_DruckerCore::RestoreMultiSelectMarks() {
+  PresentCount c;
+  {
+    PrinterLockGuard lock(*this);
+    for (int i = 0; i < kPrinterSlots; ++i) {
+      Rows[i].CheckEnabled = false;
+      Rows[i].Checked = MultiSelectMarks[i] != 0;
+      Rows[i].CheckEnabled = true;
+      Printers[i].Marked = MultiSelectMarks[i] ? 1 : 0;
+      if (Printers[i].Present) {
+        ++c.present;
+        if (Printers[i].Marked) ++c.marked;
+        if (c.first < 0) c.first = i;
+      }
+    }
+    if (c.present == 1 && c.marked == 0) {
+      Rows[c.first].Checked = true;
+      Printers[c.first].Marked = 1;
+    }
+  }
+  for (int i = 0; i < kPrinterSlots; ++i) RowChanged(i);
+}
+
+void TFrame_DruckerCore::SavePrinterLists() {
+  const int mode = GetMode();
+  if (mode == 1)
+    StoreMultiSelectMarks();
+  else if (mode == 2 || mode == 4)
+    StoreSingleSelectMarks();
+
+  const QString folder = ConfigFolder();
+  QStringList single, multi, targets;
+  bool one = false;
+  for (int i = 0; i < kPrinterSlots; ++i) {
+    if (!one) {
+      single << ByteToText(SingleSelectMarks[i] ? 1 : 0);
+      one = SingleSelectMarks[i] != 0;
+    } else {
+      single << QStringLiteral("0");
+    }
+    multi << ByteToText(MultiSelectMarks[i] ? 1 : 0);
+  }
+  {
+    PrinterLockGuard lock(*this);
+    for (int i = 0; i < kPrinterSlots; ++i) targets << Printers[i].GroupTarget;
+  }
+  // Each file on its own: one that cannot be written leaves the others.
+  platform::saveTextList(folder + QStringLiteral("Rivezu50_1.ini"), single);
+  platform::saveTextList(folder + QStringLiteral("Rivezu50_2.ini"), multi);
+  platform::saveTextList(folder + QStringLiteral("Rivezu50_3.ini"), targets);
+}
+
+namespace {
+
+bool loadList(const QString& path, QStringList& lines) {
+  return platform::loadTextList(path, lines) && lines.size() == kPrinterSlots;
+}
+
+// A line read as an integer the lenient way: leading blanks, a sign and
+// digits; anything else reads as 0.
+int leadingInt(const QString& line) {
+  const QString t = line.trimmed();
+  int i = 0;
+  if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) ++i;
+  int start = i;
+  while (i < t.size() && t[i].isDigit()) ++i;
+  if (i == start) return 0;
+  bool ok = false;
+  const long long v = t.left(i).toLongLong(&ok);
+  if (!ok) return 1;  // too long to hold: certainly not zero
+  return v == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+void TFrame_DruckerCore::LoadPrinterLists() {
+  const QString folder = ConfigFolder();
+  QStringList lines;
+  if (loadList(folder + QStringLiteral("Rivezu50_1.ini"), lines)) {
+    bool one = false;
+    for (int i = 0; i < kPrinterSlots; ++i) {
+      SingleSelectMarks[i] = (!one && leadingInt(lines[i]) != 0) ? 1 : 0;
+      if (SingleSelectMarks[i]) one = true;
+    }
+  }
+  if (loadList(folder + QStringLiteral("Rivezu50_2.ini"), lines)) {
+    for (int i = 0; i < kPrinterSlots; ++i) MultiSelectMarks[i] = leadingInt(lines[i]) != 0 ? 1 : 0;
+  }
+  if (loadList(folder + QStringLiteral("Rivezu50_3.ini"), lines)) {
+    for (int i = 0; i < kPrinterSlots; ++i) SetPrinterField(i, PrinterFieldId::GroupTarget, lines[i]);
+  }
+}
+
+// ------------------------------------------------------------------ threads
+
+void TFrame_DruckerCore::SetThreadFactory(int kind, ThreadFactory factory) {
+  if (kind < 0 || kind >= WorkerThreadKind::Count) return;
+  std::lock_guard<std::mutex> lock(factoryMutex_);
+  factories_[kind] = std::move(factory);
+}
+
+platform::WorkerThread* TFrame_DruckerCore::ThreadOf(int kind) const {
+  if (kind < 0 || kind >= WorkerThreadKind::Count) return nullptr;
+  return threads_[kind].load();
+}
+
+int TFrame_DruckerCore::ControlThread(int kind, int action) {
+  if (kind < 0 || kind >= WorkerThreadKind::Count || (action != 0 && action != 1)) return -1;
+  try {
+    platform::WorkerThread* old = threads_[kind].load();
+    if (old) {
+      old->Terminate();
+      // A thread that does not end in time stays where it is: deleting it
+      // would block, and the caller counts the stop as failed.
+      if (!old->WaitFor(ThreadStopTimeoutMs)) return -1;
+      threads_[kind] = nullptr;
+      delete old;
+    }
+    if (action == 0) return old ? 1 : 0;
+
+    ThreadFactory factory;
+    {
+      std::lock_guard<std::mutex> lock(factoryMutex_);
+      factory = factories_[kind];
+    }
+    if (!factory) return -1;
+    platform::WorkerThread* t = factory();
+    if (!t) return -1;
+    t->SetFreeOnTerminate(false);
+    platform::RegisterForShutdown(t);
+    threads_[kind] = t;
+    t->Resume(QThread::NormalPriority);
+    return 1;
+  } catch (...) {
+    return -1;
+  }
+}
+
+// --------------------------------------------------------------- connection
+
+int TFrame_DruckerCore::ConnectPrinter(int slot) {
+  if (DisconnectPrinter() < 0) return -1;
+
+  LinkLockGuard link;
+  enum class Kind { None, Serial, Network } kind = Kind::None;
+  QString host;
+  int port = -1;
+  if (validSlot(slot)) {
+    PrinterLockGuard lock(*this);
+    const struct_Verbindung& p = Printers[slot];
+    port = p.Port;
+    if (p.Interface == QLatin1String("COM") && port >= 1 && port <= 256) {
+      kind = Kind::Serial;
+    } else if ((p.Interface == QLatin1String("LAN1") || p.Interface == QLatin1String("LAN2")) && port >= 0 &&
+               port <= 65535) {
+      kind = Kind::Network;
+      host = p.Name;
+    }
+  }
+  auto setConnected = [&](bool on) {
+    PrinterLockGuard lock(*this);
+    Printers[slot].Connected = on ? 1 : 0;
+  };
+
+  switch (kind) {
+    case Kind::Serial: {
+      const std::int32_t h = ComPortOpen(static_cast<unsigned>(port));
+      LinkHandle = h;
+      if (h == -1) {
+        setConnected(false);
+        return -2;
+      }
+      if (ComPortConfigure(h, 115200) != 0) {
+        ComPortClose(h);
+        LinkHandle = 0;
+        LinkKind = -1;
+        setConnected(false);
+        return -3;
+      }
+      LinkKind = 0;
+      setConnected(true);
+      return 1;
+    }
+    case Kind::Network: {
+      const std::int32_t r = FormServiceEthernet().Connect(host, port);
+      if (r == 0) {
+        LinkKind = 1;
+        setConnected(true);
+        return 1;
+      }
+      if (r == -10) return -10;
+      LinkKind = -1;
+      setConnected(false);
+      if (r == -20 || r == -30 || r == -31 || r == -40 || r == -41) return r;
+      return -50;
+    }
+    case Kind::None:
+      break;
+  }
+  LinkKind = -1;
+  return 0;
+}
+
+int TFrame_DruckerCore::DisconnectPrinter() {
+  LinkLockGuard link;
+  const int slot = GetConnectedPrinter();
+  QString iface;
+  if (slot >= 0) {
+    PrinterLockGuard lock(*this);
+    iface = Printers[slot].Interface;
+  }
+  if (slot >= 0 && iface == QLatin1String("COM")) {
+    ComPortClose(LinkHandle.load());
+    LinkHandle = 0;
+    LinkKind = -1;
+    PrinterLockGuard lock(*this);
+    Printers[slot].Connected = 0;
+    return 1;
+  }
+  if (slot >= 0 && (iface == QLatin1String("LAN1") || iface == QLatin1String("LAN2"))) {
+    const std::int32_t r = FormServiceEthernet().Disconnect();
+    if (r == 1 || r == 0) {
+      LinkKind = -1;
+      PrinterLockGuard lock(*this);
+      Printers[slot].Connected = 0;
+    }
+    return r;
+  }
+  return 0;
+}

@@ -1,0 +1,203 @@
+#pragma once
+// The printer-management half of the printer page: the table of up to 30
+// printers with its lock, access by field id, the current printer and the
+// row colours, the mark sets and their list files, the control of the six
+// printer worker threads and the connection of the link to one printer.
+//
+// It holds no widgets. The rows are kept as plain values (texts, hint,
+// colour, handler and button states) that the page's widgets show; a page
+// overrides the virtual hooks to push them into its controls and to tell
+// whether its heartbeat (a printer action) runs.
+#include "printers/ZaehlerWords.h"
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace platform {
+class WorkerThread;
+}
+
+// Field ids of the nine texts of a printer record.
+namespace PrinterFieldId {
+enum : std::uint8_t {
+  Location = 3,
+  Name = 4,
+  StateText = 5,
+  SaveStateText = 6,
+  OpenStateText = 7,
+  GroupActual = 8,
+  GroupTarget = 9,
+  Interface = 10,
+  Address = 11,
+};
+}
+
+constexpr int kPrinterSlots = 30;
+
+struct struct_Verbindung {
+  std::uint8_t Present = 0;
+  std::uint8_t Connected = 0;
+  std::uint8_t Marked = 0;
+  std::uint8_t Current = 0;
+  QString Location;
+  QString Name;
+  QString StateText;
+  QString SaveStateText;
+  QString OpenStateText;
+  QString GroupActual;
+  QString GroupTarget;
+  QString Interface;
+  QString Address;
+  std::int32_t Port = -1;
+  std::int32_t StateCode = 0;
+  std::int32_t CliLevel = -1;
+  QString Spare1;
+  QString Spare2;
+  std::int32_t MaxDateType = -1;
+  std::int32_t DateChangeTypes = -1;
+  std::int32_t MaxDateFields = -1;
+  std::int32_t TextSlots = -1;
+  std::int32_t MaxTextLength = -1;
+
+  // The text of a field id 3..11, nullptr for any other id.
+  QString* Field(int id);
+  const QString* Field(int id) const;
+};
+using PrinterRecord = struct_Verbindung;
+
+// Row colours (0x00BBGGRR).
+constexpr std::uint32_t kRowColourAction = 0x00FFFF;  // yellow: a printer action runs
+constexpr std::uint32_t kRowColourMarked = 0x00CCFF;  // orange
+constexpr std::uint32_t kRowColourNormal = 0xFFFFFF;  // white
+
+// What one printer row shows.
+struct PrinterRow {
+  // Labels for the field ids 3..11 (index id - 3).
+  std::array<QString, 9> Labels;
+  QString GroupTargetHint;
+  std::uint32_t Colour = kRowColourNormal;
+  bool Checked = false;
+  bool CheckEnabled = true;
+  bool Visible = false;
+  // The state label opens the remote-control menu on mouse-up.
+  bool RemoteMenuHandler = true;
+  // The state and target-group buttons with their arrows.
+  bool ButtonsEnabled = true;
+};
+
+// Thread kinds.
+namespace WorkerThreadKind {
+enum : std::uint8_t { Address = 0, Download = 1, Restore = 2, Search = 3, Status = 4, Xcom = 5, Count = 6 };
+}
+
+class TFrame_DruckerCore {
+ public:
+  TFrame_DruckerCore();
+  virtual ~TFrame_DruckerCore();
+  TFrame_DruckerCore(const TFrame_DruckerCore&) = delete;
+  TFrame_DruckerCore& operator=(const TFrame_DruckerCore&) = delete;
+
+  // ---- the table
+  std::array<struct_Verbindung, kPrinterSlots> Printers;
+  std::atomic<int> CurrentPrinter{-1};
+  std::atomic<int> SelectionActive{0};
+  std::array<PrinterRow, kPrinterSlots> Rows;
+  bool HeadersVisible = false;
+  bool ScrollBoxVisible = false;
+
+  void CreatePrinterLock();
+  void LockPrinters();
+  void UnlockPrinters();
+
+  QString GetCurrentPrinterField(std::uint8_t id);
+  void SetCurrentPrinterField(std::uint8_t id, const QString& text);
+  void SetPrinterField(int slot, std::uint8_t id, const QString& text);
+  void RefreshAllRows();
+  // Puts the slot's record texts into its row.
+  virtual void RefreshPrinterRow(int slot);
+  void ShowPrinterRows();
+  void HideAllPrinterRows();
+  void ClearCurrentPrinter();
+  void SelectPrinter(int slot);
+  void SetCurrentPrinter(int slot) { SelectPrinter(slot); }
+  void RecolorRows() { SelectPrinter(CurrentPrinter.load()); }
+  void RepaintSelection();
+  void SelectFirstPresentPrinter();
+  int GetCurrentPrinter() const { return CurrentPrinter.load(); }
+  int GetConnectedPrinter();
+
+  // ---- marks and list files
+  std::array<std::uint8_t, kPrinterSlots> SingleSelectMarks{};
+  std::array<std::uint8_t, kPrinterSlots> MultiSelectMarks{};
+  void SavePrinterLists();
+  void LoadPrinterLists();
+  void StoreSingleSelectMarks();
+  void RestoreSingleSelectMarks();
+  void StoreMultiSelectMarks();
+  void RestoreMultiSelectMarks();
+
+  // ---- threads and connection
+  // 1 done; 0 nothing to stop; -1 failure or a kind/action out of range.
+  int ControlThread(int kind, int action);
+  // Makes a new, not yet started thread of a kind (nullptr: that kind cannot
+  // be made). The page installs the threads it has; tests put their own.
+  using ThreadFactory = std::function<platform::WorkerThread*()>;
+  void SetThreadFactory(int kind, ThreadFactory factory);
+  // The instance of a kind, nullptr while none exists.
+  platform::WorkerThread* ThreadOf(int kind) const;
+  // How long a stop waits for a thread to end before it counts as failed.
+  int ThreadStopTimeoutMs = 30000;
+
+  int ConnectPrinter(int slot);
+  int DisconnectPrinter();
+
+  // ---- counter words of the counters page shared with the status poller
+  ZaehlerWords Counters;
+
+  // ---- hooks of the page
+  // 0 overview, 1 save, 2 open, 3 search, 4 settings.
+  virtual int GetMode() const { return 0; }
+  // True while a printer action runs (the page's heartbeat timer).
+  virtual bool HeartbeatRunning() const { return false; }
+  // The view menu's tag: 0 table, 1 layout.
+  virtual int ViewTag() const { return 0; }
+  // Folders of the list files and of temporary files, ending in "/".
+  virtual QString ConfigFolder() const;
+  virtual QString TmpFolder() const;
+  // A row's values changed; the page shows them.
+  virtual void RowChanged(int /*slot*/) {}
+  // The rows' visibility changed.
+  virtual void RowsShownChanged() {}
+
+  // Runs fn on the user-interface thread and waits (a worker's synchronised step).
+  static void Synchronized(const std::function<void()>& fn);
+
+ protected:
+  void colourRows();
+
+ private:
+  std::recursive_mutex* lock_ = nullptr;
+  std::array<std::atomic<platform::WorkerThread*>, WorkerThreadKind::Count> threads_{};
+  std::array<ThreadFactory, WorkerThreadKind::Count> factories_;
+  std::mutex factoryMutex_;
+};
+
+// Holds the printer-table lock for a scope.
+class PrinterLockGuard {
+ public:
+  explicit PrinterLockGuard(TFrame_DruckerCore& f) : f_(f) { f_.LockPrinters(); }
+  ~PrinterLockGuard() { f_.UnlockPrinters(); }
+  PrinterLockGuard(const PrinterLockGuard&) = delete;
+  PrinterLockGuard& operator=(const PrinterLockGuard&) = delete;
+
+ private:
+  TFrame_DruckerCore& f_;
+};
+
+// Decimal text of a byte value.
+QString ByteToText(std::uint8_t value);

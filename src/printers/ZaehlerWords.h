@@ -1,0 +1,35 @@
+#pragma once
+// The counter words that the counters page shares with the status poller:
+// plain 32-bit words per printer slot (and per counter), each read or
+// written whole, without a lock. The counters page owns their meaning; the
+// poller reads and writes them and calls the page's steps through the hooks.
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+constexpr int kCounterCount = 5;
+
+struct ZaehlerWords {
+  static constexpr int kSlots = 30;
+  // 0 none, 1 Standby, 2 Stop, 3 Drucken.
+  std::array<std::atomic<std::int32_t>, kSlots> RemoteRequest{};
+  // 0 none or 1..5.
+  std::array<std::atomic<std::int32_t>, kSlots> PrinterCounter{};
+  std::array<std::atomic<std::uint32_t>, kSlots> ObjectOwner{};
+  std::array<std::atomic<std::uint32_t>, kSlots> ObjectCount{};
+  std::array<std::atomic<std::int32_t>, kSlots> ObjectTarget{};
+  // [counter 0..4][slot]
+  std::array<std::array<std::atomic<std::int32_t>, kSlots>, kCounterCount> PrinterCount{};
+  // Per counter: 0 idle, 1 start, 2 running, 3 target reached, 4 stopping.
+  std::array<std::atomic<std::int32_t>, kCounterCount> CounterState{};
+
+  // Steps of the counters page (empty: nothing to do).
+  std::function<void()> UpdateTotals;     // on the user-interface thread
+  std::function<void()> RefreshCounters;  // on the calling thread
+  std::function<void()> RefreshRows;      // on the user-interface thread
+  // The word the counters page uses for a counter ("Zähler").
+  std::function<QString()> CounterWord;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// A printer table without widgets in a temporary data root, with a switch
+// for the heartbeat (a printer action running) and the page mode.
+#include "common/TempDir.h"
+#include "printers/Unitdrucker.h"
+
+#include <QDir>
+
+class TestTable : public TFrame_DruckerCore {
+ public:
+  TestTable() { QDir().mkpath(ConfigFolder()); QDir().mkpath(TmpFolder()); }
+  int GetMode() const override { return mode; }
+  bool HeartbeatRunning() const override { return heartbeat; }
+  int mode = 0;
+  bool heartbeat = false;
+
+  void present(int slot, const QString& iface = QString(), const QString& name = QString(), int port = -1) {
+    PrinterLockGuard lock(*this);
+    Printers[slot].Present = 1;
+    Printers[slot].Interface = iface;
+    Printers[slot].Name = name;
+    Printers[slot].Port = port;
+  }
+};
