@@ -82,7 +82,6 @@ TFrame_Drucker::TFrame_Drucker(QWidget* owner) : QWidget(owner) {
   PopupMenu_DruckerAnsicht = new QMenu(this);
   PopupMenu_DruckerAnsicht->setObjectName(QStringLiteral("PopupMenu_DruckerAnsicht"));
   PopupMenu_DruckerAnsicht->setProperty("Tag", 0);
-  CreatePrinterLock();
 }
 
 void TFrame_Drucker::ShowFrame() {
@@ -95,24 +94,20 @@ void TFrame_Drucker::HideFrame() {
   hide();
 }
 
-void TFrame_Drucker::LoadPrinterLists() {
-  for (int i = 0; i < 3; ++i) {
-    QStringList lines;
-    loaded_[i] = false;
-    const QString path = configFile(QStringLiteral("Rivezu50_%1.ini").arg(i + 1));
-    if (!path.isEmpty() && platform::loadTextList(path, lines) && lines.size() == 30) {
-      lists_[i] = lines;
-      loaded_[i] = true;
-    }
-  }
+bool TFrame_Drucker::HeartbeatRunning() const { return Timer_Herzschlag && Timer_Herzschlag->isActive(); }
+
+int TFrame_Drucker::ViewTag() const {
+  return PopupMenu_DruckerAnsicht ? PopupMenu_DruckerAnsicht->property("Tag").toInt() : 0;
 }
 
-void TFrame_Drucker::SavePrinterLists() {
-  for (int i = 0; i < 3; ++i) {
-    if (!loaded_[i]) continue;
-    const QString path = configFile(QStringLiteral("Rivezu50_%1.ini").arg(i + 1));
-    if (!path.isEmpty()) platform::saveTextList(path, lists_[i]);
-  }
+QString TFrame_Drucker::ConfigFolder() const {
+  if (!Form_Main) return TFrame_DruckerCore::ConfigFolder();
+  return Form_Main->PathTable.value(platform::PathIndex::PathConfig);
+}
+
+QString TFrame_Drucker::TmpFolder() const {
+  if (!Form_Main) return TFrame_DruckerCore::TmpFolder();
+  return Form_Main->PathTable.value(platform::PathIndex::PathTmp);
 }
 
 void TFrame_Drucker::SpeedButton_SuchenClick(QObject*) { mode_ = 3; }

@@ -3,6 +3,7 @@
 // subsystems are built. Each keeps the names and the few fields and
 // operations that the main window and its start-up sequence call on it.
 #include "app/UnitAuswahl.h"
+#include "printers/Unitdrucker.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -37,22 +38,21 @@ class TFrame_Bearbeiten : public QWidget {
   ~TFrame_Bearbeiten() override;
 };
 
-// Printer page.
-class TFrame_Drucker : public QWidget {
+// Printer page. The printer table, marks, list files, thread control and
+// connection are real (TFrame_DruckerCore); the rows and modes are stand-ins.
+class TFrame_Drucker : public QWidget, public TFrame_DruckerCore {
   Q_OBJECT
  public:
   explicit TFrame_Drucker(QWidget* owner);
   void ShowFrame();
   void HideFrame();
   // 0 overview, 1 save, 2 open, 3 search, 4 settings.
-  int GetMode() const { return mode_; }
+  int GetMode() const override { return mode_; }
   void SetModeForStandIn(int mode) { mode_ = mode; }
-  // The three printer list files, 30 lines each. The stand-in keeps what it
-  // read and writes back only lists it has read, so a later printer page
-  // finds its files as they were.
-  void LoadPrinterLists();
-  void SavePrinterLists();
-  void CreatePrinterLock() {}
+  bool HeartbeatRunning() const override;
+  int ViewTag() const override;
+  QString ConfigFolder() const override;
+  QString TmpFolder() const override;
   void SpeedButton_SuchenClick(QObject* sender);
   void SpeedButton_StartClick(QObject* sender);
   void ToggleCurrentPrinterMark() { ++ToggleCurrentCount; }
@@ -68,8 +68,6 @@ class TFrame_Drucker : public QWidget {
 
  private:
   int mode_ = 0;
-  QStringList lists_[3];
-  bool loaded_[3] = {false, false, false};
 };
 
 // PC and service page.
