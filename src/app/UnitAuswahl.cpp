@@ -523,7 +523,8 @@ void TFrame_Auswahl::freeSlot(int s) {
   ParameterPanels[s]->SetIndex(-1);
   if (!Thumbnails[s]->GetFilePath().isEmpty()) platform::ShellDeletePath(Thumbnails[s]->GetFilePath(), 1);
   Thumbnails[s]->SetFilePath(QString());
-  if (CurrentSlot == s) CurrentSlot = -1;
+  // A freed slot must not come back marked when it is used again.
+  if (CurrentSlot == s) UnmarkCurrent();
 }
 
 void TFrame_Auswahl::renumberDown(int from, int unit) {

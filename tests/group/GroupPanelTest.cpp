@@ -162,6 +162,27 @@ TEST_F(GroupPanelTest, FreedSlotsAreReusedLowestFirst) {
   for (int i = 0; i < 4; ++i) EXPECT_GE(g.FindSlotOfIndex(i), 0);
 }
 
+TEST_F(GroupPanelTest, UnwritableWorkingFileLeavesTheSlotFree) {
+  fill(0, 2, 1);
+  const QString blocker = root.path() + "/blocker";
+  ASSERT_TRUE(testsupport::writeFile(blocker, "a file where a folder should be"));
+  const QString work = g.WorkFolder;
+  g.WorkFolder = blocker + "/";
+  EXPECT_EQ(g.InsertEmptyPrintTextAt(2), -3);
+  EXPECT_EQ(g.InsertEmptyPairAt(0), -6);
+  g.WorkFolder = work;
+  EXPECT_EQ(g.CountUsedSlots(), 2);
+  EXPECT_EQ(g.FindFreeSlot(), 2);
+}
+
+TEST_F(GroupPanelTest, RemovingTheCurrentTextDirectlyUnmarksIt) {
+  fill(0, 3, 2);
+  const int slot = g.FindSlotOfIndex(2);
+  ASSERT_EQ(g.RemovePrintTextAt(2), 0);
+  EXPECT_EQ(g.GetCurrentIndex(), -1);
+  EXPECT_FALSE(g.Thumbnails[slot]->IsMarked());
+}
+
 TEST_F(GroupPanelTest, CloseGroupFreesEverySlotAndKeepsThePath) {
   g.SetGroupPath("/g/LINE1.gw5");
   fill(30, 6, 3);
