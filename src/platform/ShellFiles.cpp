@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <filesystem>
 #include <system_error>
@@ -155,8 +156,20 @@ int ShellRenamePath(const QString& sourceIn, const QString& destinationIn) {
 
 bool MoveToTrash(const QString& path) {
   if (!entryExists(path)) return false;
+  // Without the user's data folder Qt cannot set up the home Trash and puts
+  // the entry into "files" below the working folder instead.
+  QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
   QString where;
-  return QFile::moveToTrash(path, &where);
+  if (!QFile::moveToTrash(path, &where)) return false;
+  if (QFileInfo(where).isAbsolute()) return true;
+  // Still landed in the working folder: put it back and report the failure.
+  const QFileInfo stray(where);
+  const QString info = stray.absoluteDir().absoluteFilePath(QStringLiteral("../info/") + stray.fileName() +
+                                                            QStringLiteral(".trashinfo"));
+  std::error_code ec;
+  fs::rename(stray.absoluteFilePath().toStdString(), path.toStdString(), ec);
+  if (!ec) QFile::remove(info);
+  return false;
 }
 
 }  // namespace platform
