@@ -14,7 +14,6 @@
 
 TForm_Paint* Form_Paint = nullptr;
 TForm_Formular* Form_Formular = nullptr;
-TForm_FileDialog* Form_FileDialog = nullptr;
 TFormServiceEthernet* FormServiceEthernet = nullptr;
 TFormServiceComPort* FormServiceComPort = nullptr;
 TForm_Barcode* Form_Barcode = nullptr;
@@ -87,6 +86,19 @@ void CreateWindows() {
     create(Form_Formular, "Form_Formular");
     create(Form_ZipUnzip, "Form_ZipUnzip");
     create(Form_FileDialog, "Form_FileDialog");
+    // Ctrl+P in the file list prints the dialog, with PrintScreen's tag 1 meanwhile.
+    TForm_FileDialog::PrintFormSnapshot = [](QWidget* dialog) {
+      if (!Form_Main) return;
+      QAction* tag = Form_Main->Item(QStringLiteral("PrintScreen"));
+      TForm_Main::SetTag(tag, 1);
+      try {
+        Form_Main->PrintFormSnapshot(dialog);
+      } catch (...) {
+        TForm_Main::SetTag(tag, 0);
+        throw;
+      }
+      TForm_Main::SetTag(tag, 0);
+    };
     create(FormServiceEthernet, "FormServiceEthernet");
     create(FormServiceComPort, "FormServiceComPort");
     create(Form_Barcode, "Form_Barcode");

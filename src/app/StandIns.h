@@ -19,9 +19,10 @@ class StandInWindow : public QWidget {
 
 // The zip service is a plain class (worker threads use it).
 #include "model/UnitZipUnzip.h"
+// The file dialog is built (its global is defined with it).
+#include "files/TForm_FileDialog.h"
 
 RIVEZU50_STAND_IN(TForm_Paint, Form_Paint)
-RIVEZU50_STAND_IN(TForm_FileDialog, Form_FileDialog)
 RIVEZU50_STAND_IN(TFormServiceEthernet, FormServiceEthernet)
 RIVEZU50_STAND_IN(TFormServiceComPort, FormServiceComPort)
 RIVEZU50_STAND_IN(TForm_Barcode, Form_Barcode)

@@ -1,0 +1,289 @@
+#pragma once
+// The program's one file dialog: an explorer-like window over the folders of
+// the file system (and the virtual "Computer" folder) with Home and Browse
+// menus, a list with three views, file operations through a private
+// clipboard folder, and a picture preview. One instance lives for the whole
+// program; every caller configures it completely before each use.
+//
+// Paths use "/": GetFileName() returns the current folder, "/" and the file
+// name.
+#include <QDialog>
+#include <QIcon>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QAbstractItemView;
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QPlainTextEdit;
+class QStackedWidget;
+class QToolButton;
+class QTreeView;
+class QWidget;
+class FileDialogModel;
+
+// A folder that cannot be opened; thrown out of navigation and Setup.
+class FileDialogError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct FolderEntry {
+  QString Caption;
+  QString Path;
+  QString Root;
+};
+
+// One listed item. Details are fetched only when a row is about to be shown.
+struct PShellItem {
+  QString Path;         // parsing form of the item
+  QString Name;         // name on disk (the display name may differ in case)
+  bool IsFolder = false;
+  unsigned char Dirty = 1;
+  QString DisplayName;
+  QString TypeName;
+  QString Modified;
+  QIcon Icon;
+  qint64 Size = 0;
+  quint32 Attributes = 0;  // read-only 0x1, hidden 0x2, system 0x4, archive 0x20
+};
+
+class TForm_FileDialog : public QDialog {
+  Q_OBJECT
+ public:
+  enum ViewStyle { ViewIcons = 0, ViewList = 1, ViewReport = 3 };
+  static constexpr int kResultOk = 1;
+  static constexpr int kResultCancel = 2;
+
+  TForm_FileDialog();
+  ~TForm_FileDialog() override;
+
+  // Set-up protocol.
+  int SetHomeEntry(unsigned index, QString caption, QString path, QString root);
+  int SetBrowseEntry(unsigned index, QString caption, QString path, QString root);
+  void ClearExtensionList1();
+  void ClearExtensionList2();
+  void ClearFilterList();
+  int SetExtensionList1(unsigned index, QString extension);
+  int SetExtensionList2(unsigned index, QString extension);
+  int SetFilterEntry(unsigned index, QString extension);
+  // Throws FileDialogError when the start entry cannot be opened.
+  // previewSize is taken for the callers' sake and has no effect.
+  void Setup(QString caption, QString defaultExtension, quint32 enumFlags, int viewStyle, quint32 buttonMask,
+             unsigned char mode, QString defaultFileName, unsigned homeIndex, int previewSize = 96);
+  int SetClipboardFolder(QString path);
+  QString GetFileName() const;
+  QString GetRootFolder() const;
+
+  // Listing (the rows of the list).
+  void ListFolder(const QString& folder);
+  void ClearItems();
+  PShellItem* ItemAt(int index);
+  int ItemCount() const;
+  // First item whose display name begins with text (lower case), from start,
+  // wrapping to 0 when asked and start > 0; -1 when none.
+  int FindItem(const QString& text, int start, bool wrap) const;
+  int ItemIndex() const;
+  void SelectItem(int index);  // -1: no selection
+  void SelectionStep();
+
+  // Navigation.
+  void ShowFolder(const QString& folder);
+  void NavigateTo(const QString& path);
+  void OpenHomeEntry(const QString& path, const QString& caption);
+  void OpenBrowseEntry(const QString& path, const QString& caption);
+  void HomeClick(int n);
+  void BrowseClick(int n);
+  void SpeedButton_BackClick();
+  void SpeedButton_HomeClick();
+  void SpeedButton_BrowseClick();
+  void SpeedButton_RefreshClick();
+  void SpeedButton_IconsClick();
+  void SpeedButton_ListClick();
+  void SpeedButton_ReportClick();
+  void lstvwVirtualListDblClick();
+  bool lstvwVirtualListKeyDown(int key, Qt::KeyboardModifiers modifiers);
+
+  // File operations and the clipboard folder.
+  int ShellOperation(int function, const QString& source, const QString& target, quint32 flags);
+  int LoadClipboardIndex();
+  void AddToClipboardIndex(const QString& name);
+  void RemoveFromClipboardIndex(const QString& name);
+  void ClearClipboard();
+  void InsertFromClipboard(const QString& name);
+  void SpeedButton_DeleteClick();
+  void SpeedButton_CutClick();
+  void SpeedButton_CopyClick();
+  void SpeedButton_InsertClick();
+  void InsertClick(int n);
+  void InsertListeLoeschenClick();
+  void SpeedButton_RenameClick();
+  void SpeedButton_MakeDirClick();
+
+  // Toolbar.
+  void UpdateOkButton(bool folderOrNothing);
+  void EnableForFolder();
+  void EnableForFile();
+  void DisableItemButtons();
+
+  // Preview and window handling.
+  void UpdatePreview();
+  void CloseLargePreview();
+  void SpeedButton_VorschauClick();
+  void CheckBox_SizeClick();
+  void FormMouseWheelUp();
+  void FormMouseWheelDown();
+  void Panel_UntenDblClick();
+
+  // Accept (1) or cancel (2); refused while a panel is disabled.
+  void SpeedButton_OKClick();
+  void SpeedButton_AbbrechenClick();
+  void done(int result) override;
+  void reject() override;
+
+  // Questions to the user; tests put scripted answers in place.
+  std::function<bool(const QString& question)> Confirm;
+  std::function<bool(const QString& title, const QString& prompt, QString& answer)> InputQuery;
+  // Folder picker rooted at a folder; empty when cancelled.
+  std::function<QString(const QString& root)> PickFolder;
+  // Ctrl+P in the list: prints a picture of the dialog (set by the main window).
+  static inline std::function<void(QWidget*)> PrintFormSnapshot;
+
+  // State (names as the set-up protocol calls them).
+  std::array<FolderEntry, 12> HomeEntries;
+  std::array<FolderEntry, 12> BrowseEntries;
+  std::array<QString, 10> ExtensionList1;
+  std::array<QString, 10> ExtensionList2;
+  std::array<QString, 10> FilterList;
+  QString DialogTitle;
+  QString DefaultExtension = QStringLiteral(".*");
+  quint32 EnumFlags = 96;
+  quint32 ButtonMask = 0xFFFFFFFFu;
+  unsigned char Mode = 0;
+  int PreviewSize = 96;
+  QString RootFolder;
+  QString CurrentFolder;
+  QString ShownFolder;
+  QString ListedFolder;
+  QString FileName;
+  QString BaseName;
+  QString FileExtension;
+  QString ResultPath;
+  QString ClipboardFolder;
+  QString TextOpen = QStringLiteral("Öffnen");
+  QString TextSave = QStringLiteral("Speichern");
+  QString TextCancel = QStringLiteral("Abbrechen");
+  QString TextNewFolderTitle = QStringLiteral("Neuer Ordner");
+  QString TextNewFolderPrompt = QStringLiteral("Ordnername:");
+  QString TextNewFolderName = QStringLiteral("Neuer Ordner");
+  QString TextRenameTitle = QStringLiteral("Umbenennen");
+  QString TextRenamePrompt = QStringLiteral("Neuer Name:");
+  QList<PShellItem> Items;
+  static inline bool FirstShow = true;
+  static inline QRect SavedBounds;
+
+  // Components.
+  QWidget* Panel_Oben = nullptr;
+  QWidget* Panel_Mitte = nullptr;
+  QWidget* Panel_Unten = nullptr;
+  QToolButton* SpeedButton_Back = nullptr;
+  QToolButton* SpeedButton_Home = nullptr;
+  QToolButton* SpeedButton_Browse = nullptr;
+  QToolButton* SpeedButton_Refresh = nullptr;
+  QToolButton* SpeedButton_Icons = nullptr;
+  QToolButton* SpeedButton_List = nullptr;
+  QToolButton* SpeedButton_Report = nullptr;
+  QToolButton* SpeedButton_Delete = nullptr;
+  QToolButton* SpeedButton_Cut = nullptr;
+  QToolButton* SpeedButton_Copy = nullptr;
+  QToolButton* SpeedButton_Insert = nullptr;
+  QToolButton* SpeedButton_Rename = nullptr;
+  QToolButton* SpeedButton_MakeDir = nullptr;
+  QToolButton* SpeedButton_OK = nullptr;
+  QToolButton* SpeedButton_Abbrechen = nullptr;
+  QToolButton* SpeedButton_Vorschau = nullptr;
+  QMenu* PopupMenu_Home = nullptr;
+  QMenu* PopupMenu_Browse = nullptr;
+  QMenu* PopupMenu_Insert = nullptr;
+  std::array<QAction*, 12> Home{};
+  std::array<QAction*, 12> Browse{};
+  std::array<QAction*, 10> Insert{};
+  QAction* InsertListeLoeschen = nullptr;
+  QLineEdit* Edit_Pfad = nullptr;
+  QLineEdit* Edit_FileName = nullptr;
+  QLabel* Label_FileName = nullptr;
+  QStackedWidget* lstvwVirtualList = nullptr;
+  QListView* ListView = nullptr;
+  QTreeView* DetailsView = nullptr;
+  QPlainTextEdit* Memo_Insert = nullptr;
+  QLabel* Image_Vorschau = nullptr;
+  QWidget* Panel_Vorschau = nullptr;
+  QLabel* Image_VorschauGross = nullptr;
+  QCheckBox* CheckBox_Size = nullptr;
+  QLabel* Image_ChangeSize = nullptr;
+  QImage LargePicture;
+
+  int ViewStyleShown() const { return viewStyle_; }
+  bool IsBusy() const { return busy_ > 0; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  friend struct BusyLook;
+  friend struct OperationFrame;
+  void cutOrCopy(bool cut);
+  void buildWindow();
+  void FormShow();
+  bool panelsEnabled() const;
+  void computeResult(int result);
+  void setViewStyle(int style);
+  void busyOn();
+  void busyOff();
+  void beginOperation();
+  void endOperation();
+  void relist(const QString& name);
+  void fetchDetails(PShellItem& item);
+  bool listed(const QString& ext, bool folder) const;
+  void rebuildInsertMenu();
+  void saveClipboardIndex();
+  void deleteClipboardEntry(const QString& name);
+  void popupAtButton(QMenu* menu, QToolButton* button);
+  void rebuildEntryMenu(std::array<FolderEntry, 12>& entries, std::array<QAction*, 12>& items);
+  int setEntry(std::array<FolderEntry, 12>& entries, unsigned index, QString caption, QString path, QString root);
+  void setItemButtons(bool del, bool cut, bool copy, bool rename);
+  void showLargePicture();
+  QString itemPath(const QString& displayName) const;
+  QStringList clipboardLines() const;
+  void guarded(const std::function<void()>& fn);
+
+  FileDialogModel* model_ = nullptr;
+  int viewStyle_ = ViewList;
+  int busy_ = 0;
+  bool quiet_ = false;
+  bool dragging_ = false;
+  QPoint dragStart_;
+  QSize sizeAtDragStart_;
+  bool largePreviewShown_ = false;
+  QString typed_;
+  qint64 typedAt_ = 0;
+};
+
+extern TForm_FileDialog* Form_FileDialog;

@@ -1,0 +1,85 @@
+#pragma once
+#include "common/TempDir.h"
+#include "files/TForm_FileDialog.h"
+#include "platform/MessageService.h"
+#include "platform/TextList.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+// A dialog over a fresh temporary folder "Daten" (Home entry 0, also the root).
+class FileDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp.isValid());
+    folder = tmp.path() + QStringLiteral("/Daten");
+    QDir().mkpath(folder);
+    d = std::make_unique<TForm_FileDialog>();
+    d->Confirm = [this](const QString& q) {
+      questions << q;
+      return confirmAnswer;
+    };
+    d->InputQuery = [this](const QString& title, const QString& prompt, QString& answer) {
+      questions << title + QLatin1Char('|') + prompt + QLatin1Char('|') + answer;
+      if (!inputAnswer) return false;
+      answer = *inputAnswer;
+      return true;
+    };
+    ASSERT_EQ(d->SetClipboardFolder(tmp.path() + QStringLiteral("/TMP/GW5")), 0);
+  }
+
+  void touch(const QString& name, const QByteArray& bytes = "x") {
+    ASSERT_TRUE(testsupport::writeFile(folder + QLatin1Char('/') + name, bytes));
+  }
+  void mkdir(const QString& name) { ASSERT_TRUE(QDir().mkpath(folder + QLatin1Char('/') + name)); }
+  bool exists(const QString& name) const { return QFileInfo::exists(folder + QLatin1Char('/') + name); }
+
+  // The set-up protocol as every caller follows it.
+  void setup(unsigned char mode = 0, quint32 mask = 0x3FF7F, const QString& defaultExt = QStringLiteral("*"),
+             const QString& defaultName = QString()) {
+    d->SetHomeEntry(0, QStringLiteral("Daten"), folder, folder);
+    d->SetHomeEntry(1, QString(), QString(), QString());
+    d->SetBrowseEntry(0, QString(), QString(), QString());
+    d->ClearExtensionList1();
+    d->ClearExtensionList2();
+    d->ClearFilterList();
+    d->Setup(QStringLiteral("Öffnen Gruppe"), defaultExt, 96, -1, mask, mode, defaultName, 0);
+  }
+
+  QStringList names() const {
+    QStringList out;
+    for (const PShellItem& i : d->Items) out << i.DisplayName;
+    return out;
+  }
+  void select(const QString& displayName) {
+    const int i = int(names().indexOf(displayName));
+    ASSERT_GE(i, 0) << displayName.toStdString();
+    d->SelectItem(i);
+    d->SelectionStep();
+  }
+  QString selected() const {
+    const int i = d->ItemIndex();
+    return i < 0 ? QString() : d->Items[i].DisplayName;
+  }
+  QString field() const { return d->Edit_FileName->text(); }
+  QStringList clipboardIndex() const {
+    QStringList lines;
+    platform::loadTextList(d->ClipboardFolder + QStringLiteral("~INDEX.LST"), lines);
+    return lines;
+  }
+
+  QTemporaryDir tmp;
+  testsupport::ScopedDataRoot root;
+  QString folder;
+  std::unique_ptr<TForm_FileDialog> d;
+  QStringList questions;
+  bool confirmAnswer = true;
+  std::optional<QString> inputAnswer;
+};

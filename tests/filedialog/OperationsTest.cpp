@@ -1,0 +1,185 @@
+#include "FileDialogFixture.h"
+
+#include <QAction>
+
+TEST_F(FileDialogTest, ElevenCopiesKeepTenIndexLinesAndDropTheOldestCopy) {
+  for (int i = 1; i <= 11; ++i) touch(QStringLiteral("f%1.txt").arg(i));
+  setup();
+  for (int i = 1; i <= 11; ++i) {
+    select(QStringLiteral("f%1.txt").arg(i));
+    d->SpeedButton_CopyClick();
+  }
+  const QStringList lines = clipboardIndex();
+  ASSERT_EQ(lines.size(), 10);
+  EXPECT_EQ(lines.first(), QStringLiteral("f11.txt"));
+  EXPECT_EQ(lines.last(), QStringLiteral("f2.txt"));
+  EXPECT_FALSE(QFileInfo::exists(d->ClipboardFolder + QStringLiteral("f1.txt")));
+  EXPECT_TRUE(QFileInfo::exists(d->ClipboardFolder + QStringLiteral("f2.txt")));
+  EXPECT_TRUE(exists(QStringLiteral("f1.txt")));  // copies leave the originals
+  EXPECT_TRUE(d->SpeedButton_Insert->isEnabled());
+  EXPECT_EQ(d->Insert[0]->text(), QStringLiteral("f11.txt"));
+  EXPECT_TRUE(d->Insert[9]->isVisible());
+  // The index file is written as the program always wrote text files.
+  EXPECT_TRUE(testsupport::readFile(d->ClipboardFolder + QStringLiteral("~INDEX.LST")).startsWith("f11.txt\r\nf10.txt\r\n"));
+}
+
+TEST_F(FileDialogTest, CopyingANameAgainReplacesItsEntry) {
+  touch(QStringLiteral("a.txt"), "one");
+  touch(QStringLiteral("b.txt"));
+  setup();
+  select(QStringLiteral("a.txt"));
+  d->SpeedButton_CopyClick();
+  select(QStringLiteral("b.txt"));
+  d->SpeedButton_CopyClick();
+  touch(QStringLiteral("a.txt"), "two");
+  select(QStringLiteral("a.txt"));
+  d->SpeedButton_CopyClick();
+  EXPECT_EQ(clipboardIndex(), (QStringList{"a.txt", "b.txt"}));
+  EXPECT_EQ(testsupport::readFile(d->ClipboardFolder + QStringLiteral("a.txt")), QByteArray("two"));
+}
+
+TEST_F(FileDialogTest, InsertNumbersTheCopyAndSelectsIt) {
+  touch(QStringLiteral("a.txt"));
+  touch(QStringLiteral("a(1).txt"));
+  setup();
+  select(QStringLiteral("a.txt"));
+  d->SpeedButton_CopyClick();
+  EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_V, Qt::ControlModifier));
+  EXPECT_TRUE(exists(QStringLiteral("a(2).txt")));
+  EXPECT_EQ(selected(), QStringLiteral("a(2).txt"));
+  EXPECT_EQ(clipboardIndex(), QStringList{"a.txt"});  // the entry stays for further inserts
+}
+
+TEST_F(FileDialogTest, CutFolderShowsInBracketsAndInsertsTwice) {
+  mkdir(QStringLiteral("Daten2/inner"));
+  touch(QStringLiteral("Daten2/inner/x.txt"));
+  setup();
+  select(QStringLiteral("Daten2"));
+  d->SpeedButton_CutClick();
+  EXPECT_FALSE(exists(QStringLiteral("Daten2")));
+  EXPECT_EQ(d->ItemIndex(), -1);
+  EXPECT_EQ(d->Insert[0]->text(), QStringLiteral("[Daten2]"));
+  d->InsertClick(0);
+  d->InsertClick(0);
+  EXPECT_TRUE(exists(QStringLiteral("Daten2/inner/x.txt")));
+  EXPECT_TRUE(exists(QStringLiteral("Daten2(1)/inner/x.txt")));
+  EXPECT_EQ(selected(), QStringLiteral("Daten2(1)"));
+}
+
+TEST_F(FileDialogTest, ClearingTheListDeletesEveryEntry) {
+  for (const char* n : {"a.txt", "b.txt"}) touch(QString::fromUtf8(n));
+  mkdir(QStringLiteral("c"));
+  setup();
+  for (const char* n : {"a.txt", "b.txt", "c"}) {
+    select(QString::fromUtf8(n));
+    d->SpeedButton_CopyClick();
+  }
+  ASSERT_EQ(clipboardIndex().size(), 3);
+  d->InsertListeLoeschenClick();
+  EXPECT_TRUE(clipboardIndex().isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(d->ClipboardFolder + QStringLiteral("~INDEX.LST")));
+  for (const char* n : {"a.txt", "b.txt", "c"})
+    EXPECT_FALSE(QFileInfo::exists(d->ClipboardFolder + QString::fromUtf8(n))) << n;
+  EXPECT_FALSE(d->SpeedButton_Insert->isEnabled());
+  EXPECT_FALSE(d->Insert[0]->isVisible());
+}
+
+TEST_F(FileDialogTest, IndexLinesThatAreNotBareNamesAreNeverUsed) {
+  // A victim outside the clipboard folder that a tampered index names.
+  const QString victim = tmp.path() + QStringLiteral("/victim.txt");
+  ASSERT_TRUE(testsupport::writeFile(victim, "keep"));
+  ASSERT_TRUE(platform::saveTextList(d->ClipboardFolder + QStringLiteral("~INDEX.LST"),
+                                     {QStringLiteral("../../victim.txt"), QStringLiteral("..")}));
+  setup();
+  EXPECT_EQ(d->LoadClipboardIndex(), 0);
+  EXPECT_FALSE(d->Insert[0]->isVisible());
+  d->ClearClipboard();
+  d->RemoveFromClipboardIndex(QStringLiteral("../../victim.txt"));
+  d->InsertFromClipboard(QStringLiteral("../../victim.txt"));
+  EXPECT_TRUE(QFileInfo::exists(victim));
+  EXPECT_FALSE(exists(QStringLiteral("victim.txt")));
+}
+
+TEST_F(FileDialogTest, RenameKeepsTheExtension) {
+  touch(QStringLiteral("Bild.bmp"));
+  setup();
+  select(QStringLiteral("Bild.bmp"));
+  inputAnswer = QStringLiteral("Bild");
+  d->SpeedButton_RenameClick();
+  EXPECT_EQ(questions.last(), QStringLiteral("Umbenennen|Neuer Name:|Bild"));
+  EXPECT_TRUE(exists(QStringLiteral("Bild.bmp")));
+  inputAnswer = QStringLiteral("Foto.png");
+  d->SpeedButton_RenameClick();
+  EXPECT_TRUE(exists(QStringLiteral("Foto.bmp")));
+  EXPECT_FALSE(exists(QStringLiteral("Bild.bmp")));
+  EXPECT_EQ(selected(), QStringLiteral("Foto.bmp"));
+  inputAnswer.reset();
+  d->SpeedButton_RenameClick();
+  EXPECT_TRUE(exists(QStringLiteral("Foto.bmp")));
+}
+
+TEST_F(FileDialogTest, NewFolderCreatesNestedFoldersAndSelectsThem) {
+  setup();
+  inputAnswer = QStringLiteral("Neu");
+  d->SpeedButton_MakeDirClick();
+  EXPECT_EQ(questions.last(), QStringLiteral("Neuer Ordner|Ordnername:|Neuer Ordner"));
+  EXPECT_EQ(selected(), QStringLiteral("Neu"));
+  // A nested answer creates every folder on the way; the answer itself names no item.
+  inputAnswer = QStringLiteral("A\\B");
+  d->SpeedButton_MakeDirClick();
+  EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/A/B")).isDir());
+  EXPECT_EQ(d->ItemIndex(), -1);
+  inputAnswer.reset();
+  d->SpeedButton_MakeDirClick();
+  EXPECT_FALSE(exists(QStringLiteral("Neuer Ordner")));
+  EXPECT_TRUE(d->Panel_Oben->isEnabled() && d->Panel_Mitte->isEnabled() && d->Panel_Unten->isEnabled());
+}
+
+TEST_F(FileDialogTest, DeleteAsksAndMovesToTheTrash) {
+  // A data folder that does not exist yet: the Trash is made inside it.
+  const QString dataHome = tmp.path() + QStringLiteral("/share");
+  const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
+  touch(QStringLiteral("x.w56"));
+  setup();
+  select(QStringLiteral("x.w56"));
+  confirmAnswer = false;
+  d->SpeedButton_DeleteClick();
+  EXPECT_EQ(questions.last(), QStringLiteral("Löschen 'x.w56' ?"));
+  EXPECT_TRUE(exists(QStringLiteral("x.w56")));
+  confirmAnswer = true;
+  platform::ScopedMessageRecorder recorder;
+  EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_Delete, Qt::NoModifier));
+  qputenv("XDG_DATA_HOME", oldDataHome);
+  EXPECT_FALSE(exists(QStringLiteral("x.w56")));
+  EXPECT_TRUE(recorder.boxes().empty());
+  EXPECT_TRUE(QFileInfo::exists(dataHome + QStringLiteral("/Trash/files/x.w56")));
+  EXPECT_EQ(d->ItemIndex(), -1);
+}
+
+TEST_F(FileDialogTest, ClipboardFolderCodes) {
+  const QString before = d->ClipboardFolder;
+  EXPECT_EQ(d->SetClipboardFolder(QString()), -1);
+  EXPECT_EQ(d->SetClipboardFolder(QStringLiteral("\\")), -2);
+  touch(QStringLiteral("datei"));
+  EXPECT_EQ(d->SetClipboardFolder(folder + QStringLiteral("/datei/unter")), -3);
+  EXPECT_EQ(d->ClipboardFolder, before);
+  EXPECT_EQ(d->SetClipboardFolder(folder + QStringLiteral("/TMP/LAYOUT\\")), 0);
+  EXPECT_EQ(d->ClipboardFolder, folder + QStringLiteral("/TMP/LAYOUT/"));
+  EXPECT_TRUE(QFileInfo(d->ClipboardFolder).isDir());
+}
+
+TEST_F(FileDialogTest, ClosingIsRefusedWhileAPanelIsDisabled) {
+  touch(QStringLiteral("a.txt"));
+  setup();
+  d->show();
+  d->Panel_Mitte->setEnabled(false);
+  d->SpeedButton_OKClick();
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_Escape, Qt::NoModifier));
+  EXPECT_TRUE(d->isVisible());
+  d->Panel_Mitte->setEnabled(true);
+  d->SpeedButton_OKClick();
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(d->result(), TForm_FileDialog::kResultOk);
+}

@@ -1,0 +1,308 @@
+#include "FileDialogFixture.h"
+#include "platform/FsNamespace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QStackedWidget>
+#include <QTreeView>
+
+TEST_F(FileDialogTest, ListSettersStoreLowerCaseWithADotAndRefuseIndexTen) {
+  using Setter = int (TForm_FileDialog::*)(unsigned, QString);
+  struct Case {
+    Setter set;
+    std::array<QString, 10> TForm_FileDialog::*list;
+  } cases[] = {{&TForm_FileDialog::SetExtensionList1, &TForm_FileDialog::ExtensionList1},
+               {&TForm_FileDialog::SetExtensionList2, &TForm_FileDialog::ExtensionList2},
+               {&TForm_FileDialog::SetFilterEntry, &TForm_FileDialog::FilterList}};
+  for (const Case& c : cases) {
+    EXPECT_EQ((d.get()->*c.set)(0, QStringLiteral("W56")), 0);
+    EXPECT_EQ((d.get()->*c.set)(1, QStringLiteral("*")), 0);
+    EXPECT_EQ((d.get()->*c.set)(2, QString()), 0);
+    EXPECT_EQ((d.get()->*c.set)(10, QStringLiteral("txt")), -1);
+    const auto& list = d.get()->*c.list;
+    EXPECT_EQ(list[0], QStringLiteral(".w56"));
+    EXPECT_EQ(list[1], QStringLiteral(".*"));
+    EXPECT_EQ(list[2], QStringLiteral("."));
+    EXPECT_TRUE(list[9].isEmpty());
+  }
+  d->ClearExtensionList2();
+  EXPECT_TRUE(std::all_of(d->ExtensionList2.begin(), d->ExtensionList2.end(), [](const QString& s) { return s.isEmpty(); }));
+  EXPECT_EQ(d->ExtensionList1[0], QStringLiteral(".w56"));
+  EXPECT_EQ(d->SetHomeEntry(12, QStringLiteral("x"), folder, folder), -1);
+  EXPECT_EQ(d->SetBrowseEntry(12, QStringLiteral("x"), folder, folder), -1);
+}
+
+TEST_F(FileDialogTest, SpecialEntriesResolve) {
+  d->SetHomeEntry(0, QStringLiteral("Eigene Dateien"), QStringLiteral("Eigene Dateien"), QStringLiteral("Eigene Dateien"));
+  d->SetHomeEntry(1, QStringLiteral("Desktop"), QStringLiteral("Desktop"), QStringLiteral("Desktop"));
+  d->SetHomeEntry(2, QStringLiteral("Arbeitsplatz"), platform::kComputerFolder, platform::kComputerFolder);
+  d->SetHomeEntry(3, QStringLiteral("Gruppen"), folder + QStringLiteral("/"), folder + QStringLiteral("/"));
+  const QString docs = platform::fsnamespace::documentsFolder();
+  EXPECT_EQ(d->HomeEntries[0].Path, docs);
+  EXPECT_EQ(d->HomeEntries[0].Root, docs);
+  EXPECT_EQ(d->HomeEntries[0].Caption, docs.mid(docs.lastIndexOf('/') + 1));
+  EXPECT_EQ(d->HomeEntries[1].Path, platform::fsnamespace::desktopFolder());
+  EXPECT_EQ(d->HomeEntries[2].Path, platform::kComputerFolder);
+  EXPECT_EQ(d->HomeEntries[3].Path, folder);
+  EXPECT_EQ(d->HomeEntries[3].Caption, QStringLiteral("Gruppen"));
+  d->SetHomeEntry(4, QString(), QString(), QString());
+  d->Setup(QStringLiteral("T"), QStringLiteral("gw5"), 96, -1, 0x3FF7F, 0, QString(), 3);
+  // The virtual folder shows the namespace's own name and is always enabled.
+  EXPECT_EQ(d->Home[2]->text(), QStringLiteral("Computer"));
+  EXPECT_TRUE(d->Home[2]->isEnabled());
+  EXPECT_EQ(d->CurrentFolder, folder);
+}
+
+TEST_F(FileDialogTest, DefaultFileNameTakesTheDefaultExtension) {
+  struct Case {
+    const char* given;
+    const char* ext;
+    const char* field;
+    const char* base;
+  } cases[] = {{"test", "gw5", "test.gw5", "test"},
+               {"/x/y/b.txt", "gw5", "b.txt", "b"},
+               {"C:\\Daten\\c.W56", "gw5", "c.W56", "c"},
+               {"", "gw5", "", ""}};
+  for (const Case& c : cases) {
+    setup(1, 0x3FF7F, QString::fromUtf8(c.ext), QString::fromUtf8(c.given));
+    EXPECT_EQ(d->FileName, QString::fromUtf8(c.field)) << c.given;
+    EXPECT_EQ(d->BaseName, QString::fromUtf8(c.base)) << c.given;
+    EXPECT_EQ(field(), QString::fromUtf8(c.field)) << c.given;
+  }
+}
+
+TEST_F(FileDialogTest, MenusEndAtTheFirstEmptyCaptionAndDisableMissingFolders) {
+  mkdir(QStringLiteral("b"));
+  for (unsigned i = 0; i < 12; ++i)
+    d->SetHomeEntry(i, QStringLiteral("E%1").arg(i), folder, folder);
+  d->SetHomeEntry(1, QStringLiteral("Fehlt"), folder + QStringLiteral("/fehlt"), folder);
+  d->SetHomeEntry(2, QStringLiteral("-"), QString(), QString());
+  d->SetHomeEntry(3, QString(), folder, folder);
+  d->Setup(QStringLiteral("T"), QStringLiteral("*"), 96, -1, 0x3FF7F, 0, QString(), 0);
+  EXPECT_TRUE(d->Home[0]->isVisible() && d->Home[0]->isEnabled());
+  EXPECT_TRUE(d->Home[1]->isVisible());
+  EXPECT_FALSE(d->Home[1]->isEnabled());
+  EXPECT_TRUE(d->Home[2]->isSeparator());
+  for (int i = 3; i < 12; ++i) EXPECT_FALSE(d->Home[i]->isVisible()) << i;
+}
+
+TEST_F(FileDialogTest, StartEntryFallsBackToEntryZeroAndNamesTheWindow) {
+  mkdir(QStringLiteral("sub"));
+  d->SetHomeEntry(0, QStringLiteral("Daten"), folder, folder);
+  d->SetHomeEntry(1, QStringLiteral("Leer"), QString(), QString());
+  d->SetHomeEntry(2, QStringLiteral("Sub"), folder + QStringLiteral("/sub"), folder + QStringLiteral("/sub"));
+  d->SetHomeEntry(3, QString(), QString(), QString());
+  struct Case {
+    unsigned index;
+    QString current;
+    QString title;
+  } cases[] = {{12, folder, QStringLiteral("Öffnen - Daten")},
+               {1, folder, QStringLiteral("Öffnen - Daten")},
+               {2, folder + QStringLiteral("/sub"), QStringLiteral("Öffnen - Sub")}};
+  for (const Case& c : cases) {
+    d->Setup(QStringLiteral("Öffnen"), QStringLiteral("*"), 96, -1, 0x3FF7F, 0, QString(), c.index);
+    EXPECT_EQ(d->CurrentFolder, c.current) << c.index;
+    EXPECT_EQ(d->windowTitle(), c.title) << c.index;
+    EXPECT_EQ(d->GetRootFolder(), c.current) << c.index;
+  }
+}
+
+TEST_F(FileDialogTest, SetupWithAMissingStartFolderThrowsAndKeepsTheList) {
+  touch(QStringLiteral("a.txt"));
+  setup();
+  ASSERT_EQ(names(), QStringList{"a.txt"});
+  d->SetHomeEntry(0, QStringLiteral("Weg"), folder + QStringLiteral("/weg"), folder);
+  EXPECT_THROW(d->Setup(QStringLiteral("T"), QStringLiteral("*"), 96, -1, 0x3FF7F, 0, QString(), 0), FileDialogError);
+  EXPECT_EQ(names(), QStringList{"a.txt"});
+  EXPECT_EQ(d->CurrentFolder, folder);
+}
+
+TEST_F(FileDialogTest, ListingRules) {
+  for (const char* n : {"a.w56", "b.W57", "c.txt", "README", "x.GW5"}) touch(QString::fromUtf8(n));
+  mkdir(QStringLiteral("Data.Old"));
+  mkdir(QStringLiteral("ordner"));
+  struct Case {
+    const char* name;
+    QStringList list1, list2, filter;
+    const char* defaultExt;
+    QStringList expected;
+  } cases[] = {
+      {"all but w57", {"*"}, {}, {"w57"}, "gw5", {"a.w56", "c.txt", "Data.old", "ordner", "README", "x.gw5"}},
+      {"default only", {}, {}, {}, "gw5", {"Data.old", "ordner", "x.gw5"}},
+      {"folders only", {}, {}, {}, "", {"Data.old", "ordner"}},
+      {"default star", {}, {}, {}, "*", {"a.w56", "b.w57", "c.txt", "Data.old", "ordner", "README", "x.gw5"}},
+      {"list 2 and 1", {"txt"}, {"w56"}, {}, "gw5", {"a.w56", "c.txt", "Data.old", "ordner", "x.gw5"}},
+      {"filter everything", {"*"}, {}, {"*"}, "*", {"Data.old", "ordner"}},
+  };
+  for (const Case& c : cases) {
+    setup(0, 0x3FF7F, QString::fromUtf8(c.defaultExt));
+    for (int i = 0; i < c.list1.size(); ++i) d->SetExtensionList1(i, c.list1[i]);
+    for (int i = 0; i < c.list2.size(); ++i) d->SetExtensionList2(i, c.list2[i]);
+    for (int i = 0; i < c.filter.size(); ++i) d->SetFilterEntry(i, c.filter[i]);
+    d->SpeedButton_RefreshClick();
+    EXPECT_EQ(names(), c.expected) << c.name;
+  }
+}
+
+TEST_F(FileDialogTest, NewListingSelectsTheFirstItemAndTypeAheadIgnoresCase) {
+  for (const char* n : {"alpha.txt", "Test2.txt", "test10.txt", "TEXT.txt", "zz.txt"}) touch(QString::fromUtf8(n));
+  setup();
+  EXPECT_EQ(names(), (QStringList{"alpha.txt", "Test2.txt", "test10.txt", "TEXT.txt", "zz.txt"}));
+  EXPECT_EQ(d->ItemIndex(), 0);
+  EXPECT_EQ(d->FindItem(QStringLiteral("te"), 0, false), 1);
+  EXPECT_EQ(d->FindItem(QStringLiteral("TEX"), 0, false), 3);
+  // Wrapping only when asked and the search did not start at 0.
+  EXPECT_EQ(d->FindItem(QStringLiteral("al"), 2, false), -1);
+  EXPECT_EQ(d->FindItem(QStringLiteral("al"), 2, true), 0);
+  EXPECT_EQ(d->FindItem(QStringLiteral("al"), 99, false), 0);
+  EXPECT_EQ(d->FindItem(QStringLiteral("q"), 0, true), -1);
+  d->SpeedButton_ReportClick();
+  d->DetailsView->setFocus();
+  for (const QChar ch : QStringLiteral("te")) {
+    QKeyEvent press(QEvent::KeyPress, ch == QLatin1Char('t') ? Qt::Key_T : Qt::Key_E, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(d->DetailsView, &press);
+  }
+  EXPECT_EQ(selected(), QStringLiteral("Test2.txt"));
+  EXPECT_EQ(field(), QStringLiteral("Test2.txt"));
+}
+
+TEST_F(FileDialogTest, BackStopsAtTheRootAndSelectsTheFolderJustLeft) {
+  mkdir(QStringLiteral("Alpha"));
+  mkdir(QStringLiteral("Zeta/inner"));
+  setup();
+  EXPECT_FALSE(d->SpeedButton_Back->isEnabled());
+  select(QStringLiteral("Zeta"));
+  d->lstvwVirtualListDblClick();
+  EXPECT_EQ(d->CurrentFolder, folder + QStringLiteral("/Zeta"));
+  EXPECT_EQ(d->Edit_Pfad->text(), folder + QStringLiteral("/Zeta"));
+  EXPECT_TRUE(d->SpeedButton_Back->isEnabled());
+  EXPECT_EQ(selected(), QStringLiteral("inner"));
+  EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_Backspace, Qt::NoModifier));
+  EXPECT_EQ(d->CurrentFolder, folder);
+  EXPECT_EQ(selected(), QStringLiteral("Zeta"));
+  EXPECT_FALSE(d->SpeedButton_Back->isEnabled());
+  d->SpeedButton_BackClick();
+  EXPECT_EQ(d->CurrentFolder, folder);
+}
+
+TEST_F(FileDialogTest, BackWithoutARootClimbsToComputerAndStaysThere) {
+  d->SetHomeEntry(0, QStringLiteral("Daten"), folder, QString());
+  d->SetHomeEntry(1, QString(), QString(), QString());
+  d->Setup(QStringLiteral("T"), QStringLiteral("*"), 96, -1, 0x3FF7F, 0, QString(), 0);
+  for (int guard = 0; guard < 64 && d->CurrentFolder != platform::kComputerFolder; ++guard) d->SpeedButton_BackClick();
+  EXPECT_EQ(d->CurrentFolder, platform::kComputerFolder);
+  EXPECT_EQ(d->Edit_Pfad->text(), QStringLiteral("Computer"));
+  EXPECT_FALSE(d->SpeedButton_Back->isEnabled());
+  EXPECT_EQ(selected(), QStringLiteral("/"));
+}
+
+TEST_F(FileDialogTest, RefreshKeepsTheSelectionByName) {
+  for (const char* n : {"a.txt", "b.txt", "c.txt"}) touch(QString::fromUtf8(n));
+  setup();
+  select(QStringLiteral("b.txt"));
+  touch(QStringLiteral("aa.txt"));
+  d->SpeedButton_RefreshClick();
+  EXPECT_EQ(selected(), QStringLiteral("b.txt"));
+  QFile::remove(folder + QStringLiteral("/b.txt"));
+  d->SpeedButton_RefreshClick();
+  EXPECT_EQ(selected(), QStringLiteral("a.txt"));
+}
+
+TEST_F(FileDialogTest, BrowseEntryPicksBelowItsRootAndCancelKeepsTheFolder) {
+  mkdir(QStringLiteral("unten"));
+  setup();
+  d->SetBrowseEntry(0, QStringLiteral("Suche"), folder, folder + QStringLiteral("/unten"));
+  QString pickedRoot;
+  QString answer;
+  d->PickFolder = [&](const QString& root) {
+    pickedRoot = root;
+    return answer;
+  };
+  d->SpeedButton_BrowseClick();  // one entry: opened at once
+  EXPECT_EQ(pickedRoot, folder);
+  EXPECT_EQ(d->CurrentFolder, folder);
+  EXPECT_EQ(d->GetRootFolder(), folder + QStringLiteral("/unten"));
+  answer = folder + QStringLiteral("/unten");
+  d->BrowseClick(0);
+  EXPECT_EQ(d->CurrentFolder, folder + QStringLiteral("/unten"));
+  EXPECT_EQ(d->windowTitle(), QStringLiteral("Öffnen Gruppe - Suche"));
+}
+
+TEST_F(FileDialogTest, ResultByMode) {
+  touch(QStringLiteral("Bild.JPG"));
+  struct Case {
+    unsigned char mode;
+    const char* typed;
+    QString expected;
+  } cases[] = {{1, "abc.txt", folder + QStringLiteral("/abc.gw5")},
+               {1, "abc", folder + QStringLiteral("/abc.gw5")},
+               {2, "", QString()},
+               {7, "", QString()}};
+  for (const Case& c : cases) {
+    setup(c.mode, 0x3FF7F, QStringLiteral("gw5"));
+    d->SetExtensionList1(0, QStringLiteral("*"));
+    d->show();
+    d->Edit_FileName->setText(QString::fromUtf8(c.typed));
+    EXPECT_EQ(d->SpeedButton_OK->isVisible(), c.mode <= 1) << int(c.mode);
+    d->SpeedButton_OKClick();
+    d->SpeedButton_AbbrechenClick();
+    EXPECT_EQ(d->result(), TForm_FileDialog::kResultCancel);
+    EXPECT_EQ(d->GetFileName(), c.expected) << int(c.mode);
+  }
+  // Open mode: the list shows the extension in lower case, the result names the file on disk.
+  setup(0, 0x3FF7F, QStringLiteral("*"));
+  d->show();
+  select(QStringLiteral("Bild.jpg"));
+  EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_Return, Qt::NoModifier));
+  EXPECT_EQ(d->result(), TForm_FileDialog::kResultOk);
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(d->GetFileName(), folder + QStringLiteral("/Bild.JPG"));
+  d->show();
+  EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_Escape, Qt::NoModifier));
+  EXPECT_EQ(d->result(), TForm_FileDialog::kResultCancel);
+}
+
+TEST_F(FileDialogTest, ShowSelectsTheDefaultNameAndBrowseModeClearsTheField) {
+  for (const char* n : {"a.gw5", "test.gw5"}) touch(QString::fromUtf8(n));
+  setup(1, 0x3FF7F, QStringLiteral("gw5"), QStringLiteral("test"));
+  d->show();
+  EXPECT_EQ(selected(), QStringLiteral("test.gw5"));
+  EXPECT_EQ(field(), QStringLiteral("test.gw5"));
+  d->SpeedButton_AbbrechenClick();
+  setup(2, 0x3FF7F, QStringLiteral("gw5"));
+  d->show();
+  EXPECT_EQ(field(), QString());
+  EXPECT_EQ(d->ItemIndex(), -1);
+  EXPECT_FALSE(d->SpeedButton_OK->isVisible());
+  d->SpeedButton_AbbrechenClick();
+}
+
+TEST_F(FileDialogTest, ViewButtonsSwitchTheList) {
+  setup();
+  d->SpeedButton_ReportClick();
+  EXPECT_EQ(d->lstvwVirtualList->currentWidget(), static_cast<QWidget*>(d->DetailsView));
+  d->SpeedButton_IconsClick();
+  EXPECT_EQ(d->ViewStyleShown(), TForm_FileDialog::ViewIcons);
+  d->Setup(QStringLiteral("T"), QStringLiteral("*"), 96, 3, 0x3FF7F, 0, QString(), 0);
+  EXPECT_TRUE(d->SpeedButton_Report->isChecked());
+  d->Setup(QStringLiteral("T"), QStringLiteral("*"), 96, -1, 0x3FF7F, 0, QString(), 0);
+  EXPECT_EQ(d->ViewStyleShown(), TForm_FileDialog::ViewReport);
+}
+
+TEST_F(FileDialogTest, ListKeysNeedExactlyCtrlAndAnEnabledButton) {
+  touch(QStringLiteral("a.txt"));
+  setup(0, 0x7F);
+  QWidget* printed = nullptr;
+  TForm_FileDialog::PrintFormSnapshot = [&](QWidget* w) { printed = w; };
+  EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_P, Qt::ControlModifier));
+  EXPECT_EQ(printed, d.get());
+  printed = nullptr;
+  EXPECT_FALSE(d->lstvwVirtualListKeyDown(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier));
+  EXPECT_EQ(printed, nullptr);
+  TForm_FileDialog::PrintFormSnapshot = nullptr;
+  // Copy is not allowed by the mask: Ctrl+C does nothing.
+  select(QStringLiteral("a.txt"));
+  EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_C, Qt::ControlModifier));
+  EXPECT_FALSE(QFileInfo::exists(d->ClipboardFolder + QStringLiteral("a.txt")));
+}
