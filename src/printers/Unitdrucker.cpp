@@ -6,10 +6,13 @@
 #include "platform/ThreadShutdown.h"
 #include "platform/WorkerThread.h"
 #include "printers/PrinterLink.h"
+#include "printers/Thread_StatusDrucker.h"
 #include "printers/UnitServiceEthernet.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
+#include <QSysInfo>
 
 
 QString* struct_Verbindung::Field(int id) {
@@ -35,7 +38,13 @@ namespace {
 bool validSlot(int slot) { return slot >= 0 && slot < kPrinterSlots; }
 }  // namespace
 
-TFrame_DruckerCore::TFrame_DruckerCore() { CreatePrinterLock(); }
+TFrame_DruckerCore::TFrame_DruckerCore() {
+  CreatePrinterLock();
+  // Stable per machine and never 0 (0 is a free counter object).
+  PcIdentity = static_cast<std::uint32_t>(qHash(QSysInfo::machineUniqueId()));
+  if (PcIdentity == 0) PcIdentity = 1;
+  SetThreadFactory(WorkerThreadKind::Status, [this] { return new Thread_StatusDrucker(*this); });
+}
 
 TFrame_DruckerCore::~TFrame_DruckerCore() {
   for (int k = 0; k < WorkerThreadKind::Count; ++k) ControlThread(k, 0);

@@ -158,6 +158,8 @@ class TFrame_DruckerCore {
 
   // ---- counter words of the counters page shared with the status poller
   ZaehlerWords Counters;
+  // This installation's identifier, sent in the counter-object commands.
+  std::uint32_t PcIdentity = 0;
 
   // ---- hooks of the page
   // 0 overview, 1 save, 2 open, 3 search, 4 settings.
@@ -173,6 +175,8 @@ class TFrame_DruckerCore {
   virtual void RowChanged(int /*slot*/) {}
   // The rows' visibility changed.
   virtual void RowsShownChanged() {}
+  // A window text by its German default (the language file may replace it).
+  virtual QString UiText(const QString& german) const { return german; }
 
   // Runs fn on the user-interface thread and waits (a worker's synchronised step).
   static void Synchronized(const std::function<void()>& fn);

@@ -1,0 +1,437 @@
+#include "printers/Thread_StatusDrucker.h"
+
+#include "platform/MessageService.h"
+#include "platform/Settings.h"
+#include "platform/TextList.h"
+#include "printers/PrinterFileTransfer.h"
+#include "printers/PrinterLink.h"
+#include "printers/Unitdrucker.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+bool refused(const QByteArray& reply) { return reply.startsWith("Fehler"); }
+
+// Reads a reply with a scanf format; the number of fields read (0 for none).
+template <typename... T>
+int scan(const QByteArray& reply, const char* format, T*... fields) {
+  const int n = std::sscanf(reply.constData(), format, fields...);
+  return n < 0 ? 0 : n;
+}
+
+}  // namespace
+
+Thread_StatusDrucker::Thread_StatusDrucker(TFrame_DruckerCore& frame)
+    : WorkerThread(QStringLiteral("StatusDrucker")), frame_(frame) {}
+
+bool Thread_StatusDrucker::send(const QByteArray& command, QByteArray& reply) {
+  reply.clear();
+  LinkLockGuard lock;
+  return LinkSendCommand(LinkHandle.load(), command, reply, CommandTimeoutMs) == 0;
+}
+
+void Thread_StatusDrucker::send(const QByteArray& command) {
+  QByteArray ignored;
+  send(command, ignored);
+}
+
+void Thread_StatusDrucker::pause(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!Terminated() && clock.elapsed() < ms) QThread::msleep(std::min<qint64>(5, ms - clock.elapsed() + 1));
+}
+
+int Thread_StatusDrucker::cliLevel() {
+  PrinterLockGuard lock(frame_);
+  return frame_.Printers[Slot].CliLevel;
+}
+
+int Thread_StatusDrucker::stateCode() {
+  PrinterLockGuard lock(frame_);
+  return frame_.Printers[Slot].StateCode;
+}
+
+QString Thread_StatusDrucker::StateName(int code) const {
+  const char* name = "?";
+  switch (code) {
+    case 5: name = "Standby"; break;
+    case 10: name = "Aufstarten"; break;
+    case 20: name = "Datum Update"; break;
+    case 30: name = "Benutzer Eingabe"; break;
+    case 40: name = "Druckkopf Update"; break;
+    case 45: name = "Daten Laden"; break;
+    case 50: name = "PC"; break;
+    case 60: name = "Stop"; break;
+    case 70: name = "Drucken"; break;
+    case 80: name = "Fehler"; break;
+    case 90: name = "Schlafen"; break;
+    case 100: name = "FirmwareLoader AP"; break;
+    case 110: name = "FirmwareLoader FL"; break;
+    default: break;
+  }
+  QString text = frame_.UiText(QString::fromUtf8(name));
+  if (code == 60 || code == 70) {
+    ZaehlerWords& c = frame_.Counters;
+    if (c.ObjectCount[Slot].load() == 1) {
+      const QString word = c.CounterWord ? c.CounterWord() : QStringLiteral("Zähler");
+      if (c.ObjectOwner[Slot].load() == frame_.PcIdentity)
+        text = QStringLiteral("%1 (%2 %3)").arg(text, word).arg(c.PrinterCounter[Slot].load());
+      else
+        text = QStringLiteral("%1 (%2 ext PC)").arg(text, word);
+    }
+  }
+  return text;
+}
+
+void Thread_StatusDrucker::SetStateText(const QString& text, int code) {
+  static const char* const dots[4] = {"", ".", "..", "..."};
+  const QString shown = text + QLatin1String(dots[Phase & 3]);
+  bool changed = false;
+  {
+    PrinterLockGuard lock(frame_);
+    struct_Verbindung& p = frame_.Printers[Slot];
+    p.StateCode = code;
+    if (p.StateText != shown) {
+      p.StateText = shown;
+      changed = true;
+    }
+  }
+  if (changed) Synchronize([this] { frame_.RefreshAllRows(); });
+}
+
+void Thread_StatusDrucker::SetGroupActual(const QString& text) {
+  bool changed = false;
+  {
+    PrinterLockGuard lock(frame_);
+    if (frame_.Printers[Slot].GroupActual != text) {
+      frame_.Printers[Slot].GroupActual = text;
+      changed = true;
+    }
+  }
+  if (changed) Synchronize([this] { frame_.RefreshAllRows(); });
+}
+
+void Thread_StatusDrucker::PollState() {
+  QByteArray reply;
+  if (!send("STATUS 0", reply)) return SetStateText(frame_.UiText(QStringLiteral("Ausgeschaltet")), 0);
+  if (refused(reply)) return SetStateText(frame_.UiText(QStringLiteral("?")), 0);
+  unsigned s = 0, x = 0, y = 0;
+  char word[64] = {0};
+  const int fields = scan(reply, "%u %63s %u %u", &s, word, &x, &y);
+  const QString serviceWord = platform::Settings::instance().serviceWord();
+  if ((fields != 2 && fields != 3) || QString::fromLatin1(word) != serviceWord)
+    return SetStateText(QStringLiteral("NICHT KOMPATIBEL"), 0);
+
+  const int state = static_cast<int>(s);
+  unsigned e = 0, sb = 0;
+  if (!send("ENABLE", reply) || scan(reply, "%u", &e) != 1) return SetStateText(StateName(state), state);
+  if (cliLevel() >= 4) {
+    if (!send("STANDBY", reply) || scan(reply, "%u", &sb) != 1) return SetStateText(StateName(state), state);
+  }
+  int d = state;
+  if (e == 0 && sb == 0) {
+    if (state == 5 || state == 70) d = 60;
+    else if (state == 80) return ShowErrorState(state);
+  } else if (e == 0 && sb == 1) {
+    if (state == 60 || state == 70 || state == 80) d = 5;
+  } else if (e == 1 && sb == 0) {
+    if (state == 5 || state == 60) d = 70;
+    else if (state == 80) d = 60;
+  } else {
+    return SetStateText(frame_.UiText(QStringLiteral("?")), 0);
+  }
+  SetStateText(StateName(d), d);
+}
+
+void Thread_StatusDrucker::ShowErrorState(int s) {
+  QByteArray reply;
+  int a = 0, b = 0;
+  const QString name = StateName(s);
+  if (!send("ERROR 0", reply) || refused(reply) || scan(reply, "%d %d", &a, &b) != 2) return SetStateText(name, s);
+  if (a > 0) return SetStateText(QString::asprintf("%s - E%02X", name.toUtf8().constData(), a), s);
+  if (b > 0) return SetStateText(QString::asprintf("%s - E%02X", name.toUtf8().constData(), b), s);
+  SetStateText(name, s);
+}
+
+void Thread_StatusDrucker::ReadCliLevel() {
+  QByteArray reply;
+  if (!send("CLI", reply)) return;
+  int level = 0;
+  if (!refused(reply)) {
+    if (scan(reply, "%d", &level) != 1) return;
+    // Every level a printer reports is kept (a negative one as 0): the
+    // features of level 4 and above depend on it.
+    if (level < 0) level = 0;
+  }
+  PrinterLockGuard lock(frame_);
+  frame_.Printers[Slot].CliLevel = level;
+  frame_.Printers[Slot].DateChangeTypes = level >= 4 ? 1 : 0;
+}
+
+void Thread_StatusDrucker::ReadLimits() {
+  QByteArray reply;
+  if (!send("MAXDF", reply)) return;
+  int type = 0, fields = 4, textSlots = 96, length = 490;
+  if (refused(reply)) {
+    fields = 2;
+    textSlots = 32;
+  } else {
+    int n1 = 0, n2 = 0, n3 = 0;
+    const int n = scan(reply, "%d %d %d", &n1, &n2, &n3);
+    if (n == 0) return;
+    if (n >= 2) type = n2;
+    if (n == 3) length = n3;
+  }
+  PrinterLockGuard lock(frame_);
+  struct_Verbindung& p = frame_.Printers[Slot];
+  p.MaxDateType = type;
+  p.MaxDateFields = fields;
+  p.TextSlots = textSlots;
+  p.MaxTextLength = length;
+}
+
+void Thread_StatusDrucker::ReadGroupName() {
+  int textSlots;
+  {
+    PrinterLockGuard lock(frame_);
+    textSlots = frame_.Printers[Slot].TextSlots;
+  }
+  const QByteArray printerFile = textSlots == 32 ? QByteArray("GROUP.ZIP") : QByteArray("BACKUP0\\GROUP.ZIP");
+  const QString local = frame_.TmpFolder() + QStringLiteral("GROUP.GW5");
+  std::int32_t r;
+  {
+    LinkLockGuard lock;
+    r = LinkFetchFile(local, printerFile, 0);
+  }
+  if (r != 0) {
+    QFile::remove(local);
+    return SetGroupActual(QStringLiteral("?"));
+  }
+  QStringList lines;
+  const bool read = platform::loadTextList(local, lines);
+  QFile::remove(local);
+  int line = -1;
+  if (read && !lines.isEmpty()) {
+    const QString v = lines.first();
+    if (v == QLatin1String("V02.00") || v == QLatin1String("V03.00") || v == QLatin1String("V04.00"))
+      line = 2;
+    else if (v == QLatin1String("V05.00") || v == QLatin1String("V06.00"))
+      line = 3;
+  }
+  if (line < 0 || line >= lines.size()) return SetGroupActual(QStringLiteral("?"));
+  SetGroupActual(lines[line] + QStringLiteral(".gw5"));
+}
+
+// ---------------------------------------------------------------- counters
+
+void Thread_StatusDrucker::StorePrinterCount(std::int32_t count) {
+  ZaehlerWords& c = frame_.Counters;
+  const std::uint32_t owner = c.ObjectOwner[Slot].load();
+  const int counter = c.PrinterCounter[Slot].load();
+  if ((owner != 0 && owner != frame_.PcIdentity) || counter < 1 || counter > kCounterCount) return;
+  if (c.PrinterCount[counter - 1][Slot].exchange(count) != count && c.RefreshRows) Synchronize(c.RefreshRows);
+}
+
+void Thread_StatusDrucker::ReadCounterObject() {
+  ZaehlerWords& c = frame_.Counters;
+  const int counter = c.PrinterCounter[Slot].load();
+  if (counter < 0 || counter > kCounterCount) return;
+  if (cliLevel() < 3) {
+    c.ObjectOwner[Slot] = 0;
+    c.ObjectCount[Slot] = 0;
+    return StorePrinterCount(0);
+  }
+  QByteArray reply;
+  if (!send("COUNTER.OBJEKT", reply) || refused(reply)) return;
+  unsigned owner = 0, count = 0, f4 = 0;
+  int f3 = 0, printed = 0;
+  if (scan(reply, "%u%u%d%u%d", &owner, &count, &f3, &f4, &printed) != 5) return;
+  c.ObjectOwner[Slot] = owner;
+  c.ObjectCount[Slot] = count;
+  StorePrinterCount(printed);
+}
+
+void Thread_StatusDrucker::ControlCounterObject() {
+  ZaehlerWords& c = frame_.Counters;
+  const std::uint32_t owner = c.ObjectOwner[Slot].load();
+  if (cliLevel() < 3 || (owner != 0 && owner != frame_.PcIdentity)) return;
+  const int counter = c.PrinterCounter[Slot].load();
+  if (counter < 1 || counter > kCounterCount) return StopCounterObjectIfActive();
+  switch (c.CounterState[counter - 1].load()) {
+    case 1: return StartCounterObject();
+    case 2:
+    case 3:
+      if (owner == frame_.PcIdentity) return SetCounterObjectTarget(c.ObjectTarget[Slot].load());
+      return StartCounterObject();
+    case 4: return StopCounterObject();
+    default: return StopCounterObjectIfActive();
+  }
+}
+
+void Thread_StatusDrucker::StartCounterObject() {
+  send("COUNTER.OBJEKT 0 1 0 1 0 " + QByteArray::number(frame_.PcIdentity));
+  const int state = stateCode();
+  if (state == 5) {
+    send("STANDBY 0");
+    send("ENABLE 1");
+  } else if (state != 80) {
+    send("ENABLE 1");
+  }
+}
+
+void Thread_StatusDrucker::SetCounterObjectTarget(std::int32_t target) {
+  send("COUNTER.OBJEKT " + QByteArray::number(frame_.PcIdentity) + " 1 " + QByteArray::number(std::max(0, target)));
+}
+
+void Thread_StatusDrucker::StopCounterObject() {
+  const int state = stateCode();
+  if (state != 5 && state != 80) send("ENABLE 0");
+  send("COUNTER.OBJEKT " + QByteArray::number(frame_.PcIdentity) + " 0 0 1 0 0");
+}
+
+void Thread_StatusDrucker::StopCounterObjectIfActive() {
+  if (frame_.Counters.ObjectCount[Slot].load() != 0) StopCounterObject();
+}
+
+void Thread_StatusDrucker::ReleaseCounterObject() {
+  ZaehlerWords& c = frame_.Counters;
+  const int counter = c.PrinterCounter[Slot].load();
+  if (counter < 1 || counter > kCounterCount) return;
+  const int state = c.CounterState[counter - 1].load();
+  if (cliLevel() < 3 || state == 0 || state == 1 || state == 4) {
+    c.ObjectOwner[Slot] = 0;
+    c.ObjectCount[Slot] = 0;
+    StorePrinterCount(0);
+  }
+}
+
+void Thread_StatusDrucker::ResetPrinterCount() {
+  ZaehlerWords& c = frame_.Counters;
+  const std::uint32_t owner = c.ObjectOwner[Slot].load();
+  const int counter = c.PrinterCounter[Slot].load();
+  if (cliLevel() < 3 || (owner != 0 && owner != frame_.PcIdentity) || counter < 1 || counter > kCounterCount) return;
+  const int state = c.CounterState[counter - 1].load();
+  if (state != 2 && state != 3) StorePrinterCount(0);
+}
+
+// ----------------------------------------------------------- remote control
+
+void Thread_StatusDrucker::ExecuteRemoteRequest() {
+  int state, level;
+  {
+    PrinterLockGuard lock(frame_);
+    state = frame_.Printers[Slot].StateCode;
+    level = frame_.Printers[Slot].CliLevel;
+  }
+  std::atomic<std::int32_t>& request = frame_.Counters.RemoteRequest[Slot];
+  switch (request.load()) {
+    case 1:
+      send(level < 4 ? "ENABLE 0" : "STANDBY 1");
+      break;
+    case 2:
+      send(state == 5 ? "STANDBY 0" : state == 80 ? "ENABLE 1" : "ENABLE 0");
+      break;
+    case 3:
+      if (state == 5) send("STANDBY 0");
+      send("ENABLE 1");
+      break;
+    default:
+      return;
+  }
+  request = 0;
+}
+
+// ---------------------------------------------------------------- the body
+
+void Thread_StatusDrucker::counterSteps() {
+  ZaehlerWords& c = frame_.Counters;
+  if (c.UpdateTotals) Synchronize(c.UpdateTotals);
+  if (Terminated()) return;
+  if (c.RefreshCounters) c.RefreshCounters();
+  if (Terminated()) return;
+  if (c.RefreshRows) Synchronize(c.RefreshRows);
+}
+
+void Thread_StatusDrucker::connectedSequence() {
+  const std::function<void()> steps[] = {
+      [this] { PollState(); },          [this] { ReadCliLevel(); },         [this] { ReadLimits(); },
+      [this] { ReadGroupName(); },      [this] { ReadCounterObject(); },    [this] { counterSteps(); },
+      [this] { ControlCounterObject(); }, [this] { ReadCounterObject(); }, [this] { ExecuteRemoteRequest(); },
+      [this] { PollState(); },          [this] { frame_.DisconnectPrinter(); }, [this] { pause(10); },
+  };
+  for (const auto& step : steps) {
+    if (Terminated()) return;
+    step();
+  }
+}
+
+void Thread_StatusDrucker::unreachableSequence() {
+  const std::function<void()> steps[] = {
+      [this] { SetStateText(frame_.UiText(QStringLiteral("Ausgeschaltet")), 0); },
+      [this] { SetGroupActual(QString()); },
+      [this] { ReleaseCounterObject(); },
+      [this] { counterSteps(); },
+      [this] { ResetPrinterCount(); },
+      [this] { frame_.Counters.RemoteRequest[Slot] = 0; },
+  };
+  for (const auto& step : steps) {
+    if (Terminated()) return;
+    step();
+  }
+}
+
+int Thread_StatusDrucker::RunPass() {
+  Phase = (Phase + 1) % 4;
+  int connected = 0;
+  for (Slot = 0; Slot < kPrinterSlots && !Terminated(); ++Slot) {
+    bool present;
+    QString address;
+    {
+      PrinterLockGuard lock(frame_);
+      present = frame_.Printers[Slot].Present != 0;
+      address = frame_.Printers[Slot].Address.trimmed();
+    }
+    if (!present || address == QLatin1String("0.0.0.0")) {
+      frame_.Counters.RemoteRequest[Slot] = 0;
+      continue;
+    }
+    if (address.isEmpty()) {
+      unreachableSequence();
+      pause(10);
+      continue;
+    }
+    const int r = frame_.ConnectPrinter(Slot);
+    if (r == 1) {
+      ++connected;
+      connectedSequence();
+    } else if (r == -30) {
+      SetStateText(QStringLiteral("Besetzt"), 0);
+    } else {
+      unreachableSequence();
+    }
+  }
+  Slot = std::min(Slot, kPrinterSlots - 1);
+  return connected;
+}
+
+void Thread_StatusDrucker::Execute() {
+  try {
+    if (!Terminated()) {
+      for (int kind : {WorkerThreadKind::Download, WorkerThreadKind::Restore, WorkerThreadKind::Xcom}) {
+        if (frame_.ControlThread(kind, 0) < 0) {
+          Terminate();
+          platform::Beep(platform::BeepKind::Error);
+        }
+      }
+    }
+    while (!Terminated()) {
+      if (RunPass() == 0) pause(100);
+    }
+  } catch (...) {
+  }
+  if (frame_.DisconnectPrinter() < 0) platform::Beep(platform::BeepKind::Error);
+}

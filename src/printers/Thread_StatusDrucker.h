@@ -1,0 +1,63 @@
+#pragma once
+// The status poller: pass after pass it connects each present printer in
+// turn, reads its state, command-interface level, limits, the group it holds
+// and its counter object, drives the counter object for the counters page,
+// carries out the queued remote-control request and disconnects again.
+#include "platform/WorkerThread.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+class TFrame_DruckerCore;
+
+class Thread_StatusDrucker : public platform::WorkerThread {
+  Q_OBJECT
+ public:
+  explicit Thread_StatusDrucker(TFrame_DruckerCore& frame);
+
+  int Slot = 0;
+  // 0..3, advanced before every pass; the first pass has phase 0.
+  int Phase = 3;
+  // Per-byte time-out of every exchange.
+  int CommandTimeoutMs = 1000;
+
+  // Per-printer steps on Slot (public so that tests can run one step).
+  void PollState();
+  void ShowErrorState(int s);
+  void ReadCliLevel();
+  void ReadLimits();
+  void ReadGroupName();
+  void ReadCounterObject();
+  void ControlCounterObject();
+  void StartCounterObject();
+  void SetCounterObjectTarget(std::int32_t target);
+  void StopCounterObject();
+  void StopCounterObjectIfActive();
+  void ReleaseCounterObject();
+  void ResetPrinterCount();
+  void StorePrinterCount(std::int32_t count);
+  void ExecuteRemoteRequest();
+  void SetStateText(const QString& text, int code);
+  void SetGroupActual(const QString& text);
+  QString StateName(int code) const;
+
+  // One pass over the 30 slots; the number of printers connected.
+  int RunPass();
+
+ protected:
+  void Execute() override;
+
+ private:
+  // One exchange under LinkLock; true when a reply arrived.
+  bool send(const QByteArray& command, QByteArray& reply);
+  void send(const QByteArray& command);
+  void connectedSequence();
+  void unreachableSequence();
+  void counterSteps();
+  void pause(int ms);
+  int cliLevel();
+  int stateCode();
+  TFrame_DruckerCore& frame_;
+};
