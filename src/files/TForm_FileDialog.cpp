@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -426,6 +427,7 @@ void TForm_FileDialog::buildWindow() {
   busyOff();
 
   auto* nameRow = new QHBoxLayout();
+  nameRow->setSpacing(0);
   Label_FileName = new QLabel(QStringLiteral("Dateiname:"), Panel_Mitte);
   Label_FileName->setObjectName(QStringLiteral("Label_FileName"));
   Edit_FileName = new QLineEdit(Panel_Mitte);
@@ -473,7 +475,8 @@ void TForm_FileDialog::buildWindow() {
   Panel_Unten->setFixedHeight(33);
   Panel_Unten->installEventFilter(this);
   auto* bottom = new QHBoxLayout(Panel_Unten);
-  bottom->setContentsMargins(4, 2, 2, 2);
+  bottom->setContentsMargins(0, 2, 2, 2);
+  bottom->setSpacing(0);
   SpeedButton_OK = new QToolButton(Panel_Unten);
   SpeedButton_OK->setObjectName(QStringLiteral("SpeedButton_OK"));
   SpeedButton_OK->setText(QStringLiteral("OK"));
@@ -496,13 +499,15 @@ void TForm_FileDialog::buildWindow() {
   Image_ChangeSize->setPixmap(style()->standardIcon(QStyle::SP_TitleBarNormalButton).pixmap(16, 16));
   Image_ChangeSize->setCursor(Qt::SizeFDiagCursor);
   Image_ChangeSize->setAttribute(Qt::WA_TransparentForMouseEvents);
-  bottom->addSpacing(Label_FileName->sizeHint().width() + 3);
+  okIndent_ = new QSpacerItem(Label_FileName->sizeHint().width() + 3, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  bottom->addSpacerItem(okIndent_);
   bottom->addWidget(SpeedButton_OK);
   bottom->addSpacing(7);
   bottom->addWidget(SpeedButton_Abbrechen);
   bottom->addSpacing(7);
   bottom->addWidget(SpeedButton_Vorschau);
   bottom->addStretch(1);
+  bottomRow_ = bottom;
   bottom->addWidget(Image_ChangeSize);
   SpeedButton_Vorschau->hide();
   Image_Vorschau->hide();
@@ -637,6 +642,11 @@ void TForm_FileDialog::Setup(QString caption, QString defaultExtension, quint32 
     SpeedButton_OK->setVisible(false);
   }
 
+  // The bottom row starts where the file-name field starts, which follows
+  // the label's (translated) width.
+  okIndent_->changeSize(Label_FileName->sizeHint().width() + 3, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  bottomRow_->invalidate();
+
   QString name = defaultFileName;
   name.replace(QLatin1Char('\\'), QLatin1Char('/'));
   FileName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
@@ -687,7 +697,9 @@ void TForm_FileDialog::FormShow() {
     FirstShow = false;
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (w != this && w->objectName() == QLatin1String("Form_Main")) {
-        move(w->x() + w->width() / 2 - width() / 2, w->y() + w->height() / 2 - height() / 2);
+        const QRect m = w->frameGeometry();
+        const QRect own = frameGeometry();
+        move(m.x() + m.width() / 2 - own.width() / 2, m.y() + m.height() / 2 - own.height() / 2);
         break;
       }
     }

@@ -23,6 +23,8 @@
 
 class QAbstractItemView;
 class QAction;
+class QHBoxLayout;
+class QSpacerItem;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -275,6 +277,8 @@ class TForm_FileDialog : public QDialog {
   void guarded(const std::function<void()>& fn);
 
   FileDialogModel* model_ = nullptr;
+  QSpacerItem* okIndent_ = nullptr;
+  QHBoxLayout* bottomRow_ = nullptr;
   int viewStyle_ = ViewList;
   int busy_ = 0;
   bool quiet_ = false;

@@ -183,3 +183,25 @@ TEST_F(FileDialogTest, ClosingIsRefusedWhileAPanelIsDisabled) {
   EXPECT_FALSE(d->isVisible());
   EXPECT_EQ(d->result(), TForm_FileDialog::kResultOk);
 }
+
+TEST_F(FileDialogTest, DeleteThatCannotReachTheTrashKeepsTheFileAndSaysSo) {
+  // The user's data folder is a file: no Trash can be made there.
+  const QString blocker = tmp.path() + QStringLiteral("/share");
+  ASSERT_TRUE(testsupport::writeFile(blocker, "x"));
+  const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", blocker.toLocal8Bit());
+  const QString oldCwd = QDir::currentPath();
+  QDir::setCurrent(tmp.path());
+  touch(QStringLiteral("x.w56"));
+  setup();
+  select(QStringLiteral("x.w56"));
+  platform::ScopedMessageRecorder recorder;
+  d->SpeedButton_DeleteClick();
+  QDir::setCurrent(oldCwd);
+  qputenv("XDG_DATA_HOME", oldDataHome);
+  EXPECT_TRUE(exists(QStringLiteral("x.w56")));
+  EXPECT_FALSE(QFileInfo::exists(tmp.path() + QStringLiteral("/files/x.w56")));
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Error);
+  EXPECT_EQ(selected(), QStringLiteral("x.w56"));
+}

@@ -1,7 +1,11 @@
 #include "FileDialogFixture.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QTimeZone>
 #include <QTreeView>
 #include <QToolButton>
 #include <QWidget>
@@ -187,4 +191,65 @@ TEST_F(FileDialogTest, DetailsColumnsAndSilverNames) {
   EXPECT_EQ(m->index(dir, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
   EXPECT_FALSE(m->index(ro, 1).data(Qt::ForegroundRole).isValid());
   QFile::setPermissions(folder + QStringLiteral("/ro.txt"), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_F(FileDialogTest, FirstShowingOnlyIsCentredOnTheMainWindow) {
+  QWidget main;
+  main.setObjectName(QStringLiteral("Form_Main"));
+  main.setGeometry(100, 80, 1000, 800);
+  main.show();
+  setup();
+  TForm_FileDialog::FirstShow = true;
+  d->show();
+  const QRect m = main.frameGeometry();
+  const QRect own = d->frameGeometry();
+  EXPECT_EQ(own.x(), m.x() + m.width() / 2 - own.width() / 2);
+  EXPECT_EQ(own.y(), m.y() + m.height() / 2 - own.height() / 2);
+  d->SpeedButton_AbbrechenClick();
+  d->move(10, 20);
+  d->show();
+  EXPECT_EQ(d->pos(), QPoint(10, 20));
+  d->SpeedButton_AbbrechenClick();
+}
+
+TEST_F(FileDialogTest, DraggingTheBottomBarResizesButNotBelowTheMinimum) {
+  setup();
+  d->show();
+  d->resize(700, 500);
+  auto send = [this](QEvent::Type type, QPoint global, Qt::MouseButton button) {
+    QMouseEvent e(type, QPointF(5, 5), QPointF(global), button, button == Qt::NoButton ? Qt::LeftButton : button,
+                  Qt::NoModifier);
+    QApplication::sendEvent(d->Panel_Unten, &e);
+  };
+  send(QEvent::MouseButtonPress, QPoint(300, 300), Qt::LeftButton);
+  send(QEvent::MouseMove, QPoint(340, 320), Qt::NoButton);
+  EXPECT_EQ(d->size(), QSize(740, 520));
+  send(QEvent::MouseMove, QPoint(0, 0), Qt::NoButton);
+  EXPECT_EQ(d->size(), QSize(632, 453));
+  send(QEvent::MouseButtonRelease, QPoint(0, 0), Qt::LeftButton);
+  send(QEvent::MouseMove, QPoint(400, 400), Qt::NoButton);
+  EXPECT_EQ(d->size(), QSize(632, 453));
+  d->SpeedButton_AbbrechenClick();
+}
+
+TEST_F(FileDialogTest, ZeroModificationTimeShowsEmpty) {
+  touch(QStringLiteral("alt.txt"));
+  QFile f(folder + QStringLiteral("/alt.txt"));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), QFileDevice::FileModificationTime));
+  f.close();
+  setup();
+  EXPECT_EQ(d->DetailsView->model()->index(0, 3).data().toString(), QString());
+}
+
+TEST_F(FileDialogTest, BottomRowFollowsTheFileNameField) {
+  d->Label_FileName->setText(QStringLiteral("Ein viel längerer Dateiname:"));
+  setup(1);
+  d->show();
+  QApplication::processEvents();
+  const int fieldLeft = d->Edit_FileName->mapTo(d.get(), QPoint(0, 0)).x();
+  EXPECT_EQ(fieldLeft, d->Label_FileName->mapTo(d.get(), QPoint(0, 0)).x() + d->Label_FileName->width() + 3);
+  EXPECT_EQ(d->SpeedButton_OK->mapTo(d.get(), QPoint(0, 0)).x(), fieldLeft);
+  EXPECT_EQ(d->SpeedButton_Abbrechen->mapTo(d.get(), QPoint(0, 0)).x(), fieldLeft + 112);
+  d->SpeedButton_AbbrechenClick();
 }
