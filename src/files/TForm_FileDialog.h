@@ -286,8 +286,6 @@ class TForm_FileDialog : public QDialog {
   QPoint dragStart_;
   QSize sizeAtDragStart_;
   bool largePreviewShown_ = false;
-  QString typed_;
-  qint64 typedAt_ = 0;
 };
 
 extern TForm_FileDialog* Form_FileDialog;
