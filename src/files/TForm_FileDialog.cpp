@@ -1278,9 +1278,9 @@ void TForm_FileDialog::SpeedButton_DeleteClick() {
     return;
   }
   const PShellItem item = Items[i];
+  OperationFrame frame(this);
   if (!Confirm || !Confirm(SpeedButton_Delete->toolTip() + QStringLiteral(" '") + item.DisplayName + QStringLiteral("' ?")))
     return;
-  OperationFrame frame(this);
   if (ShellOperation(3, item.Path, QString(), 0x254) != 1 && entryExists(item.Path))
     platform::ShowMessage(platform::MessageKind::Error,
                           QStringLiteral("'%1' kann nicht in den Papierkorb verschoben werden.").arg(item.DisplayName));

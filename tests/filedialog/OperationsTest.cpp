@@ -144,7 +144,15 @@ TEST_F(FileDialogTest, DeleteAsksAndMovesToTheTrash) {
   setup();
   select(QStringLiteral("x.w56"));
   confirmAnswer = false;
+  bool closable = true;
+  d->Confirm = [&](const QString& q) {
+    questions << q;
+    closable = d->Panel_Oben->isEnabled() && d->Panel_Mitte->isEnabled() && d->Panel_Unten->isEnabled();
+    return confirmAnswer;
+  };
   d->SpeedButton_DeleteClick();
+  EXPECT_FALSE(closable);  // the question is asked inside the operation frame
+  EXPECT_TRUE(d->Panel_Mitte->isEnabled());
   EXPECT_EQ(questions.last(), QStringLiteral("Löschen 'x.w56' ?"));
   EXPECT_TRUE(exists(QStringLiteral("x.w56")));
   confirmAnswer = true;
