@@ -1,5 +1,6 @@
 #include "app/StandInFrames.h"
 
+#include "app/StandIns.h"
 #include "app/UnitMain.h"
 #include "platform/DataRoot.h"
 #include "printers/PrinterLink.h"
@@ -125,6 +126,21 @@ void TFrame_Drucker::SpeedButton_StartClick(QObject*) {
 
 TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
   setObjectName(QStringLiteral("Frame_Service"));
+  // The connection settings dialog of this page reaches the main window here.
+  TFormServiceComPort::Environment& env = TFormServiceComPort::Env();
+  env.mainWindow = []() -> QWidget* { return Form_Main; };
+  env.formColour = [] { return Form_Main ? Form_Main->FormColour : QColor(); };
+  env.printScreenTag = [] { return Form_Main ? TForm_Main::Tag(Form_Main->Item(QStringLiteral("PrintScreen"))) : 0; };
+  env.setPrintScreenTag = [](int tag) {
+    if (Form_Main) TForm_Main::SetTag(Form_Main->Item(QStringLiteral("PrintScreen")), tag);
+  };
+  env.printFormSnapshot = [](QWidget* w) {
+    if (Form_Main) Form_Main->PrintFormSnapshot(w);
+  };
+  env.openManual = [] {
+    if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(Form_Main);
+  };
+  env.accessLevel = [] { return TFormServiceModusRivezu50::AccessLevel; };
   auto* layout = pageLayout(this);
   Panel_Top = addPanel(this, "Panel_Top", QStringLiteral("PC"));
   Panel_TopPC = addPanel(this, "Panel_TopPC");

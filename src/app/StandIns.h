@@ -19,12 +19,14 @@ class StandInWindow : public QWidget {
 
 // The zip service is a plain class (worker threads use it).
 #include "model/UnitZipUnzip.h"
+#include "printers/Unitservicecomport.h"
+
+extern TFormServiceComPort* FormServiceComPort;
 // The file dialog is built (its global is defined with it).
 #include "files/TForm_FileDialog.h"
 
 RIVEZU50_STAND_IN(TForm_Paint, Form_Paint)
 RIVEZU50_STAND_IN(TFormServiceEthernet, FormServiceEthernet)
-RIVEZU50_STAND_IN(TFormServiceComPort, FormServiceComPort)
 RIVEZU50_STAND_IN(TForm_Barcode, Form_Barcode)
 RIVEZU50_STAND_IN(TFormGruppeKonvertieren, FormGruppeKonvertieren)
 RIVEZU50_STAND_IN(TFormZaehlerSoll, FormZaehlerSoll)
