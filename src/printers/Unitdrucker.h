@@ -150,8 +150,10 @@ class TFrame_DruckerCore {
   void SetThreadFactory(int kind, ThreadFactory factory);
   // The instance of a kind, nullptr while none exists.
   platform::WorkerThread* ThreadOf(int kind) const;
-  // How long a stop waits for a thread to end before it counts as failed.
-  int ThreadStopTimeoutMs = 30000;
+  // How long a stop waits for a thread to end before it counts as failed:
+  // longer than the longest single wait of a printer exchange (a network
+  // read, 30 s).
+  int ThreadStopTimeoutMs = 40000;
 
   int ConnectPrinter(int slot);
   int DisconnectPrinter();

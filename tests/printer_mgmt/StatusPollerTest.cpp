@@ -5,6 +5,7 @@
 #include "platform/Settings.h"
 #include "printers/PrinterLink.h"
 #include "printers/Thread_StatusDrucker.h"
+#include "printers/UnitServiceEthernet.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,6 +44,7 @@ class PollerTest : public ::testing::Test {
   void SetUp() override {
     LinkLockCreate();
     LinkKind = -1;
+    FormServiceEthernet().setDataReadTimeoutMs(400);
     ASSERT_TRUE(sim.startTcp());
     auto v = state.get();
     v.word = platform::Settings::instance().serviceWord().toLatin1();
@@ -55,6 +57,7 @@ class PollerTest : public ::testing::Test {
   void TearDown() override {
     t.DisconnectPrinter();
     sim.stop();
+    FormServiceEthernet().setDataReadTimeoutMs(30000);
   }
   void connect() { ASSERT_EQ(t.ConnectPrinter(2), 1); }
   QList<QByteArray> commandsSince(int from) const { return sim.commandLog().mid(from); }
@@ -306,6 +309,8 @@ TEST_F(PollerTest, CounterObjectIsTakenForThisPcAndShownInTheState) {
 TEST(PollerThreadTest, RunsUnderControlThreadAndStopsPromptlyWhileAPrinterIsSilent) {
   testsupport::ScopedDataRoot root;
   LinkLockCreate();
+  // A silent network printer holds a read this long.
+  FormServiceEthernet().setDataReadTimeoutMs(400);
   TestTable t;
   printersim::PrinterSim sim;
   SimPrinterState state(sim);
@@ -336,6 +341,7 @@ TEST(PollerThreadTest, RunsUnderControlThreadAndStopsPromptlyWhileAPrinterIsSile
   EXPECT_LT(clock.elapsed(), 3000);
   EXPECT_EQ(t.GetConnectedPrinter(), -1);
   sim.stop();
+  FormServiceEthernet().setDataReadTimeoutMs(30000);
 }
 
 }  // namespace
