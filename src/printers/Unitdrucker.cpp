@@ -6,6 +6,7 @@
 #include "platform/ThreadShutdown.h"
 #include "platform/WorkerThread.h"
 #include "printers/PrinterLink.h"
+#include "printers/Thread_AdresseDrucker.h"
 #include "printers/Thread_StatusDrucker.h"
 #include "printers/UnitServiceEthernet.h"
 
@@ -43,6 +44,7 @@ TFrame_DruckerCore::TFrame_DruckerCore() {
   // Stable per machine and never 0 (0 is a free counter object).
   PcIdentity = static_cast<std::uint32_t>(qHash(QSysInfo::machineUniqueId()));
   if (PcIdentity == 0) PcIdentity = 1;
+  SetThreadFactory(WorkerThreadKind::Address, [this] { return new Thread_AdresseDrucker(*this); });
   SetThreadFactory(WorkerThreadKind::Status, [this] { return new Thread_StatusDrucker(*this); });
 }
 
