@@ -439,12 +439,14 @@ int TFrame_Auswahl::InsertEmptyPrintTextAt(int n) {
   }
 }
 
-int TFrame_Auswahl::InsertEmptyPairAt(int n) {
+// A pair or a set: every member gets its own working file; a failing member
+// gives the code of its position in the unit.
+int TFrame_Auswahl::insertEmptyUnitAt(int n, int unit) {
   try {
-    if (GetFreeCount() < 2) return -1;
-    makeRoom(n, 2);
+    if (GetFreeCount() < unit) return -1;
+    makeRoom(n, unit);
     WorkFrames[0]->ClearPrintText();
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < unit; ++i) {
       const int r = createEmptyPrintText(n + i);
       if (r == 1) return -2 - 2 * i;
       if (r == 2) return -3 - 2 * i;
@@ -456,22 +458,9 @@ int TFrame_Auswahl::InsertEmptyPairAt(int n) {
   }
 }
 
-int TFrame_Auswahl::InsertEmptySetAt(int n) {
-  try {
-    if (GetFreeCount() < 4) return -1;
-    makeRoom(n, 4);
-    WorkFrames[0]->ClearPrintText();
-    for (int i = 0; i < 4; ++i) {
-      const int r = createEmptyPrintText(n + i);
-      if (r == 1) return -2 - 2 * i;
-      if (r == 2) return -3 - 2 * i;
-      if (r == 3) return -6;
-    }
-    return 0;
-  } catch (...) {
-    return -6;
-  }
-}
+int TFrame_Auswahl::InsertEmptyPairAt(int n) { return insertEmptyUnitAt(n, 2); }
+
+int TFrame_Auswahl::InsertEmptySetAt(int n) { return insertEmptyUnitAt(n, 4); }
 
 int TFrame_Auswahl::AddPrintText() {
   try {

@@ -131,6 +131,7 @@ class TFrame_Auswahl : public QWidget {
   void makeRoom(int n, int unit);
   // 0 created, 1 no free slot, 2 the slot refused it, 3 the file could not be written.
   int createEmptyPrintText(int number);
+  int insertEmptyUnitAt(int n, int unit);
   QString workingFileName(int slot) const;
   bool nameTaken(const QString& fileName, int slot) const;
   QString uniqueWorkingName(const QString& fileName, int slot) const;

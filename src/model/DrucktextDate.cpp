@@ -27,11 +27,7 @@ int TFrame_Drucktext::RenderDateElement(QString* text) {
   }
   TImage& im = *SelectedImage;
   TElementFont& f = im.Font;
-  TColor background = clWhite;
-  if (!platform::fonts::IsInstalled(f.Name)) {
-    ++MissingFontCount;
-    background = clYellow;
-  }
+  const TColor background = ElementBackground(f);
   f.Quality = 3;
   f.Escapement = f.Orientation = 0;
 

@@ -90,15 +90,19 @@ void SettleTwoColours(QImage& img, QRgb background, QRgb ink) {
 
 }  // namespace drucktext
 
+// A text or date whose font is missing shows on yellow, which never prints,
+// and is counted so the editor can warn about it.
+TColor TFrame_Drucktext::ElementBackground(const TElementFont& font) {
+  if (platform::fonts::IsInstalled(font.Name)) return clWhite;
+  ++MissingFontCount;
+  return clYellow;
+}
+
 int TFrame_Drucktext::RenderTextElement() {
   if (!SelectedImage || !SelectedParameter) return 0;
   TImage& im = *SelectedImage;
   TElementFont& f = im.Font;
-  TColor background = clWhite;
-  if (!platform::fonts::IsInstalled(f.Name)) {
-    ++MissingFontCount;
-    background = clYellow;
-  }
+  const TColor background = ElementBackground(f);
   f.Quality = 3;
   const QFont font = f.ToQFont();
   const QString& text = *SelectedParameter;

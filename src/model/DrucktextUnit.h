@@ -198,6 +198,8 @@ class TFrame_Drucktext {
 
   // --- Rendering and the designer canvas -----------------------------------
   int RenderTextElement();
+  // White, or yellow (counted) when the element's font is missing.
+  TColor ElementBackground(const TElementFont& font);
   void RenderToImage(TImage& image, int rotated);
   void RenderStaticImage(TImage& image, int rotated);
   QImage RenderToImage(int rotated);  // the picture of RenderToImage
