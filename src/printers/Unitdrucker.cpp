@@ -8,9 +8,12 @@
 #include "printers/PrinterLink.h"
 #include "printers/Thread_AdresseDrucker.h"
 #include "printers/Thread_StatusDrucker.h"
+#include "printers/Thread_Verbindungen.h"
 #include "printers/UnitServiceEthernet.h"
 
 #include <QFileInfo>
+
+#include <cstdlib>
 #include <QHash>
 #include <QStringList>
 #include <QSysInfo>
@@ -45,6 +48,7 @@ TFrame_DruckerCore::TFrame_DruckerCore() {
   PcIdentity = static_cast<std::uint32_t>(qHash(QSysInfo::machineUniqueId()));
   if (PcIdentity == 0) PcIdentity = 1;
   SetThreadFactory(WorkerThreadKind::Address, [this] { return new Thread_AdresseDrucker(*this); });
+  SetThreadFactory(WorkerThreadKind::Search, [this] { return new Thread_Verbindungen(*this); });
   SetThreadFactory(WorkerThreadKind::Status, [this] { return new Thread_StatusDrucker(*this); });
 }
 
@@ -60,6 +64,11 @@ void TFrame_DruckerCore::CreatePrinterLock() {
 
 void TFrame_DruckerCore::LockPrinters() { lock_->lock(); }
 void TFrame_DruckerCore::UnlockPrinters() { lock_->unlock(); }
+
+void TFrame_DruckerCore::FatalStartFailure() {
+  // Without its idle threads the program would show stale printers forever.
+  std::_Exit(-1);
+}
 
 void TFrame_DruckerCore::Synchronized(const std::function<void()>& fn) { platform::runOnGuiThread(fn); }
 

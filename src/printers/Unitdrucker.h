@@ -8,6 +8,7 @@
 // colour, handler and button states) that the page's widgets show; a page
 // overrides the virtual hooks to push them into its controls and to tell
 // whether its heartbeat (a printer action) runs.
+#include "printers/Unitservicecomport.h"
 #include "printers/ZaehlerWords.h"
 
 #include <QString>
@@ -177,6 +178,25 @@ class TFrame_DruckerCore {
   virtual void RowChanged(int /*slot*/) {}
   // The rows' visibility changed.
   virtual void RowsShownChanged() {}
+  // The printer page is shown.
+  virtual bool PageVisible() const { return false; }
+  // The page's busy signal of a running printer action.
+  virtual void StartHeartbeat() {}
+  virtual void StopHeartbeat() {}
+  // Rebuilds the rows of the current view; shows the view again.
+  virtual void BuildView() { RefreshAllRows(); }
+  virtual void RefreshView() { RefreshAllRows(); }
+  // Back to the overview mode.
+  virtual void SwitchToOverview() {}
+  // Enables the page and the main window's page buttons after an action.
+  virtual void EnableAfterAction() {}
+  // Shows the printer-search wizard modally (user-interface thread).
+  virtual void ShowSearchWizard() {}
+  // An idle thread could not be started: the program cannot go on.
+  virtual void FatalStartFailure();
+  // The connection settings the search reads.
+  std::function<ConnectionSettings()> ReadConnectionSettings;
+
   // A window text by its German default (the language file may replace it).
   virtual QString UiText(const QString& german) const { return german; }
 

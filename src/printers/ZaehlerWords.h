@@ -30,6 +30,7 @@ struct ZaehlerWords {
   std::function<void()> UpdateTotals;     // on the user-interface thread
   std::function<void()> RefreshCounters;  // on the calling thread
   std::function<void()> RefreshRows;      // on the user-interface thread
+  std::function<void()> ArrangeRows;      // on the user-interface thread
   // The word the counters page uses for a counter ("Zähler").
   std::function<QString()> CounterWord;
 };
