@@ -2,12 +2,15 @@
 
 #include "app/StandIns.h"
 #include "app/UnitMain.h"
+#include "app/ClickLabel.h"
+#include "app/UnitMessage.h"
 #include "platform/DataRoot.h"
 #include "printers/PrinterLink.h"
 #include "platform/ShellFiles.h"
 #include "platform/TextList.h"
 
 #include <QDir>
+#include <cstdlib>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
@@ -83,6 +86,10 @@ TFrame_Drucker::TFrame_Drucker(QWidget* owner) : QWidget(owner) {
   PopupMenu_DruckerAnsicht = new QMenu(this);
   PopupMenu_DruckerAnsicht->setObjectName(QStringLiteral("PopupMenu_DruckerAnsicht"));
   PopupMenu_DruckerAnsicht->setProperty("Tag", 0);
+  // The printer search reads the connection settings of their dialog.
+  ReadConnectionSettings = [] {
+    return FormServiceComPort ? static_cast<const ConnectionSettings&>(*FormServiceComPort) : ConnectionSettings{};
+  };
 }
 
 void TFrame_Drucker::ShowFrame() {
@@ -93,6 +100,30 @@ void TFrame_Drucker::ShowFrame() {
 void TFrame_Drucker::HideFrame() {
   showDefaultTopPanel();
   hide();
+}
+
+void TFrame_Drucker::StartHeartbeat() {
+  if (Timer_Herzschlag) Timer_Herzschlag->start(500);
+}
+
+void TFrame_Drucker::StopHeartbeat() {
+  if (Timer_Herzschlag) Timer_Herzschlag->stop();
+}
+
+void TFrame_Drucker::EnableAfterAction() {
+  Panel_Top->setEnabled(true);
+  Panel_Aktion->setEnabled(true);
+  if (!Form_Main) return;
+  for (QWidget* w : std::initializer_list<QWidget*>{Form_Main->SpeedButton_Gruppen, Form_Main->SpeedButton_Drucker,
+                                                    Form_Main->SpeedButton_Zaehler, Form_Main->SpeedButton_Service,
+                                                    Form_Main->SpeedButton_Hilfe, Form_Main->SpeedButton_Kaufen,
+                                                    Form_Main->Label_LinksOben})
+    if (w) w->setEnabled(true);
+}
+
+void TFrame_Drucker::FatalStartFailure() {
+  Synchronized([] { ShowOutOfMemoryMessage(); });
+  std::_Exit(-1);
 }
 
 bool TFrame_Drucker::HeartbeatRunning() const { return Timer_Herzschlag && Timer_Herzschlag->isActive(); }

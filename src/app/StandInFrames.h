@@ -53,6 +53,11 @@ class TFrame_Drucker : public QWidget, public TFrame_DruckerCore {
   int ViewTag() const override;
   QString ConfigFolder() const override;
   QString TmpFolder() const override;
+  bool PageVisible() const override { return isVisible(); }
+  void StartHeartbeat() override;
+  void StopHeartbeat() override;
+  void EnableAfterAction() override;
+  void FatalStartFailure() override;
   void SpeedButton_SuchenClick(QObject* sender);
   void SpeedButton_StartClick(QObject* sender);
   void ToggleCurrentPrinterMark() { ++ToggleCurrentCount; }
