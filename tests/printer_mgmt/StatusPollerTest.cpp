@@ -2,6 +2,7 @@
 #include "PrinterSim.h"
 #include "SimPrinterState.h"
 #include "platform/GuiDispatch.h"
+#include "platform/PortMap.h"
 #include "platform/Settings.h"
 #include "printers/PrinterLink.h"
 #include "printers/Thread_StatusDrucker.h"
@@ -342,6 +343,51 @@ TEST(PollerThreadTest, RunsUnderControlThreadAndStopsPromptlyWhileAPrinterIsSile
   EXPECT_EQ(t.GetConnectedPrinter(), -1);
   sim.stop();
   FormServiceEthernet().setDataReadTimeoutMs(30000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PollerSerialTest, OnePassOverASerialPrinterReadsStateLimitsAndGroup) {
+  testsupport::ScopedDataRoot root;
+  LinkLockCreate();
+  LinkTimings saved = LinkTiming();
+  LinkTiming().failurePauseMs = 0;
+  TestTable t;
+  printersim::PrinterSim sim;
+  SimPrinterState state(sim);
+  state.edit([](SimPrinterState::Values& v) {
+    v.word = platform::Settings::instance().serviceWord().toLatin1();
+    v.state = 70;
+    v.enable = 1;
+    v.maxdf = "4 2 600";
+  });
+  sim.setCliLevel(4);
+  sim.setFile("BACKUP0\\GROUP.ZIP", "V06.00\r\na\r\nb\r\nSonntag\r\n");
+  ASSERT_TRUE(sim.startPty());
+  ASSERT_TRUE(sim.linkAsComPort(platform::portLinkFolder(), 12));
+  t.present(20, "COM", "EIER1", 12);
+  t.Printers[20].Address = "COM12";
+
+  Thread_StatusDrucker poller(t);
+  poller.Phase = 3;
+  EXPECT_EQ(poller.RunPass(), 1);
+  EXPECT_EQ(poller.RunPass(), 1);
+  const struct_Verbindung& p = t.Printers[20];
+  EXPECT_EQ(p.StateText, "Drucken.");
+  EXPECT_EQ(p.StateCode, 70);
+  EXPECT_EQ(p.CliLevel, 4);
+  EXPECT_EQ(p.DateChangeTypes, 1);
+  EXPECT_EQ(p.MaxDateType, 2);
+  EXPECT_EQ(p.TextSlots, 96);
+  EXPECT_EQ(p.MaxTextLength, 600);
+  EXPECT_EQ(p.GroupActual, "Sonntag.gw5");
+  EXPECT_TRUE(sim.commandLog().contains("STANDBY"));
+  EXPECT_EQ(t.GetConnectedPrinter(), -1);
+  EXPECT_EQ(LinkKind.load(), -1);
+  sim.stop();
+  LinkTiming() = saved;
 }
 
 }  // namespace
