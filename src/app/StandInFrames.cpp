@@ -126,6 +126,15 @@ void TFrame_Drucker::FatalStartFailure() {
   std::_Exit(-1);
 }
 
+// The printer state names come from the main window's text table, which the
+// language file fills at start (before any printer thread runs).
+QString TFrame_Drucker::UiText(const QString& german) const {
+  static const QStringList defaults = TForm_Main::DefaultUiTexts();
+  const int i = int(defaults.indexOf(german));
+  if (i <= 0 || !Form_Main) return german;
+  return Form_Main->UiTexts.value(i, german);
+}
+
 bool TFrame_Drucker::HeartbeatRunning() const { return Timer_Herzschlag && Timer_Herzschlag->isActive(); }
 
 int TFrame_Drucker::ViewTag() const {

@@ -58,6 +58,7 @@ class TFrame_Drucker : public QWidget, public TFrame_DruckerCore {
   void StopHeartbeat() override;
   void EnableAfterAction() override;
   void FatalStartFailure() override;
+  QString UiText(const QString& german) const override;
   void SpeedButton_SuchenClick(QObject* sender);
   void SpeedButton_StartClick(QObject* sender);
   void ToggleCurrentPrinterMark() { ++ToggleCurrentCount; }
