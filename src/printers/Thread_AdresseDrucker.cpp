@@ -259,14 +259,7 @@ int Thread_AdresseDrucker::RunPass() {
 }
 
 void Thread_AdresseDrucker::Execute() {
-  if (!Terminated()) {
-    for (int kind : {WorkerThreadKind::Download, WorkerThreadKind::Restore, WorkerThreadKind::Xcom}) {
-      if (frame_.ControlThread(kind, 0) < 0) {
-        Terminate();
-        platform::Beep(platform::BeepKind::Error);
-      }
-    }
-  }
+  if (!Terminated() && !frame_.StopActivityThreads()) Terminate();
   while (!Terminated()) {
     if (RunPass() == 0) pause(100);
   }

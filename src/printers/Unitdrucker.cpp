@@ -2,6 +2,7 @@
 
 #include "platform/DataRoot.h"
 #include "platform/GuiDispatch.h"
+#include "platform/MessageService.h"
 #include "platform/TextList.h"
 #include "platform/ThreadShutdown.h"
 #include "platform/WorkerThread.h"
@@ -395,6 +396,17 @@ void TFrame_DruckerCore::SetThreadFactory(int kind, ThreadFactory factory) {
 platform::WorkerThread* TFrame_DruckerCore::ThreadOf(int kind) const {
   if (kind < 0 || kind >= WorkerThreadKind::Count) return nullptr;
   return threads_[kind].load();
+}
+
+bool TFrame_DruckerCore::StopActivityThreads() {
+  bool stopped = true;
+  for (int kind : {WorkerThreadKind::Download, WorkerThreadKind::Restore, WorkerThreadKind::Xcom}) {
+    if (ControlThread(kind, 0) < 0) {
+      stopped = false;
+      platform::Beep(platform::BeepKind::Error);
+    }
+  }
+  return stopped;
 }
 
 int TFrame_DruckerCore::ControlThread(int kind, int action) {

@@ -145,6 +145,9 @@ class TFrame_DruckerCore {
   // ---- threads and connection
   // 1 done; 0 nothing to stop; -1 failure or a kind/action out of range.
   int ControlThread(int kind, int action);
+  // The idle threads first stop the download, read-back and service threads;
+  // each one that cannot be stopped gives the error beep. True when all stopped.
+  bool StopActivityThreads();
   // Makes a new, not yet started thread of a kind (nullptr: that kind cannot
   // be made). The page installs the threads it has; tests put their own.
   using ThreadFactory = std::function<platform::WorkerThread*()>;
