@@ -102,6 +102,19 @@ bool levelOf(const QByteArray& reply, int& level) {
   return readsAsInt(reply, level);
 }
 
+// Opens a character-pair transfer: "VERB name" (with the time-out for the
+// newer printers) and the STX that answers it. 0 open, 1 the command could
+// not be written, 2 no STX.
+int openPairTransfer(std::int32_t h, const char* verb, const QByteArray& printerName, int t, bool withTimeout) {
+  ComPortPurge(h);
+  QByteArray line = QByteArray(verb) + ' ' + printerName;
+  if (withTimeout) line += ' ' + QByteArray::number(t);
+  line += '\r';
+  if (ComWriteBlock(h, line.constData(), line.size(), t) != line.size()) return 1;
+  if (ComAwaitStx(h, t) != 0) return 2;
+  return 0;
+}
+
 std::int32_t sendFilePairs(const QString& localPath, const QByteArray& printerName, int t, std::int32_t* outCount,
                            bool withTimeout) {
   const std::int32_t h = LinkHandle.load();
@@ -109,13 +122,10 @@ std::int32_t sendFilePairs(const QString& localPath, const QByteArray& printerNa
   try {
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly)) return -1;
-    ComPortPurge(h);
-    QByteArray line = "DOWNLOAD " + printerName;
-    if (withTimeout) line += ' ' + QByteArray::number(t);
-    line += '\r';
-    if (ComWriteBlock(h, line.constData(), line.size(), t) != line.size()) {
+    const int opened = openPairTransfer(h, "DOWNLOAD", printerName, t, withTimeout);
+    if (opened == 1) {
       result = -3;
-    } else if (ComAwaitStx(h, t) != 0) {
+    } else if (opened == 2) {
       result = -4;
     } else {
       std::uint32_t crc = Crc32Init(0);
@@ -178,13 +188,10 @@ std::int32_t fetchFilePairs(const QString& localPath, const QByteArray& printerN
   LocalOut out(localPath);
   try {
     if (!out.create()) return -1;
-    ComPortPurge(h);
-    QByteArray line = "UPLOAD " + printerName;
-    if (withTimeout) line += ' ' + QByteArray::number(t);
-    line += '\r';
-    if (ComWriteBlock(h, line.constData(), line.size(), t) != line.size()) {
+    const int opened = openPairTransfer(h, "UPLOAD", printerName, t, withTimeout);
+    if (opened == 1) {
       result = -2;
-    } else if (ComAwaitStx(h, t) != 0) {
+    } else if (opened == 2) {
       result = -3;
     } else {
       std::uint32_t crc = Crc32Init(0);

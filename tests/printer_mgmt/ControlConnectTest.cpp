@@ -94,19 +94,6 @@ TEST(ControlThreadTest, AThreadThatDoesNotEndIsAFailedStopAndStaysInPlace) {
   EXPECT_EQ(alive.load(), 0);
 }
 
-// A loopback port with nobody listening.
-int refusedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 class ConnectTest : public ::testing::Test {
  protected:
   void SetUp() override {
