@@ -1,0 +1,146 @@
+#include "files/Thread_ExportGruppe.h"
+
+#include "model/UnitZipUnzip.h"
+#include "platform/MessageService.h"
+#include "platform/TextList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+// Where the lines of a group file sit, by version.
+struct Layout {
+  const char* version;
+  int nameLine;
+  int countLine;  // -1: a fixed count of 32
+  int firstFileLine;
+  int extraLines;  // required line count = count + extraLines
+  int codeGroup;   // the failure codes of the version's steps
+  int codeCount;
+  int codeLines;
+  int codeText;
+};
+
+constexpr Layout kLayouts[] = {
+    {"V02.00", 2, -1, 4, 5, -10, -11, -11, -12},  {"V03.00", 2, 3, 4, 5, -20, -21, -22, -23},
+    {"V04.00", 2, 3, 4, 7, -20, -21, -22, -23},   {"V05.00", 3, 4, 9, 10, -20, -21, -22, -23},
+    {"V06.00", 3, 4, 10, 11, -20, -21, -22, -23},
+};
+
+// The file a group line names, inside the group folder. Names come from the
+// file and are taken only as bare names; a name that differs from the disk in
+// case only is found all the same. Empty when refused or missing.
+QString fileInFolder(const QString& folder, QString name) {
+  name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char(':')) ||
+      name == QLatin1String(".") || name == QLatin1String(".."))
+    return QString();
+  const QString direct = folder + name;
+  if (QFileInfo(direct).isFile()) return direct;
+  const QStringList all = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& f : all)
+    if (f.compare(name, Qt::CaseInsensitive) == 0) return folder + f;
+  return QString();
+}
+
+}  // namespace
+
+Thread_ExportGruppe::Thread_ExportGruppe(bool, GroupExchangeUi ui)
+    : platform::WorkerThread(QStringLiteral("ExportGruppe")), ui_(std::move(ui)) {}
+
+Thread_ExportGruppe::~Thread_ExportGruppe() = default;
+
+int Thread_ExportGruppe::WriteArchive(const QString& groupFolder, const QStringList& lines, const QString& archivePath,
+                                      const QString& tempFolder) {
+  TForm_ZipUnzip* zip = Form_ZipUnzip;
+  if (!zip) return -1;
+  const Layout* layout = nullptr;
+  for (const Layout& l : kLayouts)
+    if (lines.value(0).trimmed() == QLatin1String(l.version)) layout = &l;
+
+  // The archive grows beside its final place and replaces a previous one only
+  // when complete, so a failed export never costs the user the old archive.
+  const QString part = archivePath + QStringLiteral(".part");
+  QFile::remove(part);
+  auto fail = [&](int code) {
+    QFile::remove(part);
+    return code;
+  };
+
+  auto lock = zip->Lock();
+  if (zip->SetTempFolder(tempFolder) != 0) return -1;
+  if (!layout) return -30;
+  const QString password = TForm_ZipUnzip::ArchivePassword();
+
+  const QString groupFile = fileInFolder(groupFolder, lines.value(layout->nameLine) + QStringLiteral(".gw5"));
+  if (groupFile.isEmpty() || zip->Zip(groupFile, part, QString(), password, 0) != 0) return fail(layout->codeGroup);
+
+  int count = 32;
+  if (layout->countLine >= 0) {
+    bool ok = false;
+    count = lines.value(layout->countLine).trimmed().toInt(&ok);
+    if (!ok || count < 0) return fail(layout->codeCount);
+  }
+  if (lines.size() != count + layout->extraLines) return fail(layout->codeLines);
+
+  for (int k = 0; k < count; ++k) {
+    const QString text = fileInFolder(groupFolder, lines.value(layout->firstFileLine + k));
+    if (text.isEmpty() || zip->Zip(text, part, QString(), password, TForm_ZipUnzip::kZipAdd) != 0)
+      return fail(layout->codeText);
+  }
+  // rename(2) replaces the old archive in one step.
+  if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(archivePath).constData()) != 0)
+    return fail(layout->codeGroup);
+  return 1;
+}
+
+void Thread_ExportGruppe::Prepare() {
+  groupexchange::ShowBusy(ui_);
+  cursorSet_ = true;
+  const QString path = ui_.GroupFilePath ? ui_.GroupFilePath() : QString();
+  const int cut = path.lastIndexOf(QLatin1Char('/'));
+  GroupFolder = cut < 0 ? QString() : path.left(cut + 1);
+  GroupLines.clear();
+  if (!path.isEmpty()) platform::loadTextList(path, GroupLines);
+  ArchivePath = ui_.ArchivePath ? ui_.ArchivePath() : QString();
+  TempFolder = ui_.TmpFolder + QStringLiteral("ExportZipUnzip");
+}
+
+void Thread_ExportGruppe::progressStep(bool pause) {
+  Synchronize([this] { groupexchange::StepBusy(ui_); });
+  if (pause && groupexchange::PauseMs > 0) msleep(groupexchange::PauseMs);
+}
+
+void Thread_ExportGruppe::Finish(int result) {
+  platform::Beep(result == 1 ? platform::BeepKind::Information : platform::BeepKind::Error);
+  if (cursorSet_) groupexchange::HideBusy(ui_);
+  cursorSet_ = false;
+}
+
+void Thread_ExportGruppe::Execute() {
+  int result = -1;
+  try {
+    Synchronize([this] { Prepare(); });
+    progressStep(true);
+    progressStep(true);
+    if (ArchivePath.isEmpty()) {
+      result = -1;
+    } else {
+      progressStep(false);
+      result = WriteArchive(GroupFolder, GroupLines, ArchivePath, TempFolder);
+      if (result == 1) progressStep(true);
+    }
+  } catch (...) {
+    result = -1;
+  }
+  try {
+    Synchronize([this, result] { Finish(result); });
+  } catch (...) {
+  }
+  GroupLines.clear();
+  groupexchange::End();
+}

@@ -1,0 +1,159 @@
+#include "ExchangeFixture.h"
+
+#include "files/Thread_ExportGruppe.h"
+
+using exchangetest::entryNames;
+using exchangetest::ExchangeFixture;
+
+namespace {
+
+class ExportTest : public ExchangeFixture {
+ protected:
+  int write(const QString& groupFile, const QString& target) {
+    QStringList lines;
+    platform::loadTextList(groupFile, lines);
+    return Thread_ExportGruppe::WriteArchive(groups, lines, target, tmp + QStringLiteral("ExportZipUnzip"));
+  }
+};
+
+TEST_F(ExportTest, EveryVersionPacksGroupFileThenPrintTextsInOrder) {
+  struct Case {
+    const char* version;
+    int count;
+  } cases[] = {{"V02.00", 32}, {"V03.00", 2}, {"V04.00", 3}, {"V05.00", 1}, {"V06.00", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    const QString name = QStringLiteral("G") + QString::fromLatin1(c.version).mid(1, 2);
+    const QString file = writeGroup(QString::fromLatin1(c.version), name, c.count);
+    const QString target = root.path() + QStringLiteral("/") + name + QStringLiteral(".zgw5");
+    ASSERT_EQ(write(file, target), 1);
+    QStringList expected{name + QStringLiteral(".gw5")};
+    for (int k = 1; k <= c.count; ++k) expected << QStringLiteral("%1_%2.w56").arg(name).arg(k);
+    EXPECT_EQ(entryNames(target), expected);
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral(".part")));
+  }
+}
+
+TEST_F(ExportTest, ArchiveIsEncryptedWithTheArchivePassword) {
+  const QString file = writeGroup(QStringLiteral("V06.00"), QStringLiteral("G"), 2);
+  const QString target = root.path() + QStringLiteral("/G.zgw5");
+  ASSERT_EQ(write(file, target), 1);
+  const QString out = root.path() + QStringLiteral("/out/");
+  EXPECT_NE(Form_ZipUnzip->Unzip(target, out, QStringLiteral("wrong")), 0);
+  ASSERT_EQ(Form_ZipUnzip->Unzip(target, out, TForm_ZipUnzip::ArchivePassword()), 0);
+  EXPECT_EQ(testsupport::readFile(out + QStringLiteral("G_2.w56")), QByteArray("text G_2.w56"));
+  EXPECT_EQ(testsupport::readFile(out + QStringLiteral("G.gw5")), testsupport::readFile(file));
+}
+
+TEST_F(ExportTest, NamesDifferingInCaseFromTheDiskAreFound) {
+  QStringList lines;
+  const QString file = writeGroup(QStringLiteral("V03.00"), QStringLiteral("G"), 1);
+  platform::loadTextList(file, lines);
+  lines[4] = QStringLiteral("g_1.W56");
+  platform::saveTextList(file, lines);
+  const QString target = root.path() + QStringLiteral("/G.zgw5");
+  ASSERT_EQ(write(file, target), 1);
+  EXPECT_EQ(entryNames(target), (QStringList{QStringLiteral("G.gw5"), QStringLiteral("G_1.w56")}));
+}
+
+// Each failure leaves the archive that was there before untouched and no
+// half-written archive beside it.
+TEST_F(ExportTest, FailuresKeepThePreviousArchive) {
+  struct Case {
+    const char* what;
+    std::function<QString()> make;
+    int code;
+  };
+  const Case cases[] = {
+      {"line count does not match the count line",
+       [&] { return writeGroup(QStringLiteral("V06.00"), QStringLiteral("G"), 3, 1); }, -22},
+      {"V02.00 line count", [&] { return writeGroup(QStringLiteral("V02.00"), QStringLiteral("G"), 32, -1); }, -11},
+      {"count not a number",
+       [&] {
+         const QString f = writeGroup(QStringLiteral("V05.00"), QStringLiteral("G"), 2);
+         QStringList l;
+         platform::loadTextList(f, l);
+         l[4] = QStringLiteral("zwei");
+         platform::saveTextList(f, l);
+         return f;
+       },
+       -21},
+      {"unknown version", [&] { return writeGroup(QStringLiteral("V07.00"), QStringLiteral("G"), 2); }, -30},
+      {"missing print text",
+       [&] { return writeGroup(QStringLiteral("V04.00"), QStringLiteral("G"), 2, 0, false); }, -23},
+      {"print text outside the group folder",
+       [&] {
+         testsupport::writeFile(root.path() + QStringLiteral("/secret.w56"), "secret");
+         const QString f = writeGroup(QStringLiteral("V03.00"), QStringLiteral("G"), 1);
+         QStringList l;
+         platform::loadTextList(f, l);
+         l[4] = QStringLiteral("..\\secret.w56");
+         platform::saveTextList(f, l);
+         return f;
+       },
+       -23},
+      {"group file named by its name line missing",
+       [&] {
+         const QString f = writeGroup(QStringLiteral("V06.00"), QStringLiteral("G"), 1);
+         QStringList l;
+         platform::loadTextList(f, l);
+         l[3] = QStringLiteral("Other");
+         platform::saveTextList(f, l);
+         return f;
+       },
+       -20},
+  };
+  const QString target = root.path() + QStringLiteral("/old.zgw5");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(testsupport::writeFile(target, "previous archive"));
+    const QString file = c.make();
+    EXPECT_EQ(write(file, target), c.code);
+    EXPECT_EQ(testsupport::readFile(target), QByteArray("previous archive"));
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral(".part")));
+    QDir(groups).removeRecursively();
+    QDir().mkpath(groups);
+  }
+}
+
+TEST_F(ExportTest, ThreadExportsTheSavedGroupAndShowsProgress) {
+  groupPath = writeGroup(QStringLiteral("V06.00"), QStringLiteral("G"), 3);
+  archive = root.path() + QStringLiteral("/G.zgw5");
+  Thread_ExportGruppe t(true, ui());
+  int maxSeen = 0;
+  QObject::connect(&progress, &QProgressBar::valueChanged, [&](int v) { maxSeen = std::max(maxSeen, v); });
+  t.Resume();
+  ASSERT_TRUE(t.WaitFor(10000));
+  EXPECT_EQ(entryNames(archive).size(), 4);
+  EXPECT_EQ(t.GroupFolder, groups);
+  EXPECT_EQ(t.TempFolder, tmp + QStringLiteral("ExportZipUnzip"));
+  EXPECT_EQ(label.text(), QStringLiteral("Exportieren Daten..."));
+  EXPECT_EQ(progress.maximum(), 4);
+  EXPECT_EQ(maxSeen, 4);
+  EXPECT_TRUE(panel.isHidden());
+  EXPECT_EQ(recorder.beeps(), std::vector<platform::BeepKind>{platform::BeepKind::Information});
+  EXPECT_TRUE(recorder.boxes().empty());
+}
+
+TEST_F(ExportTest, ThreadFailureGivesTheErrorBeepOnly) {
+  struct Case {
+    const char* what;
+    bool group;
+  } cases[] = {{"no group file", false}, {"bad group file", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recorder.clear();
+    groupPath = c.group ? writeGroup(QStringLiteral("V06.00"), QStringLiteral("G"), 3, 2)
+                        : groups + QStringLiteral("missing.gw5");
+    archive = root.path() + QStringLiteral("/G.zgw5");
+    Thread_ExportGruppe t(true, ui());
+    t.Resume();
+    ASSERT_TRUE(t.WaitFor(10000));
+    EXPECT_FALSE(QFile::exists(archive));
+    EXPECT_TRUE(panel.isHidden());
+    EXPECT_EQ(recorder.beeps(), std::vector<platform::BeepKind>{platform::BeepKind::Error});
+    EXPECT_TRUE(recorder.boxes().empty());
+  }
+}
+
+}  // namespace
