@@ -4,6 +4,9 @@
 #include "app/StandIns.h"
 #include "app/UnitMessage.h"
 #include "app/UnitStartup.h"
+#include "files/GroupExchange.h"
+#include "files/Thread_ExportGruppe.h"
+#include "files/Thread_ImportGruppe.h"
 #include "model/DrucktextFile.h"
 #include "platform/GuiDispatch.h"
 #include "platform/DataRoot.h"
@@ -534,7 +537,8 @@ void TForm_Main::buildMenus() {
     item(PopupMenu_AuswahlGruppeLaden, n.constData(), QString())->setVisible(false);
   }
   item(PopupMenu_AuswahlGruppeLaden, "OeffnenLoeschen", QStringLiteral("Liste löschen"));
-  item(PopupMenu_AuswahlGruppeLaden, "DrucktextgruppeImportieren", QStringLiteral("Importieren..."));
+  connect(item(PopupMenu_AuswahlGruppeLaden, "DrucktextgruppeImportieren", QStringLiteral("Importieren...")),
+          &QAction::triggered, this, [this] { DrucktextgruppeImportierenClick(this); });
   finish(PopupMenu_AuswahlGruppeLaden);
 
   PopupMenu_AuswahlGruppeSpeichern = menu("PopupMenu_AuswahlGruppeSpeichern");
@@ -542,7 +546,8 @@ void TForm_Main::buildMenus() {
        QStringLiteral("Ctrl+S"));
   item(PopupMenu_AuswahlGruppeSpeichern, "DrucktextgruppeSpeichernSpeichernUnter",
        QStringLiteral("Speichern unter..."));
-  item(PopupMenu_AuswahlGruppeSpeichern, "DrucktextgruppeExportierenNach", QStringLiteral("Exportieren..."));
+  connect(item(PopupMenu_AuswahlGruppeSpeichern, "DrucktextgruppeExportierenNach", QStringLiteral("Exportieren...")),
+          &QAction::triggered, this, [this] { DrucktextgruppeExportierenNachClick(this); });
   finish(PopupMenu_AuswahlGruppeSpeichern);
 
   PopupMenu_AuswahlBearbeiten = menu("PopupMenu_AuswahlBearbeiten");
@@ -1082,3 +1087,84 @@ void TForm_Main::BearbeitenBearbeitenClick(QObject*) { commandRefused(); }
 void TForm_Main::DrucktextgruppeLadenNeuClick(QObject*) { commandRefused(); }
 void TForm_Main::DrucktextgruppeLadenLadenClick(QObject*) { commandRefused(); }
 void TForm_Main::DrucktextgruppeSpeichernSpeichernClick(QObject*) { commandRefused(); }
+
+// ------------------------------------------------------- group export and import
+
+GroupExchangeUi TForm_Main::exchangeUi(const QString& caption) {
+  GroupExchangeUi ui;
+  ui.MainWindow = this;
+  ui.Panel = Panel_DruckerSuchen;
+  ui.Label = Label_DruckerSuchen;
+  ui.Progress = ProgressBar_DruckerSuchen;
+  ui.Caption = caption;
+  ui.TmpFolder = PathTable.value(platform::PathIndex::PathTmp);
+  ui.ArchivePath = [] { return Form_FileDialog->GetFileName(); };
+  ui.GroupFilePath = [this] { return Label_Gruppenname->toolTip(); };
+  ui.OpenGroup = [this](const QString& path) { return FrameAuswahl->LoadGroup(path, 1, 0); };
+  ui.MarkImported = [this] {
+    FrameAuswahl->SetGroupPath(QString());
+    SpeedButton_DrucktextgruppeSpeichern->setVisible(true);
+    FrameAuswahl->SetGroupOpen();
+  };
+  ui.CloseGroup = [this] { CloseGroup(); };
+  return ui;
+}
+
+void TForm_Main::DrucktextgruppeExportierenNachClick(QObject*) {
+  // One exchange at a time: a second one would share the archiver with it.
+  if (groupexchange::Running()) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
+  }
+  const QString caption = UiTexts.value(31);
+  try {
+    groupexchange::SetupDialog(*Form_FileDialog, caption, 1, FrameAuswahl->GetGroupName(),
+                               PathTable.value(platform::PathIndex::PathTmp));
+  } catch (const FileDialogError&) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
+  }
+  if (Form_FileDialog->exec() != TForm_FileDialog::kResultOk) return;
+  if (!groupexchange::TryBegin()) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
+  }
+  try {
+    auto* t = new Thread_ExportGruppe(true, exchangeUi(caption));
+    ExportThread = t;
+    t->SetFreeOnTerminate(true);
+    t->Resume(QThread::NormalPriority);
+  } catch (...) {
+    ShowOutOfMemoryMessage();
+    throw ProcessExit{-1};
+  }
+}
+
+void TForm_Main::DrucktextgruppeImportierenClick(QObject*) {
+  if (groupexchange::Running()) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
+  }
+  const QString caption = UiTexts.value(29);
+  try {
+    groupexchange::SetupDialog(*Form_FileDialog, caption, 0, QString(), PathTable.value(platform::PathIndex::PathTmp));
+  } catch (const FileDialogError&) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
+  }
+  if (Form_FileDialog->exec() != TForm_FileDialog::kResultOk) return;
+  if (!groupexchange::TryBegin()) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
+  }
+  CloseGroup();
+  try {
+    auto* t = new Thread_ImportGruppe(true, exchangeUi(caption));
+    ImportThread = t;
+    t->SetFreeOnTerminate(true);
+    t->Resume(QThread::NormalPriority);
+  } catch (...) {
+    ShowOutOfMemoryMessage();
+    throw ProcessExit{-1};
+  }
+}

@@ -23,6 +23,9 @@ class QTimer;
 class QToolButton;
 
 class ClickLabel;
+class Thread_ExportGruppe;
+class Thread_ImportGruppe;
+struct GroupExchangeUi;
 
 // Thrown where the program must end with the given exit code; the process
 // entry catches it and returns the code.
@@ -121,6 +124,12 @@ class TForm_Main : public QWidget {
   void DrucktextgruppeLadenLadenClick(QObject* sender);
   void DrucktextgruppeSpeichernSpeichernClick(QObject* sender);
 
+  // ---- group export and import; the fields refer to the last thread started
+  void DrucktextgruppeExportierenNachClick(QObject* sender);
+  void DrucktextgruppeImportierenClick(QObject* sender);
+  Thread_ExportGruppe* ExportThread = nullptr;
+  Thread_ImportGruppe* ImportThread = nullptr;
+
   // True between showing and hiding; read by the start-up thread.
   bool VisibleFlag() const { return visibleFlag_.load(); }
 
@@ -201,6 +210,7 @@ class TForm_Main : public QWidget {
   void switchPage(int page);
   void refuse(const QString& text);
   bool commandRefused();
+  GroupExchangeUi exchangeUi(const QString& caption);
   QString lastDateText_;
   QPointer<Thread_Startup> startupGuard_;
   std::atomic<bool> visibleFlag_{false};
