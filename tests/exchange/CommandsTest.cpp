@@ -1,4 +1,5 @@
 #include "app/AppFixture.h"
+#include "app/UnitFrameDrucktext.h"
 #include "files/GroupExchange.h"
 #include "files/TForm_FileDialog.h"
 #include "platform/TextList.h"
@@ -94,6 +95,47 @@ TEST_F(ExchangeCommandsTest, ImportCancelledKeepsTheGroupConfirmedClosesIt) {
   EXPECT_FALSE(Form_Main->SpeedButton_DrucktextgruppeSpeichern->isVisible());
   ASSERT_FALSE(recorder.beeps().empty());
   EXPECT_EQ(recorder.beeps().back(), platform::BeepKind::Error);
+}
+
+// A real group of the group panel travels through an archive and comes back
+// as the same group, unsaved and without a group file of its own.
+TEST_F(ExchangeCommandsTest, ExportedGroupImportsWithTypeTextsAndProtection) {
+  start();
+  TFrame_Auswahl& g = *Form_Main->FrameAuswahl;
+  const QString folder = root.path() + QStringLiteral("/mine/");
+  QDir().mkpath(folder);
+  g.SetView(-1, 20, -1, -1);
+  ASSERT_EQ(g.AppendEmptyPrintTexts(2), 0);
+  for (int i = 0; i < 2; ++i) {
+    g.SelectPrintText(i);
+    TFrame_Drucktext t;
+    t.PrintLength = 700 + i;
+    ASSERT_EQ(t.SaveToFile(g.GetCurrentPrintTextPath()), 0);
+    ASSERT_EQ(g.ReloadCurrent(g.GetCurrentPrintTextPath()), 0);
+  }
+  g.GroupPassword = QStringLiteral("geheim");
+  ASSERT_EQ(g.SaveGroup(folder + QStringLiteral("RT.gw5"), 0, 0), 0);
+  ASSERT_EQ(Form_Main->Label_Gruppenname->toolTip(), folder + QStringLiteral("RT.gw5"));
+
+  answerDialog(folder, QStringLiteral("RT"));
+  Form_Main->Item(QStringLiteral("DrucktextgruppeExportierenNach"))->trigger();
+  ASSERT_TRUE(pumpUntil([] { return !groupexchange::Running(); }, 10000));
+  ASSERT_TRUE(QFile::exists(folder + QStringLiteral("RT.zgw5")));
+
+  answerDialog(folder, QStringLiteral("RT.zgw5"));
+  recorder.clear();
+  Form_Main->Item(QStringLiteral("DrucktextgruppeImportieren"))->trigger();
+  ASSERT_TRUE(pumpUntil([] { return !groupexchange::Running(); }, 10000));
+  EXPECT_EQ(g.GetGroupType(), 20);
+  ASSERT_EQ(g.CountUsedSlots(), 2);
+  EXPECT_EQ(g.Thumbnails[g.FindSlotOfIndex(1)]->PrintLength, 701);
+  EXPECT_EQ(g.Locked, 1);
+  EXPECT_TRUE(g.GetGroupPath().isEmpty());
+  EXPECT_FALSE(Form_Main->SpeedButton_DrucktextgruppeSpeichern->isHidden());
+  EXPECT_EQ(Form_Main->Label_Gruppenname->toolTip(), Form_Main->PathTable.value(15) + QStringLiteral("IMPORT/RT.gw5"));
+  ASSERT_FALSE(recorder.beeps().empty());
+  EXPECT_EQ(recorder.beeps().back(), platform::BeepKind::Information);
+  EXPECT_TRUE(recorder.boxes().empty());
 }
 
 TEST_F(ExchangeCommandsTest, SecondExchangeWhileOneRunsIsRefused) {
