@@ -124,12 +124,14 @@ TEST_F(ExchangeCommandsTest, ExportedGroupImportsWithTypeTextsAndProtection) {
 
   answerDialog(folder, QStringLiteral("RT.zgw5"));
   recorder.clear();
+  Form_Main->Item(QStringLiteral("BearbeitenHinzufgenDrucktext"))->setEnabled(false);
   Form_Main->Item(QStringLiteral("DrucktextgruppeImportieren"))->trigger();
   ASSERT_TRUE(pumpUntil([] { return !groupexchange::Running(); }, 10000));
   EXPECT_EQ(g.GetGroupType(), 20);
   ASSERT_EQ(g.CountUsedSlots(), 2);
   EXPECT_EQ(g.Thumbnails[g.FindSlotOfIndex(1)]->PrintLength, 701);
   EXPECT_EQ(g.Locked, 1);
+  EXPECT_TRUE(Form_Main->Item(QStringLiteral("BearbeitenHinzufgenDrucktext"))->isEnabled());
   EXPECT_TRUE(g.GetGroupPath().isEmpty());
   EXPECT_FALSE(Form_Main->SpeedButton_DrucktextgruppeSpeichern->isHidden());
   EXPECT_EQ(Form_Main->Label_Gruppenname->toolTip(), Form_Main->PathTable.value(15) + QStringLiteral("IMPORT/RT.gw5"));
