@@ -1,6 +1,7 @@
 #include "files/GroupExchange.h"
 
 #include "files/TForm_FileDialog.h"
+#include "platform/WorkerThread.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -17,6 +18,10 @@ std::atomic<bool> running{false};
 }
 
 int PauseMs = 500;
+
+void Pause(const platform::WorkerThread& thread) {
+  for (int waited = 0; waited < PauseMs && !thread.Terminated(); waited += 10) QThread::msleep(10);
+}
 
 bool TryBegin() {
   bool expected = false;

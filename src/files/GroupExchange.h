@@ -10,6 +10,9 @@ class QLabel;
 class QProgressBar;
 class QWidget;
 class TForm_FileDialog;
+namespace platform {
+class WorkerThread;
+}
 
 struct GroupExchangeUi {
   QWidget* MainWindow = nullptr;
@@ -40,6 +43,8 @@ bool Running();
 
 // Milliseconds of each pause between progress steps (tests shorten it).
 extern int PauseMs;
+// One such pause, cut short when the thread is asked to stop.
+void Pause(const platform::WorkerThread& thread);
 
 // The busy panel of the main window, on the GUI thread: ShowBusy puts up
 // the caption + "...", position 0 of 4, the hourglass; StepBusy moves one

@@ -2,6 +2,7 @@
 
 #include "model/UnitZipUnzip.h"
 #include "platform/MessageService.h"
+#include "platform/ThreadShutdown.h"
 #include "platform/TextList.h"
 
 #include <QDir>
@@ -50,7 +51,10 @@ QString fileInFolder(const QString& folder, QString name) {
 }  // namespace
 
 Thread_ExportGruppe::Thread_ExportGruppe(bool, GroupExchangeUi ui)
-    : platform::WorkerThread(QStringLiteral("ExportGruppe")), ui_(std::move(ui)) {}
+    : platform::WorkerThread(QStringLiteral("ExportGruppe")), ui_(std::move(ui)) {
+  // Its steps run on the windows: it must end before they are destroyed.
+  platform::RegisterForShutdown(this);
+}
 
 Thread_ExportGruppe::~Thread_ExportGruppe() = default;
 
@@ -112,7 +116,7 @@ void Thread_ExportGruppe::Prepare() {
 
 void Thread_ExportGruppe::progressStep(bool pause) {
   Synchronize([this] { groupexchange::StepBusy(ui_); });
-  if (pause && groupexchange::PauseMs > 0) msleep(groupexchange::PauseMs);
+  if (pause) groupexchange::Pause(*this);
 }
 
 void Thread_ExportGruppe::Finish(int result) {
@@ -127,7 +131,7 @@ void Thread_ExportGruppe::Execute() {
     Synchronize([this] { Prepare(); });
     progressStep(true);
     progressStep(true);
-    if (ArchivePath.isEmpty()) {
+    if (ArchivePath.isEmpty() || Terminated()) {
       result = -1;
     } else {
       progressStep(false);

@@ -2,12 +2,16 @@
 
 #include "model/UnitZipUnzip.h"
 #include "platform/MessageService.h"
+#include "platform/ThreadShutdown.h"
 #include "platform/ShellFiles.h"
 
 #include <QDir>
 
 Thread_ImportGruppe::Thread_ImportGruppe(bool, GroupExchangeUi ui)
-    : platform::WorkerThread(QStringLiteral("ImportGruppe")), ui_(std::move(ui)) {}
+    : platform::WorkerThread(QStringLiteral("ImportGruppe")), ui_(std::move(ui)) {
+  // Its steps run on the windows: it must end before they are destroyed.
+  platform::RegisterForShutdown(this);
+}
 
 Thread_ImportGruppe::~Thread_ImportGruppe() = default;
 
@@ -23,7 +27,7 @@ void Thread_ImportGruppe::Prepare() {
 
 void Thread_ImportGruppe::progressStep(bool pause) {
   Synchronize([this] { groupexchange::StepBusy(ui_); });
-  if (pause && groupexchange::PauseMs > 0) msleep(groupexchange::PauseMs);
+  if (pause) groupexchange::Pause(*this);
 }
 
 void Thread_ImportGruppe::Finish(int result) {
@@ -58,7 +62,7 @@ void Thread_ImportGruppe::Execute() {
     progressStep(true);
     progressStep(true);
     TForm_ZipUnzip* zip = Form_ZipUnzip;
-    if (zip) {
+    if (zip && !Terminated()) {
       auto lock = zip->Lock();
       if (zip->SetTempFolder(TempFolder) == 0) {
         progressStep(false);

@@ -4,9 +4,11 @@
 #include "common/TempDir.h"
 #include "files/GroupExchange.h"
 #include "model/UnitZipUnzip.h"
+#include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"
 #include "platform/TextList.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>

@@ -2,6 +2,9 @@
 
 #include "files/Thread_ExportGruppe.h"
 #include "files/Thread_ImportGruppe.h"
+#include "platform/ThreadShutdown.h"
+
+#include <QElapsedTimer>
 
 using exchangetest::ExchangeFixture;
 
@@ -107,6 +110,34 @@ TEST_F(ImportTest, UnreadableArchivesOpenNothing) {
     EXPECT_EQ(marked, 0);
     EXPECT_EQ(recorder.beeps(), beeps(platform::BeepKind::Error));
   }
+}
+
+// The shutdown of the program stops a running exchange between its steps
+// (before the windows it reports to go away) and it opens nothing.
+TEST_F(ImportTest, ShutdownStopsARunningExchangeWithinItsPause) {
+  exportGroup();
+  groupexchange::PauseMs = 60000;
+  GroupExchangeUi u = ui(QStringLiteral("Importieren Daten"));
+  bool openedAny = false;
+  u.OpenGroup = [&](const QString&) {
+    openedAny = true;
+    return 0;
+  };
+  Thread_ImportGruppe t(true, u);
+  t.Resume();
+  QElapsedTimer clock;
+  clock.start();
+  while (progress.value() < 1 && clock.elapsed() < 5000) {
+    QCoreApplication::processEvents();
+    platform::serveGuiJobs();
+  }
+  ASSERT_EQ(progress.value(), 1);
+  EXPECT_EQ(platform::StopRegisteredThreads(5000), 0);
+  EXPECT_LT(clock.elapsed(), 10000);
+  EXPECT_TRUE(t.isFinished());
+  EXPECT_FALSE(openedAny);
+  EXPECT_TRUE(panel.isHidden());
+  EXPECT_EQ(recorder.beeps(), beeps(platform::BeepKind::Error));
 }
 
 TEST_F(ImportTest, OnlyOneExchangeRunsAtATime) {
