@@ -1,0 +1,38 @@
+#pragma once
+// The printer's side of a group download: "MASCHINE", "DATE", "TIME", the
+// state change "STATUS 0 <n> <word>", "DEL", "TYPE", "UNZIP1", "COPY",
+// "MAXDT", "KONFIG/M", "DT" and "RELOAD". Registered on top of a
+// SimPrinterState (whose state and service word it uses and changes).
+#include "PrinterSim.h"
+#include "SimPrinterState.h"
+
+#include <QByteArray>
+
+#include <mutex>
+
+namespace printersim {
+
+class SimDownloadCommands {
+ public:
+  SimDownloadCommands(PrinterSim& sim, SimPrinterState& state);
+
+  struct Values {
+    QByteArray machine = "0 1";  // reply to "MASCHINE"
+    int clockOffsetSec = 0;      // the printer's clock against the PC's
+    int maxdt = 0;               // print-text count; reply to "MAXDT"
+    bool ignoreStateChange = false;  // "STATUS 0 n word" accepted but not carried out
+    int reloads = 0;
+  };
+  Values get() const;
+  template <typename F>
+  void edit(F f) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    f(v_);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  Values v_;
+};
+
+}  // namespace printersim
