@@ -8,6 +8,7 @@
 #include "platform/WorkerThread.h"
 #include "printers/PrinterLink.h"
 #include "printers/Thread_AdresseDrucker.h"
+#include "printers/Thread_DownloadDT.h"
 #include "printers/Thread_StatusDrucker.h"
 #include "printers/Thread_Verbindungen.h"
 #include "printers/UnitServiceEthernet.h"
@@ -51,6 +52,17 @@ TFrame_DruckerCore::TFrame_DruckerCore() {
   SetThreadFactory(WorkerThreadKind::Address, [this] { return new Thread_AdresseDrucker(*this); });
   SetThreadFactory(WorkerThreadKind::Search, [this] { return new Thread_Verbindungen(*this); });
   SetThreadFactory(WorkerThreadKind::Status, [this] { return new Thread_StatusDrucker(*this); });
+  SetThreadFactory(WorkerThreadKind::Download, [this] { return new Thread_DownloadDT(*this, CurrentPrinter.load()); });
+}
+
+void TFrame_DruckerCore::SetProgressText(const QString& text) {
+  std::lock_guard<std::mutex> lock(progressMutex_);
+  progressText_ = text;
+}
+
+QString TFrame_DruckerCore::GetProgressText() const {
+  std::lock_guard<std::mutex> lock(progressMutex_);
+  return progressText_;
 }
 
 TFrame_DruckerCore::~TFrame_DruckerCore() {

@@ -162,6 +162,19 @@ class TFrame_DruckerCore {
   int ConnectPrinter(int slot);
   int DisconnectPrinter();
 
+  // ---- download and read-back hand-over
+  // The target group file of the printer being written.
+  QString DownloadGroupPath;
+  // Outcome of the last download / read-back thread: 0 none yet, 1 OK, -1 not OK.
+  std::atomic<int> SaveResult{0};
+  std::atomic<int> OpenResult{0};
+  // Progress and outcome word of the running download or read-back; replaced
+  // from the worker, read by the page's timer.
+  void SetProgressText(const QString& text);
+  QString GetProgressText() const;
+  // A status word ("OK", "FEHLER", "SPEICHERN", ...) in the user's language.
+  virtual QString StatusWords(const QString& german) const { return UiText(german); }
+
   // ---- counter words of the counters page shared with the status poller
   ZaehlerWords Counters;
   // This installation's identifier, sent in the counter-object commands.
@@ -214,6 +227,8 @@ class TFrame_DruckerCore {
   std::array<std::atomic<platform::WorkerThread*>, WorkerThreadKind::Count> threads_{};
   std::array<ThreadFactory, WorkerThreadKind::Count> factories_;
   std::mutex factoryMutex_;
+  mutable std::mutex progressMutex_;
+  QString progressText_;
 };
 
 // Holds the printer-table lock for a scope.

@@ -1,0 +1,604 @@
+#include "printers/Thread_DownloadDT.h"
+
+#include "model/DrucktextUnit.h"
+#include "platform/MessageService.h"
+#include "platform/Settings.h"
+#include "platform/TextList.h"
+#include "printers/PrinterFileTransfer.h"
+#include "printers/PrinterLink.h"
+#include "printers/Unitdrucker.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+std::atomic<int> SavedEnableState{0};
+
+namespace {
+
+bool toInt(const QString& s, int& v) {
+  bool ok = false;
+  v = s.trimmed().toInt(&ok);
+  return ok;
+}
+
+// A name line of a group file names a file beside it: nothing with a folder
+// part, no parent reference.
+bool bareName(const QString& name) {
+  return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+         name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char(':'));
+}
+
+// Up to eleven "%08X" words of an ident text; the count read.
+int parseIdentWords(const QByteArray& text, std::array<std::uint32_t, 11>& words) {
+  const QList<QByteArray> parts = text.simplified().split(' ');
+  int count = 0;
+  for (const QByteArray& p : parts) {
+    if (p.isEmpty()) continue;
+    if (count == 11) return 12;
+    bool ok = false;
+    const std::uint32_t v = p.toUInt(&ok, 16);
+    if (!ok || p.size() > 8) return count == 0 ? 0 : -count;
+    words[count++] = v;
+  }
+  return count;
+}
+
+// Applies the reading rules of the ident file: 11 as read, 10 with word 10 = 1,
+// 6 with words 6..10 = 0. False for any other count.
+bool completeIdent(int count, std::array<std::uint32_t, 11>& words) {
+  if (count == 11) return true;
+  if (count == 10) {
+    words[10] = 1;
+    return true;
+  }
+  if (count == 6) {
+    for (int i = 6; i <= 10; ++i) words[i] = 0;
+    return true;
+  }
+  return false;
+}
+
+QByteArray fmt(const char* f, int a) { return QByteArray(QString::asprintf(f, a).toLatin1()); }
+
+}  // namespace
+
+int ReadGroupFileHeader(const QString& groupPath, int k, int& type, int& count, int& maxLength, int& dateUsage1,
+                        int& dateUsage2, QString* textPath) {
+  type = -1;
+  count = -1;
+  maxLength = 0;
+  dateUsage1 = 0;
+  dateUsage2 = 0;
+  if (textPath) textPath->clear();
+  QStringList lines;
+  if (k < 0 || !QFileInfo::exists(groupPath) || !platform::loadTextList(groupPath, lines) || lines.isEmpty())
+    return -1;
+  const QString version = lines[0].trimmed();
+  int t = 0, n = 0, len = 490, d1 = 0, d2 = 0, required = 0, nameLine = 0;
+  auto line = [&](int i) { return i < lines.size() ? lines[i] : QString(); };
+  if (version == QLatin1String("V02.00")) {
+    n = 32;
+    required = 37;
+    nameLine = k + 4;
+  } else if (version == QLatin1String("V03.00") || version == QLatin1String("V04.00")) {
+    if (!toInt(line(1), t)) t = 0;
+    if (version == QLatin1String("V04.00") && !toInt(line(1), t)) return -1;
+    if (!toInt(line(3), n)) return -1;
+    required = n + (version == QLatin1String("V03.00") ? 5 : 7);
+    nameLine = k + 4;
+  } else if (version == QLatin1String("V05.00") || version == QLatin1String("V06.00")) {
+    if (!toInt(line(2), t) || !toInt(line(4), n) || !toInt(line(5), len) || !toInt(line(6), d1)) return -1;
+    if (version == QLatin1String("V06.00")) {
+      if (!toInt(line(7), d2)) return -1;
+      required = n + 11;
+      nameLine = k + 10;
+    } else {
+      required = n + 10;
+      nameLine = k + 9;
+    }
+  } else {
+    return -1;
+  }
+  // The index only matters when a text's path is asked for; the head alone
+  // must also read for an empty group.
+  if (n < 0 || lines.size() != required || (textPath && k >= n)) return -1;
+  const QString name = line(nameLine).trimmed();
+  if (textPath) {
+    if (!bareName(name)) return -1;
+    *textPath = QFileInfo(groupPath).absolutePath() + QLatin1Char('/') + name;
+  }
+  type = t;
+  count = n;
+  maxLength = len;
+  dateUsage1 = d1;
+  dateUsage2 = d2;
+  return 0;
+}
+
+Thread_DownloadDT::Thread_DownloadDT(TFrame_DruckerCore& frame, int slot)
+    : WorkerThread(QStringLiteral("DownloadDT")), frame_(frame), slot_(slot) {
+  resetIdent();
+}
+
+Thread_DownloadDT::~Thread_DownloadDT() {
+  Terminate();
+  WaitFor();
+}
+
+void Thread_DownloadDT::resetIdent() {
+  for (int i = 0; i < 10; ++i) {
+    LocalIdent[i] = 0;
+    PrinterIdent[i] = 1;
+  }
+  LocalIdent[10] = static_cast<std::uint32_t>(-1);
+  PrinterIdent[10] = static_cast<std::uint32_t>(-1);
+}
+
+void Thread_DownloadDT::pause(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!Terminated() && clock.elapsed() < ms) QThread::msleep(5);
+}
+
+void Thread_DownloadDT::Init() {
+  TextSlots = MaxTextLength = MaxDateFields = MaxDateType = DateChangeTypes = 0;
+  if (slot_ >= 0 && slot_ < kPrinterSlots) {
+    PrinterLockGuard lock(frame_);
+    const struct_Verbindung& p = frame_.Printers[slot_];
+    TextSlots = p.TextSlots;
+    MaxTextLength = p.MaxTextLength;
+    MaxDateFields = p.MaxDateFields;
+    MaxDateType = p.MaxDateType;
+    DateChangeTypes = p.DateChangeTypes;
+  }
+  ReadGroupFileHeader(frame_.DownloadGroupPath, 0, GroupType, TextCount, MaxPrintLength, MaxDateUsage1, MaxDateUsage2,
+                      nullptr);
+  resetIdent();
+  text_ = std::make_unique<TFrame_Drucktext>(nullptr);
+}
+
+bool Thread_DownloadDT::LoadPrintText() {
+  int t, n, l, d1, d2;
+  QString path;
+  if (ReadGroupFileHeader(frame_.DownloadGroupPath, CurrentText - 1, t, n, l, d1, d2, &path) != 0) return false;
+  TextPath = path;
+  return text_->LoadFromFile(path) == 0;
+}
+
+// ---- printer commands -------------------------------------------------------
+
+int Thread_DownloadDT::command(const QByteArray& line, QByteArray& reply, int timeoutMs) {
+  reply.clear();
+  LinkLockGuard lock;
+  return LinkSendCommand(LinkHandle.load(), line, reply, timeoutMs) == 0 ? 0 : -1;
+}
+
+int Thread_DownloadDT::emptyReplyCommand(const QByteArray& line, int timeoutMs, int linkCode, int replyCode) {
+  QByteArray reply;
+  if (command(line, reply, timeoutMs) != 0) return linkCode;
+  return reply.isEmpty() ? 0 : replyCode;
+}
+
+int Thread_DownloadDT::QueryMachine(int& machine) {
+  machine = 0;
+  QByteArray reply;
+  if (command("MASCHINE", reply, 1000) != 0) return -1;
+  int a = 0, b = 0;
+  if (std::sscanf(reply.constData(), "%d%d", &a, &b) != 2) return -2;
+  machine = a;
+  return 0;
+}
+
+int Thread_DownloadDT::QueryStatus(int& state) {
+  state = -1;
+  QByteArray reply;
+  if (command("STATUS 0", reply, 1000) != 0) return -1;
+  int s = 0;
+  char word[64] = {};
+  if (std::sscanf(reply.constData(), "%d %63s", &s, word) != 2) return -2;
+  if (QString::fromLatin1(word) != platform::Settings::instance().serviceWord()) return -3;
+  state = s;
+  return 0;
+}
+
+int Thread_DownloadDT::SendStatus(int n) {
+  return emptyReplyCommand(fmt("STATUS 0 %d ", n) + platform::Settings::instance().serviceWord().toLatin1(), 1000, -1,
+                           -2);
+}
+
+int Thread_DownloadDT::WaitStatus(int n) {
+  for (int i = 0; i < 22; ++i) {
+    if (i > 0) pause(StatusPauseMs);
+    int state = -1;
+    const int r = QueryStatus(state);
+    if (r != 0) return r;
+    if (state == n) return 0;
+  }
+  return -4;
+}
+
+int Thread_DownloadDT::EnableControl(int mode) {
+  if (mode == 0) {
+    QByteArray reply;
+    if (command("ENABLE", reply, 1000) != 0) return -1;
+    int v = 0;
+    if (std::sscanf(reply.constData(), "%d", &v) != 1) return -2;
+    SavedEnableState = v;
+    enableReadThisRun_ = true;
+    return emptyReplyCommand("ENABLE 0", 1000, -3, -4);
+  }
+  if (mode == 1) return emptyReplyCommand(SavedEnableState == 1 ? "ENABLE 1" : "ENABLE 0", 1000, -5, -6);
+  return emptyReplyCommand("ENABLE 1", 1000, -7, -8);
+}
+
+int Thread_DownloadDT::DeletePrinterFile(const QByteArray& name) { return emptyReplyCommand("DEL " + name, 5000, -1, -2); }
+
+int Thread_DownloadDT::QueryMaxDt(int& m) {
+  m = 0;
+  QByteArray reply;
+  if (command("MAXDT", reply, 1000) != 0) return -1;
+  if (reply.startsWith("Fehler")) return -2;
+  int v = 0;
+  if (std::sscanf(reply.constData(), "%d", &v) != 1) return -3;
+  m = v;
+  return 0;
+}
+
+int Thread_DownloadDT::SetMaxDt(int m) {
+  const int r = emptyReplyCommand(fmt("MAXDT %d", m), 1000, -1, -2);
+  if (r != 0) return r;
+  return emptyReplyCommand("KONFIG/M 0", 3000, -3, -4);
+}
+
+int Thread_DownloadDT::SelectDt(int n) { return emptyReplyCommand(fmt("DT %d", n), 1000, -1, -2); }
+
+int Thread_DownloadDT::Reload() { return emptyReplyCommand("RELOAD", 1000, -1, -2); }
+
+int Thread_DownloadDT::DeleteIdentFile(int k) { return emptyReplyCommand("DEL " + PrinterName(k, ".CRC"), 5000, -1, -2); }
+
+int Thread_DownloadDT::CheckClock() {
+  const QDateTime now = QDateTime::currentDateTime();
+  QByteArray dateReply, timeReply;
+  if (command("DATE", dateReply, 1000) != 0) return -1;
+  if (dateReply.startsWith("Fehler")) return -2;
+  if (dateReply.isEmpty()) return -3;
+  if (command("TIME", timeReply, 1000) != 0) return -4;
+  if (timeReply.startsWith("Fehler")) return -5;
+  if (timeReply.isEmpty()) return -6;
+  // Two-digit years are this century's.
+  QDate date = QDate::fromString(QString::fromLatin1(dateReply.left(8)), QStringLiteral("dd.MM.yy"));
+  const QTime time = QTime::fromString(QString::fromLatin1(timeReply.left(8)), QStringLiteral("hh:mm:ss"));
+  if (!date.isValid() || !time.isValid()) return 1;
+  if (date.year() < 2000) date = date.addYears(100);
+  const QDateTime printer(date, time);
+  const double d = static_cast<double>(now.msecsTo(printer)) / 86400000.0;
+  return (d > 0.0416 || d < -0.0416) ? 1 : 0;
+}
+
+// ---- names -------------------------------------------------------------------
+
+QByteArray Thread_DownloadDT::PrinterName(int n, const char* suffix) const {
+  const int number = ((n - 1) % 32) + 1;
+  QByteArray name = fmt("DT%03d", number) + suffix;
+  if (TextSlots == 32) return name;
+  return fmt("DATA%u\\", (n - 1) / 32) + name;
+}
+
+QByteArray Thread_DownloadDT::PrinterZipName(int n) const {
+  const int number = ((n - 1) % 32) + 1;
+  QByteArray name = fmt("DT%03d.ZIP", number);
+  if (TextSlots == 32) return name;
+  return fmt("BACKUP%u\\", (n - 1) / 32) + name;
+}
+
+QByteArray Thread_DownloadDT::GroupFolder() const { return TextSlots == 32 ? QByteArray() : QByteArray("BACKUP0\\"); }
+
+// ---- print-text transfer ----------------------------------------------------------
+
+int Thread_DownloadDT::ReadLocalIdent(const QString& path) {
+  if (!QFileInfo::exists(path)) return -1;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return -3;
+  std::array<std::uint32_t, 11> words = LocalIdent;
+  if (!completeIdent(parseIdentWords(f.readAll(), words), words)) return -4;
+  LocalIdent = words;
+  return 0;
+}
+
+int Thread_DownloadDT::ReadPrinterIdent(int n) {
+  QByteArray reply;
+  if (command("TYPE " + PrinterName(n, ".CRC"), reply, 1000) != 0) return -1;
+  if (!reply.startsWith("Fehler")) {
+    std::array<std::uint32_t, 11> words = PrinterIdent;
+    if (completeIdent(parseIdentWords(reply, words), words)) {
+      PrinterIdent = words;
+      return 0;
+    }
+  }
+  for (int i = 0; i < 10; ++i) PrinterIdent[i] = 1;
+  PrinterIdent[10] = static_cast<std::uint32_t>(-1);
+  return 1;
+}
+
+int Thread_DownloadDT::DeleteDateFile(int n, int k) {
+  return emptyReplyCommand("DEL " + PrinterName(n, fmt("D%d.DAM", k).constData()), 5000, -1, -2);
+}
+
+int Thread_DownloadDT::UnzipOnPrinter(const QByteArray& tmpName, const QByteArray& target) {
+  return emptyReplyCommand("UNZIP1 " + tmpName + ' ' + target, 5000, -1, -2);
+}
+
+int Thread_DownloadDT::CopyStaticImage(int n) {
+  return emptyReplyCommand("COPY " + PrinterName(n, ".R56") + ' ' + PrinterName(n, ".B56"), 5000, -1, -2);
+}
+
+namespace {
+int sendFile(const QString& local, const QByteArray& name, std::uint8_t force) {
+  LinkLockGuard lock;
+  return LinkSendFile(local, name, force);
+}
+}  // namespace
+
+int Thread_DownloadDT::SendIdentFile(const QString& local, const QByteArray& name) {
+  return sendFile(local, name, 1) == 0 ? 0 : -1;
+}
+int Thread_DownloadDT::SendParameterFile(const QString& local, const QByteArray& name) {
+  return sendFile(local, name, 1) == 0 ? 0 : -1;
+}
+int Thread_DownloadDT::SendDateFile(const QString& local, const QByteArray& name) {
+  return sendFile(local, name, 1) == 0 ? 0 : -1;
+}
+
+int Thread_DownloadDT::transferText(int n, bool serial) {
+  const QString tmp = frame_.TmpFolder();
+  auto local = [&](const char* f) { return tmp + QString::asprintf(f, n); };
+  const QString identPath = local("DT%03d.CRC");
+
+  if (text_->WriteIdentFile(identPath) != 0) return -300000;
+  if (const int r = ReadLocalIdent(identPath); r != 0) return -310000 + r;
+  const int pr = ReadPrinterIdent(n);
+  if (pr < 0) return -320000 + pr;
+  if (pr == 1 || PrinterIdent[10] != LocalIdent[10])
+    for (int i = 0; i < 10; ++i) PrinterIdent[i] = LocalIdent[i] + 1;
+  bool same = true;
+  for (int i = 0; i < 10; ++i) same = same && LocalIdent[i] == PrinterIdent[i];
+  if (same) return 1;
+
+  int dateElements = 0;
+  for (int k = 0; k < 4; ++k)
+    if (LocalIdent[2 + 2 * k] != 0) ++dateElements;
+  if (dateElements > MaxDateFields) {
+    // A widget may only be shown on the user-interface thread.
+    auto show = [] {
+      platform::ShowMessage(platform::MessageKind::Error,
+                            QStringLiteral("Der Printer unterstützt nicht so viele Datumsfelder."));
+    };
+    if (QThread::currentThread() == this) Synchronize(show); else show();
+    return -330000;
+  }
+  if (const int r = DeleteIdentFile(n); r != 0) return -340000 + r;
+  auto differs = [&](int i) { return LocalIdent[i] != PrinterIdent[i]; };
+
+  // 7. parameter file
+  if (differs(0)) {
+    const QString pam = local("DT%03d.PAM");
+    bool useY = false;
+    switch (GroupType) {
+      case 0: case 10: case 20: useY = false; break;
+      case 30: case 50: useY = n % 2 == 0; break;
+      case 40: useY = n % 4 == 2; break;
+      default: return -400000;
+    }
+    const int w = useY ? text_->WriteParameterFileY(pam) : text_->WriteParameterFileX(pam);
+    if (w != 0) return -400000;
+    if (const int r = SendParameterFile(pam, PrinterName(n, ".PAM")); r != 0) return -410000 + r;
+    ++ParameterFiles;
+  }
+
+  // 8. date elements
+  std::array<QString, 4> dam, d56, dzp;
+  for (int k = 0; k < 4; ++k) {
+    dam[k] = tmp + QString::asprintf("DT%03dD%d.DAM", n, k);
+    d56[k] = tmp + QString::asprintf("DT%03dD%d.D56", n, k);
+    dzp[k] = tmp + QString::asprintf("DT%03dD%d.ZP1", n, k);
+  }
+  bool damWritten = false, rasterWritten = false;
+  for (int k = 0; k < 4; ++k) {
+    const int B = -500000 - 100000 * k;
+    if (differs(2 * k + 2)) {
+      if (const int r = DeleteDateFile(n, k); r != 0) return B + r;
+      if (!damWritten) {
+        const int r = text_->WriteDateElementFiles(dam);
+        if (r < 0) return B - 10000 + r;
+        damWritten = true;
+      }
+      if (!QFileInfo::exists(dam[k])) continue;
+      if (const int r = SendDateFile(dam[k], PrinterName(n, fmt("D%d.DAM", k).constData())); r != 0)
+        return B - 20000 + r;
+      ++DateParameterFiles;
+    }
+    if (differs(2 * k + 3)) {
+      if (!rasterWritten) {
+        const int r = text_->WriteElementBitmapFiles(d56, dzp);
+        if (r < 0) return B - 30000 + r;
+        rasterWritten = true;
+      }
+      const QByteArray target = PrinterName(n, fmt("D%d.D56", k).constData());
+      if (serial) {
+        const QByteArray tmpName = fmt("~DATUM%d.ZP1", k);
+        if (const int r = sendFile(dzp[k], tmpName, 0); r != 0) return B - 40000 + r;
+        if (const int r = UnzipOnPrinter(tmpName, target); r != 0) return B - 50000 + r;
+      } else if (const int r = sendFile(d56[k], target, 1); r != 0) {
+        return B - 40000 + r;
+      }
+      ++DateRasters;
+    }
+  }
+
+  // 9. print image
+  bool anyImageWord = false;
+  for (int i = 1; i <= 9; ++i) anyImageWord = anyImageWord || differs(i);
+  if (anyImageWord) {
+    const QString r56 = local("DT%03d.R56"), zp1 = local("DT%03d.ZP1");
+    if (const int r = text_->WritePrintImageFiles(r56, zp1); r != 0) return -900000 + r;
+    if (serial) {
+      if (const int r = sendFile(zp1, "~DT.ZP1", 0); r != 0) return -910000 + r;
+      if (const int r = UnzipOnPrinter("~DT.ZP1", PrinterName(n, ".R56")); r != 0) return -920000 + r;
+    } else if (const int r = sendFile(r56, PrinterName(n, ".R56"), 1); r != 0) {
+      return -910000 + r;
+    }
+    ++PrintImages;
+  }
+
+  // 10. static image
+  if (differs(1)) {
+    bool hasDates = false;
+    for (int i = 2; i <= 9; ++i) hasDates = hasDates || LocalIdent[i] != 0;
+    if (hasDates) {
+      const QString b56 = local("BDT%03d.B56"), zp1 = local("BDT%03d.ZP1");
+      if (const int r = text_->WritePrintImageFilesStatic(b56, zp1); r != 0) return -940000 + r;
+      if (serial) {
+        if (const int r = sendFile(zp1, "~BACKUP.ZP1", 0); r != 0) return -950000 + r;
+        if (const int r = UnzipOnPrinter("~BACKUP.ZP1", PrinterName(n, ".B56")); r != 0) return -960000 + r;
+      } else if (const int r = sendFile(b56, PrinterName(n, ".B56"), 1); r != 0) {
+        return -950000 + r;
+      }
+    } else if (const int r = CopyStaticImage(n); r != 0) {
+      return -930000 + r;
+    }
+  }
+
+  // 11. zipped print text
+  const QString zip = local("DT%03d.ZIP");
+  if (const int r = text_->SaveZipped(zip); r != 0) return -970000 + r;
+  if (const int r = sendFile(zip, PrinterZipName(n), 0); r != 0) return -980000 + r;
+
+  // 12. the ident file last, so that a broken transfer never looks complete
+  if (const int r = SendIdentFile(identPath, PrinterName(n, ".CRC")); r != 0) return -990000 + r;
+  return 0;
+}
+
+// ---- group sequence --------------------------------------------------------------
+
+int Thread_DownloadDT::transferGroup(bool serial) {
+  int rememberedState = -1;
+  int code = 0;
+  auto run = [&]() -> int {
+    int r = QueryStatus(rememberedState);
+    if (r == 0) r = EnableControl(0);
+    if (r != 0) return -210000 + r;
+    r = SendStatus(50);
+    if (r == 0) r = WaitStatus(50);
+    if (r != 0) return -220000 + r;
+    if ((r = DeletePrinterFile(GroupFolder() + "GROUP.GW5")) != 0) return -230000 + r;
+    if ((r = DeletePrinterFile(GroupFolder() + "GROUP.ZIP")) != 0) return -240000 + r;
+
+    for (int n = 1; n <= TextCount; ++n) {
+      if (Terminated()) return -1;
+      CurrentText = n;
+      frame_.SetProgressText(frame_.StatusWords(QStringLiteral("SPEICHERN")) + QLatin1Char(' ') +
+                             QString::number(n * 100 / TextCount) + QLatin1Char('%'));
+      bool loaded = false;
+      if (QThread::currentThread() == this)
+        Synchronize([&] { loaded = LoadPrintText(); });
+      else
+        loaded = LoadPrintText();
+      // A text that does not load would put another text (or an empty one)
+      // into slot n and still report success.
+      if (!loaded) return -240000;
+      if (text_->GetDateUsageFlag1() > MaxDateType || text_->GetDateUsageFlag2() > DateChangeTypes) return -240000;
+      r = serial ? TransferTextSerial(n) : TransferTextNetwork(n);
+      if (r != 0 && r != 1) return r;
+    }
+
+    {
+      LinkLockGuard lock;
+      r = LinkSendFile(frame_.DownloadGroupPath, GroupFolder() + "GROUP.ZIP", 0);
+    }
+    if (r != 0) return -250000 + r;
+
+    int m = 0;
+    if (TextSlots != 32) {
+      if ((r = QueryMaxDt(m)) != 0) return -260000 + r;
+      int expected = 0;
+      switch (GroupType) {
+        case 0: case 10: case 20: expected = TextCount; break;
+        case 30: case 50: expected = TextCount / 2; break;
+        case 40: expected = TextCount / 4; break;
+        default: return -260000;
+      }
+      if (TextCount >= 0 && TextCount < m)
+        for (int k = TextCount + 1; k <= m; ++k)
+          if ((r = DeleteIdentFile(k)) != 0) return -260000 + r;
+      if (expected != m && (r = SetMaxDt(expected)) != 0) return -260000 + r;
+      // The printer counts records; select the first one whenever the count shrank.
+      if (expected < m && (r = SelectDt(1)) != 0) return -270000 + r;
+    }
+    // Independent of the count: a printer that got new files must reload them.
+    const bool written = ParameterFiles || PrintImages || DateParameterFiles || DateRasters;
+    if ((TextCount <= 0 || written) && (r = Reload()) != 0) return -270000 + r;
+    if ((r = SendStatus(60)) != 0) return -280000 + r;
+    if ((r = EnableControl(rememberedState == 80 ? 2 : 1)) != 0) return -290000 + r;
+    return 0;
+  };
+  try {
+    code = run();
+  } catch (...) {
+    code = -1;
+  }
+  if (code != 0) {
+    SendStatus(60);
+    // Only a value this run read is written back: one left from an earlier
+    // download could enable a machine the operator has switched off.
+    if (enableReadThisRun_) EnableControl(1);
+  }
+  return code;
+}
+
+QString Thread_DownloadDT::RunDownload() {
+  int machine = 0;
+  if (QueryMachine(machine) != 0) return QStringLiteral("FEHLER");
+  static const QMap<int, QList<int>> accepted = {{0, {0, 2, 3, 4, 5}}, {10, {7, 10}}, {20, {8}},
+                                                 {30, {6}},          {40, {1}},      {50, {9}}};
+  if (!accepted.contains(GroupType) || !accepted.value(GroupType).contains(machine))
+    return QStringLiteral("FEHLER DRUCKER TYP");
+  if (TextSlots == 32 && TextCount != 32) return QStringLiteral("FEHLER ANZAHL");
+  if (MaxDateType < MaxDateUsage1) return QStringLiteral("FEHLER DATUMTYP");
+  if (DateChangeTypes < MaxDateUsage2) return QStringLiteral("FEHLER DATUMWECHSEL TYP");
+  if (MaxTextLength < MaxPrintLength) return QStringLiteral("FEHLER MAXLAENGE");
+  const int clock = CheckClock();
+  if (clock == 1) return QStringLiteral("FEHLER DATUM/ZEIT");
+  if (clock != 0) return QStringLiteral("FEHLER");
+  int r = kLinkNoTransport;
+  if (LinkKind == 0) r = TransferGroupSerial();
+  else if (LinkKind == 1) r = TransferGroupNetwork();
+  return r == 0 ? QStringLiteral("OK") : QStringLiteral("FEHLER");
+}
+
+void Thread_DownloadDT::Finish(const QString& outcome) {
+  const int result = outcome == QLatin1String("OK") ? 1 : -1;
+  auto post = [&] { frame_.SaveResult = result; };
+  if (QThread::currentThread() == this) Synchronize(post); else post();
+  text_.reset();
+}
+
+void Thread_DownloadDT::Execute() {
+  QString outcome = QStringLiteral("FEHLER");
+  try {
+    Synchronize([this] { Init(); });
+    outcome = RunDownload();
+  } catch (...) {
+    outcome = QStringLiteral("FEHLER");
+  }
+  frame_.SetProgressText(frame_.StatusWords(outcome));
+  Finish(outcome);
+  Terminate();
+}

@@ -1,0 +1,342 @@
+#include "DownloadFixture.h"
+
+#include "platform/MessageService.h"
+
+#include <algorithm>
+
+namespace {
+
+using Fill = std::function<void(TFrame_Drucktext&)>;
+
+TEST(GroupFileHeaderTest, VersionsCountsAndNames) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* what;
+    QStringList lines;
+    int k;
+    int result, type, count, maxLength, d1, d2;
+    QString name;
+  };
+  auto names = [](int n) {
+    QStringList l;
+    for (int i = 1; i <= n; ++i) l << QStringLiteral("T%1.w56").arg(i);
+    return l;
+  };
+  QStringList v2 = QStringList{"V02.00", "a", "b", "c"} + names(32) + QStringList{""};
+  const std::vector<Case> cases = {
+      {"V02.00 is 32 texts of type 0", v2, 31, 0, 0, 32, 490, 0, 0, "T32.w56"},
+      {"V03.00 type from line 1", QStringList{"V03.00", "30", "x", "2"} + names(2) + QStringList{""}, 1, 0, 30, 2, 490,
+       0, 0, "T2.w56"},
+      {"V03.00 type not a number is 0", QStringList{"V03.00", "?", "x", "1"} + names(1) + QStringList{""}, 0, 0, 0, 1,
+       490, 0, 0, "T1.w56"},
+      {"V04.00", QStringList{"V04.00", "40", "x", "1"} + names(1) + QStringList{"", "", ""}, 0, 0, 40, 1, 490, 0, 0,
+       "T1.w56"},
+      {"V05.00", QStringList{"V05.00", "n", "10", "x", "2", "600", "3", "", ""} + names(2) + QStringList{""}, 0, 0, 10,
+       2, 600, 3, 0, "T1.w56"},
+      {"V06.00", QStringList{"V06.00", "n", "20", "x", "1", "550", "2", "4", "", ""} + names(1) + QStringList{""}, 0,
+       0, 20, 1, 550, 2, 4, "T1.w56"},
+      {"wrong line count", QStringList{"V03.00", "0", "x", "2"} + names(2), 0, -1, -1, -1, 0, 0, 0, ""},
+      {"k not below N", QStringList{"V03.00", "0", "x", "1"} + names(1) + QStringList{""}, 1, -1, -1, -1, 0, 0, 0, ""},
+      {"empty group has no text 0", QStringList{"V03.00", "0", "x", "0", ""}, 0, -1, -1, -1, 0, 0, 0, ""},
+      {"negative k", QStringList{"V03.00", "0", "x", "1"} + names(1) + QStringList{""}, -1, -1, -1, -1, 0, 0, 0, ""},
+      {"unknown version", QStringList{"V07.00", "0", "x", "1", "T1.w56", ""}, 0, -1, -1, -1, 0, 0, 0, ""},
+      {"count not a number", QStringList{"V03.00", "0", "x", "zwei", "T1.w56", ""}, 0, -1, -1, -1, 0, 0, 0, ""},
+      {"name with a folder part", QStringList{"V03.00", "0", "x", "1", "..\\..\\etc\\passwd", ""}, 0, -1, -1, -1, 0,
+       0, 0, ""},
+      {"name with a slash", QStringList{"V03.00", "0", "x", "1", "/etc/passwd", ""}, 0, -1, -1, -1, 0, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = dir.filePath("g.gw5");
+    ASSERT_TRUE(testsupport::writeFile(path, c.lines.join("\r\n").toLatin1() + "\r\n"));
+    int type = 7, count = 7, len = 7, d1 = 7, d2 = 7;
+    QString text = "stale";
+    EXPECT_EQ(ReadGroupFileHeader(path, c.k, type, count, len, d1, d2, &text), c.result);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(len, c.maxLength);
+    EXPECT_EQ(d1, c.d1);
+    EXPECT_EQ(d2, c.d2);
+    EXPECT_EQ(text, c.name.isEmpty() ? QString() : dir.path() + "/" + c.name);
+  }
+  int type = 0, count = 0, len = 0, d1 = 0, d2 = 0;
+  EXPECT_EQ(ReadGroupFileHeader(dir.filePath("none.gw5"), 0, type, count, len, d1, d2, nullptr), -1);
+  EXPECT_EQ(type, -1);
+  // The head of an empty group reads when no text path is asked for.
+  ASSERT_TRUE(testsupport::writeFile(dir.filePath("e.gw5"), "V03.00\r\n10\r\nx\r\n0\r\n\r\n"));
+  EXPECT_EQ(ReadGroupFileHeader(dir.filePath("e.gw5"), 0, type, count, len, d1, d2, nullptr), 0);
+  EXPECT_EQ(type, 10);
+  EXPECT_EQ(count, 0);
+}
+
+TEST(PrinterNamesTest, SlotLayouts) {
+  testsupport::ScopedDataRoot root;
+  TestTable t;
+  Thread_DownloadDT th(t, -1);
+  th.TextSlots = 96;
+  EXPECT_EQ(th.PrinterName(40, ".PAM"), "DATA1\\DT008.PAM");
+  EXPECT_EQ(th.PrinterName(1, "D2.DAM"), "DATA0\\DT001D2.DAM");
+  EXPECT_EQ(th.PrinterZipName(40), "BACKUP1\\DT008.ZIP");
+  EXPECT_EQ(th.GroupFolder(), "BACKUP0\\");
+  th.TextSlots = 32;
+  EXPECT_EQ(th.PrinterName(40, ".PAM"), "DT008.PAM");
+  EXPECT_EQ(th.PrinterZipName(32), "DT032.ZIP");
+  EXPECT_EQ(th.GroupFolder(), "");
+}
+
+// ---- whole downloads ----------------------------------------------------------
+
+class NetworkDownload : public DownloadTest {
+ protected:
+  void SetUp() override { startPrinter(false); }
+};
+
+TEST_F(NetworkDownload, FirstDownloadWritesEveryPartAndASecondOneOnlyTheGroup) {
+  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+  EXPECT_EQ(download(group), "OK");
+  EXPECT_EQ(t.SaveResult.load(), 1);
+
+  // Every part of text 1, the ident file deleted first and written last.
+  const int del = at("DEL DATA0\\DT001.CRC"), pam = at("DOWNLOADB DATA0\\DT001.PAM"),
+            r56 = at("DOWNLOADB DATA0\\DT001.R56"), copy = at("COPY DATA0\\DT001.R56 DATA0\\DT001.B56"),
+            zip = at("DOWNLOADB BACKUP0\\DT001.ZIP"), crc = at("DOWNLOADB DATA0\\DT001.CRC");
+  EXPECT_GE(at("DEL BACKUP0\\GROUP.GW5"), 0);
+  EXPECT_LT(at("DEL BACKUP0\\GROUP.GW5"), del);
+  EXPECT_LT(del, pam);
+  EXPECT_LT(pam, r56);
+  EXPECT_LT(r56, copy);
+  EXPECT_LT(copy, zip);
+  EXPECT_LT(zip, crc);
+  EXPECT_LT(crc, at("DEL DATA0\\DT002.CRC"));
+  EXPECT_EQ(count("DOWNLOADB DATA0\\DT001.D"), 0) << "no date files for a text without dates";
+  // The plain group file under the archive name, then count, reload, stop.
+  EXPECT_EQ(sim.file("BACKUP0\\GROUP.ZIP").value_or(""), testsupport::readFile(group));
+  EXPECT_LT(at("DOWNLOADB DATA0\\DT002.CRC"), at("DOWNLOADB BACKUP0\\GROUP.ZIP"));
+  EXPECT_EQ(printer.get().maxdt, 2);
+  EXPECT_EQ(printer.get().reloads, 1);
+  EXPECT_EQ(log().last(), "ENABLE 0");
+  EXPECT_EQ(log()[log().size() - 2], "STATUS 0 60 " + word);
+  EXPECT_EQ(state.get().state, 60);
+  // The printer's ident copy is the local one.
+  EXPECT_EQ(sim.file("DATA0\\DT001.CRC").value_or(""),
+            testsupport::readFile(t.TmpFolder() + "DT001.CRC"));
+
+  // Nothing changed: only the group file travels, no reload.
+  EXPECT_EQ(download(group), "OK");
+  EXPECT_EQ(count("DOWNLOADB DATA"), 0);
+  EXPECT_EQ(count("DOWNLOADB BACKUP0\\DT"), 0);
+  EXPECT_EQ(count("DEL DATA0\\DT00"), 0);
+  EXPECT_EQ(count("DOWNLOADB BACKUP0\\GROUP.ZIP"), 1);
+  EXPECT_EQ(count("RELOAD"), 0);
+  EXPECT_EQ(count("MAXDT 2"), 0);
+  EXPECT_EQ(state.get().state, 60);
+}
+
+TEST_F(NetworkDownload, ChangedDateElementOneSendsOnlyItsFilesAndTheImage) {
+  const QString group = writeGroup(0, {Fill(filefixtures::fillTwoDates)});
+  ASSERT_EQ(download(group), "OK");
+  EXPECT_EQ(count("DOWNLOADB DATA0\\DT001D0.DAM"), 1);
+  EXPECT_EQ(count("DOWNLOADB DATA0\\DT001D1.D56"), 1);
+  EXPECT_EQ(count("DOWNLOADB DATA0\\DT001.B56"), 1) << "a text with dates sends its static image";
+  EXPECT_EQ(count("COPY"), 0);
+
+  // The printer's copy differs in words 4 and 5 only (date element 1).
+  QList<QByteArray> words = sim.file("DATA0\\DT001.CRC").value_or("").simplified().split(' ');
+  ASSERT_EQ(words.size(), 11);
+  words[4] = "00000001";
+  words[5] = "00000002";
+  sim.setFile("DATA0\\DT001.CRC", words.join("\r\n") + "\r\n");
+  ASSERT_EQ(download(group), "OK");
+  EXPECT_LT(at("DEL DATA0\\DT001.CRC"), at("DEL DATA0\\DT001D1.DAM"));
+  EXPECT_LT(at("DEL DATA0\\DT001D1.DAM"), at("DOWNLOADB DATA0\\DT001D1.DAM"));
+  EXPECT_LT(at("DOWNLOADB DATA0\\DT001D1.DAM"), at("DOWNLOADB DATA0\\DT001D1.D56"));
+  EXPECT_LT(at("DOWNLOADB DATA0\\DT001D1.D56"), at("DOWNLOADB DATA0\\DT001.R56"));
+  EXPECT_LT(at("DOWNLOADB DATA0\\DT001.R56"), at("DOWNLOADB BACKUP0\\DT001.ZIP"));
+  EXPECT_LT(at("DOWNLOADB BACKUP0\\DT001.ZIP"), at("DOWNLOADB DATA0\\DT001.CRC"));
+  for (const char* absent : {"DOWNLOADB DATA0\\DT001.PAM", "DOWNLOADB DATA0\\DT001.B56", "DOWNLOADB DATA0\\DT001D0",
+                             "DEL DATA0\\DT001D0", "COPY"})
+    EXPECT_EQ(count(absent), 0) << absent;
+  EXPECT_EQ(count("RELOAD"), 1);
+}
+
+TEST_F(NetworkDownload, OldSixWordIdentOnThePrinterSendsEverything) {
+  const QString group = writeGroup(0, {Fill(oneText)});
+  ASSERT_EQ(download(group), "OK");
+  QList<QByteArray> words = sim.file("DATA0\\DT001.CRC").value_or("").simplified().split(' ');
+  ASSERT_EQ(words.size(), 11);
+  sim.setFile("DATA0\\DT001.CRC", words.mid(0, 6).join("\r\n") + "\r\n");
+  ASSERT_EQ(download(group), "OK");
+  for (const char* sent : {"DOWNLOADB DATA0\\DT001.PAM", "DOWNLOADB DATA0\\DT001.R56", "COPY DATA0\\DT001.R56",
+                           "DOWNLOADB BACKUP0\\DT001.ZIP", "DOWNLOADB DATA0\\DT001.CRC"})
+    EXPECT_EQ(count(sent), 1) << sent;
+}
+
+TEST_F(NetworkDownload, TooManyDateElementsShowsTheBoxOnTheGuiThreadAndFails) {
+  platform::ScopedMessageRecorder boxes;
+  t.Printers[slot].MaxDateFields = 1;
+  const QString group = writeGroup(0, {Fill(filefixtures::fillTwoDates)});
+  EXPECT_EQ(download(group), "FEHLER");
+  EXPECT_EQ(t.SaveResult.load(), -1);
+  const auto shown = boxes.boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Der Printer unterstützt nicht so viele Datumsfelder.");
+  EXPECT_EQ(shown[0].caption, "Rivezu50 - Redad AG");
+  EXPECT_TRUE(shown[0].onGuiThread);
+  EXPECT_EQ(count("DEL DATA0\\DT001.CRC"), 0) << "nothing deleted for the refused text";
+  // The failed sequence still stops the printer and restores its switch.
+  EXPECT_EQ(log().last(), "ENABLE 0");
+  EXPECT_EQ(log()[log().size() - 2], "STATUS 0 60 " + word);
+}
+
+TEST_F(NetworkDownload, ABrokenTransferLeavesTheIdentMissingAndStopsThePrinter) {
+  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+  state.edit([](printersim::SimPrinterState::Values& v) {
+    v.state = 80;
+    v.enable = 1;
+  });
+  // The second file of text 2 (its print image) is refused for good.
+  sim.addFault({"DOWNLOADB", printersim::FaultAction::Reply, 5, -1, "Fehler 1"});
+  EXPECT_EQ(download(group), "FEHLER");
+  EXPECT_EQ(t.SaveResult.load(), -1);
+  EXPECT_TRUE(sim.file("DATA0\\DT001.CRC").has_value()) << "text 1 is complete";
+  EXPECT_FALSE(sim.file("DATA0\\DT002.CRC").has_value()) << "text 2 must be sent in full next time";
+  EXPECT_EQ(count("RELOAD"), 0);
+  // Stop and the enable state read by this run (1).
+  EXPECT_EQ(log().last(), "ENABLE 1");
+  EXPECT_EQ(log()[log().size() - 2], "STATUS 0 60 " + word);
+  EXPECT_EQ(state.get().state, 60);
+}
+
+TEST_F(NetworkDownload, APrinterThatWasInErrorStateIsEnabledAfterSuccess) {
+  const QString group = writeGroup(0, {Fill(oneText)});
+  state.edit([](printersim::SimPrinterState::Values& v) { v.state = 80; });
+  EXPECT_EQ(download(group), "OK");
+  EXPECT_EQ(log().last(), "ENABLE 1");
+  EXPECT_EQ(state.get().enable, 1);
+}
+
+TEST_F(NetworkDownload, AStateThatNeverComesFailsWithoutDeletingAndWithoutAForeignEnable) {
+  SavedEnableState = 1;  // left by an earlier download
+  const QString group = writeGroup(0, {Fill(oneText)});
+  printer.edit([](printersim::SimDownloadCommands::Values& v) { v.ignoreStateChange = true; });
+  state.edit([](printersim::SimPrinterState::Values& v) { v.enable = 0; });
+  EXPECT_EQ(download(group), "FEHLER");
+  const auto lines = log();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), QByteArray("STATUS 0")), 1 + 22) << "22 waits for state 50";
+  EXPECT_EQ(count("DEL"), 0);
+  EXPECT_EQ(state.get().enable, 0) << "the switch read by this run is restored";
+  EXPECT_EQ(log().last(), "ENABLE 0");
+
+  // A run that never read the switch does not write one back.
+  sim.addFault({"ENABLE", printersim::FaultAction::Reply, 1, -1, "Fehler Syntax"});
+  SavedEnableState = 1;
+  EXPECT_EQ(download(group), "FEHLER");
+  EXPECT_EQ(count("ENABLE 1"), 0);
+  EXPECT_EQ(state.get().enable, 0);
+}
+
+TEST_F(NetworkDownload, AShrinkingGroupDeletesSurplusIdentsSetsTheCountAndReloads) {
+  printer.edit([](printersim::SimDownloadCommands::Values& v) { v.maxdt = 4; });
+  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+  EXPECT_EQ(download(group), "OK");
+  const int del3 = at("DEL DATA0\\DT003.CRC"), del4 = at("DEL DATA0\\DT004.CRC");
+  EXPECT_GE(del3, 0);
+  EXPECT_LT(del3, del4);
+  EXPECT_LT(del4, at("MAXDT 2"));
+  EXPECT_LT(at("MAXDT 2"), at("KONFIG/M 0"));
+  EXPECT_LT(at("KONFIG/M 0"), at("DT 1"));
+  EXPECT_LT(at("DT 1"), at("RELOAD"));
+}
+
+TEST_F(NetworkDownload, AnEmptyGroupAlwaysReloads) {
+  const QString group = writeGroup(0, {});
+  printer.edit([](printersim::SimDownloadCommands::Values& v) { v.maxdt = 3; });
+  EXPECT_EQ(download(group), "OK");
+  EXPECT_EQ(count("DOWNLOADB BACKUP0\\GROUP.ZIP"), 1);
+  EXPECT_EQ(count("MAXDT 0"), 1);
+  EXPECT_EQ(count("RELOAD"), 1);
+}
+
+TEST_F(NetworkDownload, AGroupNameThatPointsOutsideEndsTheDownloadBeforeTheText) {
+  const QString group = writeGroup(0, {Fill(oneText)}, QStringLiteral("../T1.w56"));
+  EXPECT_EQ(download(group), "FEHLER");
+  EXPECT_EQ(count("DEL DATA0\\DT001.CRC"), 0);
+  EXPECT_EQ(count("DOWNLOADB"), 0);
+}
+
+TEST_F(NetworkDownload, ChecksBeforeAnythingIsSent) {
+  struct Case {
+    const char* what;
+    int groupType;
+    QByteArray machine;
+    int clockMinutes;
+    int textSlots, maxTextLength;
+    QString outcome;
+  };
+  const std::vector<Case> cases = {
+      {"pair group on a pair printer", 30, "6 0", 0, 96, 490, "OK"},
+      {"pair group on a plain printer", 30, "0 0", 0, 96, 490, "FEHLER DRUCKER TYP"},
+      {"unknown group type", 60, "0 0", 0, 96, 490, "FEHLER DRUCKER TYP"},
+      {"machine reply unreadable", 0, "Fehler 1", 0, 96, 490, "FEHLER"},
+      {"32 slots want 32 texts", 0, "3 0", 0, 32, 490, "FEHLER ANZAHL"},
+      {"print length too long", 0, "3 0", 0, 96, 400, "FEHLER MAXLAENGE"},
+      {"clock 59 minutes ahead", 0, "3 0", 59, 96, 490, "OK"},
+      {"clock 61 minutes ahead", 0, "3 0", 61, 96, 490, "FEHLER DATUM/ZEIT"},
+      {"clock 61 minutes behind", 0, "3 0", -61, 96, 490, "FEHLER DATUM/ZEIT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString group = writeGroup(c.groupType, {Fill(oneText), Fill(otherText)});
+    printer.edit([&](printersim::SimDownloadCommands::Values& v) {
+      v.machine = c.machine;
+      v.clockOffsetSec = c.clockMinutes * 60;
+    });
+    t.Printers[slot].TextSlots = c.textSlots;
+    t.Printers[slot].MaxTextLength = c.maxTextLength;
+    EXPECT_EQ(download(group), c.outcome);
+    EXPECT_EQ(t.SaveResult.load(), c.outcome == "OK" ? 1 : -1);
+    if (c.outcome != "OK") EXPECT_EQ(count("STATUS"), 0);
+  }
+  // A group file that does not read.
+  t.Printers[slot].TextSlots = 96;
+  printer.edit([](printersim::SimDownloadCommands::Values& v) { v.machine = "0 0"; v.clockOffsetSec = 0; });
+  EXPECT_EQ(download(dir.filePath("missing.gw5")), "FEHLER DRUCKER TYP");
+}
+
+TEST_F(NetworkDownload, PairGroupsWriteYParametersForEvenTexts) {
+  const QString group = writeGroup(30, {Fill(oneText), Fill(oneText)});
+  printer.edit([](printersim::SimDownloadCommands::Values& v) { v.machine = "6 0"; });
+  ASSERT_EQ(download(group), "OK");
+  TFrame_Drucktext f;
+  oneText(f);
+  QTemporaryDir d;
+  ASSERT_EQ(f.WriteParameterFileX(d.filePath("x")), 0);
+  ASSERT_EQ(f.WriteParameterFileY(d.filePath("y")), 0);
+  EXPECT_EQ(sim.file("DATA0\\DT001.PAM").value_or(""), testsupport::readFile(d.filePath("x")));
+  EXPECT_EQ(sim.file("DATA0\\DT002.PAM").value_or(""), testsupport::readFile(d.filePath("y")));
+  EXPECT_EQ(printer.get().maxdt, 1) << "a pair group counts records";
+}
+
+// ---- serial link ------------------------------------------------------------------
+
+class SerialDownload : public DownloadTest {
+ protected:
+  void SetUp() override {
+    slot = 20;
+    startPrinter(true);
+  }
+};
+
+TEST_F(SerialDownload, RastersTravelPackedAndThePrinterUnpacksThem) {
+  const QString group = writeGroup(0, {Fill(filefixtures::fillTwoDates)});
+  ASSERT_EQ(download(group), "OK");
+  for (const char* c : {"UNZIP1 ~DATUM0.ZP1 DATA0\\DT001D0.D56", "UNZIP1 ~DATUM1.ZP1 DATA0\\DT001D1.D56",
+                        "UNZIP1 ~DT.ZP1 DATA0\\DT001.R56", "UNZIP1 ~BACKUP.ZP1 DATA0\\DT001.B56"})
+    EXPECT_EQ(count(c), 1) << c;
+  EXPECT_EQ(sim.file("~DT.ZP1").value_or(""), testsupport::readFile(t.TmpFolder() + "DT001.ZP1"));
+  EXPECT_EQ(sim.file("~BACKUP.ZP1").value_or(""), testsupport::readFile(t.TmpFolder() + "BDT001.ZP1"));
+  EXPECT_EQ(count("DOWNLOADS DATA0\\DT001.R56"), 0);
+  EXPECT_LT(at("UNZIP1 ~BACKUP.ZP1"), at("DOWNLOADS DATA0\\DT001.CRC"));
+}
+
+}  // namespace
