@@ -340,3 +340,44 @@ TEST_F(SerialDownload, RastersTravelPackedAndThePrinterUnpacksThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IdentFileTest, LocalIdentCountsAndFailures) {
+  testsupport::ScopedDataRoot root;
+  QTemporaryDir dir;
+  TestTable t;
+  Thread_DownloadDT th(t, -1);
+  auto words = [](int n) {
+    QByteArray text;
+    for (int i = 0; i < n; ++i) text += QByteArray::number(0xA0 + i, 16).toUpper().rightJustified(8, '0') + "\r\n";
+    return text;
+  };
+  struct Case {
+    const char* what;
+    QByteArray text;
+    int result;
+    std::uint32_t w5, w6, w10;
+  };
+  const std::vector<Case> cases = {
+      {"eleven words as read", words(11), 0, 0xA5, 0xA6, 0xAA},
+      {"ten words: format word 1", words(10), 0, 0xA5, 0xA6, 1},
+      {"six words: the rest 0", words(6), 0, 0xA5, 0, 0},
+      {"seven words", words(7), -4, 0, 0, 0},
+      {"not hex", "GGGGGGGG\r\n", -4, 0, 0, 0},
+      {"empty", "", -4, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    th.LocalIdent.fill(0);
+    const QString path = dir.filePath("x.CRC");
+    ASSERT_TRUE(testsupport::writeFile(path, c.text));
+    EXPECT_EQ(th.ReadLocalIdent(path), c.result);
+    EXPECT_EQ(th.LocalIdent[5], c.w5);
+    EXPECT_EQ(th.LocalIdent[6], c.w6);
+    EXPECT_EQ(th.LocalIdent[10], c.w10);
+  }
+  EXPECT_EQ(th.ReadLocalIdent(dir.filePath("missing.CRC")), -1);
+}
+
+}  // namespace
