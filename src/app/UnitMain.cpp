@@ -347,6 +347,8 @@ void TForm_Main::buildRegions() {
   SpeedButton_DrucktextgruppeSpeichern =
       newButton(Panel_ObenTop, "SpeedButton_DrucktextgruppeSpeichern", QStringLiteral("Speichern"));
   SpeedButton_DrucktextgruppeSpeichern->hide();
+  connect(SpeedButton_DrucktextgruppeSpeichern, &QToolButton::clicked, this,
+          [this] { SpeedButton_DrucktextgruppeSpeichernClick(this); });
   top->addWidget(Label_Gruppenname, 1);
   top->addWidget(SpeedButton_DrucktextgruppeSpeichern);
   Panel_ObenElse = newPanel(this, "Panel_ObenElse");
@@ -529,23 +531,31 @@ void TForm_Main::buildMenus() {
   finish(PopupMenu_Hilfe);
 
   PopupMenu_AuswahlGruppeLaden = menu("PopupMenu_AuswahlGruppeLaden");
-  item(PopupMenu_AuswahlGruppeLaden, "DrucktextgruppeLadenNeu", QStringLiteral("Neu..."), QStringLiteral("Ctrl+N"));
-  item(PopupMenu_AuswahlGruppeLaden, "DrucktextgruppeLadenLaden", QStringLiteral("Öffnen..."),
-       QStringLiteral("Ctrl+O"));
+  connect(item(PopupMenu_AuswahlGruppeLaden, "DrucktextgruppeLadenNeu", QStringLiteral("Neu..."),
+               QStringLiteral("Ctrl+N")),
+          &QAction::triggered, this, [this] { DrucktextgruppeLadenNeuClick(this); });
+  connect(item(PopupMenu_AuswahlGruppeLaden, "DrucktextgruppeLadenLaden", QStringLiteral("Öffnen..."),
+               QStringLiteral("Ctrl+O")),
+          &QAction::triggered, this, [this] { DrucktextgruppeLadenLadenClick(this); });
   for (int i = 0; i < 10; ++i) {
     const QByteArray n = "OeffnenLast" + QByteArray::number(i);
-    item(PopupMenu_AuswahlGruppeLaden, n.constData(), QString())->setVisible(false);
+    QAction* a = item(PopupMenu_AuswahlGruppeLaden, n.constData(), QString());
+    a->setVisible(false);
+    connect(a, &QAction::triggered, this, [this, i] { OeffnenLastClick(i); });
   }
-  item(PopupMenu_AuswahlGruppeLaden, "OeffnenLoeschen", QStringLiteral("Liste löschen"));
+  QAction* clearRecent = item(PopupMenu_AuswahlGruppeLaden, "OeffnenLoeschen", QStringLiteral("Liste löschen"));
+  connect(clearRecent, &QAction::triggered, this, [this, clearRecent] { OeffnenLoeschenClick(clearRecent); });
   connect(item(PopupMenu_AuswahlGruppeLaden, "DrucktextgruppeImportieren", QStringLiteral("Importieren...")),
           &QAction::triggered, this, [this] { DrucktextgruppeImportierenClick(this); });
   finish(PopupMenu_AuswahlGruppeLaden);
 
   PopupMenu_AuswahlGruppeSpeichern = menu("PopupMenu_AuswahlGruppeSpeichern");
-  item(PopupMenu_AuswahlGruppeSpeichern, "DrucktextgruppeSpeichernSpeichern", QStringLiteral("Speichern"),
-       QStringLiteral("Ctrl+S"));
-  item(PopupMenu_AuswahlGruppeSpeichern, "DrucktextgruppeSpeichernSpeichernUnter",
-       QStringLiteral("Speichern unter..."));
+  connect(item(PopupMenu_AuswahlGruppeSpeichern, "DrucktextgruppeSpeichernSpeichern", QStringLiteral("Speichern"),
+               QStringLiteral("Ctrl+S")),
+          &QAction::triggered, this, [this] { DrucktextgruppeSpeichernSpeichernClick(this); });
+  connect(item(PopupMenu_AuswahlGruppeSpeichern, "DrucktextgruppeSpeichernSpeichernUnter",
+               QStringLiteral("Speichern unter...")),
+          &QAction::triggered, this, [this] { DrucktextgruppeSpeichernSpeichernUnterClick(this); });
   connect(item(PopupMenu_AuswahlGruppeSpeichern, "DrucktextgruppeExportierenNach", QStringLiteral("Exportieren...")),
           &QAction::triggered, this, [this] { DrucktextgruppeExportierenNachClick(this); });
   finish(PopupMenu_AuswahlGruppeSpeichern);
@@ -584,14 +594,21 @@ void TForm_Main::buildMenus() {
   finish(PopupMenu_Vorschau);
 
   PopupMenu_Lock = menu("PopupMenu_Lock");
-  item(PopupMenu_Lock, "Lock_On", QStringLiteral("Aktivieren..."));
-  item(PopupMenu_Lock, "Lock_Off", QStringLiteral("Deaktivieren..."));
-  item(PopupMenu_Lock, "Lock_Entfernen", QStringLiteral("Entfernen..."));
+  connect(item(PopupMenu_Lock, "Lock_On", QStringLiteral("Aktivieren...")), &QAction::triggered, this,
+          [this] { Lock_OnClick(this); });
+  QAction* lockOff = item(PopupMenu_Lock, "Lock_Off", QStringLiteral("Deaktivieren..."));
+  lockOff->setEnabled(false);
+  connect(lockOff, &QAction::triggered, this, [this] { Lock_OffClick(this); });
+  QAction* lockRemove = item(PopupMenu_Lock, "Lock_Entfernen", QStringLiteral("Entfernen..."));
+  lockRemove->setEnabled(false);
+  connect(lockRemove, &QAction::triggered, this, [this] { Lock_EntfernenClick(this); });
   finish(PopupMenu_Lock);
 
   PopupMenu_AuswahlGruppeSchliessen = menu("PopupMenu_AuswahlGruppeSchliessen");
-  item(PopupMenu_AuswahlGruppeSchliessen, "DrucktextgruppeSchliessenJa", QStringLiteral("Ja"));
-  item(PopupMenu_AuswahlGruppeSchliessen, "DrucktextgruppeSchliessenNein", QStringLiteral("Nein"));
+  connect(item(PopupMenu_AuswahlGruppeSchliessen, "DrucktextgruppeSchliessenJa", QStringLiteral("Ja")),
+          &QAction::triggered, this, [this] { DrucktextgruppeSchliessenJaClick(this); });
+  connect(item(PopupMenu_AuswahlGruppeSchliessen, "DrucktextgruppeSchliessenNein", QStringLiteral("Nein")),
+          &QAction::triggered, this, [this] { DrucktextgruppeSchliessenNeinClick(this); });
   finish(PopupMenu_AuswahlGruppeSchliessen);
 
   PopupMenu_Leer = menu("PopupMenu_Leer");
@@ -884,40 +901,6 @@ bool TForm_Main::commandRefused() {
   return true;
 }
 
-void TForm_Main::CloseGroup() {
-  SpeedButton_DrucktextgruppeSpeichern->hide();
-  Label_Gruppenname->setText(UiTexts.value(25));
-  Label_Gruppenname->setToolTip(QString());
-  FrameAuswahl->Locked = false;
-  Panel_Unten5->setText(QStringLiteral("R/W"));
-}
-
-void TForm_Main::CompactRecentGroups() {
-  QStringList kept;
-  for (int i = 0; i <= platform::PathIndex::RecentLast; ++i) {
-    const QString p = PathTable.value(i);
-    if (!p.isEmpty() && QFileInfo(p).isFile()) kept.append(p);
-  }
-  for (int i = 0; i <= platform::PathIndex::RecentLast; ++i) PathTable[i] = kept.value(i);
-}
-
-void TForm_Main::LoadRecentGroups() {
-  for (int i = 0; i <= platform::PathIndex::RecentLast; ++i) PathTable[i].clear();
-  QStringList lines;
-  if (platform::loadTextList(PathTable.value(platform::PathIndex::PathConfig) + QStringLiteral("Rivezu50_4.ini"),
-                             lines) &&
-      lines.size() == 10) {
-    for (int i = 0; i < 10; ++i) PathTable[i] = lines[i];
-  }
-  CompactRecentGroups();
-}
-
-void TForm_Main::SaveRecentGroups() {
-  CompactRecentGroups();
-  platform::saveTextList(PathTable.value(platform::PathIndex::PathConfig) + QStringLiteral("Rivezu50_4.ini"),
-                         PathTable.mid(0, 10));
-}
-
 void TForm_Main::SaveWindowSettings() {
   auto state = [](const QWidget* w) { return w->isMinimized() ? 1 : w->isMaximized() ? 2 : 0; };
   QStringList lines;
@@ -1051,8 +1034,6 @@ void TForm_Main::ZoomClick(QAction* item) {
 }
 
 void TForm_Main::KonvertierenClick(QObject*) { commandRefused(); }
-void TForm_Main::Lock_OnClick(QObject*) { commandRefused(); }
-void TForm_Main::Lock_OffClick(QObject*) { commandRefused(); }
 void TForm_Main::PrintScreenClick(QObject*) { PrintFormSnapshot(this); }
 void TForm_Main::PrintFormSnapshot(QWidget*) { ShowNotAvailableMessage(); }
 
@@ -1085,8 +1066,6 @@ void TForm_Main::BearbeitenEinfuegenClick(QObject*) { commandRefused(); }
 void TForm_Main::BearbeitenEinfuegenAlleParameterClick(QObject*) { commandRefused(); }
 void TForm_Main::BearbeitenBearbeitenClick(QObject*) { commandRefused(); }
 void TForm_Main::DrucktextgruppeLadenNeuClick(QObject*) { commandRefused(); }
-void TForm_Main::DrucktextgruppeLadenLadenClick(QObject*) { commandRefused(); }
-void TForm_Main::DrucktextgruppeSpeichernSpeichernClick(QObject*) { commandRefused(); }
 
 // ------------------------------------------------------- group export and import
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 class QAction;
@@ -92,11 +93,44 @@ class TForm_Main : public QWidget {
   void Panel_Unten5MouseDown(Qt::MouseButton button);
   void Panel_LinksUntenMouseDown(Qt::MouseButton button);
 
-  // ---- services of other Parts, as stand-ins where those are not built
+  // ---- group commands
   void CloseGroup();
+  void NewGroup();
+  int OpenGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
+  int SaveGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
+  void DrucktextgruppeLadenNeuClick(QObject* sender);
+  void DrucktextgruppeLadenLadenClick(QObject* sender);
+  void DrucktextgruppeSpeichernSpeichernClick(QObject* sender);
+  void DrucktextgruppeSpeichernSpeichernUnterClick(QObject* sender);
+  void SpeedButton_DrucktextgruppeSpeichernClick(QObject* sender);
+  void DrucktextgruppeSchliessenJaClick(QObject* sender);
+  void DrucktextgruppeSchliessenNeinClick(QObject* sender);
+  // Shows the prepared file dialog modally and returns its result; tests
+  // put a scripted choice here.
+  std::function<int()> ShowFileDialog;
+  // Asks before unsaved changes of the open group are dropped; true = go on.
+  bool ConfirmDropUnsaved();
+
+  // ---- write protection
+  void ActivateWriteProtection();
+  void DeactivateWriteProtection();
+  void Lock_EntfernenClick(QObject* sender);
+  // Single-line password entry (typed text hidden); false on Cancel. Tests
+  // put a scripted answer here.
+  std::function<bool(const QString& title, const QString& prompt, QString& answer)> PasswordQuery;
+
+  // ---- recent groups
   void LoadRecentGroups();
   void SaveRecentGroups();
   void CompactRecentGroups();
+  void PushRecentGroup(const QString& path);
+  void RemoveRecentGroup(const QString& path);
+  void ClearRecentGroups();
+  int CountRecentGroups();
+  void OeffnenLastClick(int n);
+  void OeffnenLoeschenClick(QObject* sender);
+
+  // ---- services of other Parts, as stand-ins where those are not built
   void LoadWindowSettings();
   void SaveWindowSettings();
   void KonvertierenClick(QObject* sender);
@@ -120,9 +154,6 @@ class TForm_Main : public QWidget {
   void BearbeitenEinfuegenClick(QObject* sender);
   void BearbeitenEinfuegenAlleParameterClick(QObject* sender);
   void BearbeitenBearbeitenClick(QObject* sender);
-  void DrucktextgruppeLadenNeuClick(QObject* sender);
-  void DrucktextgruppeLadenLadenClick(QObject* sender);
-  void DrucktextgruppeSpeichernSpeichernClick(QObject* sender);
 
   // ---- group export and import; the fields refer to the last thread started
   void DrucktextgruppeExportierenNachClick(QObject* sender);
@@ -211,6 +242,11 @@ class TForm_Main : public QWidget {
   void refuse(const QString& text);
   bool commandRefused();
   GroupExchangeUi exchangeUi(const QString& caption);
+  void showProtectionState();
+  void setHomeAndBrowse(unsigned index, const QString& caption, const QString& path);
+  bool groupTypeFolder(int groupType, QString& caption, QString& path, int& homeIndex) const;
+  bool secretMatches(const QString& entry) const;
+  bool queryPassword(int titleEntry, QString& entry);
   QString lastDateText_;
   QPointer<Thread_Startup> startupGuard_;
   std::atomic<bool> visibleFlag_{false};
