@@ -176,21 +176,26 @@ TEST_F(MainWindowTest, KeyMapActsOncePerKeyAndOnlyWithExactModifiers) {
   }
 
   // Ctrl+S reaches the save command only when exactly Ctrl is held and the
-  // save button is enabled; the stand-in command answers with the beep.
+  // save button is enabled; a group without a file goes on to the dialog.
+  int dialogs = 0;
+  Form_Main->ShowFileDialog = [&dialogs] {
+    ++dialogs;
+    return int(TForm_FileDialog::kResultCancel);
+  };
   struct Save {
     Qt::KeyboardModifiers mods;
     bool enabled;
-    int beeps;
+    int dialogs;
   };
   const Save saves[] = {{Qt::ControlModifier, true, 1},
                         {Qt::ControlModifier | Qt::ShiftModifier, true, 0},
                         {Qt::ControlModifier | Qt::AltModifier, true, 0},
                         {Qt::ControlModifier, false, 0}};
   for (const Save& s : saves) {
-    recorder.clear();
+    dialogs = 0;
     g->SpeedButton_Speichern->setEnabled(s.enabled);
     sendKey(focus, Qt::Key_S, s.mods);
-    EXPECT_EQ(errorBeeps(recorder), s.beeps) << int(s.mods) << s.enabled;
+    EXPECT_EQ(dialogs, s.dialogs) << int(s.mods) << s.enabled;
   }
 
   // Printer page: Space toggles in modes 1, 2 and 4 unless a printer action
