@@ -1079,13 +1079,7 @@ GroupExchangeUi TForm_Main::exchangeUi(const QString& caption) {
   ui.TmpFolder = PathTable.value(platform::PathIndex::PathTmp);
   ui.ArchivePath = [] { return Form_FileDialog->GetFileName(); };
   ui.GroupFilePath = [this] { return Label_Gruppenname->toolTip(); };
-  // As the open command loads a group: "Neu" only while a slot is free.
-  ui.OpenGroup = [this](const QString& path) {
-    const int r = FrameAuswahl->LoadGroup(path, 1, 0);
-    if (QAction* add = Item(QStringLiteral("BearbeitenHinzufgenDrucktext")))
-      add->setEnabled(FrameAuswahl->GetFreeCount() > 0);
-    return r;
-  };
+  ui.OpenGroup = [this](const QString& path) { return OpenGroupFile(path, 1, 0); };
   ui.MarkImported = [this] {
     FrameAuswahl->SetGroupPath(QString());
     SpeedButton_DrucktextgruppeSpeichern->setVisible(true);
