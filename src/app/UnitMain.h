@@ -235,6 +235,7 @@ class TForm_Main : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void resetGroupProtection();
   void buildRegions();
   void buildMenus();
   void layoutRegions();

@@ -75,7 +75,8 @@ bool TForm_Main::ConfirmDropUnsaved() {
   return platform::ShowMessage(platform::MessageKind::Question, UiTexts.value(22)) == platform::MessageAnswer::Yes;
 }
 
-void TForm_Main::CloseGroup() {
+// A closed or a new group has no file, no password and no protection.
+void TForm_Main::resetGroupProtection() {
   FrameAuswahl->SetGroupPath(QString());
   FrameAuswahl->Locked = 0;
   FrameAuswahl->GroupPassword.clear();
@@ -85,6 +86,10 @@ void TForm_Main::CloseGroup() {
   Item(QStringLiteral("Lock_Off"))->setEnabled(false);
   Item(QStringLiteral("Lock_Entfernen"))->setEnabled(false);
   Panel_Unten5->setText(QStringLiteral("R/W"));
+}
+
+void TForm_Main::CloseGroup() {
+  resetGroupProtection();
   SpeedButton_DrucktextgruppeSpeichern->hide();
   Label_Gruppenname->setText(UiTexts.value(25));
   Label_Gruppenname->setToolTip(QString());
@@ -93,15 +98,7 @@ void TForm_Main::CloseGroup() {
 }
 
 void TForm_Main::NewGroup() {
-  FrameAuswahl->SetGroupPath(QString());
-  FrameAuswahl->Locked = 0;
-  FrameAuswahl->GroupPassword.clear();
-  FrameAuswahl->SpeedButton_Schutz->setChecked(false);
-  FrameAuswahl->SpeedButton_Schutz->repaint();
-  Item(QStringLiteral("Lock_On"))->setEnabled(true);
-  Item(QStringLiteral("Lock_Off"))->setEnabled(false);
-  Item(QStringLiteral("Lock_Entfernen"))->setEnabled(false);
-  Panel_Unten5->setText(QStringLiteral("R/W"));
+  resetGroupProtection();
   SpeedButton_DrucktextgruppeSpeichern->show();
   Label_Gruppenname->setText(UiTexts.value(26));
   Label_Gruppenname->setToolTip(QString());
