@@ -80,6 +80,17 @@ class TFrame_Auswahl : public QWidget {
   void SetView(int view, int groupType, int parameterView, int dateView);
   void SetZoom(int percent);
   void LayoutSlots();
+  // What a slot shows: the print image, or the print run of the parameters
+  // of slot p drawn with the picture of slot s. A negative slot draws nothing.
+  void ShowSlotPrintImage(int slot);
+  void ShowSlotRunX(int p, int s);
+  void ShowSlotRunXY(int slot);
+  void ShowSlotRunXLeadY(int p, int s);
+  void ShowSlotRunPair(int slot);
+  void ShowSlotRunSet(int slot);
+  void ShowSlotRunPairX(int slot);
+  // 0 drawn; -1 for a bad slot or a run too large to draw.
+  int DrawRunStrip(int p, int s, QImage& bitmap);
 
   // ---- current print text and stepping
   int GetCurrentIndex() const;
