@@ -24,11 +24,11 @@ class StandInWindow : public QWidget {
 extern TFormServiceComPort* FormServiceComPort;
 // The file dialog is built (its global is defined with it).
 #include "files/TForm_FileDialog.h"
+#include "app/UnitGruppeKonvertieren.h"
 
 RIVEZU50_STAND_IN(TForm_Paint, Form_Paint)
 RIVEZU50_STAND_IN(TFormServiceEthernet, FormServiceEthernet)
 RIVEZU50_STAND_IN(TForm_Barcode, Form_Barcode)
-RIVEZU50_STAND_IN(TFormGruppeKonvertieren, FormGruppeKonvertieren)
 RIVEZU50_STAND_IN(TFormZaehlerSoll, FormZaehlerSoll)
 RIVEZU50_STAND_IN(TFormServiceDatum, FormServiceDatum)
 RIVEZU50_STAND_IN(TFormServiceEiererkennung, FormServiceEiererkennung)

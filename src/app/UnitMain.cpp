@@ -1065,7 +1065,6 @@ void TForm_Main::BearbeitenAusschneidenClick(QObject*) { commandRefused(); }
 void TForm_Main::BearbeitenEinfuegenClick(QObject*) { commandRefused(); }
 void TForm_Main::BearbeitenEinfuegenAlleParameterClick(QObject*) { commandRefused(); }
 void TForm_Main::BearbeitenBearbeitenClick(QObject*) { commandRefused(); }
-void TForm_Main::DrucktextgruppeLadenNeuClick(QObject*) { commandRefused(); }
 
 // ------------------------------------------------------- group export and import
 

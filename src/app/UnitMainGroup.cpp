@@ -1,6 +1,7 @@
 // Group commands of the main window: new, open, save, save as and close, the
 // write protection of the open group and the list of recent groups.
 #include "app/UnitAuswahl.h"
+#include "app/UnitGruppeKonvertieren.h"
 #include "app/UnitMain.h"
 #include "files/TForm_FileDialog.h"
 #include "platform/DataRoot.h"
@@ -116,6 +117,13 @@ int TForm_Main::OpenGroupFile(const QString& path, std::uint8_t showProgress, st
 
 int TForm_Main::SaveGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass) {
   return FrameAuswahl->SaveGroup(path, showProgress, hourglass);
+}
+
+// The type dialog chooses the type, empties the group and starts the new one.
+void TForm_Main::DrucktextgruppeLadenNeuClick(QObject*) {
+  if (!ConfirmDropUnsaved()) return;
+  FormGruppeKonvertieren->NewGroupMode = 1;
+  FormGruppeKonvertieren->Execute();
 }
 
 void TForm_Main::DrucktextgruppeLadenLadenClick(QObject*) {
