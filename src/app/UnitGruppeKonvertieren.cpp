@@ -104,8 +104,14 @@ TFormGruppeKonvertieren::TFormGruppeKonvertieren() : QDialog(nullptr) {
 }
 
 int TFormGruppeKonvertieren::Execute() {
+  if (!RunModal) return exec();
   FormShow();
-  return RunModal ? RunModal() : exec();
+  return RunModal();
+}
+
+void TFormGruppeKonvertieren::showEvent(QShowEvent* event) {
+  FormShow();
+  QDialog::showEvent(event);
 }
 
 void TFormGruppeKonvertieren::FormShow() {

@@ -48,6 +48,10 @@ class TFormGruppeKonvertieren : public QDialog {
   QPushButton* BitBtn_OK = nullptr;
   QPushButton* BitBtn_Cancel = nullptr;
 
+ protected:
+  // However the dialog is shown, it is set up for the mode first.
+  void showEvent(QShowEvent* event) override;
+
  public slots:
   // Escape and the window's close button cancel like the Cancel button.
   void reject() override;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace apptest;
@@ -257,6 +258,23 @@ TEST_F(GroupTypeDialogTest, NewCommandAsksBeforeDroppingUnsavedChanges) {
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(paths(), before);
   EXPECT_EQ(d->NewGroupMode, 0);
+}
+
+TEST_F(GroupTypeDialogTest, ShownDialogIsSetUpForItsMode) {
+  group(30, 2);
+  d->NewGroupMode = 1;
+  d->ComboBox_Typ->setCurrentIndex(0);
+  // The real modal loop, closed from inside by Cancel.
+  QTimer::singleShot(0, d, [this] {
+    openedAt = d->ComboBox_Typ->currentText();
+    caption = d->windowTitle();
+    d->BitBtn_Cancel->click();
+  });
+  EXPECT_EQ(d->Execute(), int(QDialog::Rejected));
+  EXPECT_EQ(openedAt, "Vizoza50 1S2K");
+  EXPECT_EQ(caption, "Neu");
+  EXPECT_EQ(d->NewGroupMode, 0);
+  EXPECT_EQ(g->GetCount(), 2);
 }
 
 TEST_F(GroupTypeDialogTest, DialogCentresOnTheMainWindow) {

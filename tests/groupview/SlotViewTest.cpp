@@ -140,6 +140,19 @@ TEST_F(SlotViewTest, ZoomRedrawsEveryThumbnailAndLaysThePanelOut) {
   EXPECT_EQ(thumb(0)->Image_Drucktext->width(), 240);
 }
 
+TEST_F(SlotViewTest, ViewAndZoomDrawFromTheStoredBitmapsAlone) {
+  fill(30, 4);
+  edit(0, [](TFrame_Drucktext& f) { f.SetPrintParameters(100, 400, 0, 0, 2, 255, -1, -1, -1, -1, -1, -1, -1); });
+  // Without their files the print texts can only be drawn from the slots.
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(QFile::remove(g.GetPrintTextPath(i)));
+  g.SetView(1, -1, -1, -1);
+  g.SetZoom(100);
+  EXPECT_EQ(thumb(1)->Image_Drucktext->width(), 120 + 2 * 480);
+  g.SetView(0, -1, 1, 1);
+  EXPECT_EQ(thumb(1)->Image_Drucktext->width(), 480);
+  EXPECT_EQ(g.CountUsedSlots(), 4);
+}
+
 TEST_F(SlotViewTest, StoringASlotTakesTheSummaryAfterAParameterCopy) {
   fill(0, 2);
   edit(0, [](TFrame_Drucktext& f) { f.SetPrintParameters(100, 500, -1, -1, 3, 255, -1, -1, -1, -1, -1, -1, -1); });
