@@ -673,8 +673,10 @@ void TFrame_Auswahl::LayoutSlots() {
       }
       Form_Main->Panel_Unten2->setText(status);
     }
-    if (CurrentSlot >= 0) SetCurrentSlot(CurrentSlot);
+    // Shown before the current print text is chosen again, so that it can be
+    // scrolled into view.
     ScrollBox_Auswahl->show();
+    if (CurrentSlot >= 0) SetCurrentSlot(CurrentSlot);
   } catch (...) {
   }
 }
