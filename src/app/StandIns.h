@@ -24,6 +24,7 @@ class StandInWindow : public QWidget {
 extern TFormServiceComPort* FormServiceComPort;
 // The file dialog is built (its global is defined with it).
 #include "files/TForm_FileDialog.h"
+// The group type dialog is built (its global stays with the process entry).
 #include "app/UnitGruppeKonvertieren.h"
 
 RIVEZU50_STAND_IN(TForm_Paint, Form_Paint)

@@ -121,7 +121,7 @@ int TForm_Main::SaveGroupFile(const QString& path, std::uint8_t showProgress, st
 
 // The type dialog chooses the type, empties the group and starts the new one.
 void TForm_Main::DrucktextgruppeLadenNeuClick(QObject*) {
-  if (!ConfirmDropUnsaved()) return;
+  if (!FormGruppeKonvertieren || !ConfirmDropUnsaved()) return;
   FormGruppeKonvertieren->NewGroupMode = 1;
   FormGruppeKonvertieren->Execute();
 }
