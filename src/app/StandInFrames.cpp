@@ -34,11 +34,6 @@ QVBoxLayout* pageLayout(QWidget* page) {
   return layout;
 }
 
-QString configFile(const QString& name) {
-  if (!Form_Main) return QString();
-  return Form_Main->PathTable.value(platform::PathIndex::PathConfig) + name;
-}
-
 // The caption strip of the pages other than the group page.
 void showCaptionStrip(const QString& caption) {
   if (!Form_Main) return;
@@ -206,46 +201,4 @@ void TFrame_Service::ShowPcPart() {
 void TFrame_Service::CloseService() {
   viewMode_ = -1;
   hide();
-}
-
-// -------------------------------------------------------------- counter page
-
-TFrame_Zaehler::TFrame_Zaehler(QWidget* owner) : QWidget(owner) {
-  setObjectName(QStringLiteral("Frame_Zaehler"));
-  auto* layout = pageLayout(this);
-  Panel_Top = addPanel(this, "Panel_Top", QStringLiteral("Zähler"));
-  Panel_Aktion = addPanel(this, "Panel_Aktion");
-  Panel_AktionLeer = addPanel(this, "Panel_AktionLeer");
-  layout->addWidget(Panel_Top);
-  layout->addStretch();
-  layout->addWidget(Panel_Aktion);
-  layout->addWidget(Panel_AktionLeer);
-  PopupMenu_DruckerAnsicht = new QMenu(this);
-  PopupMenu_DruckerAnsicht->setObjectName(QStringLiteral("PopupMenu_DruckerAnsicht"));
-  PopupMenu_DruckerAnsicht->setProperty("Tag", 0);
-}
-
-void TFrame_Zaehler::ShowFrame() {
-  showCaptionStrip(QStringLiteral("Zähler"));
-  show();
-}
-
-void TFrame_Zaehler::HideFrame() {
-  showDefaultTopPanel();
-  hide();
-}
-
-void TFrame_Zaehler::LoadCounters() {
-  QStringList lines;
-  const QString path = configFile(QStringLiteral("Rivezu50_5.ini"));
-  lines_.clear();
-  if (!path.isEmpty() && platform::loadTextList(path, lines) && lines.size() == 41 &&
-      lines.first() == QStringLiteral("V03.00"))
-    lines_ = lines;
-}
-
-void TFrame_Zaehler::SaveCounters() {
-  if (lines_.isEmpty()) return;
-  const QString path = configFile(QStringLiteral("Rivezu50_5.ini"));
-  if (!path.isEmpty()) platform::saveTextList(path, lines_);
 }

@@ -104,26 +104,4 @@ class TFrame_Service : public QWidget {
 };
 
 // Counter page.
-class TFrame_Zaehler : public QWidget {
-  Q_OBJECT
- public:
-  explicit TFrame_Zaehler(QWidget* owner);
-  void ShowFrame();
-  void HideFrame();
-  // "Rivezu50_5.ini" ("V03.00", 41 lines). The stand-in keeps a valid file's
-  // lines and writes back only what it has read.
-  void LoadCounters();
-  void SaveCounters();
-  void BlinkCounterButtons() { ++BlinkCount; }
-  int CountRunningCounters() const { return RunningCountersForStandIn; }
-  int RunningCountersForStandIn = 0;
-  int BlinkCount = 0;
-
-  QWidget* Panel_Top = nullptr;
-  QWidget* Panel_Aktion = nullptr;
-  QWidget* Panel_AktionLeer = nullptr;
-  QMenu* PopupMenu_DruckerAnsicht = nullptr;
-
- private:
-  QStringList lines_;
-};
+#include "app/UnitZaehler.h"

@@ -4,6 +4,8 @@
 // order and later subsystems can replace them one by one.
 #include <QWidget>
 
+#include <array>
+
 class StandInWindow : public QWidget {
   Q_OBJECT
  public:
@@ -26,11 +28,12 @@ extern TFormServiceComPort* FormServiceComPort;
 #include "files/TForm_FileDialog.h"
 // The group type dialog is built (its global stays with the process entry).
 #include "app/UnitGruppeKonvertieren.h"
+// The counter target dialog is built.
+#include "app/UnitZaehlerSoll.h"
 
 RIVEZU50_STAND_IN(TForm_Paint, Form_Paint)
 RIVEZU50_STAND_IN(TFormServiceEthernet, FormServiceEthernet)
 RIVEZU50_STAND_IN(TForm_Barcode, Form_Barcode)
-RIVEZU50_STAND_IN(TFormZaehlerSoll, FormZaehlerSoll)
 RIVEZU50_STAND_IN(TFormServiceDatum, FormServiceDatum)
 RIVEZU50_STAND_IN(TFormServiceEiererkennung, FormServiceEiererkennung)
 RIVEZU50_STAND_IN(TFormServiceDruckkopf50, FormServiceDruckkopf50)
@@ -75,6 +78,11 @@ class TForm_AnsichtEinstellen : public StandInWindow {
   TForm_AnsichtEinstellen() : StandInWindow("Form_AnsichtEinstellen") {}
   void LoadStartupSettings() {}
   void LoadLayout() {}
+  // Layout positions: entry 0 the background picture, entry k + 1 slot k.
+  std::array<int, 31> LayoutLeft{};
+  std::array<int, 31> LayoutTop{};
+  std::array<int, 31> LayoutWidth{};
+  std::array<int, 31> LayoutHeight{};
 };
 extern TForm_AnsichtEinstellen* Form_AnsichtEinstellen;
 

@@ -187,7 +187,7 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     FrameBearbeiten = new TFrame_Bearbeiten(Panel_Mitte);
     FrameDrucker = new TFrame_Drucker(Panel_Mitte);
     FrameService = new TFrame_Service(Panel_Mitte);
-    FrameZaehler = new TFrame_Zaehler(Panel_Mitte);
+    FrameZaehler = new TFrame_Zaehler(Panel_Mitte, *FrameDrucker);
     auto* grid = new QGridLayout(Panel_Mitte);
     grid->setContentsMargins(0, 0, 0, 0);
     for (QWidget* f : std::initializer_list<QWidget*>{FrameAuswahl, FrameBearbeiten, FrameDrucker, FrameService,

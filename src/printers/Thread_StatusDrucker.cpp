@@ -230,10 +230,15 @@ void Thread_StatusDrucker::ReadGroupName() {
 
 void Thread_StatusDrucker::StorePrinterCount(std::int32_t count) {
   ZaehlerWords& c = frame_.Counters;
-  const std::uint32_t owner = c.ObjectOwner[Slot].load();
-  const int counter = c.PrinterCounter[Slot].load();
-  if ((owner != 0 && owner != frame_.PcIdentity) || counter < 1 || counter > kCounterCount) return;
-  if (c.PrinterCount[counter - 1][Slot].exchange(count) != count && c.RefreshRows) Synchronize(c.RefreshRows);
+  bool changed;
+  {
+    std::lock_guard<std::mutex> lock(c.CountLock);
+    const std::uint32_t owner = c.ObjectOwner[Slot].load();
+    const int counter = c.PrinterCounter[Slot].load();
+    if ((owner != 0 && owner != frame_.PcIdentity) || counter < 1 || counter > kCounterCount) return;
+    changed = c.PrinterCount[counter - 1][Slot].exchange(count) != count;
+  }
+  if (changed && c.RefreshRows) Synchronize(c.RefreshRows);
 }
 
 void Thread_StatusDrucker::ReadCounterObject() {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 constexpr int kCounterCount = 5;
 
@@ -25,6 +26,9 @@ struct ZaehlerWords {
   std::array<std::array<std::atomic<std::int32_t>, kSlots>, kCounterCount> PrinterCount{};
   // Per counter: 0 idle, 1 start, 2 running, 3 target reached, 4 stopping.
   std::array<std::atomic<std::int32_t>, kCounterCount> CounterState{};
+  // Held while a printer's count is stored or moved between words, so that a
+  // printer taken out of its counter is never counted twice.
+  std::mutex CountLock;
 
   // Steps of the counters page (empty: nothing to do).
   std::function<void()> UpdateTotals;     // on the user-interface thread

@@ -86,7 +86,7 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileBusyAndWritesNothing) {
       {"search wizard shown", [](bool on) { Form_AssistentDruckersuchen->setVisible(on); }},
       {"main window disabled", [](bool on) { Form_Main->setEnabled(!on); }},
       {"printer action running", [](bool on) { Form_Main->FrameDrucker->Panel_Aktion->setEnabled(!on); }},
-      {"counter running", [](bool on) { Form_Main->FrameZaehler->RunningCountersForStandIn = on ? 2 : 0; }},
+      {"counter running", [](bool on) { Form_Main->FrameZaehler->Words.CounterState[1] = on ? 2 : 0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
