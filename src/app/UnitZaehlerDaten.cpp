@@ -71,6 +71,13 @@ void TFrame_ZaehlerCore::StepCounterState(int c) {
       if (on == 1) state = 1;
       break;
     case 1: {
+      // Switched off before every printer took its object: stop what has
+      // started. Waiting here would keep the counter running (and the
+      // program from closing) for as long as one printer refuses the object.
+      if (on == 0) {
+        state = 4;
+        break;
+      }
       bool waiting = false;
       for (int i = 0; i < kSlots; ++i)
         if (takesPart(p[i], i) && Words.PrinterCounter[i].load() == c && Words.ObjectCount[i].load() == 0)
@@ -247,13 +254,12 @@ void TFrame_ZaehlerCore::LoadCounters() {
     const int v = lines.at(line).trimmed().toInt(&ok);
     return ok ? v : 0;
   };
-  // The file is outside input: a counter number outside 1..5 would index
-  // the per-counter words, so it means "no counter"; the mode and the target
-  // keep to what the target dialog can set.
+  // Values are kept as they stand (and written back so); every use of a
+  // counter number checks it is 1..5 before it indexes a counter's words.
   for (int line = 1; line < lines.size() && line <= 40; ++line) {
     const int v = number(line);
-    if (line <= 30) Words.PrinterCounter[line - 1] = IsCounter(v) ? v : 0;
-    else if (line <= 35) CounterMode[line - 31] = v == 1 ? 1 : 0;
-    else CounterTarget[line - 36] = std::clamp(v, 0, kMaxTarget);
+    if (line <= 30) Words.PrinterCounter[line - 1] = v;
+    else if (line <= 35) CounterMode[line - 31] = v;
+    else CounterTarget[line - 36] = v;
   }
 }

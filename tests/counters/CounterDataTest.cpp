@@ -25,6 +25,7 @@ TEST_F(CounterDataTest, CommandStateStepFollowsOnStateAndPrinterObjects) {
       {"start, own printer runs its object", 1, 1, kMe, 1, 3, 2},
       {"start, printer of another PC does not hold it back", 1, 1, kOtherPc, 0, 3, 2},
       {"start, printer below level 3 does not hold it back", 1, 1, 0, 0, 2, 2},
+      {"start, switched off before the objects run", 1, 0, 0, 0, 3, 4},
       {"running, still below target", 2, 1, kMe, 1, 3, 2},
       {"running, target reached", 2, 2, kMe, 1, 3, 3},
       {"running, switched off", 2, 0, kMe, 1, 3, 4},
@@ -326,25 +327,38 @@ TEST_F(CounterFileTest, OtherVersionShortFileAndBadValues) {
   EXPECT_EQ(w.PrinterCounter[18].load(), 2);
   EXPECT_EQ(w.PrinterCounter[19].load(), 0);
 
+  // Values are taken as they stand; a counter number outside 1..5 then
+  // counts nowhere and is never used as an index.
   lines = QStringList{"V03.00"};
   for (int i = 0; i < 30; ++i) lines << "1";
-  lines[1] = "99";      // no such counter
+  lines[1] = "99";
   lines[2] = "-1";
-  lines[3] = "zwei";    // not a number
-  lines << "1" << "7" << "0" << "0" << "0";                                  // modes
-  lines << "-5" << "2000000" << "123" << "x" << "0";                          // targets
+  lines[3] = "zwei";  // not a number
+  lines << "1" << "7" << "0" << "0" << "0";
+  lines << "-5" << "2000000" << "123" << "x" << "0";
   write(lines);
   z.LoadCounters();
-  EXPECT_EQ(w.PrinterCounter[0].load(), 0);
-  EXPECT_EQ(w.PrinterCounter[1].load(), 0);
+  EXPECT_EQ(w.PrinterCounter[0].load(), 99);
+  EXPECT_EQ(w.PrinterCounter[1].load(), -1);
   EXPECT_EQ(w.PrinterCounter[2].load(), 0);
   EXPECT_EQ(w.PrinterCounter[3].load(), 1);
-  EXPECT_EQ(z.CounterMode[0].load(), 1);
-  EXPECT_EQ(z.CounterMode[1].load(), 0);
-  EXPECT_EQ(z.CounterTarget[0].load(), 0);
-  EXPECT_EQ(z.CounterTarget[1].load(), 1000000);
-  EXPECT_EQ(z.CounterTarget[2].load(), 123);
+  EXPECT_EQ(z.CounterMode[1].load(), 7);
+  EXPECT_EQ(z.CounterTarget[0].load(), -5);
   EXPECT_EQ(z.CounterTarget[3].load(), 0);
+  putPrinter(t, 0);
+  putPrinter(t, 1);
+  for (int c = 0; c < 5; ++c) w.CounterState[c] = 2;
+  EXPECT_EQ(z.CounterOfPrinter(0), 0);
+  EXPECT_EQ(z.CounterOfPrinter(1), 0);
+  z.RequestRemote(0, 2, 2);
+  z.RequestRemote(1, 2, 2);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(w.RemoteRequest[i].load(), 0) << i;
+  z.RefreshCounters();
+  z.UpdateTotals();
+  z.SaveCounters();
+  QStringList back;
+  ASSERT_TRUE(platform::loadTextList(path(), back));
+  EXPECT_EQ(back.mid(1, 3), QStringList({"99", "-1", "0"}));
 }
 
 TEST_F(CounterFileTest, MissingFileChangesNothing) {
