@@ -14,7 +14,7 @@
 
 TForm_Paint* Form_Paint = nullptr;
 TForm_Formular* Form_Formular = nullptr;
-TFormServiceEthernet* FormServiceEthernet = nullptr;
+TFormServiceEthernetWindow* FormServiceEthernet = nullptr;
 TFormServiceComPort* FormServiceComPort = nullptr;
 TForm_Barcode* Form_Barcode = nullptr;
 TFormGruppeKonvertieren* FormGruppeKonvertieren = nullptr;

@@ -32,7 +32,9 @@ extern TFormServiceComPort* FormServiceComPort;
 #include "app/UnitZaehlerSoll.h"
 
 RIVEZU50_STAND_IN(TForm_Paint, Form_Paint)
-RIVEZU50_STAND_IN(TFormServiceEthernet, FormServiceEthernet)
+// The network transport class of the printer link is TFormServiceEthernet;
+// its window keeps the global name under another class name.
+RIVEZU50_STAND_IN(TFormServiceEthernetWindow, FormServiceEthernet)
 RIVEZU50_STAND_IN(TForm_Barcode, Form_Barcode)
 RIVEZU50_STAND_IN(TFormServiceDatum, FormServiceDatum)
 RIVEZU50_STAND_IN(TFormServiceEiererkennung, FormServiceEiererkennung)

@@ -300,3 +300,41 @@ TEST_F(CountersPageTest, SwitchingPagesKeepsAssignmentsAndColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CountersPageTest, LayoutViewPlacesRowsAtTheirLayoutPositions) {
+  TForm_AnsichtEinstellen layout;
+  Form_AnsichtEinstellen = &layout;
+  layout.LayoutLeft[0] = 5;
+  layout.LayoutTop[0] = 6;
+  layout.LayoutWidth[0] = 400;
+  layout.LayoutHeight[0] = 300;
+  layout.LayoutLeft[3] = 100;  // slot 2
+  layout.LayoutTop[3] = 50;
+  layout.LayoutWidth[3] = 140;
+  w.PrinterCounter[2] = 1;
+  TForm_Main::SetTag(page.PopupMenu_DruckerAnsicht, 1);
+  page.SpeedButton_ZaehlerClick(1);
+
+  EXPECT_EQ(page.Image_Ansicht->geometry(), QRect(5, 6, 400, 300));
+  EXPECT_TRUE(shown(page.Image_Ansicht));
+  for (QLabel* h : page.HeaderLabels) EXPECT_FALSE(shown(h));
+  EXPECT_EQ(row(2).Number->geometry(), QRect(100, 50, 140, 21));
+  EXPECT_EQ(row(2).Location->geometry(), QRect(100, 73, 140, 21));
+  EXPECT_EQ(row(2).Group->geometry().top(), 96);
+  EXPECT_EQ(row(2).State->geometry().top(), 142);
+  EXPECT_EQ(row(2).StateGlyph->geometry(), QRect(219, 142, 21, 21));
+  EXPECT_EQ(row(2).CheckBox->geometry().topLeft(), QPoint(104, 54));
+  EXPECT_EQ(row(2).Number->text(), "Zähler 1");
+  EXPECT_EQ(row(2).Location->alignment(), Qt::AlignCenter);
+
+  TForm_Main::SetTag(page.PopupMenu_DruckerAnsicht, 0);
+  page.ShowCurrentCounter();
+  EXPECT_FALSE(shown(page.Image_Ansicht));
+  EXPECT_EQ(row(2).Number->text(), "1");
+  EXPECT_EQ(row(2).Location->geometry(), QRect(10 + 21 + 2, 4 + 29 + 29, 120, 21));
+  Form_AnsichtEinstellen = nullptr;
+}
+
+}  // namespace
