@@ -239,7 +239,7 @@ TEST_F(CounterDataTest, CountsStoredWhileAPrinterIsTakenOutAreNeverCountedTwice)
     for (std::int32_t n = 1; !stop.load(); ++n) poller.StorePrinterCount(n);
   });
   int doubled = 0;
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 20000; ++round) {
     z.AddPrinterToCounter(1, 1);
     std::this_thread::yield();
     z.TakePrinterOutOfCounter(1, 1);
