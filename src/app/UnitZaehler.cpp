@@ -176,6 +176,8 @@ TFrame_Zaehler::TFrame_Zaehler(QWidget* owner, TFrame_DruckerCore& printers)
     ShowPresentRows();
   };
   Words.CounterWord = [this] { return TextZaehler; };
+  Words.CountRunningCounters = [this] { return CountRunningCounters(); };
+  Words.CounterOfPrinter = [this](unsigned slot) { return CounterOfPrinter(slot); };
 
   hide();
   SelectPage(0);
@@ -846,6 +848,7 @@ void TFrame_Zaehler::setViewTicks(QMenu* menu, int view) {
 }
 
 void TFrame_Zaehler::SpeedButton_AnsichtClick(QObject*) {
+  setViewTicks(PopupMenu_DruckerAnsicht, ViewTag());
   MenuItem_DruckerAnsichtLayoutEinstellen->setEnabled(ViewTag() == 1);
   const QRect g = SpeedButton_Ansicht->geometry();
   PopupAt(PopupMenu_DruckerAnsicht, SpeedButton_Ansicht->parentWidget()->mapToGlobal(

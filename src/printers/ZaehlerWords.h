@@ -37,4 +37,8 @@ struct ZaehlerWords {
   std::function<void()> ArrangeRows;      // on the user-interface thread
   // The word the counters page uses for a counter ("Zähler").
   std::function<QString()> CounterWord;
+  // Queries of the counters page for the printer page and its sequencing
+  // (empty: no counter runs).
+  std::function<int()> CountRunningCounters;
+  std::function<int(unsigned slot)> CounterOfPrinter;
 };
