@@ -6,9 +6,11 @@
 #include "app/UnitMessage.h"
 #include "platform/DataRoot.h"
 #include "printers/PrinterLink.h"
+#include "platform/MessageService.h"
 #include "platform/ShellFiles.h"
 #include "platform/TextList.h"
 
+#include <QApplication>
 #include <QDir>
 #include <cstdlib>
 #include <QLabel>
@@ -76,6 +78,9 @@ TFrame_Drucker::TFrame_Drucker(QWidget* owner) : QWidget(owner) {
   layout->addWidget(Panel_Top);
   layout->addStretch();
   layout->addWidget(Panel_Aktion);
+  SpeedButton_Start = new QToolButton(Panel_Aktion);
+  SpeedButton_Start->setObjectName(QStringLiteral("SpeedButton_Start"));
+  SpeedButton_Start->setText(QStringLiteral("Starten"));
   Timer_Herzschlag = new QTimer(this);
   Timer_Herzschlag->setObjectName(QStringLiteral("Timer_Herzschlag"));
   PopupMenu_DruckerAnsicht = new QMenu(this);
@@ -108,12 +113,51 @@ void TFrame_Drucker::StopHeartbeat() {
 void TFrame_Drucker::EnableAfterAction() {
   Panel_Top->setEnabled(true);
   Panel_Aktion->setEnabled(true);
+  SpeedButton_Start->setEnabled(true);
   if (!Form_Main) return;
   for (QWidget* w : std::initializer_list<QWidget*>{Form_Main->SpeedButton_Gruppen, Form_Main->SpeedButton_Drucker,
                                                     Form_Main->SpeedButton_Zaehler, Form_Main->SpeedButton_Service,
                                                     Form_Main->SpeedButton_Hilfe, Form_Main->SpeedButton_Kaufen,
                                                     Form_Main->Label_LinksOben})
     if (w) w->setEnabled(true);
+}
+
+void TFrame_Drucker::SetBusyCursor(bool busy) {
+  if (busy == busyCursor_) return;
+  busyCursor_ = busy;
+  if (busy)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+void TFrame_Drucker::LockPageForAction() {
+  Panel_Top->setEnabled(false);
+  Panel_Aktion->setEnabled(false);
+  SpeedButton_Start->setEnabled(false);
+  if (!Form_Main) return;
+  for (QWidget* w : std::initializer_list<QWidget*>{Form_Main->SpeedButton_Gruppen, Form_Main->SpeedButton_Drucker,
+                                                    Form_Main->SpeedButton_Zaehler, Form_Main->SpeedButton_Service})
+    if (w) w->setEnabled(false);
+}
+
+void TFrame_Drucker::CloseGroupForReadBack() {
+  if (Form_Main) Form_Main->CloseGroup();
+}
+
+// The restored group has no file of its own: it must be saved under a new
+// name, so it counts as unsaved.
+int TFrame_Drucker::OpenReadBackGroup(const QString& path) {
+  if (!Form_Main) return -1;
+  const int result = Form_Main->OpenGroupFile(path, 0, 0);
+  if (result != 0) return result;
+  Form_Main->FrameAuswahl->SetGroupPath(QString());
+  Form_Main->SpeedButton_DrucktextgruppeSpeichern->setVisible(true);
+  Form_Main->FrameAuswahl->hide();
+  ShowFrame();
+  HideFrame();
+  Form_Main->SpeedButton_GruppenClick(Form_Main);
+  return 0;
 }
 
 void TFrame_Drucker::FatalStartFailure() {
@@ -149,9 +193,26 @@ QString TFrame_Drucker::TmpFolder() const {
 void TFrame_Drucker::SpeedButton_SuchenClick(QObject*) { mode_ = 3; }
 
 void TFrame_Drucker::SpeedButton_StartClick(QObject*) {
-  // No printer link yet: the search finds nothing and the page goes back
-  // to its overview.
-  if (mode_ == 3) {
+  if (!Panel_Aktion->isEnabled() || !SpeedButton_Start->isEnabled()) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
+  }
+  if (mode_ == 1) {
+    StartSave();
+  } else if (mode_ == 2) {
+    // The read-back closes the open group: unsaved changes are saved first.
+    if (Form_Main && !Form_Main->SpeedButton_DrucktextgruppeSpeichern->isHidden()) {
+      Form_Main->SpeedButton_GruppenClick(Form_Main);
+      const QStringList& t = Form_Main->FrameService->MessageTexts;
+      platform::ShowMessage(platform::MessageKind::Error,
+                            t.value(TFrame_Service::kUnsavedText1) + QStringLiteral(" \n") +
+                                t.value(TFrame_Service::kUnsavedText2) + QStringLiteral(" \n\n"));
+      return;
+    }
+    StartOpen();
+  } else if (mode_ == 3) {
+    // No printer link yet: the search finds nothing and the page goes back
+    // to its overview.
     ++SearchStarts;
     mode_ = 0;
   }

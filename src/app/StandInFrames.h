@@ -58,6 +58,10 @@ class TFrame_Drucker : public QWidget, public TFrame_DruckerCore {
   void StopHeartbeat() override;
   void EnableAfterAction() override;
   void FatalStartFailure() override;
+  void SetBusyCursor(bool busy) override;
+  void LockPageForAction() override;
+  void CloseGroupForReadBack() override;
+  int OpenReadBackGroup(const QString& path) override;
   QString UiText(const QString& german) const override;
   void SpeedButton_SuchenClick(QObject* sender);
   void SpeedButton_StartClick(QObject* sender);
@@ -69,11 +73,13 @@ class TFrame_Drucker : public QWidget, public TFrame_DruckerCore {
 
   QWidget* Panel_Top = nullptr;
   QWidget* Panel_Aktion = nullptr;
+  QToolButton* SpeedButton_Start = nullptr;
   QTimer* Timer_Herzschlag = nullptr;
   QMenu* PopupMenu_DruckerAnsicht = nullptr;
 
  private:
   int mode_ = 0;
+  bool busyCursor_ = false;
 };
 
 // PC and service page.

@@ -9,6 +9,7 @@
 #include "printers/PrinterLink.h"
 #include "printers/Thread_AdresseDrucker.h"
 #include "printers/Thread_DownloadDT.h"
+#include "printers/Thread_DownloadRestore.h"
 #include "printers/Thread_StatusDrucker.h"
 #include "printers/Thread_Verbindungen.h"
 #include "printers/UnitServiceEthernet.h"
@@ -53,6 +54,8 @@ TFrame_DruckerCore::TFrame_DruckerCore() {
   SetThreadFactory(WorkerThreadKind::Search, [this] { return new Thread_Verbindungen(*this); });
   SetThreadFactory(WorkerThreadKind::Status, [this] { return new Thread_StatusDrucker(*this); });
   SetThreadFactory(WorkerThreadKind::Download, [this] { return new Thread_DownloadDT(*this, CurrentPrinter.load()); });
+  SetThreadFactory(WorkerThreadKind::Restore, [this] { return new Thread_DownloadRestore(*this); });
+  createSequenceTimers();
 }
 
 void TFrame_DruckerCore::SetProgressText(const QString& text) {
@@ -66,6 +69,8 @@ QString TFrame_DruckerCore::GetProgressText() const {
 }
 
 TFrame_DruckerCore::~TFrame_DruckerCore() {
+  delete Timer_Speichern;
+  delete Timer_Oeffnen;
   for (int k = 0; k < WorkerThreadKind::Count; ++k) ControlThread(k, 0);
   delete lock_;
 }

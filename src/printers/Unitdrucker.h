@@ -89,12 +89,23 @@ struct PrinterRow {
   bool RemoteMenuHandler = true;
   // The state and target-group buttons with their arrows.
   bool ButtonsEnabled = true;
+  // Click handler of the mark box and the mark label (RowMarkHandler).
+  int MarkHandler = 0;
+  // The target label opens the target-group menu on mouse-up.
+  bool GroupTargetMenuHandler = true;
 };
+
+// Click handlers of a row's mark box and mark label.
+namespace RowMarkHandler {
+enum : std::uint8_t { None = 0, Multi = 1, Single = 2 };
+}
 
 // Thread kinds.
 namespace WorkerThreadKind {
 enum : std::uint8_t { Address = 0, Download = 1, Restore = 2, Search = 3, Status = 4, Xcom = 5, Count = 6 };
 }
+
+class QTimer;
 
 class TFrame_DruckerCore {
  public:
@@ -175,6 +186,29 @@ class TFrame_DruckerCore {
   // A status word ("OK", "FEHLER", "SPEICHERN", ...) in the user's language.
   virtual QString StatusWords(const QString& german) const { return UiText(german); }
 
+  // ---- download and read-back sequencing (user-interface thread)
+  // The two machines run one step per tick; the state is the timer's "Tag"
+  // property (0 idle).
+  QTimer* Timer_Speichern = nullptr;
+  QTimer* Timer_Oeffnen = nullptr;
+  void Timer_SpeichernTimer(QObject* sender);
+  void Timer_OeffnenTimer(QObject* sender);
+  // Start of a download over the marked printers / a read-back of the marked
+  // printer: locks the page, empties the state texts and starts the machine.
+  void StartSave();
+  void StartOpen();
+  // The first slot from n on that is present and marked; -1 when none (or n
+  // outside 0..29).
+  int NextMarkedPrinter(int n);
+  // The counter (1..5) that counts on the printer of a slot, 0 when none.
+  virtual int CounterOfPrinter(int slot);
+  // A row that takes no clicks while a machine runs, and its handlers of the
+  // mode (RowMarkHandler) again afterwards.
+  void MakeRowInert(int slot);
+  void RestoreRow(int slot, int markHandler);
+  static int TimerTag(const QTimer* timer);
+  static void SetTimerTag(QTimer* timer, int tag);
+
   // ---- counter words of the counters page shared with the status poller
   ZaehlerWords Counters;
   // This installation's identifier, sent in the counter-object commands.
@@ -213,6 +247,17 @@ class TFrame_DruckerCore {
   // The connection settings the search reads.
   std::function<ConnectionSettings()> ReadConnectionSettings;
 
+  // The hourglass while a machine runs.
+  virtual void SetBusyCursor(bool /*busy*/) {}
+  // Disables the page, its Start button and the main window's page buttons
+  // for a download or read-back.
+  virtual void LockPageForAction() {}
+  // The read-back closes the open group before it starts and opens the
+  // restored group as a new, unsaved group at its end (user-interface
+  // thread). The open returns the group loader's result (0 loaded).
+  virtual void CloseGroupForReadBack() {}
+  virtual int OpenReadBackGroup(const QString& /*path*/) { return 0; }
+
   // A window text by its German default (the language file may replace it).
   virtual QString UiText(const QString& german) const { return german; }
 
@@ -229,6 +274,16 @@ class TFrame_DruckerCore {
   std::mutex factoryMutex_;
   mutable std::mutex progressMutex_;
   QString progressText_;
+
+  void createSequenceTimers();
+  // The machines' own variables (user-interface thread only).
+  bool ownerAllows(int slot, std::uint8_t stateField, bool& error);
+  void finishRun(QTimer* timer, int kindToStop, int markHandler, bool& error);
+  int saveSlot_ = -1;
+  bool saveError_ = false;
+  int saveCurrentBefore_ = -1;
+  int openSlot_ = -1;
+  bool openError_ = false;
 };
 
 // Holds the printer-table lock for a scope.

@@ -18,9 +18,83 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QThread>
+
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+// Stands in for the address resolver and the status poller, which would
+// talk to the simulated printer on their own: runs until it is stopped.
+// A thread told to hold on ignores the stop until it is let go.
+class IdleThread : public platform::WorkerThread {
+ public:
+  explicit IdleThread(std::atomic<bool>* hold = nullptr) : WorkerThread(QStringLiteral("Idle")), hold_(hold) {}
+  ~IdleThread() override {
+    Terminate();
+    WaitFor();
+  }
+
+ protected:
+  void Execute() override {
+    while (!Terminated() || (hold_ && hold_->load())) QThread::msleep(2);
+  }
+
+ private:
+  std::atomic<bool>* hold_;
+};
+
+// The printer table with the page's hooks recorded: the state texts each row
+// showed, the group hooks of the read-back and the page's lock and unlock.
+class SequenceTable : public TestTable {
+ public:
+  SequenceTable() {
+    SetThreadFactory(WorkerThreadKind::Address, [this] { return new IdleThread(&holdIdle); });
+    SetThreadFactory(WorkerThreadKind::Status, [this] { return new IdleThread(&holdIdle); });
+  }
+  void RowChanged(int slot) override {
+    for (int id : {int(PrinterFieldId::SaveStateText), int(PrinterFieldId::OpenStateText)}) {
+      const QString text = Rows[slot].Labels[id - 3].mid(1);
+      auto& seen = id == PrinterFieldId::SaveStateText ? saveStates : openStates;
+      auto& last = id == PrinterFieldId::SaveStateText ? lastSave_[slot] : lastOpen_[slot];
+      if (text != last) {
+        last = text;
+        seen.emplace_back(slot, text);
+        if (onState) onState(slot, text);
+      }
+    }
+  }
+  void StartHeartbeat() override { heartbeat = true; }
+  void StopHeartbeat() override { heartbeat = false; }
+  void LockPageForAction() override { ++locks; }
+  void EnableAfterAction() override { ++unlocks; }
+  void SetBusyCursor(bool b) override { busy = b; }
+  void FatalStartFailure() override { ++fatal; }
+  void CloseGroupForReadBack() override { ++groupsClosed; }
+  int OpenReadBackGroup(const QString& path) override {
+    opened << path;
+    return openResult;
+  }
+  // The texts a slot's state showed, in order.
+  QStringList states(int slot, bool save) const {
+    QStringList l;
+    for (const auto& [s, text] : save ? saveStates : openStates)
+      if (s == slot) l << text;
+    return l;
+  }
+
+  std::vector<std::pair<int, QString>> saveStates, openStates;
+  std::function<void(int, const QString&)> onState;
+  std::atomic<bool> holdIdle{false};
+  int locks = 0, unlocks = 0, fatal = 0, groupsClosed = 0, openResult = 0;
+  bool busy = false;
+  QStringList opened;
+
+ private:
+  std::array<QString, kPrinterSlots> lastSave_, lastOpen_;
+};
 
 class DownloadTest : public ::testing::Test {
  protected:
@@ -64,8 +138,8 @@ class DownloadTest : public ::testing::Test {
   // Writes print texts "T<i>.w56" and a V06.00 group file naming them.
   QString writeGroup(int type, const std::vector<std::function<void(TFrame_Drucktext&)>>& fills,
                      const QString& nameOverride = QString()) {
-    QStringList lines = {"V06.00", "Gruppe", QString::number(type), "", QString::number(fills.size()), "490", "0",
-                         "0", "", ""};
+    QStringList lines = {"V06.00", "-", QString::number(type), "Gruppe", QString::number(fills.size()), "490", "0",
+                         "0", "", "-"};
     for (size_t i = 0; i < fills.size(); ++i) {
       TFrame_Drucktext f;
       fills[i](f);
@@ -110,7 +184,7 @@ class DownloadTest : public ::testing::Test {
 
   testsupport::ScopedDataRoot root;
   QTemporaryDir dir;
-  TestTable t;
+  SequenceTable t;
   printersim::PrinterSim sim;
   printersim::SimPrinterState state{sim};
   printersim::SimDownloadCommands printer{sim, state};

@@ -73,6 +73,7 @@ TEST(ControlThreadTest, StartReplacesStopIsIdempotentAndBadArgumentsFail) {
   EXPECT_EQ(t.ControlThread(WorkerThreadKind::Status, 2), -1);
   EXPECT_EQ(t.ControlThread(-1, 0), -1);
   // A kind whose thread cannot be made is a failed start.
+  t.SetThreadFactory(WorkerThreadKind::Restore, {});
   EXPECT_EQ(t.ControlThread(WorkerThreadKind::Restore, 1), -1);
 }
 

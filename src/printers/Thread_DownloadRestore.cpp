@@ -1,0 +1,296 @@
+#include "printers/Thread_DownloadRestore.h"
+
+#include "model/RasterFile.h"
+#include "model/UnitZipUnzip.h"
+#include "platform/Settings.h"
+#include "platform/ShellFiles.h"
+#include "platform/TextList.h"
+#include "printers/PrinterFileTransfer.h"
+#include "printers/PrinterLink.h"
+#include "printers/Unitdrucker.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// More print texts than the largest printer holds is no group.
+constexpr int kMaxTexts = 96;
+
+// Names in a fetched group file and in a fetched archive come from the
+// printer: only a bare file name may become a file of the restore folder.
+bool bareName(const QString& name) {
+  return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+         name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char(':'));
+}
+
+bool toInt(const QString& s, int& v) {
+  bool ok = false;
+  v = s.trimmed().toInt(&ok);
+  return ok;
+}
+
+QByteArray fmt(const char* f, unsigned a) { return QString::asprintf(f, a).toLatin1(); }
+QByteArray fmt(const char* f, unsigned a, unsigned b) { return QString::asprintf(f, a, b).toLatin1(); }
+
+}  // namespace
+
+Thread_DownloadRestore::Thread_DownloadRestore(TFrame_DruckerCore& frame)
+    : WorkerThread(QStringLiteral("Restore")), frame_(frame) {}
+
+Thread_DownloadRestore::~Thread_DownloadRestore() {
+  Terminate();
+  WaitFor();
+}
+
+QString Thread_DownloadRestore::RestoreFolder() const { return frame_.TmpFolder() + QStringLiteral("RESTORE/"); }
+
+QString Thread_DownloadRestore::word(const QString& german) const { return frame_.StatusWords(german); }
+
+void Thread_DownloadRestore::pause(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!Terminated() && clock.elapsed() < ms) QThread::msleep(5);
+}
+
+void Thread_DownloadRestore::Init() {
+  frame_.CloseGroupForReadBack();
+  const int current = frame_.GetCurrentPrinter();
+  if (current < 0 || current >= kPrinterSlots) return;
+  PrinterLockGuard lock(frame_);
+  const struct_Verbindung& p = frame_.Printers[current];
+  MaxDateFields = p.MaxDateFields;
+  MaxDateType = p.MaxDateType;
+  TextSlots = p.TextSlots;
+  MaxTextLength = p.MaxTextLength;
+}
+
+// ---- printer commands -------------------------------------------------------
+
+int Thread_DownloadRestore::command(const QByteArray& line, QByteArray& reply, int timeoutMs) {
+  reply.clear();
+  LinkLockGuard lock;
+  return LinkSendCommand(LinkHandle.load(), line, reply, timeoutMs) == 0 ? 0 : -1;
+}
+
+int Thread_DownloadRestore::fetch(const QString& local, const QByteArray& name) {
+  LinkLockGuard lock;
+  return LinkFetchFile(local, name, 0);
+}
+
+int Thread_DownloadRestore::EnterTransferState() {
+  const QByteArray serviceWord = platform::Settings::instance().serviceWord().toLatin1();
+  QByteArray reply;
+  if (command("ENABLE 0", reply, 1000) != 0) return -1;
+  if (!reply.isEmpty()) return -2;
+  if (command("STATUS 0 50 " + serviceWord, reply, 1000) != 0) return -3;
+  if (!reply.isEmpty()) return -4;
+  for (int i = 0; i < 22; ++i) {
+    if (i > 0) pause(StatusPauseMs);
+    if (command("STATUS 0", reply, 1000) != 0) return -5;
+    int state = 0;
+    char text[64] = {};
+    if (std::sscanf(reply.constData(), "%d %63s", &state, text) != 2) return -6;
+    if (QByteArray(text) != serviceWord) return -7;
+    if (state == 50) return 0;
+  }
+  return -8;
+}
+
+void Thread_DownloadRestore::LeaveTransferState() {
+  QByteArray reply;
+  command("STATUS 0 60 " + platform::Settings::instance().serviceWord().toLatin1(), reply, 1000);
+}
+
+QByteArray Thread_DownloadRestore::groupFileName() const {
+  const QByteArray folder = TextSlots == 32 ? QByteArray() : QByteArray("BACKUP0\\");
+  return folder + (Mode == 1 ? "GROUP.GW5" : "GROUP.ZIP");
+}
+
+// ---- print texts ----------------------------------------------------------------
+
+int Thread_DownloadRestore::FetchPrintText(int n, const QString& target) {
+  if (Mode != 1 && Mode != 2) return -10;
+  if (n < 1) return -30;
+  const char* ext = Mode == 1 ? "ZW5" : "ZIP";
+  const unsigned number = unsigned((n - 1) % 32 + 1);
+  const unsigned folder = unsigned((n - 1) / 32);
+  const QString tmp = frame_.TmpFolder();
+  const QString local = tmp + QString::asprintf("DT%03u.%s", unsigned(n), ext);
+  const QByteArray name = TextSlots == 32 ? fmt("DT%03u.", number) + ext : fmt("BACKUP%u\\DT%03u.", folder, number) + ext;
+  if (fetch(local, name) != 0) return -30;
+
+  if (Mode == 1) return RasterFileUnpack(local, target) < 0 ? -40 : 0;
+
+  std::unique_ptr<TForm_ZipUnzip> own;
+  TForm_ZipUnzip* zip = Form_ZipUnzip;
+  if (!zip) {
+    own = std::make_unique<TForm_ZipUnzip>();
+    zip = own.get();
+  }
+  const auto lock = zip->Lock();
+  if (zip->SetTempFolder(tmp + QStringLiteral("RestoreZip")) != 0) return -41;
+  // The archive comes from the printer: it must hold one print text under a
+  // bare name before anything of it is written. It is unpacked apart from
+  // the restored files, so that its entry cannot replace one of them.
+  QString entry;
+  if (zip->GetSingleEntryName(local, QString(), entry) != 1 || !bareName(entry)) return -43;
+  const QString unpackFolder = tmp + QStringLiteral("RestoreZip/Entry/");
+  QDir(unpackFolder).removeRecursively();
+  if (!QDir().mkpath(unpackFolder)) return -42;
+  if (zip->Unzip(local, unpackFolder, QString()) != 0) return -42;
+  if (!QFileInfo(unpackFolder + entry).isFile()) return -43;
+  if (QFileInfo::exists(target)) platform::ShellDeletePath(target, 1);
+  if (platform::ShellRenamePath(unpackFolder + entry, target) < 0) return -44;
+  return 0;
+}
+
+bool Thread_DownloadRestore::ReadGroupLayout(const QStringList& lines, int mode, int& count, QStringList& names,
+                                             QString& groupName) {
+  count = 0;
+  names.clear();
+  groupName.clear();
+  int countLine = -1, firstName = 4, nameLine = 2;  // name of print text n at firstName + n - 1
+  if (mode == 1) {
+    count = 32;
+  } else if (mode == 2) {
+    const QString version = lines.value(0).trimmed();
+    if (version == QLatin1String("V02.00")) {
+      count = 32;
+    } else if (version == QLatin1String("V03.00") || version == QLatin1String("V04.00")) {
+      countLine = 3;
+    } else if (version == QLatin1String("V05.00")) {
+      countLine = 4, firstName = 9, nameLine = 3;
+    } else if (version == QLatin1String("V06.00")) {
+      countLine = 4, firstName = 10, nameLine = 3;
+    } else {
+      return false;
+    }
+  } else {
+    return false;
+  }
+  if (countLine >= 0 && (countLine >= lines.size() || !toInt(lines[countLine], count))) return false;
+  if (count < 0 || count > kMaxTexts || nameLine >= lines.size() || firstName + count - 1 >= lines.size())
+    return false;
+  groupName = lines[nameLine].trimmed();
+  if (!bareName(groupName)) return false;
+  for (int n = 1; n <= count; ++n) {
+    const QString name = lines[firstName + n - 1].trimmed();
+    if (!bareName(name)) return false;
+    names << name;
+  }
+  return true;
+}
+
+// ---- user interface -----------------------------------------------------------------
+
+void Thread_DownloadRestore::SetOpenState(const QString& text) {
+  if (Slot < 0 || Slot >= kPrinterSlots) return;
+  bool changed = false;
+  {
+    PrinterLockGuard lock(frame_);
+    if (frame_.Printers[Slot].OpenStateText != text) {
+      frame_.Printers[Slot].OpenStateText = text;
+      changed = true;
+    }
+  }
+  if (changed) Synchronize([this] { frame_.RefreshAllRows(); });
+}
+
+int Thread_DownloadRestore::OpenRestoredGroup() { return frame_.OpenReadBackGroup(GroupPath); }
+
+void Thread_DownloadRestore::PostResult(int result) {
+  Synchronize([this, result] { frame_.OpenResult = result; });
+}
+
+// ---- the read-back ------------------------------------------------------------------
+
+void Thread_DownloadRestore::Execute() {
+  int result = -1;
+  bool failed = false;
+  auto fail = [&](const QString& german) {
+    if (!german.isEmpty()) SetOpenState(word(german));
+    failed = true;
+  };
+  try {
+    Synchronize([this] { Init(); });
+
+    Slot = frame_.NextMarkedPrinter(0);
+    if (Slot < 0) throw 0;
+
+    bool connected = false;
+    for (int i = 0; i < ConnectTries && !connected && !Terminated(); ++i) {
+      if (i > 0) pause(ConnectPauseMs);
+      if (Terminated()) break;
+      connected = frame_.ConnectPrinter(Slot) == 1;
+    }
+    if (!connected && Terminated()) {
+      // Stopped while connecting: nothing was asked of the printer. A
+      // cancelled read-back is no success.
+      SetOpenState(word(QStringLiteral("ABBRUCH")));
+      PostResult(-1);
+      Terminate();
+      return;
+    }
+    if (!connected) throw QStringLiteral("FEHLER VERBINDEN");
+    if (EnterTransferState() != 0) throw QStringLiteral("FEHLER DRUCKER STATUS");
+
+    const QString localGroup = frame_.TmpFolder() + QStringLiteral("GROUP.GW5");
+    Mode = 2;
+    if (fetch(localGroup, groupFileName()) != 0) {
+      Mode = 1;
+      if (fetch(localGroup, groupFileName()) != 0) {
+        Mode = 0;
+        throw QStringLiteral("FEHLER LEER");
+      }
+    }
+    QStringList lines;
+    const bool read = platform::loadTextList(localGroup, lines);
+    QFile::remove(localGroup);
+    QStringList names;
+    QString groupName;
+    if (!read || !ReadGroupLayout(lines, Mode, TextCount, names, groupName)) throw QStringLiteral("FEHLER DATEN");
+
+    const QString folder = RestoreFolder();
+    platform::ShellDeletePath(folder + QStringLiteral("*.*"), 0);
+    if (!QDir().mkpath(folder)) throw QStringLiteral("FEHLER");
+
+    for (int n = 1; n <= TextCount; ++n) {
+      if (Terminated()) throw QStringLiteral("ABBRUCH");
+      SetOpenState(word(QStringLiteral("ÖFFNEN")) + QLatin1Char(' ') + QString::number(n * 100 / TextCount) +
+                   QLatin1Char('%'));
+      if (FetchPrintText(n, folder + names[n - 1]) != 0) throw QStringLiteral("FEHLER");
+    }
+
+    GroupPath = folder + groupName + QStringLiteral(".gw5");
+    if (fetch(GroupPath, groupFileName()) != 0) throw QStringLiteral("FEHLER");
+    LeaveTransferState();
+
+    int opened = -1;
+    Synchronize([this, &opened] { opened = OpenRestoredGroup(); });
+    if (opened != 0) {
+      // The group loader has said why; the row must not read "OK".
+      SetOpenState(word(QStringLiteral("FEHLER DATEN")));
+    } else {
+      SetOpenState(word(QStringLiteral("OK")));
+      result = 1;
+    }
+  } catch (const QString& german) {
+    fail(german);
+  } catch (int) {
+    fail(QString());
+  } catch (...) {
+    fail(QStringLiteral("FEHLER DATEN"));
+  }
+  if (failed) {
+    LeaveTransferState();
+    result = -1;
+  }
+  PostResult(result);
+  Terminate();
+}

@@ -1,0 +1,287 @@
+#include "ReadBackFixture.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+using Fill = std::function<void(TFrame_Drucktext&)>;
+using readbacktest::groupFile;
+using readbacktest::packedOf;
+using readbacktest::ReadBackTest;
+using readbacktest::zipOf;
+
+TEST(GroupLayoutTest, VersionsCountsNamesAndRefusals) {
+  auto names = [](int n, int first = 1) {
+    QStringList l;
+    for (int i = first; i < first + n; ++i) l << QStringLiteral("T%1.w56").arg(i);
+    return l;
+  };
+  struct Case {
+    const char* what;
+    int mode;
+    QStringList lines;
+    bool ok;
+    int count;
+    QString group, first, last;
+  };
+  const QStringList v6Head = {"V06.00", "-", "0", "Eier", "5", "490", "0", "0", "", "-"};
+  const std::vector<Case> cases = {
+      {"V06.00: names from line 10, group name line 3", 2, v6Head + names(5) + QStringList{"-"}, true, 5, "Eier",
+       "T1.w56", "T5.w56"},
+      {"V05.00: names from line 9", 2,
+       QStringList{"V05.00", "-", "0", "Eier", "2", "490", "0", "", "-"} + names(2) + QStringList{"-"}, true, 2,
+       "Eier", "T1.w56", "T2.w56"},
+      {"V03.00: count line 3, group name line 2", 2, QStringList{"V03.00", "10", "Eier", "1"} + names(1), true, 1,
+       "Eier", "T1.w56", "T1.w56"},
+      {"V02.00: always 32", 2, QStringList{"V02.00", "x", "Eier", "x"} + names(32), true, 32, "Eier", "T1.w56",
+       "T32.w56"},
+      {"old group file: 32 whatever its head", 1, QStringList{"?", "x", "Alt", "x"} + names(32), true, 32, "Alt",
+       "T1.w56", "T32.w56"},
+      {"unknown version", 2, QStringList{"V07.00", "-", "0", "Eier", "1"} + names(1), false, 0, "", "", ""},
+      {"count not a number", 2, QStringList{"V03.00", "0", "Eier", "zwei"} + names(2), false, 0, "", "", ""},
+      {"more texts than a printer holds", 2, QStringList{"V03.00", "0", "Eier", "97"} + names(97), false, 0, "", "",
+       ""},
+      {"negative count", 2, QStringList{"V03.00", "0", "Eier", "-1"}, false, 0, "", "", ""},
+      {"fewer name lines than texts", 2, QStringList{"V03.00", "0", "Eier", "3"} + names(2), false, 0, "", "", ""},
+      {"a text name with a folder part", 2, QStringList{"V03.00", "0", "Eier", "1", "..\\..\\evil.w56"}, false, 0,
+       "", "", ""},
+      {"a group name with a folder part", 2, QStringList{"V03.00", "0", "../evil", "1"} + names(1), false, 0, "", "",
+       ""},
+      {"an empty group name", 2, QStringList{"V03.00", "0", "", "1"} + names(1), false, 0, "", "", ""},
+      {"old group file too short", 1, QStringList{"?", "x", "Alt", "x"} + names(31), false, 0, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int count = -5;
+    QStringList list;
+    QString group;
+    ASSERT_EQ(Thread_DownloadRestore::ReadGroupLayout(c.lines, c.mode, count, list, group), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(group, c.group);
+    ASSERT_EQ(list.size(), c.count);
+    EXPECT_EQ(list.first(), c.first);
+    EXPECT_EQ(list.last(), c.last);
+  }
+}
+
+// ---- whole read-backs ----------------------------------------------------------
+
+class NetworkReadBack : public ReadBackTest {
+ protected:
+  void SetUp() override { startPrinter(false); }
+};
+
+TEST_F(NetworkReadBack, ADownloadedGroupComesBackAsItWasAndOpensWithoutAFile) {
+  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+  ASSERT_EQ(download(group), "OK");
+
+  EXPECT_EQ(readBack(), "OK");
+  EXPECT_EQ(t.OpenResult.load(), 1);
+  EXPECT_EQ(t.groupsClosed, 1) << "the open group is closed first";
+  ASSERT_EQ(t.opened, QStringList{restore() + "Gruppe.gw5"});
+  EXPECT_EQ(testsupport::readFile(restore() + "Gruppe.gw5"), testsupport::readFile(group));
+  for (const char* name : {"T1.w56", "T2.w56"}) {
+    EXPECT_FALSE(testsupport::readFile(dir.filePath(name)).isEmpty());
+    EXPECT_EQ(testsupport::readFile(restore() + name), testsupport::readFile(dir.filePath(name))) << name;
+  }
+  EXPECT_EQ(t.states(slot, false), (QStringList{"ÖFFNEN 50%", "ÖFFNEN 100%", "OK"}));
+
+  // Into the PC state first, then the group file and the zipped texts of a
+  // 96-slot printer, then back to Stop.
+  ASSERT_GE(log().size(), 3);
+  EXPECT_EQ(log()[0], "ENABLE 0");
+  EXPECT_EQ(log()[1], "STATUS 0 50 " + word);
+  EXPECT_EQ(fetches("BACKUP0\\GROUP.ZIP"), 2) << "read, then kept as the restored group file";
+  EXPECT_EQ(fetches("BACKUP0\\DT001.ZIP"), 1);
+  EXPECT_EQ(fetches("BACKUP0\\DT002.ZIP"), 1);
+  EXPECT_EQ(fetches("BACKUP0\\GROUP.GW5"), 0);
+  expectStoppedAfterwards();
+  EXPECT_EQ(state.get().state, 60);
+  EXPECT_FALSE(QFileInfo::exists(t.TmpFolder() + "GROUP.GW5")) << "the scratch copy is gone";
+}
+
+TEST_F(NetworkReadBack, PrintTextFortyOfANinetySixSlotPrinterLiesInItsSecondBackupFolder) {
+  sim.setFile("BACKUP1\\DT008.ZIP", zipOf({{"Vierzig.w56", "text 40"}}));
+  ASSERT_EQ(t.ConnectPrinter(slot), 1);
+  Thread_DownloadRestore th(t);
+  th.Mode = 2;
+  th.TextSlots = 96;
+  QDir().mkpath(th.RestoreFolder());
+  EXPECT_EQ(th.FetchPrintText(40, th.RestoreFolder() + "Ziel.w56"), 0);
+  EXPECT_EQ(testsupport::readFile(th.RestoreFolder() + "Ziel.w56"), "text 40");
+  EXPECT_EQ(testsupport::readFile(t.TmpFolder() + "DT040.ZIP"), sim.file("BACKUP1\\DT008.ZIP").value_or("x"));
+  th.Mode = 3;
+  EXPECT_EQ(th.FetchPrintText(40, th.RestoreFolder() + "Ziel.w56"), -10);
+}
+
+TEST_F(NetworkReadBack, FailuresShowTheirWordAndStillStopThePrinter) {
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    QString state;
+  };
+  const QByteArray gr = groupFile("Gruppe", {"A.w56", "B.w56"});
+  const QByteArray textA = zipOf({{"A.w56", "text A"}}), textB = zipOf({{"B.w56", "text B"}});
+  auto putGroup = [&](const QByteArray& g, const QByteArray& a, const QByteArray& b) {
+    sim.setFile("BACKUP0\\GROUP.ZIP", g);
+    if (!a.isNull()) sim.setFile("BACKUP0\\DT001.ZIP", a);
+    if (!b.isNull()) sim.setFile("BACKUP0\\DT002.ZIP", b);
+  };
+  const std::vector<Case> cases = {
+      {"no group on the printer", [] {}, "FEHLER LEER"},
+      {"unknown version", [&] { putGroup("V07.00\r\n-\r\n0\r\nG\r\n0\r\n", {}, {}); }, "FEHLER DATEN"},
+      {"a name that leaves the restore folder",
+       [&] { putGroup(groupFile("Gruppe", {"..\\..\\evil.w56"}), textA, {}); }, "FEHLER DATEN"},
+      {"a group name that leaves the restore folder", [&] { putGroup(groupFile("../evil", {"A.w56"}), textA, {}); },
+       "FEHLER DATEN"},
+      {"a print text missing", [&] { putGroup(gr, textA, {}); }, "FEHLER"},
+      {"a print text that is no archive", [&] { putGroup(gr, textA, "garbage, not a zip"); }, "FEHLER"},
+      {"an archive with two entries",
+       [&] { putGroup(gr, textA, zipOf({{"B.w56", "text B"}, {"C.w56", "text C"}})); }, "FEHLER"},
+      {"an archive entry that leaves its folder", [&] { putGroup(gr, textA, zipOf({{"../B.w56", "text B"}})); },
+       "FEHLER"},
+      {"ENABLE 0 refused",
+       [&] {
+         putGroup(gr, textA, textB);
+         sim.addFault({"ENABLE", printersim::FaultAction::Reply, 1, 1, "Fehler Syntax"});
+       },
+       "FEHLER DRUCKER STATUS"},
+      {"state 50 never comes",
+       [&] {
+         putGroup(gr, textA, textB);
+         printer.edit([](printersim::SimDownloadCommands::Values& v) { v.ignoreStateChange = true; });
+       },
+       "FEHLER DRUCKER STATUS"},
+      {"the printer falls silent",
+       [&] {
+         putGroup(gr, textA, textB);
+         sim.addFault({"STATUS", printersim::FaultAction::Silence, 2, 1, ""});
+       },
+       "FEHLER DRUCKER STATUS"},
+      {"the group loader refuses the group",
+       [&] {
+         putGroup(gr, textA, textB);
+         t.openResult = -45;
+       },
+       "FEHLER DATEN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* f : {"BACKUP0\\GROUP.ZIP", "BACKUP0\\DT001.ZIP", "BACKUP0\\DT002.ZIP"}) sim.removeFile(f);
+    sim.clearFaults();
+    printer.edit([](printersim::SimDownloadCommands::Values& v) { v.ignoreStateChange = false; });
+    state.edit([](printersim::SimPrinterState::Values& v) { v.state = 60; });
+    t.openResult = 0;
+    t.opened.clear();
+    c.setUp();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(readBack(), c.state);
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_EQ(t.OpenResult.load(), -1);
+    expectStoppedAfterwards();
+    if (c.state != "FEHLER DATEN" || t.openResult == 0) EXPECT_TRUE(t.opened.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(t.TmpFolder() + "evil.w56"));
+    EXPECT_FALSE(QFileInfo::exists(t.TmpFolder() + "B.w56"));
+    EXPECT_FALSE(QFileInfo::exists(restore() + "C.w56"));
+  }
+}
+
+TEST_F(NetworkReadBack, AFailedTextLeavesTheTextsFetchedSoFarAndNoGroupFile) {
+  sim.setFile("BACKUP0\\GROUP.ZIP", groupFile("Gruppe", {"A.w56", "B.w56"}));
+  sim.setFile("BACKUP0\\DT001.ZIP", zipOf({{"A.w56", "text A"}}));
+  testsupport::writeFile(restore() + "Alt.w56", "from an earlier read-back");
+  EXPECT_EQ(readBack(), "FEHLER");
+  EXPECT_EQ(testsupport::readFile(restore() + "A.w56"), "text A");
+  EXPECT_FALSE(QFileInfo::exists(restore() + "Gruppe.gw5"));
+  EXPECT_FALSE(QFileInfo::exists(restore() + "Alt.w56")) << "the restore folder is emptied first";
+}
+
+TEST_F(NetworkReadBack, AnEmptyGroupOpensEmpty) {
+  sim.setFile("BACKUP0\\GROUP.ZIP", groupFile("Leer", {}));
+  EXPECT_EQ(readBack(), "OK");
+  EXPECT_EQ(t.opened, QStringList{restore() + "Leer.gw5"});
+}
+
+TEST_F(NetworkReadBack, AnOldPrinterGivesThirtyTwoPackedTexts) {
+  t.Printers[slot].TextSlots = 32;
+  QStringList lines = {"V02.00", "-", "Alt", "-"};
+  for (int n = 1; n <= 32; ++n) {
+    lines << QStringLiteral("Alt%1.w56").arg(n);
+    sim.setFile(QString::asprintf("DT%03d.ZW5", n).toLatin1(), packedOf("old text " + QByteArray::number(n)));
+  }
+  const QByteArray file = lines.join("\r\n").toLatin1() + "\r\n";
+  sim.setFile("GROUP.GW5", file);
+  EXPECT_EQ(readBack(), "OK");
+  EXPECT_EQ(fetches("GROUP.ZIP"), 1) << "the new name is asked for first";
+  EXPECT_EQ(fetches("GROUP.GW5"), 2);
+  EXPECT_EQ(testsupport::readFile(restore() + "Alt1.w56"), "old text 1");
+  EXPECT_EQ(testsupport::readFile(restore() + "Alt32.w56"), "old text 32");
+  EXPECT_EQ(testsupport::readFile(restore() + "Alt.gw5"), file);
+  EXPECT_EQ(t.opened, QStringList{restore() + "Alt.gw5"});
+
+  // A packed text that does not unpack.
+  sim.setFile("DT005.ZW5", "\x07 not packed");
+  EXPECT_EQ(readBack(), "FEHLER");
+  EXPECT_EQ(t.OpenResult.load(), -1);
+}
+
+TEST_F(NetworkReadBack, ARefusedConnectionIsTriedTwelveTimesThenFails) {
+  t.Printers[slot].Port = refusedPort();
+  EXPECT_EQ(readBack(1), "FEHLER VERBINDEN");
+  EXPECT_EQ(t.OpenResult.load(), -1);
+  EXPECT_TRUE(t.opened.isEmpty());
+}
+
+TEST_F(NetworkReadBack, AStopWhileConnectingEndsWithAbbruchAndNotAsSuccess) {
+  t.Printers[slot].Port = refusedPort();
+  {
+    PrinterLockGuard lock(t);
+    t.Printers[slot].Marked = 1;
+  }
+  t.SetCurrentPrinter(slot);
+  Thread_DownloadRestore th(t);
+  th.ConnectPauseMs = 2000;
+  QElapsedTimer clock;
+  clock.start();
+  th.Resume();
+  QThread::msleep(50);
+  th.Terminate();
+  ASSERT_TRUE(th.WaitFor(5000));
+  EXPECT_LT(clock.elapsed(), 1500) << "the pause between tries ends on a stop";
+  EXPECT_EQ(t.Printers[slot].OpenStateText, "ABBRUCH");
+  EXPECT_EQ(t.OpenResult.load(), -1);
+}
+
+// ---- serial link ----------------------------------------------------------------
+
+class SerialReadBack : public ReadBackTest {
+ protected:
+  void SetUp() override {
+    slot = 20;
+    startPrinter(true, 32);
+  }
+};
+
+TEST_F(SerialReadBack, AThirtyTwoSlotPrinterKeepsItsFilesInTheRoot) {
+  sim.setFile("GROUP.ZIP", groupFile("Eier", {"Eins.w56", "Zwei.w56", "Drei.w56"}));
+  sim.setFile("DT001.ZIP", zipOf({{"Eins.w56", "text 1"}}));
+  sim.setFile("DT002.ZIP", zipOf({{"Zwei.w56", "text 2"}}));
+  sim.setFile("DT003.ZIP", zipOf({{"anders.w56", "text 3"}}));
+  EXPECT_EQ(readBack(), "OK");
+  EXPECT_EQ(t.states(slot, false), (QStringList{"ÖFFNEN 33%", "ÖFFNEN 66%", "ÖFFNEN 100%", "OK"}));
+  EXPECT_EQ(testsupport::readFile(restore() + "Drei.w56"), "text 3") << "the entry takes the group's name";
+  EXPECT_FALSE(QFileInfo::exists(restore() + "anders.w56"));
+  EXPECT_EQ(t.opened, QStringList{restore() + "Eier.gw5"});
+  expectStoppedAfterwards();
+  EXPECT_EQ(count("UPLOADS BACKUP"), 0);
+  EXPECT_EQ(count("CRC BACKUP"), 0);
+
+  // Again: a local copy with the printer's checksum is not fetched anew.
+  ASSERT_EQ(readBack(), "OK");
+  EXPECT_EQ(count("UPLOADS DT001.ZIP"), 0);
+  EXPECT_EQ(testsupport::readFile(restore() + "Eins.w56"), "text 1");
+}
+
+}  // namespace
