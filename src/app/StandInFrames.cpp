@@ -81,6 +81,7 @@ TFrame_Drucker::TFrame_Drucker(QWidget* owner) : QWidget(owner) {
   SpeedButton_Start = new QToolButton(Panel_Aktion);
   SpeedButton_Start->setObjectName(QStringLiteral("SpeedButton_Start"));
   SpeedButton_Start->setText(QStringLiteral("Starten"));
+  connect(SpeedButton_Start, &QToolButton::clicked, this, [this] { SpeedButton_StartClick(SpeedButton_Start); });
   Timer_Herzschlag = new QTimer(this);
   Timer_Herzschlag->setObjectName(QStringLiteral("Timer_Herzschlag"));
   PopupMenu_DruckerAnsicht = new QMenu(this);

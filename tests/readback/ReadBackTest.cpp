@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 
+#include <filesystem>
+
 namespace {
 
 using Fill = std::function<void(TFrame_Drucktext&)>;
@@ -198,6 +200,20 @@ TEST_F(NetworkReadBack, AFailedTextLeavesTheTextsFetchedSoFarAndNoGroupFile) {
   EXPECT_FALSE(QFileInfo::exists(restore() + "Alt.w56")) << "the restore folder is emptied first";
 }
 
+TEST_F(NetworkReadBack, ALineCutDuringATextEndsTheReadBackWithoutAHang) {
+  sim.setFile("BACKUP0\\GROUP.ZIP", groupFile("Gruppe", {"A.w56"}));
+  sim.setFile("BACKUP0\\DT001.ZIP", zipOf({{"A.w56", QByteArray(4000, 'a')}}));
+  // The first data is the group file's, the second the print text's.
+  sim.addFault({"UPLOADB.DATA", printersim::FaultAction::Cut, 2, 1, "", 100});
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(readBack(), "FEHLER");
+  EXPECT_LT(clock.elapsed(), 20000);
+  EXPECT_EQ(t.OpenResult.load(), -1);
+  EXPECT_TRUE(t.opened.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(restore() + "A.w56"));
+}
+
 TEST_F(NetworkReadBack, AnEmptyGroupOpensEmpty) {
   sim.setFile("BACKUP0\\GROUP.ZIP", groupFile("Leer", {}));
   EXPECT_EQ(readBack(), "OK");
@@ -277,6 +293,15 @@ TEST_F(SerialReadBack, AThirtyTwoSlotPrinterKeepsItsFilesInTheRoot) {
   expectStoppedAfterwards();
   EXPECT_EQ(count("UPLOADS BACKUP"), 0);
   EXPECT_EQ(count("CRC BACKUP"), 0);
+
+  // A print text that keeps arriving with a wrong checksum is not taken.
+  sim.clearFaults();
+  sim.addFault({"UPLOADS.END", printersim::FaultAction::WrongCrc, 2, -1});
+  std::filesystem::remove(QFile::encodeName(t.TmpFolder() + "DT001.ZIP").toStdString());
+  EXPECT_EQ(readBack(), "FEHLER");
+  EXPECT_EQ(t.OpenResult.load(), -1);
+  expectStoppedAfterwards();
+  sim.clearFaults();
 
   // Again: a local copy with the printer's checksum is not fetched anew.
   ASSERT_EQ(readBack(), "OK");
