@@ -3,6 +3,9 @@
 #include <QElapsedTimer>
 
 #include <filesystem>
+#include <thread>
+
+#include <poll.h>
 
 namespace {
 
@@ -248,6 +251,71 @@ TEST_F(NetworkReadBack, ARefusedConnectionIsTriedTwelveTimesThenFails) {
   EXPECT_EQ(readBack(1), "FEHLER VERBINDEN");
   EXPECT_EQ(t.OpenResult.load(), -1);
   EXPECT_TRUE(t.opened.isEmpty());
+}
+
+// A printer that refuses connections for a while: after `delayMs` it listens
+// on `port` and passes one connection through to the simulated printer.
+class LatePrinter {
+ public:
+  LatePrinter(int port, int simPort, int delayMs)
+      : thread_([=, this] { run(port, simPort, delayMs); }) {}
+  ~LatePrinter() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  void run(int port, int simPort, int delayMs) {
+    QThread::msleep(static_cast<unsigned long>(delayMs));
+    const int l = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(l, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    if (::bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(l, 1) != 0) return void(::close(l));
+    pollfd lp{l, POLLIN, 0};
+    while (!stop_ && ::poll(&lp, 1, 20) == 0) {
+    }
+    const int c = stop_ ? -1 : ::accept(l, nullptr, nullptr);
+    ::close(l);
+    if (c < 0) return;
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    a.sin_port = htons(static_cast<uint16_t>(simPort));
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      pollfd p[2] = {{c, POLLIN, 0}, {s, POLLIN, 0}};
+      char buf[4096];
+      while (!stop_) {
+        if (::poll(p, 2, 20) <= 0) continue;
+        bool closed = false;
+        for (int i = 0; i < 2; ++i) {
+          if (!(p[i].revents & (POLLIN | POLLHUP))) continue;
+          const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+          if (n <= 0 || ::write(p[1 - i].fd, buf, size_t(n)) != n) closed = true;
+        }
+        if (closed) break;
+      }
+    }
+    ::close(s);
+    ::close(c);
+  }
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_F(NetworkReadBack, ABusyPrinterThatBecomesFreeIsReadBack) {
+  sim.setFile("BACKUP0\\GROUP.ZIP", groupFile("Gruppe", {"A.w56"}));
+  sim.setFile("BACKUP0\\DT001.ZIP", zipOf({{"A.w56", "text A"}}));
+  const int port = refusedPort();
+  t.Printers[slot].Port = port;
+  LatePrinter late(port, sim.tcpPort(), 220);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(readBack(50), "OK");
+  EXPECT_GE(clock.elapsed(), 200) << "the first tries were refused";
+  EXPECT_EQ(testsupport::readFile(restore() + "A.w56"), "text A");
+  t.DisconnectPrinter();
 }
 
 TEST_F(NetworkReadBack, AStopWhileConnectingEndsWithAbbruchAndNotAsSuccess) {
