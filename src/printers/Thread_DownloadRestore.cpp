@@ -220,6 +220,8 @@ void Thread_DownloadRestore::Execute() {
   try {
     Synchronize([this] { Init(); });
 
+    // The machine starts this thread only for a marked printer; without one
+    // there is no row to write a state into.
     Slot = frame_.NextMarkedPrinter(0);
     if (Slot < 0) throw 0;
 
