@@ -161,6 +161,11 @@ TFrame_Auswahl::TFrame_Auswahl(QWidget* owner) : QWidget(owner) {
   SpeedButton_Schutz = button("SpeedButton_Schutz", QStringLiteral("Schutz"), 469);
   SpeedButton_Schutz->setCheckable(true);
   connect(SpeedButton_Bearbeiten, &QToolButton::clicked, this, [this] { SpeedButton_BearbeitenClick(this); });
+  connect(SpeedButton_Ansicht, &QToolButton::clicked, this, [this] { SpeedButton_AnsichtClick(this); });
+  connect(SpeedButton_Oeffnen, &QToolButton::clicked, this, [this] { SpeedButton_OeffnenClick(this); });
+  connect(SpeedButton_Speichern, &QToolButton::clicked, this, [this] { SpeedButton_SpeichernClick(this); });
+  connect(SpeedButton_Schliessen, &QToolButton::clicked, this, [this] { SpeedButton_SchliessenClick(this); });
+  connect(SpeedButton_Schutz, &QToolButton::clicked, this, [this] { SpeedButton_SchutzClick(this); });
   layout->addWidget(Panel_Top);
 
   ScrollBox_Auswahl = new QScrollArea(this);
@@ -631,72 +636,6 @@ int TFrame_Auswahl::GetCurrentIndex() const {
 
 QString TFrame_Auswahl::GetCurrentPrintTextPath() const {
   return CurrentSlot >= 0 ? Thumbnails[CurrentSlot]->GetFilePath() : QString();
-}
-
-void TFrame_Auswahl::SelectPrintText(int index) {
-  if (index < 0) return;
-  const int s = FindSlotOfIndex(index);
-  if (s >= 0 && Thumbnails[s]->isEnabled()) SetCurrentSlot(s);
-}
-
-void TFrame_Auswahl::SetCurrentSlot(int slot) {
-  if (slot < 0 || slot >= SlotCount) return;
-  UnmarkCurrent();
-  Thumbnails[slot]->Mark();
-  if (Thumbnails[slot]->isVisible()) ScrollBox_Auswahl->ensureWidgetVisible(Thumbnails[slot], 0, Spacing);
-  if (Form_Main) {
-    const int n = CountUsedSlots();
-    const int u = std::max(UnitSize(GroupType), 1);
-    QString text = Thumbnails[slot]->GetNumberText() + QStringLiteral(" / ");
-    text += u == 1 ? QString::number(n) : QStringLiteral("%1.%2").arg(n / u).arg(u);
-    Form_Main->Panel_Unten2->setText(text);
-  }
-  CurrentSlot = slot;
-}
-
-void TFrame_Auswahl::UnmarkCurrent() {
-  if (CurrentSlot >= 0) Thumbnails[CurrentSlot]->Unmark();
-  CurrentSlot = -1;
-}
-
-void TFrame_Auswahl::SelectNext() {
-  const int n = CountUsedSlots();
-  if (n < 2) return;
-  const int cur = GetCurrentIndex();
-  if (cur < 0) SelectPrintText(n - 1);
-  else if (cur < n - 1) SelectPrintText(cur + 1);
-}
-
-void TFrame_Auswahl::SelectPrevious() {
-  const int n = CountUsedSlots();
-  if (n < 2) return;
-  const int cur = GetCurrentIndex();
-  if (cur < 0) SelectPrintText(0);
-  else if (cur > 0) SelectPrintText(cur - 1);
-}
-
-void TFrame_Auswahl::SelectNextSet() {
-  const int n = CountUsedSlots();
-  const int u = UnitSize(GroupType);
-  if (n < 2 || u == 0) return;
-  const int cur = GetCurrentIndex();
-  if (cur < 0) SelectPrintText(n - 1);
-  else if (cur + u <= n - 1) SelectPrintText(cur + u);
-}
-
-void TFrame_Auswahl::SelectPreviousSet() {
-  const int n = CountUsedSlots();
-  const int u = UnitSize(GroupType);
-  if (n < 2 || u == 0) return;
-  const int cur = GetCurrentIndex();
-  if (cur < 0) SelectPrintText(0);
-  else if (cur - u >= 0) SelectPrintText(cur - u);
-}
-
-void TFrame_Auswahl::SpeedButton_BearbeitenClick(QObject*) {
-  if (!Form_Main || !Form_Main->PopupMenu_AuswahlBearbeiten) return;
-  Form_Main->PopupMenu_AuswahlBearbeiten->popup(
-      SpeedButton_Bearbeiten->mapToGlobal(QPoint(0, SpeedButton_Bearbeiten->height())));
 }
 
 // ---------------------------------------------------------------- group file

@@ -102,7 +102,29 @@ class TFrame_Auswahl : public QWidget {
   void SelectPrevious();
   void SelectNextSet();
   void SelectPreviousSet();
+  QString GetCurrentNumberText() const;
+
+  // ---- top-bar buttons: each pops up its menu of the main window below itself
+  void SpeedButton_AnsichtClick(QObject* sender);
+  void SpeedButton_OeffnenClick(QObject* sender);
+  void SpeedButton_SpeichernClick(QObject* sender);
+  void SpeedButton_SchliessenClick(QObject* sender);
   void SpeedButton_BearbeitenClick(QObject* sender);
+  void SpeedButton_SchutzClick(QObject* sender);
+
+  // ---- clipboard: the frames K1 to K4 (WorkFrames[2] to [5]), one per head
+  // of a unit; they outlive the open group. Paste modes: 0 everything,
+  // 1 elements, 2 all parameters, 3 X parameters, 4 wait positions,
+  // 5 Y parameters.
+  int CopyCurrent();
+  int CutCurrent();
+  int ClearSlot(int slot);
+  int PasteElementsOfHead(unsigned head);
+  int PasteIntoCurrent(unsigned mode);
+  int PasteIntoAll(unsigned mode);
+
+  // True while a group load or save runs; group operations refuse meanwhile.
+  bool IsBusy() const { return busy_; }
 
   // ---- form
   QWidget* Panel_Top = nullptr;
