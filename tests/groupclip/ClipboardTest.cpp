@@ -5,6 +5,7 @@
 #include "common/TempDir.h"
 #include "platform/MessageService.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 
@@ -297,6 +298,34 @@ TEST_F(ClipboardTest, CutEmptiesTheUnitKeepingParametersAndPasteBringsItBack) {
   EXPECT_EQ(read(1).dateOffset, 3);  // the date offset of K1
 }
 
+TEST_F(ClipboardTest, ClearedTextKeepsItsHeadsEmptyIdentWord) {
+  openGroup(0, 2);
+  writeAll({{"eins"}, {"drei Farben"}});
+  // Text 1 is for a three-colour head; text 0 was the last one cleared into
+  // the template, so the template is of the other kind.
+  const QString path = g.GetPrintTextPath(1);
+  TFrame_Drucktext t;
+  ASSERT_EQ(t.LoadFromFile(path), 0);
+  t.SetPrintHeight(1800, 100, 3);
+  ASSERT_EQ(t.SaveToFile(path), 0);
+  ASSERT_EQ(g.ClearSlot(g.FindSlotOfIndex(0)), 0);
+  ASSERT_EQ(g.ClearSlot(g.FindSlotOfIndex(1)), 0);
+  TFrame_Drucktext one, three;
+  ASSERT_EQ(one.LoadFromFile(g.GetPrintTextPath(0)), 0);
+  ASSERT_EQ(three.LoadFromFile(path), 0);
+  EXPECT_EQ(three.ColourMode, 3);
+  EXPECT_EQ(three.PrintHeight, 100);
+  EXPECT_EQ(texts(), QStringList({"", ""}));
+  TFrame_Drucktext emptyThree;
+  emptyThree.ColourMode = 3;
+  emptyThree.ClearPrintText();
+  TFrame_Drucktext emptyOne;
+  emptyOne.ClearPrintText();
+  EXPECT_EQ(one.IdentWords[1], emptyOne.IdentWords[1]);
+  EXPECT_EQ(three.IdentWords[1], emptyThree.IdentWords[1]);
+  EXPECT_NE(emptyOne.IdentWords[1], emptyThree.IdentWords[1]);
+}
+
 TEST_F(ClipboardTest, PasteForAllGoesUnitByUnitAndKeepsTheCurrentText) {
   openGroup(50, 6);
   writeAll({{"s0", 10}, {"s1", 10}, {"t0", 20, 10}, {"t1", 20, 10}, {"u0", 30}, {"u1", 30}});
@@ -304,6 +333,7 @@ TEST_F(ClipboardTest, PasteForAllGoesUnitByUnitAndKeepsTheCurrentText) {
   ASSERT_EQ(g.CopyCurrent(), 0);
   g.SelectPrintText(3);
   ASSERT_EQ(g.PasteIntoAll(1), 0);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   // Only the pair turned against the clipboard has its members exchanged.
   EXPECT_EQ(texts(), QStringList({"s0", "s1", "s1", "s0", "s0", "s1"}));
   EXPECT_EQ(read(2).leadIn, 20);
@@ -358,6 +388,7 @@ TEST_F(ClipboardTest, AFileThatCannotBeWrittenFailsThePasteAndTheSlotKeepsItsSum
   EXPECT_EQ(g.PasteElementsOfHead(0), -3);
   EXPECT_EQ(g.CutCurrent(), -5);
   EXPECT_EQ(g.PasteIntoAll(2), -3);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(thumb(1)->LeadIn, 100);
   EXPECT_EQ(g.GetCurrentIndex(), 1);
   EXPECT_EQ(read(0).leadIn, 300);
