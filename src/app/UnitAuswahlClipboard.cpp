@@ -85,8 +85,9 @@ void applyMode(TFrame_Auswahl& g, unsigned mode, int member, TFrame_Drucktext* t
   }
 }
 
-// Only whole elements and the X direction move with a turned unit: the
-// parameters of K1 reach every member anyway.
+// The pastes that reverse the members of a unit turned against the
+// clipboard. A full paste gives the unit the clipboard's direction along with
+// its elements, and wait positions and Y parameters have no direction.
 bool modeExchanges(unsigned mode) { return mode == 1 || mode == 2 || mode == 3; }
 
 bool directionsDiffer(const TFrame_Auswahl& g, int firstMemberSlot) {
@@ -111,12 +112,13 @@ Rewrite rewriteSlot(TFrame_Auswahl& g, int slot, Change change) {
 
 // Reverses the order of the members' elements within a unit: head 1 and the
 // last head swap, and in a set head 2 and head 3 as well. 0, 1 when a file
-// could not be written, 2 when a slot refused its print text.
+// could not be read or written, 2 when a slot refused its print text.
 int exchangeElements(TFrame_Auswahl& g, const std::array<int, 4>& unitSlots, int unit) {
   std::array<std::unique_ptr<TFrame_Drucktext>, 4> members;
   for (int m = 0; m < unit; ++m) {
     members[m] = std::make_unique<TFrame_Drucktext>();
-    members[m]->LoadFromFile(g.Thumbnails[unitSlots[m]]->GetFilePath());
+    // An unreadable member would come back empty and be written over others.
+    if (members[m]->LoadFromFile(g.Thumbnails[unitSlots[m]]->GetFilePath()) != 0) return 1;
   }
   TFrame_Drucktext spare;
   auto swap = [&](int a, int b) {
