@@ -31,6 +31,8 @@ QString Settings::defaultValue(const QString& key) {
   if (key == SettingKey::MasterCode)
     return hashSecret(QString::fromLatin1(kDefaultMasterCode), QString::fromLatin1(kDefaultSalt));
   if (key == SettingKey::ServiceWord) return QStringLiteral("REDADW");
+  if (key == SettingKey::InstallGuardWord) return QStringLiteral("REDADI");
+  if (key == SettingKey::LoaderCommandNumber) return QStringLiteral("5050");
   if (key == SettingKey::InternetHosts) return QStringLiteral("example.com:443,example.org:443");
   return QString();
 }

@@ -16,6 +16,10 @@ inline const QString ArchivePassword = QStringLiteral("ArchivePassword");
 inline const QString MasterPassword = QStringLiteral("MasterPassword");  // hash
 inline const QString MasterCode = QStringLiteral("MasterCode");          // hash
 inline const QString ServiceWord = QStringLiteral("ServiceWord");
+// Appended to every firmware install command / every main-unit mode switch;
+// both must be what the printers' firmware expects.
+inline const QString InstallGuardWord = QStringLiteral("InstallGuardWord");
+inline const QString LoaderCommandNumber = QStringLiteral("LoaderCommandNumber");
 inline const QString InternetHosts = QStringLiteral("InternetHosts");  // "host:port" separated by ","
 }  // namespace SettingKey
 
@@ -43,6 +47,8 @@ class Settings {
 
   QString archivePassword() const { return value(SettingKey::ArchivePassword); }
   QString serviceWord() const { return value(SettingKey::ServiceWord); }
+  QString installGuardWord() const { return value(SettingKey::InstallGuardWord); }
+  QString loaderCommandNumber() const { return value(SettingKey::LoaderCommandNumber); }
   QStringList internetHosts() const;
 
  private:

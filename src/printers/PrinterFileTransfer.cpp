@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 std::int32_t FetchBlockChars = 2048;
@@ -154,7 +155,7 @@ std::int32_t sendFilePairs(const QString& localPath, const QByteArray& printerNa
               result = -5;
               break;
             }
-            if (outCount) *outCount = static_cast<std::int32_t>(bytesRead);
+            if (outCount) std::atomic_ref<std::int32_t>(*outCount).store(static_cast<std::int32_t>(bytesRead));
             LinkReportAmount(bytesRead);
             chunk.clear();
           }
@@ -328,7 +329,7 @@ std::int32_t LinkSendFileBlocks(const QString& localPath, const QByteArray& prin
       if (reply.isEmpty()) {
         if (attempts == 1 && full) blockChars = std::min(blockChars + kBlockStep, kMaxSendBlock);
         offset += raw.size();
-        if (outCount) *outCount = static_cast<std::int32_t>(offset);
+        if (outCount) std::atomic_ref<std::int32_t>(*outCount).store(static_cast<std::int32_t>(offset));
         LinkReportAmount(offset);
         LinkReportBlockSize(blockChars);
         if (!full) break;  // a short block was the file's last

@@ -27,7 +27,8 @@ std::int32_t LocalFileCrc(const QString& localPath, std::uint32_t& crc);
 // -1 no local file; -2 its CRC cannot be computed; -3 the "CRC" exchange
 // failed; -4 the "CLI" exchange failed; -5 the "CLI" reply is no number;
 // kLinkNoTransport; else the code of the version that ran. outCount (may be
-// null) follows the bytes accepted so far.
+// null) follows the bytes accepted so far; it is stored whole (atomically),
+// so another thread may read it while the transfer runs.
 std::int32_t LinkSendFile(const QString& localPath, const QByteArray& printerName, std::uint8_t force,
                           std::int32_t* outCount = nullptr);
 // Printer to PC; an existing local file is replaced. 0 fetched (or skipped);

@@ -1,0 +1,137 @@
+#pragma once
+// A printer with firmware units on a pseudo-terminal, the installation
+// procedure run on the test's thread with a window that records what it is
+// told, and image files in the installer's work folder.
+#include "SimFirmware.h"
+#include "SimPrinterState.h"
+#include "firmware/FirmwareInstallation.h"
+#include "platform/DataRoot.h"
+#include "platform/Settings.h"
+#include "printers/LinkFixture.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fwtest {
+
+// The window as the procedure sees it, recording every call.
+class RecordingUi : public FirmwareInstallerUi {
+ public:
+  void AppendLog(const QString& line) override { log << line; }
+  void ShowLogSucceeded() override { colour = "green"; }
+  void ShowLogFailed() override { colour = "red"; }
+  void StartProgress(std::int32_t maximum, const QString& text, int mode, int) override {
+    counter = 0;
+    progress << QStringLiteral("%1|%2|%3").arg(maximum).arg(mode).arg(text);
+    max = maximum;
+  }
+  void SetProgressInterval(int) override {}
+  int ProgressBarPosition() override { return 90; }
+  void StopProgress() override { countsAtStop.push_back(counter); }
+  std::int32_t* ProgressCounter() override { return &counter; }
+  bool ForceMainUnit() override { return forceMain; }
+  bool ForceHeadUnits() override { return forceHeads; }
+  void FinishInstallation() override { ++finished; }
+
+  // The log lines without their time stamps.
+  QStringList steps() const {
+    QStringList out;
+    for (const QString& l : log) out << (l.size() > 7 && l.at(2) == QLatin1Char(':') ? l.mid(7) : l);
+    return out;
+  }
+  QString text() const { return log.join(QLatin1Char('\n')); }
+
+  QStringList log;
+  QStringList progress;
+  QString colour = "none";
+  std::int32_t counter = 0;
+  std::int32_t max = 0;
+  bool forceMain = false;
+  bool forceHeads = false;
+  int finished = 0;
+  std::vector<std::int32_t> countsAtStop;
+};
+
+// An image of the given size whose trailer says `crc`.
+inline QByteArray makeImage(int size, std::uint32_t crc, char fill = 'x') {
+  QByteArray b(size - 8, fill);
+  for (int i = 0; i < b.size(); i += 97) b[i] = char(i * 31);
+  return b + printersim::hex8(crc);
+}
+
+class InstallFixture : public ::testing::Test {
+ public:
+  void SetUp() override {
+    savedTimings = FirmwareTiming();
+    FirmwareTimings& t = FirmwareTiming();
+    t.commandTimeoutMs = 300;
+    t.pollTimeoutMs = 60;
+    t.installTimeoutMs = 600;
+    t.pollPauseMs = 1;
+    t.headSearchPauseMs = 1;
+    t.headProbePauseMs = 1;
+    t.afterTransferPauseMs = 1;
+    t.fillStepPauseMs = 1;
+    t.afterInstallPauseMs = 1;
+    link.open(Transport::Serial);
+    state.edit([](printersim::SimPrinterState::Values& v) {
+      v.word = platform::Settings::instance().serviceWord().toLatin1();
+      v.state = 60;
+    });
+  }
+  void TearDown() override {
+    link.close();
+    FirmwareTiming() = savedTimings;
+  }
+
+  QString workFolder() const { return link.root.path() + QStringLiteral("/TMP/HEX/"); }
+  void putImages(FirmwareKind kind, std::uint32_t mainCrc, std::uint32_t headCrc) {
+    const bool ap = kind == FirmwareKind::Application;
+    const int size = ap ? kApplicationImageSize : kLoaderImageSize;
+    ASSERT_TRUE(testsupport::writeFile(workFolder() + (ap ? "MAP.BIN" : "MFL.BIN"), makeImage(size, mainCrc, 'm')));
+    ASSERT_TRUE(testsupport::writeFile(workFolder() + (ap ? "HAP.BIN" : "HFL.BIN"), makeImage(size, headCrc, 'h')));
+  }
+  void addHeads(int n, unsigned flags = 0x21) {
+    fw.edit([&](printersim::SimFirmware::Values& v) {
+      for (int h = 1; h <= n; ++h) {
+        v.units[h].present = true;
+        v.units[h].flags = flags;
+      }
+    });
+  }
+  int run(FirmwareKind kind) {
+    FirmwareProcedure p(kind, ui);
+    const int r = p.Run();
+    present = p.PresentUnits;
+    update = p.UpdateUnits;
+    return r;
+  }
+  // The commands the printer received, in order.
+  QStringList commands() const {
+    QStringList out;
+    for (const QByteArray& c : link.sim.commandLog()) out << QString::fromLatin1(c);
+    return out;
+  }
+  // Position of the first command equal to `c` (or beginning with it when
+  // `prefix`), -1 when none.
+  int indexOf(const QString& c, bool prefix = false) const {
+    const QStringList all = commands();
+    for (int i = 0; i < all.size(); ++i)
+      if (prefix ? all[i].startsWith(c) : all[i] == c) return i;
+    return -1;
+  }
+
+  LinkFixture link;
+  printersim::SimPrinterState state{link.sim};
+  printersim::SimFirmware fw{link.sim, state};
+  RecordingUi ui;
+  std::uint32_t present = 0, update = 0;
+  FirmwareTimings savedTimings;
+};
+
+}  // namespace fwtest
