@@ -30,6 +30,8 @@ extern TFormServiceComPort* FormServiceComPort;
 #include "app/UnitGruppeKonvertieren.h"
 // The counter target dialog is built.
 #include "app/UnitZaehlerSoll.h"
+// The firmware installer is built (its global is defined with the others).
+#include "app/UnitFirmwareInstaller.h"
 
 RIVEZU50_STAND_IN(TForm_Paint, Form_Paint)
 // The network transport class of the printer link is TFormServiceEthernet;
@@ -59,7 +61,6 @@ RIVEZU50_STAND_IN(TFormServiceProgramme, FormServiceProgramme)
 RIVEZU50_STAND_IN(TFormServiceZeit, FormServiceZeit)
 RIVEZU50_STAND_IN(TFormServiceCounter, FormServiceCounter)
 RIVEZU50_STAND_IN(TForm_Editor, Form_Editor)
-RIVEZU50_STAND_IN(TFormFirmwareInstaller, FormFirmwareInstaller)
 RIVEZU50_STAND_IN(TFormServicePP, FormServicePP)
 RIVEZU50_STAND_IN(TForm_UploadDT, Form_UploadDT)
 RIVEZU50_STAND_IN(TFormRapport, FormRapport)
