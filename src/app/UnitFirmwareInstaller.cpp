@@ -512,8 +512,9 @@ void TFormFirmwareInstaller::SpeedButton_HilfeClick() {
   const QString folder = pathTmp() + QStringLiteral("APFLHELP2/");
   QDir().mkpath(folder);
   QString target = folder + info.fileName();
-  if (QFileInfo::exists(target)) platform::ShellDeletePath(target, 1);
-  // A copy still open in a viewer cannot be replaced: take the next free name.
+  // An earlier copy goes; whatever cannot go (a folder of that name, a file
+  // the user may not delete) keeps its name and the copy takes the next one.
+  if (QFileInfo(target).isFile()) platform::ShellDeletePath(target, 1);
   for (unsigned n = 1; QFileInfo::exists(target) && n < 10000; ++n)
     target = folder + QStringLiteral("%1(%2)").arg(info.completeBaseName()).arg(n) +
              (info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix());
