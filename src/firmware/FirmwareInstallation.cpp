@@ -518,45 +518,50 @@ class FirmwareInstallerThread::Forwarder : public FirmwareInstallerUi {
  public:
   Forwarder(platform::WorkerThread& t, FirmwareInstallerUi& ui) : t_(t), ui_(ui) {}
   void AppendLog(const QString& line) override {
-    t_.Synchronize([&] { ui_.AppendLog(line); });
+    sync([&] { ui_.AppendLog(line); });
   }
   void ShowLogSucceeded() override {
-    t_.Synchronize([&] { ui_.ShowLogSucceeded(); });
+    sync([&] { ui_.ShowLogSucceeded(); });
   }
   void ShowLogFailed() override {
-    t_.Synchronize([&] { ui_.ShowLogFailed(); });
+    sync([&] { ui_.ShowLogFailed(); });
   }
   void StartProgress(std::int32_t maximum, const QString& text, int mode, int intervalMs) override {
-    t_.Synchronize([&] { ui_.StartProgress(maximum, text, mode, intervalMs); });
+    sync([&] { ui_.StartProgress(maximum, text, mode, intervalMs); });
   }
   void SetProgressInterval(int intervalMs) override {
-    t_.Synchronize([&] { ui_.SetProgressInterval(intervalMs); });
+    sync([&] { ui_.SetProgressInterval(intervalMs); });
   }
   int ProgressBarPosition() override {
     int p = 0;
-    t_.Synchronize([&] { p = ui_.ProgressBarPosition(); });
+    sync([&] { p = ui_.ProgressBarPosition(); });
     return p;
   }
   void StopProgress() override {
-    t_.Synchronize([&] { ui_.StopProgress(); });
+    sync([&] { ui_.StopProgress(); });
   }
   // The one word written from this thread: the window reads it whole.
   std::int32_t* ProgressCounter() override { return ui_.ProgressCounter(); }
   bool ForceMainUnit() override {
     bool b = false;
-    t_.Synchronize([&] { b = ui_.ForceMainUnit(); });
+    sync([&] { b = ui_.ForceMainUnit(); });
     return b;
   }
   bool ForceHeadUnits() override {
     bool b = false;
-    t_.Synchronize([&] { b = ui_.ForceHeadUnits(); });
+    sync([&] { b = ui_.ForceHeadUnits(); });
     return b;
   }
   void FinishInstallation() override {
-    t_.Synchronize([&] { ui_.FinishInstallation(); });
+    sync([&] { ui_.FinishInstallation(); });
   }
 
  private:
+  // Once the program asks the thread to stop, the window may be gone before
+  // the thread ends: it is not touched any more.
+  void sync(const std::function<void()>& fn) {
+    if (!t_.Terminated()) t_.Synchronize(fn);
+  }
   platform::WorkerThread& t_;
   FirmwareInstallerUi& ui_;
 };

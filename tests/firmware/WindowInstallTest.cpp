@@ -4,6 +4,7 @@
 #include "app/UnitFirmwareInstaller.h"
 #include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"
+#include "platform/ThreadShutdown.h"
 #include "platform/WindowHelpers.h"
 
 #include <QCoreApplication>
@@ -100,6 +101,27 @@ TEST_F(WindowInstall, FailedInstallationLeavesTheProtocolRed) {
   EXPECT_TRUE(w.Memo_Log->toPlainText().contains(QStringLiteral("Abort Error (-5001)")));
   EXPECT_EQ(memoColour(w.Memo_Log), 0x0000FFu);
   EXPECT_EQ(fw.get().units[0].mode, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowInstall, ProgramEndStopsARunningInstallationWithoutFurtherCommands) {
+  TFormFirmwareInstaller& w = *parts->window;
+  FirmwareTiming().headSearchPauseMs = 60000;
+  w.FormShow();
+  putImages(FirmwareKind::Application, 1, 2);
+  addHeads(1);
+  w.SpeedButton_DownloadoldClick();
+  ASSERT_TRUE(pumpUntil([&] { return w.Memo_Log->toPlainText().contains("Search RedeRada50..."); }, 10000));
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(platform::StopRegisteredThreads(5000), 0);
+  EXPECT_LT(t.elapsed(), 5000);
+  EXPECT_EQ(indexOf("STATUS 1"), -1);
+  EXPECT_EQ(indexOf("MAINUNIT.FL.CMD 0", true), -1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
