@@ -1,6 +1,5 @@
 #include "app/UnitFirmwareInstaller.h"
 
-#include "app/StandIns.h"
 #include "app/UnitMain.h"
 #include "app/UnitMessage.h"
 #include "files/TForm_FileDialog.h"
@@ -84,7 +83,7 @@ TFormFirmwareInstaller::TFormFirmwareInstaller() {
   ShowProgress(0, 0, QString());
   resetProgress();
   firmware::EmptyFolder(WorkFolder);
-  // Until the access level says otherwise, the editing commands are hidden.
+  // Hidden until the operating mode shows them (development level).
   ApplyAccessLevel(0);
   OpenDocument = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
   AskPrint = [this](bool selectionPreset, int& copies, bool& selectionOnly) {
@@ -322,7 +321,6 @@ void TFormFirmwareInstaller::showEvent(QShowEvent* event) {
 
 void TFormFirmwareInstaller::FormShow() {
   if (Form_Main) platform::centreOver(this, Form_Main);
-  ApplyAccessLevel(TFormServiceModusRivezu50::AccessLevel);
   setWindowTitle(baseCaption());
   PageControl_FirmwareInstaller50->setCurrentIndex(0);
   {

@@ -49,7 +49,8 @@ class TFormFirmwareInstaller : public QDialog, public FirmwareInstallerUi {
   void SpeedButton_DownloadoldClick();
   void Timer_ProgressTimer();
   void Memo_InfoEditorChange();
-  // Shows or hides the editing commands (access level 40 shows them).
+  // Shows or hides the project editing commands, the editor page and the
+  // force boxes: only the development level (40) has them.
   void ApplyAccessLevel(int level);
 
   // What the installation threads ask of the window (GUI thread only).

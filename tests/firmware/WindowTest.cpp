@@ -4,7 +4,6 @@
 #include "common/TempDir.h"
 #include "firmware/FirmwareInstallation.h"
 #include "PrinterSim.h"
-#include "app/StandIns.h"
 #include "app/UnitFirmwareInstaller.h"
 #include "files/TForm_FileDialog.h"
 #include "firmware/FirmwareProject.h"
@@ -63,10 +62,7 @@ struct WindowParts {
     TFormFirmwareInstaller::StepPauseMs = 1;
     window = std::make_unique<TFormFirmwareInstaller>();
   }
-  ~WindowParts() {
-    TFormServiceModusRivezu50::AccessLevel = 0;
-    TFormFirmwareInstaller::StepPauseMs = 500;
-  }
+  ~WindowParts() { TFormFirmwareInstaller::StepPauseMs = 500; }
   std::unique_ptr<TFormFirmwareInstaller> window;
 };
 
@@ -106,7 +102,7 @@ TEST_F(InstallerWindow, ShowingPreparesTheWindowForItsModeAndLevel) {
   EXPECT_TRUE(w().SpeedButton_Speichern->isHidden());
   EXPECT_TRUE(w().CheckBox_ForceRedeRada50->isHidden());
   EXPECT_FALSE(w().PageControl_FirmwareInstaller50->isTabVisible(2));
-  TFormServiceModusRivezu50::AccessLevel = 40;
+  w().ApplyAccessLevel(40);
   w().SetMode(0);
   w().FormShow();
   EXPECT_EQ(w().windowTitle(), QStringLiteral("FirmwareInstaller50 AP"));
@@ -141,7 +137,7 @@ TEST_F(InstallerWindow, ProgressDisplayClampsAndFollowsItsMode) {
 }
 
 TEST_F(InstallerWindow, OpenAndSaveAsTheUserSeesThem) {
-  TFormServiceModusRivezu50::AccessLevel = 40;
+  w().ApplyAccessLevel(40);
   const QString file = makeProject("first.s50", {"Version 1", "Zweite Zeile"});
   w().FormShow();
   ASSERT_EQ(w().OpenProject(file), 0);
