@@ -318,3 +318,57 @@ TEST_F(LoaderInstall, RefusedReturnOfTheMainUnitIsAFailure) {
   EXPECT_EQ(run(FirmwareKind::Loader), -10005);
   EXPECT_EQ(ui.colour, "red");
 }
+
+// Over a network link neither procedure says a word to the printer.
+TEST(FirmwareOverNetwork, BothProceduresRefuseALoopbackConnection) {
+  LinkFixture link;
+  link.open(Transport::Tcp);
+  for (FirmwareKind kind : {FirmwareKind::Application, FirmwareKind::Loader}) {
+    RecordingUi ui;
+    FirmwareProcedure p(kind, ui);
+    EXPECT_EQ(p.Run(), -3);
+    EXPECT_TRUE(ui.log.contains(QStringLiteral("       Connection over Ethernet not allowed.")));
+    EXPECT_TRUE(ui.log.contains(QStringLiteral("       Verbindung über Ethernet nicht erlaubt.")));
+    EXPECT_EQ(ui.colour, "red");
+    EXPECT_EQ(ui.finished, 1);
+  }
+  EXPECT_TRUE(link.sim.commandLog().isEmpty());
+  link.close();
+}
+
+TEST_F(LoaderInstall, FailuresUseTheLoaderNumbersAndReturnTheUnits) {
+  struct {
+    const char* name;
+    std::function<void(InstallFixture&)> arrange;
+    int expected;
+  } cases[] = {
+      {"silent main install",
+       [](InstallFixture& f) { f.link.sim.addFault({"MAINUNIT.FL.INSTALL", FaultAction::Silence, 1, 1}); }, -7002},
+      {"one-value CRC", [](InstallFixture& f) { f.fw.edit([](SimValues& v) { v.oneValueCrc = true; }); }, -5203},
+      {"head install refused",
+       [](InstallFixture& f) { f.link.sim.addFault({"HEADUNIT.FL.INSTALL", FaultAction::Reply, 1, 1, "Fehler 2"}); },
+       -9003},
+      {"main transfer refused",
+       [](InstallFixture& f) { f.link.sim.addFault({"DOWNLOADS", FaultAction::Reply, 1, -1, "Fehler 1"}); }, -6041},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    putImages(FirmwareKind::Loader, 0xA, 0xB);
+    addHeads(1);
+    link.sim.clearFaults();
+    link.sim.clearLog();
+    ui = RecordingUi();
+    c.arrange(*this);
+    EXPECT_EQ(run(FirmwareKind::Loader), c.expected) << ui.text().toStdString();
+    EXPECT_TRUE(ui.log.contains(QStringLiteral("       Firmware (FirmwareLoader) was NOT successfully installed on printer.")));
+    EXPECT_EQ(ui.colour, "red");
+    EXPECT_GE(indexOf("MAINUNIT.FL.CMD 0 5050"), 0);
+    EXPECT_EQ(fw.get().units[0].mode, 0u);
+    fw.edit([](SimValues& v) {
+      for (auto& u : v.units) u.flCrc = 0;
+      v.oneValueCrc = false;
+    });
+    link.sim.removeFile("HEX\\MFL.BIN");
+    link.sim.removeFile("HEX\\HFL.BIN");
+  }
+}
