@@ -330,6 +330,7 @@ void TFormFirmwareInstaller::FormShow() {
     Memo_InfoEditor->clear();
   }
   setMemoColours(kWhite, kSilver, kWhite);
+  ShowProgress(0, 0, QString());
   resetProgress();
   Panel_Top->setEnabled(true);
   PageControl_FirmwareInstaller50->setEnabled(true);

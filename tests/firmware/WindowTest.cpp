@@ -134,6 +134,11 @@ TEST_F(InstallerWindow, ProgressDisplayClampsAndFollowsItsMode) {
   EXPECT_TRUE(w().Panel_Fortschritt->isHidden());
   EXPECT_FALSE(w().Timer_Progress->isActive());
   EXPECT_EQ(w().Timer_Progress->interval(), 10);
+
+  // A display left standing by a failed install goes with the next showing.
+  w().ShowProgress(17, 90, QStringLiteral("Install..."));
+  w().FormShow();
+  EXPECT_TRUE(w().Panel_Fortschritt->isHidden());
 }
 
 TEST_F(InstallerWindow, OpenAndSaveAsTheUserSeesThem) {
