@@ -85,7 +85,11 @@ int FirmwareProcedure::exchange(const QByteArray& command, QByteArray& reply, in
 void FirmwareProcedure::pause(int ms) {
   QElapsedTimer t;
   t.start();
-  while (!stopped() && t.elapsed() < ms) QThread::msleep(static_cast<unsigned long>(std::min<qint64>(10, ms - t.elapsed())));
+  while (!stopped()) {
+    const qint64 left = ms - t.elapsed();
+    if (left <= 0) break;
+    QThread::msleep(static_cast<unsigned long>(std::min<qint64>(10, left)));
+  }
 }
 
 int FirmwareProcedure::DisablePrinter() {
