@@ -175,6 +175,16 @@ TEST_F(InstallerWindow, OpenAndSaveAsTheUserSeesThem) {
   EXPECT_TRUE(w().Memo_Info->toPlainText().isEmpty());
   EXPECT_EQ(states(w()), QStringLiteral("1000011"));
   EXPECT_TRUE(QDir(work()).isEmpty());
+
+  // A project without its summary is unpacked and then taken away again.
+  testsupport::writeFile(work() + "MAP.BIN", makeImage(kApplicationImageSize, 0x1234));
+  const QString bare = root.path() + "/bare.s50";
+  ASSERT_EQ(firmware::PackProject(work(), root.path() + "/TMP/APFLZipUnzip/", bare), 0);
+  ASSERT_EQ(w().OpenProject(file), 0);
+  EXPECT_NE(w().OpenProject(bare), 0);
+  EXPECT_TRUE(QDir(work()).isEmpty());
+  EXPECT_EQ(states(w()), QStringLiteral("1000011"));
+  EXPECT_EQ(memoColour(w().Memo_Log), 0x0000FFu);
   EXPECT_TRUE(recorder.boxes().empty());
 }
 
