@@ -63,6 +63,12 @@ TFrame_Bearbeiten::TFrame_Bearbeiten(QWidget* owner) : QWidget(owner) {
   Frame_BearbeitenDatum = new TFrame_BearbeitenDatum;
 }
 
+int TFrame_BearbeitenDatum::LoadDateFormats() {
+  const QString folder = Form_Main ? Form_Main->PathTable.value(platform::PathIndex::PathConfig) : QString();
+  if (folder.isEmpty()) return editors::DateFormatsCannotOpen;
+  return DateFormats.LoadFile(folder + QLatin1String(editors::DateFormatTable::kFileName));
+}
+
 TFrame_Bearbeiten::~TFrame_Bearbeiten() {
   delete Frame_DrucktextBearbeiten;
   delete Frame_BearbeitenDatum;

@@ -3,6 +3,7 @@
 // subsystems are built. Each keeps the names and the few fields and
 // operations that the main window and its start-up sequence call on it.
 #include "app/UnitAuswahl.h"
+#include "editors/DateFormatTable.h"
 #include "printers/Unitdrucker.h"
 
 #include <QStringList>
@@ -20,10 +21,13 @@ class DrucktextStandIn {
   int UpdateCount = 0;
 };
 
+// The date element frame: for now only its date-format table.
 class TFrame_BearbeitenDatum {
  public:
-  // Result code of loading "Format50.dat"; the stand-in loads nothing.
-  int LoadDateFormats() { return 0; }
+  // Reads "Format50.dat" from the configuration folder into DateFormats;
+  // the result code names the step at which reading ended.
+  int LoadDateFormats();
+  editors::DateFormatTable DateFormats;
 };
 
 // Element editor page.
