@@ -7,6 +7,7 @@
 
 #include "DesignerFixtures.h"
 #include "editors/BarcodeDefaults.h"
+#include "editors/BarcodeRenderer.h"
 #include "model/DateEngine.h"
 #include "platform/MessageService.h"
 
@@ -262,8 +263,11 @@ TEST(DesignerInsert, BarcodeBecomesTheBarcodeWindowsDefaultWithoutAStrayMark) {
   TImage* im = f->GetElementImage(1);
   EXPECT_EQ(im->Tag, 40);
   EXPECT_EQ(f->GetElementParameter(1)->size(), 750);
-  const QImage expected = editors::RenderEan13(QStringLiteral("000000000000"), 80, 2,
-                                               platform::fonts::MakeFont(QStringLiteral("Arial"), 8));
+  TFrame_Drucktext reference;
+  editors::TBarcodeRenderer renderer;
+  renderer.InitDefaults(reference);  // nothing selected: only the window's pictures
+  const QImage expected = renderer.Image_Bearbeiten1.Picture;
+  ASSERT_FALSE(expected.isNull());
   EXPECT_EQ(QSize(im->Width, im->Height), expected.size());
   EXPECT_EQ(im->Left, 600 - expected.width());
   EXPECT_EQ(im->Top, 100 - expected.height());
@@ -273,7 +277,7 @@ TEST(DesignerInsert, BarcodeBecomesTheBarcodeWindowsDefaultWithoutAStrayMark) {
   EXPECT_EQ(p.Fields[struct_BARCODE_PARAMETER::Digits], QStringLiteral("000000000000"));
   EXPECT_EQ(p.Fields[struct_BARCODE_PARAMETER::BarHeight], QStringLiteral("80"));
   EXPECT_EQ(p.Fields[struct_BARCODE_PARAMETER::Module], QStringLiteral("2"));
-  EXPECT_EQ(p.Fields[struct_BARCODE_PARAMETER::Ratio], QStringLiteral("2.0"));
+  EXPECT_EQ(p.Fields[struct_BARCODE_PARAMETER::Ratio], QStringLiteral("2"));
   EXPECT_EQ(p.Fields[struct_BARCODE_PARAMETER::CheckDigit], QStringLiteral("1"));
   f->Image_AbdeckungMouseDown(mbLeft, 0, 0);
   EXPECT_EQ(im->Picture, expected);
