@@ -102,6 +102,12 @@ void CreateWindows() {
     create(FormServiceEthernet, "FormServiceEthernet");
     create(FormServiceComPort, "FormServiceComPort");
     create(Form_Barcode, "Form_Barcode");
+    TForm_Barcode::PrintFormSnapshot = TForm_FileDialog::PrintFormSnapshot;
+    TForm_Barcode::ShowHelp = [] {
+      if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(nullptr);
+    };
+    TForm_Barcode::MainWindow = []() -> QWidget* { return Form_Main; };
+    TForm_Barcode::FormColour = [] { return Form_Main ? Form_Main->FormColour : QColor(); };
     create(FormGruppeKonvertieren, "FormGruppeKonvertieren");
     create(FormZaehlerSoll, "FormZaehlerSoll");
     create(FormServiceDatum, "FormServiceDatum");

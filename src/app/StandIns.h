@@ -28,6 +28,8 @@ extern TFormServiceComPort* FormServiceComPort;
 #include "files/TForm_FileDialog.h"
 // The group type dialog is built (its global stays with the process entry).
 #include "app/UnitGruppeKonvertieren.h"
+// The barcode window is built (its global is defined with the others).
+#include "editors/Unitbarcode.h"
 // The counter target dialog is built.
 #include "app/UnitZaehlerSoll.h"
 // The firmware installer is built (its global is defined with the others).
@@ -37,7 +39,6 @@ RIVEZU50_STAND_IN(TForm_Paint, Form_Paint)
 // The network transport class of the printer link is TFormServiceEthernet;
 // its window keeps the global name under another class name.
 RIVEZU50_STAND_IN(TFormServiceEthernetWindow, FormServiceEthernet)
-RIVEZU50_STAND_IN(TForm_Barcode, Form_Barcode)
 RIVEZU50_STAND_IN(TFormServiceDatum, FormServiceDatum)
 RIVEZU50_STAND_IN(TFormServiceEiererkennung, FormServiceEiererkennung)
 RIVEZU50_STAND_IN(TFormServiceDruckkopf50, FormServiceDruckkopf50)
