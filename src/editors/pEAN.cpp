@@ -6,7 +6,9 @@ namespace barcode {
 
 namespace {
 
-int at(const QString& s, int i) { return s.at(i).unicode() - '0'; }
+// A digit's value; MakeData is public, so a stray character counts as 0
+// rather than indexing outside the tables.
+int at(const QString& s, int i) { return i < s.size() && IsDigit(s.at(i)) ? s.at(i).unicode() - '0' : 0; }
 
 // Parity of digits 2 to 7 of an EAN-13 by its first digit.
 const char* const kEan13Parity[10] = {"AAAAAA", "AABABB", "AABBAB", "AABBBA", "ABAABB",

@@ -359,3 +359,13 @@ TEST(BarcodeEngine, TurningPoints) {
   EXPECT_EQ(TranslateQuad2D(QPoint(0, 0), 100, 20, 180), QPoint(99, 19));
   EXPECT_EQ(TranslateQuad2D(QPoint(0, 0), 100, 20, 270), QPoint(19, 0));
 }
+
+TEST(EanSymbols, MakeDataOnUncheckedTextStaysInsideTheTables) {
+  TBarcode_EAN13 e13;
+  TBarcode_EAN5 e5;
+  QString pattern;
+  EXPECT_EQ(e13.MakeData(QStringLiteral("ab"), false, pattern).size(), 13);
+  EXPECT_EQ(modules(pattern).size(), 95);
+  e5.MakeData(QStringLiteral("x?"), true, pattern);
+  EXPECT_EQ(modules(pattern).size(), 47);
+}
