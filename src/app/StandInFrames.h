@@ -9,15 +9,22 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
+#include <cstdint>
+
 class QLabel;
 class QMenu;
 class QTimer;
 class QToolButton;
 
-// The stand-in designer of the editor page: counts its redraws.
-class DrucktextStandIn {
+// The designer print text of the editor page; the stand-in counts the
+// redraws asked for through it.
+class DrucktextStandIn : public TFrame_Drucktext {
  public:
-  void Update() { ++UpdateCount; }
+  void Update() {
+    ++UpdateCount;
+    TFrame_Drucktext::Update();
+  }
   int UpdateCount = 0;
 };
 
@@ -40,6 +47,26 @@ class TFrame_Bearbeiten : public QWidget {
   DrucktextStandIn* Frame_DrucktextBearbeiten = nullptr;
   TFrame_BearbeitenDatum* Frame_BearbeitenDatum = nullptr;
   ~TFrame_Bearbeiten() override;
+
+  // ---- what an editor run is given
+  // Four partner print texts of a pair or set and a fifth as swap space.
+  std::array<TFrame_Drucktext*, 5> PartnerFrames{};
+  std::uint8_t PartnersEqual = 1;
+  // The parameter tab: GroupBox_Parameter, GroupBox_Parameter2 and
+  // GroupBox_ParameterZ with the rows' Label_, Edit_, UpDown_ and
+  // Label_<row>Einheit controls, found by name.
+  QWidget* TabSheet_Parameter = nullptr;
+
+  // Opens the editor on what the caller loaded into the designer.
+  void BeginEdit();
+  // Re-applies the active tab: closes the property frames and sets the
+  // designer's mode for the tab.
+  void PageControl_BearbeitenChange(QObject* sender);
+  void SpeedButton_AbbrechenClick(QObject* sender);
+  int BeginEditCount = 0;
+  int TabChangeCount = 0;
+  // The designer mode of the active tab (the stand-in has the insert tab only).
+  int ActiveTabMode = 20;
 };
 
 // Printer page. The printer table, marks, list files, thread control and

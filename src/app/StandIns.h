@@ -95,6 +95,17 @@ class TForm_Browser : public StandInWindow {
   TForm_Browser() : StandInWindow("Form_Browser") {}
   // Pauses the background thread of the browser (none yet).
   void SuspendThread() {}
+  // Reads the two base addresses from the local address file "URL.BRW" of
+  // the browser folder (line 0 "1", line 1 mail, line 2 shop); 0 when read,
+  // -1 otherwise (both addresses are then empty).
+  int WaitForUrls();
+  // Sets the caption and opens base address + query in the desktop's web
+  // browser; an empty base address opens nothing.
+  void OpenPage(const QString& caption, const QString& baseUrl, const QString& query);
+  QString MailBaseUrl;
+  QString ShopBaseUrl;
+  // The last address handed to the desktop (tests read it).
+  QString LastOpenedUrl;
 };
 extern TForm_Browser* Form_Browser;
 
@@ -108,13 +119,8 @@ class TForm_Update : public StandInWindow {
 };
 extern TForm_Update* Form_Update;
 
-class TFormServiceModusRivezu50 : public StandInWindow {
- public:
-  TFormServiceModusRivezu50() : StandInWindow("FormServiceModusRivezu50") {}
-  // Held in memory only; every start begins at 0.
-  static inline int AccessLevel = 0;
-};
-extern TFormServiceModusRivezu50* FormServiceModusRivezu50;
+// The operating-mode dialog is built.
+#include "app/UnitServiceModus.h"
 
 // The print-cancel window of the image printing.
 class TAbortDialog : public StandInWindow {

@@ -330,6 +330,7 @@ void TForm_Main::buildRegions() {
     left->addWidget(b);
   }
   connect(SpeedButton_Hilfe, &QToolButton::clicked, this, [this] { SpeedButton_HilfeClick(SpeedButton_Hilfe); });
+  connect(SpeedButton_Kaufen, &QToolButton::clicked, this, [this] { SpeedButton_KaufenClick(SpeedButton_Kaufen); });
   Image_Markiert = new QLabel(Panel_Links);
   Image_Markiert->setObjectName(QStringLiteral("Image_Markiert"));
   Image_Markiert->setPixmap(tickPixmap(true));
@@ -366,8 +367,24 @@ void TForm_Main::buildRegions() {
   SpeedButton_Raster2 = newButton(Panel_Bearbeiten2, "SpeedButton_Raster2", QStringLiteral("6"));
   SpeedButton_Raster3 = newButton(Panel_Bearbeiten2, "SpeedButton_Raster3", QStringLiteral("12"));
   SpeedButton_Fadenkreuz = newButton(Panel_Bearbeiten2, "SpeedButton_Fadenkreuz", QStringLiteral("+"));
-  for (QToolButton* b : {SpeedButton_Raster1, SpeedButton_Raster2, SpeedButton_Raster3, SpeedButton_Fadenkreuz})
+  for (QToolButton* b : {SpeedButton_Raster1, SpeedButton_Raster2, SpeedButton_Raster3, SpeedButton_Fadenkreuz}) {
     tools->addWidget(b);
+    b->setCheckable(true);
+  }
+  // At most one grid is down and all may be up: the group is kept by hand.
+  SpeedButton_Raster1->setToolTip(QStringLiteral("Raster (0.25mm x 0.25mm)"));
+  SpeedButton_Raster2->setToolTip(QStringLiteral("Raster (0.5mm x 0.5mm)"));
+  SpeedButton_Raster3->setToolTip(QStringLiteral("Raster (1mm x 1mm)"));
+  SpeedButton_Fadenkreuz->setToolTip(QStringLiteral("Fadenkreuz"));
+  SpeedButton_Exportieren->setToolTip(QStringLiteral("Exportieren Objekt als Grafik"));
+  SpeedButton_Raster2->setChecked(true);
+  connect(SpeedButton_Raster1, &QToolButton::clicked, this, [this] { SpeedButton_Raster1Click(SpeedButton_Raster1); });
+  connect(SpeedButton_Raster2, &QToolButton::clicked, this, [this] { SpeedButton_Raster2Click(SpeedButton_Raster2); });
+  connect(SpeedButton_Raster3, &QToolButton::clicked, this, [this] { SpeedButton_Raster3Click(SpeedButton_Raster3); });
+  connect(SpeedButton_Fadenkreuz, &QToolButton::clicked, this,
+          [this] { SpeedButton_FadenkreuzClick(SpeedButton_Fadenkreuz); });
+  connect(SpeedButton_Exportieren, &QToolButton::clicked, this,
+          [this] { SpeedButton_ExportierenClick(SpeedButton_Exportieren); });
   Panel_Bearbeiten1->lower();
   Panel_Bearbeiten2->lower();
 
@@ -513,9 +530,9 @@ void TForm_Main::buildMenus() {
 
   PopupMenu_Algemein = menu("PopupMenu_Algemein");
   connect(item(PopupMenu_Algemein, "Bedienungsmodus", QStringLiteral("Bedienungsmodus")), &QAction::triggered, this,
-          [this] { FrameService->SpeedButton_BedienungsmodusClick(this); });
+          [this] { BedienungsmodusClick(this); });
   connect(item(PopupMenu_Algemein, "Sprache", QStringLiteral("Sprache")), &QAction::triggered, this,
-          [this] { FrameService->SpeedButton_SpracheClick(this); });
+          [this] { SpracheClick(this); });
   connect(item(PopupMenu_Algemein, "PrintScreen", QStringLiteral("Bildschirm drucken"), QStringLiteral("Ctrl+P")),
           &QAction::triggered, this, [this] { PrintScreenClick(this); });
   connect(item(PopupMenu_Algemein, "PrintRapport", QStringLiteral("Rapport drucken"), QStringLiteral("Ctrl+Q")),
@@ -525,9 +542,12 @@ void TForm_Main::buildMenus() {
   PopupMenu_Hilfe = menu("PopupMenu_Hilfe");
   connect(item(PopupMenu_Hilfe, "PopupMenu_Hilfe_Hilfe", QStringLiteral("Benutzerhandbuch"), QStringLiteral("F1")),
           &QAction::triggered, this, [this] { PopupMenu_Hilfe_HilfeClick(this); });
-  item(PopupMenu_Hilfe, "PopupMenu_Hilfe_Support", QStringLiteral("TeamViewer"));
-  item(PopupMenu_Hilfe, "PopupMenu_Hilfe_Email", QStringLiteral("E-Mail"));
-  item(PopupMenu_Hilfe, "PopupMenu_Hilfe_Info", QStringLiteral("Info"));
+  connect(item(PopupMenu_Hilfe, "PopupMenu_Hilfe_Support", QStringLiteral("TeamViewer")), &QAction::triggered, this,
+          [this] { PopupMenu_Hilfe_SupportClick(this); });
+  connect(item(PopupMenu_Hilfe, "PopupMenu_Hilfe_Email", QStringLiteral("E-Mail")), &QAction::triggered, this,
+          [this] { PopupMenu_Hilfe_EmailClick(this); });
+  connect(item(PopupMenu_Hilfe, "PopupMenu_Hilfe_Info", QStringLiteral("Info")), &QAction::triggered, this,
+          [this] { PopupMenu_Hilfe_InfoClick(this); });
   finish(PopupMenu_Hilfe);
 
   PopupMenu_AuswahlGruppeLaden = menu("PopupMenu_AuswahlGruppeLaden");
@@ -561,24 +581,83 @@ void TForm_Main::buildMenus() {
   finish(PopupMenu_AuswahlGruppeSpeichern);
 
   PopupMenu_AuswahlBearbeiten = menu("PopupMenu_AuswahlBearbeiten");
-  item(PopupMenu_AuswahlBearbeiten, "BearbeitenBearbeiten", QStringLiteral("Bearbeiten..."), QStringLiteral("Ctrl+E"));
-  item(PopupMenu_AuswahlBearbeiten, "BearbeitenHinzufgenDrucktext", QStringLiteral("Neu"), QStringLiteral("Ins"));
-  item(PopupMenu_AuswahlBearbeiten, "BearbeitenLeeren", QStringLiteral("Leeren"));
-  item(PopupMenu_AuswahlBearbeiten, "BearbeitenEntfernen", QStringLiteral("Entfernen"), QStringLiteral("Del"));
-  item(PopupMenu_AuswahlBearbeiten, "BearbeitenKopieren", QStringLiteral("Kopieren"), QStringLiteral("Ctrl+C"));
-  item(PopupMenu_AuswahlBearbeiten, "BearbeitenAusschneiden", QStringLiteral("Ausschneiden"),
-       QStringLiteral("Ctrl+X"));
-  item(PopupMenu_AuswahlBearbeiten, "BearbeitenEinfuegen", QStringLiteral("Einfügen"), QStringLiteral("Ctrl+V"));
-  QMenu* all = PopupMenu_AuswahlBearbeiten->addMenu(QStringLiteral("Einfügen für alle"));
-  all->menuAction()->setObjectName(QStringLiteral("BearbeitenEinfuegenAlle"));
-  item(all, "BearbeitenEinfuegenAlleParameter", QStringLiteral("- Parameter"), QStringLiteral("Ctrl+R"));
-  item(PopupMenu_AuswahlBearbeiten, "Konvertieren", QStringLiteral("Konvertieren..."));
+  {
+    QMenu* m = PopupMenu_AuswahlBearbeiten;
+    using Handler = void (TForm_Main::*)(QObject*);
+    auto command = [&](QMenu* in, const char* name, const QString& caption, Handler h, bool enabled,
+                       const QString& shortcut = QString()) {
+      QAction* a = item(in, name, caption, shortcut);
+      a->setEnabled(enabled);
+      connect(a, &QAction::triggered, this, [this, h] { (this->*h)(this); });
+      return a;
+    };
+    auto subMenu = [&](QMenu* in, const char* name, const QString& caption) {
+      QMenu* sub = in->addMenu(caption);
+      sub->menuAction()->setObjectName(QString::fromLatin1(name));
+      SetTag(sub->menuAction(), 0);
+      sub->menuAction()->setEnabled(false);
+      return sub;
+    };
+    command(m, "BearbeitenBearbeiten", QStringLiteral("Bearbeiten..."), &TForm_Main::BearbeitenBearbeitenClick, true,
+            QStringLiteral("Ctrl+E"));
+    m->addSeparator();
+    command(m, "BearbeitenHinzufgenDrucktext", QStringLiteral("Neu"), &TForm_Main::BearbeitenHinzufgenDrucktextClick,
+            true, QStringLiteral("Ins"));
+    command(m, "BearbeitenLeeren", QStringLiteral("Leeren"), &TForm_Main::BearbeitenLeerenClick, true);
+    command(m, "BearbeitenEntfernen", QStringLiteral("Entfernen"), &TForm_Main::BearbeitenEntfernenClick, false,
+            QStringLiteral("Del"));
+    m->addSeparator();
+    command(m, "BearbeitenKopieren", QStringLiteral("Kopieren"), &TForm_Main::BearbeitenKopierenClick, true,
+            QStringLiteral("Ctrl+C"));
+    command(m, "BearbeitenAusschneiden", QStringLiteral("Ausschneiden"), &TForm_Main::BearbeitenAusschneidenClick,
+            false, QStringLiteral("Ctrl+X"));
+    command(m, "BearbeitenEinfuegen", QStringLiteral("Einfügen"), &TForm_Main::BearbeitenEinfuegenClick, false,
+            QStringLiteral("Ctrl+V"));
+    command(m, "BearbeitenEinfuegenObjekte", QStringLiteral("- Objekte"), &TForm_Main::BearbeitenEinfuegenObjekteClick,
+            false);
+    QMenu* objects = subMenu(m, "BearbeitenEinfuegenObjekte2", QStringLiteral("- Objekte..."));
+    command(objects, "BearbeitenEinfuegenObjekteK1", QStringLiteral("Objekte  x.1"),
+            &TForm_Main::BearbeitenEinfuegenObjekteK1Click, true);
+    command(objects, "BearbeitenEinfuegenObjekteK2", QStringLiteral("Objekte  x.2"),
+            &TForm_Main::BearbeitenEinfuegenObjekteK2Click, true);
+    command(objects, "BearbeitenEinfuegenObjekteK3", QStringLiteral("Objekte  x.3"),
+            &TForm_Main::BearbeitenEinfuegenObjekteK3Click, true);
+    command(objects, "BearbeitenEinfuegenObjekteK4", QStringLiteral("Objekte  x.4"),
+            &TForm_Main::BearbeitenEinfuegenObjekteK4Click, true);
+    command(m, "BearbeitenEinfuegenParameter", QStringLiteral("- Parameter"),
+            &TForm_Main::BearbeitenEinfuegenParameterClick, false);
+    QMenu* parameters = subMenu(m, "BearbeitenEinfuegenParameter2", QStringLiteral("- Parameter..."));
+    command(parameters, "BearbeitenEinfuegenParameterX", QStringLiteral("Parameter X"),
+            &TForm_Main::BearbeitenEinfuegenParameterXClick, true);
+    command(parameters, "BearbeitenEinfuegenParameterXWarten", QStringLiteral("Parameter X Warten Links/Rechts"),
+            &TForm_Main::BearbeitenEinfuegenParameterXWartenClick, true);
+    command(parameters, "BearbeitenEinfuegenParameterY", QStringLiteral("Parameter Y"),
+            &TForm_Main::BearbeitenEinfuegenParameterYClick, true);
+    m->addSeparator();
+    command(m, "BearbeitenEinfuegenAlle", QStringLiteral("Einfügen für alle"), &TForm_Main::BearbeitenEinfuegenAlleClick,
+            false);
+    command(m, "BearbeitenEinfuegenAlleObjekte", QStringLiteral("- Objekte"),
+            &TForm_Main::BearbeitenEinfuegenAlleObjekteClick, false);
+    command(m, "BearbeitenEinfuegenAlleParameter", QStringLiteral("- Parameter"),
+            &TForm_Main::BearbeitenEinfuegenAlleParameterClick, false, QStringLiteral("Ctrl+R"));
+    QMenu* all = subMenu(m, "BearbeitenEinfuegenAlle2", QStringLiteral("- Parameter..."));
+    command(all, "BearbeitenEinfuegenAlleParameterX", QStringLiteral("Parameter X"),
+            &TForm_Main::BearbeitenEinfuegenAlleParameterXClick, true);
+    command(all, "BearbeitenEinfuegenAlleParameterXWarten", QStringLiteral("Parameter X Warten Links/Rechts"),
+            &TForm_Main::BearbeitenEinfuegenAlleParameterXWartenClick, true);
+    command(all, "BearbeitenEinfuegenAlleParameterY", QStringLiteral("Parameter Y"),
+            &TForm_Main::BearbeitenEinfuegenAlleParameterYClick, true);
+    m->addSeparator();
+    command(m, "Konvertieren", QStringLiteral("Konvertieren..."), &TForm_Main::KonvertierenClick, true);
+  }
   item(PopupMenu_AuswahlBearbeiten, "RapportDaten", QStringLiteral("Rapport drucken"), QStringLiteral("Ctrl+Q"));
   finish(PopupMenu_AuswahlBearbeiten);
 
   PopupMenu_Vorschau = menu("PopupMenu_Vorschau");
-  item(PopupMenu_Vorschau, "MenuItem_AnsichtParameter", QStringLiteral("Parameter"));
-  item(PopupMenu_Vorschau, "MenuItem_AnsichtDatum", QStringLiteral("Datum Objekte"));
+  connect(item(PopupMenu_Vorschau, "MenuItem_AnsichtParameter", QStringLiteral("Parameter")), &QAction::triggered,
+          this, [this] { MenuItem_AnsichtParameterClick(this); });
+  connect(item(PopupMenu_Vorschau, "MenuItem_AnsichtDatum", QStringLiteral("Datum Objekte")), &QAction::triggered, this,
+          [this] { MenuItem_AnsichtDatumClick(this); });
   PopupMenu_Vorschau->addSeparator();
   connect(item(PopupMenu_Vorschau, "MenuItem_AnsichtTyp1", QStringLiteral("Normal")), &QAction::triggered, this,
           [this] { MenuItem_AnsichtTyp1Click(this); });
@@ -1010,30 +1089,6 @@ void TForm_Main::LoadWindowSettings() {
   if (lines.size() > 25) SetTag(FrameZaehler->PopupMenu_DruckerAnsicht, number(25, 0) == 1 ? 1 : 0);
 }
 
-void TForm_Main::MenuItem_AnsichtTyp1Click(QObject*) {
-  SetTicked(Item(QStringLiteral("MenuItem_AnsichtTyp1")), true);
-  SetTicked(Item(QStringLiteral("MenuItem_AnsichtTyp2")), false);
-  Panel_Unten3->setText(QStringLiteral("Normal"));
-  FrameAuswahl->SetView(0, -1, -1, -1);
-}
-
-void TForm_Main::MenuItem_AnsichtTyp2Click(QObject*) {
-  SetTicked(Item(QStringLiteral("MenuItem_AnsichtTyp1")), false);
-  SetTicked(Item(QStringLiteral("MenuItem_AnsichtTyp2")), true);
-  Panel_Unten3->setText(QStringLiteral("Vorschau"));
-  FrameAuswahl->SetView(1, -1, -1, -1);
-}
-
-void TForm_Main::ZoomClick(QAction* item) {
-  const QList<QAction*> items = ZoomItems();
-  const int index = int(items.indexOf(item));
-  if (index < 0) return;
-  for (QAction* a : items) SetTicked(a, a == item);
-  Panel_Unten4->setText(QStringLiteral("%1%").arg(kZoomSteps[index]));
-  FrameAuswahl->SetZoom(kZoomSteps[index]);
-}
-
-void TForm_Main::KonvertierenClick(QObject*) { commandRefused(); }
 void TForm_Main::PrintScreenClick(QObject*) { PrintFormSnapshot(this); }
 void TForm_Main::PrintFormSnapshot(QWidget*) { ShowNotAvailableMessage(); }
 
@@ -1057,14 +1112,6 @@ void TForm_Main::InstallDialogKeys(QWidget* dialog) {
       });
 }
 void TForm_Main::PrintRapportClick(QObject*) { ShowNotAvailableMessage(); }
-void TForm_Main::PopupMenu_Hilfe_HilfeClick(QObject*) { ShowNotAvailableMessage(); }
-void TForm_Main::BearbeitenHinzufgenDrucktextClick(QObject*) { commandRefused(); }
-void TForm_Main::BearbeitenEntfernenClick(QObject*) { commandRefused(); }
-void TForm_Main::BearbeitenKopierenClick(QObject*) { commandRefused(); }
-void TForm_Main::BearbeitenAusschneidenClick(QObject*) { commandRefused(); }
-void TForm_Main::BearbeitenEinfuegenClick(QObject*) { commandRefused(); }
-void TForm_Main::BearbeitenEinfuegenAlleParameterClick(QObject*) { commandRefused(); }
-void TForm_Main::BearbeitenBearbeitenClick(QObject*) { commandRefused(); }
 
 // ------------------------------------------------------- group export and import
 

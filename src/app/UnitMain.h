@@ -155,6 +155,71 @@ class TForm_Main : public QWidget {
   void BearbeitenEinfuegenAlleParameterClick(QObject* sender);
   void BearbeitenBearbeitenClick(QObject* sender);
 
+  // ---- edit commands of the tool menu (UnitMainEdit.cpp)
+  void BearbeitenLeerenClick(QObject* sender);
+  void BearbeitenEinfuegenObjekteClick(QObject* sender);
+  void BearbeitenEinfuegenObjekteK1Click(QObject* sender);
+  void BearbeitenEinfuegenObjekteK2Click(QObject* sender);
+  void BearbeitenEinfuegenObjekteK3Click(QObject* sender);
+  void BearbeitenEinfuegenObjekteK4Click(QObject* sender);
+  void BearbeitenEinfuegenParameterClick(QObject* sender);
+  void BearbeitenEinfuegenParameterXClick(QObject* sender);
+  void BearbeitenEinfuegenParameterXWartenClick(QObject* sender);
+  void BearbeitenEinfuegenParameterYClick(QObject* sender);
+  void BearbeitenEinfuegenAlleClick(QObject* sender);
+  void BearbeitenEinfuegenAlleObjekteClick(QObject* sender);
+  void BearbeitenEinfuegenAlleParameterXClick(QObject* sender);
+  void BearbeitenEinfuegenAlleParameterXWartenClick(QObject* sender);
+  void BearbeitenEinfuegenAlleParameterYClick(QObject* sender);
+  // The nine paste items follow the clipboard: all on after a good copy or
+  // cut, all off after a failed one.
+  void SetPasteItemsEnabled(bool enabled);
+  // Lays the editor's parameter tab out for the group type.
+  void LayoutParameterTab(int groupType);
+  // In place of the group panel's clipboard operations (each 0 on success)
+  // when set; tests put fakes here.
+  struct GroupClipboardOps {
+    std::function<int()> CopyCurrent;
+    std::function<int()> CutCurrent;
+    std::function<int(int mode)> PasteIntoCurrent;
+    std::function<int(unsigned head)> PasteElementsOfHead;
+    std::function<int(int mode)> PasteIntoAll;
+    std::function<QString()> GetCurrentNumberText;
+  };
+  GroupClipboardOps GroupClipboard;
+  // Shows a window modally and returns its result; tests put a stand-in here.
+  std::function<int(QWidget* window)> ShowModal;
+  int ShowWindowModal(QWidget* window);
+
+  // ---- view, zoom, grid, crosshair and element export (UnitMainView.cpp)
+  void MenuItem_AnsichtParameterClick(QObject* sender);
+  void MenuItem_AnsichtDatumClick(QObject* sender);
+  void MenuItem_Zoom400Click(QObject* sender);
+  void MenuItem_Zoom200Click(QObject* sender);
+  void MenuItem_Zoom150Click(QObject* sender);
+  void MenuItem_Zoom100Click(QObject* sender);
+  void MenuItem_Zoom75Click(QObject* sender);
+  void MenuItem_Zoom50Click(QObject* sender);
+  void MenuItem_Zoom25Click(QObject* sender);
+  void MenuItem_Zoom10Click(QObject* sender);
+  void SpeedButton_Raster1Click(QObject* sender);
+  void SpeedButton_Raster2Click(QObject* sender);
+  void SpeedButton_Raster3Click(QObject* sender);
+  void SpeedButton_FadenkreuzClick(QObject* sender);
+  void SpeedButton_ExportierenClick(QObject* sender);
+
+  // ---- general and help menus, shop (UnitMainHelp.cpp)
+  void BedienungsmodusClick(QObject* sender);
+  void SpracheClick(QObject* sender);
+  void PopupMenu_Hilfe_SupportClick(QObject* sender);
+  void PopupMenu_Hilfe_EmailClick(QObject* sender);
+  void PopupMenu_Hilfe_InfoClick(QObject* sender);
+  void SpeedButton_KaufenClick(QObject* sender);
+  // "&Sprache=DE", "&Sprache=EN" or "&Sprache=FR" for the language label.
+  static QString LanguageQueryPart(const QString& languageLabel);
+  // The query of the maker's mail and shop pages.
+  QString MakerPageQuery() const;
+
   // ---- group export and import; the fields refer to the last thread started
   void DrucktextgruppeExportierenNachClick(QObject* sender);
   void DrucktextgruppeImportierenClick(QObject* sender);
@@ -247,6 +312,19 @@ class TForm_Main : public QWidget {
   void setHomeAndBrowse(unsigned index, const QString& caption, const QString& path);
   bool groupTypeFolder(int groupType, QString& caption, QString& path, int& homeIndex) const;
   bool secretMatches(const QString& entry) const;
+  // Edit command guards (UnitMainEdit.cpp); each true when the command may go on.
+  bool editUnlocked();
+  int copyCurrent();
+  int cutCurrent();
+  bool editCountRule();
+  bool editEnsurePrintText();
+  void editDone(bool refreshNew);
+  void pasteIntoCurrent(QObject* sender, const char* guardItem, int mode, int head);
+  void pasteIntoAll(const char* guardItem, int mode);
+  void reselectCurrent();
+  void zoomTo(int percent);
+  void rasterClick(QToolButton* button, int step);
+  void openMakerPage(const QString& caption, bool shop);
   bool queryPassword(int titleEntry, QString& entry);
   QString lastDateText_;
   QPointer<Thread_Startup> startupGuard_;

@@ -435,6 +435,17 @@ void TFrame_Drucktext::DrawMark() {
   markDrawn_ = !markDrawn_;
 }
 
+QImage TFrame_Drucktext::SelectedPictureWithoutMark() const {
+  if (!SelectedImage) return QImage();
+  if (!markDrawn_) return SelectedImage->Picture.copy();
+  // Drawing the mark twice restores the picture: draw it once on a copy.
+  TFrame_Drucktext* self = const_cast<TFrame_Drucktext*>(this);
+  self->DrawMark();
+  QImage copy = SelectedImage->Picture.copy();
+  self->DrawMark();
+  return copy;
+}
+
 void TFrame_Drucktext::Deselect() {
   if (SelectedImage) {
     // Only a drawn mark is drawn again: an element selected by lookup

@@ -234,6 +234,9 @@ class TFrame_Drucktext {
   // --- Selection ------------------------------------------------------------
   void Deselect();
   void DeleteSelectedElement();
+  // A copy of the selected element's picture without the selection mark;
+  // a null image when nothing is selected.
+  QImage SelectedPictureWithoutMark() const;
 
   // --- Setting the selected element -----------------------------------------
   void SetTextElement(const QString& text, int escapement, int charWidth, int size);

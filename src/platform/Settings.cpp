@@ -14,6 +14,9 @@ const char* const kDefaultSalt = "Rz50";
 // The shipped defaults. Sites override them in their settings file.
 const char* const kDefaultMasterPassword = "dotter";
 const char* const kDefaultMasterCode = "4711081550";
+const char* const kDefaultModeMasterPassword = "schale";
+const char* const kDefaultModeAdminPassword = "dotra";
+const char* const kDefaultModeServicePassword = "wartung rz50ad17";
 }  // namespace
 
 QString Settings::hashSecret(const QString& secret, const QString& salt) {
@@ -30,9 +33,16 @@ QString Settings::defaultValue(const QString& key) {
     return hashSecret(QString::fromLatin1(kDefaultMasterPassword), QString::fromLatin1(kDefaultSalt));
   if (key == SettingKey::MasterCode)
     return hashSecret(QString::fromLatin1(kDefaultMasterCode), QString::fromLatin1(kDefaultSalt));
+  if (key == SettingKey::ModeMasterPassword)
+    return hashSecret(QString::fromLatin1(kDefaultModeMasterPassword), QString::fromLatin1(kDefaultSalt));
+  if (key == SettingKey::ModeAdminPassword)
+    return hashSecret(QString::fromLatin1(kDefaultModeAdminPassword), QString::fromLatin1(kDefaultSalt));
+  if (key == SettingKey::ModeServicePassword)
+    return hashSecret(QString::fromLatin1(kDefaultModeServicePassword), QString::fromLatin1(kDefaultSalt));
   if (key == SettingKey::ServiceWord) return QStringLiteral("REDADW");
   if (key == SettingKey::InstallGuardWord) return QStringLiteral("REDADI");
   if (key == SettingKey::LoaderCommandNumber) return QStringLiteral("5050");
+  if (key == SettingKey::SupportUrl) return QStringLiteral("https://example.com/support");
   if (key == SettingKey::InternetHosts) return QStringLiteral("example.com:443,example.org:443");
   return QString();
 }

@@ -20,7 +20,14 @@ inline const QString ServiceWord = QStringLiteral("ServiceWord");
 // both must be what the printers' firmware expects.
 inline const QString InstallGuardWord = QStringLiteral("InstallGuardWord");
 inline const QString LoaderCommandNumber = QStringLiteral("LoaderCommandNumber");
+// Passwords of the operating modes (hashes); the development mode takes the
+// master password.
+inline const QString ModeMasterPassword = QStringLiteral("ModeMasterPassword");
+inline const QString ModeAdminPassword = QStringLiteral("ModeAdminPassword");
+inline const QString ModeServicePassword = QStringLiteral("ModeServicePassword");
 inline const QString InternetHosts = QStringLiteral("InternetHosts");  // "host:port" separated by ","
+// The maker's support page, opened when no remote-support program is installed.
+inline const QString SupportUrl = QStringLiteral("SupportUrl");
 }  // namespace SettingKey
 
 class Settings {

@@ -428,21 +428,30 @@ TEST_F(MainWindowTest, DialogKeysPrintTheDialogWithTheTagSetAndOpenTheManual) {
   QDialog dialog;
   auto* edit = new QLineEdit(&dialog);
   TForm_Main::InstallDialogKeys(&dialog);
+  // The manual chooser is the program's file dialog; it answers Cancel here.
+  int manual = 0;
+  Form_Main->ShowFileDialog = [&manual] {
+    ++manual;
+    return int(TForm_FileDialog::kResultCancel);
+  };
   struct Case {
     int key;
     Qt::KeyboardModifiers mods;
     int boxes;
+    int manuals;
   };
-  const Case cases[] = {{Qt::Key_P, Qt::ControlModifier, 1},
-                        {Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier, 0},
-                        {Qt::Key_P, Qt::NoModifier, 0},
-                        {Qt::Key_F1, Qt::NoModifier, 1},
-                        {Qt::Key_F1, Qt::ShiftModifier, 0}};
+  const Case cases[] = {{Qt::Key_P, Qt::ControlModifier, 1, 0},
+                        {Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier, 0, 0},
+                        {Qt::Key_P, Qt::NoModifier, 0, 0},
+                        {Qt::Key_F1, Qt::NoModifier, 0, 1},
+                        {Qt::Key_F1, Qt::ShiftModifier, 0, 0}};
   for (const Case& c : cases) {
     tagged.clear();
     tagged.tags.clear();
+    manual = 0;
     sendKey(edit, c.key, c.mods);
     EXPECT_EQ(int(tagged.boxes().size()), c.boxes) << c.key << " " << int(c.mods);
+    EXPECT_EQ(manual, c.manuals) << c.key << " " << int(c.mods);
     if (c.key == Qt::Key_P && c.boxes == 1) EXPECT_EQ(tagged.tags, QList<int>{1});
     EXPECT_EQ(TForm_Main::Tag(Form_Main->Item("PrintScreen")), 0);
   }

@@ -241,6 +241,8 @@ TEST_F(NavigationTest, RecentGroupEntries) {
   m->PathTable[1] = root.path() + "/GROUPS/Rivezu50/weg.gw5";  // no longer on disk
   m->PathTable[2] = outside;
   for (int i = 3; i < 10; ++i) m->PathTable[i].clear();
+  // "Liste löschen" is shown from the administrator mode on.
+  FormServiceModusRivezu50->ApplyAccessLevel(10);
   g->SpeedButton_OeffnenClick(g);
   m->PopupMenu_AuswahlGruppeLaden->hide();
   EXPECT_EQ(item("OeffnenLast0")->text(), "- Rivezu50/LINIE 1.gw5     ");

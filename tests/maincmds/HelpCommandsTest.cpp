@@ -1,0 +1,183 @@
+#include "MainCmdsFixture.h"
+
+#include "platform/DataRoot.h"
+#include "platform/DesktopOpen.h"
+#include "platform/Settings.h"
+#include "platform/TextList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTcpServer>
+
+using namespace maincmds;
+
+namespace {
+
+class HelpCommandsTest : public MainCmdsTest {
+ protected:
+  void SetUp() override {
+    MainCmdsTest::SetUp();
+    // Nothing leaves the test: the desktop only records what it is handed.
+    platform::DesktopLauncher& l = platform::desktopLauncher();
+    l.openUrl = [this](const QUrl& url) {
+      opened << url.toString();
+      return true;
+    };
+    l.startProgram = [this](const QString& program, const QString&) {
+      started << program;
+      return true;
+    };
+  }
+  void TearDown() override {
+    platform::resetDesktopLauncher();
+    platform::Settings::instance().reset();
+    MainCmdsTest::TearDown();
+  }
+  void writeUrlFile(const QStringList& lines) {
+    const QString folder = m->PathTable.value(platform::PathIndex::PathBrowser);
+    QDir().mkpath(folder);
+    ASSERT_TRUE(platform::saveTextList(folder + QStringLiteral("URL.BRW"), lines));
+  }
+  QString query() const { return m->MakerPageQuery(); }
+
+  QStringList opened;
+  QStringList started;
+};
+
+TEST(LanguageQueryPart, FollowsThePrefixOfTheLanguageLabel) {
+  struct Case {
+    const char* label;
+    const char* part;
+  };
+  const Case cases[] = {{"", "&Sprache=DE"},
+                        {"   ", "&Sprache=DE"},
+                        {"Deutsch", "&Sprache=DE"},
+                        {"  Deutsch (Schweiz) ", "&Sprache=DE"},
+                        {"English (UK)", "&Sprache=EN"},
+                        {"Français (Suisse)", "&Sprache=FR"},
+                        {"Franç", "&Sprache=EN"},
+                        {"Italiano", "&Sprache=EN"},
+                        {"deutsch", "&Sprache=EN"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(TForm_Main::LanguageQueryPart(QString::fromUtf8(c.label)), QString::fromLatin1(c.part)) << c.label;
+}
+
+TEST_F(HelpCommandsTest, TheQueryCarriesIdentifierSystemLanguageAndColour) {
+  m->FormColour = QColor(0xD4, 0xD0, 0xC8);
+  m->FrameDrucker->PcIdentity = 0xAB12u;
+  m->FrameService->Label_Sprache->setText(QStringLiteral(" Français"));
+  EXPECT_EQ(query(), QStringLiteral("?ID=0000AB12&System=Rivezu50&Sprache=FR&FarbeHintergrund=D4D0C8"));
+  m->FrameDrucker->PcIdentity = 0xFFFFFFFFu;
+  EXPECT_TRUE(query().startsWith(QStringLiteral("?ID=FFFFFFFF&")));
+}
+
+TEST_F(HelpCommandsTest, MailAndShopOpenOnePageUntilTheBrowserIsClosed) {
+  writeUrlFile({"1", "https://mail.example.com/form.php", "https://shop.example.com/index.php"});
+  m->PopupMenu_Hilfe_EmailClick(m);
+  ASSERT_EQ(opened, QStringList{"https://mail.example.com/form.php" + query()});
+  EXPECT_TRUE(Form_Browser->isVisible());
+  EXPECT_EQ(Form_Browser->windowTitle(), QStringLiteral("Rediviz - Redad AG"));
+
+  // Open: the shop only brings the window to the front.
+  m->SpeedButton_KaufenClick(m);
+  EXPECT_EQ(opened.size(), 1);
+  EXPECT_EQ(Form_Browser->windowTitle(), QStringLiteral("Rediviz - Redad AG"));
+
+  Form_Browser->hide();
+  m->SpeedButton_KaufenClick(m);
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_EQ(opened.at(1), "https://shop.example.com/index.php" + query());
+  EXPECT_EQ(Form_Browser->windowTitle(), QStringLiteral("Rudizaz - Redad AG"));
+  Form_Browser->hide();
+}
+
+TEST_F(HelpCommandsTest, WithoutUsableAddressesNothingIsOpened) {
+  const QStringList files[] = {{},
+                               {"0", "https://mail.example.com/", "https://shop.example.com/"},
+                               {"1", "https://mail.example.com/"},
+                               {"1", "file:///etc/passwd", "javascript:alert(1)"},
+                               {"1", "   ", ""}};
+  for (const QStringList& lines : files) {
+    if (lines.isEmpty()) QFile::remove(m->PathTable.value(platform::PathIndex::PathBrowser) + "URL.BRW");
+    else writeUrlFile(lines);
+    m->PopupMenu_Hilfe_EmailClick(m);
+    m->SpeedButton_KaufenClick(m);
+    Form_Browser->hide();
+    EXPECT_TRUE(opened.isEmpty()) << lines.join('|').toStdString();
+  }
+  EXPECT_TRUE(recorder.boxes().empty());
+}
+
+TEST_F(HelpCommandsTest, TheManualIsChosenInTheHelpFolderAndHandedToTheViewer) {
+  const QString help = m->PathTable.value(platform::PathIndex::PathHelp);
+  QDir().mkpath(help);
+  const QString manual = help + QStringLiteral("Handbuch.pdf");
+  chooseInDialog(manual);
+
+  m->setEnabled(false);  // a report prints
+  m->PopupMenu_Hilfe_HilfeClick(m);
+  EXPECT_EQ(dialogShown, 0);
+  m->setEnabled(true);
+
+  m->PopupMenu_Hilfe_HilfeClick(m);
+  ASSERT_EQ(dialogShown, 1);
+  EXPECT_TRUE(dialogCaption.startsWith(QStringLiteral("Öffnen Benutzerhandbuch")));
+  EXPECT_EQ(QDir::cleanPath(Form_FileDialog->GetRootFolder()), QDir::cleanPath(help));
+  EXPECT_EQ(opened, QStringList{QUrl::fromLocalFile(manual).toString()});
+
+  chooseInDialog(QString());
+  m->PopupMenu_Hilfe_HilfeClick(m);
+  EXPECT_EQ(opened.size(), 1) << "Cancel opens nothing";
+  EXPECT_EQ(errorBeeps(), 0);
+}
+
+TEST_F(HelpCommandsTest, SupportNeedsTheInternetAndPrefersTheLocalProgram) {
+  // A closed port on this machine: no Internet.
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+  const quint16 closedPort = probe.serverPort();
+  probe.close();
+  platform::Settings::instance().setValue(platform::SettingKey::InternetHosts,
+                                          QStringLiteral("127.0.0.1:%1").arg(closedPort));
+  m->PopupMenu_Hilfe_SupportClick(m);
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_TRUE(recorder.boxes().front().text.startsWith(QStringLiteral("Es besteht keine Verbindung zum Internet.")));
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_TRUE(started.isEmpty());
+
+  QTcpServer internet;
+  ASSERT_TRUE(internet.listen(QHostAddress::LocalHost));
+  platform::Settings::instance().setValue(platform::SettingKey::InternetHosts,
+                                          QStringLiteral("127.0.0.1:%1").arg(internet.serverPort()));
+  m->PopupMenu_Hilfe_SupportClick(m);
+  EXPECT_EQ(opened, QStringList{platform::Settings::instance().value(platform::SettingKey::SupportUrl)});
+  EXPECT_TRUE(started.isEmpty());
+
+  const QString folder = m->PathTable.value(platform::PathIndex::PathTeamViewer);
+  QDir().mkpath(folder);
+  QFile program(folder + QStringLiteral("TeamViewerQS.exe"));
+  ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+  program.close();
+  m->PopupMenu_Hilfe_SupportClick(m);
+  EXPECT_EQ(started, QStringList{program.fileName()});
+  EXPECT_EQ(opened.size(), 1);
+
+  // The desktop refuses: the error beep, and the program goes on.
+  platform::desktopLauncher().startProgram = [](const QString&, const QString&) { return false; };
+  m->PopupMenu_Hilfe_SupportClick(m);
+  EXPECT_EQ(errorBeeps(), 1);
+}
+
+TEST_F(HelpCommandsTest, ModeAndInfoOpenTheirWindowsModally) {
+  QList<QWidget*> shown;
+  m->ShowModal = [&shown](QWidget* w) {
+    shown << w;
+    return 0;
+  };
+  m->Item("Bedienungsmodus")->trigger();
+  m->Item("PopupMenu_Hilfe_Info")->trigger();
+  EXPECT_EQ(shown, (QList<QWidget*>{FormServiceModusRivezu50, FormInfo}));
+}
+
+}  // namespace
