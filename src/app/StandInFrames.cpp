@@ -270,6 +270,11 @@ QString TFrame_Drucker::TmpFolder() const {
   return Form_Main->PathTable.value(platform::PathIndex::PathTmp);
 }
 
+// The search thread waits in its synchronised step until the wizard closes.
+void TFrame_Drucker::ShowSearchWizard() {
+  if (Form_AssistentDruckersuchen) Form_AssistentDruckersuchen->exec();
+}
+
 void TFrame_Drucker::SpeedButton_SuchenClick(QObject*) { mode_ = 3; }
 
 void TFrame_Drucker::SpeedButton_StartClick(QObject*) {
@@ -326,11 +331,51 @@ TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
   layout->addWidget(Panel_Top);
   layout->addWidget(Panel_TopPC);
   layout->addWidget(Label_Sprache);
+  Label_Kommunikation = new QLabel(QStringLiteral("-"), this);
+  Label_Kommunikation->setObjectName(QStringLiteral("Label_Kommunikation"));
+  layout->addWidget(Label_Kommunikation);
   layout->addStretch();
   layout->addWidget(Panel_Unten);
   MessageTexts << QStringLiteral("Bitte speichern oder schliessen Sie die geöffneten Daten")
                << QStringLiteral("um Datenverlust zu vermeiden.");
   LinkLockCreate();
+}
+
+int TFrame_Service::SaveSettingsFile() {
+  if (!Form_Main || !FormServiceComPort) return -1;
+  const QString folder = Form_Main->PathTable.value(platform::PathIndex::PathConfig);
+  if (folder.isEmpty()) return -1;
+  const QString path = folder + QStringLiteral("Rivezu50.ini");
+  const ConnectionSettings& c = *FormServiceComPort;
+  auto flag = [](std::uint8_t on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+  QList<QPair<QString, QStringList>> blocks;
+  blocks.append({QStringLiteral("[FormServiceComPort->CheckBox_OnRS232->Checked]"), {flag(c.ComEnabled)}});
+  for (int n = 1; n <= 2; ++n) {
+    const struct_LAN& lan = n == 1 ? c.Lan1 : c.Lan2;
+    const QString k = QString::number(n);
+    blocks.append({QStringLiteral("[FormServiceComPort->CheckBox_OnLAN%1->Checked]").arg(k), {flag(lan.Active)}});
+    blocks.append({QStringLiteral("[FormServiceComPort->Edit_DruckerNameLAN%1[10]->Text]").arg(k),
+                   QStringList(lan.Names.begin(), lan.Names.end())});
+    blocks.append({QStringLiteral("[FormServiceComPort->Edit_DruckerStandortLAN%1[10]->Text]").arg(k),
+                   QStringList(lan.Locations.begin(), lan.Locations.end())});
+    blocks.append({QStringLiteral("[FormServiceComPort->Edit_PortLAN%1->Text]").arg(k), {lan.Port}});
+  }
+  // Other settings in the file stay as they are: only the blocks of the
+  // connection keys are replaced.
+  QStringList old;
+  platform::loadTextList(path, old);
+  QStringList lines;
+  bool skipping = false;
+  for (const QString& line : old) {
+    if (line.startsWith(QLatin1Char('['))) {
+      skipping = false;
+      for (const auto& b : blocks) skipping = skipping || line == b.first;
+    }
+    if (!skipping) lines << line;
+  }
+  for (const auto& b : blocks) lines << b.first << b.second;
+  QDir().mkpath(folder);
+  return platform::saveTextList(path, lines) ? 0 : -1;
 }
 
 void TFrame_Service::ShowPcPart() {

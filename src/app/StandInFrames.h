@@ -94,6 +94,7 @@ class TFrame_Drucker : public QWidget, public TFrame_DruckerCore {
   void CloseGroupForReadBack() override;
   int OpenReadBackGroup(const QString& path) override;
   QString UiText(const QString& german) const override;
+  void ShowSearchWizard() override;
   void SpeedButton_SuchenClick(QObject* sender);
   void SpeedButton_StartClick(QObject* sender);
   void ToggleCurrentPrinterMark() { ++ToggleCurrentCount; }
@@ -128,6 +129,11 @@ class TFrame_Service : public QWidget {
   void SpeedButton_BedienungsmodusClick(QObject*) {}
 
   QLabel* Label_Sprache = nullptr;
+  // The enabled interfaces ("COM + LAN1", ...).
+  QLabel* Label_Kommunikation = nullptr;
+  // Writes the connection settings into the program settings file, keeping
+  // whatever else it holds; 0, or -1 when it cannot be written.
+  int SaveSettingsFile();
   QStringList MessageTexts;
   // Indices of the two texts of the unsaved-data refusal in MessageTexts.
   static constexpr int kUnsavedText1 = 0;

@@ -34,6 +34,8 @@ extern TFormServiceComPort* FormServiceComPort;
 #include "app/UnitZaehlerSoll.h"
 // The firmware installer is built (its global is defined with the others).
 #include "app/UnitFirmwareInstaller.h"
+// The printer-search wizard is built.
+#include "app/UnitAssistentDruckersuchen.h"
 
 RIVEZU50_STAND_IN(TForm_Paint, Form_Paint)
 // The network transport class of the printer link is TFormServiceEthernet;
@@ -68,7 +70,6 @@ RIVEZU50_STAND_IN(TFormRapport, FormRapport)
 RIVEZU50_STAND_IN(TForm_Sprachen, Form_Sprachen)
 RIVEZU50_STAND_IN(TFormInfo, FormInfo)
 RIVEZU50_STAND_IN(TForm_Font, Form_Font)
-RIVEZU50_STAND_IN(TForm_AssistentDruckersuchen, Form_AssistentDruckersuchen)
 
 // Quick-edit form: its state and size go into the window settings file.
 class TForm_Formular : public StandInWindow {
