@@ -1,0 +1,197 @@
+#include "service/ServiceUi.h"
+
+namespace service {
+
+QString DefaultRefusalText(const QString& dialog) {
+  const QString head = QStringLiteral("Einstellung wird vom Drucker nicht unterstützt.\n\n");
+  if (dialog == QLatin1String("FormServiceProgramme"))
+    return head + QStringLiteral("Falsche Wahl oder Update der Firmware notwendig.");
+  return head + QStringLiteral("Falsche Wahl oder neue Firmware auf dem Drucker installieren.");
+}
+
+QString DefaultTransferFailedText() {
+  return QStringLiteral("Einstellung konnte nicht auf den Drucker übertragen werden.");
+}
+
+QString DefaultPageText(int index) {
+  switch (index) {
+    case 2: return QStringLiteral("Nicht vorhanden");
+    case 3: return QStringLiteral("Nicht bereit");
+    case 4: return QStringLiteral("Kartentyp wird nicht unterstützt");
+    case 5: return QStringLiteral("MB frei");
+    default: return QString();
+  }
+}
+
+QStringList DefaultItems(const QString& control) {
+  if (control == QLatin1String("FormServiceBedienteil.ComboBox_Typ"))
+    return {QStringLiteral("Kein"), QStringLiteral("Schalter"), QStringLiteral("MMIUnit"),
+            QStringLiteral("MMIUnit+Buzzer")};
+  return {};
+}
+
+void ServiceUiStore::SetText(const QString& control, const QString& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Control& c = controls_[control];
+  c.text = text;
+  c.hasText = true;
+  ++updates_;
+}
+
+void ServiceUiStore::SetTag(const QString& control, int tag) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Control& c = controls_[control];
+  c.tag = tag;
+  c.hasTag = true;
+  ++updates_;
+}
+
+void ServiceUiStore::SetColour(const QString& control, std::uint32_t colour) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Control& c = controls_[control];
+  c.colour = colour;
+  c.hasColour = true;
+  ++updates_;
+}
+
+void ServiceUiStore::SetEnabled(const QString& control, bool enabled) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Control& c = controls_[control];
+  c.enabled = enabled;
+  c.hasEnabled = true;
+  ++updates_;
+}
+
+int ServiceUiStore::ItemIndex(const QString& control) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return controls_.value(control).itemIndex;
+}
+
+QString ServiceUiStore::Text(const QString& control) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return controls_.value(control).text;
+}
+
+QString ServiceUiStore::ItemText(const QString& control, int index) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const QStringList items = items_.contains(control) ? items_.value(control) : DefaultItems(control);
+  return items.value(index);
+}
+
+void ServiceUiStore::SetItems(const QString& control, const QStringList& items) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  items_[control] = items;
+}
+
+bool ServiceUiStore::Checked(const QString& control) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return controls_.value(control).checked;
+}
+
+int ServiceUiStore::Number(const QString& field) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return numbers_.value(field, -1);
+}
+
+QString ServiceUiStore::MessageText(const QString& dialog, DialogText which) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const QString key = dialog + (which == DialogText::Refusal ? QStringLiteral("#R") : QStringLiteral("#F"));
+  const auto it = messages_.find(key);
+  if (it != messages_.end()) return *it;
+  return which == DialogText::Refusal ? DefaultRefusalText(dialog) : DefaultTransferFailedText();
+}
+
+QString ServiceUiStore::PageText(int index) const { return DefaultPageText(index); }
+
+void ServiceUiStore::BeginBusy(int steps) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  busy_ = true;
+  busySteps_ = steps;
+  progress_ = 1;
+  trail_ = {1};
+  ++begins_;
+}
+
+void ServiceUiStore::SetProgress(int position) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  progress_ = position;
+  trail_ << position;
+}
+
+void ServiceUiStore::EndBusy() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  busy_ = false;
+  ++ends_;
+}
+
+void ServiceUiStore::SetItemIndex(const QString& control, int index) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  controls_[control].itemIndex = index;
+}
+
+void ServiceUiStore::SetInputText(const QString& control, const QString& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  controls_[control].text = text;
+}
+
+void ServiceUiStore::SetChecked(const QString& control, bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  controls_[control].checked = on;
+}
+
+void ServiceUiStore::SetNumber(const QString& field, int value) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  numbers_[field] = value;
+}
+
+void ServiceUiStore::SetMessageText(const QString& dialog, DialogText which, const QString& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  messages_[dialog + (which == DialogText::Refusal ? QStringLiteral("#R") : QStringLiteral("#F"))] = text;
+}
+
+ServiceUiStore::Control ServiceUiStore::control(const QString& name) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return controls_.value(name);
+}
+
+bool ServiceUiStore::has(const QString& name) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return controls_.contains(name);
+}
+
+int ServiceUiStore::updates() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return updates_;
+}
+
+bool ServiceUiStore::busy() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return busy_;
+}
+
+int ServiceUiStore::busySteps() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return busySteps_;
+}
+
+int ServiceUiStore::progress() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return progress_;
+}
+
+QList<int> ServiceUiStore::progressTrail() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return trail_;
+}
+
+int ServiceUiStore::busyBegins() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return begins_;
+}
+
+int ServiceUiStore::busyEnds() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ends_;
+}
+
+}  // namespace service

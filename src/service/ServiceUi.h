@@ -1,0 +1,147 @@
+#pragma once
+// What the service engine needs of the service page and of the setting
+// dialogs. The engine never touches a widget: its display and input steps
+// run on the user-interface thread and address controls by their object
+// names ("Edit_GeraetTyp", "FormServiceZuordnung.ComboBox_Modus"), which is
+// how the windows name their widgets. The window flags that the poll reads
+// from the engine thread are atomics the windows keep current.
+//
+// ServiceUiStore is a complete implementation without widgets: it keeps every
+// value in maps. It stands in for the service page until the page exists and
+// is what the engine's tests look at.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace service {
+
+// Colours as 0x00BBGGRR.
+namespace Colour {
+constexpr std::uint32_t Value = 0xFFAAFF;   // a value a dialog can change
+constexpr std::uint32_t Silver = 0xC0C0C0;  // a read-only value
+constexpr std::uint32_t Yellow = 0x00FFFF;  // not read yet
+constexpr std::uint32_t Red = 0x0000FF;
+constexpr std::uint32_t Lime = 0x00FF00;
+constexpr std::uint32_t Cream = 0xF0FBFF;
+// The system's button face; the page maps it to its palette.
+constexpr std::uint32_t ButtonFace = 0xFF00000F;
+}  // namespace Colour
+
+// The two message texts of a setting dialog.
+enum class DialogText { Refusal, TransferFailed };
+
+class ServiceUi {
+ public:
+  virtual ~ServiceUi() = default;
+
+  // ---- display steps (user-interface thread)
+  virtual void SetText(const QString& control, const QString& text) = 0;
+  virtual void SetTag(const QString& control, int tag) = 0;
+  virtual void SetColour(const QString& control, std::uint32_t colour) = 0;
+  virtual void SetEnabled(const QString& control, bool enabled) = 0;
+
+  // ---- input steps (user-interface thread)
+  // The chosen item of a list, -1 when none.
+  virtual int ItemIndex(const QString& control) const = 0;
+  virtual QString Text(const QString& control) const = 0;
+  // The text of item `index` of a list ("" when there is none).
+  virtual QString ItemText(const QString& control, int index) const = 0;
+  virtual bool Checked(const QString& control) const = 0;
+  // A plain number field of a window (for example "FormServiceBedienung.ChosenMode").
+  virtual int Number(const QString& field) const = 0;
+  // A message text of a dialog, as the window holds it now (the language
+  // file may have replaced the default).
+  virtual QString MessageText(const QString& dialog, DialogText which) const = 0;
+  // An entry of the service page's text table.
+  virtual QString PageText(int index) const = 0;
+  // A window text of the main window's table ("Bitte warten..." and others).
+  virtual QString WindowText(const QString& german) const { return german; }
+
+  // ---- busy overlay of the main window (user-interface thread)
+  virtual void BeginBusy(int steps) = 0;
+  virtual void SetProgress(int position) = 0;
+  virtual void EndBusy() = 0;
+  // Brings a window to the front (after a message about it).
+  virtual void BringToFront(const QString& /*window*/) {}
+
+  // ---- window flags, read by the engine thread without a lock
+  std::atomic<bool> MainUnitWindowVisible{false};     // FormServiceViveZuru50
+  std::atomic<bool> HeadUnitWindowVisible{false};     // FormServiceRedeRada50
+  std::atomic<bool> CommunicationDialogVisible{false};  // FormServiceKommunikation
+  std::atomic<bool> CounterWindowVisible{false};      // FormServiceCounter
+  std::atomic<int> CounterWindowPage{0};              // its PageControl_Zaehler
+};
+
+// The German defaults of the dialogs' message texts.
+QString DefaultRefusalText(const QString& dialog);
+QString DefaultTransferFailedText();
+// Defaults of the service page's text table entries the engine uses.
+QString DefaultPageText(int index);
+// The German items of a dialog's list the engine shows ("" when unknown).
+QStringList DefaultItems(const QString& control);
+
+class ServiceUiStore : public ServiceUi {
+ public:
+  struct Control {
+    QString text;
+    int tag = -1;
+    std::uint32_t colour = Colour::Yellow;
+    bool enabled = true;
+    int itemIndex = -1;
+    bool checked = false;
+    bool hasText = false, hasTag = false, hasColour = false, hasEnabled = false;
+  };
+
+  void SetText(const QString& control, const QString& text) override;
+  void SetTag(const QString& control, int tag) override;
+  void SetColour(const QString& control, std::uint32_t colour) override;
+  void SetEnabled(const QString& control, bool enabled) override;
+  int ItemIndex(const QString& control) const override;
+  QString Text(const QString& control) const override;
+  QString ItemText(const QString& control, int index) const override;
+  bool Checked(const QString& control) const override;
+  int Number(const QString& field) const override;
+  QString MessageText(const QString& dialog, DialogText which) const override;
+  QString PageText(int index) const override;
+  void BeginBusy(int steps) override;
+  void SetProgress(int position) override;
+  void EndBusy() override;
+
+  // --- what the dialogs hold (set by the page's launchers, or by tests)
+  void SetItemIndex(const QString& control, int index);
+  void SetInputText(const QString& control, const QString& text);
+  void SetChecked(const QString& control, bool on);
+  void SetItems(const QString& control, const QStringList& items);
+  void SetNumber(const QString& field, int value);
+  void SetMessageText(const QString& dialog, DialogText which, const QString& text);
+
+  // --- what the engine showed
+  Control control(const QString& name) const;
+  bool has(const QString& name) const;
+  // How many display writes the store has taken (tests wait for changes).
+  int updates() const;
+  bool busy() const;
+  int busySteps() const;
+  int progress() const;
+  // Every progress position shown since the last BeginBusy, in order.
+  QList<int> progressTrail() const;
+  int busyBegins() const;
+  int busyEnds() const;
+
+ private:
+  mutable std::mutex mutex_;
+  QHash<QString, Control> controls_;
+  QHash<QString, int> numbers_;
+  QHash<QString, QStringList> items_;
+  QHash<QString, QString> messages_;
+  int updates_ = 0;
+  bool busy_ = false;
+  int busySteps_ = 0, progress_ = 0, begins_ = 0, ends_ = 0;
+  QList<int> trail_;
+};
+
+}  // namespace service

@@ -1,0 +1,367 @@
+#include "service/Thread_XCOM.h"
+
+#include "platform/MessageService.h"
+#include "platform/Settings.h"
+#include "printers/PrinterLink.h"
+#include "printers/Unitdrucker.h"
+#include "service/ReplyScan.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+
+namespace service {
+
+ServiceJobInfo LookupServiceJob(std::int32_t code) {
+  auto oneShot = [](int followUp, bool guarded = false) { return ServiceJobInfo{JobKind::OneShot, guarded, followUp}; };
+  const int head = code % 10;
+  const bool headDigit = head >= 1 && head <= 8;
+  switch (code) {
+    case 1: return {JobKind::Idle, false, 0};
+    case 10: case 20: case 30: case 35: return {JobKind::Poll, true, 0};
+    case 21: return oneShot(20, true);
+    case 40: case 50: case 51: return oneShot(20);
+    case 60: case 70: case 80: case 90: case 91: case 92: case 93: case 94: case 100:
+    case 60001: case 70001: case 70002: case 70003:
+      return oneShot(10);
+    default: break;
+  }
+  if (headDigit && code >= 301 && code <= 308) return {JobKind::HeadUnitPoll, true, 0};
+  if (headDigit && ((code >= 501 && code <= 508) || (code >= 601 && code <= 608) || (code >= 701 && code <= 708)))
+    return oneShot(35);
+  if (headDigit && ((code >= 3001 && code <= 3008) || (code >= 3011 && code <= 3018) ||
+                    (code >= 30001 && code <= 30008) || (code >= 300001 && code <= 300008) ||
+                    (code >= 3000001 && code <= 3000008)))
+    return oneShot(35, true);
+  return {};
+}
+
+Thread_XCOM::Thread_XCOM(TFrame_DruckerCore& printers, ServiceUi& ui)
+    : WorkerThread(QStringLiteral("ServiceDrucker")), printers_(printers), ui_(ui) {
+  InterfaceCodeTexts.fill(QStringLiteral("-1"));
+  InputTexts.fill(QStringLiteral(" ?"));
+  VoltageTexts.fill(QStringLiteral("?"));
+  CounterTexts.fill(QStringLiteral("?"));
+  DropCounterTexts.fill(QStringLiteral("?"));
+}
+
+Thread_XCOM::~Thread_XCOM() {
+  Terminate();
+  WaitFor(-1);
+}
+
+// ------------------------------------------------------------------ helpers
+
+void Thread_XCOM::pause(int ms) {
+  // In short slices, so that a stop request is seen within them.
+  QElapsedTimer t;
+  t.start();
+  while (!Terminated() && t.elapsed() < ms) QThread::msleep(static_cast<unsigned long>(std::min<qint64>(10, ms - t.elapsed())));
+}
+
+void Thread_XCOM::sync(const std::function<void()>& fn) { Synchronize(fn); }
+
+void Thread_XCOM::showError(const QString& text) { platform::ShowMessage(platform::MessageKind::Error, text); }
+
+int Thread_XCOM::Exchange(const QByteArray& command, int timeoutMs) {
+  Reply.clear();
+  // The command buffer holds 99 characters; a longer command is never cut.
+  if (command.size() > 99) return -1;
+  LinkLockGuard lock;
+  return LinkSendCommand(LinkHandle.load(), command, Reply, timeoutMs);
+}
+
+bool Thread_XCOM::Accepted(const QByteArray& command, int timeoutMs) {
+  return Exchange(command, timeoutMs) == 0 && Reply.isEmpty();
+}
+
+bool Thread_XCOM::StepAllowed() const { return !Terminated() && JobCode.load() == CurrentJobCode; }
+
+void Thread_XCOM::plainRead(const QByteArray& command) { Exchange(command, Timings.exchangeMs); }
+
+// ------------------------------------------------------------- busy overlay
+
+void Thread_XCOM::BeginBusy(int steps) {
+  ProgressMax = steps;
+  ProgressPosition = 1;
+  sync([this, steps] { ui_.BeginBusy(steps); });
+}
+
+void Thread_XCOM::SetProgress(int step) {
+  ProgressPosition = step;
+  sync([this, step] { ui_.SetProgress(step); });
+}
+
+void Thread_XCOM::EndBusy() {
+  sync([this] { ui_.EndBusy(); });
+}
+
+// -------------------------------------------------- configuration transaction
+
+bool Thread_XCOM::EnterConfigState(bool clockStates, bool progress) {
+  const QByteArray word = platform::Settings::instance().serviceWord().toLatin1();
+  if (progress) SetProgress(2);
+  if (!Accepted("ENABLE 0", Timings.exchangeMs)) return false;
+  if (progress) SetProgress(3);
+  if (!Accepted("STATUS 0 50 " + word, Timings.exchangeMs)) return false;
+  if (progress) SetProgress(4);
+  for (int query = 1;; ++query) {
+    if (Terminated()) return false;
+    if (Exchange("STATUS 0", Timings.exchangeMs) != 0) return false;
+    const QList<QByteArray> w = Words(Reply);
+    int state = 0;
+    bool numeric = false;
+    if (w.size() >= 2) state = w[0].toInt(&numeric);
+    // Only a compatible printer answers with the service word.
+    if (!numeric || w[1] != word) return false;
+    if (state == 50 || (clockStates && (state == 100 || state == 110))) return true;
+    if (query >= Timings.statusQueries) return false;
+    pause(Timings.statusPauseMs);
+  }
+}
+
+bool Thread_XCOM::LeaveConfigState() {
+  return Accepted("STATUS 0 60 " + platform::Settings::instance().serviceWord().toLatin1(), Timings.exchangeMs);
+}
+
+bool Thread_XCOM::RunConfigWriteTransaction(const WriteMember& m) {
+  BeginBusy(m.busySteps);
+  bool ok = false;
+  try {
+    ok = [&] {
+      if (!EnterConfigState(m.clockStates, true)) return false;
+      int step = 5;
+      SetProgress(step);
+      WritePlan plan;
+      sync([&] { plan = m.input(); });
+      if (!plan.valid || Terminated()) return false;
+      for (qsizetype g = 0; g < plan.groups.size(); ++g) {
+        if (plan.groups.size() > 1) SetProgress(++step);
+        for (const QByteArray& command : plan.groups[g]) {
+          if (Exchange(command, Timings.exchangeMs) != 0) return false;
+          if (!Reply.isEmpty()) {
+            if (m.refusal) {
+              QString text;
+              sync([&] { text = ui_.MessageText(m.dialog, DialogText::Refusal); });
+              showError(text);
+            }
+            return false;
+          }
+        }
+      }
+      if (m.storeTimeoutMs > 0) {
+        SetProgress(++step);
+        if (!Accepted("KONFIG/M 0", m.storeTimeoutMs)) return false;
+      }
+      if (!plan.post.isEmpty()) {
+        SetProgress(++step);
+        if (plan.post == "RESET 0") {
+          // The printer restarts; its answer does not matter.
+          Exchange(plan.post, Timings.exchangeMs);
+          return true;
+        }
+        if (!Accepted(plan.post, Timings.exchangeMs)) return false;
+      }
+      SetProgress(++step);
+      return LeaveConfigState();
+    }();
+  } catch (...) {
+    ok = false;
+  }
+  if (!ok) {
+    // Back to Stop whatever happened, even when state 50 was never reached.
+    LeaveConfigState();
+    // A stop request ends the write without a box nobody waits for.
+    if (!Terminated()) {
+      if (m.failureStep) {
+        sync(m.failureStep);
+      } else {
+        QString text;
+        sync([&] { text = ui_.MessageText(m.dialog, DialogText::TransferFailed); });
+        showError(text);
+      }
+    }
+  }
+  // Ended in every case: a covered main window would lock the user out.
+  EndBusy();
+  return ok;
+}
+
+// ------------------------------------------------------------------- passes
+
+void Thread_XCOM::PollCycle() {
+  auto times = [this] { ReadTime(); };
+  std::vector<std::function<void()>> steps = {
+      [this] { ReadStartup(); },
+      [this] { ReadAssignment(); },
+      [this] { plainRead("SPEED"); },
+      [this] { ReadInfeed(); },
+      [this] { ReadInterface(); },
+      times,
+      [this] { plainRead("DPIX"); },
+      [this] { plainRead("DPI"); },
+      [this] { ReadControlPanel(); },
+      [this] { ReadOperatorMenu(); },
+      [this] { ReadNozzleSelection(); },
+      [this] {
+        for (int n = 0; n <= 8; ++n)
+          if (Exchange("PROG " + QByteArray::number(n), Timings.exchangeMs) != 0) break;
+      },
+      [this] { ReadUnitInfo(0); },
+  };
+  if (ui_.MainUnitWindowVisible.load()) {
+    steps.push_back([this] { ReadMainUnitInputs(); });
+    steps.push_back([this] { ReadFlashCard(0); });
+    steps.push_back([this] { ReadVoltages(0); });
+  }
+  if (!ui_.CommunicationDialogVisible.load()) {
+    steps.push_back([this] {
+      for (const char* c : {"XCOM", "ZEVU", "ZEVU.HOSTNAME", "ZEVU.PORT", "ZEVU.DHCP", "ZEVU.ADR", "ZEVU.MAC"})
+        plainRead(c);
+    });
+  }
+  steps.push_back(times);
+  steps.push_back([this] { ReadDate(); });
+  steps.push_back([this] { ReadPrintTotal(); });
+  steps.push_back([this] {
+    if (ui_.CounterWindowVisible.load() && ui_.CounterWindowPage.load() == 0) ReadPrintCounters();
+  });
+  steps.push_back([this] {
+    if (ui_.CounterWindowVisible.load() && ui_.CounterWindowPage.load() == 1) ReadDropCounters();
+  });
+  for (int unit = 1; unit <= 8; ++unit) steps.push_back([this, unit] { ReadUnitInfo(unit); });
+  auto heads = [&](int from) {
+    for (int h = from; h < from + 4; ++h) {
+      const QByteArray n = QByteArray::number(h);
+      for (const char* c : {"HEAD ", "EIERSENSOR ", "RICHTUNG ", "HEADPOS "}) {
+        steps.push_back([this, c, n, h] {
+          HeadNumber = h;
+          plainRead(QByteArray(c) + n);
+        });
+      }
+    }
+  };
+  steps.push_back(times);
+  heads(1);
+  steps.push_back(times);
+  heads(5);
+  steps.push_back(times);
+  for (const auto& step : steps) {
+    if (!StepAllowed()) return;
+    step();
+  }
+}
+
+void Thread_XCOM::HeadUnitPoll(int unit) {
+  for (int u = 1; u <= 8; ++u) {
+    if (!StepAllowed()) return;
+    ReadUnitInfo(u);
+  }
+  if (!StepAllowed()) return;
+  ReadHeadUnitInputs(unit);
+  if (!StepAllowed()) return;
+  ReadFlashCard(unit);
+  if (!StepAllowed()) return;
+  ReadVoltages(unit);
+}
+
+bool Thread_XCOM::RunJob(std::int32_t code) {
+  switch (code) {
+    case 40: WriteTime(); return true;
+    case 50: WriteDate(); return true;
+    case 51: ResetCounters(); return true;
+    case 60: WriteInfeed(); return true;
+    case 70: WriteControlPanel(); return true;
+    case 90: WriteMachine(); return true;
+    case 91: WriteStartup(); return true;
+    case 92: WriteAssignment(); return true;
+    case 60001: WriteInterface(); return true;
+    case 70001: WriteOperatorMenu(); return true;
+    case 70002: WriteNozzleSelection(); return true;
+    default: return false;
+  }
+}
+
+// ------------------------------------------------------------ start and end
+
+bool Thread_XCOM::choosePrinter() {
+  int chosen = -1;
+  {
+    PrinterLockGuard lock(printers_);
+    for (int s = 0; s < kPrinterSlots && chosen < 0; ++s)
+      if (printers_.Printers[s].Present && printers_.Printers[s].Marked) chosen = s;
+  }
+  Slot = chosen;
+  if (chosen < 0) {
+    Terminate();
+    platform::Beep(platform::BeepKind::Error);
+    return false;
+  }
+  return true;
+}
+
+bool Thread_XCOM::stopOtherThreads() {
+  bool ok = true;
+  for (int kind : {WorkerThreadKind::Address, WorkerThreadKind::Download, WorkerThreadKind::Restore,
+                   WorkerThreadKind::Status, WorkerThreadKind::Search}) {
+    if (printers_.ControlThread(kind, 0) < 0) {
+      ok = false;
+      platform::Beep(platform::BeepKind::Error);
+    }
+  }
+  if (!ok) Terminate();
+  return ok;
+}
+
+bool Thread_XCOM::connect() {
+  while (!Terminated()) {
+    if (printers_.ConnectPrinter(Slot.load()) == 1) return true;
+    // A port that fails at once must not spin a core and the link lock.
+    pause(Timings.connectRetryPauseMs);
+  }
+  return false;
+}
+
+void Thread_XCOM::Execute() {
+  try {
+    if (choosePrinter() && stopOtherThreads()) connect();
+    while (!Terminated()) {
+      // A restart of the printer drops a network link; serve it again
+      // once it is back.
+      if (LinkKind.load() < 0 && !connect()) break;
+      CurrentJobCode = JobCode.load();
+      try {
+        ReadMachine();
+      } catch (...) {
+      }
+      const ServiceJobInfo job = LookupServiceJob(CurrentJobCode);
+      if (job.kind == JobKind::Nothing) {
+        pause(Timings.unknownCodePauseMs);
+        ++Passes;
+        continue;
+      }
+      try {
+        if (job.kind == JobKind::Poll) {
+          PollCycle();
+        } else if (job.kind == JobKind::HeadUnitPoll) {
+          HeadUnitPoll(CurrentJobCode % 10);
+        } else if (job.kind == JobKind::OneShot) {
+          if (!job.guarded || JobCode.load() == CurrentJobCode) RunJob(CurrentJobCode);
+        }
+      } catch (...) {
+      }
+      if (job.kind == JobKind::OneShot) JobCode.store(job.followUp);
+      try {
+        pause(PollPeriod.load());
+      } catch (...) {
+      }
+      ++Passes;
+    }
+  } catch (...) {
+  }
+  if (printers_.DisconnectPrinter() < 0) platform::Beep(platform::BeepKind::Error);
+  Terminate();
+}
+
+}  // namespace service

@@ -1,0 +1,211 @@
+#pragma once
+// The service engine: the worker thread that owns the printer link while the
+// service page shows a printer. It serves the first printer of the table that
+// is present and marked, polls its settings page by page into the page and
+// the setting dialogs, and runs the one-shot jobs the user interface posts in
+// its request word: single setting writes inside the configuration
+// transaction, the clock writes and the counter reset.
+//
+// The request word is a plain atomic word; the user interface stores a code
+// and never waits. The engine copies it at the top of every pass and checks
+// it again before every poll step, so a newer request cuts a cycle short.
+// The engine talks to the windows only through ServiceUi, in synchronised
+// steps on the user-interface thread.
+#include "platform/WorkerThread.h"
+#include "service/ServiceUi.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+class TFrame_DruckerCore;
+
+namespace service {
+
+// Waits of the engine. The defaults are the printer's; tests shorten them.
+struct XcomTimings {
+  int exchangeMs = 1000;       // every read and setting command
+  int storeMs = 3000;          // "KONFIG/M 0"
+  int storeLongMs = 5000;      // "KONFIG/M 0" after EINLAUF and EIERSENSOR
+  int statusPauseMs = 250;     // between two "STATUS 0" queries
+  int statusQueries = 22;      // queries before the state wait gives up
+  int connectRetryPauseMs = 500;
+  int unknownCodePauseMs = 100;
+};
+
+// What the engine does with a request code.
+enum class JobKind { Nothing, Idle, Poll, HeadUnitPoll, OneShot };
+struct ServiceJobInfo {
+  JobKind kind = JobKind::Nothing;
+  bool guarded = false;  // runs only while the request word still holds it
+  int followUp = 0;      // stored into the request word after a one-shot job
+};
+ServiceJobInfo LookupServiceJob(std::int32_t code);
+
+// The machine types: list index of the dialog -> printer code, model name and
+// whether the type has a print-speed setting.
+struct MachineType {
+  int code;
+  const char* name;
+  bool speedButton;
+};
+extern const std::array<MachineType, 11> kMachineTypes;
+// List index of a printer code, -1 when the code is unknown.
+int MachineListIndex(int code);
+// Print-start trigger: item -> printer code and item text.
+struct InfeedMode {
+  int code;
+  const char* text;
+};
+extern const std::array<InfeedMode, 8> kInfeedModes;
+int InfeedItemIndex(int code);
+// A supply voltage as the unit windows show it (" 5.00", "20.00").
+QString VoltageText(double volts);
+
+class Thread_XCOM : public platform::WorkerThread {
+  Q_OBJECT
+ public:
+  Thread_XCOM(TFrame_DruckerCore& printers, ServiceUi& ui);
+  ~Thread_XCOM() override;
+
+  // ---- the request word and the engine's own words
+  std::atomic<std::int32_t> JobCode{0};
+  std::int32_t CurrentJobCode = 0;
+  std::atomic<std::int32_t> PollPeriod{100};
+  int HeadNumber = 0;
+  int ProgressMax = 0;
+  int ProgressPosition = 0;
+  // The printer served (slot of the table), -1 before the choice.
+  std::atomic<int> Slot{-1};
+  // Set before the thread runs.
+  XcomTimings Timings;
+  // Passes the engine has completed (tests wait on it).
+  std::atomic<int> Passes{0};
+
+  // ---- the one command exchange of every step
+  // 0 a reply stands in Reply (empty: accepted); else a failed exchange.
+  int Exchange(const QByteArray& command, int timeoutMs);
+  QByteArray Reply;
+  // True when the exchange succeeded with an empty reply.
+  bool Accepted(const QByteArray& command, int timeoutMs);
+
+  // ---- busy overlay
+  void BeginBusy(int steps);
+  void SetProgress(int step);
+  void EndBusy();
+
+  // ---- configuration transaction
+  // What the input step of a write hands to the transaction.
+  struct WritePlan {
+    // Setting commands in groups; each group after the first gets its own
+    // progress step.
+    QList<QList<QByteArray>> groups;
+    QByteArray post;   // "RELOAD", "DT 1", "DPI 17", "DPI 1" or "RESET 0"
+    bool valid = true;  // false: the dialog held a value that cannot be sent
+  };
+  struct WriteMember {
+    QString dialog;        // the setting dialog whose texts are shown
+    int busySteps = 7;
+    bool refusal = true;   // a refused command shows the dialog's refusal text
+    int storeTimeoutMs = 0;  // 0: "KONFIG/M 0" is not sent
+    bool clockStates = false;  // the states 100 and 110 also count
+    std::function<WritePlan()> input;  // runs on the user-interface thread
+    std::function<void()> failureStep;  // replaces the failure box (user-interface thread)
+  };
+  // True when the write went through; the caller stores the follow-up code.
+  bool RunConfigWriteTransaction(const WriteMember& member);
+  // Steps 2 to 4 of every transaction: "ENABLE 0", "STATUS 0 50 <word>" and
+  // the wait for the configuration state. With progress, positions 2 to 4.
+  bool EnterConfigState(bool clockStates, bool progress);
+  // "STATUS 0 60 <word>" accepted.
+  bool LeaveConfigState();
+
+  // ---- machine and operation settings
+  void ReadMachine();
+  void ReadAssignment();
+  void ReadStartup();
+  void ReadInfeed();
+  void ReadInterface();
+  void ReadControlPanel();
+  void ReadOperatorMenu();
+  void ReadNozzleSelection();
+  void WriteMachine();
+  void WriteAssignment();
+  void WriteStartup();
+  void WriteInfeed();
+  void WriteInterface();
+  void WriteControlPanel();
+  void WriteOperatorMenu();
+  void WriteNozzleSelection();
+  QString MachineTypeText = QStringLiteral("?"), HeadCountText = QStringLiteral("?");
+  QString AssignmentText = QStringLiteral("?"), StartupText = QStringLiteral("?");
+  QString InfeedText = QStringLiteral("?"), ControlPanelText = QStringLiteral("?");
+  QString OperatorMenuText = QStringLiteral("-1"), NozzleSelectionText = QStringLiteral("?");
+  QString InterfaceModeText = QStringLiteral("-1");
+  std::array<QString, 16> InterfaceCodeTexts;
+
+  // ---- unit information
+  void ReadUnitInfo(int unit);
+  void ReadFlashCard(int unit);
+  void ReadMainUnitInputs();
+  void ReadHeadUnitInputs(int unit);
+  void ReadVoltages(int unit);
+  QString InfoDevice = QStringLiteral("?"), InfoFirmware = QStringLiteral("?");
+  QString FlashCardText;
+  std::uint32_t FlashCardColor = 0;
+  std::array<QString, 4> InputTexts;
+  std::array<QString, 4> VoltageTexts;
+
+  // ---- clock
+  void ReadTime();
+  void ReadDate();
+  void WriteTime();
+  void WriteDate();
+  QString TimeText = QStringLiteral("?"), DateText = QStringLiteral("?");
+
+  // ---- counters
+  void ReadPrintTotal();
+  void ReadPrintCounters();
+  void ReadDropCounters();
+  void ResetCounters();
+  QString PrintTotalText = QStringLiteral("?");
+  std::array<QString, 9> CounterTexts;
+  std::array<QString, 9> DropCounterTexts;
+  std::array<std::int64_t, 10> DropCounterValues{};
+
+  // ---- the passes (public so that tests can drive them step by step)
+  void PollCycle();
+  void HeadUnitPoll(int unit);
+  // Runs a one-shot job; returns false for a code without a job.
+  bool RunJob(std::int32_t code);
+  // True while the pass may go on: not terminated and the request word
+  // still holds the code of the pass.
+  bool StepAllowed() const;
+
+ protected:
+  void Execute() override;
+
+ private:
+  bool choosePrinter();
+  bool stopOtherThreads();
+  bool connect();
+  void pause(int ms);
+  void sync(const std::function<void()>& fn);
+  void showError(const QString& text);
+  // A read of a value that only has to reach the printer's page order here;
+  // its display belongs to a page that shows it.
+  void plainRead(const QByteArray& command);
+  int readOneInteger(const QByteArray& command, QString& text, bool presetUnknown, const QString& unknown);
+
+  TFrame_DruckerCore& printers_;
+  ServiceUi& ui_;
+};
+
+}  // namespace service
+
+using service::Thread_XCOM;

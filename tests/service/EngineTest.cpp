@@ -1,0 +1,235 @@
+// The engine thread: choice of the printer, the request word, the order of
+// the poll cycle, cutting a cycle short, the head-unit poll, stopping while
+// the printer is silent and serving the link again after a restart.
+#include "ServiceFixture.h"
+
+using service::JobKind;
+using service::LookupServiceJob;
+
+namespace {
+
+QList<QByteArray> expectedCycle(bool mainUnitWindow, bool communicationDialog, int counterPage) {
+  QList<QByteArray> c = {"STARTUP", "ZUORDNUNG", "SPEED", "EINLAUF", "AUX.CMD"};
+  for (int i = 0; i < 16; ++i) c << "AUX.PROG " + QByteArray::number(i);
+  c << "TIME" << "DPIX" << "DPI" << "MMI" << "MMIUNIT.MENU" << "DPI.CMD";
+  for (int i = 0; i < 9; ++i) c << "PROG " + QByteArray::number(i);
+  c << "INFO 0";
+  if (mainUnitWindow) c << "IO 0 H" << "FLASHCARD 0" << "AD 0 V";
+  if (!communicationDialog)
+    c << "XCOM" << "ZEVU" << "ZEVU.HOSTNAME" << "ZEVU.PORT" << "ZEVU.DHCP" << "ZEVU.ADR" << "ZEVU.MAC";
+  c << "TIME" << "DATE" << "COUNTER 0";
+  if (counterPage == 0) c << "COUNTER";
+  if (counterPage == 1) c << "COUNTER.DROP";
+  for (int u = 1; u <= 8; ++u) c << "INFO " + QByteArray::number(u);
+  c << "TIME";
+  for (int h = 1; h <= 8; ++h) {
+    const QByteArray n = QByteArray::number(h);
+    c << "HEAD " + n << "EIERSENSOR " + n << "RICHTUNG " + n << "HEADPOS " + n;
+    if (h == 4 || h == 8) c << "TIME";
+  }
+  return c;
+}
+
+// The commands of one whole pass: from a "MASCHINE" to the next one.
+QList<QByteArray> onePass(const QList<QByteArray>& log) {
+  const qsizetype a = log.indexOf("MASCHINE");
+  const qsizetype b = log.indexOf("MASCHINE", a + 1);
+  return a < 0 || b < 0 ? QList<QByteArray>() : log.mid(a + 1, b - a - 1);
+}
+
+}  // namespace
+
+TEST(ServiceJobTable, CodesMapToTheirKindGuardAndFollowUp) {
+  struct Case {
+    int code;
+    JobKind kind;
+    bool guarded;
+    int followUp;
+  };
+  const Case cases[] = {
+      {0, JobKind::Nothing, false, 0},     {1, JobKind::Idle, false, 0},
+      {10, JobKind::Poll, true, 0},        {35, JobKind::Poll, true, 0},
+      {21, JobKind::OneShot, true, 20},    {40, JobKind::OneShot, false, 20},
+      {51, JobKind::OneShot, false, 20},   {60, JobKind::OneShot, false, 10},
+      {90, JobKind::OneShot, false, 10},   {94, JobKind::OneShot, false, 10},
+      {305, JobKind::HeadUnitPoll, true, 0}, {300, JobKind::Nothing, false, 0},
+      {309, JobKind::Nothing, false, 0},   {508, JobKind::OneShot, false, 35},
+      {601, JobKind::OneShot, false, 35},  {709, JobKind::Nothing, false, 0},
+      {3001, JobKind::OneShot, true, 35},  {3010, JobKind::Nothing, false, 0},
+      {3018, JobKind::OneShot, true, 35},  {300004, JobKind::OneShot, true, 35},
+      {3000008, JobKind::OneShot, true, 35}, {60001, JobKind::OneShot, false, 10},
+      {70003, JobKind::OneShot, false, 10}, {-10, JobKind::Nothing, false, 0},
+  };
+  for (const Case& c : cases) {
+    const auto info = LookupServiceJob(c.code);
+    EXPECT_EQ(info.kind, c.kind) << c.code;
+    if (c.kind == JobKind::OneShot) {
+      EXPECT_EQ(info.guarded, c.guarded) << c.code;
+      EXPECT_EQ(info.followUp, c.followUp) << c.code;
+    }
+  }
+}
+
+class EngineTest : public ServiceFixture {};
+
+TEST_F(EngineTest, WithoutAMarkedPrinterTheEngineBeepsAndEndsWithoutConnecting) {
+  startPrinter(Line::Tcp);
+  t.Printers[slot].Marked = 0;
+  auto* e = startEngine();
+  ASSERT_TRUE(waitUntil([&] { return e->isFinished(); }));
+  EXPECT_EQ(sim.connectionCount(), 0);
+  EXPECT_TRUE(log().isEmpty());
+  ASSERT_FALSE(messages.beeps().empty());
+  EXPECT_EQ(messages.beeps().front(), platform::BeepKind::Error);
+  EXPECT_EQ(LinkKind.load(), -1);
+}
+
+TEST_F(EngineTest, BeforeTheFirstRequestOnlyTheMachineIsRead) {
+  startPrinter(Line::Tcp);
+  auto* e = startEngine();
+  ASSERT_TRUE(passes(3));
+  for (const QByteArray& c : log()) EXPECT_EQ(c, "MASCHINE");
+  e->JobCode = 1;
+  ASSERT_TRUE(passes(3));
+  for (const QByteArray& c : log()) EXPECT_EQ(c, "MASCHINE");
+  // The machine display follows the printer.
+  EXPECT_EQ(ui.control("Edit_GeraetTyp").text, QStringLiteral("Rivezu50 QRTx-50"));
+}
+
+class EngineLineTest : public ServiceFixture, public ::testing::WithParamInterface<Line> {};
+
+TEST_P(EngineLineTest, ThePollCycleAsksInItsOrderAndFollowsTheWindows) {
+  startPrinter(GetParam());
+  auto* e = startEngine();
+  e->JobCode = 10;
+  ASSERT_TRUE(passes(1, 30000));
+  sim.clearLog();
+  ASSERT_TRUE(passes(3, 30000));
+  EXPECT_EQ(onePass(log()), expectedCycle(false, false, -1));
+
+  ui.MainUnitWindowVisible = true;
+  ui.CommunicationDialogVisible = true;
+  ui.CounterWindowVisible = true;
+  ui.CounterWindowPage = 1;
+  ASSERT_TRUE(passes(2, 30000));
+  sim.clearLog();
+  ASSERT_TRUE(passes(3, 30000));
+  EXPECT_EQ(onePass(log()), expectedCycle(true, true, 1));
+  // The values reached the page.
+  EXPECT_EQ(ui.control("Edit_Zeit").text, QStringLiteral("12:34:56"));
+  EXPECT_EQ(ui.control("FormServiceCounter.Edit_ZaehlerstandTropfenTotal").text, QStringLiteral("9'000'000'000"));
+}
+
+TEST_P(EngineLineTest, StoppingWhileThePrinterIsSilentEndsPromptly) {
+  startPrinter(GetParam());
+  auto* e = startEngine();
+  e->JobCode = 10;
+  ASSERT_TRUE(passes(1, 30000));
+  sim.addFault({"TIME", printersim::FaultAction::Silence, 1, -1});
+  sim.addFault({"STARTUP", printersim::FaultAction::Silence, 1, -1});
+  ASSERT_TRUE(waitUntil([&] { return log().count("STARTUP") >= 2; }));
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 0), 1);
+  // At most the exchange in progress and the link's close.
+  EXPECT_LT(timer.elapsed(), 3 * kTimeoutMs + 1000);
+  EXPECT_EQ(LinkKind.load(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, EngineLineTest, ::testing::Values(Line::Serial, Line::Tcp),
+                         [](const auto& i) { return std::string(i.param == Line::Serial ? "Serial" : "Tcp"); });
+
+TEST_F(EngineTest, AWritePostedMidCycleCutsTheCycleShortAndThePollResumes) {
+  startPrinter(Line::Tcp);
+  ui.SetItemIndex("FormServiceEinlauf.ComboBox_Modus", 4);
+  // A slow printer keeps the cycle running while the write is posted.
+  sim.addFault({"AUX.PROG", printersim::FaultAction::SlowBytes, 1, -1, {}, 0, 5});
+  auto* e = startEngine();
+  e->JobCode = 10;
+  ASSERT_TRUE(waitUntil([&] { return log().contains("AUX.PROG 2"); }));
+  e->JobCode = 60;
+  ASSERT_TRUE(waitUntil([&] { return e->JobCode.load() == 10 && log().contains("KONFIG/M 0"); }));
+  const auto l = log();
+  const qsizetype enable = l.indexOf("ENABLE 0");
+  ASSERT_GT(enable, 1);
+  // At most the step in progress finished; then one machine read.
+  EXPECT_EQ(l[enable - 1], "MASCHINE");
+  EXPECT_FALSE(l.mid(0, enable).contains("TIME"));
+  EXPECT_TRUE(l.contains("EINLAUF 6"));
+  EXPECT_EQ(pages.get().stored.value("EINLAUF"), "6");
+  // The follow-up code restarts the page's cycle.
+  ASSERT_TRUE(waitUntil([&] { return log().mid(enable).contains("STARTUP"); }));
+}
+
+TEST_F(EngineTest, TheHeadUnitPollRepeatsUntilAnotherCodeIsPosted) {
+  startPrinter(Line::Tcp);
+  ui.HeadUnitWindowVisible = true;
+  auto* e = startEngine();
+  e->JobCode = 305;
+  ASSERT_TRUE(passes(3));
+  sim.clearLog();
+  ASSERT_TRUE(passes(3));
+  QList<QByteArray> expected;
+  for (int u = 1; u <= 8; ++u) expected << "INFO " + QByteArray::number(u);
+  // The card of head unit 5 is read; its state word is asked only when the
+  // card shows a fault.
+  expected << "IO 5 H" << "FLASHCARD 5" << "AD 5 V";
+  EXPECT_EQ(onePass(log()), expected);
+  EXPECT_EQ(ui.control("FormServiceRedeRada50.Edit_RedeRada50_X4").text, QStringLiteral(" 1"));
+  EXPECT_EQ(e->JobCode.load(), 305);
+}
+
+TEST_F(EngineTest, AGuardedJobReplacedBeforeItStartsIsSkippedButItsFollowUpIsStored) {
+  startPrinter(Line::Tcp);
+  auto* e = startEngine();
+  ASSERT_TRUE(passes(1));
+  // The head check is posted and replaced while the machine read runs.
+  sim.addFault({"MASCHINE", printersim::FaultAction::SlowBytes, 1, 1, {}, 0, 40});
+  sim.clearLog();
+  e->JobCode = 3011;
+  ASSERT_TRUE(waitUntil([&] { return log().contains("MASCHINE"); }));
+  e->JobCode = 1;
+  ASSERT_TRUE(waitUntil([&] { return e->JobCode.load() == 35; }));
+  EXPECT_FALSE(log().contains("ENABLE 0"));
+}
+
+TEST_F(EngineTest, AStopDuringTheWaitForTheConfigurationStateLeavesThePrinterInStop) {
+  startPrinter(Line::Tcp);
+  pages.edit([](printersim::SimServiceCommands::Values& v) { v.queriesToState = 100000; });
+  timings.statusPauseMs = 50;
+  timings.statusQueries = 100000;
+  auto* e = startEngine();
+  ui.SetItemIndex("FormServiceEinlauf.ComboBox_Modus", 1);
+  e->JobCode = 60;
+  ASSERT_TRUE(waitUntil([&] { return count("STATUS 0") >= 2; }));
+  EXPECT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 0), 1);
+  EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
+  EXPECT_EQ(state.get().state, 60);
+  // Nobody waits for a message once the page is left; the overlay is gone.
+  EXPECT_TRUE(messages.boxes().empty());
+  EXPECT_FALSE(ui.busy());
+}
+
+TEST_F(EngineTest, AfterARestartDropsTheNetworkLinkTheEngineConnectsAgain) {
+  startPrinter(Line::Tcp);
+  ui.SetItemIndex("FormServiceBedienteil.ComboBox_Typ", 3);
+  auto* e = startEngine();
+  e->JobCode = 70;
+  ASSERT_TRUE(waitUntil([&] { return pages.get().resets == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return sim.connectionCount() >= 2 && log().mid(log().indexOf("RESET 0")).contains("STARTUP"); }));
+  EXPECT_EQ(pages.live("MMI"), "3");
+  EXPECT_TRUE(waitUntil([&] { return ui.control("Edit_BedienteilIst").text == QStringLiteral("MMIUnit+Buzzer"); }));
+}
+
+TEST_F(EngineTest, TheConnectStepRetriesWithAPauseUntilStopped) {
+  LinkLockCreate();
+  LinkKind = -1;
+  t.present(slot, "LAN1", "127.0.0.1", refusedPort());
+  t.Printers[slot].Marked = 1;
+  startEngine();
+  QThread::msleep(300);
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 0), 1);
+  EXPECT_LT(timer.elapsed(), 1000);
+}

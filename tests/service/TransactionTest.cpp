@@ -1,0 +1,287 @@
+// Setting writes inside the configuration transaction: the exact commands of
+// every member, the progress of the busy overlay, and the failure path from
+// every step with its messages. Also the clock writes and the counter reset.
+#include "ServiceFixture.h"
+
+#include <QDate>
+#include <QTime>
+
+namespace {
+
+using UiSetup = std::function<void(service::ServiceUiStore&)>;
+
+struct Member {
+  const char* name;
+  int code;
+  UiSetup setup;
+  QList<QByteArray> commands;  // after the wait for state 50
+  int steps;
+};
+
+}  // namespace
+
+class TransactionTest : public ServiceFixture {
+ protected:
+  void SetUp() override {
+    startPrinter(Line::Tcp);
+    connect();
+    e = stepper();
+  }
+  void TearDown() override {
+    e.reset();
+    platform::Settings::instance().reset();
+    ServiceFixture::TearDown();
+  }
+  QList<QByteArray> entry() const { return {"ENABLE 0", "STATUS 0 50 " + word, "STATUS 0", "STATUS 0"}; }
+  QByteArray stop() const { return "STATUS 0 60 " + word; }
+  // Runs a job on the test thread, as the engine's dispatch would.
+  void run(int code) {
+    sim.clearLog();
+    messages.clear();
+    e->RunJob(code);
+  }
+  QString failed() const { return service::DefaultTransferFailedText(); }
+
+  std::unique_ptr<service::Thread_XCOM> e;
+};
+
+TEST_F(TransactionTest, EveryMemberSendsItsCommandsAndShowsItsProgress) {
+  const Member members[] = {
+      {"trigger item 7", 60, [](auto& u) { u.SetItemIndex("FormServiceEinlauf.ComboBox_Modus", 7); },
+       {"EINLAUF 9", "KONFIG/M 0", "STATUS 0 60 "}, 7},
+      {"trigger without a choice", 60, [](auto&) {}, {"EINLAUF 1", "KONFIG/M 0", "STATUS 0 60 "}, 7},
+      {"machine", 90,
+       [](auto& u) {
+         u.SetItemIndex("FormServiceGeraet.ComboBox_Typ", 9);
+         u.SetItemIndex("FormServiceGeraet.ComboBox_DruckkopfAnzahl", 2);
+       },
+       {"MASCHINE 1 3", "KONFIG/M 0", "RESET 0"}, 7},
+      {"start-up", 91, [](auto& u) { u.SetItemIndex("FormServiceAufstarten.ComboBox_Modus", 1); },
+       {"STARTUP 1", "KONFIG/M 0", "STATUS 0 60 "}, 7},
+      {"assignment", 92, [](auto& u) { u.SetItemIndex("FormServiceZuordnung.ComboBox_Modus", 1); },
+       {"ZUORDNUNG 1", "KONFIG/M 0", "RELOAD", "STATUS 0 60 "}, 8},
+      {"control panel", 70, [](auto& u) { u.SetItemIndex("FormServiceBedienteil.ComboBox_Typ", 2); },
+       {"MMI 2", "KONFIG/M 0", "RESET 0"}, 7},
+      {"operator menu", 70001, [](auto& u) { u.SetNumber("FormServiceBedienung.ChosenMode", 8); },
+       {"MMIUNIT.MENU 8", "KONFIG/M 0", "STATUS 0 60 "}, 7},
+      {"nozzle selection simple", 70002, [](auto& u) { u.SetItemIndex("FormServiceDuesenwahl.ComboBox_Modus", 1); },
+       {"DPI.CMD 1", "KONFIG/M 0", "DPI 17", "STATUS 0 60 "}, 8},
+      {"nozzle selection test", 70002, [](auto& u) { u.SetItemIndex("FormServiceDuesenwahl.ComboBox_Modus", 2); },
+       {"DPI.CMD 2", "KONFIG/M 0", "DPI 1", "STATUS 0 60 "}, 8},
+      {"time as typed", 40,
+       [](auto& u) {
+         u.SetInputText("FormServiceZeit.Edit_Stunden", "8");
+         u.SetInputText("FormServiceZeit.Edit_Minuten", "5");
+         u.SetInputText("FormServiceZeit.Edit_Sekunden", "9");
+       },
+       {"TIME 8:5:9", "STATUS 0 60 "}, 6},
+      {"date in the ninth year", 50,
+       [](auto& u) {
+         u.SetInputText("FormServiceDatum.Edit_Tag", "07");
+         u.SetInputText("FormServiceDatum.Edit_Monat", "03");
+         u.SetInputText("FormServiceDatum.Edit_Jahr", "2009");
+         u.SetInputText("FormServiceDatum.Edit_WochenTag", "Sa");
+       },
+       {"DATE 07.03.9 Sa", "STATUS 0 60 "}, 6},
+  };
+  for (const Member& m : members) {
+    SCOPED_TRACE(m.name);
+    m.setup(ui);
+    state.edit([](auto& v) { v.state = 60; });
+    const int begins = ui.busyBegins();
+    run(m.code);
+    QList<QByteArray> expected = entry();
+    for (QByteArray c : m.commands) expected << (c == "STATUS 0 60 " ? c + word : c);
+    EXPECT_EQ(log(), expected);
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+    EXPECT_EQ(ui.busyBegins(), begins + 1);
+    EXPECT_EQ(ui.busyEnds(), ui.busyBegins());
+    EXPECT_EQ(ui.busySteps(), m.steps);
+    QList<int> trail;
+    for (int i = 1; i <= m.steps; ++i) trail << i;
+    EXPECT_EQ(ui.progressTrail(), trail);
+    // Printing stays switched off; nothing switches it on again.
+    EXPECT_FALSE(log().contains("ENABLE 1"));
+    // Reset what the member set up.
+    ui.SetItemIndex("FormServiceEinlauf.ComboBox_Modus", -1);
+    if (m.commands.contains("RESET 0")) connect();
+  }
+}
+
+TEST_F(TransactionTest, TheInterfaceWriteSendsTheModeThenSixteenCodes) {
+  ui.SetItemIndex("FormServiceInterface.ComboBox_Modus", 2);
+  for (int i = 0; i < 16; ++i) ui.SetInputText(QStringLiteral("FormServiceInterface.Edit_Code%1").arg(i), QString::number(i * 50));
+  run(60001);
+  QList<QByteArray> expected = entry();
+  expected << "AUX.CMD 2";
+  for (int i = 0; i < 16; ++i) expected << "AUX.PROG " + QByteArray::number(i) + ' ' + QByteArray::number(i * 50);
+  expected << "KONFIG/M 0" << stop();
+  EXPECT_EQ(log(), expected);
+  EXPECT_EQ(ui.progressTrail(), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(pages.get().stored.value("AUX.PROG 15"), "750");
+}
+
+TEST_F(TransactionTest, EveryFailingStepTakesTheFailurePath) {
+  ui.SetItemIndex("FormServiceEinlauf.ComboBox_Modus", 7);
+  const QString refusal = service::DefaultRefusalText("FormServiceEinlauf");
+  struct Case {
+    const char* name;
+    std::function<void()> inject;
+    QList<QByteArray> tail;  // after the entry commands given in `sent`
+    int sent;                // how many entry commands were sent
+    QStringList boxes;
+  };
+  using printersim::FaultAction;
+  auto reply = [&](const char* point, int nth, const QByteArray& text) {
+    return [this, point, nth, text] { sim.addFault({point, FaultAction::Reply, nth, 1, text}); };
+  };
+  // "STATUS" replies in order: the request for 50, two queries, the
+  // closing request for 60.
+  const Case cases[] = {
+      {"ENABLE refused", reply("ENABLE", 1, "Fehler 1"), {}, 1, {failed()}},
+      {"ENABLE unanswered", [&] { sim.addFault({"ENABLE", FaultAction::Silence}); }, {}, 1, {failed()}},
+      {"state request refused", reply("STATUS", 1, "Fehler 2"), {}, 2, {failed()}},
+      {"a foreign word", reply("STATUS", 2, "50 FREMDW"), {}, 3, {failed()}},
+      {"a garbled state", reply("STATUS", 2, "fünfzig " + word), {}, 3, {failed()}},
+      {"setting refused", reply("EINLAUF", 1, "Fehler 3 Wert"), {"EINLAUF 9"}, 4, {refusal, failed()}},
+      {"setting unanswered", [&] { sim.addFault({"EINLAUF", FaultAction::Silence}); }, {"EINLAUF 9"}, 4, {failed()}},
+      {"store refused", reply("KONFIG/M", 1, "Fehler"), {"EINLAUF 9", "KONFIG/M 0"}, 4, {failed()}},
+      {"closing refused", reply("STATUS", 4, "Fehler"), {"EINLAUF 9", "KONFIG/M 0", "STATUS 0 60 " + word}, 4,
+       {failed()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (LinkKind.load() < 0) connect();
+    sim.clearFaults();
+    c.inject();
+    state.edit([](auto& v) { v.state = 60; });
+    run(60);
+    QList<QByteArray> expected = entry().mid(0, c.sent);
+    expected << c.tail << stop();
+    EXPECT_EQ(log(), expected);
+    EXPECT_EQ(boxTexts(), c.boxes);
+    for (const auto& b : messages.boxes()) EXPECT_EQ(b.kind, platform::MessageKind::Error);
+    EXPECT_FALSE(ui.busy());
+    EXPECT_EQ(ui.busyEnds(), ui.busyBegins());
+  }
+}
+
+TEST_F(TransactionTest, APrinterThatNeverReachesTheStateIsAskedTwentyTwoTimes) {
+  pages.edit([](auto& v) { v.queriesToState = 1000; });
+  ui.SetItemIndex("FormServiceAufstarten.ComboBox_Modus", 0);
+  run(91);
+  EXPECT_EQ(count("STATUS 0"), 22);
+  EXPECT_EQ(log().last(), stop());
+  EXPECT_FALSE(log().contains("STARTUP 0"));
+  EXPECT_EQ(boxTexts(), QStringList{failed()});
+}
+
+TEST_F(TransactionTest, ARefusedProgramCodeStopsTheInterfaceWrite) {
+  ui.SetItemIndex("FormServiceInterface.ComboBox_Modus", 1);
+  for (int i = 0; i < 16; ++i) ui.SetInputText(QStringLiteral("FormServiceInterface.Edit_Code%1").arg(i), "1");
+  sim.addFault({"AUX.PROG", printersim::FaultAction::Reply, 8, 1, "Fehler 3"});
+  run(60001);
+  const auto l = log();
+  EXPECT_EQ(l.last(), stop());
+  EXPECT_EQ(l[l.size() - 2], "AUX.PROG 7 1");
+  EXPECT_FALSE(l.contains("KONFIG/M 0"));
+  EXPECT_EQ(boxTexts(), (QStringList{service::DefaultRefusalText("FormServiceInterface"), failed()}));
+}
+
+TEST_F(TransactionTest, ValuesThatCannotGoIntoACommandAreNeverSent) {
+  struct Case {
+    const char* name;
+    int code;
+    UiSetup setup;
+  };
+  const Case cases[] = {
+      {"no machine type", 90, [](auto& u) { u.SetItemIndex("FormServiceGeraet.ComboBox_DruckkopfAnzahl", 1); }},
+      {"no start-up mode", 91, [](auto&) {}},
+      {"a code with a second command", 60001,
+       [](auto& u) {
+         u.SetItemIndex("FormServiceInterface.ComboBox_Modus", 1);
+         for (int i = 0; i < 16; ++i) u.SetInputText(QStringLiteral("FormServiceInterface.Edit_Code%1").arg(i), "1");
+         u.SetInputText("FormServiceInterface.Edit_Code3", "1\rRESET 0");
+       }},
+      {"an operator menu that does not exist", 70001, [](auto& u) { u.SetNumber("FormServiceBedienung.ChosenMode", 5); }},
+      {"a time with a blank", 40,
+       [](auto& u) {
+         u.SetInputText("FormServiceZeit.Edit_Stunden", "1 2");
+         u.SetInputText("FormServiceZeit.Edit_Minuten", "0");
+         u.SetInputText("FormServiceZeit.Edit_Sekunden", "0");
+       }},
+      {"a year outside the century", 50,
+       [](auto& u) {
+         u.SetInputText("FormServiceDatum.Edit_Tag", "1");
+         u.SetInputText("FormServiceDatum.Edit_Monat", "1");
+         u.SetInputText("FormServiceDatum.Edit_Jahr", "1999");
+         u.SetInputText("FormServiceDatum.Edit_WochenTag", "Fr");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setup(ui);
+    state.edit([](auto& v) { v.state = 60; });
+    run(c.code);
+    QList<QByteArray> expected = entry();
+    expected << stop();
+    EXPECT_EQ(log(), expected);
+    EXPECT_EQ(boxTexts(), QStringList{failed()});
+  }
+}
+
+TEST_F(TransactionTest, TheClockIsSetAlsoInTheLoaderStatesAndTakesThePcTimeAtSending) {
+  pages.edit([](auto& v) { v.targetState = 110; });
+  ui.SetChecked("FormServiceZeit.CheckBox_ZeitVonPC", true);
+  ui.SetInputText("FormServiceZeit.Edit_Stunden", "01");
+  run(40);
+  const auto l = log();
+  ASSERT_EQ(l.size(), 6);
+  const QTime sent = QTime::fromString(QString::fromLatin1(l[4].mid(5)), "hh:mm:ss");
+  ASSERT_TRUE(sent.isValid()) << l[4].toStdString();
+  EXPECT_LE(std::abs(sent.secsTo(QTime::currentTime())), 2);
+  EXPECT_FALSE(l.contains("KONFIG/M 0"));
+  EXPECT_EQ(pages.live("TIME"), l[4].mid(5));
+
+  ui.SetChecked("FormServiceDatum.CheckBox_DatumVonPC", true);
+  run(50);
+  const QDate d = QDate::currentDate();
+  EXPECT_EQ(log()[4], "DATE " + d.toString("dd.MM.").toLatin1() + QByteArray::number(d.year() - 2000) + ' ' +
+                          QByteArray("MoDiMiDoFrSaSo").mid((d.dayOfWeek() - 1) * 2, 2));
+}
+
+TEST_F(TransactionTest, ARefusedTimeIsAFailureWithTheDialogsOwnText) {
+  ui.SetInputText("FormServiceZeit.Edit_Stunden", "23");
+  ui.SetInputText("FormServiceZeit.Edit_Minuten", "59");
+  ui.SetInputText("FormServiceZeit.Edit_Sekunden", "59");
+  ui.SetMessageText("FormServiceZeit", service::DialogText::TransferFailed, "Uhrzeit nicht übertragen");
+  pages.edit([](auto& v) { v.refuse["TIME"] = "Fehler 9"; });
+  run(40);
+  EXPECT_EQ(log().mid(4), (QList<QByteArray>{"TIME 23:59:59", stop()}));
+  ASSERT_EQ(messages.boxes().size(), 1u);
+  EXPECT_EQ(messages.boxes()[0].text, QStringLiteral("Uhrzeit nicht übertragen"));
+  EXPECT_TRUE(messages.boxes()[0].onGuiThread);
+}
+
+TEST_F(TransactionTest, TheCounterResetNeedsTheMasterCode) {
+  platform::Settings::instance().setSecret(platform::SettingKey::MasterCode, "0123456789");
+  ui.SetInputText("FormServiceCounter.Edit_Passwort", "0123456788");
+  run(51);
+  // A wrong code sends nothing at all.
+  EXPECT_TRUE(log().isEmpty());
+  EXPECT_EQ(boxTexts(), QStringList{failed()});
+
+  ui.SetInputText("FormServiceCounter.Edit_Passwort", "0123456789");
+  run(51);
+  QList<QByteArray> expected = entry();
+  expected << "COUNTER 0 0" << "COUNTER.DROP 0 0" << stop();
+  EXPECT_EQ(log(), expected);
+  EXPECT_TRUE(boxTexts().isEmpty());
+  EXPECT_EQ(ui.busyBegins(), 0);
+  EXPECT_EQ(pages.live("COUNTER 0"), "0 0");
+
+  pages.edit([](auto& v) { v.refuse["COUNTER 0"] = "Fehler 4"; });
+  run(51);
+  EXPECT_EQ(log().mid(4), (QList<QByteArray>{"COUNTER 0 0", stop()}));
+  EXPECT_EQ(boxTexts(), QStringList{failed()});
+}
