@@ -27,6 +27,9 @@ QStringList DefaultItems(const QString& control) {
   if (control == QLatin1String("FormServiceBedienteil.ComboBox_Typ"))
     return {QStringLiteral("Kein"), QStringLiteral("Schalter"), QStringLiteral("MMIUnit"),
             QStringLiteral("MMIUnit+Buzzer")};
+  if (control == QLatin1String("FormServiceGeschwindigkeit.ComboBox_Taktquelle"))
+    return {QStringLiteral("Intern"), QStringLiteral("Extern CPL [+]"), QStringLiteral("Extern CPL [-]"),
+            QStringLiteral("Extern TTL [+]"), QStringLiteral("Extern TTL [-]")};
   return {};
 }
 
@@ -137,6 +140,7 @@ void ServiceUiStore::SetInputText(const QString& control, const QString& text) {
 void ServiceUiStore::SetChecked(const QString& control, bool on) {
   std::lock_guard<std::mutex> lock(mutex_);
   controls_[control].checked = on;
+  ++updates_;
 }
 
 void ServiceUiStore::SetNumber(const QString& field, int value) {

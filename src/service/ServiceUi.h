@@ -43,6 +43,7 @@ class ServiceUi {
   virtual void SetTag(const QString& control, int tag) = 0;
   virtual void SetColour(const QString& control, std::uint32_t colour) = 0;
   virtual void SetEnabled(const QString& control, bool enabled) = 0;
+  virtual void SetChecked(const QString& control, bool checked) = 0;
 
   // ---- input steps (user-interface thread)
   // The chosen item of a list, -1 when none.
@@ -114,7 +115,7 @@ class ServiceUiStore : public ServiceUi {
   // --- what the dialogs hold (set by the page's launchers, or by tests)
   void SetItemIndex(const QString& control, int index);
   void SetInputText(const QString& control, const QString& text);
-  void SetChecked(const QString& control, bool on);
+  void SetChecked(const QString& control, bool on) override;
   void SetItems(const QString& control, const QStringList& items);
   void SetNumber(const QString& field, int value);
   void SetMessageText(const QString& dialog, DialogText which, const QString& text);

@@ -40,6 +40,9 @@ ServiceJobInfo LookupServiceJob(std::int32_t code) {
 Thread_XCOM::Thread_XCOM(TFrame_DruckerCore& printers, ServiceUi& ui)
     : WorkerThread(QStringLiteral("ServiceDrucker")), printers_(printers), ui_(ui) {
   InterfaceCodeTexts.fill(QStringLiteral("-1"));
+  CommunicationTexts.fill(QStringLiteral("?"));
+  SpeedTexts.fill(QStringLiteral("?"));
+  for (auto& p : ProgramTexts) p.fill(QStringLiteral("-1"));
   InputTexts.fill(QStringLiteral(" ?"));
   VoltageTexts.fill(QStringLiteral("?"));
   CounterTexts.fill(QStringLiteral("?"));
@@ -195,7 +198,7 @@ void Thread_XCOM::PollCycle() {
   std::vector<std::function<void()>> steps = {
       [this] { ReadStartup(); },
       [this] { ReadAssignment(); },
-      [this] { plainRead("SPEED"); },
+      [this] { ReadSpeed(); },
       [this] { ReadInfeed(); },
       [this] { ReadInterface(); },
       times,
@@ -204,10 +207,7 @@ void Thread_XCOM::PollCycle() {
       [this] { ReadControlPanel(); },
       [this] { ReadOperatorMenu(); },
       [this] { ReadNozzleSelection(); },
-      [this] {
-        for (int n = 0; n <= 8; ++n)
-          if (Exchange("PROG " + QByteArray::number(n), Timings.exchangeMs) != 0) break;
-      },
+      [this] { ReadPrograms(); },
       [this] { ReadUnitInfo(0); },
   };
   if (ui_.MainUnitWindowVisible.load()) {
@@ -216,10 +216,7 @@ void Thread_XCOM::PollCycle() {
     steps.push_back([this] { ReadVoltages(0); });
   }
   if (!ui_.CommunicationDialogVisible.load()) {
-    steps.push_back([this] {
-      for (const char* c : {"XCOM", "ZEVU", "ZEVU.HOSTNAME", "ZEVU.PORT", "ZEVU.DHCP", "ZEVU.ADR", "ZEVU.MAC"})
-        plainRead(c);
-    });
+    steps.push_back([this] { ReadCommunication(); });
   }
   steps.push_back(times);
   steps.push_back([this] { ReadDate(); });
@@ -268,6 +265,7 @@ void Thread_XCOM::HeadUnitPoll(int unit) {
 
 bool Thread_XCOM::RunJob(std::int32_t code) {
   switch (code) {
+    case 21: WriteCommunication(); return true;
     case 40: WriteTime(); return true;
     case 50: WriteDate(); return true;
     case 51: ResetCounters(); return true;
@@ -276,6 +274,10 @@ bool Thread_XCOM::RunJob(std::int32_t code) {
     case 90: WriteMachine(); return true;
     case 91: WriteStartup(); return true;
     case 92: WriteAssignment(); return true;
+    case 93: BackupPrinterSettings(); return true;
+    case 94: RestorePrinterSettings(); return true;
+    case 100: WriteSpeed(); return true;
+    case 70003: WritePrograms(); return true;
     case 60001: WriteInterface(); return true;
     case 70001: WriteOperatorMenu(); return true;
     case 70002: WriteNozzleSelection(); return true;

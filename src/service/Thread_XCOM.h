@@ -64,6 +64,9 @@ struct InfeedMode {
 };
 extern const std::array<InfeedMode, 8> kInfeedModes;
 int InfeedItemIndex(int code);
+// The ZEVU.SYS archive that belongs to a KONFIG.SYS archive (".zecomsys5"
+// in place of the extension, appended to a name without one).
+QString EcomPathOf(const QString& zsys5Path);
 // A supply voltage as the unit windows show it (" 5.00", "20.00").
 QString VoltageText(double volts);
 
@@ -177,6 +180,25 @@ class Thread_XCOM : public platform::WorkerThread {
   std::array<QString, 9> CounterTexts;
   std::array<QString, 9> DropCounterTexts;
   std::array<std::int64_t, 10> DropCounterValues{};
+
+  // ---- communication settings
+  void ReadCommunication();
+  void WriteCommunication();
+  // XCOM, ZEVU, ZEVU.HOSTNAME, ZEVU.PORT, ZEVU.DHCP, ZEVU.ADR, ZEVU.MAC
+  std::array<QString, 7> CommunicationTexts;
+
+  // ---- print programs and speed
+  void ReadPrograms();
+  void WritePrograms();
+  void ReadSpeed();
+  void WriteSpeed();
+  std::array<std::array<QString, 5>, 9> ProgramTexts;
+  std::array<QString, 4> SpeedTexts;
+
+  // ---- printer-settings backup and restore
+  void BackupPrinterSettings();
+  void RestorePrinterSettings();
+  QString BackupPath, BackupEcomPath;
 
   // ---- the passes (public so that tests can drive them step by step)
   void PollCycle();

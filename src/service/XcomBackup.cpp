@@ -1,0 +1,192 @@
+// Backup and restore of the printer's configuration files KONFIG.SYS and
+// ZEVU.SYS as a pair of encrypted archives, name.zsys5 and name.zecomsys5.
+#include "model/UnitZipUnzip.h"
+#include "platform/MessageService.h"
+#include "printers/PrinterFileTransfer.h"
+#include "printers/PrinterLink.h"
+#include "printers/Unitdrucker.h"
+#include "service/Thread_XCOM.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace service {
+
+QString EcomPathOf(const QString& zsys5Path) {
+  const QFileInfo info(zsys5Path);
+  const QString suffix = info.suffix();
+  if (suffix.isEmpty()) return zsys5Path + QStringLiteral(".zecomsys5");
+  return zsys5Path.left(zsys5Path.size() - suffix.size()) + QStringLiteral("zecomsys5");
+}
+
+namespace {
+
+// The program's zip service, or one of our own where none was created.
+TForm_ZipUnzip& zipService() {
+  if (Form_ZipUnzip) return *Form_ZipUnzip;
+  static TForm_ZipUnzip own;
+  return own;
+}
+
+int zipFile(const QString& scratch, const QString& file, const QString& archive) {
+  try {
+    TForm_ZipUnzip& zip = zipService();
+    auto lock = zip.Lock();
+    zip.SetTempFolder(scratch);
+    return zip.Zip(file, archive, QString(), TForm_ZipUnzip::ArchivePassword(), 0);
+  } catch (...) {
+    return -1;
+  }
+}
+
+// Unpacks the archive into a fresh folder and takes only `entry` from it into
+// `target`: an archive picked by the user must not put anything else into
+// the temporary folder.
+bool unzipEntry(const QString& scratch, const QString& archive, const QString& entry, const QString& target) {
+  try {
+    TForm_ZipUnzip& zip = zipService();
+    const QString extract = scratch + QStringLiteral("/Auspacken");
+    QDir(extract).removeRecursively();
+    if (!QDir().mkpath(extract)) return false;
+    int r = 0;
+    {
+      auto lock = zip.Lock();
+      zip.SetTempFolder(scratch);
+      r = zip.Unzip(archive, extract, TForm_ZipUnzip::ArchivePassword());
+    }
+    const QString found = extract + QLatin1Char('/') + entry;
+    const bool ok = r == 0 && QFileInfo(found).isFile() && !QFileInfo(found).isSymLink() &&
+                    (!QFile::exists(target) || QFile::remove(target)) && QFile::rename(found, target);
+    QDir(extract).removeRecursively();
+    return ok;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool replaceFile(const QString& from, const QString& to) {
+  if (QFile::exists(to) && !QFile::remove(to)) return false;
+  return QFile::rename(from, to);
+}
+
+}  // namespace
+
+void Thread_XCOM::BackupPrinterSettings() {
+  const QString tmp = printers_.TmpFolder();
+  const QString konfig = tmp + QStringLiteral("KONFIG.SYS"), zevu = tmp + QStringLiteral("ZEVU.SYS");
+  const QString scratch = tmp + QStringLiteral("SichernZipUnzip");
+  // The new pair is made beside the old one and put in place only when the
+  // whole backup went through, so that a failure never costs an older backup.
+  QString newZsys, newEcom;
+  bool withEcom = false;
+  BeginBusy(11);
+  const bool ok = [&] {
+    if (!EnterConfigState(false, true)) return false;
+    SetProgress(5);
+    QString path;
+    sync([&] { path = ui_.Text(QStringLiteral("Label_Backup.Hint")); });
+    if (path.isEmpty()) return false;
+    BackupPath = path;
+    BackupEcomPath = EcomPathOf(path);
+    newZsys = BackupPath + QStringLiteral(".neu");
+    newEcom = BackupEcomPath + QStringLiteral(".neu");
+    QFile::remove(newZsys);
+    QFile::remove(newEcom);
+    SetProgress(6);
+    if (Exchange("MAXDF", Timings.exchangeMs) != 0) return false;
+    const QByteArray folder = Reply.startsWith("Fehler") ? QByteArray() : QByteArray("SYSTEM\\");
+    SetProgress(7);
+    {
+      LinkLockGuard lock;
+      if (LinkFetchFile(konfig, folder + "KONFIG.SYS", 0) != 0) return false;
+    }
+    SetProgress(8);
+    if (zipFile(scratch, konfig, newZsys) != 0) return false;
+    SetProgress(9);
+    int fetched = 0;
+    {
+      LinkLockGuard lock;
+      fetched = LinkFetchFile(zevu, folder + "ZEVU.SYS", 0);
+    }
+    if (fetched == 0) {
+      SetProgress(10);
+      if (zipFile(scratch, zevu, newEcom) != 0) return false;
+      withEcom = true;
+    }
+    SetProgress(11);
+    if (!LeaveConfigState()) return false;
+    // No stale ZEVU.SYS archive may stay beside the new KONFIG.SYS one.
+    if (!replaceFile(newZsys, BackupPath)) return false;
+    if (withEcom) return replaceFile(newEcom, BackupEcomPath);
+    return !QFile::exists(BackupEcomPath) || QFile::remove(BackupEcomPath);
+  }();
+  if (ok) {
+    EndBusy();
+    platform::ShowMessage(platform::MessageKind::Information,
+                          QStringLiteral("Die Sicherung der Druckereinstellungen wurde erfolgreich durchgeführt."));
+    return;
+  }
+  LeaveConfigState();
+  if (!newZsys.isEmpty()) QFile::remove(newZsys);
+  if (!newEcom.isEmpty()) QFile::remove(newEcom);
+  if (!Terminated())
+    platform::ShowMessage(platform::MessageKind::Error,
+                          QStringLiteral("Die Sicherung der Druckereinstellungen konnte nicht durchgeführt werden."));
+  EndBusy();
+}
+
+void Thread_XCOM::RestorePrinterSettings() {
+  const QString tmp = printers_.TmpFolder();
+  const QString konfig = tmp + QStringLiteral("KONFIG.SYS"), zevu = tmp + QStringLiteral("ZEVU.SYS");
+  const QString scratch = tmp + QStringLiteral("HerstellenZipUnzip");
+  BeginBusy(11);
+  const bool ok = [&] {
+    if (!EnterConfigState(false, true)) return false;
+    SetProgress(5);
+    QString path;
+    sync([&] { path = ui_.Text(QStringLiteral("Label_Restore.Hint")); });
+    QFile::remove(konfig);
+    QFile::remove(zevu);
+    if (path.isEmpty()) return false;
+    BackupPath = path;
+    BackupEcomPath = EcomPathOf(path);
+    SetProgress(6);
+    if (Exchange("MAXDF", Timings.exchangeMs) != 0) return false;
+    const QByteArray folder = Reply.startsWith("Fehler") ? QByteArray() : QByteArray("SYSTEM\\");
+    SetProgress(7);
+    if (!unzipEntry(scratch, BackupPath, QStringLiteral("KONFIG.SYS"), konfig)) return false;
+    SetProgress(8);
+    {
+      LinkLockGuard lock;
+      if (LinkSendFile(konfig, folder + "KONFIG.SYS", 0) != 0) return false;
+    }
+    SetProgress(9);
+    if (unzipEntry(scratch, BackupEcomPath, QStringLiteral("ZEVU.SYS"), zevu)) {
+      SetProgress(10);
+      LinkLockGuard lock;
+      if (LinkSendFile(zevu, folder + "ZEVU.SYS", 0) != 0) return false;
+    }
+    SetProgress(11);
+    // The printer restarts with what it received; its answer does not matter.
+    Exchange("RESET 0", Timings.exchangeMs);
+    return true;
+  }();
+  if (ok) {
+    EndBusy();
+    platform::ShowMessage(platform::MessageKind::Information,
+                          QStringLiteral("Die Druckereinstellungen wurde erfolgreich hergestellt."));
+    return;
+  }
+  LeaveConfigState();
+  QFile::remove(konfig);
+  QFile::remove(zevu);
+  if (!Terminated())
+    platform::ShowMessage(platform::MessageKind::Error,
+                          QStringLiteral("Die Druckereinstellungen konnten nicht hergestellt werden."));
+  EndBusy();
+}
+
+}  // namespace service
