@@ -27,6 +27,17 @@ QStringList DefaultItems(const QString& control) {
   if (control == QLatin1String("FormServiceBedienteil.ComboBox_Typ"))
     return {QStringLiteral("Kein"), QStringLiteral("Schalter"), QStringLiteral("MMIUnit"),
             QStringLiteral("MMIUnit+Buzzer")};
+  if (control == QLatin1String("FormServiceEiererkennung.ComboBox_Modus"))
+    return {QStringLiteral("Aus"), QStringLiteral("Positive Logik"), QStringLiteral("Negative Logik")};
+  if (control == QLatin1String("FormServiceDruckkopf50.HeadTypeTexts"))
+    return {QStringLiteral("1 Farbe (Typ 21)"),  QStringLiteral("1 Farbe (Typ 27)"),  QStringLiteral("1 Farbe (Typ 56)"),
+            QStringLiteral("3 Farben (Typ 22)"), QStringLiteral("3 Farben (Typ 28)"), QStringLiteral("3 Farben (Typ 57)"),
+            QStringLiteral("3 Farben (Typ 58)")};
+  if (control == QLatin1String("FormServiceDruckkopf50.HeadStateTexts"))
+    return {QStringLiteral("LESEN"), QStringLiteral("NICHT VORHANDEN"), QStringLiteral("DEFEKT")};
+  if (control == QLatin1String("FormServiceDruckkopf50.FailureTexts"))
+    return {QStringLiteral("Info konnte nicht vom Drucker gelesen werden."),
+            QStringLiteral("Düsenreinigung konnte nicht durchgeführt werden.")};
   if (control == QLatin1String("FormServiceGeschwindigkeit.ComboBox_Taktquelle"))
     return {QStringLiteral("Intern"), QStringLiteral("Extern CPL [+]"), QStringLiteral("Extern CPL [-]"),
             QStringLiteral("Extern TTL [+]"), QStringLiteral("Extern TTL [-]")};

@@ -230,13 +230,8 @@ void Thread_XCOM::PollCycle() {
   for (int unit = 1; unit <= 8; ++unit) steps.push_back([this, unit] { ReadUnitInfo(unit); });
   auto heads = [&](int from) {
     for (int h = from; h < from + 4; ++h) {
-      const QByteArray n = QByteArray::number(h);
-      for (const char* c : {"HEAD ", "EIERSENSOR ", "RICHTUNG ", "HEADPOS "}) {
-        steps.push_back([this, c, n, h] {
-          HeadNumber = h;
-          plainRead(QByteArray(c) + n);
-        });
-      }
+      steps.push_back([this, h] { ReadHeadInfo(h); });
+      for (int setting = 0; setting < 3; ++setting) steps.push_back([this, h, setting] { ReadHeadSetting(h, setting); });
     }
   };
   steps.push_back(times);
@@ -281,8 +276,18 @@ bool Thread_XCOM::RunJob(std::int32_t code) {
     case 60001: WriteInterface(); return true;
     case 70001: WriteOperatorMenu(); return true;
     case 70002: WriteNozzleSelection(); return true;
-    default: return false;
+    default: break;
   }
+  const int head = code % 10;
+  if (code >= 501 && code <= 508) WriteHeadPosition(head);
+  else if (code >= 601 && code <= 608) WriteDirection(head);
+  else if (code >= 701 && code <= 708) WriteEggSensor(head);
+  else if (code >= 3011 && code <= 3018) StartHeadCheck(head);
+  else if (code >= 30001 && code <= 30008) CleanHead(head, 1000);
+  else if (code >= 300001 && code <= 300008) CleanHead(head, 5000);
+  else if (code >= 3000001 && code <= 3000008) CleanHead(head, 10000);
+  else return false;
+  return true;
 }
 
 // ------------------------------------------------------------ start and end

@@ -36,6 +36,8 @@ struct XcomTimings {
   int statusQueries = 22;      // queries before the state wait gives up
   int connectRetryPauseMs = 500;
   int unknownCodePauseMs = 100;
+  int cleanMs = 5000;          // "CLEAN ..."
+  int cleanWaitMs = 2000;      // after a cleaning command (twice after a message)
 };
 
 // What the engine does with a request code.
@@ -67,6 +69,8 @@ int InfeedItemIndex(int code);
 // The ZEVU.SYS archive that belongs to a KONFIG.SYS archive (".zecomsys5"
 // in place of the extension, appended to a name without one).
 QString EcomPathOf(const QString& zsys5Path);
+// The identity text of a head identifier ("0100-0020-21"; "-" for 0).
+QString HeadIdentityText(std::uint32_t id);
 // A supply voltage as the unit windows show it (" 5.00", "20.00").
 QString VoltageText(double volts);
 
@@ -180,6 +184,25 @@ class Thread_XCOM : public platform::WorkerThread {
   std::array<QString, 9> CounterTexts;
   std::array<QString, 9> DropCounterTexts;
   std::array<std::int64_t, 10> DropCounterValues{};
+
+  // ---- print heads: identity, check and cleaning
+  void ReadHeadInfo(int head);
+  void StartHeadCheck(int head);
+  void CleanHead(int head, int stage);
+  // Type, identity, total, OK, short-circuited, interrupted.
+  std::array<QString, 6> HeadTexts;
+  std::array<std::uint32_t, 6> HeadColors{};
+
+  // Whether a head's row buttons are enabled (its type was read).
+  std::array<bool, 9> HeadButtonsEnabled{};
+
+  // ---- per-head settings; setting 0 egg detection, 1 direction, 2 position
+  void ReadHeadSetting(int head, int setting);
+  void WriteEggSensor(int head);
+  void WriteDirection(int head);
+  void WriteHeadPosition(int head);
+  QString EggSensorText = QStringLiteral("?"), DirectionText = QStringLiteral("?"),
+          OrientationText = QStringLiteral("?"), PositionText = QStringLiteral("?");
 
   // ---- communication settings
   void ReadCommunication();

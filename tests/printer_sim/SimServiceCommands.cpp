@@ -56,7 +56,7 @@ SimServiceCommands::SimServiceCommands(PrinterSim& sim, SimPrinterState& state) 
     const QByteArray w = it.key().split(' ').first();
     if (!words.contains(w)) words << w;
   }
-  words << "STATUS" << "KONFIG/M" << "RESET" << "RELOAD" << "DT" << "ENABLE";
+  words << "STATUS" << "KONFIG/M" << "RESET" << "RELOAD" << "DT" << "ENABLE" << "HEADCHECK" << "CLEAN";
   for (const QByteArray& w : words)
     sim.addCommand(w, [this](Session& s, const QList<QByteArray>& a, const QByteArray& line) { handle(s, a, line); });
 }
@@ -146,6 +146,10 @@ void SimServiceCommands::handle(Session& s, const QList<QByteArray>& a, const QB
     return void(s.reply(word, ""));
   }
   if (norm == "RELOAD" || norm == "DT 1") return void(s.reply(word, ""));
+  // The head check and the cleaning run in the printer; they only need the
+  // configuration state.
+  if (word == "HEADCHECK" || word == "CLEAN")
+    return void(s.reply(word, inConfigState(false) && a.size() >= 2 ? QByteArray() : QByteArray("Fehler 5")));
   if (word == "DPI" && (norm == "DPI 17" || norm == "DPI 1")) return void(s.reply(word, ""));
 
   std::unique_lock<std::mutex> lock(mutex_);
