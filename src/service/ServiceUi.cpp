@@ -38,6 +38,11 @@ QStringList DefaultItems(const QString& control) {
   if (control == QLatin1String("FormServiceDruckkopf50.FailureTexts"))
     return {QStringLiteral("Info konnte nicht vom Drucker gelesen werden."),
             QStringLiteral("Düsenreinigung konnte nicht durchgeführt werden.")};
+  if (control == QLatin1String("FormServiceDruckkopf50.NozzleTestTexts"))
+    return {QStringLiteral("Keine elektrischen Probleme festgestellt."),
+            QStringLiteral("Elektrische Unterbrüche oder Kontaktprobleme festgestellt."),
+            QStringLiteral("Elektrische Kurzschlüsse festgestellt."),
+            QStringLiteral("Düsentest konnte nicht durchgeführt werden.")};
   if (control == QLatin1String("FormServiceGeschwindigkeit.ComboBox_Taktquelle"))
     return {QStringLiteral("Intern"), QStringLiteral("Extern CPL [+]"), QStringLiteral("Extern CPL [-]"),
             QStringLiteral("Extern TTL [+]"), QStringLiteral("Extern TTL [-]")};
@@ -48,6 +53,7 @@ void ServiceUiStore::SetText(const QString& control, const QString& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   Control& c = controls_[control];
   c.text = text;
+  if (text.isEmpty()) c.lines.clear();
   c.hasText = true;
   ++updates_;
 }
@@ -84,6 +90,22 @@ int ServiceUiStore::ItemIndex(const QString& control) const {
 QString ServiceUiStore::Text(const QString& control) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return controls_.value(control).text;
+}
+
+void ServiceUiStore::AppendLine(const QString& memo, const QString& line) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  controls_[memo].lines << line;
+  ++updates_;
+}
+
+void ServiceUiStore::BringToFront(const QString& window) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fronts_ << window;
+}
+
+QStringList ServiceUiStore::fronts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return fronts_;
 }
 
 QString ServiceUiStore::ItemText(const QString& control, int index) const {

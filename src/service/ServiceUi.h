@@ -44,6 +44,8 @@ class ServiceUi {
   virtual void SetColour(const QString& control, std::uint32_t colour) = 0;
   virtual void SetEnabled(const QString& control, bool enabled) = 0;
   virtual void SetChecked(const QString& control, bool checked) = 0;
+  // Adds a line to a memo (SetText with "" empties it).
+  virtual void AppendLine(const QString& memo, const QString& line) = 0;
 
   // ---- input steps (user-interface thread)
   // The chosen item of a list, -1 when none.
@@ -94,6 +96,7 @@ class ServiceUiStore : public ServiceUi {
     bool enabled = true;
     int itemIndex = -1;
     bool checked = false;
+    QStringList lines;
     bool hasText = false, hasTag = false, hasColour = false, hasEnabled = false;
   };
 
@@ -116,6 +119,9 @@ class ServiceUiStore : public ServiceUi {
   void SetItemIndex(const QString& control, int index);
   void SetInputText(const QString& control, const QString& text);
   void SetChecked(const QString& control, bool on) override;
+  void AppendLine(const QString& memo, const QString& line) override;
+  void BringToFront(const QString& window) override;
+  QStringList fronts() const;
   void SetItems(const QString& control, const QStringList& items);
   void SetNumber(const QString& field, int value);
   void SetMessageText(const QString& dialog, DialogText which, const QString& text);
@@ -143,6 +149,7 @@ class ServiceUiStore : public ServiceUi {
   bool busy_ = false;
   int busySteps_ = 0, progress_ = 0, begins_ = 0, ends_ = 0;
   QList<int> trail_;
+  QStringList fronts_;
 };
 
 }  // namespace service

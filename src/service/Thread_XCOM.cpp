@@ -279,7 +279,8 @@ bool Thread_XCOM::RunJob(std::int32_t code) {
     default: break;
   }
   const int head = code % 10;
-  if (code >= 501 && code <= 508) WriteHeadPosition(head);
+  if (code >= 3001 && code <= 3008) RunNozzleCheck(head);
+  else if (code >= 501 && code <= 508) WriteHeadPosition(head);
   else if (code >= 601 && code <= 608) WriteDirection(head);
   else if (code >= 701 && code <= 708) WriteEggSensor(head);
   else if (code >= 3011 && code <= 3018) StartHeadCheck(head);

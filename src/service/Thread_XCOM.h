@@ -38,6 +38,8 @@ struct XcomTimings {
   int unknownCodePauseMs = 100;
   int cleanMs = 5000;          // "CLEAN ..."
   int cleanWaitMs = 2000;      // after a cleaning command (twice after a message)
+  int nozzleMs = 3000;         // "DUESENCHECK ..."
+  int nozzlePauseMs = 10;      // after each reported nozzle
 };
 
 // What the engine does with a request code.
@@ -71,6 +73,10 @@ int InfeedItemIndex(int code);
 QString EcomPathOf(const QString& zsys5Path);
 // The identity text of a head identifier ("0100-0020-21"; "-" for 0).
 QString HeadIdentityText(std::uint32_t id);
+// One line of the nozzle report.
+QString NozzleReportLine(int nozzle, int result, std::uint32_t raw);
+// True for the nozzles a three-colour head does not have.
+bool NozzleSkipped(int headType, int nozzle);
 // A supply voltage as the unit windows show it (" 5.00", "20.00").
 QString VoltageText(double volts);
 
@@ -192,6 +198,10 @@ class Thread_XCOM : public platform::WorkerThread {
   // Type, identity, total, OK, short-circuited, interrupted.
   std::array<QString, 6> HeadTexts;
   std::array<std::uint32_t, 6> HeadColors{};
+
+  // ---- nozzle check
+  void RunNozzleCheck(int head);
+  int NozzlesOk = 0, NozzlesOpen = 0, NozzlesShort = 0, NozzleNumber = 0;
 
   // Whether a head's row buttons are enabled (its type was read).
   std::array<bool, 9> HeadButtonsEnabled{};

@@ -173,6 +173,7 @@ void Thread_XCOM::CleanHead(int head, int stage) {
       ui_.SetEnabled(kWindow + QLatin1String(b), true);
   };
   HeadNumber = head;
+  NozzlesOk = NozzlesOpen = NozzlesShort = NozzleNumber = 0;
   const bool ok = [&] {
     if (!EnterConfigState(false, false)) return false;
     if (Exchange("CLEAN " + QByteArray::number(head) + " 50 FFFFFFFF " + QByteArray::number(stage) + ' ',

@@ -56,7 +56,7 @@ SimServiceCommands::SimServiceCommands(PrinterSim& sim, SimPrinterState& state) 
     const QByteArray w = it.key().split(' ').first();
     if (!words.contains(w)) words << w;
   }
-  words << "STATUS" << "KONFIG/M" << "RESET" << "RELOAD" << "DT" << "ENABLE" << "HEADCHECK" << "CLEAN";
+  words << "STATUS" << "KONFIG/M" << "RESET" << "RELOAD" << "DT" << "ENABLE" << "HEADCHECK" << "CLEAN" << "DUESENCHECK";
   for (const QByteArray& w : words)
     sim.addCommand(w, [this](Session& s, const QList<QByteArray>& a, const QByteArray& line) { handle(s, a, line); });
 }
@@ -146,6 +146,12 @@ void SimServiceCommands::handle(Session& s, const QList<QByteArray>& a, const QB
     return void(s.reply(word, ""));
   }
   if (norm == "RELOAD" || norm == "DT 1") return void(s.reply(word, ""));
+  if (word == "DUESENCHECK") {
+    if (a.size() != 5 || !inConfigState(false)) return void(s.reply(word, "Fehler 5"));
+    const int n = a[2].toInt() * 208 + (a[3].toInt() - 1) * 13 + a[4].toInt();
+    const Values v = get();
+    return void(s.reply(word, v.nozzles.value(n, QByteArray::number(v.headType) + " 190 0") + "\r"));
+  }
   // The head check and the cleaning run in the printer; they only need the
   // configuration state.
   if (word == "HEADCHECK" || word == "CLEAN")

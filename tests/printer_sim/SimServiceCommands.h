@@ -35,6 +35,11 @@ class SimServiceCommands {
     bool writesNeedConfigState = true;
     // "RESET 0": no reply, and over TCP the line is cut (a restart).
     bool resetCutsLine = true;
+    // "DUESENCHECK <head> <row> <group> <nozzle>": the head type, and the
+    // reply of single nozzles by their number (row * 208 + (group - 1) * 13
+    // + nozzle); the others answer "<type> 190 0".
+    int headType = 21;
+    QMap<int, QByteArray> nozzles;
     int konfigStores = 0;
     int resets = 0;
   };

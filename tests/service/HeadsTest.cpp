@@ -217,3 +217,81 @@ TEST_F(HeadsTest, PerHeadWritesForOneHeadOrAll) {
   run(503);
   EXPECT_EQ(log().mid(4), QList<QByteArray>{stop});
 }
+
+TEST(NozzleReport, LinesAndBars) {
+  const QString dot = QString(QChar(0x00B7));
+  EXPECT_EQ(service::NozzleReportLine(5, 0, 190),
+            QStringLiteral("5  .......  OK  ...........................  0.56  ...........  |oooo") + QChar(0x00F8) +
+                dot.repeated(25) + "|");
+  EXPECT_EQ(service::NozzleReportLine(10, 1, 0),
+            QStringLiteral("10  ......  UNTERBRUCH  ...................  0.00  ...........  |") + dot.repeated(4) + ":" +
+                dot.repeated(25) + "|");
+  const QString l1022 = service::NozzleReportLine(100, 7, 1022);
+  EXPECT_TRUE(l1022.startsWith("100  .....  -  ............................  3.00  ...........  |"));
+  EXPECT_EQ(l1022.count(QLatin1Char('o')), 28);
+  EXPECT_TRUE(l1022.endsWith(dot + "|"));
+  EXPECT_EQ(service::NozzleReportLine(9, 2, 171).count(QLatin1Char('o')), 4);  // 5 cells, the fifth is "ø"
+  EXPECT_EQ(service::NozzleReportLine(9, 2, 170).count(QLatin1Char('o')), 4);
+  EXPECT_TRUE(service::NozzleReportLine(9, 2, 170).contains(":"));
+  int skipped = 0;
+  for (int n = 1; n <= 416; ++n) skipped += service::NozzleSkipped(57, n) ? 1 : 0;
+  EXPECT_EQ(skipped, 116);
+  EXPECT_FALSE(service::NozzleSkipped(21, 11));
+}
+
+TEST_F(HeadsTest, NozzleCheckOfAOneColourHead) {
+  timings.nozzlePauseMs = 0;
+  e = stepper();
+  pages.edit([](auto& v) {
+    v.nozzles[7] = "21 300 1\r";
+    v.nozzles[208] = "21 600 2";
+    v.nozzles[416] = "21 600 2";
+  });
+  ui.SetText("FormServiceDruckkopf50.Edit_Druckkopf50_Typ", "1 Farbe (Typ 21)");
+  run(3002);
+  const QStringList memo = w("Memo_Duesentest").lines;
+  ASSERT_EQ(memo.size(), 1 + 32 * 2 + 416 + 11);
+  EXPECT_EQ(memo[1], QString());
+  EXPECT_EQ(memo[2], QStringLiteral("[A1]"));
+  EXPECT_EQ(memo.indexOf("[B16]"), 1 + 31 * 2 + 31 * 13 + 1);
+  EXPECT_TRUE(memo[2 + 7].startsWith("7  .......  UNTERBRUCH"));
+  const qsizetype s = memo.indexOf("DUESEN  ............  416");
+  ASSERT_GT(s, 0);
+  EXPECT_EQ(memo.mid(s, 4), (QStringList{"DUESEN  ............  416", "OK  ................  413",
+                                         "UNTERBRUECHE  ......  1", "KURZSCHLUESSE  .....  2"}));
+  EXPECT_EQ(memo[s + 5], QStringLiteral("TYP  ...............  1 Farbe (Typ 21)"));
+  EXPECT_EQ(w("Memo_Duesentest").colour, service::Colour::Silver);
+  EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
+  EXPECT_EQ(count("DUESENCHECK 2 1 16 13"), 1);
+  EXPECT_EQ(boxTexts(), (QStringList{"Elektrische Unterbrüche oder Kontaktprobleme festgestellt.",
+                                     "Elektrische Kurzschlüsse festgestellt."}));
+  EXPECT_TRUE(w("SpeedButton_DruesentestStart").enabled);
+}
+
+TEST_F(HeadsTest, NozzleCheckOfAThreeColourHeadAndAFailedQuery) {
+  timings.nozzlePauseMs = 0;
+  e = stepper();
+  pages.edit([](auto& v) { v.headType = 57; });
+  run(3001);
+  QStringList memo = w("Memo_Duesentest").lines;
+  EXPECT_EQ(memo.size(), 1 + 32 * 2 + 300 + 11);
+  // The whole group A2 is left out; its label stays.
+  EXPECT_EQ(memo[memo.indexOf("[A2]") + 1], QString());
+  EXPECT_TRUE(memo.contains("DUESEN  ............  300"));
+  // A healthy head gets its notice also when it has fewer nozzles.
+  EXPECT_EQ(boxTexts(), QStringList{"Keine elektrischen Probleme festgestellt."});
+  EXPECT_EQ(messages.boxes()[0].kind, platform::MessageKind::Information);
+
+  ui.SetText("FormServiceDruckkopf50.Memo_Duesentest", "");
+  pages.edit([](auto& v) {
+    v.headType = 21;
+    v.nozzles[100] = "Fehler 3";
+  });
+  run(3001);
+  memo = w("Memo_Duesentest").lines;
+  EXPECT_EQ(memo.last(), service::NozzleReportLine(99, 0, 190));
+  EXPECT_EQ(w("Memo_Duesentest").colour, service::Colour::Yellow);
+  EXPECT_EQ(boxTexts(), QStringList{"Düsentest konnte nicht durchgeführt werden."});
+  EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
+  EXPECT_TRUE(w("SpeedButton_DruesentestStart").enabled);
+}
