@@ -15,6 +15,7 @@ QString DefaultTransferFailedText() {
 
 QString DefaultPageText(int index) {
   switch (index) {
+    case 1: return QStringLiteral("Druckqualität");
     case 2: return QStringLiteral("Nicht vorhanden");
     case 3: return QStringLiteral("Nicht bereit");
     case 4: return QStringLiteral("Kartentyp wird nicht unterstützt");
@@ -101,6 +102,16 @@ void ServiceUiStore::AppendLine(const QString& memo, const QString& line) {
 void ServiceUiStore::BringToFront(const QString& window) {
   std::lock_guard<std::mutex> lock(mutex_);
   fronts_ << window;
+}
+
+void ServiceUiStore::ShowDropPattern(const QString& resolution, const QString& rows) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  patterns_ << resolution + QLatin1Char('|') + rows;
+}
+
+QStringList ServiceUiStore::dropPatterns() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return patterns_;
 }
 
 QStringList ServiceUiStore::fronts() const {

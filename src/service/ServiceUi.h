@@ -68,6 +68,9 @@ class ServiceUi {
   virtual void BeginBusy(int steps) = 0;
   virtual void SetProgress(int position) = 0;
   virtual void EndBusy() = 0;
+  // Colours the print-quality window's drop grid for a resolution text
+  // ("600 DPI") and a row-set text ("R1 + R3").
+  virtual void ShowDropPattern(const QString& resolution, const QString& rows) = 0;
   // Brings a window to the front (after a message about it).
   virtual void BringToFront(const QString& /*window*/) {}
 
@@ -121,6 +124,8 @@ class ServiceUiStore : public ServiceUi {
   void SetChecked(const QString& control, bool on) override;
   void AppendLine(const QString& memo, const QString& line) override;
   void BringToFront(const QString& window) override;
+  void ShowDropPattern(const QString& resolution, const QString& rows) override;
+  QStringList dropPatterns() const;
   QStringList fronts() const;
   void SetItems(const QString& control, const QStringList& items);
   void SetNumber(const QString& field, int value);
@@ -150,6 +155,7 @@ class ServiceUiStore : public ServiceUi {
   int busySteps_ = 0, progress_ = 0, begins_ = 0, ends_ = 0;
   QList<int> trail_;
   QStringList fronts_;
+  QStringList patterns_;
 };
 
 }  // namespace service

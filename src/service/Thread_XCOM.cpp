@@ -81,8 +81,6 @@ bool Thread_XCOM::Accepted(const QByteArray& command, int timeoutMs) {
 
 bool Thread_XCOM::StepAllowed() const { return !Terminated() && JobCode.load() == CurrentJobCode; }
 
-void Thread_XCOM::plainRead(const QByteArray& command) { Exchange(command, Timings.exchangeMs); }
-
 // ------------------------------------------------------------- busy overlay
 
 void Thread_XCOM::BeginBusy(int steps) {
@@ -202,8 +200,8 @@ void Thread_XCOM::PollCycle() {
       [this] { ReadInfeed(); },
       [this] { ReadInterface(); },
       times,
-      [this] { plainRead("DPIX"); },
-      [this] { plainRead("DPI"); },
+      [this] { ReadHorizontalDpi(); },
+      [this] { ReadDropPattern(); },
       [this] { ReadControlPanel(); },
       [this] { ReadOperatorMenu(); },
       [this] { ReadNozzleSelection(); },
@@ -266,6 +264,7 @@ bool Thread_XCOM::RunJob(std::int32_t code) {
     case 51: ResetCounters(); return true;
     case 60: WriteInfeed(); return true;
     case 70: WriteControlPanel(); return true;
+    case 80: WriteHorizontalDpi(); return true;
     case 90: WriteMachine(); return true;
     case 91: WriteStartup(); return true;
     case 92: WriteAssignment(); return true;

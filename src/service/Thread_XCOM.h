@@ -73,6 +73,12 @@ int InfeedItemIndex(int code);
 QString EcomPathOf(const QString& zsys5Path);
 // The identity text of a head identifier ("0100-0020-21"; "-" for 0).
 QString HeadIdentityText(std::uint32_t id);
+// The nozzle rows of a "DPI" row-set code (0..20) or row mask (0..15);
+// false for an invalid value. "-" for none.
+bool RowSetOfCode(int code, QString& rows, int& count);
+bool RowSetOfMask(int mask, QString& rows, int& count);
+// The ink use for a base ink use ("50 %") at a horizontal resolution text.
+QString ScaledInkUse(const QString& base, const QString& horizontal);
 // One line of the nozzle report.
 QString NozzleReportLine(int nozzle, int result, std::uint32_t raw);
 // True for the nozzles a three-colour head does not have.
@@ -191,6 +197,13 @@ class Thread_XCOM : public platform::WorkerThread {
   std::array<QString, 9> DropCounterTexts;
   std::array<std::int64_t, 10> DropCounterValues{};
 
+  // ---- drop pattern and horizontal resolution
+  void ReadHorizontalDpi();
+  void ReadDropPattern();
+  void WriteHorizontalDpi();
+  QString HorizontalDpiText, NozzleRowsText = QStringLiteral("?"), VerticalDpiText = QStringLiteral("?"),
+                             InkUseText = QStringLiteral("?"), HorizontalDpiSetting;
+
   // ---- print heads: identity, check and cleaning
   void ReadHeadInfo(int head);
   void StartHeadCheck(int head);
@@ -252,9 +265,6 @@ class Thread_XCOM : public platform::WorkerThread {
   void pause(int ms);
   void sync(const std::function<void()>& fn);
   void showError(const QString& text);
-  // A read of a value that only has to reach the printer's page order here;
-  // its display belongs to a page that shows it.
-  void plainRead(const QByteArray& command);
   int readOneInteger(const QByteArray& command, QString& text, bool presetUnknown, const QString& unknown);
 
   TFrame_DruckerCore& printers_;
