@@ -61,10 +61,10 @@ class ServiceUi {
   virtual QString MessageText(const QString& dialog, DialogText which) const = 0;
   // An entry of the service page's text table.
   virtual QString PageText(int index) const = 0;
-  // A window text of the main window's table ("Bitte warten..." and others).
-  virtual QString WindowText(const QString& german) const { return german; }
 
-  // ---- busy overlay of the main window (user-interface thread)
+  // ---- busy overlay of the main window (user-interface thread): hourglass,
+  // service page disabled, the panel with "Bitte warten..." and its bar
+  // from 1 to `steps` in front; EndBusy undoes all of it.
   virtual void BeginBusy(int steps) = 0;
   virtual void SetProgress(int position) = 0;
   virtual void EndBusy() = 0;
