@@ -330,6 +330,36 @@ bool Thread_XCOM::connect() {
   return false;
 }
 
+void Thread_XCOM::RunPass() {
+  CurrentJobCode = JobCode.load();
+  try {
+    ReadMachine();
+  } catch (...) {
+  }
+  const ServiceJobInfo job = LookupServiceJob(CurrentJobCode);
+  if (job.kind == JobKind::Nothing) {
+    pause(Timings.unknownCodePauseMs);
+    ++Passes;
+    return;
+  }
+  try {
+    if (job.kind == JobKind::Poll) {
+      PollCycle();
+    } else if (job.kind == JobKind::HeadUnitPoll) {
+      HeadUnitPoll(CurrentJobCode % 10);
+    } else if (job.kind == JobKind::OneShot) {
+      if (!job.guarded || JobCode.load() == CurrentJobCode) RunJob(CurrentJobCode);
+    }
+  } catch (...) {
+  }
+  if (job.kind == JobKind::OneShot) JobCode.store(job.followUp);
+  try {
+    pause(PollPeriod.load());
+  } catch (...) {
+  }
+  ++Passes;
+}
+
 void Thread_XCOM::Execute() {
   try {
     if (choosePrinter() && stopOtherThreads()) connect();
@@ -337,33 +367,7 @@ void Thread_XCOM::Execute() {
       // A restart of the printer drops a network link; serve it again
       // once it is back.
       if (LinkKind.load() < 0 && !connect()) break;
-      CurrentJobCode = JobCode.load();
-      try {
-        ReadMachine();
-      } catch (...) {
-      }
-      const ServiceJobInfo job = LookupServiceJob(CurrentJobCode);
-      if (job.kind == JobKind::Nothing) {
-        pause(Timings.unknownCodePauseMs);
-        ++Passes;
-        continue;
-      }
-      try {
-        if (job.kind == JobKind::Poll) {
-          PollCycle();
-        } else if (job.kind == JobKind::HeadUnitPoll) {
-          HeadUnitPoll(CurrentJobCode % 10);
-        } else if (job.kind == JobKind::OneShot) {
-          if (!job.guarded || JobCode.load() == CurrentJobCode) RunJob(CurrentJobCode);
-        }
-      } catch (...) {
-      }
-      if (job.kind == JobKind::OneShot) JobCode.store(job.followUp);
-      try {
-        pause(PollPeriod.load());
-      } catch (...) {
-      }
-      ++Passes;
+      RunPass();
     }
   } catch (...) {
   }

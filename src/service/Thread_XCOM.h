@@ -247,6 +247,9 @@ class Thread_XCOM : public platform::WorkerThread {
   QString BackupPath, BackupEcomPath;
 
   // ---- the passes (public so that tests can drive them step by step)
+  // One pass of the main loop: the machine read, the job of the request
+  // word and the pause.
+  void RunPass();
   void PollCycle();
   void HeadUnitPoll(int unit);
   // Runs a one-shot job; returns false for a code without a job.

@@ -179,18 +179,41 @@ TEST_F(EngineTest, TheHeadUnitPollRepeatsUntilAnotherCodeIsPosted) {
   EXPECT_EQ(e->JobCode.load(), 305);
 }
 
+namespace {
+// A page whose machine display posts another request, as a click during
+// the machine read of a pass would.
+class PostingPage : public service::ServiceUiStore {
+ public:
+  std::function<void()> onMachine;
+  void SetText(const QString& control, const QString& text) override {
+    ServiceUiStore::SetText(control, text);
+    if (control == QLatin1String("Edit_GeraetTyp") && onMachine) onMachine();
+  }
+};
+}  // namespace
+
 TEST_F(EngineTest, AGuardedJobReplacedBeforeItStartsIsSkippedButItsFollowUpIsStored) {
   startPrinter(Line::Tcp);
-  auto* e = startEngine();
-  ASSERT_TRUE(passes(1));
-  // The head check is posted and replaced while the machine read runs.
-  sim.addFault({"MASCHINE", printersim::FaultAction::SlowBytes, 1, 1, {}, 0, 40});
+  connect();
+  PostingPage page;
+  service::Thread_XCOM e(t, page);
+  e.Timings = timings;
+  e.PollPeriod = 0;
+  page.onMachine = [&] { e.JobCode = 1; };
+  e.JobCode = 3011;
   sim.clearLog();
-  e->JobCode = 3011;
-  ASSERT_TRUE(waitUntil([&] { return log().contains("MASCHINE"); }));
-  e->JobCode = 1;
-  ASSERT_TRUE(waitUntil([&] { return e->JobCode.load() == 35; }));
-  EXPECT_FALSE(log().contains("ENABLE 0"));
+  e.RunPass();
+  EXPECT_EQ(log(), QList<QByteArray>{"MASCHINE"});
+  EXPECT_EQ(e.JobCode.load(), 35);
+
+  // An unguarded write runs all the same, and its follow-up replaces the
+  // newer request.
+  page.SetItemIndex("FormServiceAufstarten.ComboBox_Modus", 1);
+  e.JobCode = 91;
+  sim.clearLog();
+  e.RunPass();
+  EXPECT_TRUE(log().contains("STARTUP 1"));
+  EXPECT_EQ(e.JobCode.load(), 10);
 }
 
 TEST_F(EngineTest, AStopDuringTheWaitForTheConfigurationStateLeavesThePrinterInStop) {
