@@ -37,7 +37,9 @@ extern TFormServiceComPort* FormServiceComPort;
 // The printer-search wizard is built.
 #include "app/UnitAssistentDruckersuchen.h"
 
-RIVEZU50_STAND_IN(TForm_Paint, Form_Paint)
+// The paint editor is built.
+#include "app/UnitPaint.h"
+
 // The network transport class of the printer link is TFormServiceEthernet;
 // its window keeps the global name under another class name.
 RIVEZU50_STAND_IN(TFormServiceEthernetWindow, FormServiceEthernet)
