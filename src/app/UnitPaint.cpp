@@ -233,6 +233,9 @@ TForm_Paint::TForm_Paint() : QDialog(nullptr) {
   ScrollBox_Paint->setWidget(holder);
   ScrollBox_Paint->setWidgetResizable(false);
   ScrollBox_Paint->viewport()->installEventFilter(this);
+  for (QWidget* panel : {static_cast<QWidget*>(Panel_Zoom), static_cast<QWidget*>(Panel_Raster),
+                         static_cast<QWidget*>(Panel_Transparent), static_cast<QWidget*>(Panel_Dicke)})
+    panel->installEventFilter(this);
   middle->addWidget(ScrollBox_Paint, 1);
   root->addLayout(middle, 1);
 
@@ -565,6 +568,25 @@ bool TForm_Paint::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ScrollBox_Paint->viewport() && event->type() == QEvent::Wheel) {
     auto* e = static_cast<QWheelEvent*>(event);
     return FormMouseWheel(e->angleDelta().y() < 0, e->modifiers());
+  }
+  if (event->type() == QEvent::MouseButtonPress) {
+    // A click on a control's panel beside the control works the control.
+    if (watched == Panel_Zoom) {
+      Panel_ZoomClick();
+      return true;
+    }
+    if (watched == Panel_Dicke) {
+      Panel_DickeClick();
+      return true;
+    }
+    if (watched == Panel_Raster) {
+      Panel_RasterClick();
+      return true;
+    }
+    if (watched == Panel_Transparent) {
+      Panel_TransparentClick();
+      return true;
+    }
   }
   if (watched == Panel_Unten) {
     switch (event->type()) {

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QCheckBox>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -129,6 +130,13 @@ TEST(PaintWindow, ZoomStepsStopAtTheEndsAndTheGridNeedsFourTimes) {
         EXPECT_FALSE(w.Image_Paint->GridVisible);
         w.CheckBox_Raster->setChecked(true);
         w.CheckBox_RasterClick();
+        EXPECT_TRUE(w.Image_Paint->GridVisible);
+        // A click on the grid's panel works its check box.
+        QTest::mouseClick(w.Panel_Raster, Qt::LeftButton, {}, QPoint(1, 1));
+        EXPECT_FALSE(w.CheckBox_Raster->isChecked());
+        EXPECT_FALSE(w.Image_Paint->GridVisible);
+        w.Panel_RasterClick();
+        EXPECT_TRUE(w.Image_Paint->GridVisible);
       },
       true);
   // The zoom does not carry over to the next edit; the grid switch does.
