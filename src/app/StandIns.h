@@ -80,18 +80,8 @@ class TForm_Formular : public StandInWindow {
 };
 extern TForm_Formular* Form_Formular;
 
-class TForm_AnsichtEinstellen : public StandInWindow {
- public:
-  TForm_AnsichtEinstellen() : StandInWindow("Form_AnsichtEinstellen") {}
-  void LoadStartupSettings() {}
-  void LoadLayout() {}
-  // Layout positions: entry 0 the background picture, entry k + 1 slot k.
-  std::array<int, 31> LayoutLeft{};
-  std::array<int, 31> LayoutTop{};
-  std::array<int, 31> LayoutWidth{};
-  std::array<int, 31> LayoutHeight{};
-};
-extern TForm_AnsichtEinstellen* Form_AnsichtEinstellen;
+// The layout settings window is built.
+#include "app/UnitAnsichtEinstellen.h"
 
 class TForm_Browser : public StandInWindow {
  public:
