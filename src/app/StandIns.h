@@ -73,12 +73,8 @@ RIVEZU50_STAND_IN(TForm_Sprachen, Form_Sprachen)
 RIVEZU50_STAND_IN(TFormInfo, FormInfo)
 RIVEZU50_STAND_IN(TForm_Font, Form_Font)
 
-// Quick-edit form: its state and size go into the window settings file.
-class TForm_Formular : public StandInWindow {
- public:
-  TForm_Formular() : StandInWindow("Form_Formular") { resize(800, 600); }
-};
-extern TForm_Formular* Form_Formular;
+// The quick-edit form is built.
+#include "app/UnitFormular.h"
 
 // The layout settings window is built.
 #include "app/UnitAnsichtEinstellen.h"
