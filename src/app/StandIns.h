@@ -67,7 +67,8 @@ RIVEZU50_STAND_IN(TFormServiceZeit, FormServiceZeit)
 RIVEZU50_STAND_IN(TFormServiceCounter, FormServiceCounter)
 RIVEZU50_STAND_IN(TForm_Editor, Form_Editor)
 RIVEZU50_STAND_IN(TFormServicePP, FormServicePP)
-RIVEZU50_STAND_IN(TForm_UploadDT, Form_UploadDT)
+// The raw raster viewer is built.
+#include "app/UnitUploadDT.h"
 RIVEZU50_STAND_IN(TFormRapport, FormRapport)
 RIVEZU50_STAND_IN(TForm_Sprachen, Form_Sprachen)
 RIVEZU50_STAND_IN(TFormInfo, FormInfo)
