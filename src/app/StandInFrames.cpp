@@ -14,6 +14,7 @@
 #include <QDir>
 #include <cstdlib>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
@@ -328,12 +329,16 @@ TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
   Panel_Unten = addPanel(this, "Panel_Unten");
   Label_Sprache = new QLabel(this);
   Label_Sprache->setObjectName(QStringLiteral("Label_Sprache"));
+  Edit_SpracheCRC = new QLineEdit(this);
+  Edit_SpracheCRC->setObjectName(QStringLiteral("Edit_SpracheCRC"));
+  Edit_SpracheCRC->setReadOnly(true);
   layout->addWidget(Panel_Top);
   layout->addWidget(Panel_TopPC);
   layout->addWidget(Label_Sprache);
   Label_Kommunikation = new QLabel(QStringLiteral("-"), this);
   Label_Kommunikation->setObjectName(QStringLiteral("Label_Kommunikation"));
   layout->addWidget(Label_Kommunikation);
+  layout->addWidget(Edit_SpracheCRC);
   layout->addStretch();
   layout->addWidget(Panel_Unten);
   MessageTexts << QStringLiteral("Bitte speichern oder schliessen Sie die geöffneten Daten")

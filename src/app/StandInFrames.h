@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QTimer;
 class QToolButton;
@@ -134,6 +135,8 @@ class TFrame_Service : public QWidget {
   // Writes the connection settings into the program settings file, keeping
   // whatever else it holds; 0, or -1 when it cannot be written.
   int SaveSettingsFile();
+  // The checksum that the language loader computed for the last file read.
+  QLineEdit* Edit_SpracheCRC = nullptr;
   QStringList MessageTexts;
   // Indices of the two texts of the unsaved-data refusal in MessageTexts.
   static constexpr int kUnsavedText1 = 0;

@@ -39,6 +39,8 @@ extern TFormServiceComPort* FormServiceComPort;
 
 // The paint editor is built.
 #include "app/UnitPaint.h"
+// The language-file loader is built.
+#include "app/UnitSprachen.h"
 
 // The network transport class of the printer link is TFormServiceEthernet;
 // its window keeps the global name under another class name.
@@ -70,7 +72,6 @@ RIVEZU50_STAND_IN(TFormServicePP, FormServicePP)
 // The raw raster viewer is built.
 #include "app/UnitUploadDT.h"
 RIVEZU50_STAND_IN(TFormRapport, FormRapport)
-RIVEZU50_STAND_IN(TForm_Sprachen, Form_Sprachen)
 RIVEZU50_STAND_IN(TFormInfo, FormInfo)
 RIVEZU50_STAND_IN(TForm_Font, Form_Font)
 
