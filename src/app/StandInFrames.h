@@ -70,50 +70,8 @@ class TFrame_Bearbeiten : public QWidget {
   int ActiveTabMode = 20;
 };
 
-// Printer page. The printer table, marks, list files, thread control and
-// connection are real (TFrame_DruckerCore); the rows and modes are stand-ins.
-class TFrame_Drucker : public QWidget, public TFrame_DruckerCore {
-  Q_OBJECT
- public:
-  explicit TFrame_Drucker(QWidget* owner);
-  void ShowFrame();
-  void HideFrame();
-  // 0 overview, 1 save, 2 open, 3 search, 4 settings.
-  int GetMode() const override { return mode_; }
-  void SetModeForStandIn(int mode) { mode_ = mode; }
-  bool HeartbeatRunning() const override;
-  int ViewTag() const override;
-  QString ConfigFolder() const override;
-  QString TmpFolder() const override;
-  bool PageVisible() const override { return isVisible(); }
-  void StartHeartbeat() override;
-  void StopHeartbeat() override;
-  void EnableAfterAction() override;
-  void FatalStartFailure() override;
-  void SetBusyCursor(bool busy) override;
-  void LockPageForAction() override;
-  void CloseGroupForReadBack() override;
-  int OpenReadBackGroup(const QString& path) override;
-  QString UiText(const QString& german) const override;
-  void ShowSearchWizard() override;
-  void SpeedButton_SuchenClick(QObject* sender);
-  void SpeedButton_StartClick(QObject* sender);
-  void ToggleCurrentPrinterMark() { ++ToggleCurrentCount; }
-  void ToggleAllPrinterMarks() { ++ToggleAllCount; }
-  int ToggleCurrentCount = 0;
-  int ToggleAllCount = 0;
-  int SearchStarts = 0;
-
-  QWidget* Panel_Top = nullptr;
-  QWidget* Panel_Aktion = nullptr;
-  QToolButton* SpeedButton_Start = nullptr;
-  QTimer* Timer_Herzschlag = nullptr;
-  QMenu* PopupMenu_DruckerAnsicht = nullptr;
-
- private:
-  int mode_ = 0;
-  bool busyCursor_ = false;
-};
+// Printer page.
+#include "app/UnitFrameDrucker.h"
 
 // PC and service page.
 class TFrame_Service : public QWidget {

@@ -5,6 +5,7 @@
 #include "app/UnitMain.h"
 #include "app/UnitMessage.h"
 #include "app/UnitZaehlerSoll.h"
+#include "app/PageWidgets.h"
 #include "platform/MessageService.h"
 #include "platform/WindowHelpers.h"
 
@@ -26,6 +27,8 @@
 
 namespace {
 
+using namespace pagewidgets;
+
 constexpr quint32 kPageColour = 8030837;
 constexpr quint32 kOwnRowColour = 0x00CCFF;
 constexpr quint32 kWhite = 0xFFFFFF;
@@ -35,8 +38,6 @@ constexpr quint32 kGreen = 0x008000;
 constexpr quint32 kGrey = 0x808080;
 constexpr quint32 kSilver = 0xC0C0C0;
 constexpr int kRowHeight = 21;
-
-QColor bgr(quint32 v) { return platform::colourFromBgr(v); }
 
 int tagOf(const QObject* o) { return TForm_Main::Tag(o); }
 void setTag(QObject* o, int tag) { TForm_Main::SetTag(o, tag); }
@@ -54,31 +55,6 @@ QColor fontColour(const QWidget* w) {
   return v.isValid() ? QColor::fromRgb(v.toUInt()) : w->palette().color(QPalette::ButtonText);
 }
 
-void setLabelColour(QLabel* l, quint32 colour) {
-  platform::setBackgroundColour(l, bgr(colour));
-  l->setProperty("Colour", colour);
-}
-
-QPixmap drawnPixmap(const std::function<void(QPainter&)>& draw) {
-  QPixmap pm(16, 16);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing, false);
-  draw(p);
-  return pm;
-}
-
-QPixmap tickPixmap(bool ticked) {
-  return drawnPixmap([ticked](QPainter& p) {
-    p.setPen(Qt::black);
-    p.drawRect(2, 2, 11, 11);
-    if (ticked) {
-      p.drawLine(4, 8, 7, 11);
-      p.drawLine(7, 11, 12, 4);
-    }
-  });
-}
-
 QPixmap lockPixmap(bool locked) {
   return drawnPixmap([locked](QPainter& p) {
     p.setPen(Qt::black);
@@ -88,39 +64,6 @@ QPixmap lockPixmap(bool locked) {
     if (locked) p.drawArc(5, 1, 6, 12, 0, 180 * 16);
     else p.drawArc(9, 1, 6, 12, 0, 180 * 16);
   });
-}
-
-QPixmap arrowPixmap() {
-  return drawnPixmap([](QPainter& p) {
-    p.setPen(Qt::black);
-    p.setBrush(Qt::black);
-    const QPoint tri[3] = {QPoint(4, 6), QPoint(12, 6), QPoint(8, 10)};
-    p.drawPolygon(tri, 3);
-  });
-}
-
-// A button over its coloured shape.
-QToolButton* shapedButton(QWidget* parent, const char* shapeName, const char* name, const QString& caption,
-                          QWidget*& shape) {
-  shape = new QWidget(parent);
-  shape->setObjectName(QString::fromLatin1(shapeName));
-  shape->setAutoFillBackground(true);
-  platform::setBackgroundColour(shape, platform::buttonFaceColour());
-  auto* l = new QHBoxLayout(shape);
-  l->setContentsMargins(3, 3, 3, 3);
-  auto* b = new QToolButton(shape);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(caption);
-  b->setAutoRaise(true);
-  b->setMinimumSize(48, 28);
-  l->addWidget(b);
-  return b;
-}
-
-QLabel* newLabel(QWidget* parent, const QString& name, const QString& text = QString()) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  return l;
 }
 
 }  // namespace

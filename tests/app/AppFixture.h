@@ -2,6 +2,7 @@
 // A started program in the test process: a fresh data root, a message
 // recorder and the 47 windows, torn down after each test.
 #include "app/ProcessEntry.h"
+#include "app/StandInFrames.h"
 #include "app/StandIns.h"
 #include "app/UnitMain.h"
 #include "common/TempDir.h"
@@ -17,7 +18,10 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace apptest {
@@ -46,9 +50,29 @@ class AppFixture : public ::testing::Test {
   void start() {
     CreateWindows();
     ASSERT_NE(Form_Main, nullptr);
+    // No printer answers here: the start-up search would hold the test in the
+    // wizard's modal loop. Wizard tests drive it themselves.
+    Form_Main->FrameDrucker->RunSearchWizard = nullptr;
     QPointer<Thread_Startup> startup = Form_Main->StartupThread;
     Form_Main->show();
     ASSERT_TRUE(pumpUntil([&] { return startup.isNull() || startup->isFinished(); }));
+    waitForStartupSearch();
+  }
+  // The start-up printer search runs on after the start-up sequence and ends
+  // with an information beep on the shown printer page; tests begin after it,
+  // without that beep.
+  void waitForStartupSearch() {
+    TFrame_Drucker* d = Form_Main->FrameDrucker;
+    if (d->SearchStarts == 0) return;
+    ASSERT_TRUE(pumpUntil([d] { return !d->HeartbeatRunning() && d->Panel_Aktion->isEnabled(); }, 20000));
+    std::vector<platform::BeepKind> beeps = recorder.beeps();
+    const auto it = std::find(beeps.rbegin(), beeps.rend(), platform::BeepKind::Information);
+    if (it == beeps.rend()) return;
+    beeps.erase(std::next(it).base());
+    const auto boxes = recorder.boxes();
+    recorder.clear();
+    for (const auto& b : boxes) recorder.show(b.kind, b.text, b.caption);
+    for (platform::BeepKind b : beeps) recorder.beep(b);
   }
   // A file in the configuration folder (created when missing).
   QString config(const QString& name) const {

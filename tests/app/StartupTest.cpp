@@ -74,6 +74,7 @@ TEST_F(StartupTest, FreshDataRootStartsTransparentThenShowsThePrinterPage) {
 
   CreateWindows();
   ASSERT_NE(Form_Main, nullptr);
+  Form_Main->FrameDrucker->RunSearchWizard = nullptr;  // no printer answers here
   EXPECT_EQ(CreatedWindowNames(), kWindowOrder);
   EXPECT_TRUE(QDir(root.path() + "/TMP/WORK").entryList(QDir::Files).isEmpty());
   for (const char* folder : {"CONFIG", "SOUND", "TMP", "TEST/1", "SERVICE/1", "BMP/1", "LAYOUT/1", "GROUPS/Rivezu50",

@@ -1,0 +1,78 @@
+#pragma once
+// Small widget helpers shared by the printer and counters pages: colours
+// given as 0x00BBGGRR words, the tick and arrow pictures of their menus and
+// row buttons, and the mode buttons that lie on a coloured shape.
+#include "platform/WindowHelpers.h"
+
+#include <QColor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolButton>
+
+#include <functional>
+
+namespace pagewidgets {
+
+inline QColor bgr(quint32 v) { return platform::colourFromBgr(v); }
+
+inline void setLabelColour(QLabel* l, quint32 colour) {
+  platform::setBackgroundColour(l, bgr(colour));
+  l->setProperty("Colour", colour);
+}
+
+inline QPixmap drawnPixmap(const std::function<void(QPainter&)>& draw) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  draw(p);
+  return pm;
+}
+
+inline QPixmap tickPixmap(bool ticked) {
+  return drawnPixmap([ticked](QPainter& p) {
+    p.setPen(Qt::black);
+    p.drawRect(2, 2, 11, 11);
+    if (ticked) {
+      p.drawLine(4, 8, 7, 11);
+      p.drawLine(7, 11, 12, 4);
+    }
+  });
+}
+
+inline QPixmap arrowPixmap() {
+  return drawnPixmap([](QPainter& p) {
+    p.setPen(Qt::black);
+    p.setBrush(Qt::black);
+    const QPoint tri[3] = {QPoint(4, 6), QPoint(12, 6), QPoint(8, 10)};
+    p.drawPolygon(tri, 3);
+  });
+}
+
+// A button over its coloured shape.
+inline QToolButton* shapedButton(QWidget* parent, const char* shapeName, const char* name, const QString& caption,
+                                 QWidget*& shape) {
+  shape = new QWidget(parent);
+  shape->setObjectName(QString::fromLatin1(shapeName));
+  shape->setAutoFillBackground(true);
+  platform::setBackgroundColour(shape, platform::buttonFaceColour());
+  auto* l = new QHBoxLayout(shape);
+  l->setContentsMargins(3, 3, 3, 3);
+  auto* b = new QToolButton(shape);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setText(caption);
+  b->setAutoRaise(true);
+  b->setMinimumSize(48, 28);
+  l->addWidget(b);
+  return b;
+}
+
+inline QLabel* newLabel(QWidget* parent, const QString& name, const QString& text = QString()) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  return l;
+}
+
+}  // namespace pagewidgets
