@@ -66,6 +66,12 @@ TEST_F(PrinterPage, StartLocksThePageUntilTheMachineHasRun) {
   start();
   TFrame_Drucker* d = Form_Main->FrameDrucker;
   d->SetModeForStandIn(1);
+  // The start-up search found no printer and left its placeholder row, which
+  // the download mode marks as the only printer: a run over no printer here.
+  {
+    PrinterLockGuard lock(*d);
+    for (auto& p : d->Printers) p.Marked = 0;
+  }
   recorder.clear();
   d->SpeedButton_StartClick(d->SpeedButton_Start);
   EXPECT_TRUE(d->Timer_Speichern->isActive());
