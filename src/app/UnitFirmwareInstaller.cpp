@@ -385,9 +385,11 @@ void TFormFirmwareInstaller::setupDialog(const QString& caption, const QString& 
 
 int TFormFirmwareInstaller::runDialog() { return ShowFileDialog ? ShowFileDialog() : Form_FileDialog->exec(); }
 
-void TFormFirmwareInstaller::SpeedButton_OeffnenClick() {
+// Open and save show the project folder alike; only caption, mode and the
+// allowed operations differ. Empty when the user chose nothing.
+QString TFormFirmwareInstaller::chooseProjectFile(const QString& caption, unsigned char mode, quint32 mask) {
   TForm_FileDialog* d = Form_FileDialog;
-  if (!d) return;
+  if (!d) return QString();
   d->SetClipboardFolder(pathTmp() + (Mode == 1 ? QStringLiteral("FLS50") : QStringLiteral("APS50")));
   d->SetHomeEntry(0, QString(), ProjectFolder, ProjectFolder);
   d->SetHomeEntry(1, QString(), QString(), QString());
@@ -397,32 +399,22 @@ void TFormFirmwareInstaller::SpeedButton_OeffnenClick() {
   d->ClearExtensionList2();
   d->ClearFilterList();
   try {
-    setupDialog(QStringLiteral("Open Firmware Project from PC"), QStringLiteral("s50"), 0, kNavigationOnly);
+    setupDialog(caption, QStringLiteral("s50"), mode, mask);
   } catch (const FileDialogError&) {
-    return;
+    return QString();
   }
-  if (runDialog() != TForm_FileDialog::kResultOk) return;
-  OpenProject(d->GetFileName());
+  if (runDialog() != TForm_FileDialog::kResultOk) return QString();
+  return d->GetFileName();
+}
+
+void TFormFirmwareInstaller::SpeedButton_OeffnenClick() {
+  const QString file = chooseProjectFile(QStringLiteral("Open Firmware Project from PC"), 0, kNavigationOnly);
+  if (!file.isEmpty()) OpenProject(file);
 }
 
 void TFormFirmwareInstaller::SpeedButton_SpeichernClick() {
-  TForm_FileDialog* d = Form_FileDialog;
-  if (!d) return;
-  d->SetClipboardFolder(pathTmp() + (Mode == 1 ? QStringLiteral("FLS50") : QStringLiteral("APS50")));
-  d->SetHomeEntry(0, QString(), ProjectFolder, ProjectFolder);
-  d->SetHomeEntry(1, QString(), QString(), QString());
-  d->SetBrowseEntry(0, QString(), ProjectFolder, ProjectFolder);
-  d->SetBrowseEntry(1, QString(), QString(), QString());
-  d->ClearExtensionList1();
-  d->ClearExtensionList2();
-  d->ClearFilterList();
-  try {
-    setupDialog(QStringLiteral("Save Firmware Project on PC"), QStringLiteral("s50"), 1, kAllOperations);
-  } catch (const FileDialogError&) {
-    return;
-  }
-  if (runDialog() != TForm_FileDialog::kResultOk) return;
-  SaveProject(d->GetFileName());
+  const QString file = chooseProjectFile(QStringLiteral("Save Firmware Project on PC"), 1, kAllOperations);
+  if (!file.isEmpty()) SaveProject(file);
 }
 
 void TFormFirmwareInstaller::SpeedButton_AddClick() {

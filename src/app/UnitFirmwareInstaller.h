@@ -130,6 +130,7 @@ class TFormFirmwareInstaller : public QDialog, public FirmwareInstallerUi {
   void pauseMs(int ms);
   void setupDialog(const QString& caption, const QString& ext, unsigned char mode, quint32 mask);
   int runDialog();
+  QString chooseProjectFile(const QString& caption, unsigned char mode, quint32 mask);
   QString pathTmp() const;
   QString baseCaption() const;
   bool editingShown_ = false;
