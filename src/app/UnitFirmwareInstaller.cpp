@@ -383,6 +383,18 @@ void TFormFirmwareInstaller::setupDialog(const QString& caption, const QString& 
   Form_FileDialog->Setup(caption, ext, kFoldersAndFiles, -1, mask, mode, QString(), 0, 96);
 }
 
+// The installer's dialogs offer one folder as home and browse entry, with
+// the extension and filter lists emptied for the caller to fill.
+void TFormFirmwareInstaller::showOnlyFolder(TForm_FileDialog* d, const QString& folder) {
+  d->SetHomeEntry(0, QString(), folder, folder);
+  d->SetHomeEntry(1, QString(), QString(), QString());
+  d->SetBrowseEntry(0, QString(), folder, folder);
+  d->SetBrowseEntry(1, QString(), QString(), QString());
+  d->ClearExtensionList1();
+  d->ClearExtensionList2();
+  d->ClearFilterList();
+}
+
 int TFormFirmwareInstaller::runDialog() { return ShowFileDialog ? ShowFileDialog() : Form_FileDialog->exec(); }
 
 // Open and save show the project folder alike; only caption, mode and the
@@ -391,13 +403,7 @@ QString TFormFirmwareInstaller::chooseProjectFile(const QString& caption, unsign
   TForm_FileDialog* d = Form_FileDialog;
   if (!d) return QString();
   d->SetClipboardFolder(pathTmp() + (Mode == 1 ? QStringLiteral("FLS50") : QStringLiteral("APS50")));
-  d->SetHomeEntry(0, QString(), ProjectFolder, ProjectFolder);
-  d->SetHomeEntry(1, QString(), QString(), QString());
-  d->SetBrowseEntry(0, QString(), ProjectFolder, ProjectFolder);
-  d->SetBrowseEntry(1, QString(), QString(), QString());
-  d->ClearExtensionList1();
-  d->ClearExtensionList2();
-  d->ClearFilterList();
+  showOnlyFolder(d, ProjectFolder);
   try {
     setupDialog(caption, QStringLiteral("s50"), mode, mask);
   } catch (const FileDialogError&) {
@@ -457,13 +463,7 @@ void TFormFirmwareInstaller::SpeedButton_ContentClick() {
   TForm_FileDialog* d = Form_FileDialog;
   if (!d) return;
   d->SetClipboardFolder(pathTmp() + (Mode == 1 ? QStringLiteral("FLADD") : QStringLiteral("APADD")));
-  d->SetHomeEntry(0, QString(), WorkFolder, WorkFolder);
-  d->SetHomeEntry(1, QString(), QString(), QString());
-  d->SetBrowseEntry(0, QString(), WorkFolder, WorkFolder);
-  d->SetBrowseEntry(1, QString(), QString(), QString());
-  d->ClearExtensionList1();
-  d->ClearExtensionList2();
-  d->ClearFilterList();
+  showOnlyFolder(d, WorkFolder);
   d->SetExtensionList1(0, QStringLiteral("*"));
   d->SetExtensionList2(0, QStringLiteral("bin"));
   try {
@@ -479,13 +479,7 @@ void TFormFirmwareInstaller::SpeedButton_HilfeClick() {
   if (!d) return;
   d->SetClipboardFolder(pathTmp() + QStringLiteral("APFLHELP2"));
   d->SetClipboardFolder(pathTmp() + QStringLiteral("APFLHELP"));
-  d->SetHomeEntry(0, QString(), WorkFolder, WorkFolder);
-  d->SetHomeEntry(1, QString(), QString(), QString());
-  d->SetBrowseEntry(0, QString(), WorkFolder, WorkFolder);
-  d->SetBrowseEntry(1, QString(), QString(), QString());
-  d->ClearExtensionList1();
-  d->ClearExtensionList2();
-  d->ClearFilterList();
+  showOnlyFolder(d, WorkFolder);
   d->SetExtensionList1(0, QStringLiteral("*"));
   d->SetFilterEntry(0, QStringLiteral("bin"));
   try {

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 
+class TForm_FileDialog;
+
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -130,6 +132,7 @@ class TFormFirmwareInstaller : public QDialog, public FirmwareInstallerUi {
   void pauseMs(int ms);
   void setupDialog(const QString& caption, const QString& ext, unsigned char mode, quint32 mask);
   int runDialog();
+  static void showOnlyFolder(TForm_FileDialog* d, const QString& folder);
   QString chooseProjectFile(const QString& caption, unsigned char mode, quint32 mask);
   QString pathTmp() const;
   QString baseCaption() const;
