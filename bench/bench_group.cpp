@@ -1,6 +1,6 @@
 // The group panel: building its 96 slots (part of the start-up), and saving
 // and loading a full group of 96 print texts through the work folder.
-#include "app/UnitAuswahl.h"
+#include "app/group/UnitAuswahl.h"
 
 #include <QApplication>
 #include <QDir>

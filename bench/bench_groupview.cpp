@@ -2,7 +2,7 @@
 // between the print images and the print-run preview redraw 96 thumbnails
 // from their stored bitmaps and lay the panel out. Target: under 200 ms each,
 // so that a zoom click feels immediate.
-#include "app/UnitAuswahl.h"
+#include "app/group/UnitAuswahl.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

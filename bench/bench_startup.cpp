@@ -1,7 +1,7 @@
 // Start-up time: from creating the windows on an empty data root to the
 // opaque main window at the end of the start-up sequence (target: under 1 s).
-#include "app/ProcessEntry.h"
-#include "app/UnitMain.h"
+#include "app/main/ProcessEntry.h"
+#include "app/main/UnitMain.h"
 #include "platform/GuiDispatch.h"
 
 #include <QApplication>

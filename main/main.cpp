@@ -1,3 +1,3 @@
-#include "app/ProcessEntry.h"
+#include "app/main/ProcessEntry.h"
 
 int main(int argc, char** argv) { return RunProcess(argc, argv); }

@@ -1,10 +1,10 @@
 #pragma once
 // A started program in the test process: a fresh data root, a message
 // recorder and the 47 windows, torn down after each test.
-#include "app/ProcessEntry.h"
-#include "app/StandInFrames.h"
-#include "app/StandIns.h"
-#include "app/UnitMain.h"
+#include "app/main/ProcessEntry.h"
+#include "app/main/StandInFrames.h"
+#include "app/main/StandIns.h"
+#include "app/main/UnitMain.h"
 #include "common/TempDir.h"
 #include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"

@@ -1,5 +1,5 @@
 #include "app/AppFixture.h"
-#include "app/UnitFrameDrucktext.h"
+#include "app/group/UnitFrameDrucktext.h"
 #include "files/GroupExchange.h"
 #include "files/TForm_FileDialog.h"
 #include "platform/TextList.h"

@@ -4,7 +4,7 @@
 #include "common/TempDir.h"
 #include "firmware/FirmwareInstallation.h"
 #include "PrinterSim.h"
-#include "app/UnitFirmwareInstaller.h"
+#include "app/firmware/UnitFirmwareInstaller.h"
 #include "files/TForm_FileDialog.h"
 #include "firmware/FirmwareProject.h"
 #include "platform/GuiDispatch.h"

@@ -3,8 +3,8 @@
 // panel.
 #include "../app/AppFixture.h"
 #include "../model_files/FileFixtures.h"
-#include "app/StandInFrames.h"
-#include "app/UnitAuswahl.h"
+#include "app/main/StandInFrames.h"
+#include "app/group/UnitAuswahl.h"
 #include "model/DrucktextUnit.h"
 
 #include <QTimer>

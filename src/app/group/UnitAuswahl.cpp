@@ -1,0 +1,884 @@
+#include "app/group/UnitAuswahl.h"
+
+#include "app/main/ClickLabel.h"
+
+#include "app/group/UnitFrameDrucktext.h"
+#include "app/group/UnitFrameParameter.h"
+#include "app/main/UnitMain.h"
+#include "app/main/UnitMessage.h"
+#include "platform/KeepResponsive.h"
+#include "platform/MessageService.h"
+#include "platform/ShellFiles.h"
+#include "platform/TextList.h"
+#include "platform/WindowHelpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <new>
+
+int TFrame_Auswahl::PreviousGroupType = -1;
+
+namespace {
+
+bool validType(int type) { return TFrame_Auswahl::UnitSize(type) > 0; }
+
+void setStatusFont(QWidget* w, const QColor& colour) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, colour);
+  p.setColor(QPalette::Disabled, QPalette::WindowText, colour);
+  w->setPalette(p);
+}
+
+QList<QWidget*> statusPanels() {
+  if (!Form_Main) return {};
+  return {static_cast<QWidget*>(Form_Main->Panel_Unten1), Form_Main->Panel_Unten2,
+          static_cast<QWidget*>(Form_Main->Panel_Unten3), Form_Main->Panel_Unten4,
+          static_cast<QWidget*>(Form_Main->Panel_Unten5)};
+}
+
+QAction* menuItem(const char* name) { return Form_Main ? Form_Main->Item(QString::fromLatin1(name)) : nullptr; }
+
+// The progress panel of the main window, shown only when asked for.
+class Progress {
+ public:
+  Progress(bool show, const QString& text) : show_(show && Form_Main) {
+    if (!show_) return;
+    Form_Main->Label_DruckerSuchen->setText(text + QStringLiteral("..."));
+    Form_Main->ProgressBar_DruckerSuchen->setRange(0, 1);
+    Form_Main->ProgressBar_DruckerSuchen->setValue(0);
+    Form_Main->Panel_DruckerSuchen->show();
+    Form_Main->Panel_DruckerSuchen->raise();
+    Form_Main->repaint();
+  }
+  void setMaximum(int n) {
+    if (show_) Form_Main->ProgressBar_DruckerSuchen->setMaximum(std::max(n, 1));
+  }
+  void step() {
+    if (show_) Form_Main->ProgressBar_DruckerSuchen->setValue(Form_Main->ProgressBar_DruckerSuchen->value() + 1);
+  }
+  void hide() {
+    if (!show_) return;
+    Form_Main->Panel_DruckerSuchen->lower();
+    Form_Main->Panel_DruckerSuchen->hide();
+  }
+
+ private:
+  bool show_;
+};
+
+class Hourglass {
+ public:
+  explicit Hourglass(bool on) : on_(on) {
+    if (on_) QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~Hourglass() {
+    if (on_) QApplication::restoreOverrideCursor();
+  }
+
+ private:
+  bool on_;
+};
+
+QString uiText(int index, const char* fallback) {
+  if (Form_Main && index < Form_Main->UiTexts.size() && !Form_Main->UiTexts.at(index).isEmpty())
+    return Form_Main->UiTexts.at(index);
+  return QString::fromUtf8(fallback);
+}
+
+// A print-text file name read from a group file: only a bare name with a
+// print-text extension may name a file in the group's folder, so that a
+// group file from elsewhere can neither read nor overwrite anything outside
+// the work folder.
+bool acceptablePrintTextName(const QString& name) {
+  if (name.isEmpty() || name.size() > 200) return false;
+  static const QRegularExpression bad(QStringLiteral("[/\\\\:*?\"<>|]|^\\.|[\\x00-\\x1f]"));
+  if (bad.match(name).hasMatch()) return false;
+  return name.endsWith(QStringLiteral(".w56"), Qt::CaseInsensitive) ||
+         name.endsWith(QStringLiteral(".w57"), Qt::CaseInsensitive);
+}
+
+// The file of that name in the folder; names written on another system may
+// differ in case from the disk.
+QString findInFolder(const QString& folder, const QString& name) {
+  if (QFileInfo::exists(folder + name)) return name;
+  const QStringList entries = QDir(folder).entryList(QDir::Files);
+  for (const QString& e : entries)
+    if (e.compare(name, Qt::CaseInsensitive) == 0) return e;
+  return name;
+}
+
+bool parseNumber(const QString& s, int& out) {
+  bool ok = false;
+  out = s.toInt(&ok);
+  return ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the form
+
+TFrame_Auswahl::TFrame_Auswahl(QWidget* owner) : QWidget(owner) {
+  setObjectName(QStringLiteral("Frame_Auswahl"));
+  resize(746, 456);
+  setAutoFillBackground(true);
+  platform::setBackgroundColour(this, platform::colourFromBgr(0x8A7575));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  Panel_Top = new QWidget(this);
+  Panel_Top->setObjectName(QStringLiteral("Panel_Top"));
+  Panel_Top->setFixedHeight(70);
+  QFont f(QStringLiteral("Verdana"));
+  f.setPixelSize(11);
+  Panel_Top->setFont(f);
+  auto button = [&](const char* name, const QString& caption, int left) {
+    auto* b = new QToolButton(Panel_Top);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setGeometry(left, 10, 82, 50);
+    return b;
+  };
+  SpeedButton_Ansicht = button("SpeedButton_Ansicht", QStringLiteral("Ansicht"), 10);
+  SpeedButton_Oeffnen = button("SpeedButton_Oeffnen", QStringLiteral("Öffnen"), 112);
+  SpeedButton_Speichern = button("SpeedButton_Speichern", QStringLiteral("Speichern"), 197);
+  SpeedButton_Schliessen = button("SpeedButton_Schliessen", QStringLiteral("Schliessen"), 282);
+  SpeedButton_Bearbeiten = button("SpeedButton_Bearbeiten", QStringLiteral("Werkzeug"), 384);
+  SpeedButton_Schutz = button("SpeedButton_Schutz", QStringLiteral("Schutz"), 469);
+  SpeedButton_Schutz->setCheckable(true);
+  connect(SpeedButton_Bearbeiten, &QToolButton::clicked, this, [this] { SpeedButton_BearbeitenClick(this); });
+  connect(SpeedButton_Ansicht, &QToolButton::clicked, this, [this] { SpeedButton_AnsichtClick(this); });
+  connect(SpeedButton_Oeffnen, &QToolButton::clicked, this, [this] { SpeedButton_OeffnenClick(this); });
+  connect(SpeedButton_Speichern, &QToolButton::clicked, this, [this] { SpeedButton_SpeichernClick(this); });
+  connect(SpeedButton_Schliessen, &QToolButton::clicked, this, [this] { SpeedButton_SchliessenClick(this); });
+  connect(SpeedButton_Schutz, &QToolButton::clicked, this, [this] { SpeedButton_SchutzClick(this); });
+  layout->addWidget(Panel_Top);
+
+  ScrollBox_Auswahl = new QScrollArea(this);
+  ScrollBox_Auswahl->setObjectName(QStringLiteral("ScrollBox_Auswahl"));
+  ScrollBox_Auswahl->setFrameShape(QFrame::NoFrame);
+  slotArea_ = new QWidget;
+  slotArea_->setObjectName(QStringLiteral("ScrollBox_AuswahlInhalt"));
+  slotArea_->setAutoFillBackground(true);
+  platform::setBackgroundColour(slotArea_, platform::colourFromBgr(0x8D7272));
+  ScrollBox_Auswahl->setWidget(slotArea_);
+  ScrollBox_Auswahl->setWidgetResizable(false);
+  layout->addWidget(ScrollBox_Auswahl, 1);
+  hide();
+}
+
+TFrame_Auswahl::~TFrame_Auswahl() {
+  for (auto& f : WorkFrames) f.reset();
+  for (int s = 0; s < SlotCount; ++s) {
+    delete Thumbnails[s];
+    Thumbnails[s] = nullptr;
+  }
+  for (int s = 0; s < SlotCount; ++s) {
+    delete ParameterPanels[s];
+    ParameterPanels[s] = nullptr;
+  }
+}
+
+int TFrame_Auswahl::UnitSize(int groupType) {
+  switch (groupType) {
+    case 0:
+    case 10:
+    case 20: return 1;
+    case 30:
+    case 50: return 2;
+    case 40: return 4;
+    default: return 0;
+  }
+}
+
+int TFrame_Auswahl::Init() {
+  CurrentSlot = -1;
+  View = 0;
+  GroupType = 0;
+  Zoom = 50;
+  TopMargin = 10;
+  LeftMargin = 10;
+  Spacing = 20;
+  PreviewColours = {0x9999FF, 0xFFFFFF, 0x99FF99, 0xFFCC99, 0xCDCDFF, 0xD5FFD5, 0xFFDCB9};
+  SetGroupPath(QString());
+  int stage = -1;
+  try {
+    for (auto& f : WorkFrames) f = std::make_unique<TFrame_Drucktext>();
+    RenderImage = QImage();
+    // Bitmaps hold no pixels until a print text is stored in their slot.
+    stage = -2;
+    StripBitmap = QImage();
+    stage = -3;
+    for (int s = 0; s < SlotCount; ++s) {
+      SlotBitmaps[s] = QImage();
+      platform::KeepResponsive();
+    }
+    stage = -4;
+    for (int s = 0; s < SlotCount; ++s) {
+      SlotBitmapsRotated[s] = QImage();
+      platform::KeepResponsive();
+    }
+    stage = -5;
+    for (int s = 0; s < SlotCount; ++s) {
+      if (!Thumbnails[s]) Thumbnails[s] = new TFrameDrucktext(slotArea_);
+      Thumbnails[s]->setObjectName(QStringLiteral("FrameDrucktext%1").arg(s));
+      Thumbnails[s]->setContextMenuPolicy(Qt::NoContextMenu);
+      Thumbnails[s]->OnSlotMouseDown = [this](int index, Qt::MouseButton b) {
+        SelectPrintText(index);
+        if (b == Qt::RightButton) SpeedButton_BearbeitenClick(this);
+      };
+      Thumbnails[s]->OnDoubleClick = [] {
+        if (Form_Main) Form_Main->BearbeitenBearbeitenClick(Form_Main);
+      };
+      platform::KeepResponsive();
+    }
+    stage = -6;
+    for (int s = 0; s < SlotCount; ++s) {
+      if (!ParameterPanels[s]) ParameterPanels[s] = new TFrameParameter(slotArea_);
+      ParameterPanels[s]->setObjectName(QStringLiteral("FrameParameter%1").arg(s));
+      ParameterPanels[s]->OnSlotMouseDown = Thumbnails[s]->OnSlotMouseDown;
+      platform::KeepResponsive();
+    }
+  } catch (const std::bad_alloc&) {
+    ShowOutOfMemoryMessage();
+    return stage;
+  }
+  SetView(-1, -1, -1, -1);
+  return 0;
+}
+
+void TFrame_Auswahl::SetGroupOpen() {
+  for (QToolButton* b : {SpeedButton_Ansicht, SpeedButton_Oeffnen, SpeedButton_Speichern, SpeedButton_Schliessen,
+                         SpeedButton_Bearbeiten, SpeedButton_Schutz})
+    b->setEnabled(true);
+  for (QWidget* p : statusPanels()) {
+    p->setEnabled(true);
+    setStatusFont(p, Qt::black);
+  }
+}
+
+void TFrame_Auswahl::SetGroupClosed() {
+  SpeedButton_Ansicht->setEnabled(true);
+  SpeedButton_Oeffnen->setEnabled(true);
+  for (QToolButton* b : {SpeedButton_Schliessen, SpeedButton_Speichern, SpeedButton_Bearbeiten, SpeedButton_Schutz})
+    b->setEnabled(false);
+  for (QWidget* p : statusPanels()) {
+    p->setEnabled(false);
+    setStatusFont(p, platform::colourFromBgr(0x808080));
+  }
+}
+
+void TFrame_Auswahl::ShowFrame() {
+  if (Form_Main) Form_Main->Panel_ObenTop->raise();
+  if (CountUsedSlots() == 0) SetGroupClosed();
+  else SetGroupOpen();
+  show();
+}
+
+void TFrame_Auswahl::HideAllSlots() {
+  ScrollBox_Auswahl->hide();
+  for (int s = 0; s < SlotCount; ++s) {
+    if (ParameterPanels[s]) ParameterPanels[s]->hide();
+    if (Thumbnails[s]) Thumbnails[s]->hide();
+  }
+}
+
+// ------------------------------------------------------------ slot queries
+
+int TFrame_Auswahl::FindFreeSlot() const {
+  for (int s = 0; s < SlotCount; ++s)
+    if (Thumbnails[s] && !Thumbnails[s]->isEnabled()) return s;
+  return -1;
+}
+
+int TFrame_Auswahl::FindSlotOfIndex(int index) const {
+  for (int s = 0; s < SlotCount; ++s)
+    if (Thumbnails[s] && Thumbnails[s]->GetIndex() == index) return s;
+  return -1;
+}
+
+int TFrame_Auswahl::CountUsedSlots() const {
+  int n = 0;
+  for (const TFrameDrucktext* t : Thumbnails)
+    if (t && t->isEnabled()) ++n;
+  return n;
+}
+
+int TFrame_Auswahl::GetMaxPrintLength() const {
+  int m = 0;
+  for (const TFrameDrucktext* t : Thumbnails)
+    if (t && t->isEnabled()) m = std::max(m, t->PrintLength);
+  return m;
+}
+
+int TFrame_Auswahl::GetMaxDateUsageFlag1() const {
+  int m = 0;
+  for (const TFrameDrucktext* t : Thumbnails)
+    if (t && t->isEnabled()) m = std::max(m, t->DateUsageFlag1);
+  return m;
+}
+
+int TFrame_Auswahl::GetMaxDateUsageFlag2() const {
+  int m = 0;
+  for (const TFrameDrucktext* t : Thumbnails)
+    if (t && t->isEnabled()) m = std::max(m, t->DateUsageFlag2);
+  return m;
+}
+
+QString TFrame_Auswahl::GetPrintTextPath(int index) const {
+  const int s = FindSlotOfIndex(index);
+  return s < 0 ? QString() : Thumbnails[s]->GetFilePath();
+}
+
+// -------------------------------------------------------- group and folder
+
+QString TFrame_Auswahl::GetGroupFileName() const {
+  const int cut = GroupFilePath.lastIndexOf(QLatin1Char('/'));
+  return GroupFilePath.mid(cut + 1);
+}
+
+QString TFrame_Auswahl::GetGroupName() const {
+  const QString name = GetGroupFileName();
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? name : name.left(dot);
+}
+
+QString TFrame_Auswahl::GetGroupFolder() const {
+  const int cut = GroupFilePath.lastIndexOf(QLatin1Char('/'));
+  return cut < 0 ? QString() : GroupFilePath.left(cut + 1);
+}
+
+int TFrame_Auswahl::SetWorkFolder(const QString& path) {
+  if (path.isEmpty()) return -1;
+  QString folder = path;
+  if (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+  if (folder.isEmpty()) return -2;
+  if (!QDir().mkpath(folder)) return -3;
+  // Linux has no hidden attribute; the folder lies inside TMP, which users do
+  // not browse, and its name is fixed by the path table.
+  WorkFolder = folder + QLatin1Char('/');
+  return 0;
+}
+
+void TFrame_Auswahl::ClearWorkFolder() {
+  if (WorkFolder.isEmpty()) return;
+  platform::ShellDeletePath(WorkFolder + QStringLiteral("*.*"), 0);
+}
+
+// ------------------------------------------------- adding and removing
+
+void TFrame_Auswahl::makeRoom(int n, int unit) {
+  if (n < 0) n = 0;
+  for (int k = SlotCount - 1; k >= n; --k) {
+    const int s = FindSlotOfIndex(k);
+    if (s < 0) continue;
+    Thumbnails[s]->SetIndex(k + unit);
+    ParameterPanels[s]->SetIndex(k + unit);
+  }
+}
+
+bool TFrame_Auswahl::nameTaken(const QString& fileName, int slot) const {
+  for (int s = 0; s < SlotCount; ++s)
+    if (s != slot && Thumbnails[s]->isEnabled() &&
+        Thumbnails[s]->GetFileName().compare(fileName, Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
+QString TFrame_Auswahl::uniqueWorkingName(const QString& fileName, int slot) const {
+  if (!nameTaken(fileName, slot)) return fileName;
+  const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+  for (int k = 2;; ++k) {
+    const QString candidate = fileName.left(dot) + QStringLiteral("~%1").arg(k) + fileName.mid(dot);
+    if (!nameTaken(candidate, slot)) return candidate;
+  }
+}
+
+QString TFrame_Auswahl::workingFileName(int slot) const {
+  // The name follows the slot, but a loaded group keeps the names its file
+  // listed, so the slot's own name may already belong to another print text.
+  const QString base = GetGroupName() + QLatin1Char('_');
+  for (int number = slot + 1;; number = number <= SlotCount ? SlotCount + 1 : number + 1) {
+    const QString name = base + QString::number(number) + QStringLiteral(".w56");
+    if (!nameTaken(name, slot)) return WorkFolder + name;
+  }
+}
+
+int TFrame_Auswahl::createEmptyPrintText(int number) {
+  const int s = FindFreeSlot();
+  if (s < 0) return 1;
+  TFrame_Drucktext* frame = WorkFrames[0].get();
+  if (frame->SaveToFile(workingFileName(s)) != 0) return 3;
+  Thumbnails[s]->SetIndex(number);
+  ParameterPanels[s]->SetIndex(number);
+  if (StoreSlotFromWorkFrame(s) != 0) return 2;
+  return 0;
+}
+
+int TFrame_Auswahl::InsertEmptyPrintTextAt(int n) {
+  try {
+    if (FindFreeSlot() < 0) return -1;
+    makeRoom(n, 1);
+    WorkFrames[0]->ClearPrintText();
+    switch (createEmptyPrintText(n)) {
+      case 0: return 0;
+      case 2: return -2;
+      default: return -3;
+    }
+  } catch (...) {
+    return -3;
+  }
+}
+
+// A pair or a set: every member gets its own working file; a failing member
+// gives the code of its position in the unit.
+int TFrame_Auswahl::insertEmptyUnitAt(int n, int unit) {
+  try {
+    if (GetFreeCount() < unit) return -1;
+    makeRoom(n, unit);
+    WorkFrames[0]->ClearPrintText();
+    for (int i = 0; i < unit; ++i) {
+      const int r = createEmptyPrintText(n + i);
+      if (r == 1) return -2 - 2 * i;
+      if (r == 2) return -3 - 2 * i;
+      if (r == 3) return -6;
+    }
+    return 0;
+  } catch (...) {
+    return -6;
+  }
+}
+
+int TFrame_Auswahl::InsertEmptyPairAt(int n) { return insertEmptyUnitAt(n, 2); }
+
+int TFrame_Auswahl::InsertEmptySetAt(int n) { return insertEmptyUnitAt(n, 4); }
+
+int TFrame_Auswahl::AddPrintText() {
+  try {
+    const int u = UnitSize(GroupType);
+    if (u == 0) return -2;
+    int c = -1;
+    int p = 0;
+    if (CurrentSlot >= 0) {
+      c = Thumbnails[CurrentSlot]->GetIndex();
+      if (c < 0) return -2;
+      p = (c / u) * u + u;
+    }
+    HideAllSlots();
+    int r = 0;
+    if (u == 1) r = InsertEmptyPrintTextAt(p);
+    else if (u == 2) r = InsertEmptyPairAt(p);
+    else r = InsertEmptySetAt(p);
+    if (r != 0) return -2;
+    SelectPrintText(c >= 0 ? c + u : 0);
+    LayoutSlots();
+    return 0;
+  } catch (...) {
+    return -3;
+  }
+}
+
+int TFrame_Auswahl::AppendEmptyPrintTexts(int count) {
+  try {
+    HideAllSlots();
+    const int current = GetCurrentIndex();
+    const int n = CountUsedSlots();
+    for (int i = 0; i < count; ++i)
+      if (InsertEmptyPrintTextAt(n + i) != 0) return -1;
+    SelectPrintText(current);
+    LayoutSlots();
+    return 0;
+  } catch (...) {
+    return -2;
+  }
+}
+
+void TFrame_Auswahl::freeSlot(int s) {
+  ParameterPanels[s]->hide();
+  Thumbnails[s]->hide();
+  Thumbnails[s]->setEnabled(false);
+  ParameterPanels[s]->setEnabled(false);
+  Thumbnails[s]->SetNumberText(QString());
+  Thumbnails[s]->SetIndex(-1);
+  ParameterPanels[s]->SetIndex(-1);
+  if (!Thumbnails[s]->GetFilePath().isEmpty()) platform::ShellDeletePath(Thumbnails[s]->GetFilePath(), 1);
+  Thumbnails[s]->SetFilePath(QString());
+  // A freed slot must not come back marked when it is used again.
+  if (CurrentSlot == s) UnmarkCurrent();
+}
+
+void TFrame_Auswahl::renumberDown(int from, int unit) {
+  for (int i = from; i < SlotCount; ++i) {
+    const int s = FindSlotOfIndex(i);
+    if (s < 0) break;
+    Thumbnails[s]->SetIndex(i - unit);
+    ParameterPanels[s]->SetIndex(i - unit);
+  }
+}
+
+int TFrame_Auswahl::RemovePrintTextAt(int n) {
+  try {
+    if (n < 0) return -1;
+    const int s = FindSlotOfIndex(n);
+    if (s < 0) return -2;
+    freeSlot(s);
+    renumberDown(n + 1, 1);
+    return 0;
+  } catch (...) {
+    return -3;
+  }
+}
+
+int TFrame_Auswahl::RemovePairAt(int n) {
+  try {
+    if (CountUsedSlots() < 2) return -1;
+    if (n < 0) return -2;
+    for (int i = 1; i >= 0; --i) {
+      const int s = FindSlotOfIndex(n + i);
+      if (s < 0) return i == 1 ? -3 : -4;
+      freeSlot(s);
+    }
+    renumberDown(n + 2, 2);
+    return 0;
+  } catch (...) {
+    return -3;
+  }
+}
+
+int TFrame_Auswahl::RemoveSetAt(int n) {
+  try {
+    if (CountUsedSlots() < 4) return -1;
+    if (n < 0) return -2;
+    for (int i = 3; i >= 0; --i) {
+      const int s = FindSlotOfIndex(n + i);
+      if (s < 0) return -3 - (3 - i);
+      freeSlot(s);
+    }
+    renumberDown(n + 4, 4);
+    return 0;
+  } catch (...) {
+    return -3;
+  }
+}
+
+int TFrame_Auswahl::RemoveCurrent() {
+  try {
+    if (CurrentSlot < 0) return -1;
+    const int c = Thumbnails[CurrentSlot]->GetIndex();
+    if (c < 0) return -1;
+    const int u = UnitSize(GroupType);
+    if (u == 0) return -2;
+    const int p = (c / u) * u;
+    HideAllSlots();
+    UnmarkCurrent();
+    int r = 0;
+    if (u == 1) r = RemovePrintTextAt(p);
+    else if (u == 2) r = RemovePairAt(p);
+    else r = RemoveSetAt(p);
+    if (r != 0) return -2;
+    const int n = CountUsedSlots();
+    if (n > 0) SelectPrintText(c > n - 1 ? c - u : c);
+    LayoutSlots();
+    return 0;
+  } catch (...) {
+    return -3;
+  }
+}
+
+void TFrame_Auswahl::CloseGroup() {
+  try {
+    HideAllSlots();
+    UnmarkCurrent();
+    for (int i = 0; i < SlotCount; ++i) {
+      const int s = FindSlotOfIndex(i);
+      if (s >= 0) freeSlot(s);
+    }
+    LayoutSlots();
+  } catch (...) {
+  }
+}
+
+int TFrame_Auswahl::ReloadCurrent(const QString& path) {
+  try {
+    if (CurrentSlot < 0) return -1;
+    if (!QFileInfo(path).isFile()) return -2;
+    // A file the reader refuses would leave the slot without a file, and the
+    // next save of the group would fail on it: the slot keeps what it had.
+    if (WorkFrames[0]->LoadFromFile(path) != 0) return -3;
+    HideAllSlots();
+    if (StoreSlotFromWorkFrame(CurrentSlot) != 0) return -3;
+    LayoutSlots();
+    return 0;
+  } catch (...) {
+    return -4;
+  }
+}
+
+// ------------------------------------------------------- current print text
+
+int TFrame_Auswahl::GetCurrentIndex() const {
+  return CurrentSlot >= 0 ? Thumbnails[CurrentSlot]->GetIndex() : -1;
+}
+
+QString TFrame_Auswahl::GetCurrentPrintTextPath() const {
+  return CurrentSlot >= 0 ? Thumbnails[CurrentSlot]->GetFilePath() : QString();
+}
+
+// ---------------------------------------------------------------- group file
+
+namespace {
+
+// Marks a group operation in progress: commands that arrive through the
+// event processing of a long load or save are refused instead of changing
+// the group under it.
+class BusyGuard {
+ public:
+  explicit BusyGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~BusyGuard() { flag_ = false; }
+
+ private:
+  bool& flag_;
+};
+
+void showLockState(TFrame_Auswahl* g, bool locked) {
+  g->SpeedButton_Schutz->setChecked(locked);
+  g->SpeedButton_Schutz->repaint();
+  if (QAction* a = menuItem("Lock_On")) a->setEnabled(!locked);
+  if (QAction* a = menuItem("Lock_Off")) a->setEnabled(locked);
+  if (QAction* a = menuItem("Lock_Entfernen")) a->setEnabled(false);
+  if (Form_Main) Form_Main->Panel_Unten5->setText(locked ? QStringLiteral("R") : QStringLiteral("R/W"));
+}
+
+void showGroupName(const QString& path) {
+  if (!Form_Main) return;
+  Form_Main->Label_Gruppenname->setText(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+  Form_Main->Label_Gruppenname->setToolTip(path);
+}
+
+void hideSaveMark() {
+  if (Form_Main) Form_Main->SpeedButton_DrucktextgruppeSpeichern->hide();
+}
+
+struct GroupHeader {
+  int type = 0;
+  int count = 0;
+  int firstName = 0;
+  QString password;
+};
+
+// Reads the version-dependent lines; 0 or the load's error code.
+int readHeader(const QStringList& lines, GroupHeader& h) {
+  const QString version = lines.value(0);
+  const int size = static_cast<int>(lines.size());
+  if (version == QLatin1String("V02.00")) {
+    if (size != 37) return -10;
+    h = {0, 32, 4, QString()};
+    return 0;
+  }
+  if (version == QLatin1String("V03.00")) {
+    if (size < 5) return -21;
+    if (!parseNumber(lines[1], h.type)) h.type = 0;
+    if (!parseNumber(lines[3], h.count)) return -20;
+    if (h.count < 0 || h.count > TFrame_Auswahl::SlotCount || size != h.count + 5) return -21;
+    h.firstName = 4;
+    return 0;
+  }
+  int typeLine = 0, countLine = 0, extra = 0;
+  if (version == QLatin1String("V04.00")) typeLine = 1, countLine = 3, h.firstName = 4, extra = 7;
+  else if (version == QLatin1String("V05.00")) typeLine = 2, countLine = 4, h.firstName = 9, extra = 10;
+  else if (version == QLatin1String("V06.00")) typeLine = 2, countLine = 4, h.firstName = 10, extra = 11;
+  else return -40;
+  if (size <= countLine) return -31;
+  if (!parseNumber(lines[typeLine], h.type) || !parseNumber(lines[countLine], h.count)) return -30;
+  if (h.count < 0 || h.count > TFrame_Auswahl::SlotCount || size != h.count + extra) return -31;
+  if (version == QLatin1String("V04.00")) h.password = lines[h.count + 5];
+  else if (version == QLatin1String("V05.00")) h.password = lines[7];
+  else h.password = lines[8];
+  return 0;
+}
+
+}  // namespace
+
+int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass) {
+  if (busy_) return -46;
+  BusyGuard busy(busy_);
+  Hourglass cursor(hourglass == 1);
+  Progress progress(showProgress == 1, uiText(29, "Öffnen Daten"));
+  HideAllSlots();
+  CloseGroup();
+  Locked = 0;
+  GroupPassword.clear();
+  showLockState(this, false);
+
+  auto fail = [&](int code) {
+    CloseGroup();
+    platform::Beep(platform::BeepKind::Error);
+    progress.hide();
+    if (showProgress == 1 && Form_Main) Form_Main->repaint();
+    return code;
+  };
+
+  QStringList lines;
+  if (!platform::loadTextList(path, lines)) return fail(-1);
+  showGroupName(path);
+  GroupFilePath = path;
+
+  GroupHeader h;
+  if (const int r = readHeader(lines, h); r != 0) return fail(r);
+  GroupType = h.type;
+  if (!validType(GroupType)) return fail(-31);
+  SetView(-1, GroupType, -1, -1);
+
+  progress.setMaximum(h.count);
+  const QString folder = GetGroupFolder();
+  try {
+    for (int i = 0; i < h.count; ++i) {
+      progress.step();
+      if (InsertEmptyPrintTextAt(i) != 0) return fail(-40);
+      SelectPrintText(i);
+      if (platform::ShellDeletePath(GetCurrentPrintTextPath(), 1) != 1) return fail(-41);
+      QString name = lines[h.firstName + i].trimmed();
+      if (!acceptablePrintTextName(name)) return fail(-42);
+      name = findInFolder(folder, name);
+      // Two print texts listed under one name still get a working file each.
+      const QString copy = uniqueWorkingName(name, CurrentSlot);
+      if (platform::ShellCopyPath(folder + name, WorkFolder + copy, 1) != 1) return fail(-42);
+      // A print text that cannot be read would leave its slot without a file,
+      // and the next save would lose it: the group is refused instead.
+      if (WorkFrames[0]->LoadFromFile(WorkFolder + copy) != 0) {
+        platform::ShellDeletePath(WorkFolder + copy, 1);
+        return fail(-45);
+      }
+      if (StoreSlotFromWorkFrame(CurrentSlot) != 0) return fail(-43);
+      platform::KeepResponsive();
+    }
+  } catch (...) {
+    return fail(-44);
+  }
+
+  if (!h.password.isEmpty()) {
+    Locked = 1;
+    GroupPassword = h.password;
+    showLockState(this, true);
+    if (QAction* a = menuItem("Lock_Entfernen")) a->setEnabled(false);
+  }
+  LayoutSlots();
+  hideSaveMark();
+  SelectPrintText(0);
+  if (showProgress == 1) {
+    platform::Beep(platform::BeepKind::Information);
+    progress.hide();
+    repaint();
+  }
+  return 0;
+}
+
+int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass) {
+  if (busy_) return -46;
+  BusyGuard busy(busy_);
+  Hourglass cursor(hourglass == 1);
+  Progress progress(showProgress == 1, uiText(32, "Speichern Daten"));
+  const int remembered = CurrentSlot;
+  const int n = CountUsedSlots();
+  QStringList temps;  // print texts copied beside the group but not yet under their names
+
+  auto fail = [&](int code) {
+    for (const QString& f : temps) QFile::remove(f);
+    SetCurrentSlot(remembered);
+    platform::Beep(platform::BeepKind::Error);
+    progress.hide();
+    return code;
+  };
+
+  QStringList lines{QStringLiteral("V06.00"), QStringLiteral("-"), QString::number(GroupType)};
+  showGroupName(path);
+  GroupFilePath = path;
+  const QString name = GetGroupName();
+  const QString folder = GetGroupFolder();
+  lines << name << QString::number(n) << QString::number(GetMaxPrintLength())
+        << QString::number(GetMaxDateUsageFlag1()) << QString::number(GetMaxDateUsageFlag2()) << GroupPassword
+        << QStringLiteral("-");
+
+  // Two rounds of renames in the work folder: the first frees every final
+  // name, since a print text may carry the name another one is to get.
+  auto renameAll = [&](auto finalName) -> int {
+    for (int k = 0; k < n; ++k) {
+      const int s = FindSlotOfIndex(k);
+      if (s < 0) return -1;
+      const QString old = Thumbnails[s]->GetFilePath();
+      QString ext = old.mid(old.lastIndexOf(QLatin1Char('.')));
+      if (ext.compare(QStringLiteral(".w57"), Qt::CaseInsensitive) == 0) ext = QStringLiteral(".w57");
+      else ext = QStringLiteral(".w56");
+      const QString target = WorkFolder + finalName(k) + ext;
+      if (old.isEmpty() || platform::ShellRenamePath(old, target) != 1) return -2;
+      Thumbnails[s]->SetFilePath(target);
+      platform::KeepResponsive();
+    }
+    return 0;
+  };
+  if (const int r = renameAll([](int k) { return QStringLiteral("~%1").arg(k + 1); }); r != 0) return fail(r);
+  if (const int r = renameAll([&](int k) { return name + QStringLiteral("_%1").arg(k + 1); }); r != 0)
+    return fail(r);
+
+  // The print texts go beside the group file under temporary names first and
+  // the group file is replaced last, so a save that breaks off half way
+  // leaves the previous group as it was.
+  progress.setMaximum(n);
+  QStringList finalNames;
+  try {
+    for (int j = 0; j < n; ++j) {
+      const int s = FindSlotOfIndex(j);
+      progress.step();
+      const QString file = Thumbnails[s]->GetFileName();
+      const QString temp = folder + QStringLiteral(".~") + file;
+      temps << temp;
+      if (platform::ShellCopyPath(Thumbnails[s]->GetFilePath(), temp, 1) != 1) return fail(-10);
+      finalNames << file;
+      platform::KeepResponsive();
+    }
+    for (int j = 0; j < n; ++j) {
+      if (std::rename(QFile::encodeName(folder + QStringLiteral(".~") + finalNames[j]).constData(),
+                      QFile::encodeName(folder + finalNames[j]).constData()) != 0)
+        return fail(-10);
+      temps.removeOne(folder + QStringLiteral(".~") + finalNames[j]);
+    }
+  } catch (...) {
+    return fail(-11);
+  }
+  lines << finalNames << QStringLiteral("-");
+  if (!platform::saveTextList(path, lines)) return fail(-20);
+
+  // Only now the files an earlier save of this group left and this one did
+  // not write: group name, "_", a position, a print-text extension.
+  const QRegularExpression own(QStringLiteral("^%1_[0-9]+\\.w5[67]$").arg(QRegularExpression::escape(name)),
+                               QRegularExpression::CaseInsensitiveOption);
+  const QStringList present = QDir(folder.isEmpty() ? QStringLiteral(".") : folder).entryList(QDir::Files);
+  for (const QString& f : present) {
+    if (!own.match(f).hasMatch()) continue;
+    bool kept = false;
+    for (const QString& keep : finalNames) kept = kept || keep.compare(f, Qt::CaseInsensitive) == 0;
+    if (!kept) platform::ShellDeletePath(folder + f, 1);
+  }
+
+  hideSaveMark();
+  SetCurrentSlot(remembered);
+  if (showProgress == 1) {
+    platform::Beep(platform::BeepKind::Information);
+    progress.hide();
+  }
+  return 0;
+}

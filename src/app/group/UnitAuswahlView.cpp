@@ -1,0 +1,682 @@
+// The group panel's pictures and arrangement: how a print text becomes what
+// its slot shows (the print image or the print run its parameters lay out),
+// the view, zoom and group-type changes with the conversion of the print
+// texts that a new type asks for, and the per-type layouts with the status
+// fields of the main window.
+#include "app/group/UnitAuswahl.h"
+
+#include "app/main/ClickLabel.h"
+#include "app/group/UnitFrameDrucktext.h"
+#include "app/group/UnitFrameParameter.h"
+#include "app/main/UnitMain.h"
+#include "platform/WindowHelpers.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTabWidget>
+
+#include <cstdint>
+
+namespace {
+
+// Summary lengths are tenths of a millimetre; pictures have 12 pixels per
+// millimetre, the fraction dropped.
+int px(int tenths) { return tenths * 12 / 10; }
+
+// A run whose parameters come from a damaged file could ask for a picture of
+// gigabytes; beyond this size the slot shows its print image instead.
+constexpr std::int64_t kMaxRunPixels = 1 << 18;
+
+struct RunGeometry {
+  int leadIn, print, spacing, leadOut, count;
+  std::int64_t width() const {
+    return std::int64_t(print) * count + leadIn + std::int64_t(spacing) * (count - 1) + leadOut;
+  }
+};
+
+RunGeometry runOf(TFrameDrucktext* t) {
+  if (t->PrintCount < 1) t->PrintCount = 1;
+  return {px(t->LeadIn), px(t->PrintLength), px(t->Spacing), px(t->LeadOut), t->PrintCount};
+}
+
+// Each band covers one column (or row) more than its size; the next band
+// paints over it.
+void fillBand(QPainter& p, int from, int size, int across, TColor colour, bool horizontal) {
+  const QColor c = platform::colourFromBgr(colour);
+  if (horizontal) p.fillRect(QRect(from, 0, size + 1, across + 1), c);
+  else p.fillRect(QRect(0, from, across + 1, size + 1), c);
+}
+
+QAction* mainItem(const char* name) { return Form_Main ? Form_Main->Item(QString::fromLatin1(name)) : nullptr; }
+
+QString groupTypeName(int type) {
+  switch (type) {
+    case 0: return QStringLiteral("Rivezu50");
+    case 10: return QStringLiteral("Rivezu50 VOR1-50 Daravevi");
+    case 20: return QStringLiteral("Vizoza50 1S1K");
+    case 30: return QStringLiteral("Vizoza50 1S2K");
+    case 40: return QStringLiteral("Vizoza50 2S2K");
+    case 50: return QStringLiteral("Devovuza50 1S2K");
+    default: return QString();
+  }
+}
+
+// The caption of a control of the editor page, so that a language file that
+// translates the editor reaches the parameter panels too; the panel's own
+// German text while the editor has no such control.
+QString editorCaption(const char* name, const QString& fallback) {
+  if (!Form_Main || !Form_Main->FrameBearbeiten) return fallback;
+  QObject* o = Form_Main->FrameBearbeiten->findChild<QObject*>(QString::fromLatin1(name));
+  if (!o) return fallback;
+  if (auto* l = qobject_cast<QLabel*>(o)) return l->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(o)) return b->text();
+  if (auto* g = qobject_cast<QGroupBox*>(o)) return g->title();
+  if (auto* w = qobject_cast<QWidget*>(o)) {
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+      if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
+        const int i = tabs->indexOf(w);
+        if (i >= 0) return tabs->tabText(i);
+      }
+  }
+  return fallback;
+}
+
+void setLabel(TFrameParameter* p, const QString& name, const QString& text) {
+  if (QLabel* l = p->Value(name)) l->setText(text);
+}
+
+void setLabelColour(TFrameParameter* p, const char* name, TColor colour) {
+  QLabel* l = p->Value(QString::fromLatin1(name));
+  if (!l) return;
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::Window, platform::colourFromBgr(colour));
+  l->setPalette(pal);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- slot refresh
+
+int TFrame_Auswahl::StoreSlotFromWorkFrame(int s) {
+  if (s < 0 || s >= SlotCount) return -1;
+  try {
+    TFrame_Drucktext* f = WorkFrames[0].get();
+    TFrameDrucktext* t = Thumbnails[s];
+    // Rendering refreshes the frame's display texts and date-usage flags, so
+    // the summary is taken after it: a parameter copy leaves them stale.
+    RenderImage = f->RenderToImage(0);
+    SlotBitmaps[s] = RenderImage;
+    RenderImage = f->RenderToImage(10);
+    SlotBitmapsRotated[s] = RenderImage;
+    t->FileVersion = f->GetFileVersion();
+    t->DateUsageFlag1 = f->GetDateUsageFlag1();
+    t->DateUsageFlag2 = f->GetDateUsageFlag2();
+    t->LeadIn = f->LeadIn;
+    t->PrintLength = f->PrintLength;
+    t->Spacing = f->Spacing;
+    t->LeadOut = f->LeadOut;
+    t->PrintCount = f->PrintCount;
+    t->Orientation = f->Orientation;
+    t->LeadIn2 = f->LeadIn2;
+    t->PrintLength2 = f->PrintLength2;
+    t->Spacing2 = f->Spacing2;
+    t->LeadOut2 = f->LeadOut2;
+    t->PrintCount2 = f->PrintCount2;
+    t->LeadInY = f->LeadInY;
+    t->SpacingY = f->SpacingY;
+    t->LeadOutY = f->LeadOutY;
+    t->PrintCountY = f->PrintCountY;
+    for (int i = 0; i < 32; ++i) t->DisplayTexts[i] = f->DisplayTexts[i];
+    t->setEnabled(true);
+    ParameterPanels[s]->setEnabled(true);
+    t->SetFilePath(f->GetFilePath());
+    RefreshSlotImage(s);
+    update();
+    return 0;
+  } catch (...) {
+    update();
+    return -1;
+  }
+}
+
+void TFrame_Auswahl::RefreshSlotImage(int s) {
+  if (s < 0 || s >= SlotCount) return;
+  if (View != 1) {
+    ShowSlotPrintImage(s);
+    return;
+  }
+  switch (GroupType) {
+    case 0: ShowSlotRunX(s, s); break;
+    case 10: ShowSlotRunXY(s); break;
+    case 20: ShowSlotRunXLeadY(s, s); break;
+    case 30: ShowSlotRunPair(s); break;
+    case 40: ShowSlotRunSet(s); break;
+    case 50: ShowSlotRunPairX(s); break;
+    default: break;
+  }
+}
+
+void TFrame_Auswahl::ShowSlotPrintImage(int s) {
+  if (s < 0 || s >= SlotCount) return;
+  TFrameDrucktext* t = Thumbnails[s];
+  const QImage& src = SlotBitmaps[s];
+  if (src.isNull()) return;
+  t->SetImageSize(src.width(), src.height());
+  t->SetZoom(Zoom);
+  QPainter painter(&t->Bitmap());
+  painter.drawImage(0, 0, src);
+  painter.end();
+  t->Image_Drucktext->update();
+  update();
+}
+
+int TFrame_Auswahl::DrawRunStrip(int p, int s, QImage& bitmap) {
+  if (p < 0 || s < 0 || p >= SlotCount || s >= SlotCount) return -1;
+  TFrameDrucktext* tp = Thumbnails[p];
+  const RunGeometry g = runOf(tp);
+  const std::int64_t w = g.width();
+  const int h = SlotBitmaps[p].height();
+  if (w < 1 || h < 1 || w > kMaxRunPixels) return -1;
+  bitmap = QImage(int(w), h, QImage::Format_RGB32);
+  if (bitmap.isNull()) return -1;
+  bitmap.fill(Qt::white);
+  const QImage& image = tp->Orientation == 0 ? SlotBitmaps[s] : SlotBitmapsRotated[s];
+  QPainter painter(&bitmap);
+  int x = 0;
+  fillBand(painter, x, g.leadIn, h, PreviewColours[0], true);
+  x += g.leadIn;
+  for (int i = 0; i < g.count; ++i) {
+    fillBand(painter, x, g.print, h, PreviewColours[1], true);
+    painter.drawImage(x, 0, image);
+    x += g.print;
+    if (i == g.count - 1) break;
+    fillBand(painter, x, g.spacing, h, PreviewColours[2], true);
+    x += g.spacing;
+  }
+  fillBand(painter, x, g.leadOut, h, PreviewColours[3], true);
+  return 0;
+}
+
+void TFrame_Auswahl::ShowSlotRunX(int p, int s) {
+  if (p < 0 || s < 0 || p >= SlotCount || s >= SlotCount) return;
+  QImage strip;
+  if (DrawRunStrip(p, s, strip) != 0) {
+    ShowSlotPrintImage(s);
+    return;
+  }
+  TFrameDrucktext* t = Thumbnails[s];
+  t->SetImageSize(strip.width(), SlotBitmaps[s].height());
+  t->SetZoom(Zoom);
+  QPainter painter(&t->Bitmap());
+  painter.drawImage(0, 0, strip);
+  painter.end();
+  t->Image_Drucktext->update();
+  update();
+}
+
+void TFrame_Auswahl::ShowSlotRunXLeadY(int p, int s) {
+  if (p < 0 || s < 0 || p >= SlotCount || s >= SlotCount) return;
+  const int h0 = SlotBitmaps[s].height();
+  const int leadInY = px(Thumbnails[p]->LeadInY);
+  if (DrawRunStrip(p, s, StripBitmap) != 0 || std::int64_t(h0) + leadInY > kMaxRunPixels || leadInY < 0) {
+    ShowSlotPrintImage(s);
+    return;
+  }
+  TFrameDrucktext* t = Thumbnails[s];
+  t->SetImageSize(StripBitmap.width(), h0 + leadInY);
+  t->SetZoom(Zoom);
+  QPainter painter(&t->Bitmap());
+  fillBand(painter, 0, leadInY, StripBitmap.width(), PreviewColours[4], false);
+  painter.drawImage(0, leadInY, StripBitmap);
+  painter.end();
+  t->Image_Drucktext->update();
+  update();
+}
+
+void TFrame_Auswahl::ShowSlotRunXY(int s) {
+  if (s < 0 || s >= SlotCount) return;
+  TFrameDrucktext* t = Thumbnails[s];
+  if (t->PrintCountY < 1) t->PrintCountY = 1;
+  const int h0 = SlotBitmaps[s].height();
+  const int leadIn = px(t->LeadInY), spacing = px(t->SpacingY), leadOut = px(t->LeadOutY);
+  const int count = t->PrintCountY;
+  const std::int64_t height =
+      std::int64_t(leadIn) + std::int64_t(count) * h0 + std::int64_t(spacing) * (count - 1) + leadOut;
+  if (DrawRunStrip(s, s, StripBitmap) != 0 || height < 1 || height > kMaxRunPixels) {
+    ShowSlotPrintImage(s);
+    return;
+  }
+  const int w = StripBitmap.width();
+  t->SetImageSize(w, int(height));
+  t->SetZoom(Zoom);
+  QPainter painter(&t->Bitmap());
+  int y = 0;
+  fillBand(painter, y, leadIn, w, PreviewColours[4], false);
+  y += leadIn;
+  for (int i = 0; i < count; ++i) {
+    painter.drawImage(0, y, StripBitmap);
+    y += h0;
+    if (i == count - 1) break;
+    fillBand(painter, y, spacing, w, PreviewColours[5], false);
+    y += spacing;
+  }
+  fillBand(painter, y, leadOut, w, PreviewColours[6], false);
+  painter.end();
+  t->Image_Drucktext->update();
+  update();
+}
+
+void TFrame_Auswahl::ShowSlotRunPair(int s) {
+  if (s < 0 || s >= SlotCount) return;
+  const int c = Thumbnails[s]->GetIndex();
+  if (c < 0) return;
+  if (c % 2 == 0) ShowSlotRunXLeadY(s, s);
+  else ShowSlotRunX(FindSlotOfIndex(c - 1), s);
+}
+
+void TFrame_Auswahl::ShowSlotRunSet(int s) {
+  if (s < 0 || s >= SlotCount) return;
+  const int c = Thumbnails[s]->GetIndex();
+  if (c < 0) return;
+  switch (c % 4) {
+    case 0: ShowSlotRunXLeadY(s, s); break;
+    case 1: ShowSlotRunX(FindSlotOfIndex(c - 1), s); break;
+    case 2: ShowSlotRunXLeadY(FindSlotOfIndex(c - 2), s); break;
+    default: ShowSlotRunX(FindSlotOfIndex(c - 3), s); break;
+  }
+}
+
+void TFrame_Auswahl::ShowSlotRunPairX(int s) {
+  if (s < 0 || s >= SlotCount) return;
+  const int c = Thumbnails[s]->GetIndex();
+  if (c < 0) return;
+  if (c % 2 == 0) ShowSlotRunX(s, s);
+  else ShowSlotRunX(FindSlotOfIndex(c - 1), s);
+}
+
+// ------------------------------------------------------- view and group type
+
+namespace {
+
+// Saves the work frame to its own file, reads it back and stores the slot,
+// so that the slot shows exactly what the file now holds.
+void saveReloadStore(TFrame_Auswahl& g, int slot) {
+  TFrame_Drucktext* f = g.WorkFrames[0].get();
+  const QString path = f->GetFilePath();
+  if (f->SaveToFile(path) != 0) return;
+  if (f->LoadFromFile(path) != 0) return;
+  g.StoreSlotFromWorkFrame(slot);
+}
+
+bool loadInto(TFrame_Auswahl& g, int frame, int slot) {
+  return slot >= 0 && g.WorkFrames[frame]->LoadFromFile(g.Thumbnails[slot]->GetFilePath()) == 0;
+}
+
+// Print texts of one unit (members 0..u-1 from index k); false when member 0
+// or 1 is missing. Members beyond 1 of an incomplete last set are -1.
+bool unitSlots(const TFrame_Auswahl& g, int first, int u, int (&out)[4]) {
+  for (int m = 0; m < 4; ++m) out[m] = m < u ? g.FindSlotOfIndex(first + m) : -1;
+  return out[0] >= 0 && out[1] >= 0;
+}
+
+// A group of type 0 becomes pairs or sets: where a pair's two print texts
+// differ, the second one's lead-in and lead-out become the first one's wait
+// positions, and the others then take all of the first one's parameters.
+void convertFromSingles(TFrame_Auswahl& g, int u) {
+  TFrame_Drucktext* first = g.WorkFrames[1].get();
+  TFrame_Drucktext* work = g.WorkFrames[0].get();
+  for (int k = 0; k < TFrame_Auswahl::SlotCount; k += u) {
+    int s[4];
+    if (!unitSlots(g, k, u, s)) break;
+    if (!loadInto(g, 1, s[0]) || !loadInto(g, 0, s[1])) continue;
+    bool firstChanged = false;
+    if (first->IdentWords[0] != work->IdentWords[0]) {
+      first->SetPrintParameters(-1, -1, -1, -1, -1, 255, work->LeadIn, work->LeadOut, -1, -1, -1, -1, -1);
+      first->UpdateParameterChecksum();
+      first->SaveToFile(first->GetFilePath());
+      first->CopyParametersTo(work);
+      work->SaveToFile(work->GetFilePath());
+      g.StoreSlotFromWorkFrame(s[1]);
+      firstChanged = true;
+    }
+    if (u == 4) {
+      for (int m = 2; m < 4; ++m) {
+        if (!loadInto(g, 0, s[m])) continue;
+        if (work->IdentWords[0] == first->IdentWords[0]) continue;
+        first->CopyParametersTo(work);
+        work->SaveToFile(work->GetFilePath());
+        g.StoreSlotFromWorkFrame(s[m]);
+      }
+    }
+    if (firstChanged && loadInto(g, 0, s[0])) g.StoreSlotFromWorkFrame(s[0]);
+  }
+}
+
+// Every other member of a unit takes the first member's parameters where its
+// parameter checksum differs.
+void alignUnits(TFrame_Auswahl& g, int u) {
+  TFrame_Drucktext* first = g.WorkFrames[1].get();
+  TFrame_Drucktext* work = g.WorkFrames[0].get();
+  for (int k = 0; k < TFrame_Auswahl::SlotCount; k += u) {
+    int s[4];
+    if (!unitSlots(g, k, u, s)) break;
+    if (!loadInto(g, 1, s[0])) continue;
+    for (int m = 1; m < u; ++m) {
+      if (!loadInto(g, 0, s[m])) continue;
+      if (work->IdentWords[0] == first->IdentWords[0]) continue;
+      first->CopyParametersTo(work);
+      work->SaveToFile(work->GetFilePath());
+      g.StoreSlotFromWorkFrame(s[m]);
+    }
+  }
+}
+
+// Resets the Y parameters that the group type does not use; the stored
+// summaries tell which print texts need it, so only those are loaded.
+void resetY(TFrame_Auswahl& g, bool keepLeadIn) {
+  TFrame_Drucktext* work = g.WorkFrames[0].get();
+  for (int i = 0; i < TFrame_Auswahl::SlotCount; ++i) {
+    const int s = g.FindSlotOfIndex(i);
+    if (s < 0) break;
+    const TFrameDrucktext* t = g.Thumbnails[s];
+    const bool clean = t->SpacingY == 0 && t->LeadOutY == 0 && t->PrintCountY == 1 && (keepLeadIn || t->LeadInY == 0);
+    if (clean || !loadInto(g, 0, s)) continue;
+    work->SetParametersY(keepLeadIn ? -1 : 0, 0, 0, 1);
+    work->UpdateParameterChecksum();
+    saveReloadStore(g, s);
+  }
+}
+
+// The print texts of the group as the new type needs them; false for a type
+// outside the six.
+bool convertForType(TFrame_Auswahl& g, int type, int previous) {
+  const auto was = [previous](std::initializer_list<int> types) {
+    for (int t : types)
+      if (t == previous) return true;
+    return false;
+  };
+  if (previous == 0 && (type == 30 || type == 40)) convertFromSingles(g, TFrame_Auswahl::UnitSize(type));
+  switch (type) {
+    case 0:
+      if (!was({0, 50})) resetY(g, false);
+      return true;
+    case 10: return true;
+    case 20:
+      if (!was({20, 30, 40})) resetY(g, true);
+      return true;
+    case 30:
+    case 40:
+      if (!was({20, 30, 40})) resetY(g, true);
+      if (previous != type) alignUnits(g, TFrame_Auswahl::UnitSize(type));
+      return true;
+    case 50:
+      if (!was({0, 50})) resetY(g, false);
+      if (previous != 50) alignUnits(g, 2);
+      return true;
+    default: return false;
+  }
+}
+
+// Which paste entries of the Werkzeug menu the group type offers.
+void showPasteEntries(int type) {
+  const int column = type / 10;
+  if (type % 10 != 0 || column < 0 || column > 5) return;
+  struct Row {
+    const char* items[3];
+    bool visible[6];
+  };
+  static const Row rows[] = {
+      {{"BearbeitenEinfuegenObjekte2", "BearbeitenEinfuegenObjekteK1", "BearbeitenEinfuegenObjekteK2"},
+       {false, false, false, true, true, true}},
+      {{"BearbeitenEinfuegenObjekteK3", "BearbeitenEinfuegenObjekteK4", nullptr},
+       {false, false, false, false, true, false}},
+      {{"BearbeitenEinfuegenParameter2", "BearbeitenEinfuegenParameterX", "BearbeitenEinfuegenParameterY"},
+       {false, true, true, true, true, false}},
+      {{"BearbeitenEinfuegenParameterXWarten", nullptr, nullptr}, {false, false, true, true, true, false}},
+      {{"BearbeitenEinfuegenAlle2", "BearbeitenEinfuegenAlleParameterX", "BearbeitenEinfuegenAlleParameterY"},
+       {false, true, true, true, true, false}},
+      {{"BearbeitenEinfuegenAlleParameterXWarten", nullptr, nullptr}, {false, false, true, true, true, false}},
+  };
+  for (const Row& r : rows)
+    for (const char* name : r.items)
+      if (name)
+        if (QAction* a = mainItem(name)) a->setVisible(r.visible[column]);
+}
+
+}  // namespace
+
+void TFrame_Auswahl::SetView(int view, int groupType, int parameterView, int dateView) {
+  try {
+    if (view >= 0) View = view;
+    if (groupType >= 0) {
+      PreviousGroupType = GroupType;
+      GroupType = groupType;
+    }
+    if (parameterView >= 0) ParameterView = parameterView;
+    if (dateView >= 0) DateView = dateView;
+    HideAllSlots();
+    if (!convertForType(*this, GroupType, PreviousGroupType)) return;
+    // The conversion is done once: a later zoom or view change must not
+    // rewrite the group's print texts behind the user's back.
+    PreviousGroupType = GroupType;
+    for (int i = 0; i < SlotCount; ++i) {
+      const int s = FindSlotOfIndex(i);
+      if (s < 0) break;
+      RefreshSlotImage(s);
+    }
+    showPasteEntries(GroupType);
+    LayoutSlots();
+  } catch (...) {
+  }
+}
+
+void TFrame_Auswahl::SetZoom(int percent) {
+  try {
+    Zoom = percent;
+    SetView(-1, -1, -1, -1);
+  } catch (...) {
+  }
+}
+
+// ------------------------------------------------------------------ layouts
+
+namespace {
+
+struct TypeLayout {
+  int unit;
+  int parameterCode, dateCode;
+};
+
+bool typeLayout(int type, TypeLayout& out) {
+  switch (type) {
+    case 0: out = {1, 1, 1}; return true;
+    case 10: out = {1, 2, 2}; return true;
+    case 20: out = {1, 3, 3}; return true;
+    case 30: out = {2, 4, 4}; return true;
+    case 40: out = {4, 5, 5}; return true;
+    case 50: out = {2, 1, 4}; return true;
+    default: return false;
+  }
+}
+
+// Writes the unit's values into the parameter panel of its first member.
+void fillPanel(TFrame_Auswahl& g, TFrameParameter* p, const int* members, int unit) {
+  const int type = g.GroupType;
+  const TFrameDrucktext* t = g.Thumbnails[members[0]];
+  const QString* d = t->DisplayTexts;
+  const QString dash = QStringLiteral("-");
+  const QString tab = editorCaption("TabSheet_Parameter", QStringLiteral("Parameter"));
+  const QString total = QStringLiteral("Gesamtlänge");
+  const auto title = [&](const char* axis, const QString& length) {
+    return QStringLiteral("%1 %2 (%3 %4)").arg(tab, QString::fromLatin1(axis), total, length);
+  };
+
+  setLabel(p, QStringLiteral("Panel_ShowParameterXTitel"), title("X", d[8]));
+  for (const char* name : {"Label_Vorlauf", "Label_DrucktextLaenge", "Label_Abstand", "Label_Anzahl", "Label_Nachlauf",
+                           "Label_Lage", "Label_WartepositionLinks", "Label_WartepositionRechts"}) {
+    QLabel* l = p->Value(QString::fromLatin1(name));
+    if (l) l->setText(editorCaption(name, l->text()));
+  }
+  setLabel(p, QStringLiteral("Label_VorlaufWert"), d[0]);
+  setLabel(p, QStringLiteral("Label_DrucktextLaengeWert"), d[1]);
+  setLabel(p, QStringLiteral("Label_AbstandWert"), d[2]);
+  setLabel(p, QStringLiteral("Label_AnzahlWert"), d[4]);
+  setLabel(p, QStringLiteral("Label_NachlaufWert"), d[3]);
+  setLabel(p, QStringLiteral("Label_LageWert"), d[5]);
+  const bool waits = type != 0 && type != 10;
+  setLabel(p, QStringLiteral("Label_WartepositionLinksWert"), waits ? d[6] : dash);
+  setLabel(p, QStringLiteral("Label_WartepositionRechtsWert"), waits ? d[7] : dash);
+
+  if (unit == 1) {
+    setLabel(p, QStringLiteral("Panel_ShowParameterX2Titel"), title("X", d[14]));
+    for (const char* name :
+         {"Label_Vorlauf2", "Label_DrucktextLaenge2", "Label_Abstand2", "Label_Anzahl2", "Label_Nachlauf2"}) {
+      QLabel* l = p->Value(QString::fromLatin1(name));
+      if (l) l->setText(editorCaption(name, l->text()));
+    }
+    setLabel(p, QStringLiteral("Label_Vorlauf2Wert"), d[9]);
+    setLabel(p, QStringLiteral("Label_DrucktextLaenge2Wert"), d[10]);
+    setLabel(p, QStringLiteral("Label_Abstand2Wert"), d[11]);
+    setLabel(p, QStringLiteral("Label_Anzahl2Wert"), d[13]);
+    setLabel(p, QStringLiteral("Label_Nachlauf2Wert"), d[12]);
+  }
+
+  setLabel(p, QStringLiteral("Panel_ShowParameterYTitel"), title("Y", d[19]));
+  for (const char* name : {"Label_VorlaufZ", "Label_AbstandZ", "Label_AnzahlZ", "Label_NachlaufZ"}) {
+    QLabel* l = p->Value(QString::fromLatin1(name));
+    if (l) l->setText(editorCaption(name, l->text()));
+  }
+  QString y[4] = {dash, dash, dash, dash};  // Vorlauf, Abstand, Anzahl, Nachlauf
+  if (type == 10) y[0] = d[15], y[1] = d[16], y[2] = d[18], y[3] = d[17];
+  else if (type == 20 || type == 30 || type == 40) y[0] = d[15];
+  setLabel(p, QStringLiteral("Label_VorlaufZWert"), y[0]);
+  setLabel(p, QStringLiteral("Label_AbstandZWert"), y[1]);
+  setLabel(p, QStringLiteral("Label_AnzahlZWert"), y[2]);
+  setLabel(p, QStringLiteral("Label_NachlaufZWert"), y[3]);
+
+  const QString dateTitle = QStringLiteral("Datum Objekte");
+  if (QLabel* l = p->Value(QStringLiteral("Panel_ShowDatumTitel"))) l->setText(dateTitle);
+  else setLabel(p, QStringLiteral("Panel_DatumTitel"), dateTitle);
+  for (const char* name : {"Label_Format", "Label_Wechsel"}) {
+    QLabel* l = p->Value(QString::fromLatin1(name));
+    if (l) l->setText(editorCaption(name, l->text()));
+  }
+  setLabel(p, QStringLiteral("Label_Datierung"),
+           QStringLiteral("Datum + ") + editorCaption("Label_Offset", QStringLiteral("Offset:")));
+  for (int c = 0; c < 4; ++c) {
+    const TFrameDrucktext* member = c < unit ? g.Thumbnails[members[c]] : nullptr;
+    for (int r = 0; r < 4; ++r) {
+      const QString n = QString::number(4 * c + r + 1);
+      setLabel(p, QStringLiteral("Label_FormatWert") + n, member ? member->DisplayTexts[20 + r] : dash);
+      setLabel(p, QStringLiteral("Label_WechselWert") + n, member ? member->DisplayTexts[24 + r] : dash);
+      setLabel(p, QStringLiteral("Label_DatierungWert") + n, member ? member->DisplayTexts[28 + r] : dash);
+    }
+  }
+
+  const bool preview = g.View == 1 || g.View == 2;
+  const TColor white = 0xFFFFFF;
+  const auto& c = g.PreviewColours;
+  const auto pick = [&](int value, TColor colour) { return preview && value != 0 ? colour : white; };
+  setLabelColour(p, "Label_VorlaufWert", pick(t->LeadIn, c[0]));
+  setLabelColour(p, "Label_AbstandWert", pick(t->Spacing, c[2]));
+  setLabelColour(p, "Label_NachlaufWert", pick(t->LeadOut, c[3]));
+  for (const char* name : {"Label_DrucktextLaengeWert", "Label_AnzahlWert", "Label_LageWert"})
+    setLabelColour(p, name, preview ? c[1] : white);
+  setLabelColour(p, "Label_VorlaufZWert", pick(t->LeadInY, c[4]));
+  setLabelColour(p, "Label_AbstandZWert", pick(t->SpacingY, c[5]));
+  setLabelColour(p, "Label_NachlaufZWert", pick(t->LeadOutY, c[6]));
+}
+
+}  // namespace
+
+void TFrame_Auswahl::LayoutSlots() {
+  try {
+    TypeLayout type{};
+    if (!typeLayout(GroupType, type)) return;
+    const int u = type.unit;
+    const bool panels = ParameterView > 0 || DateView > 0;
+    int y = TopMargin;
+    int right = 0;
+    const auto place = [&](int slot, const QString& caption, int top, int bottom, int x, int atY) {
+      TFrameDrucktext* t = Thumbnails[slot];
+      t->SetNumberText(caption);
+      t->SetMargins(top, bottom, 4);
+      t->move(x, atY);
+      t->show();
+      right = std::max(right, x + t->width());
+      return t;
+    };
+    try {
+      for (int k = 0; k * u < SlotCount; ++k) {
+        int members[4] = {-1, -1, -1, -1};
+        bool complete = true;
+        for (int m = 0; m < u; ++m) {
+          members[m] = FindSlotOfIndex(k * u + m);
+          complete = complete && members[m] >= 0;
+        }
+        if (!complete) break;
+        const bool turned = View == 0 && Thumbnails[members[0]]->Orientation != 0;
+        const auto caption = [&](int m) {
+          return u == 1 ? QString::number(k + 1) : QStringLiteral("%1.%2").arg(k + 1).arg(m + 1);
+        };
+        if (u == 1) {
+          y += place(members[0], caption(0), 4, 4, LeftMargin, y)->height();
+        } else if (u == 2) {
+          const int upper = turned ? 1 : 0;
+          y += place(members[upper], caption(upper), 4, 0, LeftMargin, y)->height();
+          y += place(members[1 - upper], caption(1 - upper), 0, 4, LeftMargin, y)->height();
+        } else {
+          // Top left, bottom left, top right, bottom right.
+          static const int straight[4] = {0, 1, 2, 3};
+          static const int reversed[4] = {3, 2, 1, 0};
+          const int* at = turned ? reversed : straight;
+          TFrameDrucktext* topLeft = place(members[at[0]], caption(at[0]), 4, 0, LeftMargin, y);
+          const int lowerY = y + topLeft->height();
+          TFrameDrucktext* bottomLeft = place(members[at[1]], caption(at[1]), 0, 4, LeftMargin, lowerY);
+          const int rightX = LeftMargin + topLeft->width() + 10;
+          place(members[at[2]], caption(at[2]), 4, 0, rightX, y);
+          place(members[at[3]], caption(at[3]), 0, 4, rightX, lowerY);
+          y = lowerY + bottomLeft->height();
+        }
+        for (int m = 1; m < u; ++m) ParameterPanels[members[m]]->hide();
+        TFrameParameter* p = ParameterPanels[members[0]];
+        if (panels) {
+          p->SetLayout(ParameterView > 0 ? type.parameterCode : 0, DateView > 0 ? type.dateCode : 0);
+          p->move(LeftMargin, y);
+          fillPanel(*this, p, members, u);
+          p->show();
+          right = std::max(right, LeftMargin + p->width());
+          y += p->height() + 2 * Spacing;
+        } else {
+          p->hide();
+          y += Spacing;
+        }
+        update();
+      }
+    } catch (...) {
+    }
+    slotArea_->resize(std::max(right + LeftMargin, 1), std::max(y, 1));
+
+    if (Form_Main) {
+      const int n = CountUsedSlots();
+      Form_Main->Panel_Unten1->setText(groupTypeName(GroupType));
+      QString status;
+      if (GroupType == 30 || GroupType == 40) {
+        status = n == 0 ? QStringLiteral("0.0 / 0.0")
+                        : QStringLiteral("?.? / %1.%2").arg(n / u).arg(u);
+      } else {
+        status = n == 0 ? QStringLiteral("0 / 0") : QStringLiteral("? / %1").arg(n);
+      }
+      Form_Main->Panel_Unten2->setText(status);
+    }
+    // Shown before the current print text is chosen again, so that it can be
+    // scrolled into view.
+    ScrollBox_Auswahl->show();
+    if (CurrentSlot >= 0) SetCurrentSlot(CurrentSlot);
+  } catch (...) {
+  }
+}

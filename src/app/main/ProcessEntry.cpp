@@ -1,0 +1,190 @@
+#include "app/main/ProcessEntry.h"
+
+#include "app/main/StandIns.h"
+#include "app/main/UnitMain.h"
+#include "app/main/UnitMessage.h"
+#include "platform/MessageService.h"
+#include "platform/ThreadShutdown.h"
+
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+#include <vector>
+
+TForm_Paint* Form_Paint = nullptr;
+TForm_Formular* Form_Formular = nullptr;
+TFormServiceEthernetWindow* FormServiceEthernet = nullptr;
+TFormServiceComPort* FormServiceComPort = nullptr;
+TForm_Barcode* Form_Barcode = nullptr;
+TFormGruppeKonvertieren* FormGruppeKonvertieren = nullptr;
+TFormZaehlerSoll* FormZaehlerSoll = nullptr;
+TFormServiceDatum* FormServiceDatum = nullptr;
+TFormServiceEiererkennung* FormServiceEiererkennung = nullptr;
+TFormServiceDruckkopf50* FormServiceDruckkopf50 = nullptr;
+TFormServiceViveZuru50* FormServiceViveZuru50 = nullptr;
+TFormServiceKommunikation* FormServiceKommunikation = nullptr;
+TFormServiceRichtung* FormServiceRichtung = nullptr;
+TForm_Browser* Form_Browser = nullptr;
+TForm_Update* Form_Update = nullptr;
+TFormServiceGeraet* FormServiceGeraet = nullptr;
+TFormServiceAufstarten* FormServiceAufstarten = nullptr;
+TFormServiceZuordnung* FormServiceZuordnung = nullptr;
+TFormServiceRedeRada50* FormServiceRedeRada50 = nullptr;
+TFormServiceGeschwindigkeit* FormServiceGeschwindigkeit = nullptr;
+TFormServiceEinlauf* FormServiceEinlauf = nullptr;
+TFormServiceInterface* FormServiceInterface = nullptr;
+TFormServiceDruckqualitaetHorizontal* FormServiceDruckqualitaetHorizontal = nullptr;
+TFormServiceDruckqualitaetInfo* FormServiceDruckqualitaetInfo = nullptr;
+TFormServicePosition* FormServicePosition = nullptr;
+TFormServiceBedienteil* FormServiceBedienteil = nullptr;
+TFormServiceBedienung* FormServiceBedienung = nullptr;
+TFormServiceDuesenwahl* FormServiceDuesenwahl = nullptr;
+TFormServiceProgramme* FormServiceProgramme = nullptr;
+TFormServiceZeit* FormServiceZeit = nullptr;
+TFormServiceCounter* FormServiceCounter = nullptr;
+TForm_Editor* Form_Editor = nullptr;
+TFormFirmwareInstaller* FormFirmwareInstaller = nullptr;
+TFormServicePP* FormServicePP = nullptr;
+TForm_AnsichtEinstellen* Form_AnsichtEinstellen = nullptr;
+TForm_AssistentDruckersuchen* Form_AssistentDruckersuchen = nullptr;
+TForm_UploadDT* Form_UploadDT = nullptr;
+TAbortDialog* AbortDialog = nullptr;
+TFormRapport* FormRapport = nullptr;
+TForm_Sprachen* Form_Sprachen = nullptr;
+TFormServiceModusRivezu50* FormServiceModusRivezu50 = nullptr;
+TFormInfo* FormInfo = nullptr;
+TForm_Font* Form_Font = nullptr;
+
+namespace {
+
+struct Created {
+  QString name;
+  std::function<void()> destroy;
+};
+std::vector<Created> gCreated;
+
+template <typename T>
+void create(T*& global, const char* name) {
+  global = new T();
+  gCreated.push_back({QString::fromLatin1(name), [&global] {
+                        delete global;
+                        global = nullptr;
+                      }});
+}
+
+}  // namespace
+
+void CreateWindows() {
+  DestroyWindows();
+  try {
+    // The main window sets the global itself before its constructor body
+    // runs, so the frames and every later window may use it.
+    new TForm_Main();
+    gCreated.push_back({QStringLiteral("Form_Main"), [] { delete Form_Main; }});
+    create(Form_Paint, "Form_Paint");
+    create(Form_Formular, "Form_Formular");
+    create(Form_ZipUnzip, "Form_ZipUnzip");
+    create(Form_FileDialog, "Form_FileDialog");
+    // Ctrl+P in the file list prints the dialog, with PrintScreen's tag 1 meanwhile.
+    TForm_FileDialog::PrintFormSnapshot = [](QWidget* dialog) {
+      if (!Form_Main) return;
+      QAction* tag = Form_Main->Item(QStringLiteral("PrintScreen"));
+      TForm_Main::SetTag(tag, 1);
+      try {
+        Form_Main->PrintFormSnapshot(dialog);
+      } catch (...) {
+        TForm_Main::SetTag(tag, 0);
+        throw;
+      }
+      TForm_Main::SetTag(tag, 0);
+    };
+    create(FormServiceEthernet, "FormServiceEthernet");
+    create(FormServiceComPort, "FormServiceComPort");
+    create(Form_Barcode, "Form_Barcode");
+    TForm_Barcode::PrintFormSnapshot = TForm_FileDialog::PrintFormSnapshot;
+    TForm_Barcode::ShowHelp = [] {
+      if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(nullptr);
+    };
+    TForm_Barcode::MainWindow = []() -> QWidget* { return Form_Main; };
+    TForm_Barcode::FormColour = [] { return Form_Main ? Form_Main->FormColour : QColor(); };
+    create(FormGruppeKonvertieren, "FormGruppeKonvertieren");
+    create(FormZaehlerSoll, "FormZaehlerSoll");
+    create(FormServiceDatum, "FormServiceDatum");
+    create(FormServiceEiererkennung, "FormServiceEiererkennung");
+    create(FormServiceDruckkopf50, "FormServiceDruckkopf50");
+    create(FormServiceViveZuru50, "FormServiceViveZuru50");
+    create(FormServiceKommunikation, "FormServiceKommunikation");
+    create(FormServiceRichtung, "FormServiceRichtung");
+    create(Form_Browser, "Form_Browser");
+    create(Form_Update, "Form_Update");
+    create(FormServiceGeraet, "FormServiceGeraet");
+    create(FormServiceAufstarten, "FormServiceAufstarten");
+    create(FormServiceZuordnung, "FormServiceZuordnung");
+    create(FormServiceRedeRada50, "FormServiceRedeRada50");
+    create(FormServiceGeschwindigkeit, "FormServiceGeschwindigkeit");
+    create(FormServiceEinlauf, "FormServiceEinlauf");
+    create(FormServiceInterface, "FormServiceInterface");
+    create(FormServiceDruckqualitaetHorizontal, "FormServiceDruckqualitaetHorizontal");
+    create(FormServiceDruckqualitaetInfo, "FormServiceDruckqualitaetInfo");
+    create(FormServicePosition, "FormServicePosition");
+    create(FormServiceBedienteil, "FormServiceBedienteil");
+    create(FormServiceBedienung, "FormServiceBedienung");
+    create(FormServiceDuesenwahl, "FormServiceDuesenwahl");
+    create(FormServiceProgramme, "FormServiceProgramme");
+    create(FormServiceZeit, "FormServiceZeit");
+    create(FormServiceCounter, "FormServiceCounter");
+    create(Form_Editor, "Form_Editor");
+    create(FormFirmwareInstaller, "FormFirmwareInstaller");
+    create(FormServicePP, "FormServicePP");
+    create(Form_AnsichtEinstellen, "Form_AnsichtEinstellen");
+    create(Form_AssistentDruckersuchen, "Form_AssistentDruckersuchen");
+    create(Form_UploadDT, "Form_UploadDT");
+    create(AbortDialog, "AbortDialog");
+    create(FormRapport, "FormRapport");
+    create(FormMessage, "FormMessage");
+    create(Form_Sprachen, "Form_Sprachen");
+    create(FormServiceModusRivezu50, "FormServiceModusRivezu50");
+    create(FormInfo, "FormInfo");
+    create(Form_Font, "Form_Font");
+  } catch (...) {
+    DestroyWindows();
+    throw;
+  }
+}
+
+void DestroyWindows() {
+  while (!gCreated.empty()) {
+    Created c = std::move(gCreated.back());
+    gCreated.pop_back();
+    c.destroy();
+  }
+}
+
+QStringList CreatedWindowNames() {
+  QStringList names;
+  for (const Created& c : gCreated) names.append(c.name);
+  return names;
+}
+
+int RunProcess(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Rivezu50"));
+  QApplication::setApplicationDisplayName(platform::kAppCaption);
+  int code = 0;
+  try {
+    CreateWindows();
+    Form_Main->show();
+    app.exec();
+  } catch (const ProcessExit& e) {
+    code = e.code;
+  } catch (const std::exception& e) {
+    platform::ShowMessage(platform::MessageKind::Error, QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    platform::ShowMessage(platform::MessageKind::Error, QString());
+  }
+  // Threads still running must end before the application object does.
+  platform::StopRegisteredThreads(3000);
+  DestroyWindows();
+  return code;
+}

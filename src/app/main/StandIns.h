@@ -1,0 +1,123 @@
+#pragma once
+// Windows of subsystems that are not built yet: small stand-ins with their
+// class and global names, so the process entry creates every window in its
+// order and later subsystems can replace them one by one.
+#include <QWidget>
+
+#include <array>
+
+class StandInWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit StandInWindow(const char* globalName);
+};
+
+#define RIVEZU50_STAND_IN(Class, Global)                     \
+  class Class : public StandInWindow {                       \
+   public:                                                   \
+    Class() : StandInWindow(#Global) {}                      \
+  };                                                         \
+  extern Class* Global;
+
+// The zip service is a plain class (worker threads use it).
+#include "model/UnitZipUnzip.h"
+#include "printers/Unitservicecomport.h"
+
+extern TFormServiceComPort* FormServiceComPort;
+// The file dialog is built (its global is defined with it).
+#include "files/TForm_FileDialog.h"
+// The group type dialog is built (its global stays with the process entry).
+#include "app/group/UnitGruppeKonvertieren.h"
+// The barcode window is built (its global is defined with the others).
+#include "editors/Unitbarcode.h"
+// The counter target dialog is built.
+#include "app/counters/UnitZaehlerSoll.h"
+// The firmware installer is built (its global is defined with the others).
+#include "app/firmware/UnitFirmwareInstaller.h"
+// The printer-search wizard is built.
+#include "app/printers/UnitAssistentDruckersuchen.h"
+
+// The paint editor is built.
+#include "app/editors/UnitPaint.h"
+// The language-file loader is built.
+#include "app/language/UnitSprachen.h"
+
+// The network transport class of the printer link is TFormServiceEthernet;
+// its window keeps the global name under another class name.
+RIVEZU50_STAND_IN(TFormServiceEthernetWindow, FormServiceEthernet)
+RIVEZU50_STAND_IN(TFormServiceDatum, FormServiceDatum)
+RIVEZU50_STAND_IN(TFormServiceEiererkennung, FormServiceEiererkennung)
+RIVEZU50_STAND_IN(TFormServiceDruckkopf50, FormServiceDruckkopf50)
+RIVEZU50_STAND_IN(TFormServiceViveZuru50, FormServiceViveZuru50)
+RIVEZU50_STAND_IN(TFormServiceKommunikation, FormServiceKommunikation)
+RIVEZU50_STAND_IN(TFormServiceRichtung, FormServiceRichtung)
+RIVEZU50_STAND_IN(TFormServiceGeraet, FormServiceGeraet)
+RIVEZU50_STAND_IN(TFormServiceAufstarten, FormServiceAufstarten)
+RIVEZU50_STAND_IN(TFormServiceZuordnung, FormServiceZuordnung)
+RIVEZU50_STAND_IN(TFormServiceRedeRada50, FormServiceRedeRada50)
+RIVEZU50_STAND_IN(TFormServiceGeschwindigkeit, FormServiceGeschwindigkeit)
+RIVEZU50_STAND_IN(TFormServiceEinlauf, FormServiceEinlauf)
+RIVEZU50_STAND_IN(TFormServiceInterface, FormServiceInterface)
+RIVEZU50_STAND_IN(TFormServiceDruckqualitaetHorizontal, FormServiceDruckqualitaetHorizontal)
+RIVEZU50_STAND_IN(TFormServiceDruckqualitaetInfo, FormServiceDruckqualitaetInfo)
+RIVEZU50_STAND_IN(TFormServicePosition, FormServicePosition)
+RIVEZU50_STAND_IN(TFormServiceBedienteil, FormServiceBedienteil)
+RIVEZU50_STAND_IN(TFormServiceBedienung, FormServiceBedienung)
+RIVEZU50_STAND_IN(TFormServiceDuesenwahl, FormServiceDuesenwahl)
+RIVEZU50_STAND_IN(TFormServiceProgramme, FormServiceProgramme)
+RIVEZU50_STAND_IN(TFormServiceZeit, FormServiceZeit)
+RIVEZU50_STAND_IN(TFormServiceCounter, FormServiceCounter)
+RIVEZU50_STAND_IN(TForm_Editor, Form_Editor)
+RIVEZU50_STAND_IN(TFormServicePP, FormServicePP)
+// The raw raster viewer is built.
+#include "app/printers/UnitUploadDT.h"
+RIVEZU50_STAND_IN(TFormRapport, FormRapport)
+RIVEZU50_STAND_IN(TFormInfo, FormInfo)
+RIVEZU50_STAND_IN(TForm_Font, Form_Font)
+
+// The quick-edit form is built.
+#include "app/printers/UnitFormular.h"
+
+// The layout settings window is built.
+#include "app/printers/UnitAnsichtEinstellen.h"
+
+class TForm_Browser : public StandInWindow {
+ public:
+  TForm_Browser() : StandInWindow("Form_Browser") {}
+  // Pauses the background thread of the browser (none yet).
+  void SuspendThread() {}
+  // Reads the two base addresses from the local address file "URL.BRW" of
+  // the browser folder (line 0 "1", line 1 mail, line 2 shop); 0 when read,
+  // -1 otherwise (both addresses are then empty).
+  int WaitForUrls();
+  // Sets the caption and opens base address + query in the desktop's web
+  // browser; an empty base address opens nothing.
+  void OpenPage(const QString& caption, const QString& baseUrl, const QString& query);
+  QString MailBaseUrl;
+  QString ShopBaseUrl;
+  // The last address handed to the desktop (tests read it).
+  QString LastOpenedUrl;
+};
+extern TForm_Browser* Form_Browser;
+
+class TForm_Update : public StandInWindow {
+ public:
+  TForm_Update() : StandInWindow("Form_Update") {}
+  bool UpdateReady = false;
+  bool InstallAgreed = false;
+  void AskInstall() {}
+  void RunInstaller() {}
+};
+extern TForm_Update* Form_Update;
+
+// The operating-mode dialog is built.
+#include "app/service/UnitServiceModus.h"
+
+// The print-cancel window of the image printing.
+class TAbortDialog : public StandInWindow {
+ public:
+  TAbortDialog();
+};
+extern TAbortDialog* AbortDialog;
+
+#undef RIVEZU50_STAND_IN

@@ -1,0 +1,334 @@
+#pragma once
+// The main window: page buttons on the left, the caption strips on top, the
+// five page frames in the middle and the status bar at the bottom.
+#include "app/main/StandInFrames.h"
+#include "app/main/UnitStartup.h"
+#include "platform/SingleInstance.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QDateTime>
+#include <QStringList>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class QToolButton;
+
+class ClickLabel;
+class Thread_ExportGruppe;
+class Thread_ImportGruppe;
+struct GroupExchangeUi;
+
+// Thrown where the program must end with the given exit code; the process
+// entry catches it and returns the code.
+struct ProcessExit {
+  int code;
+};
+
+class TForm_Main : public QWidget {
+  Q_OBJECT
+ public:
+  // Ends with ProcessExit{-1} on a refusal (second instance, screen not at
+  // 96 DPI), when the group panel cannot start or the start-up thread cannot
+  // be created.
+  explicit TForm_Main(QWidget* owner = nullptr);
+  ~TForm_Main() override;
+
+  platform::SingleInstance InstanceMutex;
+  QColor FormColour;
+  QColor PageColour;
+  QStringList PathTable;
+  QStringList UiTexts;
+  TFrame_Auswahl* FrameAuswahl = nullptr;
+  TFrame_Bearbeiten* FrameBearbeiten = nullptr;
+  TFrame_Drucker* FrameDrucker = nullptr;
+  TFrame_Service* FrameService = nullptr;
+  TFrame_Zaehler* FrameZaehler = nullptr;
+  Thread_Startup* StartupThread = nullptr;
+
+  static QStringList DefaultUiTexts();
+  // The texts of the start refusals.
+  static QString DpiRefusalText();
+
+  // ---- pages
+  void SpeedButton_GruppenClick(QObject* sender);
+  void SpeedButton_DruckerClick(QObject* sender);
+  void SpeedButton_ZaehlerClick(QObject* sender);
+  void SpeedButton_ServiceClick(QObject* sender);
+
+  // ---- input
+  void FormKeyDown(QObject* sender, int key, Qt::KeyboardModifiers shift);
+  // Returns true when the wheel step was taken (the event is then handled).
+  bool FormMouseWheelDown(QObject* sender, Qt::KeyboardModifiers shift);
+  bool FormMouseWheelUp(QObject* sender, Qt::KeyboardModifiers shift);
+
+  // ---- clock
+  void Timer_DatumTimer(QObject* sender);
+  // The clock reads the time through this (tests put a fixed clock here).
+  std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+  static QString DateText(const QDateTime& t);
+  static QString TimeText(const QDateTime& t);
+
+  // ---- close; true when the window may close
+  bool FormClose();
+
+  // ---- menus of the left column and the status bar
+  void Label_LinksObenClick(QObject* sender);
+  void SpeedButton_HilfeClick(QObject* sender);
+  void Panel_Unten1MouseDown(Qt::MouseButton button);
+  void Label_Unten2lMouseDown(Qt::MouseButton button);
+  void Label_Unten2rMouseDown(Qt::MouseButton button);
+  void Panel_Unten3MouseDown(Qt::MouseButton button);
+  void Label_Unten4lMouseDown(Qt::MouseButton button);
+  void Label_Unten4rMouseDown(Qt::MouseButton button);
+  void Panel_Unten5MouseDown(Qt::MouseButton button);
+  void Panel_LinksUntenMouseDown(Qt::MouseButton button);
+
+  // ---- group commands
+  void CloseGroup();
+  void NewGroup();
+  int OpenGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
+  int SaveGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
+  void DrucktextgruppeLadenNeuClick(QObject* sender);
+  void DrucktextgruppeLadenLadenClick(QObject* sender);
+  void DrucktextgruppeSpeichernSpeichernClick(QObject* sender);
+  void DrucktextgruppeSpeichernSpeichernUnterClick(QObject* sender);
+  void SpeedButton_DrucktextgruppeSpeichernClick(QObject* sender);
+  void DrucktextgruppeSchliessenJaClick(QObject* sender);
+  void DrucktextgruppeSchliessenNeinClick(QObject* sender);
+  // Shows the prepared file dialog modally and returns its result; tests
+  // put a scripted choice here.
+  std::function<int()> ShowFileDialog;
+  // Asks before unsaved changes of the open group are dropped; true = go on.
+  bool ConfirmDropUnsaved();
+
+  // ---- write protection
+  void ActivateWriteProtection();
+  void DeactivateWriteProtection();
+  void Lock_EntfernenClick(QObject* sender);
+  // Single-line password entry (typed text hidden); false on Cancel. Tests
+  // put a scripted answer here.
+  std::function<bool(const QString& title, const QString& prompt, QString& answer)> PasswordQuery;
+
+  // ---- recent groups
+  void LoadRecentGroups();
+  void SaveRecentGroups();
+  void CompactRecentGroups();
+  void PushRecentGroup(const QString& path);
+  void RemoveRecentGroup(const QString& path);
+  void ClearRecentGroups();
+  int CountRecentGroups();
+  void OeffnenLastClick(int n);
+  void OeffnenLoeschenClick(QObject* sender);
+
+  // ---- services of other Parts, as stand-ins where those are not built
+  void LoadWindowSettings();
+  void SaveWindowSettings();
+  void KonvertierenClick(QObject* sender);
+  void Lock_OnClick(QObject* sender);
+  void Lock_OffClick(QObject* sender);
+  void MenuItem_AnsichtTyp1Click(QObject* sender);
+  void MenuItem_AnsichtTyp2Click(QObject* sender);
+  void ZoomClick(QAction* item);
+  void PrintScreenClick(QObject* sender);
+  // Prints a picture of the window (reports and printing are not built yet).
+  void PrintFormSnapshot(QWidget* form);
+  // Ctrl+P prints a picture of the dialog (the tag of PrintScreen is 1
+  // meanwhile), F1 opens the user manual.
+  static void InstallDialogKeys(QWidget* dialog);
+  void PrintRapportClick(QObject* sender);
+  void PopupMenu_Hilfe_HilfeClick(QObject* sender);
+  void BearbeitenHinzufgenDrucktextClick(QObject* sender);
+  void BearbeitenEntfernenClick(QObject* sender);
+  void BearbeitenKopierenClick(QObject* sender);
+  void BearbeitenAusschneidenClick(QObject* sender);
+  void BearbeitenEinfuegenClick(QObject* sender);
+  void BearbeitenEinfuegenAlleParameterClick(QObject* sender);
+  void BearbeitenBearbeitenClick(QObject* sender);
+
+  // ---- edit commands of the tool menu (UnitMainEdit.cpp)
+  void BearbeitenLeerenClick(QObject* sender);
+  void BearbeitenEinfuegenObjekteClick(QObject* sender);
+  void BearbeitenEinfuegenObjekteK1Click(QObject* sender);
+  void BearbeitenEinfuegenObjekteK2Click(QObject* sender);
+  void BearbeitenEinfuegenObjekteK3Click(QObject* sender);
+  void BearbeitenEinfuegenObjekteK4Click(QObject* sender);
+  void BearbeitenEinfuegenParameterClick(QObject* sender);
+  void BearbeitenEinfuegenParameterXClick(QObject* sender);
+  void BearbeitenEinfuegenParameterXWartenClick(QObject* sender);
+  void BearbeitenEinfuegenParameterYClick(QObject* sender);
+  void BearbeitenEinfuegenAlleClick(QObject* sender);
+  void BearbeitenEinfuegenAlleObjekteClick(QObject* sender);
+  void BearbeitenEinfuegenAlleParameterXClick(QObject* sender);
+  void BearbeitenEinfuegenAlleParameterXWartenClick(QObject* sender);
+  void BearbeitenEinfuegenAlleParameterYClick(QObject* sender);
+  // The nine paste items follow the clipboard: all on after a good copy or
+  // cut, all off after a failed one.
+  void SetPasteItemsEnabled(bool enabled);
+  // Lays the editor's parameter tab out for the group type.
+  void LayoutParameterTab(int groupType);
+  // In place of the group panel's clipboard operations (each 0 on success)
+  // when set; tests put fakes here.
+  struct GroupClipboardOps {
+    std::function<int()> CopyCurrent;
+    std::function<int()> CutCurrent;
+    std::function<int(int mode)> PasteIntoCurrent;
+    std::function<int(unsigned head)> PasteElementsOfHead;
+    std::function<int(int mode)> PasteIntoAll;
+    std::function<QString()> GetCurrentNumberText;
+  };
+  GroupClipboardOps GroupClipboard;
+  // Shows a window modally and returns its result; tests put a stand-in here.
+  std::function<int(QWidget* window)> ShowModal;
+  int ShowWindowModal(QWidget* window);
+
+  // ---- view, zoom, grid, crosshair and element export (UnitMainView.cpp)
+  void MenuItem_AnsichtParameterClick(QObject* sender);
+  void MenuItem_AnsichtDatumClick(QObject* sender);
+  void MenuItem_Zoom400Click(QObject* sender);
+  void MenuItem_Zoom200Click(QObject* sender);
+  void MenuItem_Zoom150Click(QObject* sender);
+  void MenuItem_Zoom100Click(QObject* sender);
+  void MenuItem_Zoom75Click(QObject* sender);
+  void MenuItem_Zoom50Click(QObject* sender);
+  void MenuItem_Zoom25Click(QObject* sender);
+  void MenuItem_Zoom10Click(QObject* sender);
+  void SpeedButton_Raster1Click(QObject* sender);
+  void SpeedButton_Raster2Click(QObject* sender);
+  void SpeedButton_Raster3Click(QObject* sender);
+  void SpeedButton_FadenkreuzClick(QObject* sender);
+  void SpeedButton_ExportierenClick(QObject* sender);
+
+  // ---- general and help menus, shop (UnitMainHelp.cpp)
+  void BedienungsmodusClick(QObject* sender);
+  void SpracheClick(QObject* sender);
+  void PopupMenu_Hilfe_SupportClick(QObject* sender);
+  void PopupMenu_Hilfe_EmailClick(QObject* sender);
+  void PopupMenu_Hilfe_InfoClick(QObject* sender);
+  void SpeedButton_KaufenClick(QObject* sender);
+  // "&Sprache=DE", "&Sprache=EN" or "&Sprache=FR" for the language label.
+  static QString LanguageQueryPart(const QString& languageLabel);
+  // The query of the maker's mail and shop pages.
+  QString MakerPageQuery() const;
+
+  // ---- group export and import; the fields refer to the last thread started
+  void DrucktextgruppeExportierenNachClick(QObject* sender);
+  void DrucktextgruppeImportierenClick(QObject* sender);
+  Thread_ExportGruppe* ExportThread = nullptr;
+  Thread_ImportGruppe* ImportThread = nullptr;
+
+  // True between showing and hiding; read by the start-up thread.
+  bool VisibleFlag() const { return visibleFlag_.load(); }
+
+  // ---- regions and controls
+  QWidget* Panel_Links = nullptr;
+  QWidget* Panel_LinksOben = nullptr;
+  ClickLabel* Label_LinksOben = nullptr;
+  QWidget* Panel_ObenTop = nullptr;
+  QLabel* Label_Gruppenname = nullptr;
+  QToolButton* SpeedButton_DrucktextgruppeSpeichern = nullptr;
+  QWidget* Panel_ObenElse = nullptr;
+  QLabel* Label_ObenElse = nullptr;
+  QWidget* Panel_Bearbeiten1 = nullptr;
+  QToolButton* SpeedButton_Exportieren = nullptr;
+  QWidget* Panel_Bearbeiten2 = nullptr;
+  QToolButton* SpeedButton_Raster1 = nullptr;
+  QToolButton* SpeedButton_Raster2 = nullptr;
+  QToolButton* SpeedButton_Raster3 = nullptr;
+  QToolButton* SpeedButton_Fadenkreuz = nullptr;
+  QWidget* Panel_Mitte = nullptr;
+  ClickLabel* Panel_LinksUnten = nullptr;
+  ClickLabel* Panel_Unten1 = nullptr;
+  QLabel* Panel_Unten2 = nullptr;
+  ClickLabel* Label_Unten2l = nullptr;
+  ClickLabel* Label_Unten2r = nullptr;
+  ClickLabel* Panel_Unten3 = nullptr;
+  QLabel* Panel_Unten4 = nullptr;
+  ClickLabel* Label_Unten4l = nullptr;
+  ClickLabel* Label_Unten4r = nullptr;
+  ClickLabel* Panel_Unten5 = nullptr;
+  QFrame* Panel_DruckerSuchen = nullptr;
+  QLabel* Label_DruckerSuchen = nullptr;
+  QProgressBar* ProgressBar_DruckerSuchen = nullptr;
+  QToolButton* SpeedButton_Gruppen = nullptr;
+  QToolButton* SpeedButton_Drucker = nullptr;
+  QToolButton* SpeedButton_Zaehler = nullptr;
+  QToolButton* SpeedButton_Service = nullptr;
+  QWidget* ShapeDaten = nullptr;
+  QWidget* ShapePrinter = nullptr;
+  QWidget* ShapeZaehler = nullptr;
+  QWidget* ShapePC = nullptr;
+  QToolButton* SpeedButton_Hilfe = nullptr;
+  QToolButton* SpeedButton_Kaufen = nullptr;
+  QLabel* Label_SizeXCOM = nullptr;
+  QLabel* Label_MengeXCOM = nullptr;
+  QLabel* Image_Markiert = nullptr;
+  QLabel* Image_Unmarkiert = nullptr;
+  QTimer* Timer_Datum = nullptr;
+
+  QMenu* PopupMenu_Algemein = nullptr;
+  QMenu* PopupMenu_Hilfe = nullptr;
+  QMenu* PopupMenu_AuswahlGruppeLaden = nullptr;
+  QMenu* PopupMenu_AuswahlGruppeSpeichern = nullptr;
+  QMenu* PopupMenu_AuswahlBearbeiten = nullptr;
+  QMenu* PopupMenu_Vorschau = nullptr;
+  QMenu* PopupMenu_Lock = nullptr;
+  QMenu* PopupMenu_AuswahlGruppeSchliessen = nullptr;
+  QMenu* PopupMenu_Leer = nullptr;
+  // Menu items by their names (tags are the property "Tag").
+  QAction* Item(const QString& name) const;
+  static int Tag(const QObject* o);
+  static void SetTag(QObject* o, int tag);
+  void SetTicked(QAction* item, bool ticked);
+  // The zoom items from 10 % to 400 %.
+  QList<QAction*> ZoomItems() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void resetGroupProtection();
+  void buildRegions();
+  void buildMenus();
+  void layoutRegions();
+  void switchPage(int page);
+  void refuse(const QString& text);
+  bool commandRefused();
+  GroupExchangeUi exchangeUi(const QString& caption);
+  void showProtectionState();
+  void setHomeAndBrowse(unsigned index, const QString& caption, const QString& path);
+  bool groupTypeFolder(int groupType, QString& caption, QString& path, int& homeIndex) const;
+  bool secretMatches(const QString& entry) const;
+  // Edit command guards (UnitMainEdit.cpp); each true when the command may go on.
+  bool editUnlocked();
+  int copyCurrent();
+  int cutCurrent();
+  bool editCountRule();
+  bool editEnsurePrintText();
+  void editDone(bool refreshNew);
+  void pasteIntoCurrent(QObject* sender, const char* guardItem, int mode, int head);
+  void pasteIntoAll(const char* guardItem, int mode);
+  void reselectCurrent();
+  void zoomTo(int percent);
+  void rasterClick(QToolButton* button, int step);
+  void openMakerPage(const QString& caption, bool shop);
+  bool queryPassword(int titleEntry, QString& entry);
+  QString lastDateText_;
+  QPointer<Thread_Startup> startupGuard_;
+  std::atomic<bool> visibleFlag_{false};
+};
+
+extern TForm_Main* Form_Main;

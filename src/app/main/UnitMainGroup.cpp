@@ -1,0 +1,393 @@
+// Group commands of the main window: new, open, save, save as and close, the
+// write protection of the open group and the list of recent groups.
+#include "app/group/UnitAuswahl.h"
+#include "app/group/UnitGruppeKonvertieren.h"
+#include "app/main/UnitMain.h"
+#include "files/TForm_FileDialog.h"
+#include "platform/DataRoot.h"
+#include "platform/MessageService.h"
+#include "platform/Settings.h"
+#include "platform/TextList.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+#include "app/main/ClickLabel.h"
+
+namespace {
+
+constexpr quint32 kGroupButtonMask = 0x3FF7F;
+constexpr quint32 kFoldersAndFiles = 96;
+
+QString withoutTrailingSlash(QString path) {
+  while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+  return path;
+}
+
+void errorBeep() { platform::Beep(platform::BeepKind::Error); }
+
+// The typed text stays hidden: a password must not be read off the screen.
+bool askPassword(const QString& title, const QString& prompt, QString& answer) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(Form_Main, title, prompt, QLineEdit::Password, QString(), &ok);
+  if (ok) answer = text;
+  return ok;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ group commands
+
+bool TForm_Main::groupTypeFolder(int groupType, QString& caption, QString& path, int& homeIndex) const {
+  struct Folder {
+    int type;
+    const char* caption;
+    int entry;
+  };
+  static const Folder folders[] = {{0, "Rivezu50", platform::PathIndex::PathGroups},
+                                   {10, "Rivezu50 VOR1-50 Daravevi", platform::PathIndex::PathGroupsVor1},
+                                   {20, "Vizoza50 1S1K", platform::PathIndex::PathGroupsVizoza1S1K},
+                                   {30, "Vizoza50 1S2K", platform::PathIndex::PathGroupsVizoza1S2K},
+                                   {40, "Vizoza50 2S2K", platform::PathIndex::PathGroupsVizoza2S2K},
+                                   {50, "Devovuza50 1S2K", platform::PathIndex::PathGroupsDevovuza}};
+  for (int i = 0; i < int(std::size(folders)); ++i) {
+    if (folders[i].type != groupType) continue;
+    caption = QString::fromUtf8(folders[i].caption);
+    path = PathTable.value(folders[i].entry);
+    homeIndex = i;
+    return true;
+  }
+  return false;
+}
+
+void TForm_Main::setHomeAndBrowse(unsigned index, const QString& caption, const QString& path) {
+  Form_FileDialog->SetHomeEntry(index, caption, path, path);
+  Form_FileDialog->SetBrowseEntry(index, caption, path, path);
+}
+
+bool TForm_Main::ConfirmDropUnsaved() {
+  if (SpeedButton_DrucktextgruppeSpeichern->isHidden()) return true;
+  return platform::ShowMessage(platform::MessageKind::Question, UiTexts.value(22)) == platform::MessageAnswer::Yes;
+}
+
+// A closed or a new group has no file, no password and no protection.
+void TForm_Main::resetGroupProtection() {
+  FrameAuswahl->SetGroupPath(QString());
+  FrameAuswahl->Locked = 0;
+  FrameAuswahl->GroupPassword.clear();
+  FrameAuswahl->SpeedButton_Schutz->setChecked(false);
+  FrameAuswahl->SpeedButton_Schutz->repaint();
+  Item(QStringLiteral("Lock_On"))->setEnabled(true);
+  Item(QStringLiteral("Lock_Off"))->setEnabled(false);
+  Item(QStringLiteral("Lock_Entfernen"))->setEnabled(false);
+  Panel_Unten5->setText(QStringLiteral("R/W"));
+}
+
+void TForm_Main::CloseGroup() {
+  resetGroupProtection();
+  SpeedButton_DrucktextgruppeSpeichern->hide();
+  Label_Gruppenname->setText(UiTexts.value(25));
+  Label_Gruppenname->setToolTip(QString());
+  FrameAuswahl->SetGroupClosed();
+  FrameAuswahl->CloseGroup();
+}
+
+void TForm_Main::NewGroup() {
+  resetGroupProtection();
+  SpeedButton_DrucktextgruppeSpeichern->show();
+  Label_Gruppenname->setText(UiTexts.value(26));
+  Label_Gruppenname->setToolTip(QString());
+  FrameAuswahl->SetGroupOpen();
+  FrameAuswahl->CloseGroup();
+  FrameAuswahl->AddPrintText();
+  Item(QStringLiteral("BearbeitenHinzufgenDrucktext"))->setEnabled(FrameAuswahl->GetFreeCount() > 0);
+}
+
+int TForm_Main::OpenGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass) {
+  const int result = FrameAuswahl->LoadGroup(path, showProgress, hourglass);
+  Item(QStringLiteral("BearbeitenHinzufgenDrucktext"))->setEnabled(FrameAuswahl->GetFreeCount() > 0);
+  return result;
+}
+
+int TForm_Main::SaveGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass) {
+  return FrameAuswahl->SaveGroup(path, showProgress, hourglass);
+}
+
+// The type dialog chooses the type, empties the group and starts the new one.
+void TForm_Main::DrucktextgruppeLadenNeuClick(QObject*) {
+  if (!FormGruppeKonvertieren || !ConfirmDropUnsaved()) return;
+  FormGruppeKonvertieren->NewGroupMode = 1;
+  FormGruppeKonvertieren->Execute();
+}
+
+void TForm_Main::DrucktextgruppeLadenLadenClick(QObject*) {
+  if (!ConfirmDropUnsaved()) return;
+  TForm_FileDialog* d = Form_FileDialog;
+  for (int type : {0, 10, 20, 30, 40, 50}) {
+    QString caption, path;
+    int index = 0;
+    groupTypeFolder(type, caption, path, index);
+    setHomeAndBrowse(unsigned(index), caption, path);
+  }
+  setHomeAndBrowse(6, QString(), QString());
+  const QString oldData = PathTable.value(platform::PathIndex::PathOldData);
+  if (!oldData.isEmpty() && QFileInfo(oldData).isDir()) {
+    setHomeAndBrowse(6, QStringLiteral("-"), QString());
+    setHomeAndBrowse(7, UiTexts.value(28), oldData);
+    setHomeAndBrowse(8, QString(), QString());
+  }
+  d->ClearExtensionList1();
+  d->ClearExtensionList2();
+  d->ClearFilterList();
+  d->SetExtensionList2(0, QStringLiteral("gw5"));
+  QString caption, folder;
+  int home = 0;
+  if (!groupTypeFolder(FrameAuswahl->GetGroupType(), caption, folder, home)) home = 0;
+  try {
+    d->Setup(UiTexts.value(27), QStringLiteral("gw5"), kFoldersAndFiles, -1, kGroupButtonMask, 0, QString(),
+             unsigned(home));
+  } catch (const FileDialogError&) {
+    errorBeep();
+    return;
+  }
+  d->SetClipboardFolder(PathTable.value(platform::PathIndex::PathTmp) + QStringLiteral("GW5"));
+  if ((ShowFileDialog ? ShowFileDialog() : d->exec()) != TForm_FileDialog::kResultOk) return;
+  try {
+    const QString path = d->GetFileName();
+    const int result = OpenGroupFile(path, 1, 1);
+    if (withoutTrailingSlash(d->GetRootFolder()) != withoutTrailingSlash(oldData)) {
+      // A failed load is not worth remembering.
+      if (result == 0) PushRecentGroup(path);
+    } else {
+      // Old data is never saved back in place: the group needs a new home.
+      FrameAuswahl->SetGroupPath(QString());
+      SpeedButton_DrucktextgruppeSpeichern->show();
+    }
+    FrameAuswahl->SetGroupOpen();
+  } catch (...) {
+    errorBeep();
+  }
+}
+
+void TForm_Main::DrucktextgruppeSpeichernSpeichernClick(QObject*) {
+  const QString path = FrameAuswahl->GetGroupPath();
+  if (!path.isEmpty() && QFileInfo(path).isFile()) {
+    // A failed save keeps the unsaved mark, so the changes cannot be lost
+    // by closing afterwards.
+    if (SaveGroupFile(path, 1, 1) == 0) SpeedButton_DrucktextgruppeSpeichern->hide();
+  } else {
+    DrucktextgruppeSpeichernSpeichernUnterClick(this);
+  }
+}
+
+void TForm_Main::SpeedButton_DrucktextgruppeSpeichernClick(QObject*) {
+  SpeedButton_DrucktextgruppeSpeichern->repaint();
+  DrucktextgruppeSpeichernSpeichernClick(this);
+}
+
+void TForm_Main::DrucktextgruppeSpeichernSpeichernUnterClick(QObject*) {
+  TForm_FileDialog* d = Form_FileDialog;
+  const QString groupPath = FrameAuswahl->GetGroupPath();
+  const QString defaultName = !groupPath.isEmpty() && QFileInfo(groupPath).isFile() ? FrameAuswahl->GetGroupFileName()
+                                                                                   : Label_Gruppenname->text();
+  QString caption, folder;
+  int home = 0;
+  if (!groupTypeFolder(FrameAuswahl->GetGroupType(), caption, folder, home)) return;
+  setHomeAndBrowse(0, caption, folder);
+  setHomeAndBrowse(1, QString(), QString());
+  d->ClearExtensionList1();
+  d->ClearExtensionList2();
+  d->ClearFilterList();
+  d->SetExtensionList2(0, QStringLiteral("gw5"));
+  try {
+    d->Setup(UiTexts.value(30), QStringLiteral("gw5"), kFoldersAndFiles, -1, kGroupButtonMask, 1, defaultName, 0);
+  } catch (const FileDialogError&) {
+    errorBeep();
+    return;
+  }
+  d->SetClipboardFolder(PathTable.value(platform::PathIndex::PathTmp) + QStringLiteral("GW5"));
+  if ((ShowFileDialog ? ShowFileDialog() : d->exec()) != TForm_FileDialog::kResultOk) return;
+  try {
+    const QString chosen = d->GetFileName();
+    QString target = chosen;
+    if (!QFileInfo::exists(chosen) &&
+        platform::ShowMessage(platform::MessageKind::Question, UiTexts.value(20)) == platform::MessageAnswer::Yes) {
+      const QFileInfo f(chosen);
+      const QString own = f.absolutePath() + QLatin1Char('/') + f.completeBaseName();
+      if (QDir().mkpath(own)) target = own + QLatin1Char('/') + f.fileName();
+    }
+    FrameAuswahl->SetGroupPath(target);
+    if (SaveGroupFile(target, 1, 1) == 0) {
+      SpeedButton_DrucktextgruppeSpeichern->hide();
+      PushRecentGroup(target);
+    }
+  } catch (...) {
+    errorBeep();
+  }
+}
+
+void TForm_Main::DrucktextgruppeSchliessenJaClick(QObject*) { CloseGroup(); }
+
+void TForm_Main::DrucktextgruppeSchliessenNeinClick(QObject*) {}
+
+// ---------------------------------------------------------- write protection
+
+// The master values unlock every group; they are kept only as hashes.
+bool TForm_Main::secretMatches(const QString& entry) const {
+  const platform::Settings& s = platform::Settings::instance();
+  return s.checkSecret(platform::SettingKey::MasterPassword, entry) ||
+         s.checkSecret(platform::SettingKey::MasterCode, entry) ||
+         (!FrameAuswahl->GroupPassword.isEmpty() && entry == FrameAuswahl->GroupPassword);
+}
+
+bool TForm_Main::queryPassword(int titleEntry, QString& entry) {
+  entry.clear();
+  const QString title = UiTexts.value(titleEntry), prompt = UiTexts.value(40);
+  return PasswordQuery ? PasswordQuery(title, prompt, entry) : askPassword(title, prompt, entry);
+}
+
+void TForm_Main::showProtectionState() {
+  const bool on = FrameAuswahl->Locked == 1;
+  FrameAuswahl->SpeedButton_Schutz->setChecked(on);
+  FrameAuswahl->SpeedButton_Schutz->repaint();
+  Item(QStringLiteral("Lock_On"))->setEnabled(!on);
+  Item(QStringLiteral("Lock_Off"))->setEnabled(on);
+  Item(QStringLiteral("Lock_Entfernen"))->setEnabled(!on && !FrameAuswahl->GroupPassword.isEmpty());
+  Panel_Unten5->setText(on ? QStringLiteral("R") : QStringLiteral("R/W"));
+}
+
+void TForm_Main::ActivateWriteProtection() {
+  TFrame_Auswahl* g = FrameAuswahl;
+  if (g->Locked == 0 && g->GroupPassword.isEmpty()) {
+    QString entry;
+    if (queryPassword(41, entry)) {
+      if (!entry.isEmpty()) {
+        g->Locked = 1;
+        g->GroupPassword = entry;
+        SpeedButton_DrucktextgruppeSpeichern->show();
+      } else {
+        g->Locked = 0;
+        g->GroupPassword.clear();
+      }
+    }
+  } else {
+    g->Locked = 1;
+  }
+  if (g->Locked == 1) showProtectionState();
+}
+
+void TForm_Main::Lock_OnClick(QObject*) {
+  ActivateWriteProtection();
+  if (FrameAuswahl->Locked == 0) errorBeep();
+}
+
+void TForm_Main::DeactivateWriteProtection() {
+  TFrame_Auswahl* g = FrameAuswahl;
+  if (g->Locked == 1) {
+    QString entry;
+    if (queryPassword(42, entry) && secretMatches(entry)) g->Locked = 0;
+  }
+  if (g->Locked == 0) showProtectionState();
+}
+
+void TForm_Main::Lock_OffClick(QObject*) {
+  DeactivateWriteProtection();
+  if (FrameAuswahl->Locked == 1) errorBeep();
+}
+
+void TForm_Main::Lock_EntfernenClick(QObject*) {
+  TFrame_Auswahl* g = FrameAuswahl;
+  if (!g->GroupPassword.isEmpty()) {
+    QString entry;
+    if (queryPassword(43, entry) && secretMatches(entry)) {
+      g->Locked = 0;
+      g->GroupPassword.clear();
+    }
+  } else {
+    g->Locked = 0;
+    g->GroupPassword.clear();
+  }
+  if (g->Locked == 1) {
+    errorBeep();
+  } else if (g->GroupPassword.isEmpty()) {
+    showProtectionState();
+    SpeedButton_DrucktextgruppeSpeichern->show();
+  } else {
+    errorBeep();
+  }
+}
+
+// ------------------------------------------------------------- recent groups
+
+void TForm_Main::ClearRecentGroups() {
+  for (int i = platform::PathIndex::RecentFirst; i <= platform::PathIndex::RecentLast; ++i) PathTable[i].clear();
+}
+
+void TForm_Main::CompactRecentGroups() {
+  QStringList kept;
+  for (int i = platform::PathIndex::RecentFirst; i <= platform::PathIndex::RecentLast; ++i) {
+    const QString p = PathTable.value(i);
+    if (!p.isEmpty() && QFileInfo(p).isFile()) kept.append(p);
+  }
+  for (int i = platform::PathIndex::RecentFirst; i <= platform::PathIndex::RecentLast; ++i)
+    PathTable[i] = kept.value(i);
+}
+
+void TForm_Main::LoadRecentGroups() {
+  ClearRecentGroups();
+  QStringList lines;
+  if (platform::loadTextList(PathTable.value(platform::PathIndex::PathConfig) + QStringLiteral("Rivezu50_4.ini"),
+                             lines) &&
+      lines.size() == 10) {
+    for (int i = 0; i < 10; ++i) PathTable[i] = lines[i];
+  }
+  CompactRecentGroups();
+}
+
+void TForm_Main::SaveRecentGroups() {
+  CompactRecentGroups();
+  platform::saveTextList(PathTable.value(platform::PathIndex::PathConfig) + QStringLiteral("Rivezu50_4.ini"),
+                         PathTable.mid(0, 10));
+}
+
+void TForm_Main::PushRecentGroup(const QString& path) {
+  if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+  RemoveRecentGroup(path);
+  for (int i = platform::PathIndex::RecentLast; i > platform::PathIndex::RecentFirst; --i)
+    PathTable[i] = PathTable[i - 1];
+  PathTable[platform::PathIndex::RecentFirst] = path;
+}
+
+void TForm_Main::RemoveRecentGroup(const QString& path) {
+  for (int i = platform::PathIndex::RecentFirst; i <= platform::PathIndex::RecentLast; ++i)
+    if (PathTable[i] == path) PathTable[i].clear();
+  CompactRecentGroups();
+}
+
+int TForm_Main::CountRecentGroups() {
+  CompactRecentGroups();
+  int n = 0;
+  for (int i = platform::PathIndex::RecentFirst; i <= platform::PathIndex::RecentLast; ++i)
+    if (!PathTable[i].isEmpty()) ++n;
+  return n;
+}
+
+void TForm_Main::OeffnenLastClick(int n) {
+  if (n < 0 || n > 9 || !ConfirmDropUnsaved()) return;
+  const QString path = PathTable.value(n);
+  if (OpenGroupFile(path, 1, 1) == 0) PushRecentGroup(PathTable.value(n));
+  FrameAuswahl->SetGroupOpen();
+}
+
+void TForm_Main::OeffnenLoeschenClick(QObject* sender) {
+  ClearRecentGroups();
+  SaveRecentGroups();
+  QAction* self = Item(QStringLiteral("OeffnenLoeschen"));
+  if (sender && sender == self && FrameAuswahl->SpeedButton_Oeffnen) FrameAuswahl->SpeedButton_Oeffnen->click();
+}

@@ -1,0 +1,113 @@
+// Commands that lead out of the program's own work: the operating mode and
+// the language, the user manual, remote support, the maker's mail and shop
+// pages and the info window. Outside programs and pages are handed to the
+// desktop as single arguments, never through a shell.
+#include "app/main/StandIns.h"
+#include "app/main/UnitMain.h"
+#include "app/main/UnitMessage.h"
+#include "platform/DataRoot.h"
+#include "platform/DesktopOpen.h"
+#include "platform/MessageService.h"
+#include "platform/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+void errorBeep() { platform::Beep(platform::BeepKind::Error); }
+}  // namespace
+
+void TForm_Main::BedienungsmodusClick(QObject*) { ShowWindowModal(FormServiceModusRivezu50); }
+
+void TForm_Main::SpracheClick(QObject*) { FrameService->SpeedButton_SpracheClick(this); }
+
+void TForm_Main::PopupMenu_Hilfe_HilfeClick(QObject*) {
+  // Disabled while a report prints: the chooser would open over it.
+  if (!isEnabled()) return;
+  TForm_FileDialog* d = Form_FileDialog;
+  const QString help = PathTable.value(platform::PathIndex::PathHelp);
+  // With an empty first caption the Home and Browse menus show nothing; the
+  // HELP folder is also the root above which the user cannot go.
+  d->SetHomeEntry(0, QString(), help, help);
+  d->SetHomeEntry(1, QString(), QString(), QString());
+  d->SetBrowseEntry(0, QString(), help, help);
+  d->SetBrowseEntry(1, QString(), QString(), QString());
+  d->ClearExtensionList1();
+  d->ClearExtensionList2();
+  d->ClearFilterList();
+  try {
+    d->Setup(UiTexts.value(34), QStringLiteral("pdf"), 96, -1, 0x7F, 0, QString(), 0);
+    d->SetClipboardFolder(PathTable.value(platform::PathIndex::PathTmp) + QStringLiteral("HELP"));
+    if ((ShowFileDialog ? ShowFileDialog() : d->exec()) != TForm_FileDialog::kResultOk) return;
+    const QString path = d->GetFileName();
+    if (path.isEmpty() || !platform::OpenUrl(QUrl::fromLocalFile(path))) errorBeep();
+  } catch (...) {
+    errorBeep();
+  }
+}
+
+void TForm_Main::PopupMenu_Hilfe_SupportClick(QObject*) {
+  if (!IsInternetReachable()) {
+    ShowNoInternetMessage();
+    return;
+  }
+  const QString program =
+      PathTable.value(platform::PathIndex::PathTeamViewer) + QStringLiteral("TeamViewerQS.exe");
+  bool ok = false;
+  if (QFileInfo(program).isFile()) {
+    ok = platform::StartProgram(program, QDir::rootPath());
+  } else {
+    const QUrl page(platform::Settings::instance().value(platform::SettingKey::SupportUrl), QUrl::StrictMode);
+    ok = platform::OpenUrl(page);
+  }
+  if (!ok) errorBeep();
+}
+
+QString TForm_Main::LanguageQueryPart(const QString& languageLabel) {
+  const QString label = languageLabel.trimmed();
+  if (label.isEmpty() || label.left(7) == QStringLiteral("Deutsch")) return QStringLiteral("&Sprache=DE");
+  if (label.left(7) == QStringLiteral("English")) return QStringLiteral("&Sprache=EN");
+  if (label.left(8) == QStringLiteral("Français")) return QStringLiteral("&Sprache=FR");
+  return QStringLiteral("&Sprache=EN");
+}
+
+QString TForm_Main::MakerPageQuery() const {
+  const std::uint32_t id = FrameDrucker ? FrameDrucker->PcIdentity : 0;
+  const QString language =
+      LanguageQueryPart(FrameService && FrameService->Label_Sprache ? FrameService->Label_Sprache->text() : QString());
+  const QColor c = FormColour;
+  return QString::asprintf("?ID=%08X", unsigned(id)) + QStringLiteral("&System=Rivezu50") + language +
+         QString::asprintf("&FarbeHintergrund=%02X%02X%02X", c.red(), c.green(), c.blue());
+}
+
+void TForm_Main::openMakerPage(const QString& caption, bool shop) {
+  TForm_Browser* b = Form_Browser;
+  if (!b) return;
+  // One browser window: a second click only brings it to the front.
+  if (b->isVisible()) {
+    b->raise();
+    b->activateWindow();
+    return;
+  }
+  const QString query = MakerPageQuery();
+  if (b->WaitForUrls() != 0) return;
+  b->OpenPage(caption, shop ? b->ShopBaseUrl : b->MailBaseUrl, query);
+  b->show();
+}
+
+void TForm_Main::PopupMenu_Hilfe_EmailClick(QObject*) { openMakerPage(QStringLiteral("Rediviz - Redad AG"), false); }
+
+void TForm_Main::SpeedButton_KaufenClick(QObject*) {
+  SpeedButton_Kaufen->repaint();
+  openMakerPage(QStringLiteral("Rudizaz - Redad AG"), true);
+}
+
+void TForm_Main::PopupMenu_Hilfe_InfoClick(QObject*) {
+  try {
+    ShowWindowModal(FormInfo);
+  } catch (...) {
+  }
+}

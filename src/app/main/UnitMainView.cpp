@@ -1,0 +1,174 @@
+// View commands of the group page (display options, normal view or preview,
+// zoom steps), the grid and crosshair buttons of the element editor and the
+// export of the selected element as a bitmap file.
+#include "app/main/ClickLabel.h"
+#include "app/main/StandIns.h"
+#include "app/group/UnitAuswahl.h"
+#include "app/main/UnitMain.h"
+#include "platform/DataRoot.h"
+#include "platform/MessageService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImageWriter>
+#include <QLabel>
+#include <QSaveFile>
+#include <QToolButton>
+
+namespace {
+
+const int kZoomPercent[] = {10, 25, 50, 75, 100, 150, 200, 400};
+
+class Hourglass {
+ public:
+  Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~Hourglass() { QApplication::restoreOverrideCursor(); }
+  Hourglass(const Hourglass&) = delete;
+  Hourglass& operator=(const Hourglass&) = delete;
+};
+
+// 12 dots to the millimetre.
+constexpr int kGridQuarter = 3;
+constexpr int kGridHalf = 6;
+constexpr int kGridMillimetre = 12;
+
+}  // namespace
+
+// ------------------------------------------------------------ view menu
+
+void TForm_Main::reselectCurrent() { FrameAuswahl->SelectPrintText(FrameAuswahl->GetCurrentIndex()); }
+
+void TForm_Main::MenuItem_AnsichtParameterClick(QObject*) {
+  QAction* item = Item(QStringLiteral("MenuItem_AnsichtParameter"));
+  const int tag = Tag(item) == 0 ? 1 : 0;
+  SetTicked(item, tag == 1);
+  Hourglass cursor;
+  FrameAuswahl->SetView(-1, -1, tag, -1);
+  reselectCurrent();
+}
+
+void TForm_Main::MenuItem_AnsichtDatumClick(QObject*) {
+  QAction* item = Item(QStringLiteral("MenuItem_AnsichtDatum"));
+  const int tag = Tag(item) == 0 ? 1 : 0;
+  SetTicked(item, tag == 1);
+  Hourglass cursor;
+  FrameAuswahl->SetView(-1, -1, -1, tag);
+  reselectCurrent();
+}
+
+void TForm_Main::MenuItem_AnsichtTyp1Click(QObject*) {
+  Hourglass cursor;
+  QAction* normal = Item(QStringLiteral("MenuItem_AnsichtTyp1"));
+  SetTicked(normal, true);
+  SetTicked(Item(QStringLiteral("MenuItem_AnsichtTyp2")), false);
+  // The caption as the menu shows it, translated or not, without the
+  // accelerator mark.
+  Panel_Unten3->setText(QString(normal->text()).remove(QLatin1Char('&')));
+  FrameAuswahl->SetView(0, -1, -1, -1);
+  reselectCurrent();
+}
+
+void TForm_Main::MenuItem_AnsichtTyp2Click(QObject*) {
+  Hourglass cursor;
+  QAction* preview = Item(QStringLiteral("MenuItem_AnsichtTyp2"));
+  SetTicked(Item(QStringLiteral("MenuItem_AnsichtTyp1")), false);
+  SetTicked(preview, true);
+  Panel_Unten3->setText(QString(preview->text()).remove(QLatin1Char('&')));
+  FrameAuswahl->SetView(1, -1, -1, -1);
+  reselectCurrent();
+}
+
+void TForm_Main::zoomTo(int percent) {
+  Hourglass cursor;
+  for (int z : kZoomPercent) SetTicked(Item(QStringLiteral("MenuItem_Zoom%1").arg(z)), z == percent);
+  Panel_Unten4->setText(QStringLiteral("%1%").arg(percent));
+  FrameAuswahl->SetZoom(percent);
+  reselectCurrent();
+}
+
+void TForm_Main::ZoomClick(QAction* item) {
+  const int index = int(ZoomItems().indexOf(item));
+  if (index >= 0) zoomTo(kZoomPercent[index]);
+}
+
+void TForm_Main::MenuItem_Zoom400Click(QObject*) { zoomTo(400); }
+void TForm_Main::MenuItem_Zoom200Click(QObject*) { zoomTo(200); }
+void TForm_Main::MenuItem_Zoom150Click(QObject*) { zoomTo(150); }
+void TForm_Main::MenuItem_Zoom100Click(QObject*) { zoomTo(100); }
+void TForm_Main::MenuItem_Zoom75Click(QObject*) { zoomTo(75); }
+void TForm_Main::MenuItem_Zoom50Click(QObject*) { zoomTo(50); }
+void TForm_Main::MenuItem_Zoom25Click(QObject*) { zoomTo(25); }
+void TForm_Main::MenuItem_Zoom10Click(QObject*) { zoomTo(10); }
+
+// ------------------------------------------------------ editor tool bar
+
+void TForm_Main::rasterClick(QToolButton* button, int step) {
+  // One group of three where all may be up: a pressed button lifts the others.
+  if (button->isChecked()) {
+    for (QToolButton* b : {SpeedButton_Raster1, SpeedButton_Raster2, SpeedButton_Raster3})
+      if (b != button) b->setChecked(false);
+  }
+  const int s = button->isChecked() ? step : 1;
+  FrameBearbeiten->Frame_DrucktextBearbeiten->SetRaster(s, s, s, s);
+  FrameBearbeiten->PageControl_BearbeitenChange(this);
+}
+
+void TForm_Main::SpeedButton_Raster1Click(QObject*) { rasterClick(SpeedButton_Raster1, kGridQuarter); }
+void TForm_Main::SpeedButton_Raster2Click(QObject*) { rasterClick(SpeedButton_Raster2, kGridHalf); }
+void TForm_Main::SpeedButton_Raster3Click(QObject*) { rasterClick(SpeedButton_Raster3, kGridMillimetre); }
+
+void TForm_Main::SpeedButton_FadenkreuzClick(QObject*) {
+  const std::uint8_t on = SpeedButton_Fadenkreuz->isChecked() ? 1 : 0;
+  FrameBearbeiten->Frame_DrucktextBearbeiten->SetCrosshairVisible(on, on);
+  FrameBearbeiten->PageControl_BearbeitenChange(this);
+}
+
+void TForm_Main::SpeedButton_ExportierenClick(QObject*) {
+  SpeedButton_Exportieren->repaint();
+  TForm_FileDialog* d = Form_FileDialog;
+  struct Entry {
+    const char* caption;
+    QString path;
+  };
+  const QString myFiles = QStringLiteral("Eigene Dateien");
+  const Entry entries[] = {{"Rivezu50", PathTable.value(platform::PathIndex::PathBmp)},
+                           {"-", QString()},
+                           {"Zedire", PathTable.value(platform::PathIndex::PathOldBmp2)},
+                           {"Reziza20", PathTable.value(platform::PathIndex::PathOldBmp1)},
+                           {"-", QString()},
+                           {"Eigene Dateien", myFiles},
+                           {"Desktop", QStringLiteral("Desktop")},
+                           {"Arbeitsplatz", QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")},
+                           {"Netzwerkumgebung", QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}")},
+                           {"", QString()}};
+  for (unsigned i = 0; i < std::size(entries); ++i) {
+    const QString caption = QString::fromUtf8(entries[i].caption);
+    d->SetHomeEntry(i, caption, entries[i].path, entries[i].path);
+    d->SetBrowseEntry(i, caption, entries[i].path, entries[i].path);
+  }
+  d->ClearExtensionList1();
+  d->ClearExtensionList2();
+  d->ClearFilterList();
+  try {
+    d->Setup(UiTexts.value(35), QStringLiteral("bmp"), 96, -1, 0x3FF7F, 1, QString(), 0);
+  } catch (const FileDialogError&) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
+  }
+  d->SetClipboardFolder(PathTable.value(platform::PathIndex::PathTmp) + QStringLiteral("BMP"));
+  if ((ShowFileDialog ? ShowFileDialog() : d->exec()) != TForm_FileDialog::kResultOk) return;
+
+  // The picture is saved from a copy without the selection mark, so the
+  // element on screen keeps its mark whatever the save does.
+  TFrame_Drucktext* designer = FrameBearbeiten->Frame_DrucktextBearbeiten;
+  const QImage picture = designer->SelectedPictureWithoutMark();
+  const QString path = d->GetFileName();
+  bool ok = !picture.isNull() && !path.isEmpty();
+  if (ok) {
+    // Written whole or not at all: a failed save leaves an older file as it was.
+    QSaveFile file(path);
+    QImageWriter writer(&file, "bmp");
+    ok = file.open(QIODevice::WriteOnly) && writer.write(picture) && file.commit();
+  }
+  if (!ok) platform::Beep(platform::BeepKind::Error);
+}

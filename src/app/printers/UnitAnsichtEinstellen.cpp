@@ -1,0 +1,780 @@
+#include "app/printers/UnitAnsichtEinstellen.h"
+
+#include "app/main/UnitMain.h"
+#include "files/TForm_FileDialog.h"
+#include "platform/DataRoot.h"
+#include "platform/KeyPreview.h"
+#include "platform/MessageService.h"
+#include "platform/ShellFiles.h"
+#include "platform/WindowHelpers.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr quint32 kValidColour = 0xFFAAFF;  // light pink (red 255, green 170, blue 255)
+constexpr quint32 kEmptyColour = 0x0000FF;  // red
+constexpr quint32 kFileDialogButtons = 262015;
+constexpr quint32 kFoldersAndFiles = 96;
+
+void setFieldColour(QLineEdit* edit, quint32 bgr) {
+  QPalette p = edit->palette();
+  p.setColor(QPalette::Base, platform::colourFromBgr(bgr));
+  edit->setPalette(p);
+  edit->setProperty("Colour", bgr);
+}
+
+QWidget* childNamed(QWidget* parent, const char* name) {
+  return parent ? parent->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
+}
+
+// Calls an invokable operation of the printer page when it offers one.
+bool invokeOnPrinterPage(const char* signature, const std::function<bool(QObject*)>& call) {
+  if (!Form_Main || !Form_Main->FrameDrucker) return false;
+  QObject* page = Form_Main->FrameDrucker;
+  if (page->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature)) < 0) return false;
+  return call(page);
+}
+
+bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+QImage loadPicture(const QString& path) {
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  return reader.read();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- up-down
+
+LayoutUpDown::LayoutUpDown(QWidget* parent, QLineEdit* associate, bool wrap)
+    : QWidget(parent), associate_(associate), wrap_(wrap) {
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  UpButton = new QToolButton(this);
+  UpButton->setArrowType(Qt::UpArrow);
+  DownButton = new QToolButton(this);
+  DownButton->setArrowType(Qt::DownArrow);
+  for (QToolButton* b : {UpButton, DownButton}) {
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(17, 11);
+    b->setAutoRepeat(true);
+    l->addWidget(b);
+  }
+  connect(UpButton, &QToolButton::clicked, this, [this] { Click(true); });
+  connect(DownButton, &QToolButton::clicked, this, [this] { Click(false); });
+}
+
+void LayoutUpDown::SetPosition(int value) {
+  position_ = std::clamp(value, kMin, kMax);
+  associate_->setText(QString::number(position_));
+}
+
+void LayoutUpDown::Click(bool up) {
+  int next = position_ + (up ? 1 : -1);
+  if (next > kMax) next = wrap_ ? kMin : kMax;
+  if (next < kMin) next = wrap_ ? kMax : kMin;
+  SetPosition(next);
+}
+
+// ---------------------------------------------------------------- window
+
+TForm_AnsichtEinstellen::TForm_AnsichtEinstellen(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("Form_AnsichtEinstellen"));
+  setWindowTitle(TitleText);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+  setModal(false);
+  QFont f(QStringLiteral("Verdana"));
+  f.setPointSize(8);
+  setFont(f);
+  auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->setContentsMargins(0, 0, 0, 0);
+
+  Panel_Top = new QWidget(this);
+  Panel_Top->setObjectName(QStringLiteral("Panel_Top"));
+  Panel_Top->setAutoFillBackground(true);
+  auto* top = new QHBoxLayout(Panel_Top);
+  SpeedButton_AnlageOeffnen = new QToolButton(Panel_Top);
+  SpeedButton_AnlageOeffnen->setObjectName(QStringLiteral("SpeedButton_AnlageOeffnen"));
+  SpeedButton_AnlageOeffnen->setText(QStringLiteral("Öffnen"));
+  SpeedButton_AnlageSpeichern = new QToolButton(Panel_Top);
+  SpeedButton_AnlageSpeichern->setObjectName(QStringLiteral("SpeedButton_AnlageSpeichern"));
+  SpeedButton_AnlageSpeichern->setText(QStringLiteral("Speichern"));
+  top->addWidget(SpeedButton_AnlageOeffnen);
+  top->addWidget(SpeedButton_AnlageSpeichern);
+  top->addStretch();
+  layout->addWidget(Panel_Top);
+
+  auto addItem = [this](QMenu* menu, const char* name, const QString& text, void (TForm_AnsichtEinstellen::*fn)()) {
+    QAction* a = menu->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    connect(a, &QAction::triggered, this, [this, fn] { (this->*fn)(); });
+    return a;
+  };
+  PopupMenu_AnlageOeffnen = new QMenu(this);
+  PopupMenu_AnlageOeffnen->setObjectName(QStringLiteral("PopupMenu_AnlageOeffnen"));
+  AnlageNeu = addItem(PopupMenu_AnlageOeffnen, "AnlageNeu", QStringLiteral("Neu..."),
+                      &TForm_AnsichtEinstellen::AnlageNeuClick);
+  AnlageOeffnen = addItem(PopupMenu_AnlageOeffnen, "AnlageOeffnen", QStringLiteral("Öffnen..."),
+                          &TForm_AnsichtEinstellen::AnlageOeffnenClick);
+  AnlageImportieren = addItem(PopupMenu_AnlageOeffnen, "AnlageImportieren", QStringLiteral("Importieren..."),
+                              &TForm_AnsichtEinstellen::AnlageImportierenClick);
+  PopupMenu_AnlageSpeichern = new QMenu(this);
+  PopupMenu_AnlageSpeichern->setObjectName(QStringLiteral("PopupMenu_AnlageSpeichern"));
+  AnlageSpeichern = addItem(PopupMenu_AnlageSpeichern, "AnlageSpeichern", QStringLiteral("Speichern"),
+                            &TForm_AnsichtEinstellen::AnlageSpeichernClick);
+  AnlageSpeichernUnter = addItem(PopupMenu_AnlageSpeichern, "AnlageSpeichernUnter",
+                                 QStringLiteral("Speichern unter..."),
+                                 &TForm_AnsichtEinstellen::AnlageSpeichernUnterClick);
+  AnlageExportierenNach = addItem(PopupMenu_AnlageSpeichern, "AnlageExportierenNach",
+                                  QStringLiteral("Exportieren..."),
+                                  &TForm_AnsichtEinstellen::AnlageExportierenNachClick);
+  PopupMenu_Bearbeiten = new QMenu(this);
+  PopupMenu_Bearbeiten->setObjectName(QStringLiteral("PopupMenu_Bearbeiten"));
+  AnlagePositionKopieren = addItem(PopupMenu_Bearbeiten, "AnlagePositionKopieren", QStringLiteral("Kopieren"),
+                                   &TForm_AnsichtEinstellen::AnlagePositionKopierenClick);
+  AnlagePositionEinfuegen = addItem(PopupMenu_Bearbeiten, "AnlagePositionEinfuegen", QStringLiteral("Einfügen"),
+                                    &TForm_AnsichtEinstellen::AnlagePositionEinfuegenClick);
+  AnlagePositionEinfuegenAlle = addItem(PopupMenu_Bearbeiten, "AnlagePositionEinfuegenAlle",
+                                        QStringLiteral("Einfügen für alle"),
+                                        &TForm_AnsichtEinstellen::AnlagePositionEinfuegenAlleClick);
+  AnlagePositionEinfuegen->setEnabled(false);
+  AnlagePositionEinfuegenAlle->setEnabled(false);
+  connect(SpeedButton_AnlageOeffnen, &QToolButton::clicked, this, [this] { SpeedButton_AnlageOeffnenClick(); });
+  connect(SpeedButton_AnlageSpeichern, &QToolButton::clicked, this, [this] { SpeedButton_AnlageSpeichernClick(); });
+
+  GroupBox_Bild = new QGroupBox(PictureText, this);
+  GroupBox_Bild->setObjectName(QStringLiteral("GroupBox_Bild"));
+  auto* grid = new QGridLayout(GroupBox_Bild);
+  const char* labelNames[] = {"Label_BildLinks", "Label_BildOben", "Label_BildBreite", "Label_BildHoehe"};
+  const char* editNames[] = {"Edit_BildLinks", "Edit_BildOben", "Edit_BildBreite", "Edit_BildHoehe"};
+  const char* upDownNames[] = {"UpDown_BildLinks", "UpDown_BildOben", "UpDown_BildBreite", "UpDown_BildHoehe"};
+  const QString labelTexts[] = {QStringLiteral("Links:"), QStringLiteral("Oben:"), QStringLiteral("Breite:"),
+                                QStringLiteral("Höhe:")};
+  QLabel** labels[] = {&Label_BildLinks, &Label_BildOben, &Label_BildBreite, &Label_BildHoehe};
+  QLineEdit** edits[] = {&Edit_BildLinks, &Edit_BildOben, &Edit_BildBreite, &Edit_BildHoehe};
+  LayoutUpDown** upDowns[] = {&UpDown_BildLinks, &UpDown_BildOben, &UpDown_BildBreite, &UpDown_BildHoehe};
+  for (int i = 0; i < 4; ++i) {
+    QLabel* l = *labels[i] = new QLabel(labelTexts[i], GroupBox_Bild);
+    l->setObjectName(QString::fromLatin1(labelNames[i]));
+    QLineEdit* e = *edits[i] = new QLineEdit(QStringLiteral("0"), GroupBox_Bild);
+    e->setObjectName(QString::fromLatin1(editNames[i]));
+    // No standard edit menu: a right click opens the position menu instead.
+    e->setContextMenuPolicy(Qt::PreventContextMenu);
+    e->installEventFilter(this);
+    setFieldColour(e, kValidColour);
+    // Width and height wrap around at their limits; left and top stop there.
+    LayoutUpDown* u = *upDowns[i] = new LayoutUpDown(GroupBox_Bild, e, i >= 2);
+    u->setObjectName(QString::fromLatin1(upDownNames[i]));
+    grid->addWidget(l, i, 0);
+    grid->addWidget(e, i, 1);
+    grid->addWidget(u, i, 2);
+    connect(e, &QLineEdit::textChanged, this, [this, i] { EditChange(i); });
+  }
+  SpeedButton_BildLaden = new QToolButton(GroupBox_Bild);
+  SpeedButton_BildLaden->setObjectName(QStringLiteral("SpeedButton_BildLaden"));
+  SpeedButton_BildLaden->setText(QStringLiteral("..."));
+  grid->addWidget(SpeedButton_BildLaden, 4, 1);
+  connect(SpeedButton_BildLaden, &QToolButton::clicked, this, [this] { SpeedButton_BildLadenClick(); });
+  SpeedButton_Down = new QToolButton(GroupBox_Bild);
+  SpeedButton_Down->setObjectName(QStringLiteral("SpeedButton_Down"));
+  SpeedButton_Down->setArrowType(Qt::LeftArrow);
+  SpeedButton_Up = new QToolButton(GroupBox_Bild);
+  SpeedButton_Up->setObjectName(QStringLiteral("SpeedButton_Up"));
+  SpeedButton_Up->setArrowType(Qt::RightArrow);
+  grid->addWidget(SpeedButton_Down, 5, 0);
+  grid->addWidget(SpeedButton_Up, 5, 2);
+  connect(SpeedButton_Up, &QToolButton::clicked, this, [this] { SpeedButton_UpClick(); });
+  connect(SpeedButton_Down, &QToolButton::clicked, this, [this] { SpeedButton_DownClick(); });
+  layout->addWidget(GroupBox_Bild);
+
+  BottomPanel = new QWidget(this);
+  BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
+  BottomPanel->setAutoFillBackground(true);
+  auto* bottom = new QHBoxLayout(BottomPanel);
+  BitBtn_OK = new QPushButton(QStringLiteral("OK"), BottomPanel);
+  BitBtn_OK->setObjectName(QStringLiteral("BitBtn_OK"));
+  BitBtn_OK->setAutoDefault(false);
+  bottom->addStretch();
+  bottom->addWidget(BitBtn_OK);
+  bottom->addStretch();
+  connect(BitBtn_OK, &QPushButton::clicked, this, [this] { BitBtn_OKClick(); });
+  layout->addWidget(BottomPanel);
+
+  new platform::KeyPreview(this, [this](int key, Qt::KeyboardModifiers m) { FormKeyDown(key, m); });
+  TForm_Main::InstallDialogKeys(this);
+
+  // The defaults reach the printer page by its invokable operations where it
+  // offers them and otherwise redraw its whole view.
+  PopupAt = [](QMenu* menu, const QPoint& at) { menu->popup(at); };
+  RefreshView = [] {
+    if (Form_Main && Form_Main->FrameDrucker) Form_Main->FrameDrucker->RefreshView();
+  };
+  PlaceLayoutItem = [this](int item) {
+    if (!invokeOnPrinterPage("PlaceLayoutItem(int)", [item](QObject* p) {
+          return QMetaObject::invokeMethod(p, "PlaceLayoutItem", Q_ARG(int, item));
+        }) && RefreshView)
+      RefreshView();
+  };
+  ShowLayoutMarkers = [](bool on) {
+    invokeOnPrinterPage("ShowLayoutMarkers(bool)",
+                        [on](QObject* p) { return QMetaObject::invokeMethod(p, "ShowLayoutMarkers", Q_ARG(bool, on)); });
+  };
+  SwitchToOverview = [] {
+    if (!Form_Main || !Form_Main->FrameDrucker) return;
+    if (!invokeOnPrinterPage("SpeedButton_UebersichtClick(QObject*)", [](QObject* p) {
+          return QMetaObject::invokeMethod(p, "SpeedButton_UebersichtClick", Q_ARG(QObject*, p));
+        }))
+      Form_Main->FrameDrucker->SwitchToOverview();
+  };
+  ScrollBoxSize = [] {
+    if (!Form_Main || !Form_Main->FrameDrucker) return QSize();
+    QWidget* box = childNamed(Form_Main->FrameDrucker, "ScrollBox_Drucker");
+    return box ? box->size() : Form_Main->FrameDrucker->size();
+  };
+  ShowPicture = [](const QImage& picture) {
+    if (!Form_Main) return;
+    const QPixmap pixmap = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
+    for (QWidget* page : {static_cast<QWidget*>(Form_Main->FrameDrucker), static_cast<QWidget*>(Form_Main->FrameZaehler)}) {
+      if (auto* label = qobject_cast<QLabel*>(childNamed(page, "Image_Ansicht"))) label->setPixmap(pixmap);
+    }
+  };
+  ChooseFile = [this](const LayoutFileRequest& r, QString& path) { return chooseWithFileDialog(r, path); };
+
+  defaultPositions();
+  writeFields(0);
+  EditsLive = 0;
+}
+
+TForm_AnsichtEinstellen::~TForm_AnsichtEinstellen() = default;
+
+QString TForm_AnsichtEinstellen::LayoutFolder() const {
+  if (Form_Main) {
+    const QString p = Form_Main->PathTable.value(platform::PathIndex::PathLayout);
+    if (!p.isEmpty()) return p;
+  }
+  return platform::dataRoot() + QStringLiteral("/") + platform::pathTableFolderName(platform::PathIndex::PathLayout) +
+         QStringLiteral("/");
+}
+
+QString TForm_AnsichtEinstellen::TmpFolder() const {
+  if (Form_Main) {
+    const QString p = Form_Main->PathTable.value(platform::PathIndex::PathTmp);
+    if (!p.isEmpty()) return p;
+  }
+  return platform::dataRoot() + QStringLiteral("/") + platform::pathTableFolderName(platform::PathIndex::PathTmp) +
+         QStringLiteral("/");
+}
+
+layoutfile::LayoutPositions TForm_AnsichtEinstellen::Positions() const {
+  return {LayoutLeft, LayoutTop, LayoutWidth, LayoutHeight};
+}
+
+void TForm_AnsichtEinstellen::SetPositions(const layoutfile::LayoutPositions& p) {
+  LayoutLeft = p.Left;
+  LayoutTop = p.Top;
+  LayoutWidth = p.Width;
+  LayoutHeight = p.Height;
+}
+
+QLineEdit* TForm_AnsichtEinstellen::edit(int field) const {
+  const std::array<QLineEdit*, 4> e{Edit_BildLinks, Edit_BildOben, Edit_BildBreite, Edit_BildHoehe};
+  return e.at(std::size_t(field));
+}
+
+LayoutUpDown* TForm_AnsichtEinstellen::upDown(int field) const {
+  const std::array<LayoutUpDown*, 4> u{UpDown_BildLinks, UpDown_BildOben, UpDown_BildBreite, UpDown_BildHoehe};
+  return u.at(std::size_t(field));
+}
+
+std::array<int, layoutfile::kEntries>& TForm_AnsichtEinstellen::array(int field) {
+  switch (field) {
+    case 0: return LayoutLeft;
+    case 1: return LayoutTop;
+    case 2: return LayoutWidth;
+    default: return LayoutHeight;
+  }
+}
+
+bool TForm_AnsichtEinstellen::FieldIsRed(int field) const {
+  return edit(field)->property("Colour").toUInt() == kEmptyColour;
+}
+
+// The fields rewrite their text even when the number is unchanged; the
+// up-down takes the value as its position. A value read from a file outside
+// the fields' range is shown as it is and only the up-down is held in range.
+void TForm_AnsichtEinstellen::writeFields(int entry) {
+  EditsLive = 0;
+  for (int f = 0; f < 4; ++f) {
+    const int v = array(f)[std::size_t(entry)];
+    upDown(f)->TakePosition(std::clamp(v, LayoutUpDown::kMin, LayoutUpDown::kMax));
+    edit(f)->setText(QString::number(v));
+  }
+  EditsLive = 1;
+}
+
+void TForm_AnsichtEinstellen::setCaptionFor(const QString& layoutPath) {
+  setWindowTitle(QStringLiteral("%1 - '%2'").arg(TitleText, layoutfile::LayoutTitleOf(layoutPath)));
+}
+
+void TForm_AnsichtEinstellen::defaultPositions() { SetPositions(layoutfile::DefaultPositions()); }
+
+void TForm_AnsichtEinstellen::applyPicture(const QImage& picture) {
+  Picture = picture;
+  if (ShowPicture) ShowPicture(Picture);
+}
+
+// ---------------------------------------------------------------- files
+
+void TForm_AnsichtEinstellen::LoadStartupSettings() {
+  StartupPath = LayoutFolder() + QStringLiteral("Startup.ini");
+  layoutfile::StartupPaths p;
+  if (layoutfile::ReadStartupFile(StartupPath, p)) {
+    LayoutPath = p.Layout;
+    PicturePath = p.Picture;
+    Modified = 0;
+    return;
+  }
+  LayoutPath.clear();
+  PicturePath.clear();
+}
+
+bool TForm_AnsichtEinstellen::SaveStartupSettings() {
+  if (!fileExists(LayoutPath)) LayoutPath.clear();
+  if (!fileExists(PicturePath)) PicturePath.clear();
+  StartupPath = LayoutFolder() + QStringLiteral("Startup.ini");
+  // The file is replaced as a whole, so a failed write leaves the old one.
+  if (!layoutfile::WriteStartupFile(StartupPath, {LayoutPath, PicturePath})) return false;
+  Modified = 0;
+  return true;
+}
+
+void TForm_AnsichtEinstellen::LoadLayout() {
+  layoutfile::LayoutPositions read;
+  switch (layoutfile::ReadLayoutFile(LayoutPath, read)) {
+    case layoutfile::ReadResult::Missing:
+    case layoutfile::ReadResult::Damaged:
+      newLayout();
+      return;
+    case layoutfile::ReadResult::WrongVersion:
+      return;
+    case layoutfile::ReadResult::Ok:
+      break;
+  }
+  QImage picture;
+  if (fileExists(PicturePath)) {
+    picture = loadPicture(PicturePath);
+    if (picture.isNull()) {
+      newLayout();
+      return;
+    }
+  }
+  SetPositions(read);
+  applyPicture(picture);
+  writeFields(0);
+  SelectFirstItem();
+  setCaptionFor(LayoutPath);
+}
+
+bool TForm_AnsichtEinstellen::SaveLayout() {
+  // The layout file is replaced as a whole (never deleted first), so a failed
+  // save keeps the layout that was there.
+  if (!layoutfile::WriteLayoutFile(LayoutPath, Positions())) return false;
+  if (Picture.isNull()) {
+    // A layout without a picture must not keep the picture of an earlier one.
+    if (!PicturePath.isEmpty() && platform::ShellDeletePath(PicturePath, 0) < 0) return false;
+  } else {
+    QSaveFile out(PicturePath);
+    if (PicturePath.isEmpty() || !out.open(QIODevice::WriteOnly) || !Picture.save(&out, "JPG") || !out.commit())
+      return false;
+  }
+  setCaptionFor(LayoutPath);
+  return true;
+}
+
+void TForm_AnsichtEinstellen::newLayout() {
+  LayoutPath.clear();
+  PicturePath.clear();
+  applyPicture(QImage());
+  defaultPositions();
+  const QSize box = ScrollBoxSize ? ScrollBoxSize() : QSize();
+  LayoutLeft[0] = 10;
+  LayoutTop[0] = 10;
+  LayoutWidth[0] = std::max(0, box.width() - 20);
+  LayoutHeight[0] = std::max(0, box.height() - 20);
+  writeFields(0);
+  if (RefreshView) RefreshView();
+  SelectFirstItem();
+  setWindowTitle(TitleText);
+  Modified = 1;
+}
+
+// ---------------------------------------------------------------- commands
+
+bool TForm_AnsichtEinstellen::chooseWithFileDialog(const LayoutFileRequest& r, QString& path) {
+  TForm_FileDialog* d = Form_FileDialog;
+  if (!d) return false;
+  struct Place {
+    QString caption;
+    QString path;
+  };
+  QList<Place> places;
+  if (r.LayoutFolderSet) {
+    places = {{QStringLiteral("Rivezu50"), LayoutFolder()}, {}};
+  } else {
+    places = {{QStringLiteral("Eigene Dateien"), QStringLiteral("Eigene Dateien")},
+              {QStringLiteral("Desktop"), QStringLiteral("Desktop")},
+              {QStringLiteral("Arbeitsplatz"), QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")},
+              {QStringLiteral("Netzwerkumgebung"), QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}")},
+              {}};
+  }
+  for (int i = 0; i < places.size(); ++i) {
+    d->SetHomeEntry(unsigned(i), places[i].caption, places[i].path, places[i].path);
+    d->SetBrowseEntry(unsigned(i), places[i].caption, places[i].path, places[i].path);
+  }
+  d->ClearExtensionList1();
+  d->ClearExtensionList2();
+  d->ClearFilterList();
+  for (int i = 0; i < r.Extensions1.size(); ++i) d->SetExtensionList1(unsigned(i), r.Extensions1[i]);
+  for (int i = 0; i < r.Extensions2.size(); ++i) d->SetExtensionList2(unsigned(i), r.Extensions2[i]);
+  try {
+    d->Setup(r.Caption, r.DefaultExtension, kFoldersAndFiles, -1, kFileDialogButtons, r.Mode, QString(), r.StartEntry,
+             96);
+  } catch (const FileDialogError&) {
+    return false;
+  }
+  d->SetClipboardFolder(TmpFolder() + QStringLiteral("LAYOUT"));
+  if (d->exec() != TForm_FileDialog::kResultOk) return false;
+  path = d->GetFileName();
+  return !path.isEmpty();
+}
+
+bool TForm_AnsichtEinstellen::runFileCommand(const LayoutFileRequest& request, QString& path) {
+  return ChooseFile && ChooseFile(request, path);
+}
+
+namespace {
+LayoutFileRequest layoutRequest(const char* caption, unsigned start, unsigned char mode) {
+  LayoutFileRequest r;
+  r.Caption = QString::fromUtf8(caption);
+  r.DefaultExtension = QStringLiteral("ly5");
+  r.StartEntry = start;
+  r.Mode = mode;
+  r.LayoutFolderSet = start == 0;
+  r.Extensions2 = {QStringLiteral("ly5")};
+  return r;
+}
+}  // namespace
+
+void TForm_AnsichtEinstellen::AnlageNeuClick() { newLayout(); }
+
+void TForm_AnsichtEinstellen::AnlageOeffnenClick() {
+  QString path;
+  if (!runFileCommand(layoutRequest("Öffnen Layout", 0, 0), path)) return;
+  LayoutPath = path;
+  PicturePath = layoutfile::PicturePathOf(path);
+  LoadLayout();
+  if (!SaveStartupSettings()) platform::Beep(platform::BeepKind::Error);
+  if (RefreshView) RefreshView();
+  SelectFirstItem();
+}
+
+void TForm_AnsichtEinstellen::AnlageImportierenClick() {
+  QString path;
+  if (!runFileCommand(layoutRequest("Importieren Layout", 2, 0), path)) return;
+  LayoutPath = path;
+  PicturePath = layoutfile::PicturePathOf(path);
+  LoadLayout();
+  LayoutPath.clear();
+  PicturePath.clear();
+  if (RefreshView) RefreshView();
+  SelectFirstItem();
+  setWindowTitle(TitleText);
+  Modified = 1;
+}
+
+void TForm_AnsichtEinstellen::AnlageSpeichernClick() {
+  if (fileExists(LayoutPath) && fileExists(PicturePath)) {
+    if (!SaveLayout() || !SaveStartupSettings()) platform::Beep(platform::BeepKind::Error);
+    return;
+  }
+  AnlageSpeichernUnterClick();
+}
+
+void TForm_AnsichtEinstellen::AnlageSpeichernUnterClick() {
+  QString path;
+  if (!runFileCommand(layoutRequest("Speichern Layout", 0, 1), path)) return;
+  LayoutPath = path;
+  PicturePath = layoutfile::PicturePathOf(path);
+  if (!SaveLayout() || !SaveStartupSettings()) platform::Beep(platform::BeepKind::Error);
+}
+
+void TForm_AnsichtEinstellen::AnlageExportierenNachClick() {
+  QString path;
+  if (!runFileCommand(layoutRequest("Exportieren Layout", 2, 1), path)) return;
+  const QString keptLayout = LayoutPath, keptPicture = PicturePath;
+  LayoutPath = path;
+  PicturePath = layoutfile::PicturePathOf(path);
+  const bool exported = SaveLayout();
+  LayoutPath = keptLayout;
+  PicturePath = keptPicture;
+  if (!exported || !SaveLayout()) platform::Beep(platform::BeepKind::Error);
+}
+
+void TForm_AnsichtEinstellen::SpeedButton_BildLadenClick() {
+  LayoutFileRequest r;
+  const QString german = QStringLiteral("Öffnen Grafik");
+  r.Caption = Form_Main ? Form_Main->UiTexts.value(int(TForm_Main::DefaultUiTexts().indexOf(german)), german) : german;
+  r.DefaultExtension = QStringLiteral("jpg");
+  r.StartEntry = 2;
+  r.Mode = 0;
+  r.LayoutFolderSet = false;
+  r.Extensions1 = r.Extensions2 = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"),
+                                   QStringLiteral("jfif")};
+  QString path;
+  if (!runFileCommand(r, path)) return;
+  const QImage picture = loadPicture(path);
+  if (picture.isNull()) return;
+  applyPicture(picture);
+  Modified = 1;
+}
+
+void TForm_AnsichtEinstellen::popUpBelow(QMenu* menu, QWidget* w, int dx, int dy) {
+  w->repaint();
+  if (PopupAt) PopupAt(menu, w->mapToGlobal(QPoint(dx, w->height() + dy)));
+}
+
+void TForm_AnsichtEinstellen::SpeedButton_AnlageOeffnenClick() {
+  popUpBelow(PopupMenu_AnlageOeffnen, SpeedButton_AnlageOeffnen, -1, -1);
+}
+
+void TForm_AnsichtEinstellen::SpeedButton_AnlageSpeichernClick() {
+  AnlageExportierenNach->setEnabled(fileExists(PicturePath) && fileExists(LayoutPath) && Modified != 1);
+  popUpBelow(PopupMenu_AnlageSpeichern, SpeedButton_AnlageSpeichern, -1, -1);
+}
+
+// ---------------------------------------------------------------- fields
+
+void TForm_AnsichtEinstellen::EditChange(int field) {
+  QLineEdit* e = edit(field);
+  if (!EditsLive) {
+    setFieldColour(e, kValidColour);
+    return;
+  }
+  const QString text = e->text().trimmed();
+  if (text.isEmpty()) {
+    setFieldColour(e, kEmptyColour);
+    return;
+  }
+  setFieldColour(e, kValidColour);
+  bool ok = false;
+  int value = text.toInt(&ok, 10);
+  if (!ok) value = upDown(field)->Position();
+  value = std::clamp(value, LayoutUpDown::kMin, LayoutUpDown::kMax);
+  upDown(field)->TakePosition(value);
+  if (text != QString::number(value) || e->text() != text) {
+    EditsLive = 0;
+    e->setText(QString::number(value));
+    EditsLive = 1;
+  }
+  if (SelectedItem >= 0 && SelectedItem < layoutfile::kEntries) {
+    array(field)[std::size_t(SelectedItem)] = value;
+    if (PlaceLayoutItem) PlaceLayoutItem(SelectedItem - 1);
+    Modified = 1;
+  }
+}
+
+void TForm_AnsichtEinstellen::EditMouseDown(int field, Qt::MouseButton button) {
+  if (button != Qt::RightButton && button != Qt::MiddleButton) return;
+  QLineEdit* e = edit(field);
+  e->setFocus(Qt::MouseFocusReason);
+  if (PopupAt) PopupAt(PopupMenu_Bearbeiten, e->mapToGlobal(QPoint(-3, e->height() - 2)));
+}
+
+int TForm_AnsichtEinstellen::focusedField() const {
+  QWidget* focus = focusWidget();
+  for (int f = 0; f < 4; ++f) {
+    if (edit(f) == focus) return f;
+  }
+  return -1;
+}
+
+void TForm_AnsichtEinstellen::AnlagePositionKopierenClick() {
+  const int f = focusedField();
+  if (f < 0) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
+  }
+  ClipboardValue = upDown(f)->Position();
+  AnlagePositionEinfuegen->setEnabled(true);
+  AnlagePositionEinfuegenAlle->setEnabled(true);
+}
+
+void TForm_AnsichtEinstellen::AnlagePositionEinfuegenClick() {
+  const int f = focusedField();
+  if (f < 0) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
+  }
+  upDown(f)->SetPosition(ClipboardValue);
+  Modified = 1;
+}
+
+void TForm_AnsichtEinstellen::AnlagePositionEinfuegenAlleClick() {
+  const int f = focusedField();
+  if (f < 0) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
+  }
+  EditsLive = 0;
+  upDown(f)->SetPosition(ClipboardValue);
+  EditsLive = 1;
+  // Printer slots have no height of their own, and the picture keeps its
+  // rectangle: only left, top and width go to every printer.
+  if (f < 3) {
+    auto& a = array(f);
+    for (int k = 1; k < layoutfile::kEntries; ++k) a[std::size_t(k)] = ClipboardValue;
+  }
+  if (RefreshView) RefreshView();
+  ShowSelectedItem();
+  Modified = 1;
+}
+
+// ---------------------------------------------------------------- entries
+
+void TForm_AnsichtEinstellen::SelectFirstItem() {
+  SelectedItem = 0;
+  ShowSelectedItem();
+}
+
+void TForm_AnsichtEinstellen::ShowSelectedItem() {
+  SelectedItem = std::clamp(SelectedItem, 0, layoutfile::kEntries - 1);
+  SpeedButton_Down->setEnabled(SelectedItem > 0);
+  SpeedButton_Up->setEnabled(SelectedItem < layoutfile::kEntries - 1);
+  const int k = SelectedItem;
+  const bool picture = k == 0;
+  if (picture)
+    GroupBox_Bild->setTitle(PictureText);
+  else if (k <= 10)
+    GroupBox_Bild->setTitle(QStringLiteral("%1 %2").arg(Lan1Text).arg(k));
+  else if (k <= 20)
+    GroupBox_Bild->setTitle(QStringLiteral("%1 %2").arg(Lan2Text).arg(k - 10));
+  else
+    GroupBox_Bild->setTitle(QStringLiteral("%1 %2").arg(ComText).arg(k - 20));
+  for (QWidget* w : {static_cast<QWidget*>(SpeedButton_BildLaden), static_cast<QWidget*>(Label_BildHoehe),
+                     static_cast<QWidget*>(Edit_BildHoehe), static_cast<QWidget*>(UpDown_BildHoehe)})
+    w->setVisible(picture);
+  writeFields(k);
+  if (isVisible() && PlaceLayoutItem) PlaceLayoutItem(k - 1);
+}
+
+void TForm_AnsichtEinstellen::SpeedButton_UpClick() {
+  ++SelectedItem;
+  ShowSelectedItem();
+}
+
+void TForm_AnsichtEinstellen::SpeedButton_DownClick() {
+  --SelectedItem;
+  ShowSelectedItem();
+}
+
+// ---------------------------------------------------------------- show and close
+
+void TForm_AnsichtEinstellen::setPageControlsEnabled(bool on) {
+  if (!Form_Main) return;
+  if (TFrame_Drucker* p = Form_Main->FrameDrucker) {
+    for (QWidget* w : {p->Panel_Top, p->Panel_Aktion, static_cast<QWidget*>(p->SpeedButton_Start)})
+      if (w) w->setEnabled(on);
+  }
+  for (QWidget* w : {Form_Main->SpeedButton_Gruppen, Form_Main->SpeedButton_Drucker, Form_Main->SpeedButton_Zaehler,
+                     Form_Main->SpeedButton_Service})
+    if (w) w->setEnabled(on);
+}
+
+void TForm_AnsichtEinstellen::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TForm_AnsichtEinstellen::FormShow() {
+  adjustSize();
+  if (Form_Main) {
+    move(Form_Main->x() + Form_Main->width() / 2 - width() / 2, Form_Main->y() + Form_Main->height() / 2 - height() / 2);
+    for (QWidget* w : {Panel_Top, BottomPanel}) {
+      QPalette p = w->palette();
+      p.setColor(QPalette::Window, Form_Main->FormColour);
+      w->setPalette(p);
+    }
+  }
+  SelectFirstItem();
+  if (SwitchToOverview) SwitchToOverview();
+  if (ShowLayoutMarkers) ShowLayoutMarkers(true);
+  if (RefreshView) RefreshView();
+  setPageControlsEnabled(false);
+  if (fileExists(LayoutPath))
+    setCaptionFor(LayoutPath);
+  else
+    setWindowTitle(TitleText);
+  Modified = 0;
+}
+
+bool TForm_AnsichtEinstellen::FormClose() {
+  if (Modified == 1) {
+    const QString text =
+        NotSavedText + QStringLiteral(" \n") + QStringLiteral("\n") + LeaveText + QStringLiteral(" \n") + QStringLiteral("\n");
+    if (platform::ShowMessage(platform::MessageKind::Question, text) != platform::MessageAnswer::Yes) return false;
+  }
+  LoadStartupSettings();
+  LoadLayout();
+  setPageControlsEnabled(true);
+  if (ShowLayoutMarkers) ShowLayoutMarkers(false);
+  if (RefreshView) RefreshView();
+  return true;
+}
+
+void TForm_AnsichtEinstellen::closeEvent(QCloseEvent* event) {
+  if (FormClose())
+    event->accept();
+  else
+    event->ignore();
+}
+
+void TForm_AnsichtEinstellen::BitBtn_OKClick() { close(); }
+
+void TForm_AnsichtEinstellen::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if (modifiers & ~Qt::KeypadModifier) return;
+  if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) close();
+}
+
+bool TForm_AnsichtEinstellen::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress) {
+    for (int f = 0; f < 4; ++f) {
+      if (watched == edit(f)) {
+        const auto button = static_cast<QMouseEvent*>(event)->button();
+        EditMouseDown(f, button);
+        if (button != Qt::LeftButton) return true;
+      }
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,293 @@
+// The target-group and remote-control menus of the printer rows.
+#include "app/printers/UnitFrameDrucker.h"
+
+#include "app/main/StandIns.h"
+#include "app/group/UnitAuswahl.h"
+#include "app/main/UnitMain.h"
+#include "app/counters/UnitZaehler.h"
+#include "files/TForm_FileDialog.h"
+#include "platform/DataRoot.h"
+#include "platform/MessageService.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+bool validSlot(int slot) { return slot >= 0 && slot < kPrinterSlots; }
+int tagOf(const QObject* o) { return TForm_Main::Tag(o); }
+void setTag(QObject* o, int tag) { TForm_Main::SetTag(o, tag); }
+bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+QString withoutTrailingSlash(QString s) {
+  while (s.endsWith(QLatin1Char('/')) || s.endsWith(QLatin1Char('\\'))) s.chop(1);
+  return s;
+}
+
+QString pathOf(int index) { return Form_Main ? Form_Main->PathTable.value(index) : QString(); }
+
+// The old data folder; groups from there never enter the recent list.
+QString oldDataFolder() { return pathOf(platform::PathIndex::PathOldData); }
+
+bool inOldData(const QString& path) {
+  const QString old = withoutTrailingSlash(oldDataFolder());
+  return !old.isEmpty() && path.contains(old);
+}
+
+QString counterMenuText() {
+  return Form_Main && Form_Main->FrameZaehler ? Form_Main->FrameZaehler->TextForAllOfCounter
+                                              : QStringLiteral("für alle (Zähler");
+}
+
+}  // namespace
+
+// ------------------------------------------------------- target-group menus
+
+bool TFrame_Drucker::targetFileMissing(const QString& path) const { return !fileExists(path); }
+
+void TFrame_Drucker::disableTargetItems() {
+  for (QAction* a : {GruppeSoll_Bearbeiten, GruppeSoll_BearbeitenFormular, GruppeSoll_Kopieren, GruppeSoll_Ausschneiden})
+    a->setEnabled(false);
+}
+
+void TFrame_Drucker::ApplyTargetGroup(const QString& path) {
+  const int mode = tagOf(PopupMenu_GruppeSoll1);
+  PrinterLockGuard lock(*this);
+  switch (mode) {
+    case 1:
+    case 2:
+      for (int i = 0; i < kPrinterSlots; ++i)
+        if (Printers[i].Present && (mode == 1 || Printers[i].Marked)) SetPrinterField(i, PrinterFieldId::GroupTarget, path);
+      break;
+    case 3: {
+      const int current = CurrentPrinter.load();
+      const int c = validSlot(current) ? Counters.PrinterCounter[current].load() : 0;
+      if (c == 0) break;
+      for (int i = 0; i < kPrinterSlots; ++i)
+        if (Printers[i].Present && Counters.PrinterCounter[i].load() == c)
+          SetPrinterField(i, PrinterFieldId::GroupTarget, path);
+      break;
+    }
+    default:
+      SetCurrentPrinterField(PrinterFieldId::GroupTarget, path);
+      break;
+  }
+}
+
+void TFrame_Drucker::SpeedButton_GruppeSollMouseUp(QObject* sender, Qt::MouseButton button) {
+  const int slot = slotOf(sender, 2);
+  if (slot < 0) return;
+  const Row& r = RowControls[slot];
+  if (sender != r.GroupTarget) static_cast<QWidget*>(sender)->repaint();
+  CurrentPrinter = slot;
+  GruppeSoll_ModusClick(0, this);
+  const int c = Counters.PrinterCounter[slot].load();
+  GruppeSoll_Modus[3]->setText(c > 0 ? QStringLiteral("%1 %2)").arg(counterMenuText()).arg(unsigned(c))
+                                     : counterMenuText() + QStringLiteral(" ?)"));
+  {
+    PrinterLockGuard lock(*this);
+    const bool exists = fileExists(Printers[slot].GroupTarget);
+    if (!exists) SetPrinterField(slot, PrinterFieldId::GroupTarget, QString());
+    for (QAction* a : {GruppeSoll_Bearbeiten, GruppeSoll_BearbeitenFormular, GruppeSoll_Kopieren, GruppeSoll_Ausschneiden})
+      a->setEnabled(exists);
+    GruppeSoll_Einfuegen->setEnabled(fileExists(GroupClipboard));
+  }
+  for (QAction* a : OeffnenLast) a->setVisible(false);
+  if (Form_Main) {
+    Form_Main->CompactRecentGroups();
+    // A group under the groups folder shows as model folder and file name.
+    const QString groups = QDir::cleanPath(platform::dataRoot()) + QStringLiteral("/GROUPS/");
+    for (int k = 0; k < 10; ++k) {
+      const QString path = Form_Main->PathTable.value(platform::PathIndex::RecentFirst + k);
+      if (!fileExists(path)) continue;
+      const QString shown = path.startsWith(groups) ? path.mid(groups.size()) : path;
+      OeffnenLast[k]->setText(QStringLiteral("- %1     ").arg(shown));
+      OeffnenLast[k]->setVisible(true);
+    }
+    GruppeSollLoeschen->setEnabled(Form_Main->CountRecentGroups() > 0);
+  }
+  PopupMenu_GruppeSoll1->setMinimumWidth(std::max(0, r.GroupTarget->width() - 18));
+  PopupMenu_GruppeSoll2->setMinimumWidth(std::max(0, r.GroupTarget->width() - 18));
+  GroupMenuPoint = r.GroupTarget->mapToGlobal(QPoint(0, r.GroupTarget->height() - 1));
+  if (button != Qt::LeftButton) return;
+  PopupAt(sender == r.GroupTargetArrow ? PopupMenu_GruppeSoll2 : PopupMenu_GruppeSoll1, GroupMenuPoint);
+}
+
+void TFrame_Drucker::GruppeSoll_ModusClick(int mode, QObject* sender) {
+  for (int k = 0; k < 4; ++k)
+    GruppeSoll_Modus[k]->setIcon(k == mode ? Image_Markiert->pixmap() : Image_Unmarkiert->pixmap());
+  setTag(PopupMenu_GruppeSoll1, mode);
+  if (sender == GruppeSoll_Modus[mode]) PopupAt(PopupMenu_GruppeSoll1, GroupMenuPoint);
+}
+
+void TFrame_Drucker::GruppeSoll_OeffnenClick(QObject*) {
+  if (!Form_FileDialog) return;
+  TForm_FileDialog* d = Form_FileDialog;
+  struct Home {
+    const char* caption;
+    int index;
+  };
+  const Home homes[6] = {{"Rivezu50", platform::PathIndex::PathGroups},
+                         {"Rivezu50 VOR1-50 Daravevi", platform::PathIndex::PathGroupsVor1},
+                         {"Vizoza50 1S1K", platform::PathIndex::PathGroupsVizoza1S1K},
+                         {"Vizoza50 1S2K", platform::PathIndex::PathGroupsVizoza1S2K},
+                         {"Vizoza50 2S2K", platform::PathIndex::PathGroupsVizoza2S2K},
+                         {"Devovuza50 1S2K", platform::PathIndex::PathGroupsDevovuza}};
+  auto entry = [d](unsigned index, const QString& caption, const QString& path) {
+    d->SetHomeEntry(index, caption, path, path);
+    d->SetBrowseEntry(index, caption, path, path);
+  };
+  for (unsigned k = 0; k < 6; ++k) entry(k, QString::fromUtf8(homes[k].caption), pathOf(homes[k].index));
+  entry(6, QString(), QString());
+  const QString oldData = oldDataFolder();
+  if (!oldData.isEmpty() && QFileInfo(oldData).isDir()) {
+    entry(6, QStringLiteral("-"), QString());
+    entry(7, Form_Main ? Form_Main->UiTexts.value(28, QStringLiteral("Alte Daten")) : QStringLiteral("Alte Daten"),
+          oldData);
+    entry(8, QString(), QString());
+  }
+  d->ClearExtensionList1();
+  d->ClearExtensionList2();
+  d->ClearFilterList();
+  int start = 0;
+  const int type = Form_Main ? Form_Main->FrameAuswahl->GetGroupType() : 0;
+  const int types[6] = {0, 10, 20, 30, 40, 50};
+  for (int k = 0; k < 6; ++k)
+    if (types[k] == type) start = k;
+  try {
+    d->Setup(QStringLiteral("Auswählen Daten"), QStringLiteral("gw5"), 96, -1, 0x3FF7F, 0, QString(), unsigned(start),
+             96);
+  } catch (const FileDialogError&) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
+  }
+  d->SetClipboardFolder(pathOf(platform::PathIndex::PathTmp) + QStringLiteral("GW5"));
+  QString file, root;
+  if (!ChooseGroupFile || !ChooseGroupFile(file, root)) return;
+  ApplyTargetGroup(file);
+  if (Form_Main && withoutTrailingSlash(root) != withoutTrailingSlash(oldData)) Form_Main->PushRecentGroup(file);
+}
+
+void TFrame_Drucker::OeffnenLastClick(int k) {
+  if (!Form_Main || k < 0 || k > 9) return;
+  const QString path = Form_Main->PathTable.value(platform::PathIndex::RecentFirst + k);
+  ApplyTargetGroup(path);
+  Form_Main->PushRecentGroup(path);
+}
+
+void TFrame_Drucker::GruppeSollLoeschenClick(QObject* sender) {
+  if (!Form_Main) return;
+  Form_Main->ClearRecentGroups();
+  Form_Main->SaveRecentGroups();
+  if (sender != GruppeSollLoeschen) return;
+  for (QAction* a : OeffnenLast) a->setVisible(false);
+  GruppeSollLoeschen->setEnabled(false);
+  PopupAt(PopupMenu_GruppeSoll1, GroupMenuPoint);
+}
+
+void TFrame_Drucker::GruppeSoll_KopierenClick(QObject*) {
+  const int slot = CurrentPrinter.load();
+  if (!validSlot(slot)) return;
+  PrinterLockGuard lock(*this);
+  if (!fileExists(Printers[slot].GroupTarget)) return;
+  GroupClipboard = Printers[slot].GroupTarget;
+  GruppeSoll_Einfuegen->setEnabled(true);
+}
+
+void TFrame_Drucker::GruppeSoll_AusschneidenClick(QObject* sender) {
+  if (!validSlot(CurrentPrinter.load())) return;
+  GruppeSoll_KopierenClick(sender);
+  SetCurrentPrinterField(PrinterFieldId::GroupTarget, QString());
+}
+
+void TFrame_Drucker::GruppeSoll_EinfuegenClick(QObject*) {
+  if (!validSlot(CurrentPrinter.load())) return;
+  if (fileExists(GroupClipboard)) {
+    SetCurrentPrinterField(PrinterFieldId::GroupTarget, GroupClipboard);
+  } else {
+    GroupClipboard.clear();
+    GruppeSoll_Einfuegen->setEnabled(false);
+  }
+}
+
+void TFrame_Drucker::GruppeSoll_BearbeitenClick(QObject*) {
+  if (!validSlot(CurrentPrinter.load()) || !Form_Main) return;
+  const QString path = GetCurrentPrinterField(PrinterFieldId::GroupTarget);
+  if (!fileExists(path)) {
+    SetCurrentPrinterField(PrinterFieldId::GroupTarget, QString());
+    disableTargetItems();
+    return;
+  }
+  if (path == Form_Main->FrameAuswahl->GetGroupPath()) {
+    Form_Main->SpeedButton_GruppenClick(Form_Main);
+    return;
+  }
+  if (unsavedGroupRefused()) return;
+  Form_Main->SpeedButton_GruppenClick(Form_Main);
+  Form_Main->OpenGroupFile(path, 1, 1);
+  if (!inOldData(path)) Form_Main->PushRecentGroup(path);
+  Form_Main->FrameAuswahl->SetGroupOpen();
+}
+
+void TFrame_Drucker::GruppeSoll_BearbeitenFormularClick(QObject*) {
+  if (!validSlot(CurrentPrinter.load()) || !Form_Main) return;
+  const QString path = GetCurrentPrinterField(PrinterFieldId::GroupTarget);
+  if (!fileExists(path)) {
+    SetCurrentPrinterField(PrinterFieldId::GroupTarget, QString());
+    disableTargetItems();
+    return;
+  }
+  if (path == Form_Main->FrameAuswahl->GetGroupPath()) {
+    if (unsavedGroupRefused()) return;
+    Form_Main->CloseGroup();
+  }
+  if (ShowGroupForm) ShowGroupForm(path);
+  if (!inOldData(path)) Form_Main->PushRecentGroup(path);
+}
+
+// ------------------------------------------------------- remote control
+
+void TFrame_Drucker::SpeedButton_FernsteuerungMouseUp(QObject* sender, Qt::MouseButton button) {
+  const int slot = slotOf(sender, 1);
+  if (slot < 0) return;
+  const Row& r = RowControls[slot];
+  if (sender != r.State) static_cast<QWidget*>(sender)->repaint();
+  Fernsteuerung1_ModusClick(0, this);
+  setTag(PopupMenu_Fernsteuerung1, slot);
+  const int c = Counters.PrinterCounter[slot].load();
+  RemoteMenuPoint = r.State->mapToGlobal(QPoint(0, r.State->height() - 1));
+  PopupMenu_Fernsteuerung1->setMinimumWidth(std::max(0, r.State->width() - 18));
+  if (button != Qt::LeftButton) return;
+  const bool ranges = sender == r.StateArrow;
+  for (QAction* a : {Fernsteuerung1_Modus[0], Fernsteuerung1_Modus[1], Fernsteuerung1_Modus[2], Fernsteuerung1_Separator})
+    a->setVisible(ranges);
+  for (QAction* a : {Fernsteuerung1_Drucken, Fernsteuerung1_Stop, Fernsteuerung1_Standby}) a->setVisible(true);
+  if (ranges) {
+    const bool counter = c >= 1 && c <= 5;
+    Fernsteuerung1_Modus[2]->setText(counter ? QStringLiteral("%1 %2)").arg(counterMenuText()).arg(unsigned(c))
+                                             : counterMenuText() + QStringLiteral(" ?)"));
+    Fernsteuerung1_Modus[2]->setEnabled(counter);
+  }
+  PopupAt(PopupMenu_Fernsteuerung1, RemoteMenuPoint);
+}
+
+void TFrame_Drucker::Fernsteuerung1_ModusClick(int mode, QObject* sender) {
+  for (int k = 0; k < 3; ++k) {
+    Fernsteuerung1_Modus[k]->setIcon(k == mode ? Image_Markiert->pixmap() : Image_Unmarkiert->pixmap());
+    setTag(Fernsteuerung1_Modus[k], mode);
+  }
+  if (sender == Fernsteuerung1_Modus[mode]) PopupAt(PopupMenu_Fernsteuerung1, RemoteMenuPoint);
+}
+
+// Only queued here: the status poller sends the request and clears it. The
+// counters page owns the request words and their ranges.
+void TFrame_Drucker::Fernsteuerung1_CommandClick(int request) {
+  if (!Form_Main || !Form_Main->FrameZaehler) return;
+  Form_Main->FrameZaehler->RequestRemote(tagOf(PopupMenu_Fernsteuerung1), request, tagOf(Fernsteuerung1_Modus[0]));
+}

@@ -1,0 +1,138 @@
+#include "app/printers/UnitUploadDT.h"
+
+#include "app/main/UnitMain.h"
+#include "model/RasterFile.h"
+#include "platform/DataRoot.h"
+#include "platform/MessageService.h"
+#include "platform/ShellFiles.h"
+#include "platform/WindowHelpers.h"
+#include "printers/PrinterFileTransfer.h"
+#include "printers/PrinterLink.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kWidth = 1800;
+
+// A raster is made of whole columns. An empty file or one that breaks off
+// inside a column is not a raster the printer could have printed from, and
+// drawing it would show the operator a made-up picture.
+bool wholeRaster(const QString& path) {
+  const QFileInfo info(path);
+  const qint64 size = info.isFile() ? info.size() : 0;
+  return size > 0 && size % kRasterColumnBytes == 0;
+}
+
+}  // namespace
+
+TForm_UploadDT::TForm_UploadDT(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("Form_UploadDT"));
+  setWindowTitle(QStringLiteral("Show DT1 and DT2 RAW from Printer"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  setMinimumSize(800, 270);
+  resize(908, 737);
+  BitmapDT1 = QImage(kWidth, 2 * kRasterDots, QImage::Format_RGB32);
+  BitmapTmp = QImage(kWidth, kRasterDots, QImage::Format_RGB32);
+  ImageDT1 = new QLabel(this);
+  ImageDT1->setObjectName(QStringLiteral("ImageDT1"));
+  ImageDT1->setScaledContents(true);
+  SpeedButton_Upload = new QPushButton(QStringLiteral("Load from Printer"), this);
+  SpeedButton_Upload->setObjectName(QStringLiteral("SpeedButton_Upload"));
+  SpeedButton_Clear = new QPushButton(QStringLiteral("Clear"), this);
+  SpeedButton_Clear->setObjectName(QStringLiteral("SpeedButton_Clear"));
+  connect(SpeedButton_Upload, &QPushButton::clicked, this, [this] { SpeedButton_UploadClick(); });
+  connect(SpeedButton_Clear, &QPushButton::clicked, this, [this] { SpeedButton_ClearClick(); });
+  SpeedButton_ClearClick();
+}
+
+TForm_UploadDT::~TForm_UploadDT() = default;
+
+QString TForm_UploadDT::tmpFolder() const {
+  if (Form_Main && Form_Main->PathTable.size() > platform::PathIndex::PathTmp)
+    return Form_Main->PathTable.at(platform::PathIndex::PathTmp);
+  return platform::dataRoot() + QLatin1Char('/') + platform::pathTableFolderName(platform::PathIndex::PathTmp) +
+         QLatin1Char('/');
+}
+
+void TForm_UploadDT::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FormShow();
+}
+
+void TForm_UploadDT::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int w = width();
+  // The two rasters keep their proportions across the window's width.
+  ImageDT1->setGeometry(0, 0, w, w * 2 * kRasterDots / kWidth);
+  SpeedButton_Upload->setGeometry(8, height() - 53, 113, 45);
+  SpeedButton_Clear->setGeometry(129, height() - 53, 113, 45);
+}
+
+void TForm_UploadDT::FormShow() {
+  if (Form_Main) platform::centreOver(this, Form_Main);
+  SpeedButton_ClearClick();
+}
+
+void TForm_UploadDT::refresh() { ImageDT1->setPixmap(QPixmap::fromImage(BitmapDT1)); }
+
+void TForm_UploadDT::SpeedButton_ClearClick() {
+  BitmapDT1.fill(Qt::white);
+  BitmapTmp.fill(Qt::white);
+  refresh();
+}
+
+void TForm_UploadDT::SpeedButton_UploadClick() {
+  SpeedButton_ClearClick();
+  if (FetchRasters() != 0) {
+    SpeedButton_ClearClick();
+    platform::ShowMessage(platform::MessageKind::Error, QStringLiteral("Upload nicht erfolgreich...     \n\n"));
+    return;
+  }
+  if (DrawRasters() != 0) {
+    SpeedButton_ClearClick();
+    platform::ShowMessage(platform::MessageKind::Error,
+                          QStringLiteral("Darstellen nicht möglich...     \n\n"));
+    return;
+  }
+  refresh();
+}
+
+int TForm_UploadDT::FetchRasters() {
+  const QString tmp = tmpFolder();
+  QDir().mkpath(tmp);
+  RawPath1 = tmp + QStringLiteral("~UPRAW_DT001.R56");
+  RawPath2 = tmp + QStringLiteral("~UPRAW_DT002.R56");
+  platform::ShellDeletePath(RawPath1, 1);
+  platform::ShellDeletePath(RawPath2, 1);
+  std::int32_t r;
+  {
+    LinkLockGuard lock;
+    r = LinkFetchFile(RawPath1, QByteArrayLiteral("DATA0\\DT001.R56"), 1);
+  }
+  if (r != 0) return -1;
+  {
+    LinkLockGuard lock;
+    r = LinkFetchFile(RawPath2, QByteArrayLiteral("DATA0\\DT002.R56"), 1);
+  }
+  if (r != 0) return -2;
+  if (!QFileInfo::exists(RawPath1)) return -3;
+  if (!QFileInfo::exists(RawPath2)) return -4;
+  return 0;
+}
+
+int TForm_UploadDT::DrawRasters() {
+  const QString paths[2] = {RawPath1, RawPath2};
+  for (int i = 0; i < 2; ++i) {
+    BitmapTmp.fill(Qt::white);
+    if (!wholeRaster(paths[i]) || RasterFileRead(paths[i], BitmapTmp, 0) != 0) return -(i + 1);
+    QPainter p(&BitmapDT1);
+    p.drawImage(0, i * kRasterDots, BitmapTmp);
+  }
+  return 0;
+}

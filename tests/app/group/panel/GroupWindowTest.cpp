@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "app/main/ClickLabel.h"
+#include "app/main/ProcessEntry.h"
+#include "app/group/UnitAuswahl.h"
+#include "app/group/UnitFrameDrucktext.h"
+#include "app/main/UnitMain.h"
+#include "common/TempDir.h"
+#include "platform/MessageService.h"
+#include "platform/TextList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+namespace {
+
+class GroupWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateWindows();
+    ASSERT_NE(Form_Main, nullptr);
+    g = Form_Main->FrameAuswahl;
+    folder = root.path() + "/GROUPS/";
+    QDir().mkpath(folder);
+    TFrame_Drucktext t;
+    ASSERT_EQ(t.SaveToFile(folder + "A.w56"), 0);
+  }
+  void TearDown() override {
+    DestroyWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QString group(const QString& name, const QString& password, const QString& text) {
+    platform::saveTextList(folder + name,
+                           {"V06.00", "-", "0", "G", "2", "0", "0", "0", password, "-", "A.w56", text, "-"});
+    return folder + name;
+  }
+
+  testsupport::ScopedDataRoot root;
+  platform::ScopedMessageRecorder recorder;
+  TFrame_Auswahl* g = nullptr;
+  QString folder;
+};
+
+TEST_F(GroupWindowTest, LoadShowsNameProtectionAndProgress) {
+  Form_Main->SpeedButton_DrucktextgruppeSpeichern->show();
+  const QString path = group("G.gw5", "pw", "A.w56");
+  ASSERT_EQ(g->LoadGroup(path, 1, 1), 0);
+  EXPECT_EQ(Form_Main->Label_Gruppenname->text(), "G.gw5");
+  EXPECT_EQ(Form_Main->Label_Gruppenname->toolTip(), path);
+  EXPECT_EQ(Form_Main->Panel_Unten5->text(), "R");
+  EXPECT_TRUE(g->SpeedButton_Schutz->isChecked());
+  EXPECT_FALSE(Form_Main->Item("Lock_On")->isEnabled());
+  EXPECT_TRUE(Form_Main->Item("Lock_Off")->isEnabled());
+  EXPECT_FALSE(Form_Main->Item("Lock_Entfernen")->isEnabled());
+  EXPECT_TRUE(Form_Main->SpeedButton_DrucktextgruppeSpeichern->isHidden());
+  EXPECT_TRUE(Form_Main->Panel_DruckerSuchen->isHidden());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(recorder.beeps(), std::vector<platform::BeepKind>{platform::BeepKind::Information});
+  EXPECT_EQ(g->CountUsedSlots(), 2);
+  EXPECT_EQ(g->GetCurrentIndex(), 0);
+  EXPECT_EQ(Form_Main->Panel_Unten2->text(), "1 / 2");
+
+  // A failed load resets the protection, keeps the failed file's name and
+  // leaves the group closed.
+  recorder.clear();
+  const QString broken = group("H.gw5", "pw", "FEHLT.w56");
+  EXPECT_EQ(g->LoadGroup(broken, 1, 1), -42);
+  EXPECT_EQ(Form_Main->Label_Gruppenname->text(), "H.gw5");
+  EXPECT_EQ(Form_Main->Panel_Unten5->text(), "R/W");
+  EXPECT_EQ(g->Locked, 0);
+  EXPECT_TRUE(g->GroupPassword.isEmpty());
+  EXPECT_TRUE(Form_Main->Item("Lock_On")->isEnabled());
+  EXPECT_EQ(g->CountUsedSlots(), 0);
+  EXPECT_TRUE(Form_Main->Panel_DruckerSuchen->isHidden());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(recorder.beeps(), std::vector<platform::BeepKind>{platform::BeepKind::Error});
+}
+
+TEST_F(GroupWindowTest, OpenAndClosedButtonStates) {
+  g->ShowFrame();
+  EXPECT_FALSE(g->SpeedButton_Speichern->isEnabled());
+  EXPECT_FALSE(Form_Main->Panel_Unten1->isEnabled());
+  EXPECT_EQ(Form_Main->Panel_Unten1->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+  ASSERT_EQ(g->LoadGroup(group("G.gw5", "", "A.w56"), 0, 0), 0);
+  g->ShowFrame();
+  for (auto* b : {g->SpeedButton_Ansicht, g->SpeedButton_Oeffnen, g->SpeedButton_Speichern, g->SpeedButton_Schliessen,
+                  g->SpeedButton_Bearbeiten, g->SpeedButton_Schutz})
+    EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+  EXPECT_TRUE(Form_Main->Panel_Unten5->isEnabled());
+  EXPECT_EQ(Form_Main->Panel_Unten5->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
+TEST_F(GroupWindowTest, RightClickSelectsThenOpensTheToolsMenu) {
+  ASSERT_EQ(g->LoadGroup(group("G.gw5", "", "A.w56"), 0, 0), 0);
+  g->ShowFrame();
+  TFrameDrucktext* second = g->Thumbnails[g->FindSlotOfIndex(1)];
+  second->FrameMouseDown(Qt::LeftButton);
+  EXPECT_EQ(g->GetCurrentIndex(), 1);
+  EXPECT_FALSE(Form_Main->PopupMenu_AuswahlBearbeiten->isVisible());
+  g->Thumbnails[g->FindSlotOfIndex(0)]->FrameMouseDown(Qt::RightButton);
+  EXPECT_EQ(g->GetCurrentIndex(), 0);
+  EXPECT_TRUE(Form_Main->PopupMenu_AuswahlBearbeiten->isVisible());
+  Form_Main->PopupMenu_AuswahlBearbeiten->hide();
+  EXPECT_TRUE(g->Thumbnails[g->FindSlotOfIndex(0)]->IsMarked());
+  EXPECT_FALSE(second->IsMarked());
+}
+
+// A beep handler that starts another group operation, as a command reached
+// through the event processing of a long load could.
+class ReentrantBeeps : public platform::MessageRecorder {
+ public:
+  void beep(platform::BeepKind kind) override {
+    platform::MessageRecorder::beep(kind);
+    if (panel && !path.isEmpty()) {
+      inner.push_back(panel->LoadGroup(path, 0, 0));
+      inner.push_back(panel->SaveGroup(path, 0, 0));
+    }
+  }
+  TFrame_Auswahl* panel = nullptr;
+  QString path;
+  std::vector<int> inner;
+};
+
+TEST_F(GroupWindowTest, NoSecondGroupOperationStartsInsideOne) {
+  ReentrantBeeps beeps;
+  platform::MessageService::setInstance(&beeps);
+  beeps.panel = g;
+  beeps.path = group("G.gw5", "", "A.w56");
+  EXPECT_EQ(g->LoadGroup(folder + "fehlt.gw5", 1, 0), -1);
+  platform::MessageService::setInstance(&recorder);
+  EXPECT_EQ(beeps.inner, (std::vector<int>{-46, -46}));
+  EXPECT_EQ(g->CountUsedSlots(), 0);
+  EXPECT_FALSE(QFileInfo::exists(folder + "G_1.w56"));
+}
+
+}  // namespace

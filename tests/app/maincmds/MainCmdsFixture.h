@@ -1,0 +1,63 @@
+#pragma once
+// A started program with scripted password answers and file dialog choices.
+#include "app/AppFixture.h"
+#include "app/group/UnitAuswahl.h"
+
+#include <QAction>
+#include <QToolButton>
+
+#include <deque>
+
+namespace maincmds {
+
+class MainCmdsTest : public apptest::AppFixture {
+ protected:
+  void SetUp() override {
+    start();
+    m = Form_Main;
+    g = m->FrameAuswahl;
+    m->PasswordQuery = [this](const QString&, const QString&, QString& answer) {
+      ++passwordQueries;
+      if (answers.empty()) return false;
+      answer = answers.front();
+      answers.pop_front();
+      return true;
+    };
+    recorder.clear();
+  }
+
+  // The next file dialog answers OK with this path, or Cancel for an empty one.
+  void chooseInDialog(const QString& path) {
+    m->ShowFileDialog = [this, path] {
+      ++dialogShown;
+      dialogCaption = Form_FileDialog->windowTitle();
+      if (path.isEmpty()) return int(TForm_FileDialog::kResultCancel);
+      Form_FileDialog->ResultPath = path;
+      return int(TForm_FileDialog::kResultOk);
+    };
+  }
+
+  bool saveMarked() const { return !m->SpeedButton_DrucktextgruppeSpeichern->isHidden(); }
+  bool enabled(const char* name) const { return m->Item(QString::fromLatin1(name))->isEnabled(); }
+  int errorBeeps() const {
+    int n = 0;
+    for (platform::BeepKind b : recorder.beeps()) n += b == platform::BeepKind::Error;
+    return n;
+  }
+  // A new unsaved group of the type with one unit; the save mark cleared.
+  void newGroup(int type) {
+    g->GroupType = type;
+    m->NewGroup();
+    m->SpeedButton_DrucktextgruppeSpeichern->hide();
+    recorder.clear();
+  }
+
+  TForm_Main* m = nullptr;
+  TFrame_Auswahl* g = nullptr;
+  std::deque<QString> answers;
+  int passwordQueries = 0;
+  int dialogShown = 0;
+  QString dialogCaption;
+};
+
+}  // namespace maincmds

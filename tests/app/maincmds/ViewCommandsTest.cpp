@@ -1,0 +1,200 @@
+#include "MainCmdsFixture.h"
+
+#include "app/main/ClickLabel.h"
+#include "model/DrucktextUnit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+
+using namespace maincmds;
+
+namespace {
+
+using ViewCommandsTest = MainCmdsTest;
+
+const int kZooms[] = {10, 25, 50, 75, 100, 150, 200, 400};
+
+int tickedZoom(TForm_Main* m) {
+  int ticked = -1, count = 0;
+  for (int z : kZooms) {
+    if (TForm_Main::Tag(m->Item(QStringLiteral("MenuItem_Zoom%1").arg(z))) == 1) {
+      ticked = z;
+      ++count;
+    }
+  }
+  return count == 1 ? ticked : -count;
+}
+
+TEST_F(ViewCommandsTest, AZoomStepTicksOneItemAndKeepsTheCurrentPrintText) {
+  newGroup(0);
+  for (int i = 0; i < 5; ++i) m->BearbeitenHinzufgenDrucktextClick(m);
+  g->SelectPrintText(4);
+  m->MenuItem_Zoom25Click(m);
+  EXPECT_EQ(tickedZoom(m), 25);
+  EXPECT_EQ(m->Panel_Unten4->text(), QStringLiteral("25%"));
+  EXPECT_EQ(g->Zoom, 25);
+  EXPECT_EQ(g->GetCurrentIndex(), 4);
+  m->MenuItem_Zoom400Click(m);
+  EXPECT_EQ(tickedZoom(m), 400);
+  EXPECT_EQ(g->Zoom, 400);
+  EXPECT_EQ(g->GetCurrentIndex(), 4);
+}
+
+TEST_F(ViewCommandsTest, TheStatusLabelsStepTheZoomAndStopAtTheEnds) {
+  struct Case {
+    int from;
+    bool up;
+    int to;
+  };
+  const Case cases[] = {{50, true, 75},   {50, false, 25}, {200, true, 400},
+                        {400, true, 400}, {25, false, 10}, {10, false, 10}};
+  for (const Case& c : cases) {
+    m->ZoomClick(m->Item(QStringLiteral("MenuItem_Zoom%1").arg(c.from)));
+    if (c.up) m->Label_Unten4lMouseDown(Qt::LeftButton);
+    else m->Label_Unten4rMouseDown(Qt::LeftButton);
+    EXPECT_EQ(tickedZoom(m), c.to) << c.from << (c.up ? " up" : " down");
+    EXPECT_EQ(g->Zoom, c.to) << c.from;
+    EXPECT_EQ(m->Panel_Unten4->text(), QStringLiteral("%1%").arg(c.to));
+  }
+}
+
+TEST_F(ViewCommandsTest, DisplayOptionsToggleAndReachThePanel) {
+  QAction* parameter = m->Item("MenuItem_AnsichtParameter");
+  QAction* date = m->Item("MenuItem_AnsichtDatum");
+  const int parameterTag = TForm_Main::Tag(parameter);
+  const int dateView = g->DateView;
+  m->MenuItem_AnsichtParameterClick(m);
+  EXPECT_EQ(TForm_Main::Tag(parameter), parameterTag == 0 ? 1 : 0);
+  EXPECT_EQ(g->ParameterView, TForm_Main::Tag(parameter));
+  m->MenuItem_AnsichtParameterClick(m);
+  EXPECT_EQ(TForm_Main::Tag(parameter), parameterTag);
+  EXPECT_EQ(g->ParameterView, parameterTag);
+  EXPECT_EQ(g->DateView, dateView) << "the other option is kept";
+
+  // A tag other than 0 (from a settings file) counts as ticked.
+  TForm_Main::SetTag(date, 7);
+  m->MenuItem_AnsichtDatumClick(m);
+  EXPECT_EQ(TForm_Main::Tag(date), 0);
+  EXPECT_EQ(g->DateView, 0);
+}
+
+TEST_F(ViewCommandsTest, NormalAndPreviewShowTheMenuCaptionInTheStatusBar) {
+  m->Item("MenuItem_AnsichtTyp2")->setText(QStringLiteral("Preview"));
+  m->MenuItem_AnsichtTyp2Click(m);
+  EXPECT_EQ(g->View, 1);
+  EXPECT_EQ(m->Panel_Unten3->text(), QStringLiteral("Preview"));
+  EXPECT_EQ(TForm_Main::Tag(m->Item("MenuItem_AnsichtTyp1")), 0);
+  m->Panel_Unten3MouseDown(Qt::LeftButton);
+  EXPECT_EQ(g->View, 0);
+  EXPECT_EQ(m->Panel_Unten3->text(), QStringLiteral("Normal"));
+  EXPECT_EQ(TForm_Main::Tag(m->Item("MenuItem_AnsichtTyp1")), 1);
+  EXPECT_EQ(TForm_Main::Tag(m->Item("MenuItem_AnsichtTyp2")), 0);
+}
+
+TEST_F(ViewCommandsTest, GridButtonsFormAGroupThatMayBeAllUp) {
+  TFrame_Drucktext* designer = m->FrameBearbeiten->Frame_DrucktextBearbeiten;
+  ASSERT_TRUE(m->SpeedButton_Raster2->isChecked()) << "0.5 mm is down at start";
+  const int tabChanges = m->FrameBearbeiten->TabChangeCount;
+
+  m->SpeedButton_Raster2->click();  // lifts it: free positioning
+  EXPECT_FALSE(m->SpeedButton_Raster2->isChecked());
+  EXPECT_EQ(designer->GridX, 1);
+  EXPECT_EQ(designer->RasterY, 1);
+  m->SpeedButton_Raster3->click();
+  EXPECT_EQ(designer->GridX, 12);
+  EXPECT_EQ(designer->GridY, 12);
+  EXPECT_EQ(designer->RasterX, 12);
+  m->SpeedButton_Raster1->click();
+  EXPECT_EQ(designer->GridX, 3);
+  EXPECT_FALSE(m->SpeedButton_Raster3->isChecked());
+  EXPECT_TRUE(m->SpeedButton_Raster1->isChecked());
+  EXPECT_EQ(m->FrameBearbeiten->TabChangeCount, tabChanges + 3) << "each click re-applies the editor's tab";
+
+  // Opening the editor applies the grid that is down.
+  designer->SetRaster(1, 1, 1, 1);
+  newGroup(0);
+  m->BearbeitenBearbeitenClick(m);
+  EXPECT_EQ(designer->GridX, 3);
+}
+
+TEST_F(ViewCommandsTest, CrosshairButtonShowsAndHidesBothLines) {
+  TFrame_Drucktext* designer = m->FrameBearbeiten->Frame_DrucktextBearbeiten;
+  ASSERT_FALSE(m->SpeedButton_Fadenkreuz->isChecked());
+  m->SpeedButton_Fadenkreuz->click();
+  EXPECT_EQ(designer->CrosshairX, 1);
+  EXPECT_EQ(designer->CrosshairY, 1);
+  m->SpeedButton_Fadenkreuz->click();
+  EXPECT_EQ(designer->CrosshairX, 0);
+  EXPECT_EQ(designer->CrosshairY, 0);
+}
+
+// ------------------------------------------------------------ element export
+
+class ExportTest : public ViewCommandsTest {
+ protected:
+  // A selected text element carrying its selection mark.
+  void selectTextElement() {
+    designer = m->FrameBearbeiten->Frame_DrucktextBearbeiten;
+    designer->ClearPrintText();
+    designer->Deselect();
+    designer->SelectedImage = designer->GetElementImage(1);
+    designer->SelectedParameter = designer->GetElementParameter(1);
+    designer->GetElementImage(1)->Left = 20;
+    designer->GetElementImage(1)->Top = 10;
+    designer->SetTextElement(QStringLiteral("AB12"), 0, -1, 20);
+    marked = designer->SelectedImage->Picture.copy();
+  }
+  static QImage rgb(const QImage& i) { return i.convertToFormat(QImage::Format_RGB32); }
+
+  TFrame_Drucktext* designer = nullptr;
+  QImage marked;
+  QTemporaryDir out;
+};
+
+TEST_F(ExportTest, TheBitmapHoldsTheElementWithoutItsSelectionMark) {
+  selectTextElement();
+  const QString path = out.path() + QStringLiteral("/element.bmp");
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("an older file");
+  old.close();
+  chooseInDialog(path);
+  m->SpeedButton_ExportierenClick(m);
+  EXPECT_EQ(dialogShown, 1);
+  EXPECT_TRUE(dialogCaption.startsWith(QStringLiteral("Exportieren Objekt als Grafik"))) << dialogCaption.toStdString();
+  EXPECT_EQ(errorBeeps(), 0);
+
+  const QImage saved(path, "BMP");
+  ASSERT_FALSE(saved.isNull()) << "an existing file is overwritten without a question";
+  EXPECT_EQ(saved.size(), QSize(designer->SelectedImage->Width, designer->SelectedImage->Height));
+  EXPECT_EQ(rgb(designer->SelectedImage->Picture), rgb(marked)) << "the element keeps its mark on screen";
+  designer->Deselect();  // takes the mark away
+  const QImage clean = rgb(designer->GetElementImage(1)->Picture);
+  ASSERT_NE(clean, rgb(marked));
+  EXPECT_EQ(rgb(saved), clean);
+}
+
+TEST_F(ExportTest, CancelWritesNothingAndAnUnwritablePathBeeps) {
+  selectTextElement();
+  chooseInDialog(QString());
+  m->SpeedButton_ExportierenClick(m);
+  EXPECT_EQ(errorBeeps(), 0);
+  EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
+
+  chooseInDialog(out.path() + QStringLiteral("/missing/folder/element.bmp"));
+  m->SpeedButton_ExportierenClick(m);
+  EXPECT_EQ(errorBeeps(), 1);
+  EXPECT_EQ(rgb(designer->SelectedImage->Picture), rgb(marked));
+
+  // Nothing selected: nothing to save.
+  designer->Deselect();
+  chooseInDialog(out.path() + QStringLiteral("/none.bmp"));
+  m->SpeedButton_ExportierenClick(m);
+  EXPECT_EQ(errorBeeps(), 2);
+  EXPECT_FALSE(QFile::exists(out.path() + QStringLiteral("/none.bmp")));
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// The layout settings window inside the started program: the layout in use
+// comes back at start, both pages get its picture, and the printer page
+// cannot be left while the layout is edited.
+#include "app/AppFixture.h"
+#include "app/printers/LayoutFile.h"
+#include "app/printers/UnitAnsichtEinstellen.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QToolButton>
+
+namespace {
+
+class LayoutInMainWindow : public apptest::AppFixture {
+ protected:
+  QString layoutFolder() const {
+    QDir().mkpath(root.path() + "/LAYOUT");
+    return root.path() + "/LAYOUT/";
+  }
+};
+
+TEST_F(LayoutInMainWindow, StartLoadsTheLayoutInUseAndTheWindowLocksThePage) {
+  layoutfile::LayoutPositions p = layoutfile::DefaultPositions();
+  p.Left[0] = 3;
+  p.Width[0] = 640;
+  p.Height[0] = 400;
+  p.Top[7] = 555;
+  const QString dir = layoutFolder();
+  ASSERT_TRUE(layoutfile::WriteLayoutFile(dir + "Anlage.ly5", p));
+  QImage img(32, 16, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  ASSERT_TRUE(img.save(dir + "Anlage.jpg", "JPG"));
+  ASSERT_TRUE(layoutfile::WriteStartupFile(dir + "Startup.ini", {dir + "Anlage.ly5", dir + "Anlage.jpg"}));
+  start();
+
+  TForm_AnsichtEinstellen* w = Form_AnsichtEinstellen;
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Positions(), p);
+  EXPECT_EQ(w->windowTitle(), "Layout - 'Anlage'");
+  QLabel* counterPicture = Form_Main->FrameZaehler->Image_Ansicht;
+  EXPECT_EQ(counterPicture->pixmap().size(), QSize(32, 16));
+
+  Form_Main->SpeedButton_DruckerClick(nullptr);
+  w->show();
+  for (QWidget* b : {Form_Main->SpeedButton_Gruppen, Form_Main->SpeedButton_Drucker, Form_Main->SpeedButton_Zaehler,
+                     Form_Main->SpeedButton_Service})
+    EXPECT_FALSE(b->isEnabled());
+  EXPECT_FALSE(Form_Main->FrameDrucker->Panel_Aktion->isEnabled());
+  EXPECT_FALSE(Form_Main->FrameDrucker->SpeedButton_Start->isEnabled());
+
+  w->close();
+  EXPECT_FALSE(w->isVisible());
+  for (QWidget* b : {Form_Main->SpeedButton_Gruppen, Form_Main->SpeedButton_Drucker, Form_Main->SpeedButton_Zaehler,
+                     Form_Main->SpeedButton_Service})
+    EXPECT_TRUE(b->isEnabled());
+  EXPECT_TRUE(Form_Main->FrameDrucker->Panel_Aktion->isEnabled());
+  EXPECT_TRUE(recorder.boxes().empty());
+}
+
+TEST_F(LayoutInMainWindow, StartWithoutALayoutBuildsTheDefaultOne) {
+  start();
+  TForm_AnsichtEinstellen* w = Form_AnsichtEinstellen;
+  ASSERT_NE(w, nullptr);
+  layoutfile::LayoutPositions expected = layoutfile::DefaultPositions();
+  const layoutfile::LayoutPositions got = w->Positions();
+  EXPECT_EQ(got.Left, expected.Left);
+  EXPECT_EQ(got.Top, expected.Top);
+  EXPECT_EQ(got.Width[1], 190);
+  EXPECT_EQ(w->windowTitle(), "Layout");
+  EXPECT_TRUE(w->LayoutPath.isEmpty());
+  EXPECT_TRUE(recorder.boxes().empty());
+}
+
+}  // namespace

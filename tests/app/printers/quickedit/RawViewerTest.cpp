@@ -1,0 +1,108 @@
+// The raw raster viewer against the simulated printer: the two rasters it
+// fetches are drawn one above the other; a missing or damaged raster leaves
+// the pictures white with the matching message.
+#include "../download/DownloadFixture.h"
+#include "app/printers/UnitUploadDT.h"
+#include "model/RasterFile.h"
+#include "platform/MessageService.h"
+
+#include <QPainter>
+
+namespace {
+
+// A raster of 1800 columns with a shape that differs per seed.
+QByteArray rasterBytes(int seed, QImage* drawn = nullptr) {
+  QImage img(1800, 104, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.fillRect(10 * seed, 5, 300, 40 + seed, Qt::black);
+  p.fillRect(1000, 60, 50 * seed, 30, Qt::black);
+  p.end();
+  QTemporaryDir dir;
+  EXPECT_EQ(RasterFileWrite(img, 1800, dir.filePath("r")), 0);
+  if (drawn) *drawn = img;
+  return testsupport::readFile(dir.filePath("r"));
+}
+
+bool allWhite(const QImage& img) {
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixel(x, y) != 0xFFFFFFFFu) return false;
+  return true;
+}
+
+class RawViewer : public DownloadTest {
+ protected:
+  void SetUp() override {
+    startPrinter(false);
+    ASSERT_EQ(t.ConnectPrinter(slot), 1);
+  }
+  platform::ScopedMessageRecorder boxes;
+  TForm_UploadDT form;
+};
+
+TEST_F(RawViewer, DrawsBothRastersOneAboveTheOther) {
+  QImage first, second;
+  sim.setFile("DATA0\\DT001.R56", rasterBytes(1, &first));
+  sim.setFile("DATA0\\DT002.R56", rasterBytes(3, &second));
+  form.SpeedButton_UploadClick();
+  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_EQ(form.BitmapDT1.copy(0, 0, 1800, 104), first.convertToFormat(form.BitmapDT1.format()));
+  EXPECT_EQ(form.BitmapDT1.copy(0, 104, 1800, 104), second.convertToFormat(form.BitmapDT1.format()));
+  EXPECT_TRUE(QFileInfo::exists(form.RawPath1));
+
+  form.SpeedButton_ClearClick();
+  EXPECT_TRUE(allWhite(form.BitmapDT1));
+  form.SpeedButton_UploadClick();
+  EXPECT_FALSE(allWhite(form.BitmapDT1));
+  form.show();  // showing again clears
+  EXPECT_TRUE(allWhite(form.BitmapDT1));
+  form.hide();
+}
+
+TEST_F(RawViewer, MissingOrDamagedRastersLeaveWhiteAndSayWhy) {
+  const QString fetchFailed = QStringLiteral("Upload nicht erfolgreich...     \n\n");
+  const QString drawFailed = QStringLiteral("Darstellen nicht möglich...     \n\n");
+  struct Case {
+    const char* name;
+    QByteArray first, second;  // "-" for a file the printer lacks
+    QString message;
+  };
+  const QByteArray good = rasterBytes(2);
+  const Case cases[] = {
+      {"second missing", good, "-", fetchFailed},
+      {"first missing", "-", good, fetchFailed},
+      {"empty raster", good, "", drawFailed},
+      {"broken column", good.left(13 * 700 + 5), good, drawFailed},
+      {"second broken", good, good.left(12), drawFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    sim.removeFile("DATA0\\DT001.R56");
+    sim.removeFile("DATA0\\DT002.R56");
+    if (c.first != "-") sim.setFile("DATA0\\DT001.R56", c.first);
+    if (c.second != "-") sim.setFile("DATA0\\DT002.R56", c.second);
+    form.SpeedButton_UploadClick();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, c.message);
+    EXPECT_EQ(boxes.boxes()[0].kind, platform::MessageKind::Error);
+    EXPECT_TRUE(allWhite(form.BitmapDT1));
+    if (c.name == std::string("second missing")) {
+      EXPECT_TRUE(QFileInfo::exists(form.RawPath1));
+    }
+  }
+}
+
+TEST_F(RawViewer, WithoutALinkTheFetchFails) {
+  sim.setFile("DATA0\\DT001.R56", rasterBytes(1));
+  sim.setFile("DATA0\\DT002.R56", rasterBytes(2));
+  t.DisconnectPrinter();
+  LinkKind = -1;
+  form.SpeedButton_UploadClick();
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Upload nicht erfolgreich...     \n\n"));
+  EXPECT_EQ(form.FetchRasters(), -1);
+}
+
+}  // namespace
