@@ -57,7 +57,8 @@ TFrame_Bearbeiten::TFrame_Bearbeiten(QWidget* owner) : QWidget(owner) {
   layout->addStretch();
   layout->addWidget(BottomPanel);
   Frame_DrucktextBearbeiten = new DrucktextStandIn;
-  Frame_BearbeitenDatum = new TFrame_BearbeitenDatum;
+  Frame_BearbeitenDatum = new TFrame_BearbeitenDatum(this);
+  Frame_BearbeitenDatum->hide();
   for (auto& f : PartnerFrames) f = new TFrame_Drucktext;
 
   // The parameter tab with its three boxes and their rows.
@@ -87,15 +88,8 @@ TFrame_Bearbeiten::TFrame_Bearbeiten(QWidget* owner) : QWidget(owner) {
   }
 }
 
-int TFrame_BearbeitenDatum::LoadDateFormats() {
-  const QString folder = Form_Main ? Form_Main->PathTable.value(platform::PathIndex::PathConfig) : QString();
-  if (folder.isEmpty()) return editors::DateFormatsCannotOpen;
-  return DateFormats.LoadFile(folder + QLatin1String(editors::DateFormatTable::kFileName));
-}
-
 TFrame_Bearbeiten::~TFrame_Bearbeiten() {
   delete Frame_DrucktextBearbeiten;
-  delete Frame_BearbeitenDatum;
   for (auto& f : PartnerFrames) delete f;
 }
 

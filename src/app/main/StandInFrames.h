@@ -2,6 +2,7 @@
 // The five page frames of the main window, as small stand-ins until their
 // subsystems are built. Each keeps the names and the few fields and
 // operations that the main window and its start-up sequence call on it.
+#include "app/editors/UnitBearbeitenDatum.h"
 #include "app/group/UnitAuswahl.h"
 #include "editors/DateFormatTable.h"
 #include "printers/Unitdrucker.h"
@@ -27,15 +28,6 @@ class DrucktextStandIn : public TFrame_Drucktext {
     TFrame_Drucktext::Update();
   }
   int UpdateCount = 0;
-};
-
-// The date element frame: for now only its date-format table.
-class TFrame_BearbeitenDatum {
- public:
-  // Reads "Format50.dat" from the configuration folder into DateFormats;
-  // the result code names the step at which reading ended.
-  int LoadDateFormats();
-  editors::DateFormatTable DateFormats;
 };
 
 // Element editor page.
