@@ -4,6 +4,7 @@
 #include "app/main/UnitMain.h"
 #include "app/main/UnitMessage.h"
 #include "platform/MessageService.h"
+#include "platform/ModalStacking.h"
 #include "platform/ThreadShutdown.h"
 
 #include <QApplication>
@@ -174,6 +175,7 @@ int RunProcess(int argc, char** argv) {
   int code = 0;
   try {
     CreateWindows();
+    platform::KeepModalWindowsOnTop(Form_Main);
     Form_Main->show();
     app.exec();
   } catch (const ProcessExit& e) {
