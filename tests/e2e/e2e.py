@@ -41,6 +41,14 @@ def wait_for(what, condition, timeout=DEFAULT_WAIT, interval=0.05):
         time.sleep(interval)
 
 
+def wait_for_quiet(condition, timeout):
+    """Like wait_for, but returns False when the time is up."""
+    try:
+        return wait_for("", condition, timeout)
+    except ScenarioFailed:
+        return False
+
+
 def check(ok, message):
     if not ok:
         raise ScenarioFailed(message)
@@ -246,9 +254,21 @@ class Session:
         v = dict(line.split("=", 1) for line in out.split())
         return int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
 
+    def focused(self):
+        r = self.run_x(["xdotool", "getwindowfocus", "-f"], check_rc=False)
+        try:
+            return int(r.stdout.split()[0])
+        except (IndexError, ValueError):
+            return None
+
     def focus(self, wid):
         # No window manager: the keyboard goes where the input focus is set.
-        self.run_x(["xdotool", "windowfocus", "--sync", str(wid)], check_rc=False)
+        def has_focus():
+            if self.focused() == wid:
+                return True
+            self.run_x(["xdotool", "windowfocus", str(wid)], check_rc=False)
+            return False
+        wait_for("the input focus on window 0x%x" % wid, has_focus, timeout=10, interval=0.1)
 
     def key(self, combo, window=None):
         """Presses a combination as a keyboard does: each modifier goes down
@@ -264,6 +284,22 @@ class Session:
         for m in reversed(mods):
             cmd += ["keyup", m]
         self.run_x(cmd)
+
+    def press_until(self, combo, window, condition, what, timeout=DEFAULT_WAIT):
+        """Presses the combination again and again until condition() holds:
+        for windows that ignore a key in some of their states (a wizard's
+        page without a cancel button, for example)."""
+        def step():
+            if condition():
+                return True
+            if window in self.windows("."):
+                self.key(combo, window=window)
+            return wait_for_quiet(condition, 0.5)
+        wait_for(what, step, timeout, interval=0)
+
+    def cancel_wizard(self, wizard):
+        """Esc in the printer search wizard until it has gone."""
+        self.press_until("Escape", wizard, lambda: wizard not in self.windows("."), "the search wizard to close")
 
     def type_text(self, text):
         self.run_x(["xdotool", "type", "--delay", "20", text])

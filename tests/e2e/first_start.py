@@ -28,10 +28,9 @@ def scenario(argv):
         e2e.check("0x%x" % main in s.prop(wizard, "WM_TRANSIENT_FOR"),
                   "the wizard is not transient for the main window")
 
-        # Escape in the wizard cancels it; then the main window closes as
+        # Esc in the wizard cancels it (once its cancel button shows); then the main window closes as
         # through a window manager's close button.
-        s.key("Escape", window=wizard)
-        s.wait_no_window(WIZARD)
+        s.cancel_wizard(wizard)
         s.close_window(main)
         rc = s.wait_app_exit()
         e2e.check(rc == 0, "the program ended with %d" % rc)

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -47,4 +48,48 @@ TEST(ModalStacking, ModelessWindowsAreLeftAlone) {
   tool.show();
   ASSERT_NE(tool.windowHandle(), nullptr);
   EXPECT_EQ(tool.windowHandle()->transientParent(), nullptr);
+}
+
+// A keyboard sends Ctrl as a press of its own before the letter; the preview
+// must still see Ctrl+N once, and a key the focused control ignores (which
+// travels up to its parents as the same event) still only once.
+TEST(KeyPreview, SeesEachPressOnceAsAKeyboardSendsThem) {
+  QWidget window;
+  auto* edit = new QWidget(&window);
+  edit->setFocusPolicy(Qt::StrongFocus);
+  std::vector<std::pair<int, Qt::KeyboardModifiers>> seen;
+  new KeyPreview(&window, [&](int key, Qt::KeyboardModifiers m) { seen.emplace_back(key, m); });
+  window.show();
+  edit->setFocus();
+
+  struct Step {
+    bool press;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+  };
+  const Step typing[] = {
+      {true, Qt::Key_Control, Qt::ControlModifier}, {true, Qt::Key_N, Qt::ControlModifier},
+      {false, Qt::Key_N, Qt::ControlModifier},      {false, Qt::Key_Control, Qt::NoModifier},
+      {true, Qt::Key_Shift, Qt::ShiftModifier},     {true, Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier},
+      {true, Qt::Key_S, Qt::ShiftModifier | Qt::ControlModifier},
+      {false, Qt::Key_S, Qt::ShiftModifier | Qt::ControlModifier},
+      {true, Qt::Key_S, Qt::ShiftModifier | Qt::ControlModifier},  // held: repeated
+  };
+  // One event at a time, each built where the last one was, as an event
+  // loop delivers them.
+  auto send = [edit](const Step& s) {
+    QKeyEvent e(s.press ? QEvent::KeyPress : QEvent::KeyRelease, s.key, s.mods);
+    QApplication::sendEvent(edit, &e);
+  };
+  for (const Step& s : typing) send(s);
+  // A modifier key's own press does not count itself as held.
+  const std::vector<std::pair<int, Qt::KeyboardModifiers>> want = {
+      {Qt::Key_Control, Qt::NoModifier},
+      {Qt::Key_N, Qt::ControlModifier},
+      {Qt::Key_Shift, Qt::NoModifier},
+      {Qt::Key_Control, Qt::ShiftModifier},
+      {Qt::Key_S, Qt::ShiftModifier | Qt::ControlModifier},
+      {Qt::Key_S, Qt::ShiftModifier | Qt::ControlModifier},
+  };
+  EXPECT_EQ(seen, want);
 }
