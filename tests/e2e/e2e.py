@@ -308,6 +308,12 @@ class Session:
         """Clicks at (x, y) inside the window."""
         self.run_x(["xdotool", "mousemove", "--window", str(wid), str(x), str(y), "click", str(button)])
 
+    def file_dialog_ok(self, dialog):
+        """Clicks the program's file dialog's OK button ("Öffnen"/"Speichern"),
+        which starts its bottom row just right of the "Dateiname:" label."""
+        _x, _y, _w, h = self.geometry(dialog)
+        self.click(dialog, 110, h - 16)
+
     def close_window(self, wid):
         """Asks a window to close as a window manager's close button does."""
         x11 = self._xlib()

@@ -1,5 +1,6 @@
 #include "app/main/ProcessEntry.h"
 
+#include "app/main/QtTranslations.h"
 #include "app/main/StandIns.h"
 #include "app/main/UnitMain.h"
 #include "app/main/UnitMessage.h"
@@ -176,6 +177,7 @@ int RunProcess(int argc, char** argv) {
   try {
     CreateWindows();
     platform::KeepModalWindowsOnTop(Form_Main);
+    FollowLanguageForQtTexts();
     Form_Main->show();
     app.exec();
   } catch (const ProcessExit& e) {
