@@ -159,7 +159,7 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
 
     // The NT-family check has no counterpart here, and the data root needs no
     // hidden attribute: its users find it through the program.
-    if (!InstanceMutex.acquire(platform::dataRoot())) refuse(platform::SingleInstance::refusalText());
+    if (!InstanceMutex.acquire(platform::dataRoot())) refuse(InstanceMutex.refusal());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
       if (qRound(screen->logicalDotsPerInch()) != 96) refuse(DpiRefusalText());
     }
