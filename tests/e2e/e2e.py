@@ -152,26 +152,32 @@ class Session:
         return env
 
     def start_xvfb(self):
-        # A display number nobody holds; the server's own lock decides when
-        # two scenarios race for one.
-        base = 100 + os.getpid() % 400
-        for n in range(base, base + 200):
-            if os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n):
-                continue
-            p = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                                  "-dpi", "96"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.display = ":%d" % n
+        # -displayfd: the server takes a free display number itself (under
+        # its own lock) and writes it to us; no race with other servers.
+        r, w = os.pipe()
+        p = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                              "-dpi", "96"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        self.xvfb = p
+        self._procs.append(p)
+        os.set_blocking(r, False)
+        buf = b""
+
+        def number_written():
+            nonlocal buf
+            if p.poll() is not None:
+                raise ScenarioFailed("Xvfb ended at start with %s" % p.returncode)
             try:
-                wait_for("the X server", lambda: p.poll() is not None or
-                         self.run_x(["xdpyinfo"], check_rc=False).returncode == 0)
-            except ScenarioFailed:
-                p.kill()
-                raise
-            if p.poll() is None:
-                self.xvfb = p
-                self._procs.append(p)
-                return
-        raise ScenarioFailed("no free X display")
+                buf += os.read(r, 64)
+            except BlockingIOError:
+                pass
+            return buf.endswith(b"\n")
+        try:
+            wait_for("the X server's display number", number_written)
+        finally:
+            os.close(r)
+        self.display = ":" + buf.decode().strip()
+        wait_for("the X server", lambda: self.run_x(["xdpyinfo"], check_rc=False).returncode == 0)
 
     def start_app(self, home=None, extra_env=None, args=()):
         """Starts the program on its own data root (a fresh one by default)."""
@@ -224,6 +230,13 @@ class Session:
 
     def wait_window(self, name_regex, timeout=DEFAULT_WAIT):
         return wait_for("a window named /%s/" % name_regex, lambda: (self.windows(name_regex) or [None])[0], timeout)
+
+    def wait_new_window(self, before, name_regex=".", timeout=DEFAULT_WAIT):
+        """A visible window that was not among `before` (a list of ids)."""
+        def new():
+            fresh = [w for w in self.windows(name_regex) if w not in before]
+            return fresh[0] if fresh else None
+        return wait_for("a new window named /%s/" % name_regex, new, timeout)
 
     def wait_no_window(self, name_regex, timeout=DEFAULT_WAIT):
         wait_for("no window named /%s/" % name_regex, lambda: not self.windows(name_regex), timeout)
