@@ -616,6 +616,25 @@ void TFrame_Service::CloseService() {
   hide();
 }
 
+bool TFrame_Service::RefusedWhileDateUpdate() {
+  TForm_Main* m = Form_Main;
+  if (!m || !m->FrameDrucker) return false;
+  TFrame_Drucker* printers = m->FrameDrucker;
+  const int slot = printers->GetCurrentPrinter();
+  int code = 0;
+  {
+    PrinterLockGuard lock(*printers);
+    if (slot >= 0 && slot < kPrinterSlots) code = printers->Printers[slot].StateCode;
+  }
+  // The state code, not its name: a language file may give names that are
+  // empty or equal.
+  if (code != 20) return false;
+  const QString german = QStringLiteral("Der Printer ist mit dem 'Datum Update' beschäftigt.\n\nBitte warten Sie, bis dies beendet ist");
+  const int entry = TForm_Main::DefaultUiTexts().indexOf(german);
+  platform::ShowMessage(platform::MessageKind::Information, entry < 0 ? german : m->UiTexts.value(entry, german));
+  return true;
+}
+
 void TFrame_Service::SpeedButton_AbbrechenClick(QObject*) {
   QCoreApplication::processEvents();
   CloseService();

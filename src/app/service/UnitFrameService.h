@@ -47,6 +47,11 @@ class TFrame_Service : public QWidget {
   void CloseService();
   int GetViewMode() const { return ViewMode; }
 
+  // The guard of the setting launchers and the console: while the printer
+  // served reports its date update (state code 20) they open nothing and a
+  // box asks to wait. True when refused.
+  bool RefusedWhileDateUpdate();
+
   // ---- program settings file
   // Writes the whole file from the current values; 0, or -1 when it could not
   // be written (the old file then stays as it was, and the error beep sounds).

@@ -128,6 +128,28 @@ TEST_F(PrinterPart, ConsoleWarningRefusedLeavesNoPageAndThePollRequest) {
   EXPECT_FALSE(s->SpeedButton_RapportPrinter->isVisible());
 }
 
+TEST_F(PrinterPart, DateUpdateGuardGoesByTheStateCodeNotItsName) {
+  startProgram();
+  printerOnSim(4, "A");
+  d->SetCurrentPrinter(4);
+  // A language file that names every state alike changes nothing.
+  for (int i = 0; i < 4; ++i) Form_Main->UiTexts[i].clear();
+  struct Case {
+    int code;
+    bool refused;
+  };
+  for (const Case c : {Case{70, false}, Case{20, true}, Case{0, false}}) {
+    {
+      PrinterLockGuard lock(*d);
+      d->Printers[4].StateCode = c.code;
+    }
+    recorder.clear();
+    EXPECT_EQ(s->RefusedWhileDateUpdate(), c.refused) << c.code;
+    ASSERT_EQ(recorder.boxes().size(), c.refused ? 1u : 0u) << c.code;
+    if (c.refused) EXPECT_TRUE(recorder.boxes()[0].text.startsWith("Der Printer ist mit dem 'Datum Update'"));
+  }
+}
+
 TEST_F(PrinterPart, WithoutAPresentMarkedPrinterThePartDoesNotOpen) {
   startProgram();
   Form_Main->SpeedButton_DruckerClick(Form_Main);
