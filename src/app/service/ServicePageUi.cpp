@@ -44,6 +44,30 @@ QWidget* ServicePageUi::Resolve(const QString& control, QString* property) const
   return scope->findChild<QWidget*>(parts.first());
 }
 
+void ServicePageUi::SnapshotDialog(QWidget* dialog) {
+  if (!dialog) return;
+  const QString prefix = dialog->objectName() + QLatin1Char('.');
+  for (QWidget* w : dialog->findChildren<QWidget*>()) {
+    const QString name = w->objectName();
+    if (name.isEmpty()) continue;
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+      QStringList items;
+      for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
+      SetItems(prefix + name, items);
+      SetItemIndex(prefix + name, c->currentIndex());
+      if (c->isEditable()) SetInputText(prefix + name, c->currentText());
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      SetInputText(prefix + name, e->text());
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      if (b->isCheckable()) ServiceUiStore::SetChecked(prefix + name, b->isChecked());
+    }
+  }
+  for (const QByteArray& property : dialog->dynamicPropertyNames()) {
+    const QVariant v = dialog->property(property.constData());
+    if (v.typeId() == QMetaType::Int) SetNumber(prefix + QString::fromLatin1(property), v.toInt());
+  }
+}
+
 void ServicePageUi::SetText(const QString& control, const QString& text) {
   ServiceUiStore::SetText(control, text);
   QString property;

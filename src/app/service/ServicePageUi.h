@@ -27,6 +27,13 @@ class ServicePageUi : public service::ServiceUiStore {
   void EndBusy() override;
   void BringToFront(const QString& window) override;
 
+  // Takes a confirmed dialog's values into the store, under
+  // "<window>.<control>": list choices with their items, edit texts, check
+  // marks, and the window's whole-number properties (such as "ChosenMode").
+  // The engine's input step reads them later, so what the user confirmed is
+  // written even if the dialog changes meanwhile. User-interface thread.
+  void SnapshotDialog(QWidget* dialog);
+
   // The widget a control name stands for ("Edit_GeraetTyp",
   // "FormServiceZeit.Edit_Stunden"), nullptr when there is none; `property`
   // receives a trailing property name such as "Hint".
