@@ -707,10 +707,11 @@ void TForm_Main::switchPage(int page) {
   for (int i = 0; i < 4; ++i)
     platform::setBackgroundColour(shapes[i].shape, i == page ? shapes[i].colour : platform::buttonFaceColour());
   update();
+  // Closing the printer part gives the printer page back: first.
+  FrameService->CloseService();
   FrameAuswahl->HideFrame();
   FrameDrucker->HideFrame();
   FrameZaehler->HideFrame();
-  FrameService->CloseService();
   switch (page) {
     case PageGroup: FrameAuswahl->ShowFrame(); break;
     case PagePrinter: FrameDrucker->ShowFrame(); break;
