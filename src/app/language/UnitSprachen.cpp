@@ -1,5 +1,7 @@
 #include "app/language/UnitSprachen.h"
 
+#include "app/language/TargetsServiceDialogs.h"
+
 #include "app/main/StandIns.h"
 #include "app/group/UnitGruppeKonvertieren.h"
 #include "app/main/UnitMain.h"
@@ -379,6 +381,8 @@ void TForm_Sprachen::buildSections() {
   at("[Rapport]", 1, caption(service("SpeedButton_RapportPC")));
   at("[Rapport]", 2, caption(mainItem("PrintRapport")));
   at("[Rapport]", 2, caption(mainItem("RapportDaten")));
+
+  servicetexts::AddTargets(table_);
 }
 
 int TForm_Sprachen::LoadLanguageFile(const QString& path, int* entries, int* unknown, int* comments, int* empty) {
