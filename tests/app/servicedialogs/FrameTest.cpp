@@ -4,6 +4,7 @@
 #include "DialogSupport.h"
 #include "app/AppFixture.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -147,6 +148,25 @@ TEST_F(ServiceDialogsInProgram, AShownDialogSitsOverTheMainWindowsCentreAndTakes
   // Cancel has the focus, so Enter at once cancels.
   EXPECT_EQ(FormServiceAufstarten->focusWidget(), FormServiceAufstarten->BitBtn_Cancel);
   FormServiceAufstarten->BitBtn_CancelClick();
+}
+
+TEST_F(ServiceDialogsInProgram, CtrlPPrintsTheWindowWithThePrintMarkOnlyMeanwhile) {
+  start();
+  ScopedLevel level(10);
+  QAction* mark = Form_Main->Item(QStringLiteral("PrintScreen"));
+  struct Case {
+    Qt::KeyboardModifiers modifiers;
+    bool prints;
+  };
+  for (const Case& c : {Case{Qt::ControlModifier, true}, Case{Qt::ControlModifier | Qt::ShiftModifier, false},
+                        Case{Qt::AltModifier, false}, Case{Qt::NoModifier, false}}) {
+    recorder.clear();
+    open(*FormServiceZeit);
+    key(FormServiceZeit->BitBtn_Cancel, Qt::Key_P, c.modifiers);
+    EXPECT_EQ(!recorder.boxes().empty(), c.prints) << int(c.modifiers);
+    EXPECT_EQ(TForm_Main::Tag(mark), 0);
+    FormServiceZeit->BitBtn_CancelClick();
+  }
 }
 
 }  // namespace
