@@ -71,6 +71,23 @@ void ServiceUnitWindow::Preset() {
   }
 }
 
+QList<QPair<QString, QString>> ServiceUnitWindow::CommentEntries() const {
+  QList<QPair<QString, QString>> entries;
+  for (QLineEdit* c : Comments)
+    entries.append({QStringLiteral("[%1->%2->Text]").arg(objectName(), c->objectName()), c->text()});
+  return entries;
+}
+
+bool ServiceUnitWindow::SetComment(const QString& key, const QString& text) {
+  for (QLineEdit* c : Comments) {
+    if (key == QStringLiteral("[%1->%2->Text]").arg(objectName(), c->objectName())) {
+      c->setText(text);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool ServiceUnitWindow::CommentOpen(int input) const {
   return input >= 0 && input < Comments.size() && Comments[input]->isEnabled();
 }

@@ -8,6 +8,7 @@
 #include "app/service/ServiceDialog.h"
 
 #include <QList>
+#include <QPair>
 
 class ServiceUnitWindow : public ServiceDialog {
   Q_OBJECT
@@ -18,6 +19,12 @@ class ServiceUnitWindow : public ServiceDialog {
 
   // The comment text shown before anyone wrote one.
   static QString DefaultComment() { return QString(26, QLatin1Char('.')); }
+
+  // The comments as the program settings file keeps them: key line
+  // ("[FormServiceViveZuru50->Edit_ViveZuru50_X2_Kommentar->Text]") and text.
+  QList<QPair<QString, QString>> CommentEntries() const;
+  // Takes a comment read from the settings file; false for a key of another window.
+  bool SetComment(const QString& key, const QString& text);
 
   void OpenComment(int input);
   // Saves (when one is open) and closes every comment.

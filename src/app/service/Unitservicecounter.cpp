@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 namespace {
-void counterPage(ServiceDialog* owner, QWidget* page, const QString& kind, std::array<QLineEdit*, 9>& edits) {
+void counterPage(QWidget* page, const QString& kind, std::array<QLineEdit*, 9>& edits) {
   auto* layout = new QVBoxLayout(page);
   auto* box = new QGroupBox(page);
   box->setObjectName(QStringLiteral("GroupBox_") + kind);
@@ -39,7 +39,6 @@ void counterPage(ServiceDialog* owner, QWidget* page, const QString& kind, std::
     grid->addWidget(e, i == 0 ? 9 : i, 1);
     edits[i] = e;
   }
-  (void)owner;
 }
 }  // namespace
 
@@ -57,8 +56,8 @@ TFormServiceCounter::TFormServiceCounter()
   PageControl_Zaehler->addTab(TabSheet_Drucktext, QStringLiteral("Ausdrucke"));
   PageControl_Zaehler->addTab(TabSheet_Tropfen, QStringLiteral("Tropfen"));
   PageControl_Zaehler->addTab(TabSheet_Reset, QStringLiteral("Reset"));
-  counterPage(this, TabSheet_Drucktext, QStringLiteral("Drucktext"), Edit_ZaehlerstandDrucktext);
-  counterPage(this, TabSheet_Tropfen, QStringLiteral("Tropfen"), Edit_ZaehlerstandTropfen);
+  counterPage(TabSheet_Drucktext, QStringLiteral("Drucktext"), Edit_ZaehlerstandDrucktext);
+  counterPage(TabSheet_Tropfen, QStringLiteral("Tropfen"), Edit_ZaehlerstandTropfen);
 
   auto* resetLayout = new QVBoxLayout(TabSheet_Reset);
   auto* box = new QGroupBox(TabSheet_Reset);

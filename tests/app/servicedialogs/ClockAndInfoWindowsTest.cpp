@@ -200,6 +200,21 @@ TEST_F(UnitWindows, CommentsOpenAtLevelTenAndAreSavedOnceByALabelClick) {
   w.BitBtn_OKClick();
 }
 
+TEST_F(UnitWindows, CommentsTravelUnderTheSettingsFileKeys) {
+  TFormServiceViveZuru50 main;
+  TFormServiceRedeRada50 head;
+  const auto entries = main.CommentEntries();
+  ASSERT_EQ(entries.size(), 4);
+  EXPECT_EQ(entries[0].first, QStringLiteral("[FormServiceViveZuru50->Edit_ViveZuru50_X2_Kommentar->Text]"));
+  EXPECT_EQ(entries[3].first, QStringLiteral("[FormServiceViveZuru50->Edit_ViveZuru50_X5_Kommentar->Text]"));
+  EXPECT_EQ(entries[1].second, ServiceUnitWindow::DefaultComment());
+  ASSERT_EQ(head.CommentEntries().size(), 1);
+  EXPECT_EQ(head.CommentEntries()[0].first, QStringLiteral("[FormServiceRedeRada50->Edit_RedeRada50_X4_Kommentar->Text]"));
+  EXPECT_TRUE(main.SetComment(entries[2].first, QStringLiteral("Bandsensor")));
+  EXPECT_EQ(main.Comments[2]->text(), QStringLiteral("Bandsensor"));
+  EXPECT_FALSE(main.SetComment(head.CommentEntries()[0].first, QStringLiteral("x")));
+}
+
 TEST_F(UnitWindows, ACommentEndedWithEnterIsKeptWhenTheWindowCloses) {
   ScopedLevel level(10);
   TFormServiceRedeRada50 w;
