@@ -271,6 +271,21 @@ TEST_F(DialogsWithEngine, ARefusalShowsTheDialogsOwnTextsAndEndsInTheUsualState)
   EXPECT_EQ(state.get().state, 60);
 }
 
+TEST_F(DialogsWithEngine, APrinterThatFallsSilentMidTransactionEndsWithTheTransferText) {
+  einlauf.TransferFailedText = QStringLiteral("Nicht übertragen (Sprache)");
+  sim.addFault({"KONFIG/M", printersim::FaultAction::Silence, 1, 1});
+  open(einlauf);
+  einlauf.List->setCurrentIndex(4);
+  ASSERT_EQ(pressOk(einlauf), 1);
+  run(60);
+  const QList<QByteArray> b = body();
+  ASSERT_GE(b.size(), 2);
+  EXPECT_EQ(b.first(), "EINLAUF 6");
+  // The printer is sent back to its printing state.
+  EXPECT_EQ(b.last(), stop());
+  EXPECT_EQ(boxTexts(), QStringList{einlauf.TransferFailedText});
+}
+
 TEST_F(DialogsWithEngine, TheCounterResetGoesOutOnlyWithTheMasterCode) {
   platform::Settings::instance().setSecret(platform::SettingKey::MasterCode, QStringLiteral("0123456789"));
   QList<int> posted;
