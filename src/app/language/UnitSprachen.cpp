@@ -1,6 +1,8 @@
 #include "app/language/UnitSprachen.h"
 #include "app/language/TargetsService.h"
 
+#include "app/language/TargetsServiceDialogs.h"
+
 #include "app/main/StandIns.h"
 #include "app/group/UnitGruppeKonvertieren.h"
 #include "app/main/UnitMain.h"
@@ -381,6 +383,7 @@ void TForm_Sprachen::buildSections() {
   at("[Rapport]", 2, caption(mainItem("PrintRapport")));
   at("[Rapport]", 2, caption(mainItem("RapportDaten")));
   AddServicePcTargets(table_);
+  servicetexts::AddTargets(table_);
 }
 
 int TForm_Sprachen::LoadLanguageFile(const QString& path, int* entries, int* unknown, int* comments, int* empty) {
