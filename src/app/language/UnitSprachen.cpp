@@ -1,4 +1,5 @@
 #include "app/language/UnitSprachen.h"
+#include "app/language/TargetsElementFrames.h"
 
 #include "app/main/StandIns.h"
 #include "app/group/UnitGruppeKonvertieren.h"
@@ -330,6 +331,7 @@ void TForm_Sprachen::buildSections() {
   at("[Bearbeiten]", 11, hint(mainMember(&TForm_Main::SpeedButton_Raster3)));
   at("[Bearbeiten]", 12, hint(mainMember(&TForm_Main::SpeedButton_Fadenkreuz)));
   at("[Bearbeiten_Bild]", 3, uiText(32));
+  AddElementFrameTargets(table_);
   for (int k = 1; k <= 15; ++k) at("[Printer_Status]", k, uiText(k));
   at("[Printer_Einstellen]", 1, uiText(24));
   at("[PC_Rivezu50_Sprache]", 1, uiText(33));
