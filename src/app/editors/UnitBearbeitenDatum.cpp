@@ -134,13 +134,17 @@ int TFrame_BearbeitenDatum::LoadDateFormats() {
   const QString folder = Form_Main ? Form_Main->PathTable.value(platform::PathIndex::PathConfig) : QString();
   int result = editors::DateFormatsCannotOpen;
   if (!folder.isEmpty()) result = DateFormats.LoadFile(folder + QLatin1String(editors::DateFormatTable::kFileName));
+  FillFormatList();
+  return result;
+}
+
+void TFrame_BearbeitenDatum::FillFormatList() {
   const bool was = Active;
   Active = false;
   ComboBox_Format->clear();
   ComboBox_Format->addItems(DateFormats.Items());
   ComboBox_Format->setCurrentIndex(-1);
   Active = was;
-  return result;
 }
 
 int TFrame_BearbeitenDatum::ChangeValueOfItem(int item) { return item >= 1 && item <= 4 ? kChangeValues[item] : 0; }

@@ -28,6 +28,8 @@ class TFrame_BearbeitenDatum : public TElementFrame {
   // Reads "Format50.dat" from the configuration folder into DateFormats and
   // the format list; the result code names the step at which reading ended.
   int LoadDateFormats();
+  // One item of ComboBox_Format per entry of DateFormats, nothing selected.
+  void FillFormatList();
   editors::DateFormatTable DateFormats;
 
   bool Active = false;
