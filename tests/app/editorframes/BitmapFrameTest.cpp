@@ -169,3 +169,17 @@ TEST_F(BitmapFrame, EmptyFieldsAreRedAndWriteNothing) {
   frame.Edit_GrafikWinkel->setText(QStringLiteral("-"));
   EXPECT_TRUE(framefields::IsRed(frame.Edit_GrafikWinkel));
 }
+
+TEST_F(BitmapFrame, TheLargestPictureTheFrameMakesIsReadBackFromTheFile) {
+  placePicture(frametest::halfWhite(1200, 1200));
+  frame.ShowElement();
+  frame.Edit_GrafikWinkel->setText(QStringLiteral("45"));
+  ASSERT_EQ(element().size(), QSize(1698, 1698));
+  QTemporaryDir dir;
+  const QString path = dir.path() + QStringLiteral("/big.w57");
+  ASSERT_EQ(text.SaveToFile(path), 0);
+  TFrame_Drucktext back;
+  ASSERT_EQ(back.LoadFromFile(path), 0);
+  EXPECT_EQ(back.Image_Objekt[0].Width, 1698);
+  EXPECT_EQ(back.Image_Objekt[0].Height, 1698);
+}
