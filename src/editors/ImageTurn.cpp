@@ -73,16 +73,6 @@ QImage turnRightAngle(const QImage& src, int a) {
 
 }  // namespace
 
-QSize TurnedSize(int w, int h, int degrees) {
-  const int a = wrapped(degrees);
-  if (a == 0) return QSize(w, h);
-  if (a == 90 || a == -90) return QSize(h, w);
-  if (a == 180 || a == -180) return QSize(w, h);
-  const Geometry g = geometry(a, w, h);
-  if (!g.ok) return QSize();
-  return QSize(std::max(g.w, 0), std::max(g.h, 0));
-}
-
 QImage TurnPicture(const QImage& source, int degrees) {
   const int a = wrapped(degrees);
   const QImage src = source.convertToFormat(QImage::Format_RGB32);

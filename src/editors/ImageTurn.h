@@ -16,8 +16,4 @@ namespace editors {
 // (after one wrap of 360) gives the null image.
 QImage TurnPicture(const QImage& source, int degrees);
 
-// The turned picture's size for a source of w x h, as TurnPicture gives it;
-// an empty size for an angle beyond one turn.
-QSize TurnedSize(int w, int h, int degrees);
-
 }  // namespace editors

@@ -40,8 +40,11 @@ bool LoadPictureFile(const QString& path, QImage& out) {
   reader.setDecideFormatFromContent(true);
   reader.setAllocationLimit(kAllocationLimitMb);
   reader.setAutoTransform(false);
-  // The header's size is checked before any pixel is decoded.
-  if (!reader.canRead() || !sizeFits(reader.size())) return false;
+  if (!reader.canRead()) return false;
+  // Where the format tells its size up front, it is checked before any pixel
+  // is decoded; the allocation limit bounds the others.
+  const QSize announced = reader.size();
+  if (announced.isValid() && !sizeFits(announced)) return false;
   QImage img = reader.read();
   if (img.isNull() || !sizeFits(img.size())) return false;
   out = img;

@@ -131,7 +131,6 @@ TEST(TurnedPicture, SizesOfTheTurn) {
     src.fill(Qt::black);
     const QImage t = editors::TurnPicture(src, c.angle);
     EXPECT_EQ(t.size(), QSize(c.tw, c.th)) << c.w << "x" << c.h << " at " << c.angle;
-    EXPECT_EQ(editors::TurnedSize(c.w, c.h, c.angle), t.size()) << c.angle;
   }
   QImage square(100, 50, QImage::Format_RGB32);
   square.fill(Qt::white);
