@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
 
 #include "FrameHelpers.h"
 #include "app/editors/UnitFont.h"
@@ -140,4 +141,16 @@ TEST_F(FontChooser, CannotBeMadeSmallerThanItsClientMinimum) {
   EXPECT_GE(chooser.height(), 300);
   chooser.BitBtn_CancelClick();
   EXPECT_EQ(chooser.result(), TForm_Font::kResultCancel);
+}
+
+TEST_F(FontChooser, DoubleClickOnTheBottomStripFillsTheWorkAreaAndTheSecondGoesBack) {
+  QScreen* screen = chooser.screen();
+  ASSERT_NE(screen, nullptr);
+  open();
+  chooser.setGeometry(QRect(QPoint(10, 20), QSize(520, 330)));
+  const QRect before = chooser.geometry();
+  chooser.BottomPanelDblClick();
+  EXPECT_EQ(chooser.geometry(), screen->availableGeometry());
+  chooser.BottomPanelDblClick();
+  EXPECT_EQ(chooser.geometry(), before);
 }
