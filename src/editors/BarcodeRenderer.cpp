@@ -1,5 +1,7 @@
 #include "editors/BarcodeRenderer.h"
 
+#include "editors/ImageTurn.h"
+
 #include <cmath>
 
 namespace editors {
@@ -160,43 +162,6 @@ void TBarcodeRenderer::RenderBarcode(const QString& t, int colourMode) {
   for (int y = 0; y < pic.height(); ++y)
     for (int x = 0; x < pic.width(); ++x)
       if ((pic.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) pic.setPixel(x, y, qRgb(0, 0, 0));
-}
-
-QImage TurnPicture(const QImage& source, int a) {
-  if (a > 180) a -= 360;
-  else if (a < -180) a += 360;
-  const double theta = a * 6.2832 / 360.0;
-  const double c = std::cos(theta), s = std::sin(theta);
-  const double Ws = source.width(), Hs = source.height();
-  auto up = [](double v) { return static_cast<int>(std::ceil(v)); };
-  auto tr = [](double v) { return static_cast<int>(std::trunc(v)); };
-  int X0, Y0, Wd, Hd;
-  if (a >= 91 && a <= 180) {
-    X0 = up(Ws * c - Hs * s); Y0 = tr(Hs * c); Wd = up(Hs * s - Ws * c); Hd = up(Ws * s - Hs * c);
-  } else if (a >= 0 && a <= 90) {
-    X0 = up(-Hs * s); Y0 = 0; Wd = up(Hs * s + Ws * c); Hd = up(Ws * s + Hs * c);
-  } else if (a >= -90 && a <= -1) {
-    X0 = 0; Y0 = up(Ws * s); Wd = up(Ws * c - Hs * s); Hd = up(Hs * c - Ws * s);
-  } else if (a >= -180 && a <= -91) {
-    X0 = up(Ws * c); Y0 = up(Hs * c + Ws * s); Wd = up(-Ws * c - Hs * s); Hd = up(-Hs * c - Ws * s);
-  } else {
-    return QImage();
-  }
-  if (Wd <= 0 || Hd <= 0) return QImage(std::max(Wd, 0), std::max(Hd, 0), QImage::Format_RGB32);
-  QImage out(Wd, Hd, QImage::Format_RGB32);
-  const QImage src = source.convertToFormat(QImage::Format_RGB32);
-  const int ws = src.width(), hs = src.height();
-  // Rows count from the bottom, as the pixel arrays of the picture do.
-  for (int i = 0; i < Hd; ++i) {
-    QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(Hd - 1 - i));
-    for (int j = 0; j < Wd; ++j) {
-      const double X = j + X0, Y = i + Y0;
-      const int u = tr(X * c + Y * s), v = tr(Y * c - X * s);
-      if (u < 0 || u >= ws || v < 0 || v >= hs) row[j] = qRgb(255, 255, 255);
-      else row[j] = src.pixel(u, hs - 1 - v) | 0xFF000000u;
-    }
-  }
-  return out;
 }
 
 void TBarcodeRenderer::RotateImage(const QString& t) {

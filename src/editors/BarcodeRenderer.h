@@ -6,6 +6,7 @@
 // ("EAN-2", "EAN-5", "EAN-8", "EAN-13") and does nothing for another name.
 #include <QString>
 
+#include "editors/ImageTurn.h"  // TurnPicture, shared with the bitmap element frame
 #include "editors/pUPC.h"
 #include "model/DrucktextUnit.h"
 
@@ -64,10 +65,5 @@ class TBarcodeRenderer {
   barcode::TBarcode_EAN8 Barcode_EAN8;
   barcode::TBarcode_EAN13 Barcode_EAN13;
 };
-
-// Turns a picture by a in whole degrees (positive: counter-clockwise on the
-// screen) onto a new picture; uncovered pixels are white. An angle beyond
-// one turn gives the null image.
-QImage TurnPicture(const QImage& source, int a);
 
 }  // namespace editors

@@ -35,7 +35,9 @@ enum PrintTextLoadCode {
 // Limits of what a file may ask for.
 inline constexpr int kMaxFileString = 999;          // font names and parameter strings
 inline constexpr int kMaxPictureSide = 12000;       // a rotated text may stand taller than the canvas
-inline constexpr int kMaxPicturePixels = 12000 * 104;
+// The larger of a text 12000 long and a 1200 x 1200 picture turned by 45
+// degrees (1698 x 1698): a file the editor writes must read back.
+inline constexpr int kMaxPicturePixels = 1700 * 1700;
 inline constexpr int kMaxPrintLength = 1500;        // tenths of a mm: 1800 columns
 inline constexpr int kMaxPrintHeight = 104;
 

@@ -106,11 +106,10 @@ TEST(BarcodeWindow, TurningByTheElementAngle) {
   EXPECT_EQ(same, src);
   const QImage q = editors::TurnPicture(src, 90);
   ASSERT_EQ(q.size(), QSize(80, 200));
-  // Counter-clockwise: the left end goes to the bottom, the top to the left.
-  // The angle's radians fall a little short of a right angle, which moves
-  // the picture by one pixel across.
-  EXPECT_EQ(q.pixel(9, 189) & 0xFFFFFF, 0u);
-  EXPECT_EQ(q.pixel(39, 49) & 0xFFFFFF, 0u);
+  // Counter-clockwise: the left end goes to the bottom, the top to the left,
+  // each pixel exactly where a quarter turn puts it.
+  EXPECT_EQ(q.pixel(10, 189) & 0xFFFFFF, 0u);
+  EXPECT_EQ(q.pixel(40, 49) & 0xFFFFFF, 0u);
   int black = 0;
   for (int y = 0; y < q.height(); ++y)
     for (int x = 0; x < q.width(); ++x) black += (q.pixel(x, y) & 0xFFFFFF) == 0;

@@ -339,7 +339,7 @@ TEST_F(PrintTextFile, DamagedFilesFailWithACodeAndLeaveTheTextCleared) {
       {"name shorter than its length", header + record("0\r\n0\r\n2\r\n1\r\n", "50", "Arial", ""), 11},
       {"negative picture width", header + record("0\r\n0\r\n-2\r\n1\r\n", "5", "Arial", okRest), 12},
       {"picture taller than allowed", header + record("0\r\n0\r\n2000\r\n12001\r\n", "5", "Arial", okRest), 12},
-      {"picture of too many pixels", header + record("0\r\n0\r\n12000\r\n105\r\n", "5", "Arial", okRest), 12},
+      {"picture of too many pixels", header + record("0\r\n0\r\n12000\r\n241\r\n", "5", "Arial", okRest), 12},
       {"huge picture", header + record("0\r\n0\r\n2000000000\r\n2000000000\r\n", "5", "Arial", okRest), 12},
       {"negative name length", header + record("0\r\n0\r\n2\r\n1\r\n", "-5", "Arial", okRest), 12},
       {"name length over the buffer", header + record("0\r\n0\r\n2\r\n1\r\n", "1000", QByteArray(1000, 'A'), okRest), 12},

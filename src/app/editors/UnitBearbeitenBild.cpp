@@ -1,7 +1,360 @@
 #include "app/editors/UnitBearbeitenBild.h"
 
-TFrame_BearbeitenBild::TFrame_BearbeitenBild(QWidget* owner) : TElementFrame(owner) {
-  setObjectName(QStringLiteral("Frame_BearbeitenBild"));
+#include "app/editors/UnitPaint.h"
+#include "app/main/UnitMain.h"
+#include "editors/ImageTurn.h"
+#include "editors/PictureLoad.h"
+#include "files/TForm_FileDialog.h"
+#include "platform/DataRoot.h"
+#include "platform/MessageService.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+using framefields::Paint;
+
+namespace {
+
+QLabel* label(QWidget* parent, const char* name, const QString& caption) {
+  auto* l = new QLabel(caption, parent);
+  l->setObjectName(QString::fromLatin1(name));
+  return l;
 }
 
-void TFrame_BearbeitenBild::ShowElement() { show(); }
+void setPicture(TImage& im, const QImage& picture, int tag) {
+  im.Picture = picture;
+  im.Width = picture.width();
+  im.Height = picture.height();
+  im.Tag = tag;
+  im.Transparent = false;
+  im.TransparentColor = drucktext::clWhite;
+}
+
+}  // namespace
+
+TFrame_BearbeitenBild::TFrame_BearbeitenBild(QWidget* owner) : TElementFrame(owner) {
+  setObjectName(QStringLiteral("Frame_BearbeitenBild"));
+  Image_Bearbeiten.Name = QStringLiteral("Image_Bearbeiten");
+  Image_Bearbeiten1.Name = QStringLiteral("Image_Bearbeiten1");
+  Image_Bearbeiten2.Name = QStringLiteral("Image_Bearbeiten2");
+  for (TImage* im : {&Image_Bearbeiten, &Image_Bearbeiten1, &Image_Bearbeiten2}) {
+    im->Visible = false;
+    im->Picture.fill(Qt::white);
+  }
+  auto* outer = new QHBoxLayout(this);
+
+  GroupBox_Grafik = new QGroupBox(QStringLiteral("Grafik Objekt"), this);
+  GroupBox_Grafik->setObjectName(QStringLiteral("GroupBox_Grafik"));
+  auto* gg = new QVBoxLayout(GroupBox_Grafik);
+  SpeedButton_Paint = new QPushButton(QStringLiteral("Bearbeiten"), GroupBox_Grafik);
+  SpeedButton_Paint->setObjectName(QStringLiteral("SpeedButton_Paint"));
+  gg->addWidget(SpeedButton_Paint);
+  gg->addStretch(1);
+  outer->addWidget(GroupBox_Grafik, 1);
+
+  GroupBox_Oeffnen = new QGroupBox(QStringLiteral("Grafik"), this);
+  GroupBox_Oeffnen->setObjectName(QStringLiteral("GroupBox_Oeffnen"));
+  auto* og = new QGridLayout(GroupBox_Oeffnen);
+  SpeedButton_Laden = new QPushButton(QStringLiteral("Öffnen"), GroupBox_Oeffnen);
+  SpeedButton_Laden->setObjectName(QStringLiteral("SpeedButton_Laden"));
+  Label_Hoehe = label(GroupBox_Oeffnen, "Label_Hoehe", QStringLiteral("Höhe:"));
+  Edit_Hoehe = framefields::MakeEdit(GroupBox_Oeffnen, "Edit_Hoehe");
+  UpDown_Hoehe = new TUpDown(GroupBox_Oeffnen, Edit_Hoehe, "UpDown_Hoehe", 1, 1200, 1, false);
+  Label_Breite = label(GroupBox_Oeffnen, "Label_Breite", QStringLiteral("Breite:"));
+  Edit_Breite = framefields::MakeEdit(GroupBox_Oeffnen, "Edit_Breite");
+  UpDown_Breite = new TUpDown(GroupBox_Oeffnen, Edit_Breite, "UpDown_Breite", 1, 1200, 1, false);
+  Label_GrafikWinkel = label(GroupBox_Oeffnen, "Label_GrafikWinkel", QStringLiteral("Winkel:"));
+  Edit_GrafikWinkel = framefields::MakeEdit(GroupBox_Oeffnen, "Edit_GrafikWinkel");
+  UpDown_GrafikWinkel = new TUpDown(GroupBox_Oeffnen, Edit_GrafikWinkel, "UpDown_GrafikWinkel", -179, 180, 0, true);
+  CheckBox_Proportional = new QCheckBox(QStringLiteral("Proportional"), GroupBox_Oeffnen);
+  CheckBox_Proportional->setObjectName(QStringLiteral("CheckBox_Proportional"));
+  og->addWidget(SpeedButton_Laden, 0, 0, 1, 3);
+  og->addWidget(Label_Hoehe, 1, 0);
+  og->addWidget(Edit_Hoehe, 1, 1);
+  og->addWidget(UpDown_Hoehe, 1, 2);
+  og->addWidget(Label_Breite, 2, 0);
+  og->addWidget(Edit_Breite, 2, 1);
+  og->addWidget(UpDown_Breite, 2, 2);
+  og->addWidget(Label_GrafikWinkel, 3, 0);
+  og->addWidget(Edit_GrafikWinkel, 3, 1);
+  og->addWidget(UpDown_GrafikWinkel, 3, 2);
+  og->addWidget(CheckBox_Proportional, 4, 0, 1, 3);
+  outer->addWidget(GroupBox_Oeffnen, 2);
+
+  connect(SpeedButton_Laden, &QPushButton::clicked, this, [this] { SpeedButton_LadenClick(); });
+  connect(SpeedButton_Paint, &QPushButton::clicked, this, [this] { SpeedButton_PaintClick(); });
+  connect(Edit_Hoehe, &QLineEdit::textChanged, this, [this] { Edit_HoeheChange(); });
+  connect(Edit_Breite, &QLineEdit::textChanged, this, [this] { Edit_BreiteChange(); });
+  connect(Edit_GrafikWinkel, &QLineEdit::textChanged, this, [this] { Edit_GrafikWinkelChange(); });
+  connect(CheckBox_Proportional, &QCheckBox::toggled, this, [this] { CheckBox_ProportionalClick(); });
+
+  CheckBox_Proportional->setChecked(true);
+  CheckBox_ProportionalClick();
+}
+
+void TFrame_BearbeitenBild::hideEvent(QHideEvent* event) {
+  if (isHidden()) Active = false;
+  TElementFrame::hideEvent(event);
+}
+
+void TFrame_BearbeitenBild::HideFrame() {
+  Active = false;
+  hide();
+}
+
+void TFrame_BearbeitenBild::emptyPictures() {
+  for (TImage* im : {&Image_Bearbeiten, &Image_Bearbeiten1, &Image_Bearbeiten2}) setPicture(*im, QImage(), 0);
+}
+
+void TFrame_BearbeitenBild::setFields(int width, int height, int angle) {
+  const bool was = Active;
+  Active = false;
+  UpDown_Breite->SetPositionRefresh(width);
+  UpDown_Hoehe->SetPositionRefresh(height);
+  UpDown_GrafikWinkel->SetPositionRefresh(angle);
+  Active = was;
+}
+
+void TFrame_BearbeitenBild::ShowElement() {
+  Active = false;
+  if (!Text || !Text->SelectedImage) return;
+  emptyPictures();
+  // A copy without the selection mark the selected element carries.
+  const QImage picture = Text->SelectedPictureWithoutMark().convertToFormat(QImage::Format_RGB32);
+  int escapement = 0;
+  const int angle = Text->GetElementEscapement(escapement) == 0 ? escapement / 10 : 0;
+  setPicture(Image_Bearbeiten, picture, angle);
+  setPicture(Image_Bearbeiten1, picture, angle);
+  setPicture(Image_Bearbeiten2, picture, 0);
+  UpDown_Hoehe->SetPositionRefresh(picture.height());
+  UpDown_Breite->SetPositionRefresh(picture.width());
+  UpDown_GrafikWinkel->SetPositionRefresh(angle);
+  CheckBox_ProportionalClick();
+  show();
+  setEnabled(true);
+  raise();
+  Edit_Hoehe->setFocus();
+  Active = true;
+}
+
+void TFrame_BearbeitenBild::takeNewPicture(const QImage& picture) {
+  setPicture(Image_Bearbeiten, picture, 0);
+  setPicture(Image_Bearbeiten1, picture, 0);
+  setPicture(Image_Bearbeiten2, picture, 0);
+  Active = false;
+  UpDown_Breite->SetPositionRefresh(picture.width());
+  UpDown_Hoehe->SetPositionRefresh(picture.height());
+  UpDown_GrafikWinkel->SetPositionRefresh(0);
+  Active = true;
+  Text->SetBitmapElement(picture, 0);
+}
+
+void TFrame_BearbeitenBild::SpeedButton_LadenClick() {
+  SpeedButton_Laden->repaint();
+  TForm_FileDialog* d = Form_FileDialog;
+  if (!d || !Text || !Text->SelectedImage) return;
+  const QStringList paths = Form_Main ? Form_Main->PathTable : QStringList();
+  const QString uiText = Form_Main ? Form_Main->UiTexts.value(32) : QStringLiteral("Öffnen Grafik");
+  struct Entry {
+    const char* caption;
+    QString path;
+  };
+  const Entry entries[] = {{"Rivezu50", paths.value(platform::PathIndex::PathBmp)},
+                           {"-", QString()},
+                           {"Zedire", paths.value(platform::PathIndex::PathOldBmp2)},
+                           {"Reziza20", paths.value(platform::PathIndex::PathOldBmp1)},
+                           {"-", QString()},
+                           {"Eigene Dateien", QStringLiteral("Eigene Dateien")},
+                           {"Desktop", QStringLiteral("Desktop")},
+                           {"Arbeitsplatz", QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")},
+                           {"Netzwerkumgebung", QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}")},
+                           {"", QString()}};
+  for (unsigned i = 0; i < std::size(entries); ++i) {
+    const QString caption = QString::fromUtf8(entries[i].caption);
+    d->SetHomeEntry(i, caption, entries[i].path, entries[i].path);
+    d->SetBrowseEntry(i, caption, entries[i].path, entries[i].path);
+  }
+  d->ClearExtensionList1();
+  d->ClearExtensionList2();
+  // Only the kinds this platform reads are offered.
+  const QStringList extensions = editors::ReadablePictureExtensions();
+  for (int i = 0; i < extensions.size(); ++i) {
+    d->SetExtensionList1(unsigned(i), extensions[i]);
+    d->SetExtensionList2(unsigned(i), extensions[i]);
+  }
+  d->ClearFilterList();
+  try {
+    d->Setup(uiText, QStringLiteral("bmp"), 96, -1, 0x3FF7F, 0, QString(), 0);
+  } catch (const FileDialogError&) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
+  }
+  d->SetClipboardFolder(paths.value(platform::PathIndex::PathTmp) + QStringLiteral("BMP"));
+  const int r = Form_Main && Form_Main->ShowFileDialog ? Form_Main->ShowFileDialog() : d->exec();
+  if (r != TForm_FileDialog::kResultOk || !Text->SelectedImage) return;
+
+  emptyPictures();
+  Text->SetBitmapElement(Image_Bearbeiten.Picture, 0);
+  changed();
+  QImage loaded;
+  // An unreadable, unknown or oversized file leaves the empty element, silently.
+  if (!editors::LoadPictureFile(d->GetFileName(), loaded)) return;
+  takeNewPicture(editors::ToBlackAndWhiteOnLoad(loaded));
+  CheckBox_Proportional->setChecked(true);
+  CheckBox_ProportionalClick();
+  changed();
+}
+
+void TFrame_BearbeitenBild::SpeedButton_PaintClick() {
+  SpeedButton_Paint->repaint();
+  if (!Form_Paint || !Text || !Text->SelectedImage) return;
+  // The copy carries no selection mark, so none is taken off in the editor.
+  if (Form_Paint->LoadPicture(Text->SelectedPictureWithoutMark(), 0) != 0) return;
+  const int r = Form_Main ? Form_Main->ShowWindowModal(Form_Paint) : Form_Paint->exec();
+  if (r != 1 || !Text->SelectedImage) return;
+  emptyPictures();
+  Text->SetBitmapElement(Image_Bearbeiten.Picture, 0);
+  QImage painted = Form_Paint->Picture().convertToFormat(QImage::Format_RGB32);
+  if (painted.isNull()) {
+    changed();
+    return;
+  }
+  if (Text->ColourMode != 3) drucktext::ReduceToMonochrome(painted);
+  takeNewPicture(painted);
+  CheckBox_ProportionalClick();
+  changed();
+}
+
+void TFrame_BearbeitenBild::scale(int width, int height) {
+  const QImage& base = Image_Bearbeiten.Picture;
+  QImage scaled = base.isNull() ? QImage() : base.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  setPicture(Image_Bearbeiten1, scaled.convertToFormat(QImage::Format_RGB32), Image_Bearbeiten1.Tag);
+}
+
+void TFrame_BearbeitenBild::Edit_HoeheChange() {
+  if (!Active) {
+    Paint(Edit_Hoehe, true);
+    return;
+  }
+  const QString trimmed = Edit_Hoehe->text().trimmed();
+  if (trimmed.isEmpty()) {
+    Paint(Edit_Hoehe, false);
+    return;
+  }
+  Paint(Edit_Hoehe, true);
+  int h = UpDown_Hoehe->Position();
+  if (!framefields::ParseDecimal(trimmed, h)) h = UpDown_Hoehe->Position();
+  h = std::clamp(h, UpDown_Hoehe->Min, UpDown_Hoehe->Max);
+  UpDown_Hoehe->TakePosition(h);
+  if (QString::number(h) != trimmed) {
+    Active = false;
+    UpDown_Hoehe->SetPositionRefresh(h);
+    Active = true;
+  }
+  int w = UpDown_Breite->Position();
+  if (CheckBox_Proportional->isChecked()) {
+    w = static_cast<int>(h * SizeRatio);
+    if (w < 1) {
+      w = 1;
+    } else if (w > UpDown_Breite->Max) {
+      w = UpDown_Breite->Max;
+      if (SizeRatio != 0) {
+        h = static_cast<int>(w / SizeRatio);
+        Active = false;
+        UpDown_Hoehe->SetPositionRefresh(h);
+        Active = true;
+      }
+    }
+    Active = false;
+    UpDown_Breite->SetPositionRefresh(w);
+    Active = true;
+  }
+  scale(w, h);
+  Edit_GrafikWinkelChange();
+}
+
+void TFrame_BearbeitenBild::Edit_BreiteChange() {
+  if (!Active) {
+    Paint(Edit_Breite, true);
+    return;
+  }
+  const QString trimmed = Edit_Breite->text().trimmed();
+  if (trimmed.isEmpty()) {
+    Paint(Edit_Breite, false);
+    return;
+  }
+  Paint(Edit_Breite, true);
+  int w = UpDown_Breite->Position();
+  if (!framefields::ParseDecimal(trimmed, w)) w = UpDown_Breite->Position();
+  w = std::clamp(w, UpDown_Breite->Min, UpDown_Breite->Max);
+  UpDown_Breite->TakePosition(w);
+  if (QString::number(w) != trimmed) {
+    Active = false;
+    UpDown_Breite->SetPositionRefresh(w);
+    Active = true;
+  }
+  int h = UpDown_Hoehe->Position();
+  if (CheckBox_Proportional->isChecked() && SizeRatio != 0) {
+    h = static_cast<int>(w / SizeRatio);
+    if (h < 1) {
+      h = 1;
+    } else if (h > UpDown_Hoehe->Max) {
+      h = UpDown_Hoehe->Max;
+      w = static_cast<int>(h * SizeRatio);
+      Active = false;
+      UpDown_Breite->SetPositionRefresh(w);
+      Active = true;
+    }
+    Active = false;
+    UpDown_Hoehe->SetPositionRefresh(h);
+    Active = true;
+  }
+  scale(w, h);
+  Edit_GrafikWinkelChange();
+}
+
+void TFrame_BearbeitenBild::Edit_GrafikWinkelChange() {
+  if (!Active) {
+    Paint(Edit_GrafikWinkel, true);
+    return;
+  }
+  if (!Text || !Text->SelectedImage) return;
+  const QString trimmed = Edit_GrafikWinkel->text().trimmed();
+  if (trimmed.isEmpty() || trimmed == QLatin1String("-")) {
+    Paint(Edit_GrafikWinkel, false);
+    return;
+  }
+  Paint(Edit_GrafikWinkel, true);
+  int angle = UpDown_GrafikWinkel->Position();
+  if (!framefields::ParseDecimal(trimmed, angle)) angle = UpDown_GrafikWinkel->Position();
+  if (angle == -180) angle = 180;
+  else if (angle < -179) angle = -179;
+  else if (angle > 180) angle = 180;
+  UpDown_GrafikWinkel->TakePosition(angle);
+  if (QString::number(angle) != trimmed) {
+    Active = false;
+    UpDown_GrafikWinkel->SetPositionRefresh(angle);
+    Active = true;
+  }
+  int d = angle - Image_Bearbeiten1.Tag;
+  if (d > 180) d -= 360;
+  else if (d < -180) d += 360;
+  // Always from the scaled picture, so that turning back loses nothing.
+  const QImage turned = editors::TurnPicture(Image_Bearbeiten1.Picture, d);
+  setPicture(Image_Bearbeiten2, turned, 0);
+  Text->SetBitmapElementSized(turned, turned.width(), turned.height(), angle * 10);
+  changed();
+}
+
+void TFrame_BearbeitenBild::CheckBox_ProportionalClick() {
+  const int w = UpDown_Breite->Position(), h = UpDown_Hoehe->Position();
+  SizeRatio = CheckBox_Proportional->isChecked() && w > 0 && h > 0 ? double(w) / h : 1.0;
+}

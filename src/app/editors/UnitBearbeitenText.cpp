@@ -1,7 +1,288 @@
 #include "app/editors/UnitBearbeitenText.h"
 
-TFrame_BearbeitenText::TFrame_BearbeitenText(QWidget* owner) : TElementFrame(owner) {
-  setObjectName(QStringLiteral("Frame_BearbeitenText"));
+#include "app/editors/UnitFont.h"
+#include "app/main/UnitMain.h"
+#include "model/DrucktextUnit.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+using framefields::Paint;
+
+namespace {
+
+QLabel* label(QWidget* parent, const char* name, const QString& caption) {
+  auto* l = new QLabel(caption, parent);
+  l->setObjectName(QString::fromLatin1(name));
+  return l;
 }
 
-void TFrame_BearbeitenText::ShowElement() { show(); }
+// Number-to-int with the truncation toward zero and the floor of 1 that the
+// proportional sizes use.
+int proportional(double v) { return std::max(1, static_cast<int>(v)); }
+
+}  // namespace
+
+TFrame_BearbeitenText::TFrame_BearbeitenText(QWidget* owner) : TElementFrame(owner) {
+  setObjectName(QStringLiteral("Frame_BearbeitenText"));
+  auto* outer = new QHBoxLayout(this);
+
+  GroupBox_Text = new QGroupBox(QStringLiteral("Text Objekt"), this);
+  GroupBox_Text->setObjectName(QStringLiteral("GroupBox_Text"));
+  auto* tg = new QGridLayout(GroupBox_Text);
+  Label_Eingabe = label(GroupBox_Text, "Label_Eingabe", QStringLiteral("Eingabe:"));
+  Edit_BearbeitenText = framefields::MakeEdit(GroupBox_Text, "Edit_BearbeitenText");
+  Edit_BearbeitenText->setMaxLength(kMaxTextLength);
+  Label_FastEdit = label(GroupBox_Text, "Label_FastEdit", QStringLiteral("Formularfeld:"));
+  CheckBox_FastEdit = new QCheckBox(GroupBox_Text);
+  CheckBox_FastEdit->setObjectName(QStringLiteral("CheckBox_FastEdit"));
+  Edit_FastEditFeldnummer = framefields::MakeEdit(GroupBox_Text, "Edit_FastEditFeldnummer");
+  Edit_FastEditFeldnummer->setReadOnly(true);
+  Edit_FastEditFeldnummer->setMaximumWidth(40);
+  UpDown_FastEditFeldnummer =
+      new TUpDown(GroupBox_Text, Edit_FastEditFeldnummer, "UpDown_FastEditFeldnummer", 1, 30, 1, false);
+  tg->addWidget(Label_Eingabe, 0, 0);
+  tg->addWidget(Edit_BearbeitenText, 0, 1, 1, 4);
+  tg->addWidget(Label_FastEdit, 1, 0);
+  tg->addWidget(CheckBox_FastEdit, 1, 1);
+  tg->addWidget(Edit_FastEditFeldnummer, 1, 2);
+  tg->addWidget(UpDown_FastEditFeldnummer, 1, 3);
+  tg->setColumnStretch(4, 1);
+  outer->addWidget(GroupBox_Text, 3);
+
+  GroupBox_Schriftart = new QGroupBox(QStringLiteral("Schrift"), this);
+  GroupBox_Schriftart->setObjectName(QStringLiteral("GroupBox_Schriftart"));
+  auto* fg = new QGridLayout(GroupBox_Schriftart);
+  SpeedButton_Schriftart = new QPushButton(QStringLiteral("Öffnen"), GroupBox_Schriftart);
+  SpeedButton_Schriftart->setObjectName(QStringLiteral("SpeedButton_Schriftart"));
+  Label_Hoehe = label(GroupBox_Schriftart, "Label_Hoehe", QStringLiteral("Höhe:"));
+  Edit_TextHoehe = framefields::MakeEdit(GroupBox_Schriftart, "Edit_TextHoehe");
+  UpDown_TextHoehe = new TUpDown(GroupBox_Schriftart, Edit_TextHoehe, "UpDown_TextHoehe", 1, 1000, 1, false);
+  Label_Breite = label(GroupBox_Schriftart, "Label_Breite", QStringLiteral("Breite:"));
+  Edit_TextWeite = framefields::MakeEdit(GroupBox_Schriftart, "Edit_TextWeite");
+  UpDown_TextWeite = new TUpDown(GroupBox_Schriftart, Edit_TextWeite, "UpDown_TextWeite", 1, 1000, 1, false);
+  Label_TextWinkel = label(GroupBox_Schriftart, "Label_TextWinkel", QStringLiteral("Winkel:"));
+  Edit_TextWinkel = framefields::MakeEdit(GroupBox_Schriftart, "Edit_TextWinkel");
+  UpDown_TextWinkel = new TUpDown(GroupBox_Schriftart, Edit_TextWinkel, "UpDown_TextWinkel", -179, 180, 0, true);
+  CheckBox_Proportional = new QCheckBox(QStringLiteral("Proportional"), GroupBox_Schriftart);
+  CheckBox_Proportional->setObjectName(QStringLiteral("CheckBox_Proportional"));
+  fg->addWidget(SpeedButton_Schriftart, 0, 0, 1, 3);
+  fg->addWidget(Label_Hoehe, 1, 0);
+  fg->addWidget(Edit_TextHoehe, 1, 1);
+  fg->addWidget(UpDown_TextHoehe, 1, 2);
+  fg->addWidget(Label_Breite, 2, 0);
+  fg->addWidget(Edit_TextWeite, 2, 1);
+  fg->addWidget(UpDown_TextWeite, 2, 2);
+  fg->addWidget(Label_TextWinkel, 3, 0);
+  fg->addWidget(Edit_TextWinkel, 3, 1);
+  fg->addWidget(UpDown_TextWinkel, 3, 2);
+  fg->addWidget(CheckBox_Proportional, 4, 0, 1, 3);
+  outer->addWidget(GroupBox_Schriftart, 2);
+
+  connect(Edit_BearbeitenText, &QLineEdit::textChanged, this, [this] { Edit_BearbeitenTextChange(); });
+  connect(CheckBox_FastEdit, &QCheckBox::toggled, this, [this] { CheckBox_FastEditClick(); });
+  connect(Edit_FastEditFeldnummer, &QLineEdit::textChanged, this, [this] { Edit_FastEditFeldnummerChange(); });
+  connect(SpeedButton_Schriftart, &QPushButton::clicked, this, [this] { SpeedButton_SchriftartClick(); });
+  connect(Edit_TextHoehe, &QLineEdit::textChanged, this, [this] { Edit_TextHoeheChange(); });
+  connect(Edit_TextWeite, &QLineEdit::textChanged, this, [this] { Edit_TextWeiteChange(); });
+  connect(Edit_TextWinkel, &QLineEdit::textChanged, this, [this] { Edit_TextWinkelChange(); });
+  connect(CheckBox_Proportional, &QCheckBox::toggled, this, [this] { CheckBox_ProportionalClick(); });
+
+  Active = 0;
+  CheckBox_Proportional->setChecked(true);
+  CheckBox_ProportionalClick();
+  setNumberShown(false);
+}
+
+TForm_Font* TFrame_BearbeitenText::chooser() const { return FontChooser ? FontChooser : Form_Font; }
+
+void TFrame_BearbeitenText::setNumberShown(bool shown) {
+  Edit_FastEditFeldnummer->setVisible(shown);
+  UpDown_FastEditFeldnummer->setVisible(shown);
+}
+
+void TFrame_BearbeitenText::hideEvent(QHideEvent* event) {
+  // Hidden itself (not only with its page): no more writes until shown again.
+  if (isHidden()) Active = 0;
+  TElementFrame::hideEvent(event);
+}
+
+void TFrame_BearbeitenText::HideFrame() {
+  Active = 0;
+  hide();
+}
+
+void TFrame_BearbeitenText::ShowElement() {
+  Active = 0;
+  if (!Text || !Text->SelectedImage || !Text->SelectedParameter) return;
+  TImage& im = *Text->SelectedImage;
+  if (TForm_Font* f = chooser()) f->Image_Vorschau.Font = im.Font;
+  GroupBox_Schriftart->setTitle(framefields::FontSummary(im.Font, FontTexts));
+  Edit_BearbeitenText->setText(*Text->SelectedParameter);
+
+  if (im.Tag % 100 != TFrame_Drucktext::KindNumberedText) {
+    CheckBox_FastEdit->setChecked(false);
+    setNumberShown(false);
+  } else {
+    CheckBox_FastEdit->setChecked(true);
+    setNumberShown(true);
+    const int n = im.Tag / 100;
+    if (n < 1 || n > 30) {
+      CheckBox_FastEdit->setChecked(false);
+      setNumberShown(false);
+    } else {
+      UpDown_FastEditFeldnummer->SetLimits(1, Text->GetMaxElementNumber(TFrame_Drucktext::KindNumberedText));
+      UpDown_FastEditFeldnummer->SetPosition(n);
+    }
+  }
+  UpDown_TextHoehe->SetPositionRefresh(im.Font.Size);
+  int v = 0;
+  UpDown_TextWeite->SetPositionRefresh(Text->GetElementCharWidth(v) == 0 ? v : 0);
+  v = 0;
+  UpDown_TextWinkel->SetPositionRefresh(Text->GetElementEscapement(v) == 0 ? v / 10 : 0);
+  CheckBox_ProportionalClick();
+
+  show();
+  setEnabled(true);
+  raise();
+  Edit_BearbeitenText->setFocus();
+  Active = 1;
+}
+
+void TFrame_BearbeitenText::Edit_BearbeitenTextChange() {
+  if (!Active || !Text || !Text->SelectedImage) return;
+  const int width = UpDown_TextWeite->Position();
+  const int height = UpDown_TextHoehe->Position();
+  const int escapement = UpDown_TextWinkel->Position() * 10;
+  const QString text = Edit_BearbeitenText->text().left(kMaxTextLength);
+  if (CheckBox_FastEdit->isChecked()) {
+    setNumberShown(true);
+    Text->SetNumberedTextElement(text, escapement, width, height, UpDown_FastEditFeldnummer->Position());
+  } else {
+    setNumberShown(false);
+    Text->SetTextElement(text, escapement, width, height);
+  }
+  changed();
+}
+
+void TFrame_BearbeitenText::CheckBox_FastEditClick() {
+  if (!Active || !Text || !Text->SelectedImage) return;
+  constexpr int kind = TFrame_Drucktext::KindNumberedText;
+  if (CheckBox_FastEdit->isChecked()) {
+    const int next = Text->GetMaxElementNumber(kind) + 1;
+    UpDown_FastEditFeldnummer->SetLimits(1, next);
+    UpDown_FastEditFeldnummer->SetPositionRefresh(next);
+  } else {
+    Text->RemoveElementNumber(kind, Text->SelectedImage->Tag / 100);
+    UpDown_FastEditFeldnummer->SetLimits(1, Text->GetMaxElementNumber(kind));
+  }
+  forceSave();
+  Edit_BearbeitenTextChange();
+}
+
+void TFrame_BearbeitenText::Edit_FastEditFeldnummerChange() {
+  if (!Active || !Text || !Text->SelectedImage) return;
+  const int current = Text->SelectedImage->Tag / 100;
+  Text->SwapElementNumbers(TFrame_Drucktext::KindNumberedText, UpDown_FastEditFeldnummer->Position(), current);
+  forceSave();
+  Edit_BearbeitenTextChange();
+}
+
+void TFrame_BearbeitenText::SpeedButton_SchriftartClick() {
+  TForm_Font* f = chooser();
+  if (!f || !Text || !Text->SelectedImage) return;
+  f->Prepare(Text->SelectedImage->Font, Edit_BearbeitenText->text(), Text);
+  const int r = Form_Main ? Form_Main->ShowWindowModal(f) : f->exec();
+  if (r != TForm_Font::kResultOk || !Text->SelectedImage) return;
+  Active = 0;
+  Text->SetElementFont(f->Image_Vorschau.Font);
+  GroupBox_Schriftart->setTitle(framefields::FontSummary(f->Image_Vorschau.Font, FontTexts));
+  int w = 0;
+  UpDown_TextWeite->SetPositionRefresh(Text->GetElementCharWidth(w) == 0 ? w : 0);
+  Active = 1;
+  changed();
+}
+
+bool TFrame_BearbeitenText::takeSize(QLineEdit* edit, TUpDown* upDown, int& value) {
+  if (!Active) {
+    Paint(edit, true);
+    return false;
+  }
+  const QString trimmed = edit->text().trimmed();
+  if (trimmed.isEmpty()) {
+    Paint(edit, false);
+    return false;
+  }
+  Paint(edit, true);
+  int v = upDown->Position();
+  if (!framefields::ParseDecimal(trimmed, v)) v = upDown->Position();
+  v = std::clamp(v, upDown->Min, upDown->Max);
+  upDown->TakePosition(v);
+  if (QString::number(v) != trimmed) {
+    Active = 0;
+    upDown->SetPositionRefresh(v);
+    Active = 1;
+  }
+  value = v;
+  return true;
+}
+
+void TFrame_BearbeitenText::Edit_TextHoeheChange() {
+  int v = 0;
+  if (!takeSize(Edit_TextHoehe, UpDown_TextHoehe, v)) return;
+  if (CheckBox_Proportional->isChecked()) {
+    Active = 0;
+    UpDown_TextWeite->SetPositionRefresh(proportional(v * AspectRatio));
+    Active = 1;
+  }
+  Edit_BearbeitenTextChange();
+}
+
+void TFrame_BearbeitenText::Edit_TextWeiteChange() {
+  int v = 0;
+  if (!takeSize(Edit_TextWeite, UpDown_TextWeite, v)) return;
+  if (CheckBox_Proportional->isChecked() && AspectRatio != 0) {
+    Active = 0;
+    UpDown_TextHoehe->SetPositionRefresh(proportional(v / AspectRatio));
+    Active = 1;
+  }
+  Edit_BearbeitenTextChange();
+}
+
+void TFrame_BearbeitenText::Edit_TextWinkelChange() {
+  if (!Active) {
+    Paint(Edit_TextWinkel, true);
+    return;
+  }
+  const QString trimmed = Edit_TextWinkel->text().trimmed();
+  if (trimmed.isEmpty() || trimmed == QLatin1String("-")) {
+    Paint(Edit_TextWinkel, false);
+    return;
+  }
+  Paint(Edit_TextWinkel, true);
+  int v = UpDown_TextWinkel->Position();
+  if (!framefields::ParseDecimal(trimmed, v)) v = UpDown_TextWinkel->Position();
+  if (v == -180) v = 180;
+  else if (v < -179) v = -179;
+  else if (v > 180) v = 180;
+  UpDown_TextWinkel->TakePosition(v);
+  if (QString::number(v) != trimmed) {
+    Active = 0;
+    UpDown_TextWinkel->SetPositionRefresh(v);
+    Active = 1;
+  }
+  Edit_BearbeitenTextChange();
+}
+
+void TFrame_BearbeitenText::CheckBox_ProportionalClick() {
+  const int w = UpDown_TextWeite->Position(), h = UpDown_TextHoehe->Position();
+  AspectRatio = CheckBox_Proportional->isChecked() && w >= 1 && h >= 1 ? double(w) / h : 1.0;
+}

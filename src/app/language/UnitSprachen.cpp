@@ -1,6 +1,6 @@
 #include "app/language/UnitSprachen.h"
+#include "app/language/TargetsElementFrames.h"
 #include "app/language/TargetsService.h"
-
 #include "app/language/TargetsServiceDialogs.h"
 
 #include "app/main/StandIns.h"
@@ -333,6 +333,7 @@ void TForm_Sprachen::buildSections() {
   at("[Bearbeiten]", 11, hint(mainMember(&TForm_Main::SpeedButton_Raster3)));
   at("[Bearbeiten]", 12, hint(mainMember(&TForm_Main::SpeedButton_Fadenkreuz)));
   at("[Bearbeiten_Bild]", 3, uiText(32));
+  AddElementFrameTargets(table_);
   for (int k = 1; k <= 15; ++k) at("[Printer_Status]", k, uiText(k));
   at("[Printer_Einstellen]", 1, uiText(24));
   at("[PC_Rivezu50_Sprache]", 1, uiText(33));

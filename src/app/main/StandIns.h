@@ -73,7 +73,8 @@ RIVEZU50_STAND_IN(TFormServicePP, FormServicePP)
 #include "app/printers/UnitUploadDT.h"
 RIVEZU50_STAND_IN(TFormRapport, FormRapport)
 RIVEZU50_STAND_IN(TFormInfo, FormInfo)
-RIVEZU50_STAND_IN(TForm_Font, Form_Font)
+// The font chooser is built.
+#include "app/editors/UnitFont.h"
 
 // The quick-edit form is built.
 #include "app/printers/UnitFormular.h"

@@ -54,7 +54,7 @@ void ServiceClockDialog::TimerTick() {
   const std::array<int, 3> f = Fields(Now());
   for (int i = 0; i < 3; ++i) {
     const QString text = f[i] < 10 ? QStringLiteral("0%1").arg(f[i]) : QString::number(f[i]);
-    UpDowns[i]->Track(f[i]);
+    UpDowns[i]->TakePosition(f[i]);
     if (Edits[i]->text() != text) Edits[i]->setText(text);
   }
 }

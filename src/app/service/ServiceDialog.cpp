@@ -22,43 +22,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-// ------------------------------------------------------------------ arrows
-
-TUpDown::TUpDown(const QString& name, QLineEdit* associate, int min, int max, bool wrap, QWidget* parent)
-    : QWidget(parent), Min(min), Max(max), Wrap(wrap), edit_(associate), position_(min) {
-  setObjectName(name);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  Up = new QToolButton(this);
-  Up->setArrowType(Qt::UpArrow);
-  Down = new QToolButton(this);
-  Down->setArrowType(Qt::DownArrow);
-  for (QToolButton* b : {Up, Down}) {
-    b->setFixedSize(17, 11);
-    b->setAutoRepeat(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(b);
-  }
-  connect(Up, &QToolButton::clicked, this, [this] { Step(+1); });
-  connect(Down, &QToolButton::clicked, this, [this] { Step(-1); });
-}
-
-void TUpDown::SetPosition(int position) {
-  position_ = std::clamp(position, Min, Max);
-  if (edit_) edit_->setText(QString::number(position_));
-}
-
-void TUpDown::Step(int delta) {
-  // Stepping starts from what the edit shows, as the user sees it.
-  int from = position_;
-  if (edit_ && !ServiceDialog::ParseNumber(edit_->text(), Min, Max, &from)) from = position_;
-  int next = from + delta;
-  if (next > Max) next = Wrap ? Min : Max;
-  if (next < Min) next = Wrap ? Max : Min;
-  SetPosition(next);
-}
-
 // ------------------------------------------------------------------ frame
 
 ServiceDialog::ServiceDialog(const char* globalName, const QString& caption, Kind kind, Texts texts)
@@ -231,7 +194,7 @@ void ServiceDialog::NumericEditRule(QLineEdit* edit, TUpDown* upDown) {
   if (!ok) v = upDown->Position();
   v = std::clamp(v, upDown->Min, upDown->Max);
   if (QString::number(v) != t) upDown->SetPosition(v);
-  else upDown->Track(v);
+  else upDown->TakePosition(v);
 }
 
 int ServiceDialog::CurrentMachineTypeIndex() {
@@ -252,8 +215,7 @@ QLineEdit* ServiceDialog::AddNumericEdit(QGridLayout* grid, int row, int column,
   SetColour(edit, kValueColour);
   // No standard edit menu on a value.
   edit->setContextMenuPolicy(Qt::NoContextMenu);
-  auto* arrows = new TUpDown(upDownName, edit, min, max, wrap, parent);
-  arrows->SetPosition(position);
+  auto* arrows = new TUpDown(parent, edit, upDownName.toLatin1().constData(), min, max, position, wrap);
   auto* cell = new QHBoxLayout;
   cell->setSpacing(0);
   cell->addWidget(edit);

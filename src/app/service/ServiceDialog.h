@@ -7,6 +7,8 @@
 //
 // The engine addresses the controls as "Window.Control" by object name, so
 // every value control carries the name the engine uses.
+#include "app/main/UpDown.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QString>
@@ -22,30 +24,6 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
-
-// Arrows that step a number shown in an edit between Min and Max; setting
-// the position rewrites the edit.
-class TUpDown : public QWidget {
-  Q_OBJECT
- public:
-  TUpDown(const QString& name, QLineEdit* associate, int min, int max, bool wrap, QWidget* parent);
-  int Min, Max;
-  bool Wrap;
-  int Position() const { return position_; }
-  // Clamps to Min..Max and writes the decimal form into the edit.
-  void SetPosition(int position);
-  // Follows a value typed into the edit without rewriting it.
-  void Track(int position) { position_ = std::clamp(position, Min, Max); }
-  // One step up (+1) or down (-1), wrapping when Wrap is set.
-  void Step(int delta);
-  QLineEdit* Associate() const { return edit_; }
-  QToolButton* Up = nullptr;
-  QToolButton* Down = nullptr;
-
- private:
-  QLineEdit* edit_;
-  int position_;
-};
 
 class ServiceDialog : public QDialog {
   Q_OBJECT

@@ -79,7 +79,7 @@ void TFormServiceInterface::Preset() {
   for (int i = 0; i < 16; ++i) {
     Edit_Code[i]->setText(QString::number(Edit_Code[i]->property("Tag").toInt()));
     SetColour(Edit_Code[i], kValueColour);
-    UpDown_Code[i]->Track(Edit_Code[i]->property("Tag").toInt());
+    UpDown_Code[i]->TakePosition(Edit_Code[i]->property("Tag").toInt());
   }
   filling_ = false;
   ComboBox_ModusChange();

@@ -109,7 +109,7 @@ void TFormServiceProgramme::Preset() {
       QLineEdit* e = Edits[r][c];
       const QVariant tag = e->property("Tag");
       e->setText(tag.isValid() ? QString::number(tag.toInt()) : QString::number(kColumns[c].min));
-      UpDowns[r][c]->Track(e->text().toInt());
+      UpDowns[r][c]->TakePosition(e->text().toInt());
       SetColour(e, kValueColour);
     }
   }

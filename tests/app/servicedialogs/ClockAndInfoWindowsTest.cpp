@@ -45,7 +45,7 @@ TEST(ClockDialogs, OpenFollowingThePcThenStepByHandWithWrap) {
   EXPECT_FALSE(d.Timer_ZeitVonPC->isActive());
   EXPECT_EQ(ServiceDialog::ColourOf(d.Edit_Stunden), ServiceDialog::kValueColour);
   d.UpDown_Stunden->SetPosition(23);
-  d.UpDown_Stunden->Step(+1);
+  d.UpDown_Stunden->Click(true);
   EXPECT_EQ(d.Edit_Stunden->text(), QStringLiteral("0"));
   EXPECT_TRUE(d.BitBtn_OK->isEnabled());
   EXPECT_EQ(pressOk(d), 1);
@@ -107,7 +107,7 @@ TEST(ClockDialogs, DaysFollowTheMonthAndYearWithTheirWeekday) {
   open(d);
   d.CheckBox_DatumVonPC->click();
   d.Edit_Jahr->setText(QStringLiteral("2000"));
-  d.UpDown_Jahr->Step(-1);
+  d.UpDown_Jahr->Click(false);
   EXPECT_EQ(d.Edit_Jahr->text(), QStringLiteral("2099"));
   d.BitBtn_CancelClick();
 }
