@@ -31,7 +31,9 @@ std::int32_t LocalFileCrc(const QString& localPath, std::uint32_t& crc);
 // so another thread may read it while the transfer runs.
 std::int32_t LinkSendFile(const QString& localPath, const QByteArray& printerName, std::uint8_t force,
                           std::int32_t* outCount = nullptr);
-// Printer to PC; an existing local file is replaced. 0 fetched (or skipped);
+// Printer to PC; an existing local file is replaced only by a complete,
+// confirmed file (it arrives under a temporary name beside it), so a failed
+// fetch keeps the former copy. 0 fetched (or skipped);
 // -2 the "CRC" or "CLI" exchange failed; -3 the "CLI" reply is no number;
 // kLinkNoTransport; else the code of the version that ran.
 std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerName, std::uint8_t force);

@@ -309,8 +309,10 @@ TEST_F(Transfer, CharacterPairTransfersTryThreeTimes) {
   link.sim.clearFaults();
   link.sim.clearLog();
   link.sim.addFault({"UPLOAD.END", FaultAction::WrongCrc, 1, 3});
+  ASSERT_TRUE(testsupport::writeFile(back, "the former local copy"));
   EXPECT_EQ(fetchFile("P", 1), -10);
   EXPECT_EQ(countStarting(link.sim.commandLog(), "UPLOAD "), 3);
+  EXPECT_EQ(testsupport::readFile(back), "the former local copy");
 }
 
 // ---------------------------------------------------------------- block fetch
@@ -364,9 +366,9 @@ TEST_F(Transfer, FetchFailureCodes) {
     FetchBlockChars = 2048;
     ASSERT_TRUE(testsupport::writeFile(back, "the former local copy"));
     EXPECT_EQ(fetchFile("C", 1), c.code);
-    // A failed fetch leaves what arrived, never the former copy.
-    EXPECT_TRUE(QFileInfo::exists(back));
-    EXPECT_NE(testsupport::readFile(back), "the former local copy");
+    // A failed fetch keeps the former copy and leaves nothing beside it.
+    EXPECT_EQ(testsupport::readFile(back), "the former local copy");
+    EXPECT_EQ(QDir(link.root.path()).entryList({"back.bin*"}, QDir::Files), QStringList{"back.bin"});
   }
 }
 
@@ -437,16 +439,21 @@ TEST_F(NetTransfer, ClosingAndHeaderReplies) {
     SCOPED_TRACE((c.fault.point + " " + c.fault.text).toStdString());
     link.sim.clearFaults();
     link.sim.addFault(c.fault);
+    ASSERT_TRUE(testsupport::writeFile(back, "the former local copy"));
     LinkLockGuard lock;
     EXPECT_EQ(c.upload ? LinkFetchFile(back, "U", 0) : LinkSendFile(local, "D", 0), c.code);
+    if (c.upload) EXPECT_EQ(testsupport::readFile(back), "the former local copy");
+    EXPECT_EQ(QDir(link.root.path()).entryList({"back.bin*"}, QDir::Files), QStringList{"back.bin"});
   }
 }
 
 TEST_F(NetTransfer, ADroppedConnectionTurnsTheLinkOff) {
   link.sim.setFile("U", QByteArray(5000, 'u'));
   link.sim.addFault({"UPLOADB.DATA", FaultAction::Cut, 1, 1, {}, 100});
+  ASSERT_TRUE(testsupport::writeFile(back, "the former local copy"));
   LinkLockGuard lock;
   EXPECT_EQ(LinkFetchFile(back, "U", 0), -7);
+  EXPECT_EQ(testsupport::readFile(back), "the former local copy");
   EXPECT_EQ(LinkKind.load(), -1);
   EXPECT_EQ(LinkFetchFile(back, "U", 0), kLinkNoTransport);
 }
