@@ -554,13 +554,30 @@ int Thread_DownloadDT::transferGroup(bool serial) {
   } catch (...) {
     code = -1;
   }
-  if (code != 0) {
-    SendStatus(60);
-    // Only a value this run read is written back: one left from an earlier
-    // download could enable a machine the operator has switched off.
-    if (enableReadThisRun_) EnableControl(1);
-  }
+  if (code != 0) RestoreAfterFailure();
   return code;
+}
+
+int Thread_DownloadDT::closeAfterFailure() {
+  const int status = SendStatus(60);
+  if (status == -1) return -1;
+  // Only a value this run read is written back: one left from an earlier
+  // download could enable a machine the operator has switched off.
+  const int enable = enableReadThisRun_ ? EnableControl(1) : 0;
+  if (enable == -5) return -1;
+  return status == 0 && enable == 0 ? 0 : 1;
+}
+
+void Thread_DownloadDT::RestoreAfterFailure() {
+  // A connection that broke off takes the link with it, and the printer
+  // would stay in its PC state and disabled: one new connection (bounded by
+  // the connect time-out) carries the closing status and the switch.
+  const bool linkUp = LinkKind.load() == 0 || LinkKind.load() == 1;
+  int r = linkUp ? closeAfterFailure() : -1;
+  if (r == -1) {
+    if (frame_.ConnectPrinter(slot_) == 1) r = closeAfterFailure();
+  }
+  PrinterLeftInPcState = r != 0;
 }
 
 QString Thread_DownloadDT::RunDownload() {
@@ -578,9 +595,13 @@ QString Thread_DownloadDT::RunDownload() {
   if (clock == 1) return QStringLiteral("FEHLER DATUM/ZEIT");
   if (clock != 0) return QStringLiteral("FEHLER");
   int r = kLinkNoTransport;
+  PrinterLeftInPcState = false;
   if (LinkKind == 0) r = TransferGroupSerial();
   else if (LinkKind == 1) r = TransferGroupNetwork();
-  return r == 0 ? QStringLiteral("OK") : QStringLiteral("FEHLER");
+  if (r == 0) return QStringLiteral("OK");
+  // The row tells apart a printer that could not even be given back its
+  // state and switch: it waits in its PC state for the operator.
+  return PrinterLeftInPcState ? QStringLiteral("FEHLER VERBINDEN") : QStringLiteral("FEHLER");
 }
 
 void Thread_DownloadDT::Finish(const QString& outcome) {
