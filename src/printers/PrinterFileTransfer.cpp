@@ -469,6 +469,11 @@ std::int32_t LinkSendFile(const QString& localPath, const QByteArray& printerNam
   if (LinkSendCommand(h, QByteArray("CLI"), reply, 1000) != 0) return -4;
   int level = 0;
   if (!levelOf(reply, level)) return -5;
+  // Blocks cannot carry an empty file: nothing would be sent and the printer
+  // would keep its old file. The character pairs of the version below, which
+  // the higher levels of the command interface still take, store it empty,
+  // as the network transfer does.
+  if (level != -1 && level != 0 && QFileInfo(localPath).size() == 0) level = 0;
   if (level == -1 || level == 0) {
     std::int32_t r = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {

@@ -6,7 +6,8 @@
 // holds, and the printer's answer to "CLI" picks one of three versions:
 // character pairs ("DOWNLOAD name" / "UPLOAD name"), character pairs with the
 // time-out ("... name 5000"), or blocks ("DOWNLOADS" / "UPLOADS") whose size
-// adapts to the line. On a network link the raw-byte transfers of the
+// adapts to the line. An empty file goes as character pairs with the
+// time-out even where blocks would be chosen, since blocks carry nothing. On a network link the raw-byte transfers of the
 // network transport run instead, without a probe.
 //
 // The caller holds LinkLock for the whole transfer and has connected the

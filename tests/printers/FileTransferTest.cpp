@@ -96,18 +96,17 @@ TEST_P(TransferVersions, FilesTravelByteExactlyBothWays) {
     std::int32_t count = -1;
     ASSERT_EQ(sendFile("DATA0\\DT001.PAM", 1, &count), 0);
     const auto stored = link.sim.file("DATA0\\DT001.PAM");
-    if (size == 0 && QByteArray(v.sendCommand) == "DOWNLOADS") {
-      EXPECT_FALSE(stored.has_value());  // nothing at all goes for an empty file
-      link.sim.setFile("DATA0\\DT001.PAM", {});
-    } else {
-      ASSERT_TRUE(stored.has_value());
-      EXPECT_EQ(*stored, data);
-      EXPECT_EQ(count, size);
-    }
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(*stored, data);
+    if (size > 0) EXPECT_EQ(count, size);
     const QList<QByteArray> log = link.sim.commandLog();
     EXPECT_EQ(log.value(0), "CLI");
-    if (size > 0 || QByteArray(v.sendCommand) != "DOWNLOADS")
-      EXPECT_TRUE(log.value(1).startsWith(v.sendCommand + QByteArray(" DATA0\\DT001.PAM"))) << log.value(1).constData();
+    // Blocks carry no empty file: it goes as character pairs with the
+    // time-out, and the printer keeps no old content under its name.
+    const QByteArray command = size == 0 && QByteArray(v.sendCommand) == "DOWNLOADS"
+                                   ? QByteArray("DOWNLOAD DATA0\\DT001.PAM 5000")
+                                   : v.sendCommand + QByteArray(" DATA0\\DT001.PAM");
+    EXPECT_TRUE(log.value(1).startsWith(command)) << log.value(1).constData();
 
     // Fetch it back over a stale local file.
     ASSERT_TRUE(testsupport::writeFile(back, "stale content that is longer than some files"));
@@ -129,6 +128,21 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"0", "DOWNLOAD", "UPLOAD DATA0\\DT001.PAM 5000"},
                       VersionCase{"3", "DOWNLOADS", "UPLOADS DATA0\\DT001.PAM 0 1024 5000"}),
     [](const auto& info) { return std::string("Cli") + std::to_string(info.index); });
+
+// An empty file replaces the printer's old one on every version, as it does
+// over the network; none reports success while the old file stays.
+TEST_F(Transfer, AnEmptyFileReplacesThePrintersOldOneOnEveryVersion) {
+  ASSERT_TRUE(testsupport::writeFile(local, QByteArray()));
+  for (const char* cli : {"Fehler 1", "Fehler Syntax", "0", "3", "4"}) {
+    for (const std::uint8_t force : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << cli << " force " << int(force));
+      link.sim.setCliReply(cli);
+      link.sim.setFile("E.SYS", "old content");
+      EXPECT_EQ(sendFile("E.SYS", force), 0);
+      EXPECT_EQ(link.sim.file("E.SYS").value_or("missing"), QByteArray());
+    }
+  }
+}
 
 TEST_F(Transfer, TheCharacterPairCommandsCarryTheTimeOutOnlyInVersionTwo) {
   ASSERT_TRUE(testsupport::writeFile(local, "abc"));
@@ -414,6 +428,14 @@ TEST_F(NetTransfer, FilesTravelRawBothWaysWithoutAProbe) {
     EXPECT_EQ(link.sim.commandLog(),
               (QList<QByteArray>{"DOWNLOADB NET.BIN " + QByteArray::number(size) + " 5000", "UPLOADB NET.BIN 8000"}));
   }
+}
+
+TEST_F(NetTransfer, AnEmptyFileReplacesThePrintersOldOne) {
+  ASSERT_TRUE(testsupport::writeFile(local, QByteArray()));
+  link.sim.setFile("E.SYS", "old content");
+  LinkLockGuard lock;
+  EXPECT_EQ(LinkSendFile(local, "E.SYS", 0), 0);
+  EXPECT_EQ(link.sim.file("E.SYS").value_or("missing"), QByteArray());
 }
 
 TEST_F(NetTransfer, ClosingAndHeaderReplies) {
