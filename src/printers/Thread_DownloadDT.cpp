@@ -82,27 +82,29 @@ int ReadGroupFileHeader(const QString& groupPath, int k, int& type, int& count, 
   if (k < 0 || !QFileInfo::exists(groupPath) || !platform::loadTextList(groupPath, lines) || lines.isEmpty())
     return -1;
   const QString version = lines[0].trimmed();
-  int t = 0, n = 0, len = 490, d1 = 0, d2 = 0, required = 0, nameLine = 0;
-  auto line = [&](int i) { return i < lines.size() ? lines[i] : QString(); };
+  int t = 0, n = 0, len = 490, d1 = 0, d2 = 0;
+  // Wide: the count line is outside input and may be any int.
+  qint64 required = 0, nameLine = 0;
+  auto line = [&](qint64 i) { return i < lines.size() ? lines[i] : QString(); };
   if (version == QLatin1String("V02.00")) {
     n = 32;
     required = 37;
-    nameLine = k + 4;
+    nameLine = qint64(k) + 4;
   } else if (version == QLatin1String("V03.00") || version == QLatin1String("V04.00")) {
     if (!toInt(line(1), t)) t = 0;
     if (version == QLatin1String("V04.00") && !toInt(line(1), t)) return -1;
     if (!toInt(line(3), n)) return -1;
-    required = n + (version == QLatin1String("V03.00") ? 5 : 7);
-    nameLine = k + 4;
+    required = qint64(n) + (version == QLatin1String("V03.00") ? 5 : 7);
+    nameLine = qint64(k) + 4;
   } else if (version == QLatin1String("V05.00") || version == QLatin1String("V06.00")) {
     if (!toInt(line(2), t) || !toInt(line(4), n) || !toInt(line(5), len) || !toInt(line(6), d1)) return -1;
     if (version == QLatin1String("V06.00")) {
       if (!toInt(line(7), d2)) return -1;
-      required = n + 11;
-      nameLine = k + 10;
+      required = qint64(n) + 11;
+      nameLine = qint64(k) + 10;
     } else {
-      required = n + 10;
-      nameLine = k + 9;
+      required = qint64(n) + 10;
+      nameLine = qint64(k) + 9;
     }
   } else {
     return -1;

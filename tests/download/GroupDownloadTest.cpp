@@ -41,6 +41,11 @@ TEST(GroupFileHeaderTest, VersionsCountsAndNames) {
       {"negative k", QStringList{"V03.00", "0", "x", "1"} + names(1) + QStringList{""}, -1, -1, -1, -1, 0, 0, 0, ""},
       {"unknown version", QStringList{"V07.00", "0", "x", "1", "T1.w56", ""}, 0, -1, -1, -1, 0, 0, 0, ""},
       {"count not a number", QStringList{"V03.00", "0", "x", "zwei", "T1.w56", ""}, 0, -1, -1, -1, 0, 0, 0, ""},
+      {"count at the int limit", QStringList{"V06.00", "n", "20", "x", "2147483647", "550", "2", "4", "", ""} +
+                                     names(1) + QStringList{""},
+       0, -1, -1, -1, 0, 0, 0, ""},
+      {"V03.00 count at the int limit", QStringList{"V03.00", "0", "x", "2147483647", "T1.w56", ""}, 0, -1, -1, -1,
+       0, 0, 0, ""},
       {"name with a folder part", QStringList{"V03.00", "0", "x", "1", "..\\..\\etc\\passwd", ""}, 0, -1, -1, -1, 0,
        0, 0, ""},
       {"name with a slash", QStringList{"V03.00", "0", "x", "1", "/etc/passwd", ""}, 0, -1, -1, -1, 0, 0, 0, ""},
@@ -238,8 +243,8 @@ TEST_F(NetworkDownload, ACutConnectionIsReopenedOnceToStopThePrinterAndRestoreIt
       v.state = 60;
       v.enable = 1;
     });
-    sim.removeFile("DATA0\DT001.CRC");
-    sim.removeFile("DATA0\DT002.CRC");
+    sim.removeFile("DATA0\\DT001.CRC");
+    sim.removeFile("DATA0\\DT002.CRC");
     for (const auto& f : c.faults) sim.addFault(f);
     const int connectionsBefore = sim.connectionCount();
     ASSERT_EQ(t.ConnectPrinter(slot), 1);
