@@ -1510,7 +1510,11 @@ bool TForm_FileDialog::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (watched == Image_VorschauGross && t == QEvent::Resize && largePreviewShown_) showLargePicture();
-  if (watched == Panel_Unten) {
+  // Only mouse events are mouse events: the panel also gets paint, resize
+  // and others.
+  const bool mouseEvent = t == QEvent::MouseButtonPress || t == QEvent::MouseMove ||
+                          t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick;
+  if (watched == Panel_Unten && mouseEvent) {
     auto* m = static_cast<QMouseEvent*>(event);
     switch (t) {
       case QEvent::MouseButtonPress:

@@ -89,7 +89,8 @@ int Thread_ExportGruppe::WriteArchive(const QString& groupFolder, const QStringL
     count = lines.value(layout->countLine).trimmed().toInt(&ok);
     if (!ok || count < 0) return fail(layout->codeCount);
   }
-  if (lines.size() != count + layout->extraLines) return fail(layout->codeLines);
+  // Wide: the count line is outside input and may be any int.
+  if (lines.size() != qint64(count) + layout->extraLines) return fail(layout->codeLines);
 
   for (int k = 0; k < count; ++k) {
     const QString text = fileInFolder(groupFolder, lines.value(layout->firstFileLine + k));

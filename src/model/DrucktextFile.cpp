@@ -368,6 +368,8 @@ int TFrame_Drucktext::ReadElementRecord(FileScanner& in, TImage* image, QString*
   if (width < 0 || height < 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
       std::int64_t(width) * height > kMaxPicturePixels)
     return LoadElementOutOfRange;
+  if (left < -kMaxElementOffset || left > kMaxElementOffset || top < -kMaxElementOffset || top > kMaxElementOffset)
+    return LoadElementOutOfRange;
   im.Left = left, im.Top = top, im.Width = width, im.Height = height;
   im.SetPictureSize(width, height);
 

@@ -40,6 +40,9 @@ inline constexpr int kMaxPictureSide = 12000;       // a rotated text may stand 
 inline constexpr int kMaxPicturePixels = 1700 * 1700;
 inline constexpr int kMaxPrintLength = 1500;        // tenths of a mm: 1800 columns
 inline constexpr int kMaxPrintHeight = 104;
+// Far outside any canvas, yet every sum with a picture size or a canvas
+// position stays well inside an int.
+inline constexpr int kMaxElementOffset = 1000000;
 
 class FileScanner {
  public:

@@ -21,14 +21,16 @@ TColor FromRgb(QRgb rgb) {
 TextLayout ComputeTextLayout(int w, int h, int a) {
   // The angle keeps the short value of pi that print texts were always laid
   // out with; the truncations below depend on it.
-  int t;
+  // Wide: the escapement comes from files and may be any int.
+  std::int64_t t;
   if (a >= 0 && a <= 900) t = a;
-  else if (a >= 901 && a <= 1800) t = a - 900;
-  else if (a >= -900 && a <= -1) t = -a;
-  else t = -(a + 900);
-  const double th = t * 0.1 * 3.141 / 180.0;
+  else if (a >= 901 && a <= 1800) t = std::int64_t(a) - 900;
+  else if (a >= -900 && a <= -1) t = -std::int64_t(a);
+  else t = -(std::int64_t(a) + 900);
+  const double th = double(t) * 0.1 * 3.141 / 180.0;
   const double s = std::sin(th), c = std::cos(th);
   TextLayout l;
+  // Sizes stay within w + h, whatever the angle.
   auto tr = [](double v) { return static_cast<int>(v); };
   if (a >= 0 && a <= 900) {
     l.W = tr(h * s + w * c), l.H = tr(h * c + w * s), l.X = 0, l.Y = tr(w * s);

@@ -1,8 +1,11 @@
 #include "model/RasterFile.h"
 
 #include "model/ProgramCrc.h"
+#include "platform/Settings.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -450,9 +453,11 @@ qint64 UnpackStored(QIODevice& source, QIODevice& target, std::uint32_t& crc) {
 
 namespace {
 
-qint64 unpackRuns(QIODevice& source, QIODevice& target, std::uint32_t& crc, int tupleSize) {
+qint64 unpackRuns(QIODevice& source, QIODevice& target, std::uint32_t& crc, int tupleSize, qint64 limit) {
   auto in = std::make_unique<ByteReader>(source);
   auto out = std::make_unique<ByteWriter>(target);
+  // The packer cuts word runs at 65000; a larger count is not a packed file.
+  const int maxCount = tupleSize == 2 ? 255 : kRle16Limit;
   std::uint8_t t[3];
   std::uint8_t fill[4096];
   qint64 total = 0;
@@ -461,6 +466,7 @@ qint64 unpackRuns(QIODevice& source, QIODevice& target, std::uint32_t& crc, int 
     if (got == 0) break;
     if (got != tupleSize) return RasterCode::UnpackDecodeFailed;  // cut short or unreadable
     const int count = tupleSize == 2 ? t[0] : t[0] + 256 * t[1];
+    if (count > maxCount || count > limit - total) return RasterCode::UnpackDecodeFailed;
     const std::uint8_t value = t[tupleSize - 1];
     std::memset(fill, value, sizeof fill);
     for (int left = count; left > 0;) {
@@ -475,20 +481,36 @@ qint64 unpackRuns(QIODevice& source, QIODevice& target, std::uint32_t& crc, int 
   return total;
 }
 
+qint64 unpackLimit() {
+  return platform::Settings::instance().positiveNumber(platform::SettingKey::UnpackMaxFileBytes);
+}
+
+// A new file beside `path` for the unpacked bytes, renamed over it only once
+// they are complete and their CRC matched.
+bool createBeside(const QString& path, QFile& file) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    file.setFileName(path + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return true;
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 qint64 UnpackRle8(QIODevice& source, QIODevice& target, std::uint32_t& crc) {
-  return unpackRuns(source, target, crc, 2);
+  return unpackRuns(source, target, crc, 2, unpackLimit());
 }
 
 qint64 UnpackRle16(QIODevice& source, QIODevice& target, std::uint32_t& crc) {
-  return unpackRuns(source, target, crc, 3);
+  return unpackRuns(source, target, crc, 3, unpackLimit());
 }
 
 qint64 UnpackLz(QIODevice& source, QIODevice& target) {
   auto in = std::make_unique<ByteReader>(source);
   auto work = std::make_unique<LzWork>();
   std::uint8_t* expanded = work->in;
+  const qint64 limit = unpackLimit();
   qint64 total = 0;
   for (;;) {
     std::uint8_t lenBytes[2];
@@ -502,7 +524,7 @@ qint64 UnpackLz(QIODevice& source, QIODevice& target) {
     if (in->read(work->out, len) != len) return RasterCode::UnpackDecodeFailed;
     if (len == kLzBlockInput + 1 && work->out[0] != kLzRawFlag) return RasterCode::UnpackDecodeFailed;
     const int produced = LzExpandBlock(work->out, len, expanded);
-    if (produced < 0) return RasterCode::UnpackDecodeFailed;
+    if (produced < 0 || produced > limit - total) return RasterCode::UnpackDecodeFailed;
     if (target.write(reinterpret_cast<const char*>(expanded), produced) != produced)
       return RasterCode::UnpackDecodeFailed;
     total += produced;
@@ -512,12 +534,12 @@ qint64 UnpackLz(QIODevice& source, QIODevice& target) {
 
 qint64 RasterFileUnpack(const QString& source, const QString& target) {
   qint64 result;
+  QFile dst;
   {
     QFile src(source);
-    QFile dst(target);
     result = [&]() -> qint64 {
       if (!src.open(QIODevice::ReadOnly)) return RasterCode::UnpackSourceUnreadable;
-      if (!createFresh(dst)) return RasterCode::UnpackTargetNotCreated;
+      if (!createBeside(target, dst)) return RasterCode::UnpackTargetNotCreated;
       char method;
       if (!src.getChar(&method)) return RasterCode::UnpackSourceEmpty;
       if (static_cast<std::uint8_t>(method) > 3) return RasterCode::UnpackCrcByte4Missing;
@@ -538,7 +560,18 @@ qint64 RasterFileUnpack(const QString& source, const QString& target) {
       return n;
     }();
     if (result >= 0 && !dst.flush()) result = RasterCode::UnpackDecodeFailed;
+    if (dst.isOpen()) dst.close();
+    if (result >= 0 && dst.error() != QFileDevice::NoError) result = RasterCode::UnpackDecodeFailed;
   }
-  if (result < 0) removeFile(target);
+  // Only a complete file whose CRC matched takes the target's name; the old
+  // target goes on any failure, as callers expect.
+  if (result >= 0) {
+    QFile::remove(target);
+    if (!dst.rename(target)) result = RasterCode::UnpackDecodeFailed;
+  }
+  if (result < 0) {
+    if (!dst.fileName().isEmpty()) dst.remove();
+    removeFile(target);
+  }
   return result;
 }

@@ -63,7 +63,11 @@ qint64 RasterFilePack(const QString& source, const QString& target);
 
 // Restores a packed file. The number of bytes written, or a
 // RasterCode::Unpack* code; on failure the target is deleted. Packed files
-// also come from printers, so every LZ token is checked against its block.
+// also come from printers, so every LZ token is checked against its block,
+// a word run above 65000 (which the packer never writes) fails, and so does
+// output beyond the settings' bound for one unpacked file, at the first run
+// or block past it. The bytes go to a new file renamed over the target only
+// once complete and, for methods 0 to 2, their CRC matched.
 qint64 RasterFileUnpack(const QString& source, const QString& target);
 
 // Method packers. Mode 1 writes the target; any other mode is a dry run that

@@ -216,18 +216,22 @@ bool aesEntryAuthentic(zip_t* za, zip_uint64_t index, const QByteArray& password
   return ok && tail.size() == 10 && mac.result().left(10) == tail;
 }
 
-// Writes one entry's bytes into a new file beside `path` and renames it over
-// whatever is there (a read-only file too).
-bool extractFile(zip_t* za, zip_uint64_t index, const QString& path, const QByteArray& password) {
+// Writes one entry's bytes into a new file beside `path`; its name goes to
+// `tmp`, to be renamed over whatever is there (a read-only file too) once the
+// whole archive is out. More than `cap` bytes, or more than the entry
+// declares, fail the entry: a bomb stops at its first chunk past the bound.
+bool extractFile(zip_t* za, zip_uint64_t index, const QString& path, const QByteArray& password, zip_uint64_t cap,
+                 QString& tmp) {
   zip_stat_t st;
   if (zip_stat_index(za, index, 0, &st) != 0) return false;
+  if (st.valid & ZIP_STAT_SIZE) cap = std::min(cap, static_cast<zip_uint64_t>(st.size));
   const bool ae2 = isAe2Entry(st);
   if (ae2 && !aesEntryAuthentic(za, index, password)) return false;
   zip_file_t* zf = zip_fopen_index(za, index, 0);
   if (!zf) return false;
-  QString tmp;
   const int fd = createBeside(path, tmp);
   if (fd < 0) {
+    tmp.clear();
     zip_fclose(zf);
     return false;
   }
@@ -245,6 +249,10 @@ bool extractFile(zip_t* za, zip_uint64_t index, const QString& path, const QByte
     }
     if (n == 0) break;
     total += static_cast<zip_uint64_t>(n);
+    if (total > cap) {
+      ok = false;
+      break;
+    }
     for (zip_int64_t done = 0; done < n;) {
       const ssize_t w = ::write(fd, buf.data() + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
@@ -258,8 +266,6 @@ bool extractFile(zip_t* za, zip_uint64_t index, const QString& path, const QByte
   }
   if (zip_fclose(zf) != 0 && !ae2) ok = false;
   if (::close(fd) != 0) ok = false;
-  if (ok) ok = renameOver(tmp, path);
-  if (!ok) removeTemp(tmp);
   return ok;
 }
 
@@ -428,27 +434,78 @@ int TForm_ZipUnzip::Unzip(const QString& archive, const QString& targetFolder, c
   zip_t* za = openForReading(arc, password);
   if (!za) return -20;
 
+  const auto& settings = platform::Settings::instance();
+  const auto maxTotal = static_cast<zip_uint64_t>(settings.positiveNumber(platform::SettingKey::UnzipMaxTotalBytes));
+  const auto maxEntry = static_cast<zip_uint64_t>(settings.positiveNumber(platform::SettingKey::UnpackMaxFileBytes));
+  const auto maxEntries = settings.positiveNumber(platform::SettingKey::UnzipMaxEntries);
+
   const zip_int64_t count = zip_get_num_entries(za, 0);
   std::vector<QString> names;
-  bool ok = count >= 0;
-  // Every name is checked before anything is written: one entry that would
-  // leave the target refuses the archive.
+  bool ok = count >= 0 && count <= maxEntries;
+  // Every name and every declared size is checked before anything is
+  // written: one entry that would leave the target, or an archive that
+  // declares more than the bounds, refuses the archive.
+  zip_uint64_t declared = 0;
   for (zip_int64_t i = 0; ok && i < count; ++i) {
     const QString rel = safeRelativeName(entryName(za, static_cast<zip_uint64_t>(i)));
     ok = !rel.isEmpty() && !isLinkEntry(za, static_cast<zip_uint64_t>(i));
+    zip_stat_t st;
+    if (ok && zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+      ok = st.size <= maxEntry && st.size <= maxTotal - declared;
+      if (ok) declared += st.size;
+    }
     names.push_back(rel);
   }
-  if (ok) ok = QDir().mkpath(target);
-  const QString root = QFileInfo(target).canonicalFilePath();
+
+  // Folders this call creates, outermost first, so that a failure can take
+  // them away again.
+  std::vector<QString> created;
+  auto makeFolder = [&created](const QString& folder) {
+    QStringList missing;
+    for (QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); !QFileInfo::exists(f);) {
+      missing.prepend(f);
+      const QString up = QFileInfo(f).absolutePath();
+      if (up == f) break;
+      f = up;
+    }
+    const bool made = QDir().mkpath(folder);
+    for (const QString& f : missing) {
+      if (QFileInfo(f).isDir()) created.push_back(f);
+    }
+    return made;
+  };
+
+  // Every file goes to a new file beside its place first; only when the
+  // whole archive is out are they renamed into place, so a failure (a bomb,
+  // a wrong password, a damaged entry) leaves the target as it was.
+  std::vector<std::pair<QString, QString>> staged;  // temporary, final
+  zip_uint64_t written = 0;
+  if (ok) ok = makeFolder(target);
+  const QString root = ok ? QFileInfo(target).canonicalFilePath() : QString();
   for (zip_int64_t i = 0; ok && i < count; ++i) {
     const QString& rel = names[static_cast<size_t>(i)];
     const QString path = target + QLatin1Char('/') + rel;
     const QString folder = rel.endsWith(QLatin1Char('/')) ? path : QFileInfo(path).absolutePath();
     // A link already in the target must not carry the entry elsewhere.
-    ok = QDir().mkpath(folder) && staysInside(folder, root);
-    if (ok && !rel.endsWith(QLatin1Char('/'))) ok = extractFile(za, static_cast<zip_uint64_t>(i), path, password.toUtf8());
+    ok = makeFolder(folder) && staysInside(folder, root);
+    if (ok && !rel.endsWith(QLatin1Char('/'))) {
+      QString tmp;
+      ok = extractFile(za, static_cast<zip_uint64_t>(i), path, password.toUtf8(), std::min(maxEntry, maxTotal - written),
+                       tmp);
+      if (!tmp.isEmpty()) {
+        staged.emplace_back(tmp, path);
+        written += static_cast<zip_uint64_t>(std::max<qint64>(0, QFileInfo(tmp).size()));
+      }
+    }
   }
   zip_discard(za);
+  for (const auto& [tmp, path] : staged) {
+    if (ok) ok = renameOver(tmp, path);
+    if (!ok) removeTemp(tmp);
+  }
+  if (!ok) {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) QDir().rmdir(*it);
+  }
   return ok ? 0 : -21;
 }
 

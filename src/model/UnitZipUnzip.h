@@ -46,10 +46,13 @@ class TForm_ZipUnzip {
   // Extracts every entry into the target folder, creating folders and
   // replacing files (read-only ones too). Entries whose names leave the
   // target (absolute, "..", drive letters) and link entries refuse the whole
-  // archive before anything is written. 0 done; -1 empty archive path; -2 no
-  // such archive; -10 empty target; -20 the archive cannot be opened; -21
-  // extraction failed (also: a wrong password); entries extracted before a
-  // failure stay.
+  // archive before anything is written, and so do more entries, or larger
+  // declared sizes, than the bounds in the settings allow; the bytes actually
+  // unpacked are held to the same bounds and to each entry's declared size.
+  // 0 done; -1 empty archive path; -2 no such archive; -10 empty target; -20
+  // the archive cannot be opened; -21 extraction failed (also: a wrong
+  // password, a bound exceeded); a failure leaves the target as it was
+  // (files are put in place only once every entry is out).
   int Unzip(const QString& archive, const QString& targetFolder, const QString& password);
 
   // 1 and the entry's name (relative, "/" separated) when the archive holds

@@ -43,8 +43,18 @@ QString Settings::defaultValue(const QString& key) {
   if (key == SettingKey::InstallGuardWord) return QStringLiteral("REDADI");
   if (key == SettingKey::LoaderCommandNumber) return QStringLiteral("5050");
   if (key == SettingKey::SupportUrl) return QStringLiteral("https://example.com/support");
+  // Far above any real group, backup or firmware project.
+  if (key == SettingKey::UnzipMaxTotalBytes) return QStringLiteral("536870912");
+  if (key == SettingKey::UnpackMaxFileBytes) return QStringLiteral("268435456");
+  if (key == SettingKey::UnzipMaxEntries) return QStringLiteral("20000");
   if (key == SettingKey::InternetHosts) return QStringLiteral("example.com:443,example.org:443");
   return QString();
+}
+
+qint64 Settings::positiveNumber(const QString& key) const {
+  bool ok = false;
+  const qint64 v = value(key).trimmed().toLongLong(&ok);
+  return ok && v > 0 ? v : defaultValue(key).toLongLong();
 }
 
 Settings& Settings::instance() {

@@ -28,6 +28,12 @@ inline const QString ModeServicePassword = QStringLiteral("ModeServicePassword")
 inline const QString InternetHosts = QStringLiteral("InternetHosts");  // "host:port" separated by ","
 // The maker's support page, opened when no remote-support program is installed.
 inline const QString SupportUrl = QStringLiteral("SupportUrl");
+// Bounds of one archive extraction (all entries together in bytes,
+// uncompressed; the number of entries) and of any one file unpacked, from an
+// archive or from a packed file.
+inline const QString UnzipMaxTotalBytes = QStringLiteral("UnzipMaxTotalBytes");
+inline const QString UnpackMaxFileBytes = QStringLiteral("UnpackMaxFileBytes");
+inline const QString UnzipMaxEntries = QStringLiteral("UnzipMaxEntries");
 }  // namespace SettingKey
 
 class Settings {
@@ -57,6 +63,9 @@ class Settings {
   QString installGuardWord() const { return value(SettingKey::InstallGuardWord); }
   QString loaderCommandNumber() const { return value(SettingKey::LoaderCommandNumber); }
   QStringList internetHosts() const;
+  // A positive whole number kept under key; its default when the stored
+  // value is not one.
+  qint64 positiveNumber(const QString& key) const;
 
  private:
   mutable std::mutex mutex_;

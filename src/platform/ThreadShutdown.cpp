@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace platform {
@@ -38,6 +40,18 @@ int StopRegisteredThreads(int timeoutMs) {
     if (!t->WaitFor(int(std::max<qint64>(0, deadline.remainingTime())))) ++running;
   }
   return running;
+}
+
+void StopRegisteredThreadsBeforeExit(int timeoutMs, int graceMs, int code) {
+  if (StopRegisteredThreads(timeoutMs) == 0) return;
+  if (StopRegisteredThreads(graceMs) == 0) return;
+  EndProcessWithThreadsRunning(code);
+}
+
+void EndProcessWithThreadsRunning(int code) {
+  std::fputs("Rivezu50: a worker thread did not stop; ending without clean-up\n", stderr);
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <atomic>
@@ -468,6 +469,11 @@ std::int32_t LinkSendFile(const QString& localPath, const QByteArray& printerNam
   if (LinkSendCommand(h, QByteArray("CLI"), reply, 1000) != 0) return -4;
   int level = 0;
   if (!levelOf(reply, level)) return -5;
+  // Blocks cannot carry an empty file: nothing would be sent and the printer
+  // would keep its old file. The character pairs of the version below, which
+  // the higher levels of the command interface still take, store it empty,
+  // as the network transfer does.
+  if (level != -1 && level != 0 && QFileInfo(localPath).size() == 0) level = 0;
   if (level == -1 || level == 0) {
     std::int32_t r = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -480,19 +486,15 @@ std::int32_t LinkSendFile(const QString& localPath, const QByteArray& printerNam
   return LinkSendFileBlocks(localPath, printerName, t, outCount);
 }
 
-std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerName, std::uint8_t force) {
+namespace {
+
+std::int32_t fetchWithVersion(const QString& localPath, const QByteArray& printerName) {
   const std::int32_t kind = LinkKind.load();
   if (kind == 1) return FormServiceEthernet().UploadFile(localPath, printerName);
   if (kind != 0) return kLinkNoTransport;
   const std::int32_t h = LinkHandle.load();
   const int t = LinkTiming().transferTimeoutMs;
   QByteArray reply;
-  std::uint32_t local = 0;
-  if (!force && LocalFileCrc(localPath, local) == 0) {
-    if (LinkSendCommand(h, "CRC " + printerName, reply, 15000) != 0) return -2;
-    std::uint32_t theirs = 0;
-    if (!reply.startsWith("Fehler") && readsAsHex(reply, theirs) && theirs == local) return 0;
-  }
   if (LinkSendCommand(h, QByteArray("CLI"), reply, 1000) != 0) return -2;
   int level = 0;
   if (!levelOf(reply, level)) return -3;
@@ -505,4 +507,34 @@ std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerNa
     return r;
   }
   return LinkFetchFileBlocks(localPath, printerName, t);
+}
+
+// A name beside `path` that no file has yet.
+QString freshNameBeside(const QString& path) {
+  for (;;) {
+    const QString candidate =
+        path + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    if (!QFileInfo::exists(candidate)) return candidate;
+  }
+}
+
+}  // namespace
+
+std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerName, std::uint8_t force) {
+  const std::int32_t kind = LinkKind.load();
+  if (kind != 0 && kind != 1) return kLinkNoTransport;
+  std::uint32_t local = 0;
+  if (kind == 0 && !force && LocalFileCrc(localPath, local) == 0) {
+    QByteArray reply;
+    if (LinkSendCommand(LinkHandle.load(), "CRC " + printerName, reply, 15000) != 0) return -2;
+    std::uint32_t theirs = 0;
+    if (!reply.startsWith("Fehler") && readsAsHex(reply, theirs) && theirs == local) return 0;
+  }
+  // The file arrives beside the local copy and replaces it only once it is
+  // complete and confirmed: a failed fetch keeps the good copy.
+  const QString part = freshNameBeside(localPath);
+  std::int32_t r = fetchWithVersion(part, printerName);
+  if (r == 0 && ::rename(QFile::encodeName(part).constData(), QFile::encodeName(localPath).constData()) != 0) r = -1;
+  QFile::remove(part);
+  return r;
 }

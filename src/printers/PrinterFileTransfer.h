@@ -6,7 +6,8 @@
 // holds, and the printer's answer to "CLI" picks one of three versions:
 // character pairs ("DOWNLOAD name" / "UPLOAD name"), character pairs with the
 // time-out ("... name 5000"), or blocks ("DOWNLOADS" / "UPLOADS") whose size
-// adapts to the line. On a network link the raw-byte transfers of the
+// adapts to the line. An empty file goes as character pairs with the
+// time-out even where blocks would be chosen, since blocks carry nothing. On a network link the raw-byte transfers of the
 // network transport run instead, without a probe.
 //
 // The caller holds LinkLock for the whole transfer and has connected the
@@ -31,7 +32,9 @@ std::int32_t LocalFileCrc(const QString& localPath, std::uint32_t& crc);
 // so another thread may read it while the transfer runs.
 std::int32_t LinkSendFile(const QString& localPath, const QByteArray& printerName, std::uint8_t force,
                           std::int32_t* outCount = nullptr);
-// Printer to PC; an existing local file is replaced. 0 fetched (or skipped);
+// Printer to PC; an existing local file is replaced only by a complete,
+// confirmed file (it arrives under a temporary name beside it), so a failed
+// fetch keeps the former copy. 0 fetched (or skipped);
 // -2 the "CRC" or "CLI" exchange failed; -3 the "CLI" reply is no number;
 // kLinkNoTransport; else the code of the version that ran.
 std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerName, std::uint8_t force);

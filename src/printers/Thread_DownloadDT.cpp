@@ -82,27 +82,29 @@ int ReadGroupFileHeader(const QString& groupPath, int k, int& type, int& count, 
   if (k < 0 || !QFileInfo::exists(groupPath) || !platform::loadTextList(groupPath, lines) || lines.isEmpty())
     return -1;
   const QString version = lines[0].trimmed();
-  int t = 0, n = 0, len = 490, d1 = 0, d2 = 0, required = 0, nameLine = 0;
-  auto line = [&](int i) { return i < lines.size() ? lines[i] : QString(); };
+  int t = 0, n = 0, len = 490, d1 = 0, d2 = 0;
+  // Wide: the count line is outside input and may be any int.
+  qint64 required = 0, nameLine = 0;
+  auto line = [&](qint64 i) { return i < lines.size() ? lines[i] : QString(); };
   if (version == QLatin1String("V02.00")) {
     n = 32;
     required = 37;
-    nameLine = k + 4;
+    nameLine = qint64(k) + 4;
   } else if (version == QLatin1String("V03.00") || version == QLatin1String("V04.00")) {
     if (!toInt(line(1), t)) t = 0;
     if (version == QLatin1String("V04.00") && !toInt(line(1), t)) return -1;
     if (!toInt(line(3), n)) return -1;
-    required = n + (version == QLatin1String("V03.00") ? 5 : 7);
-    nameLine = k + 4;
+    required = qint64(n) + (version == QLatin1String("V03.00") ? 5 : 7);
+    nameLine = qint64(k) + 4;
   } else if (version == QLatin1String("V05.00") || version == QLatin1String("V06.00")) {
     if (!toInt(line(2), t) || !toInt(line(4), n) || !toInt(line(5), len) || !toInt(line(6), d1)) return -1;
     if (version == QLatin1String("V06.00")) {
       if (!toInt(line(7), d2)) return -1;
-      required = n + 11;
-      nameLine = k + 10;
+      required = qint64(n) + 11;
+      nameLine = qint64(k) + 10;
     } else {
-      required = n + 10;
-      nameLine = k + 9;
+      required = qint64(n) + 10;
+      nameLine = qint64(k) + 9;
     }
   } else {
     return -1;
@@ -554,13 +556,30 @@ int Thread_DownloadDT::transferGroup(bool serial) {
   } catch (...) {
     code = -1;
   }
-  if (code != 0) {
-    SendStatus(60);
-    // Only a value this run read is written back: one left from an earlier
-    // download could enable a machine the operator has switched off.
-    if (enableReadThisRun_) EnableControl(1);
-  }
+  if (code != 0) RestoreAfterFailure();
   return code;
+}
+
+int Thread_DownloadDT::closeAfterFailure() {
+  const int status = SendStatus(60);
+  if (status == -1) return -1;
+  // Only a value this run read is written back: one left from an earlier
+  // download could enable a machine the operator has switched off.
+  const int enable = enableReadThisRun_ ? EnableControl(1) : 0;
+  if (enable == -5) return -1;
+  return status == 0 && enable == 0 ? 0 : 1;
+}
+
+void Thread_DownloadDT::RestoreAfterFailure() {
+  // A connection that broke off takes the link with it, and the printer
+  // would stay in its PC state and disabled: one new connection (bounded by
+  // the connect time-out) carries the closing status and the switch.
+  const bool linkUp = LinkKind.load() == 0 || LinkKind.load() == 1;
+  int r = linkUp ? closeAfterFailure() : -1;
+  if (r == -1) {
+    if (frame_.ConnectPrinter(slot_) == 1) r = closeAfterFailure();
+  }
+  PrinterLeftInPcState = r != 0;
 }
 
 QString Thread_DownloadDT::RunDownload() {
@@ -578,9 +597,13 @@ QString Thread_DownloadDT::RunDownload() {
   if (clock == 1) return QStringLiteral("FEHLER DATUM/ZEIT");
   if (clock != 0) return QStringLiteral("FEHLER");
   int r = kLinkNoTransport;
+  PrinterLeftInPcState = false;
   if (LinkKind == 0) r = TransferGroupSerial();
   else if (LinkKind == 1) r = TransferGroupNetwork();
-  return r == 0 ? QStringLiteral("OK") : QStringLiteral("FEHLER");
+  if (r == 0) return QStringLiteral("OK");
+  // The row tells apart a printer that could not even be given back its
+  // state and switch: it waits in its PC state for the operator.
+  return PrinterLeftInPcState ? QStringLiteral("FEHLER VERBINDEN") : QStringLiteral("FEHLER");
 }
 
 void Thread_DownloadDT::Finish(const QString& outcome) {

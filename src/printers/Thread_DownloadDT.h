@@ -88,7 +88,13 @@ class Thread_DownloadDT : public platform::WorkerThread {
   int SendIdentFile(const QString& local, const QByteArray& name);
   int SendParameterFile(const QString& local, const QByteArray& name);
   int SendDateFile(const QString& local, const QByteArray& name);
-  // The outcome word of the checks and the sequence ("OK", "FEHLER ...").
+  // After a failed sequence: the closing status 60 and the enable switch this
+  // run read, over one new connection when the old one broke off. Sets
+  // PrinterLeftInPcState when they could not be sent.
+  void RestoreAfterFailure();
+  bool PrinterLeftInPcState = false;
+  // The outcome word of the checks and the sequence ("OK", "FEHLER ...";
+  // "FEHLER VERBINDEN" when the printer could not be given back its state).
   QString RunDownload();
   void Finish(const QString& outcome);
 
@@ -106,6 +112,8 @@ class Thread_DownloadDT : public platform::WorkerThread {
   int command(const QByteArray& line, QByteArray& reply, int timeoutMs);
   int emptyReplyCommand(const QByteArray& line, int timeoutMs, int linkCode, int replyCode);
   int transferGroup(bool serial);
+  // 0 closed; -1 the link failed; 1 the printer refused.
+  int closeAfterFailure();
   int transferText(int n, bool serial);
   void resetIdent();
   void pause(int ms);

@@ -15,6 +15,7 @@
 #include "printers/UnitServiceEthernet.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstdlib>
 #include <QHash>
@@ -69,9 +70,19 @@ QString TFrame_DruckerCore::GetProgressText() const {
 }
 
 TFrame_DruckerCore::~TFrame_DruckerCore() {
+  // The threads first: they work on this frame. One that does not stop
+  // within its bound must not run on over a destroyed frame.
+  for (int k = 0; k < WorkerThreadKind::Count; ++k) {
+    if (ControlThread(k, 0) >= 0) continue;
+    platform::WorkerThread* t = threads_[k].load();
+    if (!t) continue;
+    // It ends at its next step, which the link's time-outs bound.
+    if (!t->WaitFor(kThreadEndBoundMs)) platform::EndProcessWithThreadsRunning(EXIT_FAILURE);
+    threads_[k] = nullptr;
+    delete t;
+  }
   delete Timer_Speichern;
   delete Timer_Oeffnen;
-  for (int k = 0; k < WorkerThreadKind::Count; ++k) ControlThread(k, 0);
   delete lock_;
 }
 

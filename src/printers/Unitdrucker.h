@@ -169,6 +169,9 @@ class TFrame_DruckerCore {
   // longer than the longest single wait of a printer exchange (a network
   // read, 30 s).
   int ThreadStopTimeoutMs = 40000;
+  // How long the frame's destructor waits, past a failed stop, for a thread
+  // that still works on the frame; after that the process ends.
+  static constexpr int kThreadEndBoundMs = 120000;
 
   int ConnectPrinter(int slot);
   int DisconnectPrinter();

@@ -41,6 +41,11 @@ TEST(GroupFileHeaderTest, VersionsCountsAndNames) {
       {"negative k", QStringList{"V03.00", "0", "x", "1"} + names(1) + QStringList{""}, -1, -1, -1, -1, 0, 0, 0, ""},
       {"unknown version", QStringList{"V07.00", "0", "x", "1", "T1.w56", ""}, 0, -1, -1, -1, 0, 0, 0, ""},
       {"count not a number", QStringList{"V03.00", "0", "x", "zwei", "T1.w56", ""}, 0, -1, -1, -1, 0, 0, 0, ""},
+      {"count at the int limit", QStringList{"V06.00", "n", "20", "x", "2147483647", "550", "2", "4", "", ""} +
+                                     names(1) + QStringList{""},
+       0, -1, -1, -1, 0, 0, 0, ""},
+      {"V03.00 count at the int limit", QStringList{"V03.00", "0", "x", "2147483647", "T1.w56", ""}, 0, -1, -1, -1,
+       0, 0, 0, ""},
       {"name with a folder part", QStringList{"V03.00", "0", "x", "1", "..\\..\\etc\\passwd", ""}, 0, -1, -1, -1, 0,
        0, 0, ""},
       {"name with a slash", QStringList{"V03.00", "0", "x", "1", "/etc/passwd", ""}, 0, -1, -1, -1, 0, 0, 0, ""},
@@ -205,6 +210,55 @@ TEST_F(NetworkDownload, ABrokenTransferLeavesTheIdentMissingAndStopsThePrinter) 
   EXPECT_EQ(log().last(), "ENABLE 1");
   EXPECT_EQ(log()[log().size() - 2], "STATUS 0 60 " + word);
   EXPECT_EQ(state.get().state, 60);
+}
+
+// A connection cut in the middle of a download: one new connection gives the
+// printer back its state and switch; when even that fails, the row says so.
+TEST_F(NetworkDownload, ACutConnectionIsReopenedOnceToStopThePrinterAndRestoreItsSwitch) {
+  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+  struct Case {
+    const char* what;
+    std::vector<printersim::Fault> faults;
+    QString outcome;
+    int state;
+    int enable;
+  } const cases[] = {
+      {"cut in a file's closing reply",
+       {{"DOWNLOADB.END", printersim::FaultAction::Cut, 3, 1, {}, 0}},
+       "FEHLER", 60, 1},
+      {"cut in a status reply",
+       {{"STATUS", printersim::FaultAction::Cut, 3, 1, {}, 1}},
+       "FEHLER", 60, 1},
+      // The printer takes the status but its answer never arrives: the switch
+      // stays off and the row says that the printer could not be given back.
+      {"cut, and the new connection cut at once",
+       {{"DOWNLOADB.END", printersim::FaultAction::Cut, 3, 1, {}, 0},
+        {"STATUS", printersim::FaultAction::Cut, 4, -1, {}, 0}},
+       "FEHLER VERBINDEN", 60, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.clearFaults();
+    state.edit([](printersim::SimPrinterState::Values& v) {
+      v.state = 60;
+      v.enable = 1;
+    });
+    sim.removeFile("DATA0\\DT001.CRC");
+    sim.removeFile("DATA0\\DT002.CRC");
+    for (const auto& f : c.faults) sim.addFault(f);
+    const int connectionsBefore = sim.connectionCount();
+    ASSERT_EQ(t.ConnectPrinter(slot), 1);
+    EXPECT_EQ(download(group), c.outcome);
+    EXPECT_EQ(t.SaveResult.load(), -1);
+    EXPECT_EQ(sim.connectionCount(), connectionsBefore + 2) << "one new connection, no more";
+    EXPECT_EQ(state.get().state, c.state);
+    EXPECT_EQ(state.get().enable, c.enable);
+    if (c.outcome == "FEHLER") {
+      EXPECT_EQ(log().last(), "ENABLE 1");
+      EXPECT_EQ(log()[log().size() - 2], "STATUS 0 60 " + word);
+    }
+    t.DisconnectPrinter();
+  }
 }
 
 TEST_F(NetworkDownload, APrinterThatWasInErrorStateIsEnabledAfterSuccess) {

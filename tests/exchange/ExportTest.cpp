@@ -78,6 +78,16 @@ TEST_F(ExportTest, FailuresKeepThePreviousArchive) {
          return f;
        },
        -21},
+      {"count at the int limit",
+       [&] {
+         const QString f = writeGroup(QStringLiteral("V06.00"), QStringLiteral("G"), 2);
+         QStringList l;
+         platform::loadTextList(f, l);
+         l[4] = QStringLiteral("2147483647");
+         platform::saveTextList(f, l);
+         return f;
+       },
+       -22},
       {"unknown version", [&] { return writeGroup(QStringLiteral("V07.00"), QStringLiteral("G"), 2); }, -30},
       {"missing print text",
        [&] { return writeGroup(QStringLiteral("V04.00"), QStringLiteral("G"), 2, 0, false); }, -23},

@@ -1,7 +1,9 @@
 #include "common/TempDir.h"
 #include "model/ProgramCrc.h"
 #include "model/RasterFile.h"
+#include "platform/Settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -371,4 +373,42 @@ TEST_F(RasterFiles, RasterReadRestoresDotsAndReportsShortFiles) {
   EXPECT_EQ(cut.pixel(2, kRasterDots - 1), image.pixel(2, kRasterDots - 1));  // byte 0 of column 2
   EXPECT_EQ(cut.pixel(2, 0), QColor(Qt::red).rgb());                          // byte 12 not there
   EXPECT_EQ(RasterFileRead(p("missing.R56"), cut, 0), 1);
+}
+
+// Word runs above what the packer writes, or output past the bound for one
+// file, fail at once, with the right CRC too; nothing stays beside the target.
+TEST_F(RasterFiles, RunOutputIsBoundedAndFailsBeforeTheCrc) {
+  auto& settings = platform::Settings::instance();
+  const QString key = platform::SettingKey::UnpackMaxFileBytes;
+  auto runs = [](int method, int count, int times) {
+    const QByteArray content(count * times, '\0');
+    QByteArray packed = bytesOf({method}) + crcBytes(content);
+    for (int i = 0; i < times; ++i) {
+      packed += method == 1 ? bytesOf({count, 0}) : bytesOf({count & 0xFF, count >> 8, 0});
+    }
+    return packed;
+  };
+  const QByteArray thousandX = bytesOf({7, 0, 0x40, 0x80, 0x00, 0x00, 0x03, 0xD8, 'x'});  // one LZ block
+  struct Case {
+    const char* what;
+    QByteArray packed;
+    const char* limit;
+    qint64 code;
+  } cases[] = {
+      {"word run above 65000", runs(2, 65535, 3), nullptr, -9},
+      {"word runs past the bound", runs(2, 65000, 40), "1000000", -9},
+      {"byte runs past the bound", runs(1, 255, 50), "10000", -9},
+      {"LZ blocks past the bound", bytesOf({3}) + thousandX.repeated(3), "2500", -9},
+      {"word runs within the bound", runs(2, 65000, 40), nullptr, 65000 * 40},
+      {"byte runs up to the bound", runs(1, 255, 40), "10200", 255 * 40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings.setValue(key, c.limit ? QString::fromLatin1(c.limit) : platform::Settings::defaultValue(key));
+    ASSERT_TRUE(writeFile(p("out.bin"), "old"));
+    EXPECT_EQ(unpack(c.packed).first, c.code);
+    EXPECT_EQ(QFileInfo::exists(p("out.bin")), c.code >= 0);
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.part"}, QDir::Files), QStringList{});
+  }
+  settings.setValue(key, platform::Settings::defaultValue(key));
 }

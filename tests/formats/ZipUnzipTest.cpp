@@ -399,3 +399,73 @@ TEST_F(ZipService, OverlappingCallsFromThreadsAreSerialised) {
   for (auto& th : threads) th.join();
   EXPECT_EQ(ok, std::vector<int>(4, 1));
 }
+
+namespace {
+
+// Rewrites the declared uncompressed size of every entry (local header and
+// central directory) as a lying archive would carry it.
+bool understateSizes(const QString& path, quint32 size) {
+  QByteArray z = readFile(path);
+  auto put32 = [&z](qsizetype at, quint32 v) {
+    for (int i = 0; i < 4; ++i) z[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  int patched = 0;
+  for (qsizetype i = 0; i + 46 <= z.size(); ++i) {
+    if (z.mid(i, 4) == QByteArray("PK\x03\x04", 4)) {
+      put32(i + 22, size);
+      ++patched;
+    } else if (z.mid(i, 4) == QByteArray("PK\x01\x02", 4)) {
+      put32(i + 24, size);
+      ++patched;
+    }
+  }
+  return patched >= 2 && writeFile(path, z);
+}
+
+}  // namespace
+
+// Archives that unpack to far more than they take: every bound refuses the
+// call with -21 and leaves the target as it was, new folders included.
+TEST_F(ZipService, ExtractionIsBoundedAndABreachLeavesNothingBehind) {
+  using platform::SettingKey::UnzipMaxEntries;
+  using platform::SettingKey::UnpackMaxFileBytes;
+  using platform::SettingKey::UnzipMaxTotalBytes;
+  const QByteArray fourMegabytes(4 << 20, '\0');  // deflates to a few KB
+  struct Case {
+    const char* what;
+    QString key;
+    QString limit;
+    std::vector<RawEntry> entries;
+    bool lie = false;  // declared sizes understated
+  } cases[] = {
+      {"total", UnzipMaxTotalBytes, "6000000", {{"a.txt", "a"}, {"sub/b.bin", fourMegabytes}, {"c.bin", fourMegabytes}}},
+      {"one entry", UnpackMaxFileBytes, "1000000", {{"a.txt", "a"}, {"sub/b.bin", fourMegabytes}}},
+      {"entry count", UnzipMaxEntries, "2", {{"a.txt", "a"}, {"b.txt", "b"}, {"sub/c.txt", "c"}}},
+      {"declared sizes that lie", UnzipMaxTotalBytes, "1000000", {{"a.txt", "a"}, {"sub/b.bin", fourMegabytes}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& settings = platform::Settings::instance();
+    ASSERT_TRUE(writeRawArchive(p("bomb.zip"), c.entries));
+    if (c.lie) ASSERT_TRUE(understateSizes(p("bomb.zip"), 1000));
+    ASSERT_LT(QFileInfo(p("bomb.zip")).size(), 64 * 1024);
+    ASSERT_TRUE(writeFile(p("T/a.txt"), "old"));
+    settings.setValue(c.key, c.limit);
+    EXPECT_EQ(zu.Unzip(p("bomb.zip"), p("T"), ""), -21);
+    EXPECT_EQ(zu.Unzip(p("bomb.zip"), p("fresh/T"), ""), -21);
+    EXPECT_EQ(filesBelow(p("T")), (std::map<QString, QByteArray>{{"a.txt", "old"}}));
+    EXPECT_FALSE(exists("T/sub")) << "a folder made for the archive is taken away again";
+    EXPECT_FALSE(exists("fresh"));
+    // Under the default bounds the same archive (when it tells the truth)
+    // unpacks whole.
+    settings.setValue(c.key, platform::Settings::defaultValue(c.key));
+    if (!c.lie) {
+      EXPECT_EQ(zu.Unzip(p("bomb.zip"), p("T"), ""), 0);
+      EXPECT_EQ(readFile(p("T/a.txt")), "a");
+    } else {
+      EXPECT_EQ(zu.Unzip(p("bomb.zip"), p("T"), ""), -21) << "more bytes than declared";
+      EXPECT_EQ(readFile(p("T/a.txt")), "old");
+    }
+    ASSERT_TRUE(QDir(p("T")).removeRecursively());
+  }
+}

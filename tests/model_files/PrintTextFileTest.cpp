@@ -341,6 +341,8 @@ TEST_F(PrintTextFile, DamagedFilesFailWithACodeAndLeaveTheTextCleared) {
       {"picture taller than allowed", header + record("0\r\n0\r\n2000\r\n12001\r\n", "5", "Arial", okRest), 12},
       {"picture of too many pixels", header + record("0\r\n0\r\n12000\r\n241\r\n", "5", "Arial", okRest), 12},
       {"huge picture", header + record("0\r\n0\r\n2000000000\r\n2000000000\r\n", "5", "Arial", okRest), 12},
+      {"left at the int limit", header + record("2147483647\r\n0\r\n2\r\n2\r\n", "5", "Arial", okRest), 12},
+      {"top at the int limit", header + record("0\r\n-2147483648\r\n2\r\n2\r\n", "5", "Arial", okRest), 12},
       {"negative name length", header + record("0\r\n0\r\n2\r\n1\r\n", "-5", "Arial", okRest), 12},
       {"name length over the buffer", header + record("0\r\n0\r\n2\r\n1\r\n", "1000", QByteArray(1000, 'A'), okRest), 12},
       {"good file with its last record cut", good.left(good.size() - 40), 11},
@@ -366,6 +368,30 @@ TEST_F(PrintTextFile, DamagedFilesFailWithACodeAndLeaveTheTextCleared) {
   ASSERT_TRUE(writeFile(path("ok.w56"), header + record("0\r\n0\r\n2\r\n2\r\n", "5", "Arial", okRest)));
   EXPECT_EQ(f.LoadFromFile(path("ok.w56")), 0);
   EXPECT_EQ(f.GetElementImage(1)->Picture.pixel(1, 1) & 0xFFFFFF, 0u);
+}
+
+// Element offsets well off the canvas, and any escapement, still load, lay
+// out and compose without a signed overflow.
+TEST_F(PrintTextFile, ExtremePositionsAndAnglesLoadAndRender) {
+  for (const auto& [left, top, angle] : {std::tuple{-1000000, 1000000, 2147483647},
+                                         std::tuple{1000000, -1000000, -2147483647 - 1},
+                                         std::tuple{-11995, 0, 1801}}) {
+    SCOPED_TRACE(testing::Message() << left << " " << top << " " << angle);
+    TFrame_Drucktext source;
+    putText(source, 1, "Ei", left, top, 20, angle);
+    putText(source, 2, "sichtbar", 0, 0);
+    ASSERT_EQ(source.SaveToFile(path("far.w56")), 0);
+    TFrame_Drucktext f;
+    ASSERT_EQ(f.LoadFromFile(path("far.w56")), 0);
+    EXPECT_EQ(f.GetElementImage(1)->Left, left);
+    EXPECT_EQ(f.GetElementImage(1)->Font.Escapement, angle);
+    const QImage composed = f.RenderToImage(0);
+    EXPECT_EQ(f.RenderToImage(1).size(), composed.size());
+    EXPECT_FALSE(composed.isNull());
+  }
+  const drucktext::TextLayout wrapped = drucktext::ComputeTextLayout(100, 30, 2147483647);
+  EXPECT_GE(wrapped.W, -130);
+  EXPECT_LE(wrapped.W, 130);
 }
 
 TEST_F(PrintTextFile, LineBreaksBetweenNumbersDoNotMatter) {

@@ -96,18 +96,17 @@ TEST_P(TransferVersions, FilesTravelByteExactlyBothWays) {
     std::int32_t count = -1;
     ASSERT_EQ(sendFile("DATA0\\DT001.PAM", 1, &count), 0);
     const auto stored = link.sim.file("DATA0\\DT001.PAM");
-    if (size == 0 && QByteArray(v.sendCommand) == "DOWNLOADS") {
-      EXPECT_FALSE(stored.has_value());  // nothing at all goes for an empty file
-      link.sim.setFile("DATA0\\DT001.PAM", {});
-    } else {
-      ASSERT_TRUE(stored.has_value());
-      EXPECT_EQ(*stored, data);
-      EXPECT_EQ(count, size);
-    }
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(*stored, data);
+    if (size > 0) EXPECT_EQ(count, size);
     const QList<QByteArray> log = link.sim.commandLog();
     EXPECT_EQ(log.value(0), "CLI");
-    if (size > 0 || QByteArray(v.sendCommand) != "DOWNLOADS")
-      EXPECT_TRUE(log.value(1).startsWith(v.sendCommand + QByteArray(" DATA0\\DT001.PAM"))) << log.value(1).constData();
+    // Blocks carry no empty file: it goes as character pairs with the
+    // time-out, and the printer keeps no old content under its name.
+    const QByteArray command = size == 0 && QByteArray(v.sendCommand) == "DOWNLOADS"
+                                   ? QByteArray("DOWNLOAD DATA0\\DT001.PAM 5000")
+                                   : v.sendCommand + QByteArray(" DATA0\\DT001.PAM");
+    EXPECT_TRUE(log.value(1).startsWith(command)) << log.value(1).constData();
 
     // Fetch it back over a stale local file.
     ASSERT_TRUE(testsupport::writeFile(back, "stale content that is longer than some files"));
@@ -129,6 +128,21 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"0", "DOWNLOAD", "UPLOAD DATA0\\DT001.PAM 5000"},
                       VersionCase{"3", "DOWNLOADS", "UPLOADS DATA0\\DT001.PAM 0 1024 5000"}),
     [](const auto& info) { return std::string("Cli") + std::to_string(info.index); });
+
+// An empty file replaces the printer's old one on every version, as it does
+// over the network; none reports success while the old file stays.
+TEST_F(Transfer, AnEmptyFileReplacesThePrintersOldOneOnEveryVersion) {
+  ASSERT_TRUE(testsupport::writeFile(local, QByteArray()));
+  for (const char* cli : {"Fehler 1", "Fehler Syntax", "0", "3", "4"}) {
+    for (const std::uint8_t force : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << cli << " force " << int(force));
+      link.sim.setCliReply(cli);
+      link.sim.setFile("E.SYS", "old content");
+      EXPECT_EQ(sendFile("E.SYS", force), 0);
+      EXPECT_EQ(link.sim.file("E.SYS").value_or("missing"), QByteArray());
+    }
+  }
+}
 
 TEST_F(Transfer, TheCharacterPairCommandsCarryTheTimeOutOnlyInVersionTwo) {
   ASSERT_TRUE(testsupport::writeFile(local, "abc"));
@@ -309,8 +323,10 @@ TEST_F(Transfer, CharacterPairTransfersTryThreeTimes) {
   link.sim.clearFaults();
   link.sim.clearLog();
   link.sim.addFault({"UPLOAD.END", FaultAction::WrongCrc, 1, 3});
+  ASSERT_TRUE(testsupport::writeFile(back, "the former local copy"));
   EXPECT_EQ(fetchFile("P", 1), -10);
   EXPECT_EQ(countStarting(link.sim.commandLog(), "UPLOAD "), 3);
+  EXPECT_EQ(testsupport::readFile(back), "the former local copy");
 }
 
 // ---------------------------------------------------------------- block fetch
@@ -364,9 +380,9 @@ TEST_F(Transfer, FetchFailureCodes) {
     FetchBlockChars = 2048;
     ASSERT_TRUE(testsupport::writeFile(back, "the former local copy"));
     EXPECT_EQ(fetchFile("C", 1), c.code);
-    // A failed fetch leaves what arrived, never the former copy.
-    EXPECT_TRUE(QFileInfo::exists(back));
-    EXPECT_NE(testsupport::readFile(back), "the former local copy");
+    // A failed fetch keeps the former copy and leaves nothing beside it.
+    EXPECT_EQ(testsupport::readFile(back), "the former local copy");
+    EXPECT_EQ(QDir(link.root.path()).entryList({"back.bin*"}, QDir::Files), QStringList{"back.bin"});
   }
 }
 
@@ -414,6 +430,14 @@ TEST_F(NetTransfer, FilesTravelRawBothWaysWithoutAProbe) {
   }
 }
 
+TEST_F(NetTransfer, AnEmptyFileReplacesThePrintersOldOne) {
+  ASSERT_TRUE(testsupport::writeFile(local, QByteArray()));
+  link.sim.setFile("E.SYS", "old content");
+  LinkLockGuard lock;
+  EXPECT_EQ(LinkSendFile(local, "E.SYS", 0), 0);
+  EXPECT_EQ(link.sim.file("E.SYS").value_or("missing"), QByteArray());
+}
+
 TEST_F(NetTransfer, ClosingAndHeaderReplies) {
   ASSERT_TRUE(testsupport::writeFile(local, "abc"));
   link.sim.setFile("U", "xyz");
@@ -437,16 +461,21 @@ TEST_F(NetTransfer, ClosingAndHeaderReplies) {
     SCOPED_TRACE((c.fault.point + " " + c.fault.text).toStdString());
     link.sim.clearFaults();
     link.sim.addFault(c.fault);
+    ASSERT_TRUE(testsupport::writeFile(back, "the former local copy"));
     LinkLockGuard lock;
     EXPECT_EQ(c.upload ? LinkFetchFile(back, "U", 0) : LinkSendFile(local, "D", 0), c.code);
+    if (c.upload) EXPECT_EQ(testsupport::readFile(back), "the former local copy");
+    EXPECT_EQ(QDir(link.root.path()).entryList({"back.bin*"}, QDir::Files), QStringList{"back.bin"});
   }
 }
 
 TEST_F(NetTransfer, ADroppedConnectionTurnsTheLinkOff) {
   link.sim.setFile("U", QByteArray(5000, 'u'));
   link.sim.addFault({"UPLOADB.DATA", FaultAction::Cut, 1, 1, {}, 100});
+  ASSERT_TRUE(testsupport::writeFile(back, "the former local copy"));
   LinkLockGuard lock;
   EXPECT_EQ(LinkFetchFile(back, "U", 0), -7);
+  EXPECT_EQ(testsupport::readFile(back), "the former local copy");
   EXPECT_EQ(LinkKind.load(), -1);
   EXPECT_EQ(LinkFetchFile(back, "U", 0), kLinkNoTransport);
 }

@@ -371,7 +371,12 @@ TEST_F(SerialReadBack, AThirtyTwoSlotPrinterKeepsItsFilesInTheRoot) {
   expectStoppedAfterwards();
   sim.clearFaults();
 
-  // Again: a local copy with the printer's checksum is not fetched anew.
+  // A failed fetch leaves no local copy behind, so the next read-back
+  // fetches it again; after that, a local copy with the printer's checksum
+  // is not fetched anew.
+  EXPECT_FALSE(QFileInfo::exists(t.TmpFolder() + "DT001.ZIP"));
+  ASSERT_EQ(readBack(), "OK");
+  EXPECT_EQ(count("UPLOADS DT001.ZIP"), 1);
   ASSERT_EQ(readBack(), "OK");
   EXPECT_EQ(count("UPLOADS DT001.ZIP"), 0);
   EXPECT_EQ(testsupport::readFile(restore() + "Eins.w56"), "text 1");

@@ -834,33 +834,58 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   if (const int r = renameAll([&](int k) { return name + QStringLiteral("_%1").arg(k + 1); }); r != 0)
     return fail(r);
 
-  // The print texts go beside the group file under temporary names first and
-  // the group file is replaced last, so a save that breaks off half way
-  // leaves the previous group as it was.
+  // The print texts go beside the group file under temporary names first.
+  // Then each takes its final name, the file it replaces stepping aside under
+  // a backup name, and the group file is replaced last. A failure at any step
+  // puts every former file back, so the previous group stays whole: its
+  // group file never lists a print text of this save.
   progress.setMaximum(n);
   QStringList finalNames;
+  QStringList placed;    // final names that hold a print text of this save
+  QStringList setAside;  // final names whose former file waits under its backup name
+  const auto tempOf = [&](const QString& f) { return folder + QStringLiteral(".~") + f; };
+  const auto backupOf = [&](const QString& f) { return folder + QStringLiteral(".~old~") + f; };
+  const auto move = [](const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+  };
+  auto failPlacing = [&](int code) {
+    for (const QString& f : placed) QFile::remove(folder + f);
+    for (const QString& f : setAside) move(backupOf(f), folder + f);
+    return fail(code);
+  };
+  const auto stepFails = [&](SaveStep step, int index) { return SaveFault && SaveFault(step, index); };
   try {
     for (int j = 0; j < n; ++j) {
       const int s = FindSlotOfIndex(j);
       progress.step();
       const QString file = Thumbnails[s]->GetFileName();
-      const QString temp = folder + QStringLiteral(".~") + file;
+      const QString temp = tempOf(file);
       temps << temp;
-      if (platform::ShellCopyPath(Thumbnails[s]->GetFilePath(), temp, 1) != 1) return fail(-10);
+      // Whatever stands under the temporary name must not be taken for the copy.
+      const QFileInfo before(temp);
+      if (before.isSymLink() || (before.exists() && !before.isFile())) return fail(-10);
+      if (stepFails(SaveStep::CopyText, j) || platform::ShellCopyPath(Thumbnails[s]->GetFilePath(), temp, 1) != 1)
+        return fail(-10);
       finalNames << file;
       platform::KeepResponsive();
     }
     for (int j = 0; j < n; ++j) {
-      if (std::rename(QFile::encodeName(folder + QStringLiteral(".~") + finalNames[j]).constData(),
-                      QFile::encodeName(folder + finalNames[j]).constData()) != 0)
-        return fail(-10);
-      temps.removeOne(folder + QStringLiteral(".~") + finalNames[j]);
+      const QString& f = finalNames[j];
+      if (QFileInfo::exists(folder + f) || QFileInfo(folder + f).isSymLink()) {
+        QFile::remove(backupOf(f));
+        if (stepFails(SaveStep::SetAside, j) || !move(folder + f, backupOf(f))) return failPlacing(-10);
+        setAside << f;
+      }
+      if (stepFails(SaveStep::PlaceText, j) || !move(tempOf(f), folder + f)) return failPlacing(-10);
+      temps.removeOne(tempOf(f));
+      placed << f;
     }
   } catch (...) {
-    return fail(-11);
+    return failPlacing(-11);
   }
   lines << finalNames << QStringLiteral("-");
-  if (!platform::saveTextList(path, lines)) return fail(-20);
+  if (stepFails(SaveStep::WriteGroupFile, 0) || !platform::saveTextList(path, lines)) return failPlacing(-20);
+  for (const QString& f : setAside) QFile::remove(backupOf(f));
 
   // Only now the files an earlier save of this group left and this one did
   // not write: group name, "_", a position, a print-text extension.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "model/DrucktextUnit.h"
@@ -72,6 +73,10 @@ class TFrame_Auswahl : public QWidget {
   // ---- group file
   int LoadGroup(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
   int SaveGroup(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
+  // The steps of a save that touch the group's folder. Tests fail them one by
+  // one through SaveFault (true: the step fails); it stays empty otherwise.
+  enum class SaveStep { CopyText, SetAside, PlaceText, WriteGroupFile };
+  static inline std::function<bool(SaveStep step, int index)> SaveFault;
 
   // ---- slot refresh and view (the parts the operations above need)
   int StoreSlotFromWorkFrame(int slot);

@@ -211,7 +211,7 @@ int RunProcess(int argc, char** argv) {
     platform::ShowMessage(platform::MessageKind::Error, QString());
   }
   // Threads still running must end before the application object does.
-  platform::StopRegisteredThreads(3000);
+  platform::StopRegisteredThreadsBeforeExit(3000, 30000, code);
   DestroyWindows();
   return code;
 }

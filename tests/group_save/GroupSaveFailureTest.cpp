@@ -1,0 +1,94 @@
+// A group save that fails at any step leaves the group as it was saved
+// before: its file loads, and every print text it lists is the former one.
+#include <gtest/gtest.h>
+
+#include "app/group/UnitAuswahl.h"
+#include "app/group/UnitFrameDrucktext.h"
+#include "common/TempDir.h"
+#include "platform/MessageService.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+using Step = TFrame_Auswahl::SaveStep;
+
+class GroupSaveFailure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(g.Init(), 0);
+    ASSERT_EQ(g.SetWorkFolder(root.path() + "/TMP/WORK/"), 0);
+    folder = root.path() + "/GROUPS/";
+    QDir().mkpath(folder);
+  }
+  void TearDown() override { TFrame_Auswahl::SaveFault = nullptr; }
+  void setLength(TFrame_Auswahl& group, int index, int printLength) {
+    group.SelectPrintText(index);
+    const QString path = group.GetCurrentPrintTextPath();
+    TFrame_Drucktext t;
+    t.PrintLength = printLength;
+    ASSERT_EQ(t.SaveToFile(path), 0);
+    ASSERT_EQ(group.ReloadCurrent(path), 0);
+  }
+  static QStringList lengths(TFrame_Auswahl& group) {
+    QStringList out;
+    for (int i = 0; i < group.CountUsedSlots(); ++i)
+      out << QString::number(group.Thumbnails[group.FindSlotOfIndex(i)]->PrintLength);
+    return out;
+  }
+  // What the group file on disk holds now, read by a second panel.
+  QStringList loadedLengths() {
+    TFrame_Auswahl reader;
+    EXPECT_EQ(reader.Init(), 0);
+    EXPECT_EQ(reader.SetWorkFolder(root.path() + "/TMP/READER/"), 0);
+    if (reader.LoadGroup(folder + "G.gw5", 0, 0) != 0) return {"not loadable"};
+    return lengths(reader);
+  }
+  QStringList folderFiles() const { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+  testsupport::ScopedDataRoot root;
+  platform::ScopedMessageRecorder recorder;
+  TFrame_Auswahl g;
+  QString folder;
+};
+
+TEST_F(GroupSaveFailure, EveryFailedStepLeavesTheFormerGroupWhole) {
+  // Saved: two texts. Changed: both texts new and a third added, so every
+  // step has something to spoil.
+  g.SetView(-1, 0, -1, -1);
+  ASSERT_EQ(g.AppendEmptyPrintTexts(2), 0);
+  setLength(g, 0, 500);
+  setLength(g, 1, 501);
+  ASSERT_EQ(g.SaveGroup(folder + "G.gw5", 0, 0), 0);
+  const QStringList filesBefore = folderFiles();
+  ASSERT_EQ(loadedLengths(), QStringList({"500", "501"}));
+  ASSERT_EQ(g.AppendEmptyPrintTexts(1), 0);
+  setLength(g, 0, 700);
+  setLength(g, 1, 701);
+  setLength(g, 2, 702);
+
+  struct Case {
+    Step step;
+    int index;
+    int code;
+  } cases[] = {
+      {Step::CopyText, 0, -10},  {Step::CopyText, 2, -10},  {Step::SetAside, 0, -10},
+      {Step::SetAside, 1, -10},  {Step::PlaceText, 0, -10}, {Step::PlaceText, 1, -10},
+      {Step::PlaceText, 2, -10}, {Step::WriteGroupFile, 0, -20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "step " << int(c.step) << " index " << c.index);
+    TFrame_Auswahl::SaveFault = [&c](Step step, int index) { return step == c.step && index == c.index; };
+    EXPECT_EQ(g.SaveGroup(folder + "G.gw5", 0, 0), c.code);
+    EXPECT_EQ(loadedLengths(), QStringList({"500", "501"}));
+    EXPECT_EQ(folderFiles(), filesBefore) << "nothing of the failed save stays";
+    EXPECT_EQ(lengths(g), QStringList({"700", "701", "702"})) << "the open group keeps its changes";
+  }
+  TFrame_Auswahl::SaveFault = nullptr;
+  ASSERT_EQ(g.SaveGroup(folder + "G.gw5", 0, 0), 0);
+  EXPECT_EQ(loadedLengths(), QStringList({"700", "701", "702"}));
+  EXPECT_EQ(folderFiles(), QStringList({"G.gw5", "G_1.w56", "G_2.w56", "G_3.w56"}));
+}
+
+}  // namespace
