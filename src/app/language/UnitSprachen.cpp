@@ -1,4 +1,5 @@
 #include "app/language/UnitSprachen.h"
+#include "app/language/TargetsEditor.h"
 
 #include "app/main/StandIns.h"
 #include "app/group/UnitGruppeKonvertieren.h"
@@ -379,6 +380,7 @@ void TForm_Sprachen::buildSections() {
   at("[Rapport]", 1, caption(service("SpeedButton_RapportPC")));
   at("[Rapport]", 2, caption(mainItem("PrintRapport")));
   at("[Rapport]", 2, caption(mainItem("RapportDaten")));
+  AddEditorTargets(table_);
 }
 
 int TForm_Sprachen::LoadLanguageFile(const QString& path, int* entries, int* unknown, int* comments, int* empty) {
