@@ -1249,6 +1249,9 @@ void TFrame_Bearbeiten::SpeedButton_OKClick(QObject*) {
     return;
   }
   if (writeBack() != 0) {
+    // Nothing counts as written: a second OK compares with the words the
+    // text had when it was opened and writes again.
+    std::copy(std::begin(before), std::end(before), d->IdentWords);
     Redraw();
     return;
   }

@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -153,7 +154,7 @@ void AddEditorTargets(language::SectionTable& table) {
 
   // ---- parameter page: one line names the same row in every box
   at("[Bearbeiten_Parameter]", 1, pageText(&E::TotalLengthText));
-  const std::pair<int, std::initializer_list<const char*>> rows[] = {
+  const std::pair<int, std::vector<const char*>> rows[] = {
       {2, {"Label_Vorlauf", "Label_Vorlauf2", "Label_VorlaufZ"}},
       {3, {"Label_DrucktextLaenge", "Label_DrucktextLaenge2"}},
       {4, {"Label_Abstand", "Label_Abstand2", "Label_AbstandZ"}},
