@@ -13,6 +13,7 @@ packages=(
   zlib1g-dev libzip-dev
   fonts-liberation fonts-dejavu-core fontconfig
   p7zip-full xvfb xauth
+  xdotool x11-utils python3 imagemagick qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -22,15 +22,18 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || w->window() != window_) return false;
-  if (type == QEvent::KeyRelease) {
-    seen_ = nullptr;
-    return false;
-  }
-  // A key the focused control ignores travels up to its parents as the same
-  // event; every press is followed by its release before the next press.
-  if (event == seen_) return false;
-  seen_ = event;
+  if (type == QEvent::KeyRelease) return false;
   auto* ke = static_cast<QKeyEvent*>(event);
+  // A key the focused control ignores travels up to its parents as the same
+  // event. The address alone does not tell that apart from the next press: a
+  // keyboard sends Ctrl as a press of its own, and the letter that follows
+  // may well be delivered in the same place. The same press is the same
+  // event, with the same key, going to a parent of where it was seen.
+  const bool travelling = ke == seen_.event && ke->key() == seen_.key && ke->modifiers() == seen_.modifiers &&
+                          ke->timestamp() == seen_.timestamp && ke->isAutoRepeat() == seen_.autoRepeat &&
+                          seen_.receiver && w != seen_.receiver && w->isAncestorOf(seen_.receiver);
+  seen_ = {ke, ke->key(), ke->modifiers(), ke->timestamp(), ke->isAutoRepeat(), w};
+  if (travelling) return false;
   if (handler_) handler_(ke->key(), ke->modifiers());
   return false;
 }

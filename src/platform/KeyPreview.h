@@ -3,11 +3,11 @@
 // the window before the focused control, exactly once, and never takes it
 // away from that control.
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <Qt>
 
 #include <functional>
-
-class QWidget;
 
 namespace platform {
 
@@ -25,7 +25,15 @@ class KeyPreview : public QObject {
  private:
   QWidget* window_;
   Handler handler_;
-  const QEvent* seen_ = nullptr;
+  // The press last seen, to know it again while it travels to the parents.
+  struct Seen {
+    const QEvent* event = nullptr;
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+    quint64 timestamp = 0;
+    bool autoRepeat = false;
+    QPointer<QWidget> receiver;
+  } seen_;
 };
 
 // Ctrl+P (exactly Ctrl) and F1 (no modifier) for a dialog.

@@ -13,11 +13,27 @@ QString SingleInstance::refusalText() {
       "Das Programm 'Rivezu50' wird bereits ausgeführt...\n\nThe 'Rivezu50' program is already running...\n\n");
 }
 
+QString SingleInstance::unwritableText(const QString& dataRoot) {
+  const QString path = QDir::toNativeSeparators(dataRoot);
+  return QStringLiteral(
+             "Der Datenordner '%1' kann nicht angelegt oder beschrieben werden...\n\n"
+             "The data folder '%1' cannot be created or written...\n\n")
+      .arg(path);
+}
+
+QString SingleInstance::refusal() const { return unwritable_ ? unwritableText(root_) : refusalText(); }
+
 bool SingleInstance::acquire(const QString& dataRoot) {
+  root_ = dataRoot;
+  unwritable_ = false;
   QDir().mkpath(dataRoot);
   lock_ = std::make_unique<QLockFile>(lockPath(dataRoot));
   lock_->setStaleLockTime(0);  // only a dead holder's lock is stale
-  return lock_->tryLock(0);
+  if (lock_->tryLock(0)) return true;
+  // Only a lock another program holds means "already running"; a folder
+  // that cannot take the lock file is a different fault with its own words.
+  unwritable_ = lock_->error() != QLockFile::LockFailedError;
+  return false;
 }
 
 void SingleInstance::release() {

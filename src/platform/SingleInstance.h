@@ -18,9 +18,15 @@ class SingleInstance {
   static QString lockPath(const QString& dataRoot);
   // The refusal shown to a second start.
   static QString refusalText();
+  // The data root cannot hold the lock: it cannot be created or written.
+  static QString unwritableText(const QString& dataRoot);
+  // Why the last acquire failed, for the user.
+  QString refusal() const;
 
  private:
   std::unique_ptr<QLockFile> lock_;
+  QString root_;
+  bool unwritable_ = false;
 };
 
 }  // namespace platform

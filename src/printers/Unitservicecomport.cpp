@@ -104,8 +104,12 @@ QWidget* TFormServiceComPort::makeLanTab(int channel) {
   check->setObjectName(QStringLiteral("CheckBox_On") + lan);
   v->addWidget(check);
   auto* grid = new QGridLayout();
-  grid->addWidget(new QLabel(QStringLiteral("Standort:"), tab), 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Name:"), tab), 0, 2);
+  auto* placeTitle = new QLabel(QStringLiteral("Standort:"), tab);
+  placeTitle->setObjectName(QStringLiteral("Label_DruckerStandort") + lan);
+  auto* nameTitle = new QLabel(QStringLiteral("Name:"), tab);
+  nameTitle->setObjectName(QStringLiteral("Label_DruckerName") + lan);
+  grid->addWidget(placeTitle, 0, 1);
+  grid->addWidget(nameTitle, 0, 2);
   auto& locations = channel == 1 ? Edit_DruckerStandortLAN1 : Edit_DruckerStandortLAN2;
   auto& names = channel == 1 ? Edit_DruckerNameLAN1 : Edit_DruckerNameLAN2;
   for (int i = 0; i < 10; ++i) {
@@ -116,7 +120,9 @@ QWidget* TFormServiceComPort::makeLanTab(int channel) {
     grid->addWidget(names[i], i + 1, 2);
   }
   v->addLayout(grid);
-  v->addWidget(new QLabel(QStringLiteral("TCP Port:"), tab));
+  auto* portTitle = new QLabel(QStringLiteral("TCP Port:"), tab);
+  portTitle->setObjectName(QStringLiteral("Label_Port") + lan);
+  v->addWidget(portTitle);
   auto* port = makeEdit(tab, QStringLiteral("Edit_Port") + lan, 0);
   port->setText(QStringLiteral("54321"));
   v->addWidget(port);

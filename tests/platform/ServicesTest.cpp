@@ -4,6 +4,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/WorkerThread.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -67,6 +68,34 @@ TEST(SingleInstance, SecondHolderIsRefused) {
   EXPECT_FALSE(b.acquire(dir.path()));
   a.release();
   EXPECT_TRUE(b.acquire(dir.path()));
+}
+
+// A data root the program cannot write is not "already running": the user
+// is told what is wrong and where, and the program ends with -1.
+TEST(SingleInstance, UnwritableDataRootIsNamed) {
+  QTemporaryDir dir;
+  QFile blocker(dir.filePath("file"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const QString root = dir.filePath("file/Rivezu50");  // below a plain file: cannot be created
+
+  SingleInstance lock;
+  EXPECT_FALSE(lock.acquire(root));
+  EXPECT_TRUE(lock.refusal().contains(root)) << lock.refusal().toStdString();
+  EXPECT_FALSE(lock.refusal().contains("bereits"));
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("RIVEZU50_HOME", root);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("RIVEZU50_NONINTERACTIVE", "1");
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.start(RIVEZU50_BINARY, {});
+  ASSERT_TRUE(program.waitForFinished(20000));
+  EXPECT_EQ(program.exitCode(), 255);
+  const QString said = QString::fromUtf8(program.readAllStandardError());
+  EXPECT_TRUE(said.contains("kann nicht angelegt oder beschrieben werden") && said.contains(root)) << said.toStdString();
+  EXPECT_FALSE(said.contains("bereits ausgeführt")) << said.toStdString();
 }
 
 TEST(SingleInstance, SecondProgramExitsWith255) {

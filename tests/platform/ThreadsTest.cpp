@@ -1,5 +1,6 @@
 #include "platform/GuiDispatch.h"
 #include "platform/KeepResponsive.h"
+#include "platform/TerminationSignals.h"
 #include "platform/WorkerThread.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,11 @@
 
 #include <atomic>
 #include <pthread.h>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include <QThread>
 
 using namespace platform;
 
@@ -112,4 +118,23 @@ TEST(KeepResponsive, ProcessesAtMostEvery500ms) {
   ++now;
   EXPECT_TRUE(throttle.tick());
   EXPECT_EQ(pumps, 2);
+}
+
+// SIGTERM and SIGHUP reach the GUI thread as calls, each once, in order; the
+// process goes on living to run its close steps.
+TEST(TerminationSignals, ArriveOnTheGuiThread) {
+  std::vector<int> got;
+  std::vector<bool> onGui;
+  ASSERT_TRUE(platform::OnTerminationSignals([&](int sig) {
+    got.push_back(sig);
+    onGui.push_back(QThread::currentThread() == qApp->thread());
+  }));
+  std::thread other([] { ::kill(::getpid(), SIGHUP); });
+  other.join();
+  ::raise(SIGTERM);
+  QElapsedTimer t;
+  t.start();
+  while (got.size() < 2 && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(got, (std::vector<int>{SIGHUP, SIGTERM}));
+  EXPECT_EQ(onGui, (std::vector<bool>{true, true}));
 }

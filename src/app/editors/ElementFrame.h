@@ -69,9 +69,9 @@ inline quint32 FieldColour(const QLineEdit* edit) { return edit ? edit->property
 // wraps) and, when it is bound to an edit, writes the new position into that
 // edit. The edit itself stays a plain line edit, so that its owner decides
 // what typed text means (red for invalid text, clamping, rewriting).
-class TUpDown : public QWidget {
+class TElementUpDown : public QWidget {
  public:
-  TUpDown(QWidget* parent, int min, int max, int increment = 1, bool wrap = false)
+  TElementUpDown(QWidget* parent, int min, int max, int increment = 1, bool wrap = false)
       : QWidget(parent), Min(min), Max(max), Increment(increment), Wrap(wrap) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -32,8 +32,8 @@ QLineEdit* edit(QWidget* parent, const char* name, int x, int y, int w) {
   return e;
 }
 
-TUpDown* upDown(QWidget* parent, const char* name, QLineEdit* associate, int min, int max, bool wrap) {
-  auto* u = new TUpDown(parent, min, max, 1, wrap);
+TElementUpDown* upDown(QWidget* parent, const char* name, QLineEdit* associate, int min, int max, bool wrap) {
+  auto* u = new TElementUpDown(parent, min, max, 1, wrap);
   u->setObjectName(QString::fromLatin1(name));
   u->setGeometry(associate->x() + associate->width(), associate->y(), 16, associate->height());
   u->Associate = associate;
@@ -168,7 +168,7 @@ void TFrame_BearbeitenBarcode::Edit_EingabeChange() {
   if (Active == 1 && Edit_Eingabe->isModified()) storeChain();
 }
 
-void TFrame_BearbeitenBarcode::numberChange(QLineEdit* e, TUpDown* u, bool angle) {
+void TFrame_BearbeitenBarcode::numberChange(QLineEdit* e, TElementUpDown* u, bool angle) {
   if (Active == 0) {
     SetFieldColour(e, kFieldColour);
     return;

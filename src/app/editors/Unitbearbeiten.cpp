@@ -91,7 +91,7 @@ TMouseButton toButton(Qt::MouseButton b) {
 struct TFrame_Bearbeiten::MmRow {
   QString name;
   QLineEdit* edit = nullptr;
-  TUpDown* upDown = nullptr;
+  TElementUpDown* upDown = nullptr;
   std::function<void(TFrame_Drucktext&, int)> store;
   std::function<int(const TFrame_Drucktext&)> value;
   int total = 0;  // 0 the X set, 1 the second X set, 2 the Y set
@@ -101,7 +101,7 @@ struct TFrame_Bearbeiten::MmRow {
 struct TFrame_Bearbeiten::CountRow {
   QString name;
   QLineEdit* edit = nullptr;
-  TUpDown* upDown = nullptr;
+  TElementUpDown* upDown = nullptr;
   std::function<void(TFrame_Drucktext&, int)> store;
   std::function<int(const TFrame_Drucktext&)> value;
   int total = 0;
@@ -422,7 +422,7 @@ void TFrame_Bearbeiten::buildParameterPage() {
   // One row: label, edit, up-down and unit; column c of line l of its box.
   struct Made {
     QLineEdit* edit;
-    TUpDown* upDown;
+    TElementUpDown* upDown;
   };
   auto row = [this](QGroupBox* parent, const QString& name, const QString& caption, const QString& unit, int column,
                     int line, int min, int max, int increment, bool wrap) {
@@ -434,7 +434,7 @@ void TFrame_Bearbeiten::buildParameterPage() {
     e->setGeometry(left, top + 16, 40, 21);
     e->setContextMenuPolicy(Qt::NoContextMenu);
     SetFieldColour(e, kFieldColour);
-    auto* u = new TUpDown(parent, min, max, increment, wrap);
+    auto* u = new TElementUpDown(parent, min, max, increment, wrap);
     u->setObjectName(QStringLiteral("UpDown_") + name);
     u->setGeometry(left + 40, top + 16, 17, 21);
     label(parent, QStringLiteral("Label_") + name + QStringLiteral("Einheit"), unit, left + 58, top + 20);
@@ -541,7 +541,7 @@ void TFrame_Bearbeiten::buildSettingsPage() {
   Edit_Basisdatum->setGeometry(115, 46, 60, 21);
   Edit_Basisdatum->setContextMenuPolicy(Qt::NoContextMenu);
   SetFieldColour(Edit_Basisdatum, kFieldColour);
-  UpDown_Basisdatum = new TUpDown(g, -32000, 32000, 1, false);
+  UpDown_Basisdatum = new TElementUpDown(g, -32000, 32000, 1, false);
   UpDown_Basisdatum->setObjectName(QStringLiteral("UpDown_Basisdatum"));
   UpDown_Basisdatum->setGeometry(175, 46, 17, 21);
   UpDown_Basisdatum->Associate = Edit_Basisdatum;
@@ -580,8 +580,8 @@ QLineEdit* TFrame_Bearbeiten::ParameterEdit(const QString& row) const {
   return TabSheet_Parameter->findChild<QLineEdit*>(QStringLiteral("Edit_") + row);
 }
 
-TUpDown* TFrame_Bearbeiten::ParameterUpDown(const QString& row) const {
-  return dynamic_cast<TUpDown*>(TabSheet_Parameter->findChild<QWidget*>(QStringLiteral("UpDown_") + row));
+TElementUpDown* TFrame_Bearbeiten::ParameterUpDown(const QString& row) const {
+  return dynamic_cast<TElementUpDown*>(TabSheet_Parameter->findChild<QWidget*>(QStringLiteral("UpDown_") + row));
 }
 
 // --------------------------------------------------------------- run of an edit
@@ -1031,7 +1031,7 @@ void TFrame_Bearbeiten::countChange(CountRow& row) {
 
 void TFrame_Bearbeiten::Edit_LageChange() {
   QLineEdit* e = ParameterEdit(QStringLiteral("Lage"));
-  TUpDown* u = ParameterUpDown(QStringLiteral("Lage"));
+  TElementUpDown* u = ParameterUpDown(QStringLiteral("Lage"));
   if (!TabSheet_Parameter->isEnabledTo(this)) {
     SetFieldColour(e, kFieldColour);
     return;

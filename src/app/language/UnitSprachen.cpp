@@ -1,5 +1,8 @@
 #include "app/language/UnitSprachen.h"
 #include "app/language/TargetsEditor.h"
+#include "app/language/TargetsService.h"
+
+#include "app/language/TargetsServiceDialogs.h"
 
 #include "app/main/StandIns.h"
 #include "app/group/UnitGruppeKonvertieren.h"
@@ -380,6 +383,8 @@ void TForm_Sprachen::buildSections() {
   at("[Rapport]", 1, caption(service("SpeedButton_RapportPC")));
   at("[Rapport]", 2, caption(mainItem("PrintRapport")));
   at("[Rapport]", 2, caption(mainItem("RapportDaten")));
+  AddServicePcTargets(table_);
+  servicetexts::AddTargets(table_);
   AddEditorTargets(table_);
 }
 

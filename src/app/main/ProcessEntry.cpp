@@ -1,9 +1,14 @@
 #include "app/main/ProcessEntry.h"
 
+#include "app/main/QtTranslations.h"
 #include "app/main/StandIns.h"
+#include "app/counters/UnitZaehler.h"
 #include "app/main/UnitMain.h"
+#include "app/printers/UnitFrameDrucker.h"
 #include "app/main/UnitMessage.h"
 #include "platform/MessageService.h"
+#include "platform/ModalStacking.h"
+#include "platform/TerminationSignals.h"
 #include "platform/ThreadShutdown.h"
 
 #include <QApplication>
@@ -167,6 +172,25 @@ QStringList CreatedWindowNames() {
   return names;
 }
 
+// The session ends (logout, service stop, kill): nobody is there to answer
+// a question, so the close steps that ask are left out and an unsaved group
+// stays unsaved; the lists and settings that are saved without asking are
+// saved, and every loop (a modal window's too) ends.
+void CloseForEndOfSession() {
+  static bool closing = false;
+  if (closing) return;
+  closing = true;
+  if (TForm_Main* m = Form_Main) {
+    m->SaveRecentGroups();
+    m->SaveWindowSettings();
+    if (m->FrameDrucker) m->FrameDrucker->SavePrinterLists();
+    if (m->FrameZaehler) m->FrameZaehler->SaveCounters();
+    m->hide();
+    m->InstanceMutex.release();
+  }
+  QCoreApplication::exit(0);
+}
+
 int RunProcess(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Rivezu50"));
@@ -174,6 +198,9 @@ int RunProcess(int argc, char** argv) {
   int code = 0;
   try {
     CreateWindows();
+    platform::KeepModalWindowsOnTop(Form_Main);
+    FollowLanguageForQtTexts();
+    platform::OnTerminationSignals([](int) { CloseForEndOfSession(); });
     Form_Main->show();
     app.exec();
   } catch (const ProcessExit& e) {

@@ -159,7 +159,7 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
 
     // The NT-family check has no counterpart here, and the data root needs no
     // hidden attribute: its users find it through the program.
-    if (!InstanceMutex.acquire(platform::dataRoot())) refuse(platform::SingleInstance::refusalText());
+    if (!InstanceMutex.acquire(platform::dataRoot())) refuse(InstanceMutex.refusal());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
       if (qRound(screen->logicalDotsPerInch()) != 96) refuse(DpiRefusalText());
     }
@@ -707,10 +707,11 @@ void TForm_Main::switchPage(int page) {
   for (int i = 0; i < 4; ++i)
     platform::setBackgroundColour(shapes[i].shape, i == page ? shapes[i].colour : platform::buttonFaceColour());
   update();
+  // Closing the printer part gives the printer page back: first.
+  FrameService->CloseService();
   FrameAuswahl->HideFrame();
   FrameDrucker->HideFrame();
   FrameZaehler->HideFrame();
-  FrameService->CloseService();
   switch (page) {
     case PageGroup: FrameAuswahl->ShowFrame(); break;
     case PagePrinter: FrameDrucker->ShowFrame(); break;

@@ -209,9 +209,11 @@ TFrame_Drucker::TFrame_Drucker(QWidget* owner) : QWidget(owner) {
     Form_Formular->SetGroupFile(path);
     Form_Formular->exec();
   };
-  // The service page has no printer part yet: nothing holds the page, so it
-  // is given back at once.
-  ShowPrinterService = [this](int) { EnableAfterAction(); };
+  // The service page's printer part serves the printer made current; it
+  // gives the page back when it closes.
+  ShowPrinterService = [](int) {
+    if (Form_Main && Form_Main->FrameService) Form_Main->FrameService->ShowPrinterPart();
+  };
   // The printer search reads the connection settings of their dialog.
   ReadConnectionSettings = [] {
     return FormServiceComPort ? static_cast<const ConnectionSettings&>(*FormServiceComPort) : ConnectionSettings{};

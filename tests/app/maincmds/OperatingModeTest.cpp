@@ -24,11 +24,12 @@ class OperatingModeTest : public MainCmdsTest {
     s.setSecret(platform::SettingKey::ModeAdminPassword, QStringLiteral("hahne"));
     s.setSecret(platform::SettingKey::ModeServicePassword, QStringLiteral("service huhn50ab12"));
     s.setSecret(platform::SettingKey::MasterPassword, QStringLiteral("eierei"));
+    serviceLabel = m->FrameService->findChild<QLabel*>("Label_Bedienungsmodus");
+    cli = m->FrameService->findChild<QToolButton*>("SpeedButton_CLI");
+    crc = m->FrameService->findChild<QLineEdit*>("Edit_SpracheCRC");
+    backupClear = m->FrameService->findChild<QAction*>("SichernLoeschen");
+    ASSERT_TRUE(serviceLabel && cli && crc && backupClear);
     // Controls of windows that are still stand-ins, under their names.
-    serviceLabel = named<QLabel>(m->FrameService, "Label_Bedienungsmodus");
-    cli = named<QToolButton>(m->FrameService, "SpeedButton_CLI");
-    crc = named<QLineEdit>(m->FrameService, "Edit_SpracheCRC");
-    backupClear = namedAction(m->FrameService, "SichernLoeschen");
     layoutItem = namedAction(m->FrameDrucker, "MenuItem_DruckerAnsichtLayoutEinstellen");
     timeOk = named<QPushButton>(FormServiceZeit, "BitBtn_OK");
     content = named<QPushButton>(FormFirmwareInstaller, "SpeedButton_Content");

@@ -290,7 +290,10 @@ TEST_F(WizardTest, SwitchingThePortsOnWritesTheSettingsAndTheSummary) {
   EXPECT_EQ(Form_Main->FrameService->Label_Kommunikation->text(), "COM + LAN1");
   QStringList lines;
   ASSERT_TRUE(platform::loadTextList(ini, lines));
-  EXPECT_EQ(lines.mid(0, 4), QStringList({"[Sprache]", "Deutsch", "[Farbe]", "12"}));
+  // The whole file is written anew, in its fixed layout.
+  EXPECT_EQ(lines.size(), 81);
+  EXPECT_EQ(lines.value(0), "[Form_Sprachen->PfadFileName]");
+  EXPECT_FALSE(lines.contains("[Farbe]"));
   EXPECT_EQ(lines.count("[FormServiceComPort->CheckBox_OnRS232->Checked]"), 1);
   const auto value = [&](const QString& key, int i = 0) { return lines.value(lines.indexOf(key) + 1 + i); };
   EXPECT_EQ(value("[FormServiceComPort->CheckBox_OnRS232->Checked]"), "1");

@@ -1,0 +1,43 @@
+#pragma once
+// The PC backup file (".bak50"): the five data folders GROUPS, BMP, CONFIG,
+// SERVICE and LAYOUT packed into one encrypted zip archive, in the program's
+// locked-file form. Both directions work in a fresh private folder of their
+// own under TMP and touch the live data or the target only once everything
+// before has been checked.
+#include <QString>
+#include <QStringList>
+
+class QDateTime;
+
+namespace pcbackup {
+
+// The folders a backup holds, in archive order.
+const QStringList& Folders();
+// The settings files a restore of "Einstellungen" brings back (bare names).
+const QStringList& SettingsFiles();
+
+// Default name of a backup made at `stamp` ("D20261212_T2105").
+QString DefaultFileName(const QDateTime& stamp);
+
+// Writes a backup of `dataRoot` to `target`. The old file at the target stays
+// until the new one has been written beside it and checked. 0 done; -1 no
+// work folder; -2 packing failed; -3 locking failed; -4 the target cannot be
+// written; -5 the copy at the target differs.
+int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QString& target);
+
+struct Items {
+  bool groups = false;
+  bool graphics = false;
+  bool layout = false;
+  bool settings = false;
+};
+
+// Brings the marked items of a backup back into `dataRoot`. Every item is
+// first copied beside its live copy and then swapped in; a failure undoes the
+// swaps made so far, so the live data is either all new or all old. An item
+// the backup does not hold leaves its live data alone. 0 done; -1 no work
+// folder; -2 the source cannot be read; -3 not a backup or damaged; -4 the
+// archive cannot be unpacked; -5 staging failed; -6 swapping failed (undone).
+int RestoreBackup(const QString& source, const QString& dataRoot, const QString& tmpFolder, const Items& items);
+
+}  // namespace pcbackup

@@ -1,0 +1,696 @@
+#include "app/service/UnitFrameService.h"
+
+#include "app/main/ClickLabel.h"
+#include "app/main/StandIns.h"
+#include "app/main/UnitMain.h"
+#include "app/main/UnitMessage.h"
+#include "app/service/ServicePageUi.h"
+#include "platform/MessageService.h"
+#include "platform/WindowHelpers.h"
+#include "printers/PrinterLink.h"
+#include "service/Thread_XCOM.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kMauve(138, 117, 138);
+const QColor kGrey(128, 128, 128);
+
+template <typename T>
+T* named(QWidget* parent, const QString& name) {
+  auto* w = new T(parent);
+  w->setObjectName(name);
+  return w;
+}
+
+QToolButton* button(QWidget* parent, const QString& name, const QString& caption) {
+  auto* b = named<QToolButton>(parent, name);
+  b->setText(caption);
+  return b;
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& caption) {
+  auto* l = named<QLabel>(parent, name);
+  l->setText(caption);
+  return l;
+}
+
+// An underlined label that works as a link to a setting dialog.
+QLabel* linkLabel(QWidget* parent, const QString& name, const QString& caption) {
+  auto* l = new ClickLabel(name.toLatin1().constData(), parent);
+  l->setText(caption);
+  QFont f = l->font();
+  f.setUnderline(true);
+  l->setFont(f);
+  return l;
+}
+
+QLineEdit* valueEdit(QWidget* parent, const QString& name) {
+  auto* e = named<QLineEdit>(parent, name);
+  e->setReadOnly(true);
+  return e;
+}
+
+// One row of a group box: a caption, a value edit and what stands beside it.
+void valueRow(QGridLayout* grid, int row, QWidget* box, const QString& caption, const QString& edit,
+              const QString& buttonName) {
+  grid->addWidget(new QLabel(caption, box), row, 0);
+  grid->addWidget(valueEdit(box, edit), row, 1);
+  if (!buttonName.isEmpty()) grid->addWidget(button(box, buttonName, QStringLiteral("...")), row, 2);
+}
+
+QGroupBox* groupBox(QWidget* parent, const char* name, const QString& caption) {
+  auto* g = named<QGroupBox>(parent, QString::fromLatin1(name));
+  g->setTitle(caption);
+  return g;
+}
+
+struct PageValues {
+  QStringList edits;
+  QStringList controls;  // buttons and link labels disabled until read
+};
+
+// What each printer page shows as "?" until the engine has read it.
+const std::array<PageValues, 4>& printerValues() {
+  static const std::array<PageValues, 4> pages = [] {
+    std::array<PageValues, 4> p;
+    p[0].edits = {"Edit_GeraetTyp", "Edit_DruckkopfAnzahl", "Edit_EinlauferkennungModus",
+                  "Edit_DruckgeschwindigkeitTaktquelle", "Edit_DruckgeschwindigkeitIst",
+                  "Edit_DruckqualitaetVertikal", "Edit_DruckqualitaetHorizontal", "Edit_BedienteilIst"};
+    p[0].controls = {"SpeedButton_GeraetTyp", "Label_Aufstarten", "Label_Backup", "Label_Restore", "Label_Zuordnung",
+                     "SpeedButton_EinlauferkennungModus", "Label_Interface",
+                     "SpeedButton_DruckgeschwindigkeitTaktquelle", "SpeedButton_DruckqualitaetInfo",
+                     "SpeedButton_DruckqualitaetHorizontal", "SpeedButton_Bedienteil", "Label_Bedienung",
+                     "Label_Duesenwahl", "Label_Programme"};
+    p[1].edits = {"Edit_DeviceViveZuru50", "Edit_FirmwareViveZuru50", "Edit_KommunikationViveZuru50",
+                  "Edit_Zeit", "Edit_Datum", "Edit_ZaehlerStand"};
+    p[1].controls = {"SpeedButton_DeviceViveZuru50", "SpeedButton_KommunikationViveZuru50", "SpeedButton_Zeit",
+                     "SpeedButton_Datum", "SpeedButton_ZaehlerStand"};
+    for (int n = 1; n <= 8; ++n) {
+      const QString k = QString::number(n);
+      p[2].edits << "Edit_Device" + k + "RedeRada50" << "Edit_Firmware" + k + "RedeRada50";
+      p[2].controls << "SpeedButton_Device" + k + "RedeRada50";
+      for (const char* what : {"Position", "Ausrichtung", "Eiererkennung", "Typ"}) {
+        p[3].edits << QStringLiteral("Edit_%1%2Druckkopf50").arg(QLatin1String(what), k);
+        p[3].controls << QStringLiteral("SpeedButton_%1%2Druckkopf50").arg(QLatin1String(what), k);
+      }
+    }
+    return p;
+  }();
+  return pages;
+}
+
+QString consoleWarning() {
+  return QStringLiteral(
+      "The CLI may only be used by professionals trained by Redad AG.\n"
+      "Through the wrong use of the CLI there is a danger that the Printer gets destroyed and needs to be "
+      "replaced.\n\n"
+      "Das CLI darf nur von Redad AG ausgebildeten Fachpersonen verwendet werden.\n"
+      "Durch das falsche Verwenden des CLI besteht die Gefahr, dass der Drucker zerstört wird und ersetzt werden "
+      "muss.\n\n\n"
+      "Do you really want to use the CLI?\n"
+      "Wollen Sie das CLI wirklich verwenden?");
+}
+
+}  // namespace
+
+QStringList TFrame_Service::DefaultMessageTexts() {
+  const QString notLoaded = QStringLiteral("Sprache wurde nicht geladen.\n\n");
+  return {QStringLiteral("Einstellen"),
+          QStringLiteral("Druckqualität"),
+          QStringLiteral("Nicht vorhanden"),
+          QStringLiteral("Nicht bereit"),
+          QStringLiteral("Kartentyp wird nicht unterstützt"),
+          QStringLiteral("MB frei"),
+          QStringLiteral("Sprache wurde erfolgreich geladen."),
+          notLoaded + QStringLiteral("File kann nicht geöffnet werden."),
+          notLoaded + QStringLiteral("File ist nicht kompatibel mit Rivezu50."),
+          notLoaded + QStringLiteral("File ist fehlerhaft."),
+          notLoaded + QStringLiteral("Fehler nicht bekannt."),
+          QStringLiteral("Ziel für die Sicherung der Druckereinstellungen auswählen"),
+          QStringLiteral("Die Sicherung der Druckereinstellungen wurde erfolgreich durchgeführt."),
+          QStringLiteral("Die Sicherung der Druckereinstellungen konnte nicht durchgeführt werden."),
+          QStringLiteral("Quelle für das Herstellen der Druckereinstellungen auswählen"),
+          QStringLiteral("Die Druckereinstellungen wurde erfolgreich hergestellt."),
+          QStringLiteral("Die Druckereinstellungen konnten nicht hergestellt werden."),
+          QStringLiteral("Es wurde noch nie eine Sicherung durchgeführt."),
+          QStringLiteral("Letzte Sicherung abgeschlossen am"),
+          QStringLiteral("Bitte speichern oder schliessen Sie die geöffneten Daten"),
+          QStringLiteral("um Datenverlust zu vermeiden."),
+          QStringLiteral("Ziel nicht vorhanden."),
+          QStringLiteral("Das Sichern kann mehrere Minuten dauern."),
+          QStringLiteral("Soll gestartet werden?"),
+          QStringLiteral("Bitte speichern oder schliessen Sie die geöffneten Daten"),
+          QStringLiteral("um Datenverlust zu vermeiden."),
+          QStringLiteral("Quelle nicht vorhanden."),
+          QStringLiteral("Das Herstellen kann mehrere Minuten dauern."),
+          QStringLiteral("Die markierten Ziele werden durch die Daten aus der Quelle ersetzt."),
+          QStringLiteral("Soll gestartet werden?"),
+          QStringLiteral("Dateien ansehen"),
+          QStringLiteral("Starten"),
+          QStringLiteral("Aktiv")};
+}
+
+TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
+  setObjectName(QStringLiteral("Frame_Service"));
+  comments_.fill(servicepage::DefaultComment());
+  MessageTexts = DefaultMessageTexts();
+  ui_ = std::make_unique<ServicePageUi>(*this);
+
+  // The connection settings dialog of this page reaches the main window here.
+  TFormServiceComPort::Environment& env = TFormServiceComPort::Env();
+  env.mainWindow = []() -> QWidget* { return Form_Main; };
+  env.formColour = [] { return Form_Main ? Form_Main->FormColour : QColor(); };
+  env.printScreenTag = [] { return Form_Main ? TForm_Main::Tag(Form_Main->Item(QStringLiteral("PrintScreen"))) : 0; };
+  env.setPrintScreenTag = [](int tag) {
+    if (Form_Main) TForm_Main::SetTag(Form_Main->Item(QStringLiteral("PrintScreen")), tag);
+  };
+  env.printFormSnapshot = [](QWidget* w) {
+    if (Form_Main) Form_Main->PrintFormSnapshot(w);
+  };
+  env.openManual = [] {
+    if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(Form_Main);
+  };
+  env.accessLevel = [] { return TFormServiceModusRivezu50::AccessLevel; };
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  Panel_Mitte = named<QWidget>(this, QStringLiteral("Panel_Mitte"));
+  Panel_Mitte->setAutoFillBackground(true);
+  outer->addWidget(Panel_Mitte, 1);
+  auto* middle = new QVBoxLayout(Panel_Mitte);
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle->setSpacing(0);
+  buildNavigation();
+  middle->addWidget(Panel_Top);
+  middle->addWidget(Panel_TopPC);
+  PageControl_Service = named<QStackedWidget>(Panel_Mitte, QStringLiteral("PageControl_Service"));
+  middle->addWidget(PageControl_Service, 1);
+  buildPrinterPages();
+  buildPcPages();
+  buildBottom();
+  outer->addWidget(Panel_Unten);
+
+  // Console controls and settings.
+  if (auto* count = findChild<QLabel*>(QStringLiteral("Label_CountCLI"))) {
+    count->setText(QString());
+    count->hide();
+  }
+  if (auto* terminate = findChild<QToolButton*>(QStringLiteral("SpeedButton_TerminateCLI"))) {
+    terminate->setEnabled(false);
+    terminate->hide();
+  }
+
+  // Every exchange with a printer runs under the link lock; it exists before
+  // any printer thread starts.
+  LinkKind = -1;
+  LinkLockCreate();
+  installEngineFactory();
+  // An engine that ended by itself (its printer gone, the idle threads not
+  // stoppable) leaves the part without a printer: it closes with a box.
+  engineWatch_.setInterval(200);
+  connect(&engineWatch_, &QTimer::timeout, this, [this] {
+    if (ViewMode != 1 || !XcomThread || !XcomThread->isFinished()) return;
+    CloseService();
+    platform::ShowMessage(platform::MessageKind::Error, NoPrinterText);
+  });
+  // The restore page starts with "Daten" marked.
+  CheckBox_HerstellenDaten->setChecked(true);
+  UpdateRestoreButton();
+  Panel_Top->hide();
+  Panel_TopPC->hide();
+  hide();
+}
+
+TFrame_Service::~TFrame_Service() {
+  // The engine reaches the page through the adapter: end it first.
+  if (Form_Main && Form_Main->FrameDrucker && XcomThread) Form_Main->FrameDrucker->ControlThread(WorkerThreadKind::Xcom, 0);
+  XcomThread = nullptr;
+}
+
+ServicePageUi& TFrame_Service::Ui() { return *ui_; }
+
+void TFrame_Service::PostJob(int code) {
+  if (auto* engine = static_cast<service::Thread_XCOM*>(XcomThread)) engine->JobCode.store(code);
+}
+
+int TFrame_Service::PostedJob() const {
+  auto* engine = static_cast<service::Thread_XCOM*>(XcomThread);
+  return engine ? engine->JobCode.load() : -1;
+}
+
+void TFrame_Service::installEngineFactory() {
+  if (!Form_Main || !Form_Main->FrameDrucker) return;
+  TFrame_Drucker* printers = Form_Main->FrameDrucker;
+  printers->SetThreadFactory(WorkerThreadKind::Xcom, [this, printers]() -> platform::WorkerThread* {
+    auto* engine = new service::Thread_XCOM(*printers, *ui_);
+    if (PrepareEngine) PrepareEngine(engine);
+    XcomThread = engine;
+    return engine;
+  });
+}
+
+// ------------------------------------------------------------------ layout
+
+void TFrame_Service::buildNavigation() {
+  struct Nav {
+    const char* button;
+    const char* caption;
+    const char* shape;
+  };
+  static const Nav navs[9] = {{"SpeedButton_Printer", "Printer", "ShapePrinter"},
+                              {"SpeedButton_ViveZuru50", "ViveZuru50", "ShapeViveZuru50"},
+                              {"SpeedButton_RedeRada50", "RedeRada50", "ShapeRedeRada50"},
+                              {"SpeedButton_Druckkopf", "Druckkopf", "ShapeDruckkopf"},
+                              {"SpeedButton_CLI", "CLI", "ShapeCLI"},
+                              {"SpeedButton_Software", "Rivezu50", "ShapeSoftware"},
+                              {"SpeedButton_Tools", "Verwalten", "ShapeTools"},
+                              {"SpeedButton_Backup", "Sichern", "ShapeBackup"},
+                              {"SpeedButton_Restore", "Herstellen", "ShapeRestore"}};
+  Panel_Top = named<QWidget>(Panel_Mitte, QStringLiteral("Panel_Top"));
+  Panel_TopPC = named<QWidget>(Panel_Mitte, QStringLiteral("Panel_TopPC"));
+  for (QWidget* bar : {Panel_Top, Panel_TopPC}) bar->setFixedHeight(70);
+  auto* top = new QHBoxLayout(Panel_Top);
+  auto* topPc = new QHBoxLayout(Panel_TopPC);
+  SpeedButton_RapportPrinter = button(Panel_Top, QStringLiteral("SpeedButton_RapportPrinter"), QStringLiteral("Rapport"));
+  SpeedButton_RapportPC = button(Panel_TopPC, QStringLiteral("SpeedButton_RapportPC"), QStringLiteral("Rapport"));
+  top->addWidget(SpeedButton_RapportPrinter);
+  topPc->addWidget(SpeedButton_RapportPC);
+  for (QToolButton* r : {SpeedButton_RapportPrinter, SpeedButton_RapportPC})
+    connect(r, &QToolButton::clicked, this, [this] {
+      QCoreApplication::processEvents();
+      if (Form_Main) Form_Main->PrintRapportClick(this);
+    });
+  for (int i = 0; i < 9; ++i) {
+    QWidget* bar = i < 5 ? Panel_Top : Panel_TopPC;
+    auto* column = new QWidget(bar);
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    NavButtons[i] = button(column, QString::fromLatin1(navs[i].button), QString::fromLatin1(navs[i].caption));
+    NavShapes[i] = named<QFrame>(column, QString::fromLatin1(navs[i].shape));
+    NavShapes[i]->setFixedHeight(6);
+    NavShapes[i]->setAutoFillBackground(true);
+    v->addWidget(NavButtons[i]);
+    v->addWidget(NavShapes[i]);
+    if (i == 4) (static_cast<QHBoxLayout*>(bar->layout()))->addStretch();
+    bar->layout()->addWidget(column);
+    connect(NavButtons[i], &QToolButton::clicked, this, [this, i] { SelectPage(i); });
+  }
+  topPc->addStretch();
+  SpeedButton_CLI = NavButtons[PageCli];
+}
+
+void TFrame_Service::buildPrinterPages() {
+  // Printer
+  auto* printer = named<QWidget>(PageControl_Service, QStringLiteral("TabSheet_Drucker50"));
+  auto* pgrid = new QGridLayout(printer);
+  {
+    auto* g = groupBox(printer, "GroupBox_Einlauferkennung", QStringLiteral("Druckstart"));
+    auto* l = new QGridLayout(g);
+    valueRow(l, 0, g, QStringLiteral("Modus:"), QStringLiteral("Edit_EinlauferkennungModus"),
+             QStringLiteral("SpeedButton_EinlauferkennungModus"));
+    l->addWidget(linkLabel(g, QStringLiteral("Label_Interface"), QStringLiteral("Interface")), 1, 1);
+    pgrid->addWidget(g, 0, 0);
+  }
+  {
+    auto* g = groupBox(printer, "GroupBox_Druckgeschwindigkeit", QStringLiteral("Druckgeschwindigkeit"));
+    auto* l = new QGridLayout(g);
+    valueRow(l, 0, g, QStringLiteral("Taktquelle:"), QStringLiteral("Edit_DruckgeschwindigkeitTaktquelle"),
+             QStringLiteral("SpeedButton_DruckgeschwindigkeitTaktquelle"));
+    l->addWidget(label(g, QStringLiteral("Label_DruckgeschwindigkeitIst"), QStringLiteral("Ist:")), 1, 0);
+    l->addWidget(valueEdit(g, QStringLiteral("Edit_DruckgeschwindigkeitIst")), 1, 1);
+    pgrid->addWidget(g, 1, 0);
+  }
+  {
+    auto* g = groupBox(printer, "GroupBox_Druckqualitaet", QStringLiteral("Druckqualität"));
+    auto* l = new QGridLayout(g);
+    valueRow(l, 0, g, QStringLiteral("Vertikal:"), QStringLiteral("Edit_DruckqualitaetVertikal"),
+             QStringLiteral("SpeedButton_DruckqualitaetInfo"));
+    valueRow(l, 1, g, QStringLiteral("Horizontal:"), QStringLiteral("Edit_DruckqualitaetHorizontal"),
+             QStringLiteral("SpeedButton_DruckqualitaetHorizontal"));
+    pgrid->addWidget(g, 2, 0);
+  }
+  {
+    auto* g = groupBox(printer, "GroupBox_Bedienteil", QStringLiteral("Bedienteil"));
+    auto* l = new QGridLayout(g);
+    valueRow(l, 0, g, QStringLiteral("Typ:"), QStringLiteral("Edit_BedienteilIst"), QStringLiteral("SpeedButton_Bedienteil"));
+    auto* links = new QHBoxLayout;
+    links->addWidget(linkLabel(g, QStringLiteral("Label_Bedienung"), QStringLiteral("Bedienung")));
+    links->addWidget(linkLabel(g, QStringLiteral("Label_Duesenwahl"), QStringLiteral("Düsenwahl")));
+    links->addWidget(linkLabel(g, QStringLiteral("Label_Programme"), QStringLiteral("Programme")));
+    l->addLayout(links, 1, 1);
+    pgrid->addWidget(g, 0, 1);
+  }
+  {
+    auto* g = groupBox(printer, "GroupBox_Geraet", QStringLiteral("Gerät"));
+    auto* l = new QGridLayout(g);
+    valueRow(l, 0, g, QStringLiteral("Typ:"), QStringLiteral("Edit_GeraetTyp"), QStringLiteral("SpeedButton_GeraetTyp"));
+    valueRow(l, 1, g, QStringLiteral("Anzahl Druckköpfe:"), QStringLiteral("Edit_DruckkopfAnzahl"), QString());
+    auto* links = new QHBoxLayout;
+    links->addWidget(linkLabel(g, QStringLiteral("Label_Zuordnung"), QStringLiteral("Zuordnung")));
+    links->addWidget(linkLabel(g, QStringLiteral("Label_Aufstarten"), QStringLiteral("Aufstarten")));
+    links->addWidget(linkLabel(g, QStringLiteral("Label_Backup"), QStringLiteral("Sichern")));
+    links->addWidget(linkLabel(g, QStringLiteral("Label_Restore"), QStringLiteral("Herstellen")));
+    l->addLayout(links, 2, 1);
+    pgrid->addWidget(g, 1, 1, 2, 1);
+  }
+  PageControl_Service->addWidget(printer);
+
+  // ViveZuru50
+  auto* main = named<QWidget>(PageControl_Service, QStringLiteral("TabSheet_ViveZuru50"));
+  auto* mgrid = new QGridLayout(main);
+  {
+    auto* g = groupBox(main, "GroupBox_VersionViveZuru50", QStringLiteral("Version"));
+    auto* l = new QGridLayout(g);
+    l->addWidget(new QLabel(QStringLiteral("0"), g), 0, 0);
+    l->addWidget(new QLabel(QStringLiteral("Device:"), g), 0, 1);
+    l->addWidget(valueEdit(g, QStringLiteral("Edit_DeviceViveZuru50")), 0, 2);
+    l->addWidget(new QLabel(QStringLiteral("Firmware:"), g), 0, 3);
+    l->addWidget(valueEdit(g, QStringLiteral("Edit_FirmwareViveZuru50")), 0, 4);
+    l->addWidget(button(g, QStringLiteral("SpeedButton_DeviceViveZuru50"), QStringLiteral("...")), 0, 5);
+    mgrid->addWidget(g, 0, 0, 1, 2);
+  }
+  {
+    auto* g = groupBox(main, "GroupBox_Clock", QStringLiteral("Uhr"));
+    auto* l = new QGridLayout(g);
+    valueRow(l, 0, g, QStringLiteral("Zeit:"), QStringLiteral("Edit_Zeit"), QStringLiteral("SpeedButton_Zeit"));
+    valueRow(l, 1, g, QStringLiteral("Datum:"), QStringLiteral("Edit_Datum"), QStringLiteral("SpeedButton_Datum"));
+    mgrid->addWidget(g, 1, 0);
+  }
+  {
+    auto* g = groupBox(main, "GroupBox_Zaehler", QStringLiteral("Zähler"));
+    auto* l = new QGridLayout(g);
+    valueRow(l, 0, g, QStringLiteral("Anzahl Ausdrucke:"), QStringLiteral("Edit_ZaehlerStand"),
+             QStringLiteral("SpeedButton_ZaehlerStand"));
+    mgrid->addWidget(g, 1, 1);
+  }
+  {
+    auto* g = groupBox(main, "GroupBox_KommunikationViveZuru50", QStringLiteral("Kommunikation"));
+    auto* l = new QGridLayout(g);
+    valueRow(l, 0, g, QStringLiteral("Schnittstelle:"), QStringLiteral("Edit_KommunikationViveZuru50"),
+             QStringLiteral("SpeedButton_KommunikationViveZuru50"));
+    mgrid->addWidget(g, 2, 0, 1, 2);
+  }
+  PageControl_Service->addWidget(main);
+
+  // RedeRada50
+  auto* heads = named<QWidget>(PageControl_Service, QStringLiteral("TabSheet_RedeRada50"));
+  {
+    auto* v = new QVBoxLayout(heads);
+    auto* g = groupBox(heads, "GroupBox_VersionRedeRada50", QStringLiteral("Version"));
+    auto* l = new QGridLayout(g);
+    for (int n = 1; n <= 8; ++n) {
+      const QString k = QString::number(n);
+      l->addWidget(new QLabel(k, g), n, 0);
+      l->addWidget(new QLabel(QStringLiteral("Device:"), g), n, 1);
+      l->addWidget(valueEdit(g, "Edit_Device" + k + "RedeRada50"), n, 2);
+      l->addWidget(new QLabel(QStringLiteral("Firmware:"), g), n, 3);
+      l->addWidget(valueEdit(g, "Edit_Firmware" + k + "RedeRada50"), n, 4);
+      l->addWidget(button(g, "SpeedButton_Device" + k + "RedeRada50", QStringLiteral("...")), n, 5);
+    }
+    v->addWidget(g);
+  }
+  PageControl_Service->addWidget(heads);
+
+  // Druckkopf
+  auto* printHeads = named<QWidget>(PageControl_Service, QStringLiteral("TabSheet_Druckkopf50"));
+  {
+    auto* v = new QVBoxLayout(printHeads);
+    auto* g = groupBox(printHeads, "GroupBox_Druckkopf50", QString());
+    auto* l = new QGridLayout(g);
+    const char* columns[] = {"Position", "Ausrichtung", "Eiererkennung", "Typ"};
+    for (int c = 0; c < 4; ++c) l->addWidget(new QLabel(QString::fromLatin1(columns[c]) + ':', g), 0, 1 + 2 * c);
+    for (int n = 1; n <= 8; ++n) {
+      const QString k = QString::number(n);
+      l->addWidget(new QLabel(k, g), n, 0);
+      for (int c = 0; c < 4; ++c) {
+        const QString what = QString::fromLatin1(columns[c]);
+        l->addWidget(valueEdit(g, "Edit_" + what + k + "Druckkopf50"), n, 1 + 2 * c);
+        l->addWidget(button(g, "SpeedButton_" + what + k + "Druckkopf50", QStringLiteral("...")), n, 2 + 2 * c);
+      }
+    }
+    v->addWidget(g);
+  }
+  PageControl_Service->addWidget(printHeads);
+
+  // CLI: the console's controls (its commands come with the console).
+  auto* cli = named<QWidget>(PageControl_Service, QStringLiteral("TabSheet_CLI"));
+  {
+    auto* v = new QVBoxLayout(cli);
+    auto* row = new QHBoxLayout;
+    auto* cmd = named<QComboBox>(cli, QStringLiteral("ComboBox_CmdCLI"));
+    cmd->setEditable(true);
+    row->addWidget(cmd, 1);
+    row->addWidget(button(cli, QStringLiteral("SpeedButton_SendCmdCLI"), QStringLiteral("Senden")));
+    row->addWidget(button(cli, QStringLiteral("SpeedButton_TerminateCLI"), QStringLiteral("Abbrechen")));
+    row->addWidget(named<QLabel>(cli, QStringLiteral("Label_CountCLI")));
+    v->addLayout(row);
+    auto* memo = named<QPlainTextEdit>(cli, QStringLiteral("Memo_CLI"));
+    memo->setReadOnly(true);
+    v->addWidget(memo, 1);
+  }
+  PageControl_Service->addWidget(cli);
+}
+
+void TFrame_Service::buildBottom() {
+  Panel_Unten = named<QWidget>(this, QStringLiteral("Panel_Unten"));
+  Panel_Unten->setFixedHeight(70);
+  SpeedButton_Abbrechen = button(Panel_Unten, QStringLiteral("SpeedButton_Abbrechen"), QStringLiteral("OK"));
+  SpeedButton_Sichern = button(Panel_Unten, QStringLiteral("SpeedButton_Sichern"), MessageTexts.value(31));
+  SpeedButton_Herstellen = button(Panel_Unten, QStringLiteral("SpeedButton_Herstellen"), MessageTexts.value(31));
+  for (QToolButton* b : {SpeedButton_Abbrechen, SpeedButton_Sichern, SpeedButton_Herstellen}) {
+    b->setFixedSize(82, 50);
+    b->move(0, 10);
+  }
+  connect(SpeedButton_Abbrechen, &QToolButton::clicked, this, [this] { SpeedButton_AbbrechenClick(this); });
+  connect(SpeedButton_Sichern, &QToolButton::clicked, this, [this] { SpeedButton_SichernClick(this); });
+  connect(SpeedButton_Herstellen, &QToolButton::clicked, this, [this] { SpeedButton_HerstellenClick(this); });
+}
+
+void TFrame_Service::centreBottomButtons() {
+  const int left = Panel_Unten->width() / 2 - SpeedButton_Abbrechen->width() / 2;
+  for (QToolButton* b : {SpeedButton_Abbrechen, SpeedButton_Sichern, SpeedButton_Herstellen}) b->move(left, 10);
+}
+
+void TFrame_Service::setPartColour(const QColor& c) {
+  platform::setBackgroundColour(Panel_Mitte, c);
+  platform::setBackgroundColour(this, c);
+}
+
+void TFrame_Service::markShape(int page) {
+  for (int i = 0; i < 9; ++i) {
+    const QColor mark = i < 5 ? kMauve : kGrey;
+    platform::setBackgroundColour(NavShapes[i], i == page ? mark : platform::buttonFaceColour());
+  }
+}
+
+// ------------------------------------------------------------------- parts
+
+void TFrame_Service::ShowPcPart() {
+  ViewMode = 0;
+  if (TForm_Main* m = Form_Main) {
+    for (QLabel* p : std::initializer_list<QLabel*>{m->Panel_Unten1, m->Panel_Unten2, m->Panel_Unten3,
+                                                    m->Panel_Unten4, m->Panel_Unten5}) {
+      if (!p) continue;
+      p->setFixedHeight(0);
+      QPalette pal = p->palette();
+      pal.setColor(QPalette::WindowText, Qt::gray);
+      p->setPalette(pal);
+    }
+    m->Label_ObenElse->setText(QStringLiteral("PC"));
+    m->Panel_ObenElse->raise();
+  }
+  Panel_Top->hide();
+  Panel_TopPC->hide();
+  Panel_TopPC->show();
+  centreBottomButtons();
+  setPartColour(kGrey);
+  SelectPage(PagePc);
+  SpeedButton_Kommunikation->setEnabled(!(Form_Main && Form_Main->FrameDrucker &&
+                                          Form_Main->FrameDrucker->HeartbeatRunning()));
+  show();
+}
+
+void TFrame_Service::ShowPrinterPart() {
+  TForm_Main* m = Form_Main;
+  if (!m || !m->FrameDrucker) return;
+  TFrame_Drucker* printers = m->FrameDrucker;
+  // The engine serves the first printer that is present and marked; without
+  // one it could only end at once, so the part does not open.
+  if (printers->NextMarkedPrinter(0) < 0) {
+    platform::ShowMessage(platform::MessageKind::Error, NoPrinterText);
+    printers->EnableAfterAction();
+    printers->ShowFrame();
+    return;
+  }
+  installEngineFactory();
+  if (printers->ControlThread(WorkerThreadKind::Xcom, 1) < 0 || !XcomThread) {
+    printers->FatalStartFailure();
+    return;
+  }
+  PostJob(1);
+  QApplication::restoreOverrideCursor();
+  ViewMode = 1;
+
+  // Title: the location, else the name, of the printer served.
+  const int slot = printers->GetCurrentPrinter();
+  QString location, name;
+  {
+    PrinterLockGuard lock(*printers);
+    if (slot >= 0 && slot < kPrinterSlots) {
+      location = printers->Printers[slot].Location;
+      name = printers->Printers[slot].Name;
+    }
+  }
+  QString title = MessageTexts.value(0);
+  if (!location.trimmed().isEmpty()) title += QStringLiteral(" - ") + location;
+  else if (!name.trimmed().isEmpty()) title += QStringLiteral(" - ") + name;
+  m->Label_ObenElse->setText(title);
+  m->Panel_ObenElse->raise();
+
+  Panel_Top->hide();
+  Panel_TopPC->hide();
+  Panel_Top->show();
+  centreBottomButtons();
+  setPartColour(kMauve);
+  resetPrinterValues();
+  const int page = LastPrinterPage >= 1 && LastPrinterPage <= 3 ? LastPrinterPage : PagePrinter;
+  SelectPage(page);
+  printers->HideFrame();
+  show();
+  engineWatch_.start();
+}
+
+void TFrame_Service::resetPrinterValues() {
+  for (const PageValues& page : printerValues()) {
+    for (const QString& name : page.edits) {
+      ui_->SetText(name, QStringLiteral("?"));
+      ui_->SetColour(name, service::Colour::Yellow);
+    }
+    for (const QString& name : page.controls) ui_->SetEnabled(name, false);
+  }
+}
+
+void TFrame_Service::CloseService() {
+  engineWatch_.stop();
+  TForm_Main* m = Form_Main;
+  if (ViewMode == 1 && m && m->FrameDrucker) {
+    TFrame_Drucker* printers = m->FrameDrucker;
+    const int shown = ActivePage();
+    LastPrinterPage = shown >= 0 && shown < PageCli ? shown : 0;
+    if (printers->ControlThread(WorkerThreadKind::Xcom, 0) < 0) platform::Beep(platform::BeepKind::Error);
+    else XcomThread = nullptr;
+    // The busy overlay belongs to the engine's transaction.
+    ui_->EndBusy();
+    if (printers->ControlThread(WorkerThreadKind::Address, 1) < 0 ||
+        printers->ControlThread(WorkerThreadKind::Status, 1) < 0) {
+      printers->FatalStartFailure();
+      return;
+    }
+    printers->EnableAfterAction();
+    ViewMode = -1;
+    printers->ShowFrame();
+    hide();
+    return;
+  }
+  if (ViewMode == 0 && m) m->Panel_ObenTop->raise();
+  ViewMode = -1;
+  hide();
+}
+
+bool TFrame_Service::RefusedWhileDateUpdate() {
+  TForm_Main* m = Form_Main;
+  if (!m || !m->FrameDrucker) return false;
+  TFrame_Drucker* printers = m->FrameDrucker;
+  const int slot = printers->GetCurrentPrinter();
+  int code = 0;
+  {
+    PrinterLockGuard lock(*printers);
+    if (slot >= 0 && slot < kPrinterSlots) code = printers->Printers[slot].StateCode;
+  }
+  // The state code, not its name: a language file may give names that are
+  // empty or equal.
+  if (code != 20) return false;
+  const QString german = QStringLiteral("Der Printer ist mit dem 'Datum Update' beschäftigt.\n\nBitte warten Sie, bis dies beendet ist");
+  const int entry = TForm_Main::DefaultUiTexts().indexOf(german);
+  platform::ShowMessage(platform::MessageKind::Information, entry < 0 ? german : m->UiTexts.value(entry, german));
+  return true;
+}
+
+void TFrame_Service::SpeedButton_AbbrechenClick(QObject*) {
+  QCoreApplication::processEvents();
+  CloseService();
+}
+
+// ------------------------------------------------------------------- pages
+
+int TFrame_Service::ActivePage() const { return pageSelected_ ? PageControl_Service->currentIndex() : -1; }
+
+void TFrame_Service::SelectPage(int index) {
+  for (int i = 0; i < 9; ++i)
+    platform::setBackgroundColour(NavShapes[i], i == index ? (i < 5 ? kMauve : kGrey) : platform::buttonFaceColour());
+  pageSelected_ = index >= 0 && index < PageControl_Service->count();
+  if (pageSelected_) PageControl_Service->setCurrentIndex(index);
+  PageControl_Service->setVisible(pageSelected_);
+  PageControl_ServiceChange(this);
+}
+
+void TFrame_Service::PageControl_ServiceChange(QObject*) {
+  const int page = ActivePage();
+  auto bottom = [&](bool ok, bool reports, bool backup, bool restore) {
+    SpeedButton_Abbrechen->setEnabled(true);
+    SpeedButton_Abbrechen->setVisible(ok);
+    SpeedButton_RapportPrinter->setVisible(reports);
+    SpeedButton_RapportPC->setVisible(reports);
+    SpeedButton_Sichern->setVisible(backup);
+    SpeedButton_Herstellen->setVisible(restore);
+  };
+  static const int kPollCodes[4] = {10, 20, 30, 35};
+  if (page >= 0 && page <= 3) {
+    bottom(true, true, false, false);
+    PostJob(kPollCodes[page]);
+  } else if (page == PageCli) {
+    bottom(true, false, false, false);
+    if (platform::ShowMessage(platform::MessageKind::Question, consoleWarning()) == platform::MessageAnswer::Yes) {
+      if (XcomThread) PostJob(1);
+    } else {
+      SelectPage(-1);
+      return;
+    }
+  } else if (page == PagePc || page == PageTools) {
+    bottom(false, true, false, false);
+  } else if (page == PageBackup) {
+    bottom(false, true, true, false);
+  } else if (page == PageRestore) {
+    bottom(false, true, false, true);
+    UpdateRestoreButton();
+  } else {
+    bottom(false, false, false, false);
+  }
+  if (Form_Main) Form_Main->update();
+}
+
+void TFrame_Service::UpdateRestoreButton() {
+  if (restoreRunning_) return;
+  SpeedButton_Herstellen->setEnabled(CheckBox_HerstellenDaten->isChecked() || CheckBox_HerstellenGrafiken->isChecked() ||
+                                     CheckBox_HerstellenLayout->isChecked() ||
+                                     CheckBox_HerstellenEinstellungen->isChecked());
+}

@@ -1,0 +1,509 @@
+// The PC part's backup and restore pages with their two worker threads.
+#include "app/service/PcThreads.h"
+#include "app/service/UnitFrameService.h"
+
+#include "app/main/StandIns.h"
+#include "app/main/UnitMain.h"
+#include "app/main/UnitMessage.h"
+#include "app/service/PcBackup.h"
+#include "platform/DataRoot.h"
+#include "platform/MessageService.h"
+#include "platform/TextList.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+QString pathOf(int index) { return Form_Main ? Form_Main->PathTable.value(index) : QString(); }
+
+int runFileDialog() {
+  if (Form_Main && Form_Main->ShowFileDialog) return Form_Main->ShowFileDialog();
+  return Form_FileDialog ? Form_FileDialog->exec() : 0;
+}
+
+const QString kMyComputer = QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}");
+const QString kNetwork = QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}");
+
+// Each text line of the page's boxes ends with a blank and a line break.
+QString boxText(std::initializer_list<QString> lines) {
+  QString s;
+  for (const QString& l : lines) s += l.isNull() ? QStringLiteral("\n") : l + QStringLiteral(" \n");
+  return s;
+}
+
+void setLineColour(TFrame_Service& page, const QString& word, const QColor& c) {
+  QStringList names = {QStringLiteral("Label_") + word};
+  for (const char* item : {"Daten", "Grafiken", "Layout", "Einstellungen"}) {
+    names << QStringLiteral("Label_") + word + QLatin1String(item);
+    names << QStringLiteral("Label_") + word + QLatin1String(item) + QStringLiteral("Text");
+  }
+  for (const QString& n : names)
+    if (auto* l = page.findChild<QLabel*>(n)) {
+      QPalette p = l->palette();
+      p.setColor(QPalette::Window, c);
+      l->setPalette(p);
+      l->setAutoFillBackground(true);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- threads
+
+Thread_Sichern::Thread_Sichern(TFrame_Service& page) : platform::WorkerThread(QStringLiteral("Sichern")), page_(&page) {}
+
+void Thread_Sichern::Execute() {
+  Synchronize([this] { BeginBackup(); });
+  int result = 0;
+  try {
+    result = pcbackup::CreateBackup(DataRoot, TmpFolder, Target) == 0 ? 1 : 0;
+  } catch (...) {
+    result = 0;
+  }
+  Finish(result);
+}
+
+void Thread_Sichern::BeginBackup() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (!page_) return;
+  page_->OnBackupStarted();
+  setLineColour(*page_, QStringLiteral("Sichern"), Qt::yellow);
+  DataRoot = pathOf(platform::PathIndex::PathDataRoot);
+  TmpFolder = pathOf(platform::PathIndex::PathTmp);
+  Target = page_->BackupTarget();
+}
+
+void Thread_Sichern::Finish(int result) {
+  Result = result;
+  Synchronize([this, result] {
+    if (!page_) return;
+    page_->OnBackupFinished();
+    setLineColour(*page_, QStringLiteral("Sichern"), Qt::white);
+    if (result != 1) return;
+    page_->SetRestoreSource(page_->BackupTarget());
+    const QDateTime now = QDateTime::currentDateTime();
+    page_->LastBackupDate = now.toString(QStringLiteral("dd.MM.yyyy"));
+    page_->LastBackupTime = now.toString(QStringLiteral("hh:mm"));
+    page_->SaveLastBackupInfo();
+    page_->AddRecentBackupFile(page_->BackupTarget());
+    page_->SaveRecentBackupFiles();
+  });
+  platform::ShowMessage(result == 1 ? platform::MessageKind::Information : platform::MessageKind::Error,
+                        result == 1 ? QStringLiteral("Sicherung wurde erfolgreich durchgeführt.")
+                                    : QStringLiteral("Sicherung wurde nicht erfolgreich durchgeführt."));
+  Synchronize([] { QApplication::restoreOverrideCursor(); });
+}
+
+Thread_Herstellen::Thread_Herstellen(TFrame_Service& page)
+    : platform::WorkerThread(QStringLiteral("Herstellen")), page_(&page) {}
+
+void Thread_Herstellen::Execute() {
+  Synchronize([this] { BeginRestore(); });
+  int result = 0;
+  try {
+    pcbackup::Items items;
+    items.groups = RestoreGroups;
+    items.graphics = RestoreGraphics;
+    items.layout = RestoreLayout;
+    items.settings = RestoreSettings;
+    Code = pcbackup::RestoreBackup(Source, DataRoot, TmpFolder, items);
+    result = Code == 0 ? 1 : 0;
+  } catch (...) {
+    result = 0;
+  }
+  Finish(result);
+}
+
+void Thread_Herstellen::BeginRestore() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (!page_) return;
+  page_->OnRestoreStarted();
+  setLineColour(*page_, QStringLiteral("Herstellen"), Qt::yellow);
+  RestoreGroups = page_->CheckBox_HerstellenDaten->isChecked();
+  RestoreGraphics = page_->CheckBox_HerstellenGrafiken->isChecked();
+  RestoreLayout = page_->CheckBox_HerstellenLayout->isChecked();
+  RestoreSettings = page_->CheckBox_HerstellenEinstellungen->isChecked();
+  Source = page_->RestoreSource();
+  DataRoot = pathOf(platform::PathIndex::PathDataRoot);
+  TmpFolder = pathOf(platform::PathIndex::PathTmp);
+  // The idle printer threads read the printer lists and the groups: they
+  // rest while the folders are swapped.
+  if (Form_Main && Form_Main->FrameDrucker) {
+    Form_Main->FrameDrucker->ControlThread(WorkerThreadKind::Address, 0);
+    Form_Main->FrameDrucker->ControlThread(WorkerThreadKind::Status, 0);
+  }
+}
+
+void Thread_Herstellen::Finish(int result) {
+  Result = result;
+  Synchronize([this] {
+    if (!page_) return;
+    page_->OnRestoreFinished();
+    setLineColour(*page_, QStringLiteral("Herstellen"), Qt::white);
+  });
+  platform::ShowMessage(result == 1 ? platform::MessageKind::Information : platform::MessageKind::Error,
+                        result == 1 ? QStringLiteral("Herstellen wurde erfolgreich durchgeführt.")
+                                    : QStringLiteral("Herstellen wurde nicht erfolgreich durchgeführt."));
+  const bool restart = result == 1 && RestoreSettings;
+  Synchronize([restart] {
+    QApplication::restoreOverrideCursor();
+    TForm_Main* m = Form_Main;
+    if (!m) return;
+    if (restart) {
+      // The whole start-up again takes the restored settings over (and
+      // starts the printer search, which brings the idle threads back).
+      m->StartupThread = new Thread_Startup(true);
+      m->StartupThread->SetFreeOnTerminate(true);
+      m->StartupThread->Resume(QThread::LowPriority);
+    } else if (m->FrameDrucker) {
+      if (m->FrameDrucker->ControlThread(WorkerThreadKind::Address, 1) < 0 ||
+          m->FrameDrucker->ControlThread(WorkerThreadKind::Status, 1) < 0)
+        m->FrameDrucker->FatalStartFailure();
+    }
+  });
+}
+
+// ------------------------------------------------------- last backup line
+
+void TFrame_Service::LoadLastBackupInfo() {
+  LastBackupDate = QStringLiteral("-");
+  LastBackupTime = QStringLiteral("-");
+  QStringList lines;
+  if (platform::loadTextList(configPath(QStringLiteral("Rivezu50_20.ini")), lines) &&
+      lines.value(0) == QLatin1String("V03.00")) {
+    if (lines.size() > 1) LastBackupDate = lines.at(1);
+    if (lines.size() > 2) LastBackupTime = lines.at(2);
+  }
+  showBackupInfo();
+}
+
+void TFrame_Service::SaveLastBackupInfo() {
+  const QString folder = pathOf(platform::PathIndex::PathConfig);
+  if (!QDir().mkpath(folder) ||
+      !platform::saveTextList(folder + QStringLiteral("Rivezu50_20.ini"),
+                              {QStringLiteral("V03.00"), LastBackupDate, LastBackupTime}))
+    platform::Beep(platform::BeepKind::Error);
+  showBackupInfo();
+}
+
+void TFrame_Service::showBackupInfo() {
+  QPalette p = Label_SichernInfo->palette();
+  if (LastBackupDate != QLatin1String("-") && LastBackupTime != QLatin1String("-")) {
+    Label_SichernInfo->setText(
+        QStringLiteral("%1 %2 (%3).").arg(MessageTexts.value(18), LastBackupDate, LastBackupTime));
+    p.setColor(QPalette::WindowText, QColor(192, 192, 192));
+  } else {
+    Label_SichernInfo->setText(MessageTexts.value(17));
+    p.setColor(QPalette::WindowText, Qt::red);
+  }
+  Label_SichernInfo->setPalette(p);
+}
+
+// -------------------------------------------------------------- recent list
+
+void TFrame_Service::LoadRecentBackupFiles() {
+  ClearRecentBackupFiles();
+  QStringList lines;
+  if (platform::loadTextList(configPath(QStringLiteral("Rivezu50_21.ini")), lines) && lines.size() == 10)
+    for (int i = 0; i < 10; ++i) RecentBackupFiles[i] = lines.at(i);
+  showRecentLines();
+}
+
+void TFrame_Service::SaveRecentBackupFiles() {
+  const QString folder = pathOf(platform::PathIndex::PathConfig);
+  if (!QDir().mkpath(folder) ||
+      !platform::saveTextList(folder + QStringLiteral("Rivezu50_21.ini"),
+                              QStringList(RecentBackupFiles.begin(), RecentBackupFiles.end())))
+    platform::Beep(platform::BeepKind::Error);
+  showRecentLines();
+}
+
+void TFrame_Service::showRecentLines() {
+  SetBackupTarget(RecentBackupFiles[0]);
+  SetRestoreSource(RecentBackupFiles[0]);
+  for (const char* name : {"SpeedButton_SichernZiel1", "SpeedButton_SichernZiel2", "SpeedButton_HerstellenQuelle1",
+                           "SpeedButton_HerstellenQuelle2"})
+    if (auto* b = findChild<QToolButton*>(QString::fromLatin1(name))) b->setToolTip(RecentBackupFiles[0]);
+}
+
+void TFrame_Service::AddRecentBackupFile(const QString& path) {
+  if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+  RemoveRecentBackupFile(path);
+  for (int i = 9; i > 0; --i) RecentBackupFiles[i] = RecentBackupFiles[i - 1];
+  RecentBackupFiles[0] = path;
+}
+
+void TFrame_Service::RemoveRecentBackupFile(const QString& path) {
+  for (QString& e : RecentBackupFiles)
+    if (e == path) e.clear();
+}
+
+void TFrame_Service::ClearRecentBackupFiles() {
+  for (QString& e : RecentBackupFiles) e.clear();
+}
+
+int TFrame_Service::CountRecentBackupFiles() const {
+  return int(std::count_if(RecentBackupFiles.begin(), RecentBackupFiles.end(),
+                           [](const QString& e) { return !e.isEmpty(); }));
+}
+
+void TFrame_Service::SetBackupTarget(const QString& path) {
+  Label_Sichern->setText(path);
+  Label_Sichern->setToolTip(path);
+}
+
+void TFrame_Service::SetRestoreSource(const QString& path) {
+  Label_Herstellen->setText(path);
+  Label_Herstellen->setToolTip(path);
+}
+
+QString TFrame_Service::BackupTarget() const { return Label_Sichern->toolTip(); }
+QString TFrame_Service::RestoreSource() const { return Label_Herstellen->toolTip(); }
+
+// -------------------------------------------------------------- menus
+
+void TFrame_Service::openRecentMenu(QMenu* menu, QLabel* line, bool restore) {
+  const QString word = restore ? QStringLiteral("Herstellen") : QStringLiteral("Sichern");
+  for (int i = 0; i < 10; ++i) {
+    QAction* a = menu->findChild<QAction*>(word + QStringLiteral("Last") + QString::number(i));
+    if (!a) continue;
+    a->setVisible(!RecentBackupFiles[i].isEmpty());
+    a->setText(QStringLiteral("- ") + RecentBackupFiles[i]);
+  }
+  if (QAction* clear = menu->findChild<QAction*>(word + QStringLiteral("Loeschen")))
+    clear->setEnabled(CountRecentBackupFiles() > 0);
+  menu->setMinimumWidth(std::max(0, line->width() - 18));
+  const QPoint at = line->mapToGlobal(QPoint(0, line->height() - 1));
+  if (PopupAt) PopupAt(menu, at);
+  else menu->popup(at);
+}
+
+void TFrame_Service::SpeedButton_SichernZiel1Click(QObject*) { openRecentMenu(PopupMenu_Sichern, Label_Sichern, false); }
+
+void TFrame_Service::SpeedButton_HerstellenQuelle1Click(QObject*) {
+  openRecentMenu(PopupMenu_Herstellen, Label_Herstellen, true);
+}
+
+// Target and source picks share their places: the folder of the backup
+// page's target when that file exists, else the shell's places.
+static void backupPlaces(TForm_FileDialog* d, const QString& target, unsigned& start) {
+  const QFileInfo info(target);
+  std::vector<std::pair<QString, QString>> places;
+  if (!target.isEmpty() && info.isFile()) {
+    places.push_back({info.completeBaseName(), info.absolutePath() + QLatin1Char('/')});
+    places.push_back({QStringLiteral("-"), QString()});
+    start = 0;
+  } else {
+    start = 2;
+  }
+  places.push_back({QStringLiteral("Eigene Dateien"), QStringLiteral("Eigene Dateien")});
+  places.push_back({QStringLiteral("Desktop"), QStringLiteral("Desktop")});
+  places.push_back({QStringLiteral("Arbeitsplatz"), kMyComputer});
+  places.push_back({QStringLiteral("Netzwerkumgebung"), kNetwork});
+  places.push_back({QString(), QString()});
+  for (unsigned i = 0; i < places.size(); ++i) {
+    d->SetHomeEntry(i, places[i].first, places[i].second, places[i].second);
+    d->SetBrowseEntry(i, places[i].first, places[i].second, places[i].second);
+  }
+  d->ClearExtensionList1();
+  d->ClearExtensionList2();
+  d->ClearFilterList();
+}
+
+void TFrame_Service::SichernAuswaehlenClick(QObject*) {
+  TForm_FileDialog* d = Form_FileDialog;
+  if (!d) return;
+  unsigned start = 0;
+  backupPlaces(d, BackupTarget(), start);
+  try {
+    d->Setup(QStringLiteral("Ziel auswählen"), QStringLiteral("bak50"), 96, -1, 0x3FF7F, 1,
+             pcbackup::DefaultFileName(QDateTime::currentDateTime()), start);
+  } catch (...) {
+    return;
+  }
+  d->SetClipboardFolder(pathOf(platform::PathIndex::PathTmp) + QStringLiteral("SICHERN"));
+  if (runFileDialog() == TForm_FileDialog::kResultOk) SetBackupTarget(d->GetFileName());
+}
+
+void TFrame_Service::HerstellenAuswaehlenClick(QObject*) {
+  TForm_FileDialog* d = Form_FileDialog;
+  if (!d) return;
+  unsigned start = 0;
+  backupPlaces(d, BackupTarget(), start);
+  try {
+    d->Setup(QStringLiteral("Quelle auswählen"), QStringLiteral("bak50"), 96, -1, 0x3FF7F, 0, QString(), start);
+  } catch (...) {
+    return;
+  }
+  d->SetClipboardFolder(pathOf(platform::PathIndex::PathTmp) + QStringLiteral("HERSTELLEN"));
+  if (runFileDialog() == TForm_FileDialog::kResultOk) SetRestoreSource(d->GetFileName());
+}
+
+void TFrame_Service::ShowDataFolders(int item) {
+  TForm_FileDialog* d = Form_FileDialog;
+  if (!d) return;
+  using namespace platform::PathIndex;
+  std::vector<std::pair<QString, QString>> places;
+  QStringList extensions = {QStringLiteral("*")};
+  QString clipboard;
+  switch (item) {
+    case 0:
+      places = {{QStringLiteral("GROUPS"), pathOf(PathDataRoot) + QStringLiteral("GROUPS/")}};
+      clipboard = QStringLiteral("DATENANSEHEN");
+      break;
+    case 1:
+      places = {{QStringLiteral("BMP"), pathOf(PathBmp)}};
+      clipboard = QStringLiteral("GRAFIKENANSEHEN");
+      break;
+    case 2:
+      places = {{QStringLiteral("LAYOUT"), pathOf(PathLayout)}};
+      clipboard = QStringLiteral("LAYOUTANSEHEN");
+      break;
+    default:
+      places = {{QStringLiteral("CONFIG"), pathOf(PathConfig)}, {QStringLiteral("SERVICE"), pathOf(PathService)}};
+      extensions = {QStringLiteral("ini"), QStringLiteral("txt"), QStringLiteral("zsys5"), QStringLiteral("zecomsys5")};
+      clipboard = QStringLiteral("EINSTELLUNGENANSEHEN");
+      break;
+  }
+  places.push_back({QString(), QString()});
+  for (unsigned i = 0; i < places.size(); ++i) {
+    d->SetHomeEntry(i, places[i].first, places[i].second, places[i].second);
+    d->SetBrowseEntry(i, places[i].first, places[i].second, places[i].second);
+  }
+  d->ClearExtensionList1();
+  for (int i = 0; i < extensions.size(); ++i) d->SetExtensionList1(unsigned(i), extensions[i]);
+  d->ClearExtensionList2();
+  d->ClearFilterList();
+  try {
+    d->Setup(MessageTexts.value(30), QString(), 96, -1, 0x7F, 2, QString(), 0);
+  } catch (...) {
+    return;
+  }
+  d->SetClipboardFolder(pathOf(PathTmp) + clipboard);
+  runFileDialog();
+}
+
+// ------------------------------------------------------------------ runs
+
+void TFrame_Service::OnBackupStarted() {
+  backupRunning_ = true;
+  if (auto* arrow = findChild<QLabel*>(QStringLiteral("Image_SichernPfeil"))) arrow->hide();
+  SpeedButton_Sichern->setText(MessageTexts.value(32));
+  SpeedButton_Sichern->setEnabled(false);
+  Timer_HerzschlagSichern->setInterval(100);
+  Timer_HerzschlagSichern->start();
+}
+
+void TFrame_Service::OnBackupFinished() {
+  backupRunning_ = false;
+  if (auto* arrow = findChild<QLabel*>(QStringLiteral("Image_SichernPfeil"))) arrow->show();
+  SpeedButton_Sichern->setText(MessageTexts.value(31));
+  SpeedButton_Sichern->setEnabled(true);
+  Timer_HerzschlagSichern->stop();
+}
+
+void TFrame_Service::OnRestoreStarted() {
+  restoreRunning_ = true;
+  if (auto* arrow = findChild<QLabel*>(QStringLiteral("Image_HerstellenPfeil"))) arrow->hide();
+  SpeedButton_Herstellen->setText(MessageTexts.value(32));
+  SpeedButton_Herstellen->setEnabled(false);
+  Timer_HerzschlagHerstellen->setInterval(100);
+  Timer_HerzschlagHerstellen->start();
+}
+
+void TFrame_Service::OnRestoreFinished() {
+  restoreRunning_ = false;
+  if (auto* arrow = findChild<QLabel*>(QStringLiteral("Image_HerstellenPfeil"))) arrow->show();
+  SpeedButton_Herstellen->setText(MessageTexts.value(31));
+  SpeedButton_Herstellen->setEnabled(true);
+  Timer_HerzschlagHerstellen->stop();
+}
+
+void TFrame_Service::HeartbeatTick(bool restore) {
+  // The arrow blinks; the button stays off while the run lasts, so that a
+  // press cannot start a second run on the same data.
+  if (auto* arrow = findChild<QLabel*>(restore ? QStringLiteral("Image_HerstellenPfeil") : QStringLiteral("Image_SichernPfeil")))
+    arrow->setVisible(!arrow->isVisible());
+}
+
+bool TFrame_Service::unsavedGroupRefused(int firstText) {
+  if (!Form_Main || Form_Main->SpeedButton_DrucktextgruppeSpeichern->isHidden()) return false;
+  Form_Main->SpeedButton_GruppenClick(this);
+  platform::ShowMessage(platform::MessageKind::Error,
+                        boxText({MessageTexts.value(firstText), MessageTexts.value(firstText + 1), QString()}));
+  return true;
+}
+
+void TFrame_Service::SpeedButton_SichernClick(QObject*) {
+  SpeedButton_Sichern->repaint();
+  if (backupRunning_ || restoreRunning_) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
+  }
+  if (unsavedGroupRefused(19)) return;
+  const QString target = BackupTarget();
+  const int cut = target.lastIndexOf(QLatin1Char('/'));
+  if (target.isEmpty() || cut < 0 || !QFileInfo(target.left(cut + 1)).isDir()) {
+    platform::ShowMessage(platform::MessageKind::Error, boxText({MessageTexts.value(21), QString()}));
+    return;
+  }
+  if (platform::ShowMessage(platform::MessageKind::Question,
+                            boxText({MessageTexts.value(22), QString(), MessageTexts.value(23), QString()})) !=
+      platform::MessageAnswer::Yes)
+    return;
+  if (PcBackupThread) {
+    PcBackupThread->WaitFor(-1);
+    delete PcBackupThread;
+  }
+  PcBackupThread = new Thread_Sichern(*this);
+  backupRunning_ = true;
+  PcBackupThread->Resume(QThread::NormalPriority);
+}
+
+void TFrame_Service::SpeedButton_HerstellenClick(QObject*) {
+  SpeedButton_Herstellen->repaint();
+  if (TFormServiceModusRivezu50::AccessLevel < 10) {
+    ShowAdministratorOnlyMessage();
+    return;
+  }
+  if (backupRunning_ || restoreRunning_) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
+  }
+  if (unsavedGroupRefused(24)) return;
+  if (Form_Main && Form_Main->FrameZaehler && Form_Main->FrameZaehler->CountRunningCounters() != 0) {
+    platform::ShowMessage(platform::MessageKind::Error,
+                          boxText({Form_Main->FrameZaehler->TextStopCountersFirst, QString()}));
+    return;
+  }
+  // The printer threads read the data a restore replaces.
+  if (Form_Main && Form_Main->FrameDrucker && Form_Main->FrameDrucker->HeartbeatRunning()) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
+  }
+  const QString source = RestoreSource();
+  if (source.isEmpty() || !QFileInfo(source).isFile()) {
+    platform::ShowMessage(platform::MessageKind::Error, boxText({MessageTexts.value(26), QString()}));
+    return;
+  }
+  if (platform::ShowMessage(platform::MessageKind::Question,
+                            boxText({MessageTexts.value(27), QString(), MessageTexts.value(28), QString(),
+                                     MessageTexts.value(29), QString()})) != platform::MessageAnswer::Yes)
+    return;
+  if (PcRestoreThread) {
+    PcRestoreThread->WaitFor(-1);
+    delete PcRestoreThread;
+  }
+  PcRestoreThread = new Thread_Herstellen(*this);
+  restoreRunning_ = true;
+  PcRestoreThread->Resume(QThread::NormalPriority);
+}

@@ -1,0 +1,474 @@
+// The PC part's software and tools pages, and the program settings file.
+#include "app/service/UnitFrameService.h"
+
+#include "app/main/ClickLabel.h"
+#include "app/main/StandIns.h"
+#include "app/main/UnitMain.h"
+#include "app/main/UnitMessage.h"
+#include "app/printers/UnitAssistentDruckersuchen.h"
+#include "platform/DataRoot.h"
+#include "platform/MessageService.h"
+#include "platform/TextList.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename T>
+T* named(QWidget* parent, const QString& name) {
+  auto* w = new T(parent);
+  w->setObjectName(name);
+  return w;
+}
+
+QToolButton* button(QWidget* parent, const QString& name, const QString& caption) {
+  auto* b = named<QToolButton>(parent, name);
+  b->setText(caption);
+  return b;
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& caption) {
+  auto* l = named<QLabel>(parent, name);
+  l->setText(caption);
+  return l;
+}
+
+QLabel* titleLabel(QWidget* parent, const QString& name, const QString& caption) {
+  QLabel* l = label(parent, name, caption);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  return l;
+}
+
+QLabel* valueLabel(QWidget* parent, const QString& name, const QString& caption = QString()) {
+  QLabel* l = label(parent, name, caption);
+  l->setAutoFillBackground(true);
+  QPalette p = l->palette();
+  p.setColor(QPalette::Window, Qt::white);
+  l->setPalette(p);
+  return l;
+}
+
+// A window text of the main window by its German default.
+QString mainText(const QString& german) {
+  if (!Form_Main) return german;
+  const int i = TForm_Main::DefaultUiTexts().indexOf(german);
+  return i < 0 ? german : Form_Main->UiTexts.value(i, german);
+}
+
+QString pathOf(int index) { return Form_Main ? Form_Main->PathTable.value(index) : QString(); }
+
+int runFileDialog() {
+  if (Form_Main && Form_Main->ShowFileDialog) return Form_Main->ShowFileDialog();
+  return Form_FileDialog ? Form_FileDialog->exec() : 0;
+}
+
+constexpr quint32 kFoldersAndFiles = 96;
+constexpr quint32 kViewOnly = 0x7F;
+constexpr quint32 kManage = 0x3FF7F;
+
+struct Place {
+  const char* caption;
+  QString path;
+};
+
+void setPlaces(TForm_FileDialog* d, const std::vector<Place>& places) {
+  for (unsigned i = 0; i < places.size(); ++i) {
+    const QString caption = QString::fromUtf8(places[i].caption);
+    d->SetHomeEntry(i, caption, places[i].path, places[i].path);
+    d->SetBrowseEntry(i, caption, places[i].path, places[i].path);
+  }
+}
+
+const QString kMyComputer = QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}");
+const QString kNetwork = QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}");
+
+}  // namespace
+
+// ------------------------------------------------------------------ layout
+
+void TFrame_Service::buildPcPages() {
+  // Software page
+  auto* pc = named<QWidget>(PageControl_Service, QStringLiteral("TabSheet_PC"));
+  auto* grid = new QGridLayout(pc);
+  struct Line {
+    const char* title;
+    const char* caption;
+    const char* value;
+    const char* button;
+  };
+  const Line lines[] = {{"Label_VersionRivezu50Titel", "Version:", "Label_VersionRivezu50", "SpeedButton_Rivezu50"},
+                        {"Label_BedienungsmodusTitel", "Bedienungsmodus:", "Label_Bedienungsmodus",
+                         "SpeedButton_Bedienungsmodus"},
+                        {"Label_SpracheTitel", "Sprache:", "Label_Sprache", "SpeedButton_Sprache"},
+                        {"Label_KommunikationTitel", "Kommunikation:", "Label_Kommunikation",
+                         "SpeedButton_Kommunikation"}};
+  int row = 0;
+  for (const Line& l : lines) {
+    grid->addWidget(titleLabel(pc, QString::fromLatin1(l.title), QString::fromLatin1(l.caption)), row++, 0, 1, 2);
+    QLabel* value = nullptr;
+    if (QLatin1String(l.value) == QLatin1String("Label_VersionRivezu50")) {
+      auto* click = new ClickLabel(l.value, pc);
+      connect(click, &ClickLabel::pressed, this, [this](Qt::MouseButton) { Label_VersionRivezu50Click(this); });
+      click->setAutoFillBackground(true);
+      value = click;
+    } else {
+      value = valueLabel(pc, QString::fromLatin1(l.value));
+    }
+    grid->addWidget(value, row, 0);
+    grid->addWidget(button(pc, QString::fromLatin1(l.button), QStringLiteral("...")), row++, 1);
+  }
+  Label_VersionRivezu50 = pc->findChild<QLabel*>(QStringLiteral("Label_VersionRivezu50"));
+  Label_VersionRivezu50->setText(QStringLiteral("Rivezu50 V02.00-96"));
+  Label_Bedienungsmodus = pc->findChild<QLabel*>(QStringLiteral("Label_Bedienungsmodus"));
+  Label_Sprache = pc->findChild<QLabel*>(QStringLiteral("Label_Sprache"));
+  Label_Kommunikation = pc->findChild<QLabel*>(QStringLiteral("Label_Kommunikation"));
+  Label_Kommunikation->setText(QStringLiteral("-"));
+  SpeedButton_Kommunikation = pc->findChild<QToolButton*>(QStringLiteral("SpeedButton_Kommunikation"));
+  Edit_SpracheCRC = named<QLineEdit>(pc, QStringLiteral("Edit_SpracheCRC"));
+  Edit_SpracheCRC->setReadOnly(true);
+  Edit_SpracheCRC->hide();
+  grid->addWidget(Edit_SpracheCRC, row++, 0);
+  grid->setRowStretch(row, 1);
+  connect(pc->findChild<QToolButton*>(QStringLiteral("SpeedButton_Rivezu50")), &QToolButton::clicked, this,
+          [this] { SpeedButton_Rivezu50Click(this); });
+  connect(pc->findChild<QToolButton*>(QStringLiteral("SpeedButton_Bedienungsmodus")), &QToolButton::clicked, this,
+          [this] { SpeedButton_BedienungsmodusClick(this); });
+  connect(pc->findChild<QToolButton*>(QStringLiteral("SpeedButton_Sprache")), &QToolButton::clicked, this,
+          [this] { SpeedButton_SpracheClick(this); });
+  connect(SpeedButton_Kommunikation, &QToolButton::clicked, this, [this] { SpeedButton_KommunikationClick(this); });
+  PageControl_Service->addWidget(pc);
+
+  // Tools page
+  auto* tools = named<QWidget>(PageControl_Service, QStringLiteral("TabSheet_Tools"));
+  auto* tgrid = new QGridLayout(tools);
+  tgrid->addWidget(titleLabel(tools, QStringLiteral("Label_UpdateTitel"), QStringLiteral("Update:")), 0, 0);
+  SpeedButton_Update = button(tools, QStringLiteral("SpeedButton_Update"), QStringLiteral("Ausführen..."));
+  SpeedButton_Update->setEnabled(false);
+  tgrid->addWidget(SpeedButton_Update, 1, 0);
+  tgrid->addWidget(titleLabel(tools, QStringLiteral("Label_VerwaltenTitel"), QStringLiteral("Verwalten:")), 2, 0);
+  auto* data = button(tools, QStringLiteral("SpeedButton_VerwaltenDaten"), QStringLiteral("Daten..."));
+  auto* graphics = button(tools, QStringLiteral("SpeedButton_VerwaltenGrafiken"), QStringLiteral("Grafiken..."));
+  tgrid->addWidget(data, 3, 0);
+  tgrid->addWidget(graphics, 4, 0);
+  tgrid->setRowStretch(5, 1);
+  connect(SpeedButton_Update, &QToolButton::clicked, this, [this] { SpeedButton_UpdateClick(this); });
+  connect(data, &QToolButton::clicked, this, [this] { SpeedButton_VerwaltenDatenClick(this); });
+  connect(graphics, &QToolButton::clicked, this, [this] { SpeedButton_VerwaltenGrafikenClick(this); });
+  PageControl_Service->addWidget(tools);
+
+  // Backup and restore pages.
+  for (int restore = 0; restore < 2; ++restore) {
+    const QString word = restore ? QStringLiteral("Herstellen") : QStringLiteral("Sichern");
+    auto* page = named<QWidget>(PageControl_Service, restore ? QStringLiteral("TabSheet_Herstellen")
+                                                             : QStringLiteral("TabSheet_Sichern"));
+    auto* v = new QVBoxLayout(page);
+    v->addWidget(titleLabel(page, restore ? QStringLiteral("Label_HerstellenQuelleTitel") : QStringLiteral("Label_SichernZielTitel"),
+                            restore ? QStringLiteral("Quelle:") : QStringLiteral("Ziel:")));
+    auto* lineRow = new QHBoxLayout;
+    QLabel* line = valueLabel(page, QStringLiteral("Label_") + word);
+    auto* flat = button(page, restore ? QStringLiteral("SpeedButton_HerstellenQuelle2") : QStringLiteral("SpeedButton_SichernZiel2"),
+                        QString());
+    flat->setAutoRaise(true);
+    auto* small = button(page, restore ? QStringLiteral("SpeedButton_HerstellenQuelle1") : QStringLiteral("SpeedButton_SichernZiel1"),
+                         QStringLiteral("..."));
+    lineRow->addWidget(line, 1);
+    lineRow->addWidget(flat);
+    lineRow->addWidget(small);
+    v->addLayout(lineRow);
+    if (!restore) {
+      Label_SichernInfo = label(page, QStringLiteral("Label_SichernInfo"), MessageTexts.value(17));
+      Label_SichernInfo->setAlignment(Qt::AlignCenter);
+      v->addWidget(Label_SichernInfo);
+    }
+    v->addWidget(label(page, QStringLiteral("Image_") + word + QStringLiteral("Pfeil"), QStringLiteral("⇩")));
+    v->addWidget(titleLabel(page, QStringLiteral("Label_") + word + (restore ? QStringLiteral("ZielTitel") : QStringLiteral("QuelleTitel")),
+                            restore ? QStringLiteral("Ziel (dieser PC):") : QStringLiteral("Quelle (dieser PC):")));
+    const char* items[] = {"Daten", "Grafiken", "Layout", "Einstellungen"};
+    std::array<QCheckBox*, 4> boxes{};
+    for (int i = 0; i < 4; ++i) {
+      const QString item = QString::fromLatin1(items[i]);
+      auto* r = new QHBoxLayout;
+      auto* box = named<QCheckBox>(page, QStringLiteral("CheckBox_") + word + item);
+      boxes[i] = box;
+      r->addWidget(box);
+      r->addWidget(valueLabel(page, QStringLiteral("Label_") + word + item));
+      QLabel* text = label(page, QStringLiteral("Label_") + word + item + QStringLiteral("Text"), QLatin1Char(' ') + item);
+      r->addWidget(text, 1);
+      if (restore) {
+        auto* toggle = button(page, QStringLiteral("SpeedButton_Herstellen") + item, QString());
+        toggle->setAutoRaise(true);
+        r->addWidget(toggle);
+        connect(toggle, &QToolButton::clicked, box, [box] { box->toggle(); });
+        connect(box, &QCheckBox::toggled, this, [this] { UpdateRestoreButton(); });
+      } else {
+        box->setChecked(true);
+        box->setEnabled(false);
+      }
+      auto* view = button(page, QStringLiteral("SpeedButton_") + word + item + QStringLiteral("Text"), QStringLiteral("..."));
+      view->setToolTip(MessageTexts.value(30));
+      r->addWidget(view);
+      connect(view, &QToolButton::clicked, this, [this, i] { ShowDataFolders(i); });
+      v->addLayout(r);
+    }
+    v->addStretch();
+
+    auto* menu = named<QMenu>(page, QStringLiteral("PopupMenu_") + word);
+    auto addAction = [&](const QString& name, const QString& caption) {
+      auto* a = new QAction(caption, menu);
+      a->setObjectName(name);
+      menu->addAction(a);
+      return a;
+    };
+    connect(addAction(word + QStringLiteral("Auswaehlen"), QStringLiteral("Auswählen...")), &QAction::triggered, this,
+            [this, restore] { restore ? HerstellenAuswaehlenClick(this) : SichernAuswaehlenClick(this); });
+    for (int k = 0; k < 10; ++k) {
+      QAction* a = addAction(word + QStringLiteral("Last") + QString::number(k), QString::number(k));
+      connect(a, &QAction::triggered, this, [this, restore, k] {
+        restore ? SetRestoreSource(RecentBackupFiles[k]) : SetBackupTarget(RecentBackupFiles[k]);
+      });
+    }
+    menu->addSeparator();
+    connect(addAction(word + QStringLiteral("Loeschen"), QStringLiteral("Liste löschen")), &QAction::triggered, this,
+            [this, restore] {
+              ClearRecentBackupFiles();
+              SaveRecentBackupFiles();
+              restore ? SpeedButton_HerstellenQuelle1Click(this) : SpeedButton_SichernZiel1Click(this);
+            });
+    menu->addSeparator();
+    addAction(word + QStringLiteral("Exit"), QString());
+    for (QToolButton* b : {flat, small})
+      connect(b, &QToolButton::clicked, this, [this, restore] {
+        restore ? SpeedButton_HerstellenQuelle1Click(this) : SpeedButton_SichernZiel1Click(this);
+      });
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("Timer_Herzschlag") + word);
+    timer->setInterval(100);
+    connect(timer, &QTimer::timeout, this, [this, restore] { HeartbeatTick(restore); });
+
+    if (restore) {
+      Label_Herstellen = line;
+      PopupMenu_Herstellen = menu;
+      Timer_HerzschlagHerstellen = timer;
+      CheckBox_HerstellenDaten = boxes[0];
+      CheckBox_HerstellenGrafiken = boxes[1];
+      CheckBox_HerstellenLayout = boxes[2];
+      CheckBox_HerstellenEinstellungen = boxes[3];
+    } else {
+      Label_Sichern = line;
+      PopupMenu_Sichern = menu;
+      Timer_HerzschlagSichern = timer;
+    }
+    PageControl_Service->addWidget(page);
+  }
+}
+
+// --------------------------------------------------------- software page
+
+void TFrame_Service::SpeedButton_SpracheClick(QObject*) {
+  TForm_FileDialog* d = Form_FileDialog;
+  if (!d || !Form_Sprachen) return;
+  const QString folder = pathOf(platform::PathIndex::PathLanguage);
+  d->SetHomeEntry(0, QString(), folder, folder);
+  d->SetBrowseEntry(0, QString(), folder, folder);
+  d->SetHomeEntry(1, QString(), QString(), QString());
+  d->SetBrowseEntry(1, QString(), QString(), QString());
+  d->ClearExtensionList1();
+  d->ClearExtensionList2();
+  d->ClearFilterList();
+  try {
+    d->Setup(mainText(QStringLiteral("Sprache")), QStringLiteral("lng"), kFoldersAndFiles, -1, kViewOnly, 0,
+             Form_Sprachen->PfadFileName, 0);
+  } catch (...) {
+    return;
+  }
+  d->SetClipboardFolder(pathOf(platform::PathIndex::PathTmp) + QStringLiteral("LNG"));
+  if (runFileDialog() != TForm_FileDialog::kResultOk) return;
+  int result = -4;
+  int entries = 0, unknown = 0;
+  QString path;
+  try {
+    path = d->GetFileName();
+    // The loader hands its counts as entries, unknown, comments, empty.
+    result = Form_Sprachen->LoadLanguageFile(path, &entries, &unknown);
+  } catch (...) {
+    result = -4;
+  }
+  ReportLanguageResult(result, entries, unknown, path);
+}
+
+void TFrame_Service::ReportLanguageResult(int result, int entries, int unknown, const QString& path) {
+  const QString caption = platform::kAppCaption;
+  if (result == 1) {
+    SaveSettingsFile();
+    Label_Sprache->setToolTip(path);
+    if (Form_Main && Form_Main->FrameAuswahl) Form_Main->FrameAuswahl->SetView(-1, -1, -1, -1);
+    const QString withCounts = unknown == 0 ? caption
+                                            : caption + QStringLiteral(" [%1-%2=%3]").arg(entries).arg(unknown).arg(
+                                                            entries - unknown);
+    platform::ShowMessage(platform::MessageKind::Information, MessageTexts.value(6), withCounts);
+    return;
+  }
+  int entry = 0;
+  if (result == -1) entry = 7;
+  else if (result == -2) entry = 8;
+  else if (result == -3) entry = 9;
+  else if (result <= -4) entry = 10;
+  if (entry) platform::ShowMessage(platform::MessageKind::Error, MessageTexts.value(entry), caption);
+}
+
+void TFrame_Service::SpeedButton_BedienungsmodusClick(QObject*) {
+  if (Form_Main && FormServiceModusRivezu50) Form_Main->ShowWindowModal(FormServiceModusRivezu50);
+}
+
+void TFrame_Service::SpeedButton_KommunikationClick(QObject*) {
+  if (!FormServiceComPort || !Form_Main) return;
+  if (Form_Main->FrameDrucker && Form_Main->FrameDrucker->HeartbeatRunning()) return;
+  if (Form_Main->ShowWindowModal(FormServiceComPort) != 1) return;
+  Label_Kommunikation->setText(ConnectionSummaryText(*FormServiceComPort));
+  SaveSettingsFile();
+}
+
+void TFrame_Service::SpeedButton_Rivezu50Click(QObject*) {
+  if (Form_Main) Form_Main->PopupMenu_Hilfe_InfoClick(this);
+}
+
+void TFrame_Service::Label_VersionRivezu50Click(QObject*) {
+  if (SpeedButton_Update->isEnabled()) SpeedButton_UpdateClick(this);
+}
+
+void TFrame_Service::SpeedButton_UpdateClick(QObject*) {
+  if (!Form_Update) return;
+  if (!Form_Update->InstallAgreed) Form_Update->AskInstall();
+  if (Form_Update->InstallAgreed && Form_Main) Form_Main->close();
+}
+
+// ------------------------------------------------------------- tools page
+
+void TFrame_Service::SpeedButton_VerwaltenDatenClick(QObject* sender) { manageFolders(false, sender); }
+void TFrame_Service::SpeedButton_VerwaltenGrafikenClick(QObject* sender) { manageFolders(true, sender); }
+
+void TFrame_Service::manageFolders(bool graphics, QObject*) {
+  if (TFormServiceModusRivezu50::AccessLevel < 10) {
+    ShowAdministratorOnlyMessage();
+    return;
+  }
+  TForm_FileDialog* d = Form_FileDialog;
+  if (!d) return;
+  using namespace platform::PathIndex;
+  if (graphics) {
+    setPlaces(d, {{"Rivezu50", pathOf(PathBmp)},
+                  {"-", QString()},
+                  {"Zedire", pathOf(PathOldBmp2)},
+                  {"Reziza20", pathOf(PathOldBmp1)},
+                  {"-", QString()},
+                  {"Eigene Dateien", QStringLiteral("Eigene Dateien")},
+                  {"Desktop", QStringLiteral("Desktop")},
+                  {"Arbeitsplatz", kMyComputer},
+                  {"Netzwerkumgebung", kNetwork},
+                  {"", QString()}});
+    d->ClearExtensionList1();
+    d->SetExtensionList1(0, QStringLiteral("bmp"));
+    d->ClearExtensionList2();
+    d->ClearFilterList();
+  } else {
+    setPlaces(d, {{"Rivezu50", pathOf(PathGroups)},
+                  {"Rivezu50 VOR1-50 Daravevi", pathOf(PathGroupsVor1)},
+                  {"Vizoza50 1S1K", pathOf(PathGroupsVizoza1S1K)},
+                  {"Vizoza50 1S2K", pathOf(PathGroupsVizoza1S2K)},
+                  {"Vizoza50 2S2K", pathOf(PathGroupsVizoza2S2K)},
+                  {"Devovuza50 1S2K", pathOf(PathGroupsDevovuza)},
+                  {"-", QString()},
+                  {"Eigene Dateien", QStringLiteral("Eigene Dateien")},
+                  {"Desktop", QStringLiteral("Desktop")},
+                  {"Arbeitsplatz", kMyComputer},
+                  {"Netzwerkumgebung", kNetwork},
+                  {"", QString()}});
+    d->ClearExtensionList1();
+    d->SetExtensionList1(0, QStringLiteral("*"));
+    d->ClearExtensionList2();
+    d->SetExtensionList2(0, QStringLiteral("gw5"));
+    d->ClearFilterList();
+    d->SetFilterEntry(0, QStringLiteral("w56"));
+    d->SetFilterEntry(1, QStringLiteral("w57"));
+  }
+  try {
+    d->Setup(mainText(graphics ? QStringLiteral("Grafiken verwalten") : QStringLiteral("Daten verwalten")), QString(),
+             kFoldersAndFiles, -1, kManage, 2, QString(), 0);
+  } catch (...) {
+    return;
+  }
+  d->SetClipboardFolder(pathOf(PathTmp) +
+                        (graphics ? QStringLiteral("VERWALTENGRAFIKEN") : QStringLiteral("VERWALTENGRUPPEN")));
+  runFileDialog();
+}
+
+// -------------------------------------------------------- settings file
+
+QString TFrame_Service::configPath(const QString& name) const {
+  return pathOf(platform::PathIndex::PathConfig) + name;
+}
+
+QLineEdit* TFrame_Service::commentEdit(int index) const {
+  if (index < 0 || index >= servicepage::kCommentCount) return nullptr;
+  const servicepage::CommentKey& k = servicepage::CommentKeys()[index];
+  QWidget* window = nullptr;
+  if (QLatin1String(k.window) == QLatin1String("FormServiceViveZuru50")) window = FormServiceViveZuru50;
+  else window = FormServiceRedeRada50;
+  return window ? window->findChild<QLineEdit*>(QString::fromLatin1(k.control)) : nullptr;
+}
+
+QString TFrame_Service::UnitComment(int index) const {
+  if (QLineEdit* e = commentEdit(index)) return e->text();
+  return index >= 0 && index < servicepage::kCommentCount ? comments_[index] : QString();
+}
+
+void TFrame_Service::SetUnitComment(int index, const QString& text) {
+  if (index < 0 || index >= servicepage::kCommentCount) return;
+  comments_[index] = text;
+  if (QLineEdit* e = commentEdit(index)) e->setText(text);
+}
+
+int TFrame_Service::SaveSettingsFile() {
+  servicepage::ProgramSettings s;
+  if (Form_Sprachen) s.LanguagePath = Form_Sprachen->PfadFileName;
+  for (int i = 0; i < servicepage::kCommentCount; ++i) s.Comments[i] = UnitComment(i);
+  if (FormServiceComPort) s.Connection = *FormServiceComPort;
+  const QString folder = pathOf(platform::PathIndex::PathConfig);
+  // Written beside and renamed over the old file: a failed write keeps it.
+  if (folder.isEmpty() || !QDir().mkpath(folder) ||
+      !platform::saveTextList(folder + servicepage::ProgramSettingsFileName(), servicepage::ProgramSettingsLines(s))) {
+    platform::Beep(platform::BeepKind::Error);
+    return -1;
+  }
+  return 0;
+}
+
+int TFrame_Service::LoadSettingsFile() {
+  const QString folder = pathOf(platform::PathIndex::PathConfig);
+  QStringList lines;
+  if (folder.isEmpty() || !platform::loadTextList(folder + servicepage::ProgramSettingsFileName(), lines)) return -1;
+  servicepage::ProgramSettings s;
+  for (int i = 0; i < servicepage::kCommentCount; ++i) s.Comments[i] = UnitComment(i);
+  if (FormServiceComPort) s.Connection = *FormServiceComPort;
+  const servicepage::ProgramSettingsRead read = servicepage::ParseProgramSettings(lines, s);
+  if (read.languageSeen && Form_Sprachen && !s.LanguagePath.isEmpty()) {
+    if (Form_Sprachen->LoadLanguageFile(s.LanguagePath) == 1) Label_Sprache->setToolTip(s.LanguagePath);
+  }
+  for (int i = 0; i < servicepage::kCommentCount; ++i) SetUnitComment(i, s.Comments[i]);
+  if (FormServiceComPort) static_cast<ConnectionSettings&>(*FormServiceComPort) = s.Connection;
+  Label_Kommunikation->setText(ConnectionSummaryText(s.Connection));
+  return 0;
+}

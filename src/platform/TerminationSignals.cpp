@@ -1,0 +1,46 @@
+#include "platform/TerminationSignals.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+int gPipe[2] = {-1, -1};
+
+extern "C" void onSignal(int sig) {
+  const int saved = errno;
+  const unsigned char byte = static_cast<unsigned char>(sig);
+  // Nothing to do when the pipe is full: a request is pending already.
+  [[maybe_unused]] const ssize_t n = ::write(gPipe[1], &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+bool OnTerminationSignals(std::function<void(int signal)> callback) {
+  if (gPipe[0] >= 0 || !QCoreApplication::instance()) return false;
+  if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    gPipe[0] = gPipe[1] = -1;
+    return false;
+  }
+  auto* notifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  notifier->setObjectName(QStringLiteral("TerminationSignals"));
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [callback = std::move(callback)] {
+    unsigned char byte = 0;
+    while (::read(gPipe[0], &byte, 1) == 1)
+      if (callback) callback(byte);
+  });
+  struct sigaction sa {};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  return ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGHUP, &sa, nullptr) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+#pragma once
+// SIGTERM and SIGHUP (a desktop logout, a service stop, kill) as a request
+// to the GUI thread: the signal handler only writes one byte into a pipe
+// (async-signal-safe); the event loop reads it and calls the handler there.
+#include <functional>
+
+namespace platform {
+
+// Installs the handlers for SIGTERM and SIGHUP. The callback runs on the GUI
+// thread with the signal number, once per signal received. Call once, with
+// the application object in place.
+bool OnTerminationSignals(std::function<void(int signal)> callback);
+
+}  // namespace platform

@@ -1,0 +1,298 @@
+// The PC part of the service page: software and tools pages, and the backup
+// and restore pages with their threads, in the running program.
+#include "ServicePageFixture.h"
+#include "app/service/PcThreads.h"
+#include "platform/TextList.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QMenu>
+
+using namespace servicepagetest;
+
+namespace {
+
+class PcPart : public ServicePageFixture {
+ protected:
+  void openPc() {
+    startProgram();
+    Form_Main->SpeedButton_ServiceClick(Form_Main);
+    ASSERT_EQ(s->GetViewMode(), 0);
+  }
+  std::map<QString, QByteArray> tree(const QString& rel) const {
+    std::map<QString, QByteArray> t;
+    const QString folder = root.path() + "/" + rel;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString p = it.next();
+      t[QDir(folder).relativeFilePath(p)] = testsupport::readFile(p);
+    }
+    return t;
+  }
+  QStringList boxTexts() const {
+    QStringList out;
+    for (const auto& b : recorder.boxes()) out << b.text;
+    return out;
+  }
+};
+
+TEST_F(PcPart, OpensOnTheSoftwarePageWithDatenMarkedForRestore) {
+  openPc();
+  EXPECT_EQ(s->ActivePage(), TFrame_Service::PagePc);
+  EXPECT_EQ(Form_Main->Label_ObenElse->text(), "PC");
+  EXPECT_FALSE(s->SpeedButton_Abbrechen->isVisible());
+  EXPECT_EQ(s->Label_VersionRivezu50->text(), "Rivezu50 V02.00-96");
+  EXPECT_TRUE(s->CheckBox_HerstellenDaten->isChecked());
+  s->NavButtons[TFrame_Service::PageRestore]->click();
+  EXPECT_TRUE(s->SpeedButton_Herstellen->isVisible());
+  EXPECT_TRUE(s->SpeedButton_Herstellen->isEnabled());
+  s->CheckBox_HerstellenDaten->click();
+  EXPECT_FALSE(s->SpeedButton_Herstellen->isEnabled());
+  s->findChild<QToolButton*>("SpeedButton_HerstellenLayout")->click();
+  EXPECT_TRUE(s->CheckBox_HerstellenLayout->isChecked());
+  EXPECT_TRUE(s->SpeedButton_Herstellen->isEnabled());
+  s->NavButtons[TFrame_Service::PageBackup]->click();
+  EXPECT_TRUE(s->SpeedButton_Sichern->isVisible());
+  EXPECT_FALSE(s->SpeedButton_Herstellen->isVisible());
+}
+
+TEST_F(PcPart, ConnectionButtonIsOffWhileAPrinterActionRuns) {
+  startProgram();
+  d->StartHeartbeat();
+  Form_Main->SpeedButton_ServiceClick(Form_Main);
+  EXPECT_FALSE(s->SpeedButton_Kommunikation->isEnabled());
+  d->StopHeartbeat();
+  Form_Main->SpeedButton_ServiceClick(Form_Main);
+  EXPECT_TRUE(s->SpeedButton_Kommunikation->isEnabled());
+}
+
+TEST_F(PcPart, ConnectionDialogOkSetsTheSummaryAndWritesTheFileCancelChangesNothing) {
+  openPc();
+  const QString ini = config("Rivezu50.ini");
+  QFile::remove(ini);
+  FormServiceComPort->ComEnabled = 1;
+  int answer = 2;
+  Form_Main->ShowModal = [&](QWidget*) { return answer; };
+  s->SpeedButton_KommunikationClick(s);
+  EXPECT_FALSE(QFile::exists(ini));
+  FormServiceComPort->ComEnabled = 0;
+  answer = 1;
+  s->SpeedButton_KommunikationClick(s);
+  EXPECT_EQ(s->Label_Kommunikation->text(), "-");
+  EXPECT_TRUE(QFile::exists(ini));
+}
+
+TEST_F(PcPart, LanguageResultsShowTheirBoxes) {
+  openPc();
+  struct Case {
+    int result, entries, unknown;
+    platform::MessageKind kind;
+    QString text, caption;
+  };
+  const QString no = "Sprache wurde nicht geladen.\n\n";
+  const std::vector<Case> cases = {
+      {1, 120, 0, platform::MessageKind::Information, "Sprache wurde erfolgreich geladen.", "Rivezu50 - Redad AG"},
+      {1, 120, 3, platform::MessageKind::Information, "Sprache wurde erfolgreich geladen.",
+       "Rivezu50 - Redad AG [120-3=117]"},
+      {-1, 0, 0, platform::MessageKind::Error, no + "File kann nicht geöffnet werden.", "Rivezu50 - Redad AG"},
+      {-2, 0, 0, platform::MessageKind::Error, no + "File ist nicht kompatibel mit Rivezu50.", "Rivezu50 - Redad AG"},
+      {-3, 0, 0, platform::MessageKind::Error, no + "File ist fehlerhaft.", "Rivezu50 - Redad AG"},
+      {-7, 0, 0, platform::MessageKind::Error, no + "Fehler nicht bekannt.", "Rivezu50 - Redad AG"},
+  };
+  for (const Case& c : cases) {
+    recorder.clear();
+    s->ReportLanguageResult(c.result, c.entries, c.unknown, "/x/Deutsch.lng");
+    ASSERT_EQ(recorder.boxes().size(), 1u) << c.result;
+    EXPECT_EQ(recorder.boxes()[0].kind, c.kind) << c.result;
+    EXPECT_EQ(recorder.boxes()[0].text, c.text) << c.result;
+    EXPECT_EQ(recorder.boxes()[0].caption, c.caption) << c.result;
+  }
+  for (int silent : {0, 2}) {
+    recorder.clear();
+    s->ReportLanguageResult(silent, 0, 0, QString());
+    EXPECT_TRUE(recorder.boxes().empty()) << silent;
+  }
+  // Success writes the settings file and sets the hint; a failure neither.
+  QFile::remove(config("Rivezu50.ini"));
+  s->Label_Sprache->setToolTip("vorher");
+  s->ReportLanguageResult(-3, 0, 0, "/x/kaputt.lng");
+  EXPECT_FALSE(QFile::exists(config("Rivezu50.ini")));
+  EXPECT_EQ(s->Label_Sprache->toolTip(), "vorher");
+  s->ReportLanguageResult(1, 5, 0, "/x/Deutsch.lng");
+  EXPECT_TRUE(QFile::exists(config("Rivezu50.ini")));
+  EXPECT_EQ(s->Label_Sprache->toolTip(), "/x/Deutsch.lng");
+}
+
+TEST_F(PcPart, ManagingFoldersNeedsTheAdministratorMode) {
+  openPc();
+  int dialogs = 0;
+  Form_Main->ShowFileDialog = [&] {
+    ++dialogs;
+    return 2;
+  };
+  for (int level : {0, 5, 10, 40}) {
+    FormServiceModusRivezu50->ApplyAccessLevel(level);
+    recorder.clear();
+    const int before = dialogs;
+    s->SpeedButton_VerwaltenDatenClick(s);
+    s->SpeedButton_VerwaltenGrafikenClick(s);
+    if (level < 10) {
+      EXPECT_EQ(dialogs, before) << level;
+      ASSERT_EQ(recorder.boxes().size(), 2u) << level;
+      EXPECT_TRUE(recorder.boxes()[0].text.contains("Administrator")) << level;
+    } else {
+      EXPECT_EQ(dialogs, before + 2) << level;
+      EXPECT_TRUE(recorder.boxes().empty()) << level;
+    }
+  }
+}
+
+TEST_F(PcPart, LastBackupAndRecentListFilesFollowTheirRules) {
+  openPc();
+  struct InfoCase {
+    QStringList lines;
+    QString shown;
+  };
+  const std::vector<InfoCase> info = {
+      {{"V03.00", "05.12.2026", "14:30"}, "Letzte Sicherung abgeschlossen am 05.12.2026 (14:30)."},
+      {{"V02.00", "05.12.2026", "14:30"}, "Es wurde noch nie eine Sicherung durchgeführt."},
+      {{"V03.00", "05.12.2026"}, "Es wurde noch nie eine Sicherung durchgeführt."},
+  };
+  for (const InfoCase& c : info) {
+    ASSERT_TRUE(platform::saveTextList(config("Rivezu50_20.ini"), c.lines));
+    s->LoadLastBackupInfo();
+    EXPECT_EQ(s->Label_SichernInfo->text(), c.shown);
+  }
+
+  const QString a = root.path() + "/a.bak50", b = root.path() + "/b.bak50";
+  ASSERT_TRUE(testsupport::writeFile(a, "a"));
+  ASSERT_TRUE(testsupport::writeFile(b, "b"));
+  // Nine or eleven lines: the file is ignored whole.
+  for (int n : {9, 11}) {
+    QStringList lines;
+    for (int i = 0; i < n; ++i) lines << a;
+    ASSERT_TRUE(platform::saveTextList(config("Rivezu50_21.ini"), lines));
+    s->LoadRecentBackupFiles();
+    EXPECT_EQ(s->CountRecentBackupFiles(), 0) << n;
+    EXPECT_EQ(s->BackupTarget(), "") << n;
+  }
+  QStringList ten = {"", "x1", "x2", "x3", b, "x5", "x6", "x7", "x8", "x9"};
+  ASSERT_TRUE(platform::saveTextList(config("Rivezu50_21.ini"), ten));
+  s->LoadRecentBackupFiles();
+  EXPECT_EQ(s->BackupTarget(), "");
+  EXPECT_EQ(s->RestoreSource(), "");
+  s->AddRecentBackupFile(root.path() + "/fehlt.bak50");
+  EXPECT_EQ(s->RecentBackupFiles[0], "");
+  s->AddRecentBackupFile(b);
+  const std::array<QString, 10> want = {b, "", "x1", "x2", "x3", "", "x5", "x6", "x7", "x8"};
+  EXPECT_EQ(s->RecentBackupFiles, want);
+  s->SaveRecentBackupFiles();
+  EXPECT_EQ(s->BackupTarget(), b);
+  EXPECT_EQ(s->RestoreSource(), b);
+  QStringList lines;
+  ASSERT_TRUE(platform::loadTextList(config("Rivezu50_21.ini"), lines));
+  EXPECT_EQ(lines, QStringList(want.begin(), want.end()));
+
+  // "Liste löschen" from the restore page empties both pages and reopens the menu.
+  std::vector<QMenu*> opened;
+  s->PopupAt = [&](QMenu* m, const QPoint&) { opened.push_back(m); };
+  s->findChild<QAction*>("HerstellenLoeschen")->trigger();
+  EXPECT_EQ(s->CountRecentBackupFiles(), 0);
+  EXPECT_EQ(s->BackupTarget(), "");
+  EXPECT_EQ(s->RestoreSource(), "");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_FALSE(s->findChild<QAction*>("HerstellenLoeschen")->isEnabled());
+  ASSERT_TRUE(platform::loadTextList(config("Rivezu50_21.ini"), lines));
+  EXPECT_EQ(lines, QStringList(10, QString()));
+}
+
+TEST_F(PcPart, BackupThenRestoreThroughThePageRoundTripsSettingsAndGroups) {
+  openPc();
+  ASSERT_TRUE(testsupport::writeFile(root.path() + "/GROUPS/Rivezu50/Eier.gw5", "V06.00\r\nGruppe"));
+  ASSERT_TRUE(testsupport::writeFile(root.path() + "/LAYOUT/Halle.ly5", "layout"));
+  ASSERT_EQ(s->SaveSettingsFile(), 0);
+  const auto groups = tree("GROUPS");
+  const QByteArray settings = testsupport::readFile(config("Rivezu50.ini"));
+  const QString target = root.path() + "/Sicherungen/eier.bak50";
+
+  // The target's folder is missing: refused.
+  s->SetBackupTarget(target);
+  s->SpeedButton_SichernClick(s);
+  EXPECT_EQ(boxTexts(), QStringList{"Ziel nicht vorhanden. \n\n"});
+  QDir().mkpath(root.path() + "/Sicherungen");
+  recorder.clear();
+  recorder.setAnswer(platform::MessageAnswer::Yes);
+  s->SpeedButton_SichernClick(s);
+  EXPECT_TRUE(s->BackupRunning());
+  // A second press while it runs starts nothing.
+  Thread_Sichern* first = s->PcBackupThread;
+  s->SpeedButton_SichernClick(s);
+  EXPECT_EQ(s->PcBackupThread, first);
+  ASSERT_TRUE(apptest::pumpUntil([&] { return first->isFinished(); }, 30000));
+  EXPECT_EQ(first->Result, 1);
+  EXPECT_FALSE(s->BackupRunning());
+  EXPECT_TRUE(boxTexts().contains("Sicherung wurde erfolgreich durchgeführt."));
+  EXPECT_EQ(s->RecentBackupFiles[0], target);
+  EXPECT_EQ(s->RestoreSource(), target);
+  QStringList last;
+  ASSERT_TRUE(platform::loadTextList(config("Rivezu50_20.ini"), last));
+  EXPECT_EQ(last.value(0), "V03.00");
+
+  // Live data changes; the restore in administrator mode brings it back.
+  ASSERT_TRUE(testsupport::writeFile(root.path() + "/GROUPS/Rivezu50/Eier.gw5", "kaputt"));
+  ASSERT_TRUE(testsupport::writeFile(root.path() + "/GROUPS/Neu.gw5", "neu"));
+  FormServiceComPort->Lan1.Names[0] = "anders";
+  ASSERT_EQ(s->SaveSettingsFile(), 0);
+  ASSERT_NE(testsupport::readFile(config("Rivezu50.ini")), settings);
+  s->CheckBox_HerstellenEinstellungen->setChecked(true);
+  recorder.clear();
+  s->SpeedButton_HerstellenClick(s);
+  EXPECT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_TRUE(recorder.boxes()[0].text.contains("Administrator"));
+  FormServiceModusRivezu50->ApplyAccessLevel(10);
+  recorder.clear();
+  s->SpeedButton_HerstellenClick(s);
+  Thread_Herstellen* restore = s->PcRestoreThread;
+  ASSERT_NE(restore, nullptr);
+  ASSERT_TRUE(apptest::pumpUntil([&] { return restore->isFinished(); }, 30000));
+  EXPECT_EQ(restore->Result, 1);
+  EXPECT_TRUE(boxTexts().contains("Herstellen wurde erfolgreich durchgeführt."));
+  EXPECT_EQ(tree("GROUPS"), groups);
+  EXPECT_EQ(testsupport::readFile(config("Rivezu50.ini")), settings);
+  // The start-up runs again and takes the restored settings over.
+  QPointer<Thread_Startup> startup = Form_Main->StartupThread;
+  ASSERT_TRUE(apptest::pumpUntil([&] { return startup.isNull() || startup->isFinished(); }, 20000));
+  waitForStartupSearch();
+  EXPECT_EQ(FormServiceComPort->Lan1.Names[0], "");
+}
+
+TEST_F(PcPart, ADamagedBackupIsRefusedWithNothingChanged) {
+  openPc();
+  FormServiceModusRivezu50->ApplyAccessLevel(10);
+  ASSERT_TRUE(testsupport::writeFile(root.path() + "/GROUPS/Rivezu50/Eier.gw5", "lebt"));
+  const auto before = tree("GROUPS");
+  const QString source = root.path() + "/kaputt.bak50";
+  ASSERT_TRUE(testsupport::writeFile(source, "LOCK_V0100 00000000\x01\x02\x03"));
+  s->SetRestoreSource(source);
+  Thread_Startup* const oldStartup = Form_Main->StartupThread;
+  s->CheckBox_HerstellenEinstellungen->setChecked(true);
+  recorder.setAnswer(platform::MessageAnswer::Yes);
+  s->SpeedButton_HerstellenClick(s);
+  Thread_Herstellen* restore = s->PcRestoreThread;
+  ASSERT_NE(restore, nullptr);
+  ASSERT_TRUE(apptest::pumpUntil([&] { return restore->isFinished(); }, 30000));
+  EXPECT_EQ(restore->Result, 0);
+  EXPECT_TRUE(boxTexts().contains("Herstellen wurde nicht erfolgreich durchgeführt."));
+  EXPECT_EQ(tree("GROUPS"), before);
+  // No start-up run after a failure; the idle printer threads are back.
+  EXPECT_EQ(Form_Main->StartupThread, oldStartup);
+  EXPECT_NE(d->ThreadOf(WorkerThreadKind::Address), nullptr);
+  // A missing source is refused before anything runs.
+  s->SetRestoreSource(root.path() + "/fehlt.bak50");
+  recorder.clear();
+  s->SpeedButton_HerstellenClick(s);
+  EXPECT_EQ(boxTexts(), QStringList{"Quelle nicht vorhanden. \n\n"});
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// The printer part of the service page: opened from the printer page's
+// settings mode, filled by the service engine from the simulated printer,
+// its pages posting their poll requests, and closed back to the printer page.
+#include "ServicePageFixture.h"
+
+#include <QElapsedTimer>
+#include <QStackedWidget>
+
+using namespace servicepagetest;
+
+namespace {
+
+class PrinterPart : public ServicePageFixture {};
+
+TEST_F(PrinterPart, SettingsModeOpensThePartFilledFromThePrinterAndOkGivesThePageBack) {
+  startProgram();
+  printerOnSim(2, "Halle 3");
+  openPrinterPart();
+  ASSERT_EQ(s->GetViewMode(), 1);
+  EXPECT_TRUE(s->isVisible());
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(Form_Main->Label_ObenElse->text(), "Einstellen - Halle 3");
+  EXPECT_EQ(s->PostedJob(), 10);
+  EXPECT_FALSE(Form_Main->SpeedButton_Gruppen->isEnabled());
+  // Every value starts as "?" and fills from the printer.
+  EXPECT_TRUE(apptest::pumpUntil([&] { return value("Edit_GeraetTyp") != "?" && value("Edit_DruckkopfAnzahl") != "?"; },
+                                 10000));
+  EXPECT_EQ(s->Ui().control("Edit_GeraetTyp").text, value("Edit_GeraetTyp"));
+  EXPECT_NE(value("Edit_GeraetTyp"), "");
+
+  s->SpeedButton_Abbrechen->click();
+  EXPECT_EQ(s->GetViewMode(), -1);
+  EXPECT_FALSE(s->isVisible());
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(s->XcomThread, nullptr);
+  EXPECT_EQ(d->ThreadOf(WorkerThreadKind::Xcom), nullptr);
+  EXPECT_NE(d->ThreadOf(WorkerThreadKind::Address), nullptr);
+  EXPECT_NE(d->ThreadOf(WorkerThreadKind::Status), nullptr);
+  EXPECT_TRUE(Form_Main->SpeedButton_Gruppen->isEnabled());
+  EXPECT_TRUE(d->SpeedButton_Start->isEnabled());
+}
+
+TEST_F(PrinterPart, ClosingWhileThePrinterIsSilentReturnsWithinABound) {
+  startProgram();
+  printerOnSim(0, QString(), "127.0.0.1");
+  openPrinterPart();
+  ASSERT_EQ(s->GetViewMode(), 1);
+  ASSERT_TRUE(apptest::pumpUntil([&] { return value("Edit_GeraetTyp") != "?"; }, 10000));
+  // From now on the printer answers nothing at all.
+  QSet<QByteArray> words;
+  for (const QByteArray& line : sim.commandLog()) words.insert(line.split(' ').first());
+  for (const QByteArray& w : words) sim.addFault({w, printersim::FaultAction::Silence, 1, -1});
+  const int seen = sim.commandLog().size();
+  ASSERT_TRUE(apptest::pumpUntil([&] { return sim.commandLog().size() > seen + 2; }, 10000));
+
+  QElapsedTimer t;
+  t.start();
+  s->CloseService();
+  // A poll cycle against a dead printer is dozens of waits; closing waits
+  // for one exchange at most.
+  EXPECT_LT(t.elapsed(), 3000);
+  EXPECT_EQ(s->GetViewMode(), -1);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(d->ThreadOf(WorkerThreadKind::Xcom), nullptr);
+}
+
+TEST_F(PrinterPart, TitleFallsBackToTheNameThenToTheTextAlone) {
+  startProgram();
+  printerOnSim(0, "  ", "127.0.0.1");
+  openPrinterPart();
+  EXPECT_EQ(Form_Main->Label_ObenElse->text(), "Einstellen - 127.0.0.1");
+  s->CloseService();
+  {
+    PrinterLockGuard lock(*d);
+    d->Printers[0].Name = " ";
+  }
+  openPrinterPart();
+  EXPECT_EQ(Form_Main->Label_ObenElse->text(), "Einstellen");
+}
+
+TEST_F(PrinterPart, PagesPostTheirPollRequestsAndTheLastPageComesBack) {
+  startProgram();
+  printerOnSim(0, "A");
+  openPrinterPart();
+  struct Step {
+    int page;
+    int posted;
+  };
+  for (const Step& st : {Step{1, 20}, Step{2, 30}, Step{3, 35}, Step{0, 10}}) {
+    s->NavButtons[st.page]->click();
+    EXPECT_EQ(s->PostedJob(), st.posted) << st.page;
+    EXPECT_EQ(s->ActivePage(), st.page);
+    EXPECT_TRUE(s->SpeedButton_Abbrechen->isVisible());
+  }
+  s->NavButtons[2]->click();
+  s->SpeedButton_Abbrechen->click();
+  openPrinterPart();
+  EXPECT_EQ(s->ActivePage(), 2);
+  EXPECT_EQ(s->PostedJob(), 30);
+
+  // Closing on the console page reopens on "Printer" (the console is for
+  // the service mode).
+  FormServiceModusRivezu50->ApplyAccessLevel(20);
+  recorder.setAnswer(platform::MessageAnswer::Yes);
+  s->NavButtons[TFrame_Service::PageCli]->click();
+  EXPECT_EQ(s->PostedJob(), 1);
+  s->SpeedButton_Abbrechen->click();
+  openPrinterPart();
+  EXPECT_EQ(s->ActivePage(), 0);
+  EXPECT_EQ(s->PostedJob(), 10);
+}
+
+TEST_F(PrinterPart, ConsoleWarningRefusedLeavesNoPageAndThePollRequest) {
+  startProgram();
+  printerOnSim(0, "A");
+  openPrinterPart();
+  FormServiceModusRivezu50->ApplyAccessLevel(20);
+  s->NavButtons[1]->click();
+  recorder.clear();
+  recorder.setAnswer(platform::MessageAnswer::No);
+  s->NavButtons[TFrame_Service::PageCli]->click();
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Question);
+  EXPECT_TRUE(recorder.boxes()[0].text.startsWith("The CLI may only be used"));
+  EXPECT_EQ(s->ActivePage(), -1);
+  EXPECT_EQ(s->PostedJob(), 20);
+  EXPECT_FALSE(s->SpeedButton_Abbrechen->isVisible());
+  EXPECT_FALSE(s->SpeedButton_RapportPrinter->isVisible());
+}
+
+TEST_F(PrinterPart, DateUpdateGuardGoesByTheStateCodeNotItsName) {
+  startProgram();
+  printerOnSim(4, "A");
+  d->SetCurrentPrinter(4);
+  // A language file that names every state alike changes nothing.
+  for (int i = 0; i < 4; ++i) Form_Main->UiTexts[i].clear();
+  struct Case {
+    int code;
+    bool refused;
+  };
+  for (const Case c : {Case{70, false}, Case{20, true}, Case{0, false}}) {
+    {
+      PrinterLockGuard lock(*d);
+      d->Printers[4].StateCode = c.code;
+    }
+    recorder.clear();
+    EXPECT_EQ(s->RefusedWhileDateUpdate(), c.refused) << c.code;
+    ASSERT_EQ(recorder.boxes().size(), c.refused ? 1u : 0u) << c.code;
+    if (c.refused) EXPECT_TRUE(recorder.boxes()[0].text.startsWith("Der Printer ist mit dem 'Datum Update'"));
+  }
+}
+
+TEST_F(PrinterPart, WithoutAPresentMarkedPrinterThePartDoesNotOpen) {
+  startProgram();
+  Form_Main->SpeedButton_DruckerClick(Form_Main);
+  s->ShowPrinterPart();
+  EXPECT_EQ(s->GetViewMode(), -1);
+  EXPECT_EQ(d->ThreadOf(WorkerThreadKind::Xcom), nullptr);
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Error);
+  EXPECT_TRUE(d->isVisible());
+}
+
+TEST_F(PrinterPart, AnEngineThatEndsByItselfClosesThePartWithABox) {
+  startProgram();
+  printerOnSim(0, "A");
+  openPrinterPart();
+  ASSERT_EQ(s->GetViewMode(), 1);
+  // The printer leaves the table: the engine has nothing left to serve.
+  d->ThreadOf(WorkerThreadKind::Xcom)->Terminate();
+  EXPECT_TRUE(apptest::pumpUntil([&] { return s->GetViewMode() == -1; }, 10000));
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_FALSE(recorder.boxes().empty());
+}
+
+}  // namespace

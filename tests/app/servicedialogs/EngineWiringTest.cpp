@@ -1,0 +1,305 @@
+// The dialogs with the service engine and the simulated printer: the engine
+// writes the printer's values into the dialogs, the user confirms, and the
+// job sends exactly the confirmed value inside one configuration
+// transaction. The engine reaches the dialogs through a small ServiceUi that
+// resolves "Window.Control" to the dialog and answers input steps from the
+// values taken at OK, as the service page's adapter does.
+#include "DialogSupport.h"
+// The dialogs one by one: the window stand-ins would clash with the link's
+// names the engine fixture brings in.
+#include "app/service/Unitserviceaufstarten.h"
+#include "app/service/Unitservicebedienung.h"
+#include "app/service/Unitservicecounter.h"
+#include "app/service/Unitserviceeinlauf.h"
+#include "app/service/Unitservicegeraet.h"
+#include "app/service/Unitserviceinterface.h"
+#include "app/service/Unitservicekommunikation.h"
+#include "app/service/Unitserviceposition.h"
+#include "app/service/Unitserviceprogramme.h"
+#include "app/service/Unitservicerichtung.h"
+#include "app/service/Unitservicezeit.h"
+#include "service/ServiceFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+using namespace dialogtest;
+
+namespace {
+
+class DialogUi : public service::ServiceUiStore {
+ public:
+  void add(ServiceDialog* d) { dialogs_.insert(d->objectName(), d); }
+
+  void SetTag(const QString& control, int tag) override {
+    if (QObject* o = find(control)) o->setProperty("Tag", tag);
+    ServiceUiStore::SetTag(control, tag);
+  }
+  void SetText(const QString& control, const QString& text) override {
+    if (auto* e = qobject_cast<QLineEdit*>(find(control))) e->setText(text);
+    ServiceUiStore::SetText(control, text);
+  }
+  void SetChecked(const QString& control, bool on) override {
+    if (auto* b = qobject_cast<QCheckBox*>(find(control))) b->setChecked(on);
+    ServiceUiStore::SetChecked(control, on);
+  }
+  int ItemIndex(const QString& control) const override {
+    if (ServiceDialog* d = dialog(control)) return d->ValueAtSend(part(control)).toInt();
+    return ServiceUiStore::ItemIndex(control);
+  }
+  QString Text(const QString& control) const override {
+    if (ServiceDialog* d = dialog(control)) return d->ValueAtSend(part(control));
+    return ServiceUiStore::Text(control);
+  }
+  bool Checked(const QString& control) const override {
+    if (ServiceDialog* d = dialog(control)) return d->ValueAtSend(part(control)) == QLatin1String("1");
+    return ServiceUiStore::Checked(control);
+  }
+  int Number(const QString& field) const override {
+    if (ServiceDialog* d = dialog(field)) return d->ValueAtSend(part(field)).toInt();
+    return ServiceUiStore::Number(field);
+  }
+  QString MessageText(const QString& window, service::DialogText which) const override {
+    ServiceDialog* d = dialogs_.value(window);
+    if (!d) return ServiceUiStore::MessageText(window, which);
+    return which == service::DialogText::Refusal ? d->UnsupportedText : d->TransferFailedText;
+  }
+  QString ItemText(const QString& control, int index) const override {
+    if (auto* c = qobject_cast<QComboBox*>(find(control))) return c->itemText(index);
+    return ServiceUiStore::ItemText(control, index);
+  }
+
+ private:
+  static QString part(const QString& name) { return name.section(QLatin1Char('.'), 1); }
+  ServiceDialog* dialog(const QString& name) const {
+    return name.contains(QLatin1Char('.')) ? dialogs_.value(name.section(QLatin1Char('.'), 0, 0)) : nullptr;
+  }
+  QObject* find(const QString& name) const {
+    ServiceDialog* d = dialog(name);
+    if (!d) return dialogs_.value(name);
+    return d->findChild<QObject*>(part(name));
+  }
+  QHash<QString, ServiceDialog*> dialogs_;
+};
+
+class DialogsWithEngine : public ServiceFixture {
+ protected:
+  void SetUp() override {
+    for (ServiceDialog* d : std::initializer_list<ServiceDialog*>{
+             &aufstarten, &einlauf, &geraet, &bedienung, &iface, &programme, &komm, &position, &richtung, &zeit,
+             &counter})
+      dui.add(d);
+    startPrinter(Line::Tcp);
+    connect();
+    e = std::make_unique<service::Thread_XCOM>(t, dui);
+    e->Timings = timings;
+  }
+  void TearDown() override {
+    e.reset();
+    ServiceDialog::MachineTypeIndex = nullptr;
+    ServiceDialog::PostJobCode = nullptr;
+    platform::Settings::instance().reset();
+    ServiceFixture::TearDown();
+  }
+  void run(int code) {
+    sim.clearLog();
+    messages.clear();
+    e->RunJob(code);
+  }
+  // The commands between the entry into the configuration state and its end.
+  QList<QByteArray> body() const {
+    QList<QByteArray> l = log();
+    const qsizetype start = l.indexOf("STATUS 0 50 " + word);
+    return start < 0 ? l : l.mid(start + 3);
+  }
+  QByteArray stop() const { return "STATUS 0 60 " + word; }
+
+  ScopedLevel level{10};
+  DialogUi dui;
+  TFormServiceAufstarten aufstarten;
+  TFormServiceEinlauf einlauf;
+  TFormServiceGeraet geraet;
+  TFormServiceBedienung bedienung;
+  TFormServiceInterface iface;
+  TFormServiceProgramme programme;
+  TFormServiceKommunikation komm;
+  TFormServicePosition position;
+  TFormServiceRichtung richtung;
+  TFormServiceZeit zeit;
+  TFormServiceCounter counter;
+  std::unique_ptr<service::Thread_XCOM> e;
+};
+
+TEST_F(DialogsWithEngine, EachDialogSendsExactlyTheConfirmedValue) {
+  struct Case {
+    const char* name;
+    int job;
+    std::function<void()> confirm;  // opens the dialog, chooses, presses OK
+    QList<QByteArray> commands;     // inside the transaction
+  };
+  const Case cases[] = {
+      {"start-up mode read, then changed", 91,
+       [&] {
+         e->ReadStartup();
+         open(aufstarten);
+         ASSERT_GE(aufstarten.List->currentIndex(), 0);
+         aufstarten.List->setCurrentIndex(1 - aufstarten.List->currentIndex());
+         ASSERT_EQ(pressOk(aufstarten), 1);
+       },
+       {}},
+      {"print start item 7", 60,
+       [&] {
+         open(einlauf);
+         einlauf.List->setCurrentIndex(7);
+         ASSERT_EQ(pressOk(einlauf), 1);
+       },
+       {"EINLAUF 9", "KONFIG/M 0", "STATUS 0 60 "}},
+      {"operator menu on a Vizoza 1S1K", 70001,
+       [&] {
+         ServiceDialog::MachineTypeIndex = [] { return 7; };
+         bedienung.SetTag(0);
+         open(bedienung);
+         bedienung.RadioButton(8)->setChecked(true);
+         ASSERT_EQ(pressOk(bedienung), 1);
+       },
+       {"MMIUNIT.MENU 8", "KONFIG/M 0", "STATUS 0 60 "}},
+      {"program 1 as endurance test", 70003,
+       [&] {
+         ServiceDialog::MachineTypeIndex = [] { return 4; };
+         e->ReadPrograms();
+         open(programme);
+         programme.ComboBox_ProgrammeModus[0]->setCurrentIndex(4);
+         const char* values[] = {"1", "10", "200", "1000"};
+         for (int c = 0; c < 4; ++c) programme.Edits[0][c]->setText(QLatin1String(values[c]));
+         ASSERT_EQ(pressOk(programme), 1);
+       },
+       {}},
+      {"direction of head 2", 602,
+       [&] {
+         richtung.SetTag(2);
+         richtung.ComboBox_Druckrichtung->setCurrentIndex(3);
+         open(richtung);
+         ASSERT_EQ(pressOk(richtung), 1);
+       },
+       {"RICHTUNG 2 2 1", "KONFIG/M 0", "RELOAD", "STATUS 0 60 "}},
+      {"position for all heads", 504,
+       [&] {
+         position.PresetFromPage(4, true, 0);
+         open(position);
+         position.Edit_Position->setText(QStringLiteral("250"));
+         position.CheckBox_FuerAlle->setChecked(true);
+         ASSERT_EQ(pressOk(position), 1);
+       },
+       {"HEADPOS 127 250", "KONFIG/M 0", "RELOAD", "STATUS 0 60 "}},
+      {"time stepped by hand", 40,
+       [&] {
+         open(zeit);
+         zeit.CheckBox_ZeitVonPC->click();
+         zeit.Edit_Stunden->setText(QStringLiteral("7"));
+         zeit.Edit_Minuten->setText(QStringLiteral("05"));
+         zeit.Edit_Sekunden->setText(QStringLiteral("9"));
+         ASSERT_EQ(pressOk(zeit), 1);
+       },
+       {"TIME 7:05:9", "STATUS 0 60 "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.edit([](auto& v) { v.state = 60; });
+    c.confirm();
+    if (HasFatalFailure()) return;
+    run(c.job);
+    QList<QByteArray> expected = c.commands;
+    for (QByteArray& line : expected)
+      if (line == "STATUS 0 60 ") line = stop();
+    if (c.job == 91) {
+      expected = {"STARTUP " + QByteArray::number(aufstarten.List->currentIndex()), "KONFIG/M 0", stop()};
+      EXPECT_EQ(pages.get().stored.value("STARTUP"), QByteArray::number(aufstarten.List->currentIndex()));
+    }
+    if (c.job == 70003) {
+      // Only programs the printer reported go back, the first with the new values.
+      const QList<QByteArray> b = body();
+      ASSERT_FALSE(b.isEmpty());
+      EXPECT_EQ(b.first(), "PROG 0 4 1 10 200 1000");
+      EXPECT_TRUE(b.contains("DT 1"));
+      EXPECT_EQ(b.last(), stop());
+      continue;
+    }
+    EXPECT_EQ(body(), expected);
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+  }
+}
+
+TEST_F(DialogsWithEngine, ALaterChangeInTheWindowDoesNotAlterWhatIsSent) {
+  open(geraet);
+  geraet.ComboBox_Typ->setCurrentIndex(5);
+  geraet.ComboBox_DruckkopfAnzahl->setCurrentIndex(3);
+  ASSERT_EQ(pressOk(geraet), 1);
+  // The window is changed after OK, before the engine gets to the job.
+  geraet.ComboBox_Typ->setCurrentIndex(9);
+  run(90);
+  EXPECT_EQ(body(), (QList<QByteArray>{"MASCHINE 2 4", "KONFIG/M 0", "RESET 0"}));
+}
+
+TEST_F(DialogsWithEngine, TheCommunicationDialogShowsThePrintersValuesAndSendsTheTypedOnes) {
+  e->ReadCommunication();
+  EXPECT_EQ(komm.Edit_DruckerNameLAN->text(), QStringLiteral("EIER1"));
+  EXPECT_TRUE(komm.CheckBox_OnLAN->isChecked());
+  open(komm);
+  komm.Edit_DruckerNameLAN->setText(QStringLiteral("EIER-7"));
+  komm.Edit_PortLAN->setText(QStringLiteral(" 4000 "));
+  komm.CheckBox_OnLAN->setChecked(false);
+  ASSERT_EQ(pressOk(komm), 1);
+  run(21);
+  EXPECT_EQ(body(), (QList<QByteArray>{"XCOM 1", "ZEVU 0", "ZEVU.HOSTNAME EIER-7", "ZEVU.PORT 4000", "ZEVU.DHCP 1",
+                                       "KONFIG/M 0", "RESET 0"}));
+}
+
+TEST_F(DialogsWithEngine, ARefusalShowsTheDialogsOwnTextsAndEndsInTheUsualState) {
+  einlauf.UnsupportedText = QStringLiteral("Nicht unterstützt (Sprache)");
+  einlauf.TransferFailedText = QStringLiteral("Nicht übertragen (Sprache)");
+  pages.edit([](auto& v) { v.refuse["EINLAUF"] = "Fehler 5"; });
+  open(einlauf);
+  einlauf.List->setCurrentIndex(2);
+  ASSERT_EQ(pressOk(einlauf), 1);
+  run(60);
+  EXPECT_EQ(body(), (QList<QByteArray>{"EINLAUF 2", stop()}));
+  EXPECT_EQ(boxTexts(), (QStringList{einlauf.UnsupportedText, einlauf.TransferFailedText}));
+  EXPECT_EQ(state.get().state, 60);
+}
+
+TEST_F(DialogsWithEngine, APrinterThatFallsSilentMidTransactionEndsWithTheTransferText) {
+  einlauf.TransferFailedText = QStringLiteral("Nicht übertragen (Sprache)");
+  sim.addFault({"KONFIG/M", printersim::FaultAction::Silence, 1, 1});
+  open(einlauf);
+  einlauf.List->setCurrentIndex(4);
+  ASSERT_EQ(pressOk(einlauf), 1);
+  run(60);
+  const QList<QByteArray> b = body();
+  ASSERT_GE(b.size(), 2);
+  EXPECT_EQ(b.first(), "EINLAUF 6");
+  // The printer is sent back to its printing state.
+  EXPECT_EQ(b.last(), stop());
+  EXPECT_EQ(boxTexts(), QStringList{einlauf.TransferFailedText});
+}
+
+TEST_F(DialogsWithEngine, TheCounterResetGoesOutOnlyWithTheMasterCode) {
+  platform::Settings::instance().setSecret(platform::SettingKey::MasterCode, QStringLiteral("0123456789"));
+  QList<int> posted;
+  ServiceDialog::PostJobCode = [&](int code) { posted << code; };
+  open(counter);
+  counter.PageControl_Zaehler->setCurrentIndex(2);
+  counter.Edit_PasswortKeyDown();
+  counter.Edit_Passwort->setText(QStringLiteral("0123456789"));
+  counter.SpeedButton_ResetStart->click();
+  ASSERT_EQ(posted, QList<int>{51});
+  EXPECT_TRUE(counter.Edit_Passwort->text().isEmpty());
+  run(51);
+  EXPECT_EQ(body(), (QList<QByteArray>{"COUNTER 0 0", "COUNTER.DROP 0 0", stop()}));
+  counter.BitBtn_OKClick();
+}
+
+}  // namespace

@@ -1,0 +1,407 @@
+"""Drives the real program under Xvfb with real X input.
+
+A scenario builds one Session (a context manager) that owns everything it
+starts: the X server, the program, simulated printers. Everything is killed
+when the scenario ends, passed or failed. Waits poll a condition against a
+deadline; nothing sleeps for a fixed time to let something happen.
+
+    with e2e.Session(sys.argv) as s:
+        s.start_app()
+        main = s.wait_window(e2e.MAIN_TITLE)
+        s.key("ctrl+n")
+"""
+
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+MAIN_TITLE = r"^Rivezu50 - Redad AG$"
+DEFAULT_WAIT = 20.0
+
+
+class ScenarioFailed(AssertionError):
+    pass
+
+
+def wait_for(what, condition, timeout=DEFAULT_WAIT, interval=0.05):
+    """Polls condition() until it returns something true; returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise ScenarioFailed("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def wait_for_quiet(condition, timeout):
+    """Like wait_for, but returns False when the time is up."""
+    try:
+        return wait_for("", condition, timeout)
+    except ScenarioFailed:
+        return False
+
+
+def check(ok, message):
+    if not ok:
+        raise ScenarioFailed(message)
+
+
+def snapshot_tree(root):
+    """Path -> bytes of every file below root (to prove nothing changed)."""
+    files = {}
+    for base, _dirs, names in os.walk(root):
+        for n in names:
+            p = os.path.join(base, n)
+            if os.path.islink(p) or not os.path.isfile(p):
+                continue
+            with open(p, "rb") as f:
+                files[os.path.relpath(p, root)] = f.read()
+    return files
+
+
+class _XClientMessage(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+    ]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+class Session:
+    def __init__(self, argv, name=None):
+        """argv: [script, path of rivezu50, path of printer_sim]."""
+        if len(argv) < 3:
+            raise SystemExit("usage: %s RIVEZU50 PRINTER_SIM" % argv[0])
+        self.app_path = os.path.abspath(argv[1])
+        self.sim_path = os.path.abspath(argv[2])
+        self.name = name or os.path.splitext(os.path.basename(argv[0]))[0]
+        self.tmp = tempfile.mkdtemp(prefix="rivezu50-e2e-")
+        self.home = os.path.join(self.tmp, "home")
+        self.display = None
+        self.xvfb = None
+        self.app = None
+        self.app_log = None
+        self.sims = []
+        self._procs = []
+        self._x11 = None
+
+    # --- lifetime -------------------------------------------------------
+    def __enter__(self):
+        self.start_xvfb()
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        if exc is not None:
+            self.screenshot("failure")
+            sys.stderr.write("scenario %s failed: %s\n" % (self.name, exc))
+            if self.app_log and os.path.exists(self.app_log):
+                with open(self.app_log, "r", errors="replace") as f:
+                    sys.stderr.write("--- program output ---\n" + f.read()[-4000:] + "\n")
+            self.dump_windows()
+        # Our own X connection goes first: libX11 ends the process when its
+        # server vanishes under an open connection.
+        if self._x11 is not None:
+            try:
+                self._x11.XCloseDisplay(self._dpy)
+            except Exception:
+                pass
+            self._x11 = None
+        for p in reversed(self._procs):
+            self._kill(p)
+        if os.environ.get("RIVEZU50_E2E_KEEP"):
+            sys.stderr.write("kept %s\n" % self.tmp)
+        else:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+        return False
+
+    @staticmethod
+    def _kill(p):
+        if p.poll() is not None:
+            return
+        # Terminated first, so an X server removes its socket and lock.
+        for stop in (p.terminate, p.kill):
+            try:
+                stop()
+                p.wait(timeout=5)
+                return
+            except Exception:
+                pass
+
+    def _env(self, **extra):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        env.pop("WAYLAND_DISPLAY", None)
+        env.update({k: str(v) for k, v in extra.items()})
+        return env
+
+    def start_xvfb(self):
+        # -displayfd: the server takes a free display number itself (under
+        # its own lock) and writes it to us; no race with other servers.
+        r, w = os.pipe()
+        p = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                              "-dpi", "96"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        self.xvfb = p
+        self._procs.append(p)
+        os.set_blocking(r, False)
+        buf = b""
+
+        def number_written():
+            nonlocal buf
+            if p.poll() is not None:
+                raise ScenarioFailed("Xvfb ended at start with %s" % p.returncode)
+            try:
+                buf += os.read(r, 64)
+            except BlockingIOError:
+                pass
+            return buf.endswith(b"\n")
+        try:
+            wait_for("the X server's display number", number_written)
+        finally:
+            os.close(r)
+        self.display = ":" + buf.decode().strip()
+        wait_for("the X server", lambda: self.run_x(["xdpyinfo"], check_rc=False).returncode == 0)
+
+    def start_app(self, home=None, extra_env=None, args=()):
+        """Starts the program on its own data root (a fresh one by default)."""
+        home = home or self.home
+        self.app_log = os.path.join(self.tmp, "program-%d.log" % len(self._procs))
+        env = self._env(RIVEZU50_HOME=home, QT_QPA_PLATFORM="xcb", LANG="de_DE.UTF-8",
+                        XDG_RUNTIME_DIR=self._runtime_dir())
+        env.update(extra_env or {})
+        log = open(self.app_log, "wb")
+        self.app = subprocess.Popen([self.app_path, *args], env=env, stdout=log, stderr=subprocess.STDOUT,
+                                    cwd=self.tmp)
+        log.close()
+        self._procs.append(self.app)
+        return self.app
+
+    def _runtime_dir(self):
+        d = os.path.join(self.tmp, "runtime")
+        os.makedirs(d, mode=0o700, exist_ok=True)
+        return d
+
+    def wait_app_exit(self, timeout=DEFAULT_WAIT):
+        wait_for("the program to end", lambda: self.app.poll() is not None, timeout)
+        return self.app.returncode
+
+    # --- simulated printer ----------------------------------------------
+    def start_sim(self, tcp=True, args=()):
+        """Starts a simulated printer; returns (process, port or pty path)."""
+        cmd = [self.sim_path] + (["--tcp"] if tcp else []) + list(args)
+        p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self._procs.append(p)
+        line = p.stdout.readline().decode().strip()
+        m = re.match(r"^(PORT|PTY) (.+)$", line)
+        if not m:
+            raise ScenarioFailed("the simulated printer did not start: %r" % line)
+        where = int(m.group(2)) if m.group(1) == "PORT" else m.group(2)
+        self.sims.append(p)
+        return p, where
+
+    # --- X ----------------------------------------------------------------
+    def run_x(self, cmd, check_rc=True):
+        r = subprocess.run(cmd, env=self._env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+        if check_rc and r.returncode != 0:
+            raise ScenarioFailed("%s failed: %s" % (" ".join(cmd), r.stderr.decode(errors="replace")))
+        return r
+
+    def windows(self, name_regex):
+        """Visible top-level windows whose title matches, as ints."""
+        r = self.run_x(["xdotool", "search", "--onlyvisible", "--name", name_regex], check_rc=False)
+        return [int(x) for x in r.stdout.split()]
+
+    def wait_window(self, name_regex, timeout=DEFAULT_WAIT):
+        return wait_for("a window named /%s/" % name_regex, lambda: (self.windows(name_regex) or [None])[0], timeout)
+
+    def wait_new_window(self, before, name_regex=".", timeout=DEFAULT_WAIT):
+        """A visible window that was not among `before` (a list of ids)."""
+        def new():
+            fresh = [w for w in self.windows(name_regex) if w not in before]
+            return fresh[0] if fresh else None
+        return wait_for("a new window named /%s/" % name_regex, new, timeout)
+
+    def wait_no_window(self, name_regex, timeout=DEFAULT_WAIT):
+        wait_for("no window named /%s/" % name_regex, lambda: not self.windows(name_regex), timeout)
+
+    def stacking(self):
+        """Mapped top-level windows from top to bottom: [(id, title)]."""
+        out = self.run_x(["xwininfo", "-root", "-children"]).stdout.decode(errors="replace")
+        result = []
+        for line in out.splitlines():
+            m = re.match(r'^\s+(0x[0-9a-f]+) "(.*)":', line)
+            if not m:
+                continue
+            wid = int(m.group(1), 16)
+            info = self.run_x(["xwininfo", "-id", str(wid)], check_rc=False).stdout.decode(errors="replace")
+            if "IsViewable" in info:
+                result.append((wid, m.group(2)))
+        return result
+
+    def title(self, wid):
+        return self.run_x(["xdotool", "getwindowname", str(wid)]).stdout.decode(errors="replace").strip()
+
+    def prop(self, wid, name):
+        return self.run_x(["xprop", "-id", str(wid), name], check_rc=False).stdout.decode(errors="replace")
+
+    def geometry(self, wid):
+        """(x, y, width, height) of a window on the screen."""
+        out = self.run_x(["xdotool", "getwindowgeometry", "--shell", str(wid)]).stdout.decode()
+        v = dict(line.split("=", 1) for line in out.split())
+        return int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
+
+    def focused(self):
+        r = self.run_x(["xdotool", "getwindowfocus", "-f"], check_rc=False)
+        try:
+            return int(r.stdout.split()[0])
+        except (IndexError, ValueError):
+            return None
+
+    def focus(self, wid):
+        # No window manager: the keyboard goes where the input focus is set.
+        def has_focus():
+            if self.focused() == wid:
+                return True
+            self.run_x(["xdotool", "windowfocus", str(wid)], check_rc=False)
+            return False
+        wait_for("the input focus on window 0x%x" % wid, has_focus, timeout=10, interval=0.1)
+
+    def key(self, combo, window=None):
+        """Presses a combination as a keyboard does: each modifier goes down
+        as its own key press, then the key, then the releases in reverse."""
+        if window is not None:
+            self.focus(window)
+        parts = combo.split("+")
+        mods, last = parts[:-1], parts[-1]
+        cmd = ["xdotool"]
+        for m in mods:
+            cmd += ["keydown", m]
+        cmd += ["key", last]
+        for m in reversed(mods):
+            cmd += ["keyup", m]
+        self.run_x(cmd)
+
+    def press_until(self, combo, window, condition, what, timeout=DEFAULT_WAIT):
+        """Presses the combination again and again until condition() holds:
+        for windows that ignore a key in some of their states (a wizard's
+        page without a cancel button, for example)."""
+        def step():
+            if condition():
+                return True
+            if window in self.windows("."):
+                self.key(combo, window=window)
+            return wait_for_quiet(condition, 0.5)
+        wait_for(what, step, timeout, interval=0)
+
+    def cancel_wizard(self, wizard):
+        """Esc in the printer search wizard until it has gone."""
+        self.press_until("Escape", wizard, lambda: wizard not in self.windows("."), "the search wizard to close")
+
+    def type_text(self, text):
+        self.run_x(["xdotool", "type", "--delay", "20", text])
+
+    def click(self, wid, x, y, button=1):
+        """Clicks at (x, y) inside the window."""
+        self.run_x(["xdotool", "mousemove", "--window", str(wid), str(x), str(y), "click", str(button)])
+
+    def file_dialog_ok(self, dialog):
+        """Clicks the program's file dialog's OK button ("Öffnen"/"Speichern"),
+        which starts its bottom row just right of the "Dateiname:" label."""
+        _x, _y, _w, h = self.geometry(dialog)
+        self.click(dialog, 110, h - 16)
+
+    def close_window(self, wid):
+        """Asks a window to close as a window manager's close button does."""
+        x11 = self._xlib()
+        ev = _XEvent()
+        ev.xclient.type = 33  # ClientMessage
+        ev.xclient.window = wid
+        ev.xclient.message_type = x11.XInternAtom(self._dpy, b"WM_PROTOCOLS", False)
+        ev.xclient.format = 32
+        ev.xclient.data[0] = x11.XInternAtom(self._dpy, b"WM_DELETE_WINDOW", False)
+        ev.xclient.data[1] = 0  # CurrentTime
+        x11.XSendEvent(self._dpy, ctypes.c_ulong(wid), False, 0, ctypes.byref(ev))
+        x11.XFlush(self._dpy)
+
+    def _xlib(self):
+        if self._x11 is None:
+            x11 = ctypes.CDLL("libX11.so.6")
+            x11.XOpenDisplay.restype = ctypes.c_void_p
+            x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            x11.XInternAtom.restype = ctypes.c_ulong
+            x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+            x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+            x11.XFlush.argtypes = [ctypes.c_void_p]
+            x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            self._dpy = x11.XOpenDisplay(self.display.encode())
+            if not self._dpy:
+                raise ScenarioFailed("cannot open display %s" % self.display)
+            self._x11 = x11
+        return self._x11
+
+    def screenshot(self, label):
+        """Saves the screen next to the scenario's files when ImageMagick is there."""
+        if not self.display or not shutil.which("import"):
+            return None
+        out_dir = os.environ.get("RIVEZU50_E2E_SHOTS") or self.tmp
+        path = os.path.join(out_dir, "%s-%s.png" % (self.name, label))
+        try:
+            self.run_x(["import", "-window", "root", path], check_rc=False)
+        except Exception:
+            return None
+        return path
+
+    def dump_windows(self):
+        try:
+            sys.stderr.write("--- windows, top first ---\n")
+            for wid, title in self.stacking():
+                sys.stderr.write("  0x%x %s\n" % (wid, title))
+        except Exception:
+            pass
+
+    # --- files --------------------------------------------------------------
+    def path(self, *parts):
+        return os.path.join(self.home, *parts)
+
+    def wait_file(self, path, timeout=DEFAULT_WAIT, contains=None):
+        def ok():
+            if not os.path.isfile(path):
+                return False
+            if contains is None:
+                return True
+            with open(path, "rb") as f:
+                data = f.read()
+            return contains in data if isinstance(contains, bytes) else contains.encode() in data
+        return wait_for("file %s" % path, ok, timeout)
+
+    def app_output(self):
+        with open(self.app_log, "r", errors="replace") as f:
+            return f.read()
+
+
+def main(scenario):
+    """Runs scenario(argv) and turns its outcome into the exit code ctest reads."""
+    try:
+        scenario(sys.argv)
+    except ScenarioFailed as e:
+        sys.stderr.write("FAILED: %s\n" % e)
+        return 1
+    print("passed")
+    return 0

@@ -1,0 +1,95 @@
+#include "platform/KeyPreview.h"
+#include "platform/ModalStacking.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+// A modal window opened without a parent belongs to the main window: it is
+// transient for it (so a bare X server keeps it above) and a message box
+// appears over the main window, not in the middle of the screen.
+TEST(ModalStacking, ParentlessModalWindowsBelongToTheMainWindow) {
+  QWidget main;
+  main.setGeometry(40, 30, 600, 400);
+  KeepModalWindowsOnTop(&main);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+  QDialog dialog;
+  dialog.setModal(true);
+  dialog.show();
+  ASSERT_NE(dialog.windowHandle(), nullptr);
+  EXPECT_EQ(dialog.windowHandle()->transientParent(), main.windowHandle());
+  dialog.hide();
+
+  QMessageBox box(QMessageBox::Warning, "Titel", "Ein Text");
+  box.setWindowModality(Qt::ApplicationModal);
+  box.show();
+  const QPoint mainCentre = main.frameGeometry().center();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (box.frameGeometry().center() - mainCentre).manhattanLength() <= 2; }, 5000))
+      << "box centre " << box.frameGeometry().center().x() << "," << box.frameGeometry().center().y();
+  EXPECT_EQ(box.windowHandle()->transientParent(), main.windowHandle());
+}
+
+// A modeless window is the operator's to place: it is left alone.
+TEST(ModalStacking, ModelessWindowsAreLeftAlone) {
+  QWidget main;
+  KeepModalWindowsOnTop(&main);
+  main.show();
+  QWidget tool;
+  tool.show();
+  ASSERT_NE(tool.windowHandle(), nullptr);
+  EXPECT_EQ(tool.windowHandle()->transientParent(), nullptr);
+}
+
+// A keyboard sends Ctrl as a press of its own before the letter; the preview
+// must still see Ctrl+N once, and a key the focused control ignores (which
+// travels up to its parents as the same event) still only once.
+TEST(KeyPreview, SeesEachPressOnceAsAKeyboardSendsThem) {
+  QWidget window;
+  auto* edit = new QWidget(&window);
+  edit->setFocusPolicy(Qt::StrongFocus);
+  std::vector<std::pair<int, Qt::KeyboardModifiers>> seen;
+  new KeyPreview(&window, [&](int key, Qt::KeyboardModifiers m) { seen.emplace_back(key, m); });
+  window.show();
+  edit->setFocus();
+
+  struct Step {
+    bool press;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+  };
+  const Step typing[] = {
+      {true, Qt::Key_Control, Qt::ControlModifier}, {true, Qt::Key_N, Qt::ControlModifier},
+      {false, Qt::Key_N, Qt::ControlModifier},      {false, Qt::Key_Control, Qt::NoModifier},
+      {true, Qt::Key_Shift, Qt::ShiftModifier},     {true, Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier},
+      {true, Qt::Key_S, Qt::ShiftModifier | Qt::ControlModifier},
+      {false, Qt::Key_S, Qt::ShiftModifier | Qt::ControlModifier},
+      {true, Qt::Key_S, Qt::ShiftModifier | Qt::ControlModifier},  // held: repeated
+  };
+  // One event at a time, each built where the last one was, as an event
+  // loop delivers them.
+  auto send = [edit](const Step& s) {
+    QKeyEvent e(s.press ? QEvent::KeyPress : QEvent::KeyRelease, s.key, s.mods);
+    QApplication::sendEvent(edit, &e);
+  };
+  for (const Step& s : typing) send(s);
+  // A modifier key's own press does not count itself as held.
+  const std::vector<std::pair<int, Qt::KeyboardModifiers>> want = {
+      {Qt::Key_Control, Qt::NoModifier},
+      {Qt::Key_N, Qt::ControlModifier},
+      {Qt::Key_Shift, Qt::NoModifier},
+      {Qt::Key_Control, Qt::ShiftModifier},
+      {Qt::Key_S, Qt::ShiftModifier | Qt::ControlModifier},
+      {Qt::Key_S, Qt::ShiftModifier | Qt::ControlModifier},
+  };
+  EXPECT_EQ(seen, want);
+}
