@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QButtonGroup>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -249,6 +250,58 @@ TEST_F(Placing, StepSizeMenuAndMoveControlStates) {
   open(0);
   EXPECT_EQ(e()->StepSize, 12);
   EXPECT_TRUE(e()->RadioButton_VerschiebenModus0->isChecked());
+}
+
+TEST_F(Pages, PickingShowsTheFrameOfTheElementsKindOnlyOnTheBearbeitenPage) {
+  // Element 1 is the text; a date and a bitmap are added as elements 2 and 3.
+  e()->SpeedButton_EinfuegenClick();
+  for (auto [item, x] : {std::pair{1, 300}, {2, 420}}) {
+    e()->RadioGroup_EinfuegenItems->button(item)->click();
+    d()->Panel_HintergrundMouseDown(drucktext::mbLeft, x, 60);
+    d()->Image_AbdeckungMouseDown(drucktext::mbLeft, 0, 0);
+  }
+  ASSERT_EQ(d()->GetElementImage(2)->Tag % 100, TFrame_Drucktext::KindDate);
+  ASSERT_EQ(d()->GetElementImage(3)->Tag % 100, TFrame_Drucktext::KindBitmap);
+
+  using E = TFrame_Bearbeiten;
+  struct Case {
+    const char* what;
+    void (E::*page)();
+    int element;
+    QWidget* (*frame)(E&);  // none: no frame shows
+  };
+  const Case cases[] = {
+      {"text", &E::SpeedButton_BearbeitenClick, 1, [](E& x) -> QWidget* { return x.Frame_BearbeitenText; }},
+      {"date", &E::SpeedButton_BearbeitenClick, 2, [](E& x) -> QWidget* { return x.Frame_BearbeitenDatum; }},
+      {"bitmap", &E::SpeedButton_BearbeitenClick, 3, [](E& x) -> QWidget* { return x.Frame_BearbeitenBild; }},
+      {"mouse moving", &E::SpeedButton_VerschiebenClick, 1, nullptr},
+      {"inserting", &E::SpeedButton_EinfuegenClick, 1, nullptr},
+      {"deleting nothing shown", &E::SpeedButton_EntfernenClick, 3, nullptr},
+  };
+  auto shown = [this] {
+    QStringList names;
+    for (QWidget* f : {static_cast<QWidget*>(e()->Frame_BearbeitenText), static_cast<QWidget*>(e()->Frame_BearbeitenDatum),
+                       static_cast<QWidget*>(e()->Frame_BearbeitenBild),
+                       static_cast<QWidget*>(e()->Frame_BearbeitenBarcode)})
+      if (!f->isHidden()) names << f->objectName();
+    return names;
+  };
+  e()->RadioButton_VerschiebenModus0->setChecked(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    (e()->*c.page)();
+    EXPECT_TRUE(shown().isEmpty()) << "a page starts empty";
+    d()->_ObjektXXMouseDown(d()->GetElementImage(c.element), drucktext::mbLeft, 1, 1);
+    e()->ElementMouseDown(drucktext::mbLeft);
+    const QStringList expected = c.frame ? QStringList{c.frame(*e())->objectName()} : QStringList{};
+    EXPECT_EQ(shown(), expected);
+    EXPECT_EQ(m->SpeedButton_Exportieren->isEnabled(), c.frame != nullptr);
+    e()->CoverMouseDown(drucktext::mbLeft);
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_FALSE(m->SpeedButton_Exportieren->isEnabled());
+  }
+  // Deleting took element 3 away.
+  EXPECT_FALSE(d()->GetElementImage(3)->Visible);
 }
 
 TEST_F(Pages, ModeButtonsSetTheDesignerModeAndMarkTheirShape) {
