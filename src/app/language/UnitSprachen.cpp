@@ -1,4 +1,5 @@
 #include "app/language/UnitSprachen.h"
+#include "app/language/TargetsEditor.h"
 #include "app/language/TargetsElementFrames.h"
 #include "app/language/TargetsService.h"
 #include "app/language/TargetsServiceDialogs.h"
@@ -385,6 +386,7 @@ void TForm_Sprachen::buildSections() {
   at("[Rapport]", 2, caption(mainItem("RapportDaten")));
   AddServicePcTargets(table_);
   servicetexts::AddTargets(table_);
+  AddEditorTargets(table_);
 }
 
 int TForm_Sprachen::LoadLanguageFile(const QString& path, int* entries, int* unknown, int* comments, int* empty) {

@@ -251,22 +251,28 @@ TEST_F(MainWindowTest, WheelStepsThroughPrintTextsOnlyOnTheGroupPage) {
 TEST_F(MainWindowTest, ClockShowsDateAndTimeAndRedrawsTheEditorOnlyWhenTheDateChanges) {
   start();
   Form_Main->Timer_Datum->stop();
-  DrucktextStandIn* designer = Form_Main->FrameBearbeiten->Frame_DrucktextBearbeiten;
+  TDrucktextBearbeiten* designer = Form_Main->FrameBearbeiten->Frame_DrucktextBearbeiten;
+  int redraws = 0;
+  const auto repaint = designer->AfterUpdate;
+  designer->AfterUpdate = [&] {
+    ++redraws;
+    if (repaint) repaint();
+  };
   QDateTime now(QDate(2026, 3, 9), QTime(23, 59, 59));
   Form_Main->Now = [&] { return now; };
   // The start-up already ticked once with the real clock; a fresh window
   // state is what matters here, so count from now on.
-  const int before = designer->UpdateCount;
+  const int before = redraws;
   Form_Main->Timer_DatumTimer(nullptr);
   EXPECT_EQ(Form_Main->Panel_LinksUnten->text(), "09.03.2026");
   EXPECT_EQ(Form_Main->Panel_LinksUnten->toolTip(), "23:59:59");
-  const int afterFirst = designer->UpdateCount;
+  const int afterFirst = redraws;
   Form_Main->Timer_DatumTimer(nullptr);
-  EXPECT_EQ(designer->UpdateCount, afterFirst);
+  EXPECT_EQ(redraws, afterFirst);
   now = QDateTime(QDate(2026, 3, 10), QTime(0, 0, 1));
   Form_Main->Timer_DatumTimer(nullptr);
   Form_Main->Timer_DatumTimer(nullptr);
-  EXPECT_EQ(designer->UpdateCount, afterFirst + 1);
+  EXPECT_EQ(redraws, afterFirst + 1);
   EXPECT_LE(afterFirst - before, 1);
 
   // A click with any button swaps date and time at once.
@@ -282,8 +288,10 @@ TEST(ClockTest, FirstTickNeverRedrawsTheEditor) {
   CreateWindows();
   Form_Main->Timer_Datum->stop();
   Form_Main->Now = [] { return QDateTime(QDate(2026, 1, 1), QTime(0, 0)); };
+  int redraws = 0;
+  Form_Main->FrameBearbeiten->Frame_DrucktextBearbeiten->AfterUpdate = [&] { ++redraws; };
   Form_Main->Timer_DatumTimer(nullptr);
-  EXPECT_EQ(Form_Main->FrameBearbeiten->Frame_DrucktextBearbeiten->UpdateCount, 0);
+  EXPECT_EQ(redraws, 0);
   EXPECT_EQ(Form_Main->Panel_LinksUnten->text(), "01.01.2026");
   DestroyWindows();
 }

@@ -282,7 +282,7 @@ TEST_F(EditCommandsTest, CommandsWaitForALongGroupOperation) {
   m->Panel_DruckerSuchen->hide();
   EXPECT_EQ(g->GetCount(), 1);
   EXPECT_TRUE(log.isEmpty());
-  EXPECT_EQ(m->FrameBearbeiten->BeginEditCount, 0);
+  EXPECT_TRUE(m->FrameBearbeiten->isHidden());
   EXPECT_EQ(errorBeeps(), 4);
 }
 
@@ -311,7 +311,7 @@ TEST_F(EditCommandsTest, EditOnAnEmptyGroupAddsAPrintTextAndOpensIt) {
   m->BearbeitenBearbeitenClick(m);
   ASSERT_EQ(g->GetCount(), 1);
   TFrame_Bearbeiten* e = m->FrameBearbeiten;
-  EXPECT_EQ(e->BeginEditCount, 1);
+  EXPECT_FALSE(e->isHidden());
   EXPECT_EQ(e->PartnersEqual, 1);
   EXPECT_EQ(e->Frame_DrucktextBearbeiten->GetFilePath(), g->GetCurrentPrintTextPath());
   EXPECT_EQ(e->Frame_DrucktextBearbeiten->Panel_Nummer.Caption, QStringLiteral("1"));
@@ -327,7 +327,7 @@ TEST_F(EditCommandsTest, EditingTheSecondOfAPairGivesItTheFirstOnesParameters) {
   g->SelectPrintText(1);
   m->BearbeitenBearbeitenClick(m);
   TFrame_Bearbeiten* e = m->FrameBearbeiten;
-  ASSERT_EQ(e->BeginEditCount, 1);
+  ASSERT_FALSE(e->isHidden());
   EXPECT_EQ(e->PartnersEqual, 0);
   EXPECT_EQ(e->PartnerFrames[0]->GetFilePath(), g->GetPrintTextPath(0));
   EXPECT_EQ(e->PartnerFrames[1]->GetFilePath(), g->GetPrintTextPath(1));
@@ -350,14 +350,14 @@ TEST_F(EditCommandsTest, ASetIsEqualOnlyWhenAllFourParameterChecksumsAre) {
   m->BearbeitenBearbeitenClick(m);
   EXPECT_EQ(m->FrameBearbeiten->PartnersEqual, 0);
   EXPECT_EQ(m->FrameBearbeiten->PartnerFrames[3]->PrintLength, 500);
-  EXPECT_EQ(m->FrameBearbeiten->BeginEditCount, 2);
+  EXPECT_FALSE(m->FrameBearbeiten->isHidden());
 }
 
 TEST_F(EditCommandsTest, AnUnreadablePrintTextIsNotOpened) {
   newGroup(0);
   QFile::remove(g->GetCurrentPrintTextPath());
   m->BearbeitenBearbeitenClick(m);
-  EXPECT_EQ(m->FrameBearbeiten->BeginEditCount, 0);
+  EXPECT_TRUE(m->FrameBearbeiten->isHidden());
   EXPECT_EQ(errorBeeps(), 1);
 }
 

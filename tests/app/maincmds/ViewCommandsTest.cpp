@@ -97,21 +97,30 @@ TEST_F(ViewCommandsTest, NormalAndPreviewShowTheMenuCaptionInTheStatusBar) {
 TEST_F(ViewCommandsTest, GridButtonsFormAGroupThatMayBeAllUp) {
   TFrame_Drucktext* designer = m->FrameBearbeiten->Frame_DrucktextBearbeiten;
   ASSERT_TRUE(m->SpeedButton_Raster2->isChecked()) << "0.5 mm is down at start";
-  const int tabChanges = m->FrameBearbeiten->TabChangeCount;
+  // Each click re-applies the editor's page, which sets the designer's mode
+  // for it (insert, on the first page).
+  auto reapplied = [designer] {
+    const bool yes = designer->GetMode() == 20;
+    designer->SetMode(60);
+    return yes;
+  };
+  designer->SetMode(60);
 
   m->SpeedButton_Raster2->click();  // lifts it: free positioning
+  EXPECT_TRUE(reapplied());
   EXPECT_FALSE(m->SpeedButton_Raster2->isChecked());
   EXPECT_EQ(designer->GridX, 1);
   EXPECT_EQ(designer->RasterY, 1);
   m->SpeedButton_Raster3->click();
+  EXPECT_TRUE(reapplied());
   EXPECT_EQ(designer->GridX, 12);
   EXPECT_EQ(designer->GridY, 12);
   EXPECT_EQ(designer->RasterX, 12);
   m->SpeedButton_Raster1->click();
+  EXPECT_TRUE(reapplied());
   EXPECT_EQ(designer->GridX, 3);
   EXPECT_FALSE(m->SpeedButton_Raster3->isChecked());
   EXPECT_TRUE(m->SpeedButton_Raster1->isChecked());
-  EXPECT_EQ(m->FrameBearbeiten->TabChangeCount, tabChanges + 3) << "each click re-applies the editor's tab";
 
   // Opening the editor applies the grid that is down.
   designer->SetRaster(1, 1, 1, 1);

@@ -1,0 +1,90 @@
+"""Editing a print text of a group through the element editor with real
+keys and clicks: Ctrl+E on the group page opens the editor on the current
+text, a click into the print area adds a text element and OK writes the
+text's file; a second edit left with Abbrechen changes no file."""
+
+import glob
+import os
+import re
+import sys
+
+import e2e
+
+# Where the editor page puts its controls in the main window (its left
+# column of page buttons is 112 pixels wide; the designer canvas starts just
+# right of the text number and below the header strip).
+CANVAS = (147, 44)
+
+
+def print_texts(s):
+    return sorted(glob.glob(s.path("TMP", "WORK", "**", "*.[wW]5[67]"), recursive=True))
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def group_files(s):
+    return {p: read(p) for p in glob.glob(s.path("GROUPS", "**", "*"), recursive=True) if os.path.isfile(p)}
+
+
+def pixel(s, wid, x, y):
+    """The colour of one pixel of the window as (r, g, b)."""
+    out = s.run_x(["import", "-window", str(wid), "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-"],
+                  check_rc=False).stdout
+    text = out.decode() if isinstance(out, bytes) else (out or "")
+    m = re.search(r"\((\d+),(\d+),(\d+)", text.split("\n", 1)[-1])
+    return tuple(int(v) for v in m.groups()) if m else None
+
+
+def editor_shown(s, main):
+    """The editor's pages are light where the group page is dark blue-grey."""
+    c = pixel(s, main, 600, 300)
+    return c is not None and min(c) > 200
+
+
+def edit_and_close(s, main, canvas_offset, button):
+    """Ctrl+E, a text element placed by two clicks, then OK or Abbrechen."""
+    s.key("ctrl+e", window=main)
+    e2e.wait_for("the editor page", lambda: editor_shown(s, main))
+    x, y = CANVAS[0] + canvas_offset[0], CANVAS[1] + canvas_offset[1]
+    s.click(main, x, y)  # adds the element, carried by the mouse
+    s.click(main, x, y)  # sets it down
+    s.screenshot("editor-" + button)
+    _x, _y, w, h = s.geometry(main)
+    s.click(main, w - 175 if button == "OK" else w - 68, h - 58)
+    e2e.wait_for("the group page again", lambda: not editor_shown(s, main))
+
+
+def scenario(argv):
+    with e2e.Session(argv) as s:
+        s.start_app()
+        main = s.wait_window(e2e.MAIN_TITLE)
+        s.cancel_wizard(s.wait_window(r"^Assistent"))
+        s.click(main, 55, 73)  # "Daten"
+        s.key("ctrl+n", window=main)
+        neu = s.wait_window(r"^Neu")
+        s.key("Return", window=neu)
+        s.wait_no_window(r"^Neu")
+        text = e2e.wait_for("the group's print text", lambda: print_texts(s))[0]
+        original = read(text)
+
+        edit_and_close(s, main, (300, 60), "OK")
+        e2e.wait_for("the edited print text written", lambda: read(text) != original)
+        edited = read(text)
+        e2e.check(b"[Text Objekt]" in edited, "the new text element is not in the print text")
+
+        # Abbrechen: nothing on disk changes, and the next edit starts from
+        # the text as written, without the dropped element.
+        on_disk = (group_files(s), read(text))
+        edit_and_close(s, main, (400, 60), "Abbrechen")
+        e2e.check((group_files(s), read(text)) == on_disk, "Abbrechen changed a file")
+        edit_and_close(s, main, (200, 60), "OK")
+        e2e.wait_for("the third edit written", lambda: read(text) != edited)
+        count = read(text).count(b"[Text Objekt]")
+        e2e.check(count == 2, "the print text holds %d added text elements, not 2" % count)
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))
