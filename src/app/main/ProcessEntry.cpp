@@ -6,6 +6,7 @@
 #include "app/main/UnitMain.h"
 #include "app/printers/UnitFrameDrucker.h"
 #include "app/main/UnitMessage.h"
+#include "app/service/ServiceLaunchers.h"
 #include "platform/MessageService.h"
 #include "platform/ModalStacking.h"
 #include "platform/TerminationSignals.h"
@@ -152,6 +153,7 @@ void CreateWindows() {
     create(FormServiceModusRivezu50, "FormServiceModusRivezu50");
     create(FormInfo, "FormInfo");
     create(Form_Font, "Form_Font");
+    InstallServiceLaunchers(Form_Main->FrameService);
   } catch (...) {
     DestroyWindows();
     throw;

@@ -27,6 +27,12 @@ class QVBoxLayout;
 
 class ServiceDialog : public QDialog {
   Q_OBJECT
+  // The texts the engine shows, readable by name (a language file may have
+  // replaced them).
+  Q_PROPERTY(QString UnsupportedText MEMBER UnsupportedText)
+  Q_PROPERTY(QString TransferFailedText MEMBER TransferFailedText)
+  Q_PROPERTY(QString BaseCaption MEMBER BaseCaption)
+
  public:
   enum class Kind { Setting, Information };
   enum class Texts { None, TransferFailed, Both };
@@ -85,8 +91,9 @@ class ServiceDialog : public QDialog {
   // service page's Edit_GeraetTyp tag unless a test replaces it.
   static inline std::function<int()> MachineTypeIndex;
   static int CurrentMachineTypeIndex();
-  // Posts a service job code to the engine (set by the service page).
-  static inline std::function<void(int code)> PostJobCode;
+  // Posts a service job code to the engine for a window that posts its own
+  // job, with that window's snapshot (set by the service page).
+  static inline std::function<void(ServiceDialog* from, int code)> PostJobCode;
 
   QString UnsupportedText;
   QString TransferFailedText;

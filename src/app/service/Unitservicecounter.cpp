@@ -130,5 +130,5 @@ void TFormServiceCounter::SpeedButton_ResetStartClick() {
   QHash<QString, QString> values;
   values.insert(QStringLiteral("Edit_Passwort"), code);
   setSnapshot(values);
-  if (PostJobCode) PostJobCode(kResetJob);
+  if (PostJobCode) PostJobCode(this, kResetJob);
 }

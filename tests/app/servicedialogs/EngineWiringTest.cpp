@@ -289,7 +289,7 @@ TEST_F(DialogsWithEngine, APrinterThatFallsSilentMidTransactionEndsWithTheTransf
 TEST_F(DialogsWithEngine, TheCounterResetGoesOutOnlyWithTheMasterCode) {
   platform::Settings::instance().setSecret(platform::SettingKey::MasterCode, QStringLiteral("0123456789"));
   QList<int> posted;
-  ServiceDialog::PostJobCode = [&](int code) { posted << code; };
+  ServiceDialog::PostJobCode = [&](ServiceDialog*, int code) { posted << code; };
   open(counter);
   counter.PageControl_Zaehler->setCurrentIndex(2);
   counter.Edit_PasswortKeyDown();

@@ -1,0 +1,258 @@
+#include "app/service/ServiceLaunchers.h"
+
+#include "app/main/ClickLabel.h"
+#include "app/main/StandIns.h"
+#include "app/main/UnitMain.h"
+#include "app/main/UnitMessage.h"
+#include "app/service/ServicePageUi.h"
+#include "app/service/UnitFrameService.h"
+#include "files/TForm_FileDialog.h"
+#include "platform/DataRoot.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// The value field's tag as the launcher hands it on: a field that still
+// reads "?" has its tag set to -1 first.
+int presetTag(TFrame_Service& page, const QString& edit, bool testUnknown = true) {
+  auto* e = page.findChild<QLineEdit*>(edit);
+  if (!e) return -1;
+  if (testUnknown && e->text() == QLatin1String("?")) e->setProperty("Tag", -1);
+  const QVariant tag = e->property("Tag");
+  return tag.isValid() ? tag.toInt() : -1;
+}
+
+void selectIndex(QComboBox* list, int index) { list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1); }
+
+struct Setting {
+  QString control;
+  std::function<ServiceDialog*()> dialog;
+  int code;
+  int head;  // 1..8 for the per-head dialogs, 0 otherwise
+  std::function<void(TFrame_Service&)> preset;
+};
+
+std::vector<Setting> settings() {
+  std::vector<Setting> s = {
+      {QStringLiteral("SpeedButton_GeraetTyp"), [] { return FormServiceGeraet; }, 90, 0,
+       [](TFrame_Service& p) {
+         selectIndex(FormServiceGeraet->ComboBox_Typ, presetTag(p, QStringLiteral("Edit_GeraetTyp")));
+         selectIndex(FormServiceGeraet->ComboBox_DruckkopfAnzahl, presetTag(p, QStringLiteral("Edit_DruckkopfAnzahl")) - 1);
+       }},
+      {QStringLiteral("Label_Zuordnung"), [] { return FormServiceZuordnung; }, 92, 0, nullptr},
+      {QStringLiteral("Label_Aufstarten"), [] { return FormServiceAufstarten; }, 91, 0, nullptr},
+      {QStringLiteral("SpeedButton_EinlauferkennungModus"), [] { return FormServiceEinlauf; }, 60, 0,
+       [](TFrame_Service& p) {
+         selectIndex(FormServiceEinlauf->ComboBox_Modus, presetTag(p, QStringLiteral("Edit_EinlauferkennungModus")));
+       }},
+      {QStringLiteral("Label_Interface"), [] { return FormServiceInterface; }, 60001, 0, nullptr},
+      {QStringLiteral("SpeedButton_DruckgeschwindigkeitTaktquelle"), [] { return FormServiceGeschwindigkeit; }, 100, 0,
+       [](TFrame_Service& p) {
+         FormServiceGeschwindigkeit->PresetFromPage(presetTag(p, QStringLiteral("Edit_DruckgeschwindigkeitTaktquelle")),
+                                                    presetTag(p, QStringLiteral("Edit_DruckgeschwindigkeitIst"), false));
+       }},
+      {QStringLiteral("SpeedButton_DruckqualitaetHorizontal"), [] { return FormServiceDruckqualitaetHorizontal; }, 80, 0,
+       [](TFrame_Service& p) {
+         selectIndex(FormServiceDruckqualitaetHorizontal->ComboBox_HorizontalDPI,
+                     presetTag(p, QStringLiteral("Edit_DruckqualitaetHorizontal")));
+       }},
+      {QStringLiteral("SpeedButton_Bedienteil"), [] { return FormServiceBedienteil; }, 70, 0,
+       [](TFrame_Service& p) {
+         selectIndex(FormServiceBedienteil->ComboBox_Typ, presetTag(p, QStringLiteral("Edit_BedienteilIst")));
+       }},
+      {QStringLiteral("Label_Bedienung"), [] { return FormServiceBedienung; }, 70001, 0, nullptr},
+      {QStringLiteral("Label_Duesenwahl"), [] { return FormServiceDuesenwahl; }, 70002, 0, nullptr},
+      {QStringLiteral("Label_Programme"), [] { return FormServiceProgramme; }, 70003, 0, nullptr},
+      {QStringLiteral("SpeedButton_Zeit"), [] { return FormServiceZeit; }, 40, 0, nullptr},
+      {QStringLiteral("SpeedButton_Datum"), [] { return FormServiceDatum; }, 50, 0, nullptr},
+      {QStringLiteral("SpeedButton_KommunikationViveZuru50"), [] { return FormServiceKommunikation; }, 21, 0, nullptr},
+  };
+  for (int n = 1; n <= 8; ++n) {
+    const QString k = QString::number(n);
+    s.push_back({QStringLiteral("SpeedButton_Eiererkennung%1Druckkopf50").arg(k), [] { return FormServiceEiererkennung; },
+                 700 + n, n, [k](TFrame_Service& p) {
+                   selectIndex(FormServiceEiererkennung->ComboBox_Modus,
+                               presetTag(p, QStringLiteral("Edit_Eiererkennung%1Druckkopf50").arg(k)));
+                 }});
+    s.push_back({QStringLiteral("SpeedButton_Ausrichtung%1Druckkopf50").arg(k), [] { return FormServiceRichtung; },
+                 600 + n, n, [k](TFrame_Service& p) {
+                   selectIndex(FormServiceRichtung->ComboBox_Druckrichtung,
+                               presetTag(p, QStringLiteral("Edit_Ausrichtung%1Druckkopf50").arg(k)));
+                 }});
+    s.push_back({QStringLiteral("SpeedButton_Position%1Druckkopf50").arg(k), [] { return FormServicePosition; }, 500 + n,
+                 n, [k, n](TFrame_Service& p) {
+                   // A position never read opens empty, not at the "unknown" -1 mm.
+                   auto* e = p.findChild<QLineEdit*>(QStringLiteral("Edit_Position%1Druckkopf50").arg(k));
+                   const bool known = e && e->text() != QLatin1String("?") && e->property("Tag").isValid();
+                   FormServicePosition->PresetFromPage(n, known, presetTag(p, e ? e->objectName() : QString()));
+                 }});
+  }
+  return s;
+}
+
+QStringList informationControls() {
+  QStringList c = {QStringLiteral("SpeedButton_DeviceViveZuru50"), QStringLiteral("SpeedButton_DruckqualitaetInfo"),
+                   QStringLiteral("SpeedButton_ZaehlerStand"), QStringLiteral("Label_Backup"),
+                   QStringLiteral("Label_Restore")};
+  for (int n = 1; n <= 8; ++n) c << QStringLiteral("SpeedButton_Device%1RedeRada50").arg(n);
+  return c;
+}
+
+int showModal(QWidget* window) { return Form_Main ? Form_Main->ShowWindowModal(window) : 0; }
+
+}  // namespace
+
+ServiceLaunchers::ServiceLaunchers(TFrame_Service* page) : QObject(page), page_(page) {
+  setObjectName(QStringLiteral("ServiceLaunchers"));
+  for (const QString& name : Controls()) {
+    if (auto* b = page->findChild<QToolButton*>(name)) {
+      connect(b, &QToolButton::clicked, this, [this, name] { Run(name); });
+    } else if (auto* l = page->findChild<ClickLabel*>(name)) {
+      connect(l, &ClickLabel::pressed, this, [this, name, l](Qt::MouseButton button) {
+        if (button == Qt::LeftButton && l->isEnabled()) Run(name);
+      });
+    }
+  }
+}
+
+QStringList ServiceLaunchers::Controls() const {
+  QStringList c;
+  for (const Setting& s : settings()) c << s.control;
+  return c + informationControls();
+}
+
+bool ServiceLaunchers::Run(const QString& control) {
+  return runSetting(control) || runInformation(control);
+}
+
+bool ServiceLaunchers::runSetting(const QString& control) {
+  for (const Setting& s : settings()) {
+    if (s.control != control) continue;
+    ServiceDialog* d = s.dialog();
+    if (!d || page_->RefusedWhileDateUpdate()) return true;
+    if (s.head > 0) d->SetTag(s.head);
+    if (s.preset) s.preset(*page_);
+    if (showModal(d) != ServiceDialog::kResultOk) return true;
+    // The engine writes what was confirmed, whatever the window shows later.
+    page_->Ui().SnapshotDialog(d);
+    page_->PostJob(s.code);
+    return true;
+  }
+  return false;
+}
+
+bool ServiceLaunchers::runInformation(const QString& control) {
+  if (control == QLatin1String("SpeedButton_DeviceViveZuru50")) {
+    showModal(FormServiceViveZuru50);
+    return true;
+  }
+  if (control.startsWith(QLatin1String("SpeedButton_Device")) && control.endsWith(QLatin1String("RedeRada50"))) {
+    const int n = control.mid(18, 1).toInt();
+    if (n < 1 || n > 8 || !FormServiceRedeRada50) return false;
+    page_->PostJob(300 + n);
+    FormServiceRedeRada50->SetTag(n);
+    showModal(FormServiceRedeRada50);
+    page_->PostJob(30);
+    return true;
+  }
+  if (control == QLatin1String("SpeedButton_DruckqualitaetInfo")) {
+    auto* horizontal = page_->findChild<QToolButton*>(QStringLiteral("SpeedButton_DruckqualitaetHorizontal"));
+    if (!horizontal || !horizontal->isEnabled() || !FormServiceDruckqualitaetInfo) return true;
+    // The grid shows the pattern of the engine's last print-quality read.
+    const QStringList patterns = page_->Ui().dropPatterns();
+    if (!patterns.isEmpty()) {
+      const QString last = patterns.last();
+      FormServiceDruckqualitaetInfo->ShowDropPattern(last.section(QLatin1Char('|'), 0, 0), last.section(QLatin1Char('|'), 1));
+    }
+    showModal(FormServiceDruckqualitaetInfo);
+    return true;
+  }
+  if (control == QLatin1String("SpeedButton_ZaehlerStand")) {
+    if (!page_->RefusedWhileDateUpdate()) showModal(FormServiceCounter);
+    return true;
+  }
+  if (control == QLatin1String("Label_Backup") || control == QLatin1String("Label_Restore")) {
+    pickBackupFile(control == QLatin1String("Label_Restore"));
+    return true;
+  }
+  return false;
+}
+
+void ServiceLaunchers::pickBackupFile(bool restore) {
+  if (TFormServiceModusRivezu50::AccessLevel < 10) {
+    ShowAdministratorOnlyMessage();
+    return;
+  }
+  TForm_FileDialog* d = Form_FileDialog;
+  if (!d || !Form_Main) return;
+  using namespace platform::PathIndex;
+  const QString service = Form_Main->PathTable.value(PathService);
+  const QString groups = Form_Main->PathTable.value(PathDataRoot) + QStringLiteral("GROUPS/");
+  const std::pair<QString, QString> places[] = {
+      {QStringLiteral("Rivezu50 (SERVICE)"), service},
+      {QStringLiteral("-"), QString()},
+      {QStringLiteral("Rivezu50 (GROUPS)"), groups},
+      {QStringLiteral("-"), QString()},
+      {QStringLiteral("Eigene Dateien"), QStringLiteral("Eigene Dateien")},
+      {QStringLiteral("Desktop"), QStringLiteral("Desktop")},
+      {QStringLiteral("Arbeitsplatz"), QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")},
+      {QStringLiteral("Netzwerkumgebung"), QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}")},
+      {QString(), QString()},
+  };
+  for (unsigned i = 0; i < std::size(places); ++i) {
+    d->SetHomeEntry(i, places[i].first, places[i].second, places[i].second);
+    d->SetBrowseEntry(i, places[i].first, places[i].second, places[i].second);
+  }
+  d->ClearExtensionList1();
+  d->ClearExtensionList2();
+  d->ClearFilterList();
+  const QString caption = restore ? QStringLiteral("Quelle für das Herstellen der Druckereinstellungen auswählen")
+                                  : QStringLiteral("Ziel für die Sicherung der Druckereinstellungen auswählen");
+  try {
+    d->Setup(caption, QStringLiteral("zsys5"), 96, -1, 0x3FF7F, restore ? 0 : 1,
+             restore ? QString() : QStringLiteral("KONFIG_xxx"), 0);
+  } catch (...) {
+    return;
+  }
+  d->SetClipboardFolder(Form_Main->PathTable.value(PathTmp) +
+                        (restore ? QStringLiteral("PRINTERHERSTELLEN") : QStringLiteral("PRINTERSICHERN")));
+  const int result = Form_Main->ShowFileDialog ? Form_Main->ShowFileDialog() : d->exec();
+  if (result != TForm_FileDialog::kResultOk) return;
+  const QString label = restore ? QStringLiteral("Label_Restore") : QStringLiteral("Label_Backup");
+  page_->Ui().SetText(label + QStringLiteral(".Hint"), d->GetFileName());
+  page_->PostJob(restore ? 94 : 93);
+}
+
+void InstallServiceLaunchers(TFrame_Service* page) {
+  if (!page || page->findChild<ServiceLaunchers*>()) return;
+  new ServiceLaunchers(page);
+  ServicePageUi* ui = &page->Ui();
+  // A window that posts its own job (the counter reset) hands its values
+  // to the engine's store first.
+  ServiceDialog::PostJobCode = [page, ui](ServiceDialog* from, int code) {
+    if (from) {
+      const auto values = from->Snapshot();
+      for (auto it = values.begin(); it != values.end(); ++it)
+        ui->SetInputText(from->objectName() + QLatin1Char('.') + it.key(), it.value());
+    }
+    page->PostJob(code);
+  };
+  // The engine polls a unit window or the counters only while shown, and
+  // fills the communication dialog only while hidden.
+  auto follow = [](ServiceDialog* d, std::atomic<bool>& flag) {
+    if (d) QObject::connect(d, &ServiceDialog::visibilityChanged, d, [&flag](bool visible) { flag.store(visible); });
+  };
+  follow(FormServiceViveZuru50, ui->MainUnitWindowVisible);
+  follow(FormServiceRedeRada50, ui->HeadUnitWindowVisible);
+  follow(FormServiceKommunikation, ui->CommunicationDialogVisible);
+  follow(FormServiceCounter, ui->CounterWindowVisible);
+  if (FormServiceCounter)
+    QObject::connect(FormServiceCounter, &TFormServiceCounter::pageChanged, FormServiceCounter,
+                     [ui](int p) { ui->CounterWindowPage.store(p); });
+}

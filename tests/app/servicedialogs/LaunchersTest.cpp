@@ -1,0 +1,219 @@
+// The service page's launchers in the running program against the simulated
+// printer: a dialog opened from the page shows the printer's value, OK
+// changes exactly that setting inside one configuration transaction, Cancel
+// sends nothing; the information windows make the engine poll them while
+// they are shown.
+#include "DialogSupport.h"
+#include "app/service/ServiceLaunchers.h"
+#include "app/service/page/ServicePageFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QToolButton>
+
+using namespace dialogtest;
+using namespace servicepagetest;
+
+namespace {
+
+class Launchers : public ServicePageFixture {
+ protected:
+  void SetUp() override {
+    startProgram();
+    printerOnSim(1, "Halle 1");
+    openPrinterPart();
+    ASSERT_EQ(s->GetViewMode(), 1);
+    ASSERT_TRUE(apptest::pumpUntil([&] { return value("Edit_GeraetTyp") != "?" && value("Edit_BedienteilIst") != "?"; },
+                                   10000));
+    FormServiceModusRivezu50->ApplyAccessLevel(10);
+    launchers = s->findChild<ServiceLaunchers*>();
+    ASSERT_NE(launchers, nullptr);
+  }
+  void TearDown() override {
+    Form_Main->ShowModal = nullptr;
+    platform::Settings::instance().reset();
+    ServicePageFixture::TearDown();
+  }
+  // The next modal window is handled by `act` (it runs with the window
+  // shown) and left with OK (true) or Cancel.
+  void answer(std::function<void(ServiceDialog*)> act, bool ok) {
+    Form_Main->ShowModal = [this, act, ok](QWidget* w) {
+      auto* d = qobject_cast<ServiceDialog*>(w);
+      if (!d) return 0;
+      shown << d->objectName();
+      open(*d);
+      if (act) act(d);
+      if (!ok) {
+        d->reject();
+        return d->result();
+      }
+      return pressOk(*d);
+    };
+  }
+  bool sent(const QByteArray& line, int ms = 10000) {
+    return apptest::pumpUntil([&] { return sim.commandLog().contains(line); }, ms);
+  }
+  // The commands from `first` on.
+  QList<QByteArray> after(const QByteArray& first, int count) const {
+    const auto l = sim.commandLog();
+    const qsizetype i = l.indexOf(first);
+    return i < 0 ? QList<QByteArray>() : l.mid(i, count);
+  }
+
+  ServiceLaunchers* launchers = nullptr;
+  QStringList shown;
+};
+
+TEST_F(Launchers, EveryPageControlWithALauncherExists) {
+  for (const QString& name : launchers->Controls()) EXPECT_NE(s->findChild<QWidget*>(name), nullptr) << name.toStdString();
+}
+
+TEST_F(Launchers, ADialogShowsThePrintersValueAndOkWritesExactlyTheChoice) {
+  const int typeTag = s->findChild<QLineEdit*>("Edit_BedienteilIst")->property("Tag").toInt();
+  int shownIndex = -2;
+  const int choice = typeTag == 1 ? 2 : 1;
+  answer(
+      [&](ServiceDialog* d) {
+        auto* list = d->findChild<QComboBox*>("ComboBox_Typ");
+        shownIndex = list->currentIndex();
+        list->setCurrentIndex(choice);
+      },
+      true);
+  sim.clearLog();
+  s->findChild<QToolButton*>("SpeedButton_Bedienteil")->click();
+  EXPECT_EQ(shown, QStringList{"FormServiceBedienteil"});
+  EXPECT_EQ(shownIndex, typeTag);
+  const QByteArray command = "MMI " + QByteArray::number(choice);
+  ASSERT_TRUE(sent("RESET 0"));
+  const QByteArray word = platform::Settings::instance().serviceWord().toLatin1();
+  const auto l = sim.commandLog();
+  const qsizetype enter = l.indexOf("STATUS 0 50 " + word);
+  ASSERT_GE(enter, 0);
+  EXPECT_EQ(l.mid(enter + 3, 3), (QList<QByteArray>{command, "KONFIG/M 0", "RESET 0"}));
+  EXPECT_EQ(pages.get().stored.value("MMI"), QByteArray::number(choice));
+}
+
+TEST_F(Launchers, CancelSendsNothing) {
+  answer([](ServiceDialog* d) { d->findChild<QComboBox*>("ComboBox_Modus")->setCurrentIndex(1); }, false);
+  sim.clearLog();
+  QMetaObject::invokeMethod(s->findChild<QLabel*>("Label_Aufstarten"), [&] { launchers->Run("Label_Aufstarten"); });
+  QApplication::processEvents();
+  EXPECT_EQ(shown, QStringList{"FormServiceAufstarten"});
+  // Several poll passes later nothing was written.
+  const int seen = sim.commandLog().count("STARTUP");
+  ASSERT_TRUE(apptest::pumpUntil([&] { return sim.commandLog().count("STARTUP") >= seen + 2; }, 10000));
+  for (const QByteArray& line : sim.commandLog()) EXPECT_FALSE(line.startsWith("STARTUP ")) << line.toStdString();
+}
+
+TEST_F(Launchers, PerHeadDialogsGetTheirHeadAndAllHeadsGoesToHead127) {
+  answer(
+      [](ServiceDialog* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Ausrichtung [3]"));
+        d->findChild<QComboBox*>("ComboBox_Druckrichtung")->setCurrentIndex(3);
+      },
+      true);
+  launchers->Run("SpeedButton_Ausrichtung3Druckkopf50");
+  ASSERT_TRUE(sent("RELOAD"));
+  // The page stays busy until the transaction has ended.
+  ASSERT_TRUE(apptest::pumpUntil([&] { return !s->Ui().busy(); }, 10000));
+  EXPECT_EQ(after("RICHTUNG 3 2 1", 3), (QList<QByteArray>{"RICHTUNG 3 2 1", "KONFIG/M 0", "RELOAD"}));
+
+  answer(
+      [](ServiceDialog* d) {
+        auto* e = d->findChild<QLineEdit*>("Edit_Position");
+        e->setText("250");
+        d->findChild<QCheckBox*>("CheckBox_FuerAlle")->setChecked(true);
+      },
+      true);
+  launchers->Run("SpeedButton_Position4Druckkopf50");
+  ASSERT_TRUE(sent("HEADPOS 127 250"));
+}
+
+TEST_F(Launchers, AnUnreadHeadPositionOpensEmptyAndCannotBeConfirmed) {
+  auto* edit = s->findChild<QLineEdit*>("Edit_Position2Druckkopf50");
+  edit->setText("?");
+  bool okEnabled = true;
+  QString shownText = "x";
+  answer(
+      [&](ServiceDialog* d) {
+        shownText = d->findChild<QLineEdit*>("Edit_Position")->text();
+        okEnabled = d->BitBtn_OK->isEnabled();
+      },
+      false);
+  launchers->Run("SpeedButton_Position2Druckkopf50");
+  EXPECT_TRUE(shownText.isEmpty());
+  EXPECT_FALSE(okEnabled);
+  EXPECT_EQ(edit->property("Tag").toInt(), -1);
+}
+
+TEST_F(Launchers, TheHeadUnitWindowIsPolledWhileShownAndThePageAfterwards) {
+  bool polled = false;
+  Form_Main->ShowModal = [&](QWidget* w) {
+    auto* d = qobject_cast<ServiceDialog*>(w);
+    open(*d);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("RedeRada50 [3]"));
+    sim.clearLog();
+    polled = apptest::pumpUntil([&] { return sim.commandLog().contains("IO 3 H"); }, 10000);
+    d->BitBtn_OKClick();
+    return d->result();
+  };
+  s->NavButtons[TFrame_Service::PageRedeRada50]->click();
+  launchers->Run("SpeedButton_Device3RedeRada50");
+  EXPECT_TRUE(polled);
+  EXPECT_FALSE(s->Ui().HeadUnitWindowVisible.load());
+}
+
+TEST_F(Launchers, TheCounterResetFromItsWindowReachesThePrinterOnlyWithTheMasterCode) {
+  platform::Settings::instance().setSecret(platform::SettingKey::MasterCode, "0123456789");
+  Form_Main->ShowModal = [&](QWidget* w) {
+    auto* c = qobject_cast<TFormServiceCounter*>(w);
+    open(*c);
+    EXPECT_TRUE(s->Ui().CounterWindowVisible.load());
+    c->PageControl_Zaehler->setCurrentIndex(2);
+    c->PageControl_ZaehlerChange(2);
+    c->Edit_PasswortKeyDown();
+    c->Edit_Passwort->setText("0123456789");
+    c->SpeedButton_ResetStart->click();
+    EXPECT_TRUE(sent("COUNTER.DROP 0 0"));
+    c->BitBtn_OKClick();
+    return c->result();
+  };
+  s->NavButtons[TFrame_Service::PageViveZuru50]->click();
+  sim.clearLog();
+  launchers->Run("SpeedButton_ZaehlerStand");
+  EXPECT_EQ(after("COUNTER 0 0", 2), (QList<QByteArray>{"COUNTER 0 0", "COUNTER.DROP 0 0"}));
+}
+
+TEST_F(Launchers, NothingOpensDuringTheDateUpdateAndBackupNeedsTheAdministrator) {
+  {
+    PrinterLockGuard lock(*d);
+    d->Printers[1].StateCode = 20;
+  }
+  answer(nullptr, true);
+  recorder.clear();
+  launchers->Run("SpeedButton_GeraetTyp");
+  EXPECT_TRUE(shown.isEmpty());
+  EXPECT_EQ(recorder.boxes().size(), 1u);
+  {
+    PrinterLockGuard lock(*d);
+    d->Printers[1].StateCode = 0;
+  }
+  FormServiceModusRivezu50->ApplyAccessLevel(5);
+  recorder.clear();
+  bool fileDialog = false;
+  Form_Main->ShowFileDialog = [&] {
+    fileDialog = true;
+    return 2;
+  };
+  launchers->Run("Label_Backup");
+  EXPECT_FALSE(fileDialog);
+  EXPECT_EQ(recorder.boxes().size(), 1u);
+  FormServiceModusRivezu50->ApplyAccessLevel(10);
+  launchers->Run("Label_Restore");
+  EXPECT_TRUE(fileDialog);
+  Form_Main->ShowFileDialog = nullptr;
+}
+
+}  // namespace
