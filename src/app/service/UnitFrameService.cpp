@@ -4,6 +4,7 @@
 #include "app/main/StandIns.h"
 #include "app/main/UnitMain.h"
 #include "app/main/UnitMessage.h"
+#include "app/service/PcThreads.h"
 #include "app/service/ServicePageUi.h"
 #include "platform/MessageService.h"
 #include "platform/WindowHelpers.h"
@@ -240,6 +241,17 @@ TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
 }
 
 TFrame_Service::~TFrame_Service() {
+  closing_ = true;
+  engineWatch_.stop();
+  // A backup or restore in progress finishes its files first.
+  for (platform::WorkerThread* t : {static_cast<platform::WorkerThread*>(PcBackupThread),
+                                    static_cast<platform::WorkerThread*>(PcRestoreThread)}) {
+    if (!t) continue;
+    t->WaitFor(-1);
+    delete t;
+  }
+  PcBackupThread = nullptr;
+  PcRestoreThread = nullptr;
   // The engine reaches the page through the adapter: end it first.
   if (Form_Main && Form_Main->FrameDrucker && XcomThread) Form_Main->FrameDrucker->ControlThread(WorkerThreadKind::Xcom, 0);
   XcomThread = nullptr;

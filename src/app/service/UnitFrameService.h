@@ -142,6 +142,9 @@ class TFrame_Service : public QWidget {
   // How the target and source menus open (tests record it).
   std::function<void(QMenu*, const QPoint&)> PopupAt;
   bool BackupRunning() const { return backupRunning_; }
+  // True once the page is being destroyed (its threads then leave the other
+  // windows alone).
+  bool Closing() const { return closing_; }
   bool RestoreRunning() const { return restoreRunning_; }
 
   // ---- widgets
@@ -206,6 +209,7 @@ class TFrame_Service : public QWidget {
   // Notices an engine that ended by itself while the printer part is open.
   QTimer engineWatch_;
   bool pageSelected_ = false;
+  bool closing_ = false;
   bool backupRunning_ = false;
   bool restoreRunning_ = false;
 };

@@ -135,6 +135,7 @@ void Thread_Herstellen::BeginRestore() {
   Source = page_->RestoreSource();
   DataRoot = pathOf(platform::PathIndex::PathDataRoot);
   TmpFolder = pathOf(platform::PathIndex::PathTmp);
+  if (page_->Closing()) return;
   // The idle printer threads read the printer lists and the groups: they
   // rest while the folders are swapped.
   if (Form_Main && Form_Main->FrameDrucker) {
@@ -154,16 +155,15 @@ void Thread_Herstellen::Finish(int result) {
                         result == 1 ? QStringLiteral("Herstellen wurde erfolgreich durchgeführt.")
                                     : QStringLiteral("Herstellen wurde nicht erfolgreich durchgeführt."));
   const bool restart = result == 1 && RestoreSettings;
-  Synchronize([restart] {
+  Synchronize([this, restart] {
     QApplication::restoreOverrideCursor();
     TForm_Main* m = Form_Main;
-    if (!m) return;
+    // While the program closes, its printer page may be gone already.
+    if (!m || !page_ || page_->Closing()) return;
     if (restart) {
       // The whole start-up again takes the restored settings over (and
       // starts the printer search, which brings the idle threads back).
-      m->StartupThread = new Thread_Startup(true);
-      m->StartupThread->SetFreeOnTerminate(true);
-      m->StartupThread->Resume(QThread::LowPriority);
+      m->RunStartupAgain();
     } else if (m->FrameDrucker) {
       if (m->FrameDrucker->ControlThread(WorkerThreadKind::Address, 1) < 0 ||
           m->FrameDrucker->ControlThread(WorkerThreadKind::Status, 1) < 0)
