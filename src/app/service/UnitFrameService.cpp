@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -258,6 +259,35 @@ TFrame_Service::~TFrame_Service() {
 }
 
 ServicePageUi& TFrame_Service::Ui() { return *ui_; }
+
+void TFrame_Service::WatchServiceWindows() {
+  for (QWidget* w : {static_cast<QWidget*>(FormServiceViveZuru50), static_cast<QWidget*>(FormServiceRedeRada50),
+                     static_cast<QWidget*>(FormServiceKommunikation), static_cast<QWidget*>(FormServiceCounter)}) {
+    if (!w || w->property("WatchedByServicePage").toBool()) continue;
+    w->setProperty("WatchedByServicePage", true);
+    w->installEventFilter(this);
+  }
+  if (FormServiceCounter)
+    if (auto* tabs = FormServiceCounter->findChild<QTabWidget*>(QStringLiteral("PageControl_Zaehler")))
+      connect(tabs, &QTabWidget::currentChanged, this, &TFrame_Service::syncWindowFlags, Qt::UniqueConnection);
+  syncWindowFlags();
+}
+
+void TFrame_Service::syncWindowFlags() {
+  auto shown = [](QWidget* w) { return w && w->isVisible(); };
+  ui_->MainUnitWindowVisible = shown(FormServiceViveZuru50);
+  ui_->HeadUnitWindowVisible = shown(FormServiceRedeRada50);
+  ui_->CommunicationDialogVisible = shown(FormServiceKommunikation);
+  ui_->CounterWindowVisible = shown(FormServiceCounter);
+  if (FormServiceCounter)
+    if (auto* tabs = FormServiceCounter->findChild<QTabWidget*>(QStringLiteral("PageControl_Zaehler")))
+      ui_->CounterWindowPage = tabs->currentIndex();
+}
+
+bool TFrame_Service::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show || event->type() == QEvent::Hide) syncWindowFlags();
+  return QWidget::eventFilter(watched, event);
+}
 
 void TFrame_Service::PostJob(int code) {
   if (auto* engine = static_cast<service::Thread_XCOM*>(XcomThread)) engine->JobCode.store(code);
@@ -554,6 +584,7 @@ void TFrame_Service::ShowPrinterPart() {
     return;
   }
   installEngineFactory();
+  WatchServiceWindows();
   if (printers->ControlThread(WorkerThreadKind::Xcom, 1) < 0 || !XcomThread) {
     printers->FatalStartFailure();
     return;

@@ -182,11 +182,19 @@ class TFrame_Service : public QWidget {
   QTimer* Timer_HerzschlagSichern = nullptr;
   QTimer* Timer_HerzschlagHerstellen = nullptr;
 
+  // Keeps the engine's window flags current: which unit, communication and
+  // counter windows are shown, and the counter window's page.
+  void WatchServiceWindows();
+
   // Page indices.
   enum Page { PagePrinter, PageViveZuru50, PageRedeRada50, PageDruckkopf, PageCli, PagePc, PageTools, PageBackup,
               PageRestore };
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void syncWindowFlags();
   void buildNavigation();
   void buildPrinterPages();
   void buildPcPages();

@@ -72,6 +72,22 @@ TEST_F(Adapter, ConfirmedValuesAreKeptAsTheyWereAtOk) {
   EXPECT_EQ(ui.Number("FormServiceTest.ChosenMode"), 4);
 }
 
+TEST_F(Adapter, WindowFlagsFollowTheServiceWindows) {
+  startProgram();
+  s->WatchServiceWindows();
+  ServicePageUi& ui = s->Ui();
+  EXPECT_FALSE(ui.MainUnitWindowVisible.load());
+  FormServiceViveZuru50->show();
+  FormServiceCounter->show();
+  EXPECT_TRUE(ui.MainUnitWindowVisible.load());
+  EXPECT_TRUE(ui.CounterWindowVisible.load());
+  EXPECT_FALSE(ui.HeadUnitWindowVisible.load());
+  FormServiceViveZuru50->hide();
+  FormServiceCounter->hide();
+  EXPECT_FALSE(ui.MainUnitWindowVisible.load());
+  EXPECT_FALSE(ui.CounterWindowVisible.load());
+}
+
 TEST_F(Adapter, BusyOverlayCoversTheWindowUntilItEnds) {
   startProgram();
   ServicePageUi& ui = s->Ui();
