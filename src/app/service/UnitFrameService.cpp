@@ -253,8 +253,8 @@ TFrame_Service::~TFrame_Service() {
   }
   PcBackupThread = nullptr;
   PcRestoreThread = nullptr;
-  // The engine reaches the page through the adapter: end it first.
-  if (Form_Main && Form_Main->FrameDrucker && XcomThread) Form_Main->FrameDrucker->ControlThread(WorkerThreadKind::Xcom, 0);
+  // The engine belongs to the printer page, which ends every printer thread
+  // when it goes (before this page).
   XcomThread = nullptr;
 }
 
@@ -290,11 +290,11 @@ bool TFrame_Service::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFrame_Service::PostJob(int code) {
-  if (auto* engine = static_cast<service::Thread_XCOM*>(XcomThread)) engine->JobCode.store(code);
+  if (auto* engine = static_cast<service::Thread_XCOM*>(XcomThread.data())) engine->JobCode.store(code);
 }
 
 int TFrame_Service::PostedJob() const {
-  auto* engine = static_cast<service::Thread_XCOM*>(XcomThread);
+  auto* engine = static_cast<service::Thread_XCOM*>(XcomThread.data());
   return engine ? engine->JobCode.load() : -1;
 }
 

@@ -5,6 +5,7 @@
 // restore). Only one part is shown at a time.
 #include "app/service/ProgramSettingsFile.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <QStringList>
@@ -24,9 +25,7 @@ class QTimer;
 class QToolButton;
 class QFrame;
 
-namespace platform {
-class WorkerThread;
-}
+#include "platform/WorkerThread.h"
 class ServicePageUi;
 class Thread_Sichern;
 class Thread_Herstellen;
@@ -91,8 +90,9 @@ class TFrame_Service : public QWidget {
   static constexpr int kUnsavedText1 = 19;
   static constexpr int kUnsavedText2 = 20;
 
-  // The running service engine (a Thread_XCOM), null while none runs.
-  platform::WorkerThread* XcomThread = nullptr;
+  // The running service engine (a Thread_XCOM), null while none runs. The
+  // printer page owns and deletes it; the pointer follows.
+  QPointer<platform::WorkerThread> XcomThread;
   // Stores a request code into the running engine's request word (nothing
   // without an engine). The page never waits for the engine.
   void PostJob(int code);

@@ -32,7 +32,7 @@ TEST_F(PrinterPart, SettingsModeOpensThePartFilledFromThePrinterAndOkGivesThePag
   EXPECT_EQ(s->GetViewMode(), -1);
   EXPECT_FALSE(s->isVisible());
   EXPECT_TRUE(d->isVisible());
-  EXPECT_EQ(s->XcomThread, nullptr);
+  EXPECT_TRUE(s->XcomThread.isNull());
   EXPECT_EQ(d->ThreadOf(WorkerThreadKind::Xcom), nullptr);
   EXPECT_NE(d->ThreadOf(WorkerThreadKind::Address), nullptr);
   EXPECT_NE(d->ThreadOf(WorkerThreadKind::Status), nullptr);
@@ -62,6 +62,19 @@ TEST_F(PrinterPart, ClosingWhileThePrinterIsSilentReturnsWithinABound) {
   EXPECT_EQ(s->GetViewMode(), -1);
   EXPECT_TRUE(d->isVisible());
   EXPECT_EQ(d->ThreadOf(WorkerThreadKind::Xcom), nullptr);
+}
+
+TEST_F(PrinterPart, ClosingTheProgramWithThePartOpenEndsTheEngineCleanly) {
+  startProgram();
+  printerOnSim(0, "A");
+  openPrinterPart();
+  ASSERT_TRUE(apptest::pumpUntil([&] { return value("Edit_GeraetTyp") != "?"; }, 10000));
+  QPointer<platform::WorkerThread> engine = s->XcomThread;
+  ASSERT_FALSE(engine.isNull());
+  DestroyWindows();
+  s = nullptr;
+  d = nullptr;
+  EXPECT_TRUE(engine.isNull());
 }
 
 TEST_F(PrinterPart, TitleFallsBackToTheNameThenToTheTextAlone) {
