@@ -518,18 +518,22 @@ void TFrame_Service::buildBottom() {
   SpeedButton_Abbrechen = button(Panel_Unten, QStringLiteral("SpeedButton_Abbrechen"), QStringLiteral("OK"));
   SpeedButton_Sichern = button(Panel_Unten, QStringLiteral("SpeedButton_Sichern"), MessageTexts.value(31));
   SpeedButton_Herstellen = button(Panel_Unten, QStringLiteral("SpeedButton_Herstellen"), MessageTexts.value(31));
+  // Only one of the three shows at a time, centred in the panel.
+  auto* row = new QHBoxLayout(Panel_Unten);
+  row->addStretch();
   for (QToolButton* b : {SpeedButton_Abbrechen, SpeedButton_Sichern, SpeedButton_Herstellen}) {
     b->setFixedSize(82, 50);
-    b->move(0, 10);
+    row->addWidget(b);
   }
+  row->addStretch();
   connect(SpeedButton_Abbrechen, &QToolButton::clicked, this, [this] { SpeedButton_AbbrechenClick(this); });
   connect(SpeedButton_Sichern, &QToolButton::clicked, this, [this] { SpeedButton_SichernClick(this); });
   connect(SpeedButton_Herstellen, &QToolButton::clicked, this, [this] { SpeedButton_HerstellenClick(this); });
 }
 
 void TFrame_Service::centreBottomButtons() {
-  const int left = Panel_Unten->width() / 2 - SpeedButton_Abbrechen->width() / 2;
-  for (QToolButton* b : {SpeedButton_Abbrechen, SpeedButton_Sichern, SpeedButton_Herstellen}) b->move(left, 10);
+  // The panel's layout keeps them centred at every width.
+  Panel_Unten->layout()->activate();
 }
 
 void TFrame_Service::setPartColour(const QColor& c) {
@@ -618,6 +622,8 @@ void TFrame_Service::ShowPrinterPart() {
   const int page = LastPrinterPage >= 1 && LastPrinterPage <= 3 ? LastPrinterPage : PagePrinter;
   SelectPage(page);
   printers->HideFrame();
+  // The printer page gives the strip back to the group caption as it hides.
+  m->Panel_ObenElse->raise();
   show();
   engineWatch_.start();
 }

@@ -20,6 +20,9 @@ TEST_F(PrinterPart, SettingsModeOpensThePartFilledFromThePrinterAndOkGivesThePag
   EXPECT_TRUE(s->isVisible());
   EXPECT_FALSE(d->isVisible());
   EXPECT_EQ(Form_Main->Label_ObenElse->text(), "Einstellen - Halle 3");
+  // The title strip is the one in front.
+  const QObjectList strips = Form_Main->children();
+  EXPECT_GT(strips.indexOf(Form_Main->Panel_ObenElse), strips.indexOf(Form_Main->Panel_ObenTop));
   EXPECT_EQ(s->PostedJob(), 10);
   EXPECT_FALSE(Form_Main->SpeedButton_Gruppen->isEnabled());
   // Every value starts as "?" and fills from the printer.
