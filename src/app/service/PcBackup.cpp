@@ -72,7 +72,19 @@ struct Swap {
   bool done = false;
 };
 
+RenameFunction& renameFunction() {
+  static RenameFunction f;
+  return f;
+}
+
+bool renamePath(const QString& from, const QString& to) {
+  if (renameFunction()) return renameFunction()(from, to);
+  return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
 }  // namespace
+
+void SetRenameFunction(RenameFunction rename) { renameFunction() = std::move(rename); }
 
 const QStringList& Folders() {
   static const QStringList f = {"GROUPS", "BMP", "CONFIG", "SERVICE", "LAYOUT"};
@@ -171,9 +183,7 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const QString&
     s.staged = staged;
   }
   // Swap them in; on a failure put back what was swapped.
-  auto rename = [](const QString& a, const QString& b) {
-    return std::rename(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()) == 0;
-  };
+  auto rename = [](const QString& a, const QString& b) { return renamePath(a, b); };
   for (Swap& s : swaps) {
     const QFileInfo live(s.live);
     s.hadLive = live.exists() || live.isSymLink();

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QDateTime;
 
 namespace pcbackup {
@@ -39,5 +41,10 @@ struct Items {
 // folder; -2 the source cannot be read; -3 not a backup or damaged; -4 the
 // archive cannot be unpacked; -5 staging failed; -6 swapping failed (undone).
 int RestoreBackup(const QString& source, const QString& dataRoot, const QString& tmpFolder, const Items& items);
+
+// The rename of the swap step (tests put a failing one here; null restores
+// the system's rename).
+using RenameFunction = std::function<bool(const QString& from, const QString& to)>;
+void SetRenameFunction(RenameFunction rename);
 
 }  // namespace pcbackup
