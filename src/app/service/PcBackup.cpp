@@ -1,7 +1,5 @@
 #include "app/service/PcBackup.h"
 
-#include "model/UnitZipUnzip.h"
-
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -9,19 +7,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "model/UnitZipUnzip.h"
+
 namespace pcbackup {
 
 namespace {
 
-QString slash(const QString& folder) {
-  return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
+QString slash(const QString& folder) { return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'); }
 
 bool hasFiles(const QString& folder) {
   QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -113,7 +110,8 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
   for (const QString& folder : Folders()) {
     const QString source = slash(dataRoot) + folder;
     if (!hasFiles(source)) continue;
-    if (zip.Zip(source, archive, QString(), TForm_ZipUnzip::ArchivePassword(), first ? 0 : TForm_ZipUnzip::kZipAdd) != 0)
+    if (zip.Zip(source, archive, QString(), TForm_ZipUnzip::ArchivePassword(), first ? 0 : TForm_ZipUnzip::kZipAdd) !=
+        0)
       return -2;
     first = false;
   }
@@ -166,7 +164,8 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const QString&
     for (const QString& name : SettingsFiles()) {
       const QString from = slash(extract) + QStringLiteral("CONFIG/") + name;
       const QFileInfo info(from);
-      if (info.isFile() && !info.isSymLink()) swaps.push_back({root + QStringLiteral("CONFIG/") + name, from, {}, false, false});
+      if (info.isFile() && !info.isSymLink())
+        swaps.push_back({root + QStringLiteral("CONFIG/") + name, from, {}, false, false});
     }
     folder(QStringLiteral("SERVICE"));
   }

@@ -6,7 +6,6 @@
 // before has been checked.
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 class QDateTime;

@@ -1,16 +1,5 @@
 #include "app/service/UnitFrameService.h"
 
-#include "app/main/ClickLabel.h"
-#include "app/main/StandIns.h"
-#include "app/main/UnitMain.h"
-#include "app/main/UnitMessage.h"
-#include "app/service/PcThreads.h"
-#include "app/service/ServicePageUi.h"
-#include "platform/MessageService.h"
-#include "platform/WindowHelpers.h"
-#include "printers/PrinterLink.h"
-#include "service/Thread_XCOM.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +17,17 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "app/main/ClickLabel.h"
+#include "app/main/StandIns.h"
+#include "app/main/UnitMain.h"
+#include "app/main/UnitMessage.h"
+#include "app/service/PcThreads.h"
+#include "app/service/ServicePageUi.h"
+#include "platform/MessageService.h"
+#include "platform/WindowHelpers.h"
+#include "printers/PrinterLink.h"
+#include "service/Thread_XCOM.h"
 
 namespace {
 
@@ -92,21 +92,37 @@ struct PageValues {
 const std::array<PageValues, 4>& printerValues() {
   static const std::array<PageValues, 4> pages = [] {
     std::array<PageValues, 4> p;
-    p[0].edits = {"Edit_GeraetTyp", "Edit_DruckkopfAnzahl", "Edit_EinlauferkennungModus",
-                  "Edit_DruckgeschwindigkeitTaktquelle", "Edit_DruckgeschwindigkeitIst",
-                  "Edit_DruckqualitaetVertikal", "Edit_DruckqualitaetHorizontal", "Edit_BedienteilIst"};
-    p[0].controls = {"SpeedButton_GeraetTyp", "Label_Aufstarten", "Label_Backup", "Label_Restore", "Label_Zuordnung",
-                     "SpeedButton_EinlauferkennungModus", "Label_Interface",
-                     "SpeedButton_DruckgeschwindigkeitTaktquelle", "SpeedButton_DruckqualitaetInfo",
-                     "SpeedButton_DruckqualitaetHorizontal", "SpeedButton_Bedienteil", "Label_Bedienung",
-                     "Label_Duesenwahl", "Label_Programme"};
-    p[1].edits = {"Edit_DeviceViveZuru50", "Edit_FirmwareViveZuru50", "Edit_KommunikationViveZuru50",
-                  "Edit_Zeit", "Edit_Datum", "Edit_ZaehlerStand"};
+    p[0].edits = {"Edit_GeraetTyp",
+                  "Edit_DruckkopfAnzahl",
+                  "Edit_EinlauferkennungModus",
+                  "Edit_DruckgeschwindigkeitTaktquelle",
+                  "Edit_DruckgeschwindigkeitIst",
+                  "Edit_DruckqualitaetVertikal",
+                  "Edit_DruckqualitaetHorizontal",
+                  "Edit_BedienteilIst"};
+    p[0].controls = {"SpeedButton_GeraetTyp",
+                     "Label_Aufstarten",
+                     "Label_Backup",
+                     "Label_Restore",
+                     "Label_Zuordnung",
+                     "SpeedButton_EinlauferkennungModus",
+                     "Label_Interface",
+                     "SpeedButton_DruckgeschwindigkeitTaktquelle",
+                     "SpeedButton_DruckqualitaetInfo",
+                     "SpeedButton_DruckqualitaetHorizontal",
+                     "SpeedButton_Bedienteil",
+                     "Label_Bedienung",
+                     "Label_Duesenwahl",
+                     "Label_Programme"};
+    p[1].edits = {
+        "Edit_DeviceViveZuru50", "Edit_FirmwareViveZuru50", "Edit_KommunikationViveZuru50", "Edit_Zeit", "Edit_Datum",
+        "Edit_ZaehlerStand"};
     p[1].controls = {"SpeedButton_DeviceViveZuru50", "SpeedButton_KommunikationViveZuru50", "SpeedButton_Zeit",
                      "SpeedButton_Datum", "SpeedButton_ZaehlerStand"};
     for (int n = 1; n <= 8; ++n) {
       const QString k = QString::number(n);
-      p[2].edits << "Edit_Device" + k + "RedeRada50" << "Edit_Firmware" + k + "RedeRada50";
+      p[2].edits << "Edit_Device" + k + "RedeRada50"
+                 << "Edit_Firmware" + k + "RedeRada50";
       p[2].controls << "SpeedButton_Device" + k + "RedeRada50";
       for (const char* what : {"Position", "Ausrichtung", "Eiererkennung", "Typ"}) {
         p[3].edits << QStringLiteral("Edit_%1%2Druckkopf50").arg(QLatin1String(what), k);
@@ -245,8 +261,8 @@ TFrame_Service::~TFrame_Service() {
   closing_ = true;
   engineWatch_.stop();
   // A backup or restore in progress finishes its files first.
-  for (platform::WorkerThread* t : {static_cast<platform::WorkerThread*>(PcBackupThread),
-                                    static_cast<platform::WorkerThread*>(PcRestoreThread)}) {
+  for (platform::WorkerThread* t :
+       {static_cast<platform::WorkerThread*>(PcBackupThread), static_cast<platform::WorkerThread*>(PcRestoreThread)}) {
     if (!t) continue;
     t->WaitFor(-1);
     delete t;
@@ -331,7 +347,8 @@ void TFrame_Service::buildNavigation() {
   for (QWidget* bar : {Panel_Top, Panel_TopPC}) bar->setFixedHeight(70);
   auto* top = new QHBoxLayout(Panel_Top);
   auto* topPc = new QHBoxLayout(Panel_TopPC);
-  SpeedButton_RapportPrinter = button(Panel_Top, QStringLiteral("SpeedButton_RapportPrinter"), QStringLiteral("Rapport"));
+  SpeedButton_RapportPrinter =
+      button(Panel_Top, QStringLiteral("SpeedButton_RapportPrinter"), QStringLiteral("Rapport"));
   SpeedButton_RapportPC = button(Panel_TopPC, QStringLiteral("SpeedButton_RapportPC"), QStringLiteral("Rapport"));
   top->addWidget(SpeedButton_RapportPrinter);
   topPc->addWidget(SpeedButton_RapportPC);
@@ -393,7 +410,8 @@ void TFrame_Service::buildPrinterPages() {
   {
     auto* g = groupBox(printer, "GroupBox_Bedienteil", QStringLiteral("Bedienteil"));
     auto* l = new QGridLayout(g);
-    valueRow(l, 0, g, QStringLiteral("Typ:"), QStringLiteral("Edit_BedienteilIst"), QStringLiteral("SpeedButton_Bedienteil"));
+    valueRow(l, 0, g, QStringLiteral("Typ:"), QStringLiteral("Edit_BedienteilIst"),
+             QStringLiteral("SpeedButton_Bedienteil"));
     auto* links = new QHBoxLayout;
     links->addWidget(linkLabel(g, QStringLiteral("Label_Bedienung"), QStringLiteral("Bedienung")));
     links->addWidget(linkLabel(g, QStringLiteral("Label_Duesenwahl"), QStringLiteral("Düsenwahl")));
@@ -404,7 +422,8 @@ void TFrame_Service::buildPrinterPages() {
   {
     auto* g = groupBox(printer, "GroupBox_Geraet", QStringLiteral("Gerät"));
     auto* l = new QGridLayout(g);
-    valueRow(l, 0, g, QStringLiteral("Typ:"), QStringLiteral("Edit_GeraetTyp"), QStringLiteral("SpeedButton_GeraetTyp"));
+    valueRow(l, 0, g, QStringLiteral("Typ:"), QStringLiteral("Edit_GeraetTyp"),
+             QStringLiteral("SpeedButton_GeraetTyp"));
     valueRow(l, 1, g, QStringLiteral("Anzahl Druckköpfe:"), QStringLiteral("Edit_DruckkopfAnzahl"), QString());
     auto* links = new QHBoxLayout;
     links->addWidget(linkLabel(g, QStringLiteral("Label_Zuordnung"), QStringLiteral("Zuordnung")));
@@ -553,8 +572,8 @@ void TFrame_Service::markShape(int page) {
 void TFrame_Service::ShowPcPart() {
   ViewMode = 0;
   if (TForm_Main* m = Form_Main) {
-    for (QLabel* p : std::initializer_list<QLabel*>{m->Panel_Unten1, m->Panel_Unten2, m->Panel_Unten3,
-                                                    m->Panel_Unten4, m->Panel_Unten5}) {
+    for (QLabel* p : std::initializer_list<QLabel*>{m->Panel_Unten1, m->Panel_Unten2, m->Panel_Unten3, m->Panel_Unten4,
+                                                    m->Panel_Unten5}) {
       if (!p) continue;
       p->setFixedHeight(0);
       QPalette pal = p->palette();
@@ -570,8 +589,8 @@ void TFrame_Service::ShowPcPart() {
   centreBottomButtons();
   setPartColour(kGrey);
   SelectPage(PagePc);
-  SpeedButton_Kommunikation->setEnabled(!(Form_Main && Form_Main->FrameDrucker &&
-                                          Form_Main->FrameDrucker->HeartbeatRunning()));
+  SpeedButton_Kommunikation->setEnabled(
+      !(Form_Main && Form_Main->FrameDrucker && Form_Main->FrameDrucker->HeartbeatRunning()));
   show();
 }
 
@@ -608,8 +627,10 @@ void TFrame_Service::ShowPrinterPart() {
     }
   }
   QString title = MessageTexts.value(0);
-  if (!location.trimmed().isEmpty()) title += QStringLiteral(" - ") + location;
-  else if (!name.trimmed().isEmpty()) title += QStringLiteral(" - ") + name;
+  if (!location.trimmed().isEmpty())
+    title += QStringLiteral(" - ") + location;
+  else if (!name.trimmed().isEmpty())
+    title += QStringLiteral(" - ") + name;
   m->Label_ObenElse->setText(title);
   m->Panel_ObenElse->raise();
 
@@ -645,8 +666,10 @@ void TFrame_Service::CloseService() {
     TFrame_Drucker* printers = m->FrameDrucker;
     const int shown = ActivePage();
     LastPrinterPage = shown >= 0 && shown < PageCli ? shown : 0;
-    if (printers->ControlThread(WorkerThreadKind::Xcom, 0) < 0) platform::Beep(platform::BeepKind::Error);
-    else XcomThread = nullptr;
+    if (printers->ControlThread(WorkerThreadKind::Xcom, 0) < 0)
+      platform::Beep(platform::BeepKind::Error);
+    else
+      XcomThread = nullptr;
     // The busy overlay belongs to the engine's transaction.
     ui_->EndBusy();
     if (printers->ControlThread(WorkerThreadKind::Address, 1) < 0 ||
@@ -678,7 +701,8 @@ bool TFrame_Service::RefusedWhileDateUpdate() {
   // The state code, not its name: a language file may give names that are
   // empty or equal.
   if (code != 20) return false;
-  const QString german = QStringLiteral("Der Printer ist mit dem 'Datum Update' beschäftigt.\n\nBitte warten Sie, bis dies beendet ist");
+  const QString german =
+      QStringLiteral("Der Printer ist mit dem 'Datum Update' beschäftigt.\n\nBitte warten Sie, bis dies beendet ist");
   const int entry = TForm_Main::DefaultUiTexts().indexOf(german);
   platform::ShowMessage(platform::MessageKind::Information, entry < 0 ? german : m->UiTexts.value(entry, german));
   return true;
@@ -739,7 +763,7 @@ void TFrame_Service::PageControl_ServiceChange(QObject*) {
 
 void TFrame_Service::UpdateRestoreButton() {
   if (restoreRunning_) return;
-  SpeedButton_Herstellen->setEnabled(CheckBox_HerstellenDaten->isChecked() || CheckBox_HerstellenGrafiken->isChecked() ||
-                                     CheckBox_HerstellenLayout->isChecked() ||
-                                     CheckBox_HerstellenEinstellungen->isChecked());
+  SpeedButton_Herstellen->setEnabled(
+      CheckBox_HerstellenDaten->isChecked() || CheckBox_HerstellenGrafiken->isChecked() ||
+      CheckBox_HerstellenLayout->isChecked() || CheckBox_HerstellenEinstellungen->isChecked());
 }

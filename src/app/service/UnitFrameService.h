@@ -3,18 +3,16 @@
 // engine owns the printer link (pages Printer, ViveZuru50, RedeRada50,
 // Druckkopf, CLI); its PC part serves this PC (software, tools, backup and
 // restore). Only one part is shown at a time.
-#include "app/service/ProgramSettingsFile.h"
-
 #include <QPointer>
-#include <QTimer>
-
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
-
 #include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
+
+#include "app/service/ProgramSettingsFile.h"
 
 class QCheckBox;
 class QLabel;
@@ -187,8 +185,17 @@ class TFrame_Service : public QWidget {
   void WatchServiceWindows();
 
   // Page indices.
-  enum Page { PagePrinter, PageViveZuru50, PageRedeRada50, PageDruckkopf, PageCli, PagePc, PageTools, PageBackup,
-              PageRestore };
+  enum Page {
+    PagePrinter,
+    PageViveZuru50,
+    PageRedeRada50,
+    PageDruckkopf,
+    PageCli,
+    PagePc,
+    PageTools,
+    PageBackup,
+    PageRestore
+  };
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

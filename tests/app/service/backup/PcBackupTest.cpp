@@ -1,18 +1,17 @@
 // The PC backup file and its restore: what goes in, what comes back, and
 // that a failure leaves the live data and older backups as they were.
-#include "app/service/PcBackup.h"
-#include "common/TempDir.h"
-#include "model/UnitZipUnzip.h"
+#include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cstdio>
 #include <map>
 
-#include <gtest/gtest.h>
+#include "app/service/PcBackup.h"
+#include "common/TempDir.h"
+#include "model/UnitZipUnzip.h"
 
 namespace {
 
@@ -55,7 +54,9 @@ class PcBackupTest : public ::testing::Test {
 
   QString root() const { return data.path(); }
   QString tmp() const { return data.path() + "/TMP/"; }
-  void put(const QString& rel, const QByteArray& bytes) { ASSERT_TRUE(testsupport::writeFile(root() + "/" + rel, bytes)); }
+  void put(const QString& rel, const QByteArray& bytes) {
+    ASSERT_TRUE(testsupport::writeFile(root() + "/" + rel, bytes));
+  }
   // Changes every item of the live data.
   void changeEverything() {
     put("GROUPS/Rivezu50/Eier.gw5", "neu");

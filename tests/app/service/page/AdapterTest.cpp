@@ -1,12 +1,12 @@
 // The engine's view of the page: display steps reach the widgets by name,
 // a confirmed dialog's values are kept as they were at OK, and the busy
 // overlay covers the main window.
-#include "ServicePageFixture.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QProgressBar>
+
+#include "ServicePageFixture.h"
 
 using namespace servicepagetest;
 

@@ -1,10 +1,10 @@
 // The printer part of the service page: opened from the printer page's
 // settings mode, filled by the service engine from the simulated printer,
 // its pages posting their poll requests, and closed back to the printer page.
-#include "ServicePageFixture.h"
-
 #include <QElapsedTimer>
 #include <QStackedWidget>
+
+#include "ServicePageFixture.h"
 
 using namespace servicepagetest;
 

@@ -1,12 +1,7 @@
 // The program itself, started on a data root whose settings file names a
 // network printer: it finds and polls that printer with no clicks, and it
 // leaves the settings file as it was.
-#include "PrinterSim.h"
-#include "SimPrinterState.h"
-#include "app/service/ProgramSettingsFile.h"
-#include "common/TempDir.h"
-#include "platform/Settings.h"
-#include "platform/TextList.h"
+#include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -14,7 +9,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <gtest/gtest.h>
+#include "PrinterSim.h"
+#include "SimPrinterState.h"
+#include "app/service/ProgramSettingsFile.h"
+#include "common/TempDir.h"
+#include "platform/Settings.h"
+#include "platform/TextList.h"
 
 namespace {
 
