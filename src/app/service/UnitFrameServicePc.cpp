@@ -319,6 +319,8 @@ void TFrame_Service::ReportLanguageResult(int result, int entries, int unknown, 
     SaveSettingsFile();
     Label_Sprache->setToolTip(path);
     if (Form_Main && Form_Main->FrameAuswahl) Form_Main->FrameAuswahl->SetView(-1, -1, -1, -1);
+    // The last-backup line in the new language.
+    showBackupInfo();
     const QString withCounts =
         unknown == 0 ? caption
                      : caption + QStringLiteral(" [%1-%2=%3]").arg(entries).arg(unknown).arg(entries - unknown);

@@ -173,7 +173,7 @@ TEST_F(PcSections, PcHerstellen) {
 }
 
 TEST_F(PcSections, LanguageButtonLoadsTheChosenFileAndReportsItsCounts) {
-  // Two sections it knows and one it does not; in the new file's own words.
+  // Three sections it knows and one it does not; in the new file's own words.
   QStringList body{"[PC_Rivezu50_Sprache]", "Language", "Loaded.", "a", "b", "c", "d", "e", "f", "g", "h"};
   body << "[Unbekannt]"
        << "x";
@@ -182,6 +182,13 @@ TEST_F(PcSections, LanguageButtonLoadsTheChosenFileAndReportsItsCounts) {
        << "Mode:"
        << "Language:"
        << "Connection:";
+  body << "[PC_Sichern]"
+       << "Target:"
+       << "Choose..."
+       << "Clear list"
+       << "Never backed up."
+       << "Last backup on";
+  for (int k = 6; k <= 16; ++k) body << QStringLiteral("S%1").arg(k);
   const QString path = root.path() + "/LANGUAGE/en.lng";
   ASSERT_TRUE(testsupport::writeFile(path, langtest::build(langtest::fileLines(body))));
   QString caption;
@@ -195,8 +202,10 @@ TEST_F(PcSections, LanguageButtonLoadsTheChosenFileAndReportsItsCounts) {
   EXPECT_EQ(caption, "Sprache");
   ASSERT_EQ(recorder.boxes().size(), 1u);
   EXPECT_EQ(recorder.boxes()[0].text, "Loaded.");
-  // Header, two known sections and the unknown head plus its line: 5 - 2 = 3.
-  EXPECT_EQ(recorder.boxes()[0].caption, "Rivezu50 - Redad AG [5-2=3]");
+  // Header, three known sections and the unknown head plus its line: 6 - 2 = 4.
+  EXPECT_EQ(recorder.boxes()[0].caption, "Rivezu50 - Redad AG [6-2=4]");
+  // The last-backup line speaks the new language at once.
+  EXPECT_EQ(Form_Main->FrameService->Label_SichernInfo->text(), "Never backed up.");
   EXPECT_EQ(Form_Main->FrameService->Label_Sprache->toolTip(), path);
   EXPECT_EQ(Form_Main->FrameService->findChild<QLabel*>("Label_SpracheTitel")->text(), "Language:");
   QStringList ini;
