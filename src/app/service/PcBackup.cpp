@@ -6,7 +6,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
+
+#include <zip.h>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -68,6 +71,23 @@ struct Swap {
   bool hadLive = false;
   bool done = false;
 };
+
+// The unpacked size of an archive, -1 when it cannot be read.
+qint64 unpackedSize(const QString& archive) {
+  int error = 0;
+  zip_t* z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
+  if (!z) return -1;
+  qint64 total = 0;
+  const zip_int64_t n = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < n && total >= 0; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) total = -1;
+    else total += qint64(st.size);
+  }
+  zip_discard(z);
+  return total;
+}
 
 RenameFunction& renameFunction() {
   static RenameFunction f;
@@ -148,7 +168,12 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const QString&
   if (!QFileInfo(source).isFile() || !QFile::copy(source, copy)) return -2;
   TForm_ZipUnzip zip;
   if (zip.UnlockFile(copy, archive) != 0) return -3;
-  if (!QDir().mkpath(extract) || zip.Unzip(archive, extract, TForm_ZipUnzip::ArchivePassword()) != 0) return -4;
+  if (!QDir().mkpath(extract)) return -4;
+  // An archive that would not fit (twice: unpacked, then staged beside the
+  // live data) is refused before it fills the disk.
+  const qint64 size = unpackedSize(archive);
+  if (size < 0 || 2 * size > QStorageInfo(extract).bytesAvailable()) return -4;
+  if (zip.Unzip(archive, extract, TForm_ZipUnzip::ArchivePassword()) != 0) return -4;
 
   // What is taken: whole folders, and the settings files by their bare names.
   std::vector<Swap> swaps;

@@ -38,7 +38,7 @@ struct Items {
 // swaps made so far, so the live data is either all new or all old. An item
 // the backup does not hold leaves its live data alone. 0 done; -1 no work
 // folder; -2 the source cannot be read; -3 not a backup or damaged; -4 the
-// archive cannot be unpacked; -5 staging failed; -6 swapping failed (undone).
+// archive cannot be unpacked (or would not fit on the disk); -5 staging failed; -6 swapping failed (undone).
 int RestoreBackup(const QString& source, const QString& dataRoot, const QString& tmpFolder, const Items& items);
 
 // The rename of the swap step (tests put a failing one here; null restores
