@@ -1,10 +1,10 @@
 #include "app/language/TargetsService.h"
 
+#include <QToolButton>
+
 #include "app/main/StandIns.h"
 #include "app/main/UnitMain.h"
 #include "language/LanguageTargets.h"
-
-#include <QToolButton>
 
 namespace {
 

@@ -257,6 +257,13 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
   }
 }
 
+void TForm_Main::RunStartupAgain() {
+  StartupThread = new Thread_Startup(true);
+  startupGuard_ = StartupThread;
+  StartupThread->SetFreeOnTerminate(true);
+  StartupThread->Resume(QThread::LowPriority);
+}
+
 TForm_Main::~TForm_Main() {
   drucktext::SetWindowTextSource(nullptr);
   qApp->removeEventFilter(this);

@@ -54,6 +54,9 @@ class TForm_Main : public QWidget {
   TFrame_Service* FrameService = nullptr;
   TFrame_Zaehler* FrameZaehler = nullptr;
   Thread_Startup* StartupThread = nullptr;
+  // Runs the whole start-up sequence again (after restored settings); the
+  // window waits for it when it closes, as for the first run.
+  void RunStartupAgain();
 
   static QStringList DefaultUiTexts();
   // The texts of the start refusals.

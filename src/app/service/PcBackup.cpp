@@ -1,27 +1,27 @@
 #include "app/service/PcBackup.h"
 
-#include "model/UnitZipUnzip.h"
-
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
+#include <zip.h>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "model/UnitZipUnzip.h"
+
 namespace pcbackup {
 
 namespace {
 
-QString slash(const QString& folder) {
-  return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
+QString slash(const QString& folder) { return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'); }
 
 bool hasFiles(const QString& folder) {
   QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -72,7 +72,36 @@ struct Swap {
   bool done = false;
 };
 
+// The unpacked size of an archive, -1 when it cannot be read.
+qint64 unpackedSize(const QString& archive) {
+  int error = 0;
+  zip_t* z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
+  if (!z) return -1;
+  qint64 total = 0;
+  const zip_int64_t n = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < n && total >= 0; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) total = -1;
+    else total += qint64(st.size);
+  }
+  zip_discard(z);
+  return total;
+}
+
+RenameFunction& renameFunction() {
+  static RenameFunction f;
+  return f;
+}
+
+bool renamePath(const QString& from, const QString& to) {
+  if (renameFunction()) return renameFunction()(from, to);
+  return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
 }  // namespace
+
+void SetRenameFunction(RenameFunction rename) { renameFunction() = std::move(rename); }
 
 const QStringList& Folders() {
   static const QStringList f = {"GROUPS", "BMP", "CONFIG", "SERVICE", "LAYOUT"};
@@ -101,7 +130,8 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
   for (const QString& folder : Folders()) {
     const QString source = slash(dataRoot) + folder;
     if (!hasFiles(source)) continue;
-    if (zip.Zip(source, archive, QString(), TForm_ZipUnzip::ArchivePassword(), first ? 0 : TForm_ZipUnzip::kZipAdd) != 0)
+    if (zip.Zip(source, archive, QString(), TForm_ZipUnzip::ArchivePassword(), first ? 0 : TForm_ZipUnzip::kZipAdd) !=
+        0)
       return -2;
     first = false;
   }
@@ -138,7 +168,12 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const QString&
   if (!QFileInfo(source).isFile() || !QFile::copy(source, copy)) return -2;
   TForm_ZipUnzip zip;
   if (zip.UnlockFile(copy, archive) != 0) return -3;
-  if (!QDir().mkpath(extract) || zip.Unzip(archive, extract, TForm_ZipUnzip::ArchivePassword()) != 0) return -4;
+  if (!QDir().mkpath(extract)) return -4;
+  // An archive that would not fit (twice: unpacked, then staged beside the
+  // live data) is refused before it fills the disk.
+  const qint64 size = unpackedSize(archive);
+  if (size < 0 || 2 * size > QStorageInfo(extract).bytesAvailable()) return -4;
+  if (zip.Unzip(archive, extract, TForm_ZipUnzip::ArchivePassword()) != 0) return -4;
 
   // What is taken: whole folders, and the settings files by their bare names.
   std::vector<Swap> swaps;
@@ -154,7 +189,8 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const QString&
     for (const QString& name : SettingsFiles()) {
       const QString from = slash(extract) + QStringLiteral("CONFIG/") + name;
       const QFileInfo info(from);
-      if (info.isFile() && !info.isSymLink()) swaps.push_back({root + QStringLiteral("CONFIG/") + name, from, {}, false, false});
+      if (info.isFile() && !info.isSymLink())
+        swaps.push_back({root + QStringLiteral("CONFIG/") + name, from, {}, false, false});
     }
     folder(QStringLiteral("SERVICE"));
   }
@@ -171,9 +207,7 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const QString&
     s.staged = staged;
   }
   // Swap them in; on a failure put back what was swapped.
-  auto rename = [](const QString& a, const QString& b) {
-    return std::rename(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()) == 0;
-  };
+  auto rename = [](const QString& a, const QString& b) { return renamePath(a, b); };
   for (Swap& s : swaps) {
     const QFileInfo live(s.live);
     s.hadLive = live.exists() || live.isSymLink();

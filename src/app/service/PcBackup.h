@@ -6,6 +6,7 @@
 // before has been checked.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QDateTime;
 
@@ -37,7 +38,12 @@ struct Items {
 // swaps made so far, so the live data is either all new or all old. An item
 // the backup does not hold leaves its live data alone. 0 done; -1 no work
 // folder; -2 the source cannot be read; -3 not a backup or damaged; -4 the
-// archive cannot be unpacked; -5 staging failed; -6 swapping failed (undone).
+// archive cannot be unpacked (or would not fit on the disk); -5 staging failed; -6 swapping failed (undone).
 int RestoreBackup(const QString& source, const QString& dataRoot, const QString& tmpFolder, const Items& items);
+
+// The rename of the swap step (tests put a failing one here; null restores
+// the system's rename).
+using RenameFunction = std::function<bool(const QString& from, const QString& to)>;
+void SetRenameFunction(RenameFunction rename);
 
 }  // namespace pcbackup

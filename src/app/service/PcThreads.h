@@ -3,10 +3,10 @@
 // last steps run on the user-interface thread; the final box comes from the
 // thread itself, so the hourglass stays until it is closed. The service page
 // keeps the last thread of each kind and deletes it before starting the next.
-#include "platform/WorkerThread.h"
-
 #include <QPointer>
 #include <QString>
+
+#include "platform/WorkerThread.h"
 
 class TFrame_Service;
 

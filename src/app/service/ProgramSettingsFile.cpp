@@ -58,10 +58,9 @@ Block flagBlock(const QString& key, const std::function<std::uint8_t&(Connection
 }
 
 Block portBlock(const QString& key, struct_LAN ConnectionSettings::*lan) {
-  return {key, 1, [lan](const ProgramSettings& s) { return QStringList{(s.Connection.*lan).Port}; },
-          [lan](const QStringList& v, ProgramSettings& s, ProgramSettingsRead&) {
-            (s.Connection.*lan).Port = v.value(0);
-          }};
+  return {
+      key, 1, [lan](const ProgramSettings& s) { return QStringList{(s.Connection.*lan).Port}; },
+      [lan](const QStringList& v, ProgramSettings& s, ProgramSettingsRead&) { (s.Connection.*lan).Port = v.value(0); }};
 }
 
 const std::vector<Block>& blocks() {
@@ -73,15 +72,18 @@ const std::vector<Block>& blocks() {
                    r.languageSeen = true;
                  }});
     for (int i = 0; i < kCommentCount; ++i)
-      b.push_back({commentKey(CommentKeys()[i]), 1,
-                   [i](const ProgramSettings& s) { return QStringList{s.Comments[i]}; },
-                   [i](const QStringList& v, ProgramSettings& s, ProgramSettingsRead&) { s.Comments[i] = v.value(0); }});
-    b.push_back(flagBlock(flagKey("CheckBox_OnRS232"), [](ConnectionSettings& c) -> std::uint8_t& { return c.ComEnabled; }));
-    b.push_back(flagBlock(flagKey("CheckBox_OnLAN1"), [](ConnectionSettings& c) -> std::uint8_t& { return c.Lan1.Active; }));
+      b.push_back(
+          {commentKey(CommentKeys()[i]), 1, [i](const ProgramSettings& s) { return QStringList{s.Comments[i]}; },
+           [i](const QStringList& v, ProgramSettings& s, ProgramSettingsRead&) { s.Comments[i] = v.value(0); }});
+    b.push_back(
+        flagBlock(flagKey("CheckBox_OnRS232"), [](ConnectionSettings& c) -> std::uint8_t& { return c.ComEnabled; }));
+    b.push_back(
+        flagBlock(flagKey("CheckBox_OnLAN1"), [](ConnectionSettings& c) -> std::uint8_t& { return c.Lan1.Active; }));
     b.push_back(listBlock(namesKey(1), &struct_LAN::Names, &ConnectionSettings::Lan1));
     b.push_back(listBlock(placesKey(1), &struct_LAN::Locations, &ConnectionSettings::Lan1));
     b.push_back(portBlock(portKey(1), &ConnectionSettings::Lan1));
-    b.push_back(flagBlock(flagKey("CheckBox_OnLAN2"), [](ConnectionSettings& c) -> std::uint8_t& { return c.Lan2.Active; }));
+    b.push_back(
+        flagBlock(flagKey("CheckBox_OnLAN2"), [](ConnectionSettings& c) -> std::uint8_t& { return c.Lan2.Active; }));
     b.push_back(listBlock(namesKey(2), &struct_LAN::Names, &ConnectionSettings::Lan2));
     b.push_back(listBlock(placesKey(2), &struct_LAN::Locations, &ConnectionSettings::Lan2));
     b.push_back(portBlock(portKey(2), &ConnectionSettings::Lan2));

@@ -5,12 +5,11 @@
 // naming window, control and property, its value line or lines and an empty
 // line. The reader takes the keys in any order and skips what it does not
 // know, so older files with other layouts are read too.
-#include "printers/Unitservicecomport.h"
-
 #include <QString>
 #include <QStringList>
-
 #include <array>
+
+#include "printers/Unitservicecomport.h"
 
 namespace servicepage {
 

@@ -1,8 +1,5 @@
 #include "app/service/ServicePageUi.h"
 
-#include "app/main/UnitMain.h"
-#include "app/service/UnitFrameService.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +10,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QVariant>
+
+#include "app/main/UnitMain.h"
+#include "app/service/UnitFrameService.h"
 
 namespace {
 
@@ -77,13 +77,20 @@ void ServicePageUi::SetText(const QString& control, const QString& text) {
     w->setToolTip(text);
     return;
   }
-  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
-  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
-  else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
-  else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setPlainText(text);
-  else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
-  else if (auto* c = qobject_cast<QComboBox*>(w)) c->setCurrentText(text);
-  else w->setWindowTitle(text);
+  if (auto* e = qobject_cast<QLineEdit*>(w))
+    e->setText(text);
+  else if (auto* l = qobject_cast<QLabel*>(w))
+    l->setText(text);
+  else if (auto* b = qobject_cast<QAbstractButton*>(w))
+    b->setText(text);
+  else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+    m->setPlainText(text);
+  else if (auto* g = qobject_cast<QGroupBox*>(w))
+    g->setTitle(text);
+  else if (auto* c = qobject_cast<QComboBox*>(w))
+    c->setCurrentText(text);
+  else
+    w->setWindowTitle(text);
 }
 
 void ServicePageUi::SetTag(const QString& control, int tag) {

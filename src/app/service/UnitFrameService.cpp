@@ -1,15 +1,5 @@
 #include "app/service/UnitFrameService.h"
 
-#include "app/main/ClickLabel.h"
-#include "app/main/StandIns.h"
-#include "app/main/UnitMain.h"
-#include "app/main/UnitMessage.h"
-#include "app/service/ServicePageUi.h"
-#include "platform/MessageService.h"
-#include "platform/WindowHelpers.h"
-#include "printers/PrinterLink.h"
-#include "service/Thread_XCOM.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -23,9 +13,21 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "app/main/ClickLabel.h"
+#include "app/main/StandIns.h"
+#include "app/main/UnitMain.h"
+#include "app/main/UnitMessage.h"
+#include "app/service/PcThreads.h"
+#include "app/service/ServicePageUi.h"
+#include "platform/MessageService.h"
+#include "platform/WindowHelpers.h"
+#include "printers/PrinterLink.h"
+#include "service/Thread_XCOM.h"
 
 namespace {
 
@@ -90,21 +92,37 @@ struct PageValues {
 const std::array<PageValues, 4>& printerValues() {
   static const std::array<PageValues, 4> pages = [] {
     std::array<PageValues, 4> p;
-    p[0].edits = {"Edit_GeraetTyp", "Edit_DruckkopfAnzahl", "Edit_EinlauferkennungModus",
-                  "Edit_DruckgeschwindigkeitTaktquelle", "Edit_DruckgeschwindigkeitIst",
-                  "Edit_DruckqualitaetVertikal", "Edit_DruckqualitaetHorizontal", "Edit_BedienteilIst"};
-    p[0].controls = {"SpeedButton_GeraetTyp", "Label_Aufstarten", "Label_Backup", "Label_Restore", "Label_Zuordnung",
-                     "SpeedButton_EinlauferkennungModus", "Label_Interface",
-                     "SpeedButton_DruckgeschwindigkeitTaktquelle", "SpeedButton_DruckqualitaetInfo",
-                     "SpeedButton_DruckqualitaetHorizontal", "SpeedButton_Bedienteil", "Label_Bedienung",
-                     "Label_Duesenwahl", "Label_Programme"};
-    p[1].edits = {"Edit_DeviceViveZuru50", "Edit_FirmwareViveZuru50", "Edit_KommunikationViveZuru50",
-                  "Edit_Zeit", "Edit_Datum", "Edit_ZaehlerStand"};
+    p[0].edits = {"Edit_GeraetTyp",
+                  "Edit_DruckkopfAnzahl",
+                  "Edit_EinlauferkennungModus",
+                  "Edit_DruckgeschwindigkeitTaktquelle",
+                  "Edit_DruckgeschwindigkeitIst",
+                  "Edit_DruckqualitaetVertikal",
+                  "Edit_DruckqualitaetHorizontal",
+                  "Edit_BedienteilIst"};
+    p[0].controls = {"SpeedButton_GeraetTyp",
+                     "Label_Aufstarten",
+                     "Label_Backup",
+                     "Label_Restore",
+                     "Label_Zuordnung",
+                     "SpeedButton_EinlauferkennungModus",
+                     "Label_Interface",
+                     "SpeedButton_DruckgeschwindigkeitTaktquelle",
+                     "SpeedButton_DruckqualitaetInfo",
+                     "SpeedButton_DruckqualitaetHorizontal",
+                     "SpeedButton_Bedienteil",
+                     "Label_Bedienung",
+                     "Label_Duesenwahl",
+                     "Label_Programme"};
+    p[1].edits = {
+        "Edit_DeviceViveZuru50", "Edit_FirmwareViveZuru50", "Edit_KommunikationViveZuru50", "Edit_Zeit", "Edit_Datum",
+        "Edit_ZaehlerStand"};
     p[1].controls = {"SpeedButton_DeviceViveZuru50", "SpeedButton_KommunikationViveZuru50", "SpeedButton_Zeit",
                      "SpeedButton_Datum", "SpeedButton_ZaehlerStand"};
     for (int n = 1; n <= 8; ++n) {
       const QString k = QString::number(n);
-      p[2].edits << "Edit_Device" + k + "RedeRada50" << "Edit_Firmware" + k + "RedeRada50";
+      p[2].edits << "Edit_Device" + k + "RedeRada50"
+                 << "Edit_Firmware" + k + "RedeRada50";
       p[2].controls << "SpeedButton_Device" + k + "RedeRada50";
       for (const char* what : {"Position", "Ausrichtung", "Eiererkennung", "Typ"}) {
         p[3].edits << QStringLiteral("Edit_%1%2Druckkopf50").arg(QLatin1String(what), k);
@@ -240,19 +258,59 @@ TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
 }
 
 TFrame_Service::~TFrame_Service() {
-  // The engine reaches the page through the adapter: end it first.
-  if (Form_Main && Form_Main->FrameDrucker && XcomThread) Form_Main->FrameDrucker->ControlThread(WorkerThreadKind::Xcom, 0);
+  closing_ = true;
+  engineWatch_.stop();
+  // A backup or restore in progress finishes its files first.
+  for (platform::WorkerThread* t :
+       {static_cast<platform::WorkerThread*>(PcBackupThread), static_cast<platform::WorkerThread*>(PcRestoreThread)}) {
+    if (!t) continue;
+    t->WaitFor(-1);
+    delete t;
+  }
+  PcBackupThread = nullptr;
+  PcRestoreThread = nullptr;
+  // The engine belongs to the printer page, which ends every printer thread
+  // when it goes (before this page).
   XcomThread = nullptr;
 }
 
 ServicePageUi& TFrame_Service::Ui() { return *ui_; }
 
+void TFrame_Service::WatchServiceWindows() {
+  for (QWidget* w : {static_cast<QWidget*>(FormServiceViveZuru50), static_cast<QWidget*>(FormServiceRedeRada50),
+                     static_cast<QWidget*>(FormServiceKommunikation), static_cast<QWidget*>(FormServiceCounter)}) {
+    if (!w || w->property("WatchedByServicePage").toBool()) continue;
+    w->setProperty("WatchedByServicePage", true);
+    w->installEventFilter(this);
+  }
+  if (FormServiceCounter)
+    if (auto* tabs = FormServiceCounter->findChild<QTabWidget*>(QStringLiteral("PageControl_Zaehler")))
+      connect(tabs, &QTabWidget::currentChanged, this, &TFrame_Service::syncWindowFlags, Qt::UniqueConnection);
+  syncWindowFlags();
+}
+
+void TFrame_Service::syncWindowFlags() {
+  auto shown = [](QWidget* w) { return w && w->isVisible(); };
+  ui_->MainUnitWindowVisible = shown(FormServiceViveZuru50);
+  ui_->HeadUnitWindowVisible = shown(FormServiceRedeRada50);
+  ui_->CommunicationDialogVisible = shown(FormServiceKommunikation);
+  ui_->CounterWindowVisible = shown(FormServiceCounter);
+  if (FormServiceCounter)
+    if (auto* tabs = FormServiceCounter->findChild<QTabWidget*>(QStringLiteral("PageControl_Zaehler")))
+      ui_->CounterWindowPage = tabs->currentIndex();
+}
+
+bool TFrame_Service::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show || event->type() == QEvent::Hide) syncWindowFlags();
+  return QWidget::eventFilter(watched, event);
+}
+
 void TFrame_Service::PostJob(int code) {
-  if (auto* engine = static_cast<service::Thread_XCOM*>(XcomThread)) engine->JobCode.store(code);
+  if (auto* engine = static_cast<service::Thread_XCOM*>(XcomThread.data())) engine->JobCode.store(code);
 }
 
 int TFrame_Service::PostedJob() const {
-  auto* engine = static_cast<service::Thread_XCOM*>(XcomThread);
+  auto* engine = static_cast<service::Thread_XCOM*>(XcomThread.data());
   return engine ? engine->JobCode.load() : -1;
 }
 
@@ -289,7 +347,8 @@ void TFrame_Service::buildNavigation() {
   for (QWidget* bar : {Panel_Top, Panel_TopPC}) bar->setFixedHeight(70);
   auto* top = new QHBoxLayout(Panel_Top);
   auto* topPc = new QHBoxLayout(Panel_TopPC);
-  SpeedButton_RapportPrinter = button(Panel_Top, QStringLiteral("SpeedButton_RapportPrinter"), QStringLiteral("Rapport"));
+  SpeedButton_RapportPrinter =
+      button(Panel_Top, QStringLiteral("SpeedButton_RapportPrinter"), QStringLiteral("Rapport"));
   SpeedButton_RapportPC = button(Panel_TopPC, QStringLiteral("SpeedButton_RapportPC"), QStringLiteral("Rapport"));
   top->addWidget(SpeedButton_RapportPrinter);
   topPc->addWidget(SpeedButton_RapportPC);
@@ -351,7 +410,8 @@ void TFrame_Service::buildPrinterPages() {
   {
     auto* g = groupBox(printer, "GroupBox_Bedienteil", QStringLiteral("Bedienteil"));
     auto* l = new QGridLayout(g);
-    valueRow(l, 0, g, QStringLiteral("Typ:"), QStringLiteral("Edit_BedienteilIst"), QStringLiteral("SpeedButton_Bedienteil"));
+    valueRow(l, 0, g, QStringLiteral("Typ:"), QStringLiteral("Edit_BedienteilIst"),
+             QStringLiteral("SpeedButton_Bedienteil"));
     auto* links = new QHBoxLayout;
     links->addWidget(linkLabel(g, QStringLiteral("Label_Bedienung"), QStringLiteral("Bedienung")));
     links->addWidget(linkLabel(g, QStringLiteral("Label_Duesenwahl"), QStringLiteral("Düsenwahl")));
@@ -362,7 +422,8 @@ void TFrame_Service::buildPrinterPages() {
   {
     auto* g = groupBox(printer, "GroupBox_Geraet", QStringLiteral("Gerät"));
     auto* l = new QGridLayout(g);
-    valueRow(l, 0, g, QStringLiteral("Typ:"), QStringLiteral("Edit_GeraetTyp"), QStringLiteral("SpeedButton_GeraetTyp"));
+    valueRow(l, 0, g, QStringLiteral("Typ:"), QStringLiteral("Edit_GeraetTyp"),
+             QStringLiteral("SpeedButton_GeraetTyp"));
     valueRow(l, 1, g, QStringLiteral("Anzahl Druckköpfe:"), QStringLiteral("Edit_DruckkopfAnzahl"), QString());
     auto* links = new QHBoxLayout;
     links->addWidget(linkLabel(g, QStringLiteral("Label_Zuordnung"), QStringLiteral("Zuordnung")));
@@ -476,18 +537,22 @@ void TFrame_Service::buildBottom() {
   SpeedButton_Abbrechen = button(Panel_Unten, QStringLiteral("SpeedButton_Abbrechen"), QStringLiteral("OK"));
   SpeedButton_Sichern = button(Panel_Unten, QStringLiteral("SpeedButton_Sichern"), MessageTexts.value(31));
   SpeedButton_Herstellen = button(Panel_Unten, QStringLiteral("SpeedButton_Herstellen"), MessageTexts.value(31));
+  // Only one of the three shows at a time, centred in the panel.
+  auto* row = new QHBoxLayout(Panel_Unten);
+  row->addStretch();
   for (QToolButton* b : {SpeedButton_Abbrechen, SpeedButton_Sichern, SpeedButton_Herstellen}) {
     b->setFixedSize(82, 50);
-    b->move(0, 10);
+    row->addWidget(b);
   }
+  row->addStretch();
   connect(SpeedButton_Abbrechen, &QToolButton::clicked, this, [this] { SpeedButton_AbbrechenClick(this); });
   connect(SpeedButton_Sichern, &QToolButton::clicked, this, [this] { SpeedButton_SichernClick(this); });
   connect(SpeedButton_Herstellen, &QToolButton::clicked, this, [this] { SpeedButton_HerstellenClick(this); });
 }
 
 void TFrame_Service::centreBottomButtons() {
-  const int left = Panel_Unten->width() / 2 - SpeedButton_Abbrechen->width() / 2;
-  for (QToolButton* b : {SpeedButton_Abbrechen, SpeedButton_Sichern, SpeedButton_Herstellen}) b->move(left, 10);
+  // The panel's layout keeps them centred at every width.
+  Panel_Unten->layout()->activate();
 }
 
 void TFrame_Service::setPartColour(const QColor& c) {
@@ -507,8 +572,8 @@ void TFrame_Service::markShape(int page) {
 void TFrame_Service::ShowPcPart() {
   ViewMode = 0;
   if (TForm_Main* m = Form_Main) {
-    for (QLabel* p : std::initializer_list<QLabel*>{m->Panel_Unten1, m->Panel_Unten2, m->Panel_Unten3,
-                                                    m->Panel_Unten4, m->Panel_Unten5}) {
+    for (QLabel* p : std::initializer_list<QLabel*>{m->Panel_Unten1, m->Panel_Unten2, m->Panel_Unten3, m->Panel_Unten4,
+                                                    m->Panel_Unten5}) {
       if (!p) continue;
       p->setFixedHeight(0);
       QPalette pal = p->palette();
@@ -524,8 +589,8 @@ void TFrame_Service::ShowPcPart() {
   centreBottomButtons();
   setPartColour(kGrey);
   SelectPage(PagePc);
-  SpeedButton_Kommunikation->setEnabled(!(Form_Main && Form_Main->FrameDrucker &&
-                                          Form_Main->FrameDrucker->HeartbeatRunning()));
+  SpeedButton_Kommunikation->setEnabled(
+      !(Form_Main && Form_Main->FrameDrucker && Form_Main->FrameDrucker->HeartbeatRunning()));
   show();
 }
 
@@ -542,6 +607,7 @@ void TFrame_Service::ShowPrinterPart() {
     return;
   }
   installEngineFactory();
+  WatchServiceWindows();
   if (printers->ControlThread(WorkerThreadKind::Xcom, 1) < 0 || !XcomThread) {
     printers->FatalStartFailure();
     return;
@@ -561,8 +627,10 @@ void TFrame_Service::ShowPrinterPart() {
     }
   }
   QString title = MessageTexts.value(0);
-  if (!location.trimmed().isEmpty()) title += QStringLiteral(" - ") + location;
-  else if (!name.trimmed().isEmpty()) title += QStringLiteral(" - ") + name;
+  if (!location.trimmed().isEmpty())
+    title += QStringLiteral(" - ") + location;
+  else if (!name.trimmed().isEmpty())
+    title += QStringLiteral(" - ") + name;
   m->Label_ObenElse->setText(title);
   m->Panel_ObenElse->raise();
 
@@ -575,6 +643,8 @@ void TFrame_Service::ShowPrinterPart() {
   const int page = LastPrinterPage >= 1 && LastPrinterPage <= 3 ? LastPrinterPage : PagePrinter;
   SelectPage(page);
   printers->HideFrame();
+  // The printer page gives the strip back to the group caption as it hides.
+  m->Panel_ObenElse->raise();
   show();
   engineWatch_.start();
 }
@@ -596,8 +666,10 @@ void TFrame_Service::CloseService() {
     TFrame_Drucker* printers = m->FrameDrucker;
     const int shown = ActivePage();
     LastPrinterPage = shown >= 0 && shown < PageCli ? shown : 0;
-    if (printers->ControlThread(WorkerThreadKind::Xcom, 0) < 0) platform::Beep(platform::BeepKind::Error);
-    else XcomThread = nullptr;
+    if (printers->ControlThread(WorkerThreadKind::Xcom, 0) < 0)
+      platform::Beep(platform::BeepKind::Error);
+    else
+      XcomThread = nullptr;
     // The busy overlay belongs to the engine's transaction.
     ui_->EndBusy();
     if (printers->ControlThread(WorkerThreadKind::Address, 1) < 0 ||
@@ -629,7 +701,8 @@ bool TFrame_Service::RefusedWhileDateUpdate() {
   // The state code, not its name: a language file may give names that are
   // empty or equal.
   if (code != 20) return false;
-  const QString german = QStringLiteral("Der Printer ist mit dem 'Datum Update' beschäftigt.\n\nBitte warten Sie, bis dies beendet ist");
+  const QString german =
+      QStringLiteral("Der Printer ist mit dem 'Datum Update' beschäftigt.\n\nBitte warten Sie, bis dies beendet ist");
   const int entry = TForm_Main::DefaultUiTexts().indexOf(german);
   platform::ShowMessage(platform::MessageKind::Information, entry < 0 ? german : m->UiTexts.value(entry, german));
   return true;
@@ -690,7 +763,7 @@ void TFrame_Service::PageControl_ServiceChange(QObject*) {
 
 void TFrame_Service::UpdateRestoreButton() {
   if (restoreRunning_) return;
-  SpeedButton_Herstellen->setEnabled(CheckBox_HerstellenDaten->isChecked() || CheckBox_HerstellenGrafiken->isChecked() ||
-                                     CheckBox_HerstellenLayout->isChecked() ||
-                                     CheckBox_HerstellenEinstellungen->isChecked());
+  SpeedButton_Herstellen->setEnabled(
+      CheckBox_HerstellenDaten->isChecked() || CheckBox_HerstellenGrafiken->isChecked() ||
+      CheckBox_HerstellenLayout->isChecked() || CheckBox_HerstellenEinstellungen->isChecked());
 }

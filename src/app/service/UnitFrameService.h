@@ -3,17 +3,16 @@
 // engine owns the printer link (pages Printer, ViveZuru50, RedeRada50,
 // Druckkopf, CLI); its PC part serves this PC (software, tools, backup and
 // restore). Only one part is shown at a time.
-#include "app/service/ProgramSettingsFile.h"
-
-#include <QTimer>
-
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
-
 #include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
+
+#include "app/service/ProgramSettingsFile.h"
 
 class QCheckBox;
 class QLabel;
@@ -24,9 +23,7 @@ class QTimer;
 class QToolButton;
 class QFrame;
 
-namespace platform {
-class WorkerThread;
-}
+#include "platform/WorkerThread.h"
 class ServicePageUi;
 class Thread_Sichern;
 class Thread_Herstellen;
@@ -91,8 +88,9 @@ class TFrame_Service : public QWidget {
   static constexpr int kUnsavedText1 = 19;
   static constexpr int kUnsavedText2 = 20;
 
-  // The running service engine (a Thread_XCOM), null while none runs.
-  platform::WorkerThread* XcomThread = nullptr;
+  // The running service engine (a Thread_XCOM), null while none runs. The
+  // printer page owns and deletes it; the pointer follows.
+  QPointer<platform::WorkerThread> XcomThread;
   // Stores a request code into the running engine's request word (nothing
   // without an engine). The page never waits for the engine.
   void PostJob(int code);
@@ -142,6 +140,9 @@ class TFrame_Service : public QWidget {
   // How the target and source menus open (tests record it).
   std::function<void(QMenu*, const QPoint&)> PopupAt;
   bool BackupRunning() const { return backupRunning_; }
+  // True once the page is being destroyed (its threads then leave the other
+  // windows alone).
+  bool Closing() const { return closing_; }
   bool RestoreRunning() const { return restoreRunning_; }
 
   // ---- widgets
@@ -179,11 +180,28 @@ class TFrame_Service : public QWidget {
   QTimer* Timer_HerzschlagSichern = nullptr;
   QTimer* Timer_HerzschlagHerstellen = nullptr;
 
+  // Keeps the engine's window flags current: which unit, communication and
+  // counter windows are shown, and the counter window's page.
+  void WatchServiceWindows();
+
   // Page indices.
-  enum Page { PagePrinter, PageViveZuru50, PageRedeRada50, PageDruckkopf, PageCli, PagePc, PageTools, PageBackup,
-              PageRestore };
+  enum Page {
+    PagePrinter,
+    PageViveZuru50,
+    PageRedeRada50,
+    PageDruckkopf,
+    PageCli,
+    PagePc,
+    PageTools,
+    PageBackup,
+    PageRestore
+  };
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void syncWindowFlags();
   void buildNavigation();
   void buildPrinterPages();
   void buildPcPages();
@@ -206,6 +224,7 @@ class TFrame_Service : public QWidget {
   // Notices an engine that ended by itself while the printer part is open.
   QTimer engineWatch_;
   bool pageSelected_ = false;
+  bool closing_ = false;
   bool backupRunning_ = false;
   bool restoreRunning_ = false;
 };

@@ -1,15 +1,4 @@
 // The PC part's backup and restore pages with their two worker threads.
-#include "app/service/PcThreads.h"
-#include "app/service/UnitFrameService.h"
-
-#include "app/main/StandIns.h"
-#include "app/main/UnitMain.h"
-#include "app/main/UnitMessage.h"
-#include "app/service/PcBackup.h"
-#include "platform/DataRoot.h"
-#include "platform/MessageService.h"
-#include "platform/TextList.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +9,16 @@
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
+
+#include "app/main/StandIns.h"
+#include "app/main/UnitMain.h"
+#include "app/main/UnitMessage.h"
+#include "app/service/PcBackup.h"
+#include "app/service/PcThreads.h"
+#include "app/service/UnitFrameService.h"
+#include "platform/DataRoot.h"
+#include "platform/MessageService.h"
+#include "platform/TextList.h"
 
 namespace {
 
@@ -59,7 +58,8 @@ void setLineColour(TFrame_Service& page, const QString& word, const QColor& c) {
 
 // ---------------------------------------------------------------- threads
 
-Thread_Sichern::Thread_Sichern(TFrame_Service& page) : platform::WorkerThread(QStringLiteral("Sichern")), page_(&page) {}
+Thread_Sichern::Thread_Sichern(TFrame_Service& page)
+    : platform::WorkerThread(QStringLiteral("Sichern")), page_(&page) {}
 
 void Thread_Sichern::Execute() {
   Synchronize([this] { BeginBackup(); });
@@ -135,6 +135,7 @@ void Thread_Herstellen::BeginRestore() {
   Source = page_->RestoreSource();
   DataRoot = pathOf(platform::PathIndex::PathDataRoot);
   TmpFolder = pathOf(platform::PathIndex::PathTmp);
+  if (page_->Closing()) return;
   // The idle printer threads read the printer lists and the groups: they
   // rest while the folders are swapped.
   if (Form_Main && Form_Main->FrameDrucker) {
@@ -154,16 +155,15 @@ void Thread_Herstellen::Finish(int result) {
                         result == 1 ? QStringLiteral("Herstellen wurde erfolgreich durchgeführt.")
                                     : QStringLiteral("Herstellen wurde nicht erfolgreich durchgeführt."));
   const bool restart = result == 1 && RestoreSettings;
-  Synchronize([restart] {
+  Synchronize([this, restart] {
     QApplication::restoreOverrideCursor();
     TForm_Main* m = Form_Main;
-    if (!m) return;
+    // While the program closes, its printer page may be gone already.
+    if (!m || !page_ || page_->Closing()) return;
     if (restart) {
       // The whole start-up again takes the restored settings over (and
       // starts the printer search, which brings the idle threads back).
-      m->StartupThread = new Thread_Startup(true);
-      m->StartupThread->SetFreeOnTerminate(true);
-      m->StartupThread->Resume(QThread::LowPriority);
+      m->RunStartupAgain();
     } else if (m->FrameDrucker) {
       if (m->FrameDrucker->ControlThread(WorkerThreadKind::Address, 1) < 0 ||
           m->FrameDrucker->ControlThread(WorkerThreadKind::Status, 1) < 0)
@@ -188,9 +188,8 @@ void TFrame_Service::LoadLastBackupInfo() {
 
 void TFrame_Service::SaveLastBackupInfo() {
   const QString folder = pathOf(platform::PathIndex::PathConfig);
-  if (!QDir().mkpath(folder) ||
-      !platform::saveTextList(folder + QStringLiteral("Rivezu50_20.ini"),
-                              {QStringLiteral("V03.00"), LastBackupDate, LastBackupTime}))
+  if (!QDir().mkpath(folder) || !platform::saveTextList(folder + QStringLiteral("Rivezu50_20.ini"),
+                                                        {QStringLiteral("V03.00"), LastBackupDate, LastBackupTime}))
     platform::Beep(platform::BeepKind::Error);
   showBackupInfo();
 }
@@ -252,8 +251,8 @@ void TFrame_Service::ClearRecentBackupFiles() {
 }
 
 int TFrame_Service::CountRecentBackupFiles() const {
-  return int(std::count_if(RecentBackupFiles.begin(), RecentBackupFiles.end(),
-                           [](const QString& e) { return !e.isEmpty(); }));
+  return int(
+      std::count_if(RecentBackupFiles.begin(), RecentBackupFiles.end(), [](const QString& e) { return !e.isEmpty(); }));
 }
 
 void TFrame_Service::SetBackupTarget(const QString& path) {
@@ -283,11 +282,15 @@ void TFrame_Service::openRecentMenu(QMenu* menu, QLabel* line, bool restore) {
     clear->setEnabled(CountRecentBackupFiles() > 0);
   menu->setMinimumWidth(std::max(0, line->width() - 18));
   const QPoint at = line->mapToGlobal(QPoint(0, line->height() - 1));
-  if (PopupAt) PopupAt(menu, at);
-  else menu->popup(at);
+  if (PopupAt)
+    PopupAt(menu, at);
+  else
+    menu->popup(at);
 }
 
-void TFrame_Service::SpeedButton_SichernZiel1Click(QObject*) { openRecentMenu(PopupMenu_Sichern, Label_Sichern, false); }
+void TFrame_Service::SpeedButton_SichernZiel1Click(QObject*) {
+  openRecentMenu(PopupMenu_Sichern, Label_Sichern, false);
+}
 
 void TFrame_Service::SpeedButton_HerstellenQuelle1Click(QObject*) {
   openRecentMenu(PopupMenu_Herstellen, Label_Herstellen, true);
@@ -431,7 +434,8 @@ void TFrame_Service::OnRestoreFinished() {
 void TFrame_Service::HeartbeatTick(bool restore) {
   // The arrow blinks; the button stays off while the run lasts, so that a
   // press cannot start a second run on the same data.
-  if (auto* arrow = findChild<QLabel*>(restore ? QStringLiteral("Image_HerstellenPfeil") : QStringLiteral("Image_SichernPfeil")))
+  if (auto* arrow =
+          findChild<QLabel*>(restore ? QStringLiteral("Image_HerstellenPfeil") : QStringLiteral("Image_SichernPfeil")))
     arrow->setVisible(!arrow->isVisible());
 }
 

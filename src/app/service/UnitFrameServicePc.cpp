@@ -1,15 +1,4 @@
 // The PC part's software and tools pages, and the program settings file.
-#include "app/service/UnitFrameService.h"
-
-#include "app/main/ClickLabel.h"
-#include "app/main/StandIns.h"
-#include "app/main/UnitMain.h"
-#include "app/main/UnitMessage.h"
-#include "app/printers/UnitAssistentDruckersuchen.h"
-#include "platform/DataRoot.h"
-#include "platform/MessageService.h"
-#include "platform/TextList.h"
-
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -22,6 +11,16 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "app/main/ClickLabel.h"
+#include "app/main/StandIns.h"
+#include "app/main/UnitMain.h"
+#include "app/main/UnitMessage.h"
+#include "app/printers/UnitAssistentDruckersuchen.h"
+#include "app/service/UnitFrameService.h"
+#include "platform/DataRoot.h"
+#include "platform/MessageService.h"
+#include "platform/TextList.h"
 
 namespace {
 
@@ -109,12 +108,11 @@ void TFrame_Service::buildPcPages() {
     const char* value;
     const char* button;
   };
-  const Line lines[] = {{"Label_VersionRivezu50Titel", "Version:", "Label_VersionRivezu50", "SpeedButton_Rivezu50"},
-                        {"Label_BedienungsmodusTitel", "Bedienungsmodus:", "Label_Bedienungsmodus",
-                         "SpeedButton_Bedienungsmodus"},
-                        {"Label_SpracheTitel", "Sprache:", "Label_Sprache", "SpeedButton_Sprache"},
-                        {"Label_KommunikationTitel", "Kommunikation:", "Label_Kommunikation",
-                         "SpeedButton_Kommunikation"}};
+  const Line lines[] = {
+      {"Label_VersionRivezu50Titel", "Version:", "Label_VersionRivezu50", "SpeedButton_Rivezu50"},
+      {"Label_BedienungsmodusTitel", "Bedienungsmodus:", "Label_Bedienungsmodus", "SpeedButton_Bedienungsmodus"},
+      {"Label_SpracheTitel", "Sprache:", "Label_Sprache", "SpeedButton_Sprache"},
+      {"Label_KommunikationTitel", "Kommunikation:", "Label_Kommunikation", "SpeedButton_Kommunikation"}};
   int row = 0;
   for (const Line& l : lines) {
     grid->addWidget(titleLabel(pc, QString::fromLatin1(l.title), QString::fromLatin1(l.caption)), row++, 0, 1, 2);
@@ -172,18 +170,21 @@ void TFrame_Service::buildPcPages() {
   // Backup and restore pages.
   for (int restore = 0; restore < 2; ++restore) {
     const QString word = restore ? QStringLiteral("Herstellen") : QStringLiteral("Sichern");
-    auto* page = named<QWidget>(PageControl_Service, restore ? QStringLiteral("TabSheet_Herstellen")
-                                                             : QStringLiteral("TabSheet_Sichern"));
+    auto* page = named<QWidget>(PageControl_Service,
+                                restore ? QStringLiteral("TabSheet_Herstellen") : QStringLiteral("TabSheet_Sichern"));
     auto* v = new QVBoxLayout(page);
-    v->addWidget(titleLabel(page, restore ? QStringLiteral("Label_HerstellenQuelleTitel") : QStringLiteral("Label_SichernZielTitel"),
-                            restore ? QStringLiteral("Quelle:") : QStringLiteral("Ziel:")));
+    v->addWidget(titleLabel(
+        page, restore ? QStringLiteral("Label_HerstellenQuelleTitel") : QStringLiteral("Label_SichernZielTitel"),
+        restore ? QStringLiteral("Quelle:") : QStringLiteral("Ziel:")));
     auto* lineRow = new QHBoxLayout;
     QLabel* line = valueLabel(page, QStringLiteral("Label_") + word);
-    auto* flat = button(page, restore ? QStringLiteral("SpeedButton_HerstellenQuelle2") : QStringLiteral("SpeedButton_SichernZiel2"),
-                        QString());
+    auto* flat = button(
+        page, restore ? QStringLiteral("SpeedButton_HerstellenQuelle2") : QStringLiteral("SpeedButton_SichernZiel2"),
+        QString());
     flat->setAutoRaise(true);
-    auto* small = button(page, restore ? QStringLiteral("SpeedButton_HerstellenQuelle1") : QStringLiteral("SpeedButton_SichernZiel1"),
-                         QStringLiteral("..."));
+    auto* small = button(
+        page, restore ? QStringLiteral("SpeedButton_HerstellenQuelle1") : QStringLiteral("SpeedButton_SichernZiel1"),
+        QStringLiteral("..."));
     lineRow->addWidget(line, 1);
     lineRow->addWidget(flat);
     lineRow->addWidget(small);
@@ -194,8 +195,9 @@ void TFrame_Service::buildPcPages() {
       v->addWidget(Label_SichernInfo);
     }
     v->addWidget(label(page, QStringLiteral("Image_") + word + QStringLiteral("Pfeil"), QStringLiteral("⇩")));
-    v->addWidget(titleLabel(page, QStringLiteral("Label_") + word + (restore ? QStringLiteral("ZielTitel") : QStringLiteral("QuelleTitel")),
-                            restore ? QStringLiteral("Ziel (dieser PC):") : QStringLiteral("Quelle (dieser PC):")));
+    v->addWidget(titleLabel(
+        page, QStringLiteral("Label_") + word + (restore ? QStringLiteral("ZielTitel") : QStringLiteral("QuelleTitel")),
+        restore ? QStringLiteral("Ziel (dieser PC):") : QStringLiteral("Quelle (dieser PC):")));
     const char* items[] = {"Daten", "Grafiken", "Layout", "Einstellungen"};
     std::array<QCheckBox*, 4> boxes{};
     for (int i = 0; i < 4; ++i) {
@@ -205,7 +207,8 @@ void TFrame_Service::buildPcPages() {
       boxes[i] = box;
       r->addWidget(box);
       r->addWidget(valueLabel(page, QStringLiteral("Label_") + word + item));
-      QLabel* text = label(page, QStringLiteral("Label_") + word + item + QStringLiteral("Text"), QLatin1Char(' ') + item);
+      QLabel* text =
+          label(page, QStringLiteral("Label_") + word + item + QStringLiteral("Text"), QLatin1Char(' ') + item);
       r->addWidget(text, 1);
       if (restore) {
         auto* toggle = button(page, QStringLiteral("SpeedButton_Herstellen") + item, QString());
@@ -217,7 +220,8 @@ void TFrame_Service::buildPcPages() {
         box->setChecked(true);
         box->setEnabled(false);
       }
-      auto* view = button(page, QStringLiteral("SpeedButton_") + word + item + QStringLiteral("Text"), QStringLiteral("..."));
+      auto* view =
+          button(page, QStringLiteral("SpeedButton_") + word + item + QStringLiteral("Text"), QStringLiteral("..."));
       view->setToolTip(MessageTexts.value(30));
       r->addWidget(view);
       connect(view, &QToolButton::clicked, this, [this, i] { ShowDataFolders(i); });
@@ -315,17 +319,23 @@ void TFrame_Service::ReportLanguageResult(int result, int entries, int unknown, 
     SaveSettingsFile();
     Label_Sprache->setToolTip(path);
     if (Form_Main && Form_Main->FrameAuswahl) Form_Main->FrameAuswahl->SetView(-1, -1, -1, -1);
-    const QString withCounts = unknown == 0 ? caption
-                                            : caption + QStringLiteral(" [%1-%2=%3]").arg(entries).arg(unknown).arg(
-                                                            entries - unknown);
+    // The last-backup line in the new language.
+    showBackupInfo();
+    const QString withCounts =
+        unknown == 0 ? caption
+                     : caption + QStringLiteral(" [%1-%2=%3]").arg(entries).arg(unknown).arg(entries - unknown);
     platform::ShowMessage(platform::MessageKind::Information, MessageTexts.value(6), withCounts);
     return;
   }
   int entry = 0;
-  if (result == -1) entry = 7;
-  else if (result == -2) entry = 8;
-  else if (result == -3) entry = 9;
-  else if (result <= -4) entry = 10;
+  if (result == -1)
+    entry = 7;
+  else if (result == -2)
+    entry = 8;
+  else if (result == -3)
+    entry = 9;
+  else if (result <= -4)
+    entry = 10;
   if (entry) platform::ShowMessage(platform::MessageKind::Error, MessageTexts.value(entry), caption);
 }
 
@@ -417,16 +427,16 @@ void TFrame_Service::manageFolders(bool graphics, QObject*) {
 
 // -------------------------------------------------------- settings file
 
-QString TFrame_Service::configPath(const QString& name) const {
-  return pathOf(platform::PathIndex::PathConfig) + name;
-}
+QString TFrame_Service::configPath(const QString& name) const { return pathOf(platform::PathIndex::PathConfig) + name; }
 
 QLineEdit* TFrame_Service::commentEdit(int index) const {
   if (index < 0 || index >= servicepage::kCommentCount) return nullptr;
   const servicepage::CommentKey& k = servicepage::CommentKeys()[index];
   QWidget* window = nullptr;
-  if (QLatin1String(k.window) == QLatin1String("FormServiceViveZuru50")) window = FormServiceViveZuru50;
-  else window = FormServiceRedeRada50;
+  if (QLatin1String(k.window) == QLatin1String("FormServiceViveZuru50"))
+    window = FormServiceViveZuru50;
+  else
+    window = FormServiceRedeRada50;
   return window ? window->findChild<QLineEdit*>(QString::fromLatin1(k.control)) : nullptr;
 }
 

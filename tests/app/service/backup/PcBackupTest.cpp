@@ -1,17 +1,17 @@
 // The PC backup file and its restore: what goes in, what comes back, and
 // that a failure leaves the live data and older backups as they were.
-#include "app/service/PcBackup.h"
-#include "common/TempDir.h"
-#include "model/UnitZipUnzip.h"
+#include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
-
+#include <cstdio>
 #include <map>
 
-#include <gtest/gtest.h>
+#include "app/service/PcBackup.h"
+#include "common/TempDir.h"
+#include "model/UnitZipUnzip.h"
 
 namespace {
 
@@ -54,7 +54,9 @@ class PcBackupTest : public ::testing::Test {
 
   QString root() const { return data.path(); }
   QString tmp() const { return data.path() + "/TMP/"; }
-  void put(const QString& rel, const QByteArray& bytes) { ASSERT_TRUE(testsupport::writeFile(root() + "/" + rel, bytes)); }
+  void put(const QString& rel, const QByteArray& bytes) {
+    ASSERT_TRUE(testsupport::writeFile(root() + "/" + rel, bytes));
+  }
   // Changes every item of the live data.
   void changeEverything() {
     put("GROUPS/Rivezu50/Eier.gw5", "neu");
@@ -153,6 +155,27 @@ TEST_F(PcBackupTest, ADamagedOrForeignSourceChangesNothing) {
     EXPECT_EQ(withoutWork(snapshot(root())), changed);
   }
   EXPECT_EQ(pcbackup::RestoreBackup(elsewhere.path() + "/fehlt.bak50", root(), tmp(), {}), -2);
+}
+
+TEST_F(PcBackupTest, ASwapThatFailsHalfWayPutsEverythingBack) {
+  const QString target = elsewhere.path() + "/b.bak50";
+  ASSERT_EQ(pcbackup::CreateBackup(root(), tmp(), target), 0);
+  changeEverything();
+  const Tree changed = withoutWork(snapshot(root()));
+  // Groups, graphics and two settings files are already swapped when the
+  // third settings file cannot be put in place.
+  pcbackup::SetRenameFunction([](const QString& from, const QString& to) {
+    if (from.endsWith("Rivezu50_1.ini.new")) return false;
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+  });
+  pcbackup::Items all;
+  all.groups = all.graphics = all.layout = all.settings = true;
+  EXPECT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), all), -6);
+  pcbackup::SetRenameFunction(nullptr);
+  EXPECT_EQ(withoutWork(snapshot(root())), changed);
+  for (const auto& [k, v] : withoutWork(snapshot(root())))
+    EXPECT_FALSE(k.contains(".new") || k.contains(".old")) << k.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(root() + "/GROUPS.old"));
 }
 
 TEST_F(PcBackupTest, AFailedBackupKeepsTheOlderFileAtTheTarget) {

@@ -1,10 +1,7 @@
 // The language file's sections of the service page's PC part and of the
 // windows it opens: each line lands on its target. Also the language button,
 // which reports a load with the loader's counts.
-#include "app/AppFixture.h"
-#include "app/language/LanguageFileWriter.h"
-#include "app/language/UnitSprachen.h"
-#include "app/service/UnitFrameService.h"
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -12,7 +9,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include <gtest/gtest.h>
+#include "app/AppFixture.h"
+#include "app/language/LanguageFileWriter.h"
+#include "app/language/UnitSprachen.h"
+#include "app/service/UnitFrameService.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ class PcSections : public apptest::AppFixture {
     const QString path = root.path() + "/LANGUAGE/t.lng";
     ASSERT_TRUE(testsupport::writeFile(path, langtest::build(langtest::fileLines(body))));
     ASSERT_EQ(Form_Sprachen->LoadLanguageFile(path), 1);
-    for (const Line& l : lines) EXPECT_EQ(l.get(), QStringLiteral("L#%1").arg(l.line)) << section.toStdString() << " " << l.line;
+    for (const Line& l : lines)
+      EXPECT_EQ(l.get(), QStringLiteral("L#%1").arg(l.line)) << section.toStdString() << " " << l.line;
   }
   static Getter text(const char* name) {
     return [name] {
@@ -172,10 +173,22 @@ TEST_F(PcSections, PcHerstellen) {
 }
 
 TEST_F(PcSections, LanguageButtonLoadsTheChosenFileAndReportsItsCounts) {
-  // Two sections it knows and one it does not; in the new file's own words.
+  // Three sections it knows and one it does not; in the new file's own words.
   QStringList body{"[PC_Rivezu50_Sprache]", "Language", "Loaded.", "a", "b", "c", "d", "e", "f", "g", "h"};
-  body << "[Unbekannt]" << "x";
-  body << "[PC_Rivezu50]" << "Version:" << "Mode:" << "Language:" << "Connection:";
+  body << "[Unbekannt]"
+       << "x";
+  body << "[PC_Rivezu50]"
+       << "Version:"
+       << "Mode:"
+       << "Language:"
+       << "Connection:";
+  body << "[PC_Sichern]"
+       << "Target:"
+       << "Choose..."
+       << "Clear list"
+       << "Never backed up."
+       << "Last backup on";
+  for (int k = 6; k <= 16; ++k) body << QStringLiteral("S%1").arg(k);
   const QString path = root.path() + "/LANGUAGE/en.lng";
   ASSERT_TRUE(testsupport::writeFile(path, langtest::build(langtest::fileLines(body))));
   QString caption;
@@ -189,8 +202,10 @@ TEST_F(PcSections, LanguageButtonLoadsTheChosenFileAndReportsItsCounts) {
   EXPECT_EQ(caption, "Sprache");
   ASSERT_EQ(recorder.boxes().size(), 1u);
   EXPECT_EQ(recorder.boxes()[0].text, "Loaded.");
-  // Header, two known sections and the unknown head plus its line: 5 - 2 = 3.
-  EXPECT_EQ(recorder.boxes()[0].caption, "Rivezu50 - Redad AG [5-2=3]");
+  // Header, three known sections and the unknown head plus its line: 6 - 2 = 4.
+  EXPECT_EQ(recorder.boxes()[0].caption, "Rivezu50 - Redad AG [6-2=4]");
+  // The last-backup line speaks the new language at once.
+  EXPECT_EQ(Form_Main->FrameService->Label_SichernInfo->text(), "Never backed up.");
   EXPECT_EQ(Form_Main->FrameService->Label_Sprache->toolTip(), path);
   EXPECT_EQ(Form_Main->FrameService->findChild<QLabel*>("Label_SpracheTitel")->text(), "Language:");
   QStringList ini;

@@ -1,12 +1,12 @@
 // The engine's view of the page: display steps reach the widgets by name,
 // a confirmed dialog's values are kept as they were at OK, and the busy
 // overlay covers the main window.
-#include "ServicePageFixture.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QProgressBar>
+
+#include "ServicePageFixture.h"
 
 using namespace servicepagetest;
 
@@ -70,6 +70,22 @@ TEST_F(Adapter, ConfirmedValuesAreKeptAsTheyWereAtOk) {
   EXPECT_EQ(ui.Text("FormServiceTest.Edit_Code"), "0815");
   EXPECT_TRUE(ui.Checked("FormServiceTest.CheckBox_FuerAlle"));
   EXPECT_EQ(ui.Number("FormServiceTest.ChosenMode"), 4);
+}
+
+TEST_F(Adapter, WindowFlagsFollowTheServiceWindows) {
+  startProgram();
+  s->WatchServiceWindows();
+  ServicePageUi& ui = s->Ui();
+  EXPECT_FALSE(ui.MainUnitWindowVisible.load());
+  FormServiceViveZuru50->show();
+  FormServiceCounter->show();
+  EXPECT_TRUE(ui.MainUnitWindowVisible.load());
+  EXPECT_TRUE(ui.CounterWindowVisible.load());
+  EXPECT_FALSE(ui.HeadUnitWindowVisible.load());
+  FormServiceViveZuru50->hide();
+  FormServiceCounter->hide();
+  EXPECT_FALSE(ui.MainUnitWindowVisible.load());
+  EXPECT_FALSE(ui.CounterWindowVisible.load());
 }
 
 TEST_F(Adapter, BusyOverlayCoversTheWindowUntilItEnds) {

@@ -1,13 +1,13 @@
 // The PC part of the service page: software and tools pages, and the backup
 // and restore pages with their threads, in the running program.
-#include "ServicePageFixture.h"
-#include "app/service/PcThreads.h"
-#include "platform/TextList.h"
-
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QLabel>
 #include <QMenu>
+
+#include "ServicePageFixture.h"
+#include "app/service/PcThreads.h"
+#include "platform/TextList.h"
 
 using namespace servicepagetest;
 

@@ -1,10 +1,10 @@
 // The printer part of the service page: opened from the printer page's
 // settings mode, filled by the service engine from the simulated printer,
 // its pages posting their poll requests, and closed back to the printer page.
-#include "ServicePageFixture.h"
-
 #include <QElapsedTimer>
 #include <QStackedWidget>
+
+#include "ServicePageFixture.h"
 
 using namespace servicepagetest;
 
@@ -20,6 +20,9 @@ TEST_F(PrinterPart, SettingsModeOpensThePartFilledFromThePrinterAndOkGivesThePag
   EXPECT_TRUE(s->isVisible());
   EXPECT_FALSE(d->isVisible());
   EXPECT_EQ(Form_Main->Label_ObenElse->text(), "Einstellen - Halle 3");
+  // The title strip is the one in front.
+  const QObjectList strips = Form_Main->children();
+  EXPECT_GT(strips.indexOf(Form_Main->Panel_ObenElse), strips.indexOf(Form_Main->Panel_ObenTop));
   EXPECT_EQ(s->PostedJob(), 10);
   EXPECT_FALSE(Form_Main->SpeedButton_Gruppen->isEnabled());
   // Every value starts as "?" and fills from the printer.
@@ -32,7 +35,7 @@ TEST_F(PrinterPart, SettingsModeOpensThePartFilledFromThePrinterAndOkGivesThePag
   EXPECT_EQ(s->GetViewMode(), -1);
   EXPECT_FALSE(s->isVisible());
   EXPECT_TRUE(d->isVisible());
-  EXPECT_EQ(s->XcomThread, nullptr);
+  EXPECT_TRUE(s->XcomThread.isNull());
   EXPECT_EQ(d->ThreadOf(WorkerThreadKind::Xcom), nullptr);
   EXPECT_NE(d->ThreadOf(WorkerThreadKind::Address), nullptr);
   EXPECT_NE(d->ThreadOf(WorkerThreadKind::Status), nullptr);
@@ -62,6 +65,19 @@ TEST_F(PrinterPart, ClosingWhileThePrinterIsSilentReturnsWithinABound) {
   EXPECT_EQ(s->GetViewMode(), -1);
   EXPECT_TRUE(d->isVisible());
   EXPECT_EQ(d->ThreadOf(WorkerThreadKind::Xcom), nullptr);
+}
+
+TEST_F(PrinterPart, ClosingTheProgramWithThePartOpenEndsTheEngineCleanly) {
+  startProgram();
+  printerOnSim(0, "A");
+  openPrinterPart();
+  ASSERT_TRUE(apptest::pumpUntil([&] { return value("Edit_GeraetTyp") != "?"; }, 10000));
+  QPointer<platform::WorkerThread> engine = s->XcomThread;
+  ASSERT_FALSE(engine.isNull());
+  DestroyWindows();
+  s = nullptr;
+  d = nullptr;
+  EXPECT_TRUE(engine.isNull());
 }
 
 TEST_F(PrinterPart, TitleFallsBackToTheNameThenToTheTextAlone) {

@@ -2,6 +2,9 @@
 // The service page in the running program, with the printer page's threads
 // stopped and a simulated printer on loopback TCP that a test can put into
 // the printer table.
+#include <QLineEdit>
+#include <QToolButton>
+
 #include "../../AppFixture.h"
 #include "PrinterSim.h"
 #include "SimPrinterState.h"
@@ -11,9 +14,6 @@
 #include "app/service/UnitFrameService.h"
 #include "platform/Settings.h"
 #include "service/Thread_XCOM.h"
-
-#include <QLineEdit>
-#include <QToolButton>
 
 namespace servicepagetest {
 

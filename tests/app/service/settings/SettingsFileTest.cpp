@@ -1,12 +1,12 @@
 // The program settings file: its layout, the reader's rules, and what the
 // running program does with it at start and when it writes it again.
+#include <QLabel>
+
 #include "../../AppFixture.h"
 #include "PrinterSim.h"
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/service/ProgramSettingsFile.h"
 #include "platform/TextList.h"
-
-#include <QLabel>
 
 using servicepage::ParseProgramSettings;
 using servicepage::ProgramSettings;
@@ -55,7 +55,9 @@ TEST(SettingsFileFormat, WrittenFileHas81LinesAndReadsBackByteForByte) {
   ASSERT_TRUE(platform::saveTextList(path, lines));
   const QByteArray bytes = testsupport::readFile(path);
   // Windows code page and CR LF: "ç" is one byte, every line ends in CR LF.
-  EXPECT_TRUE(bytes.contains("Fran\xe7" "ais.lng\r\n"));
+  EXPECT_TRUE(
+      bytes.contains("Fran\xe7"
+                     "ais.lng\r\n"));
 
   QStringList read;
   ASSERT_TRUE(platform::loadTextList(path, read));
@@ -89,7 +91,8 @@ TEST(SettingsFileReader, RuleTable) {
   const QString port2 = QStringLiteral("[FormServiceComPort->Edit_PortLAN2->Text]");
   const QString x3 = QStringLiteral("[FormServiceViveZuru50->Edit_ViveZuru50_X3_Kommentar->Text]");
   const std::vector<ReaderCase> cases = {
-      {"blocks without separators", {com, "1", lan1, "1", port2, "6000"},
+      {"blocks without separators",
+       {com, "1", lan1, "1", port2, "6000"},
        [](const ProgramSettings& s) {
          EXPECT_EQ(s.Connection.ComEnabled, 1);
          EXPECT_EQ(s.Connection.Lan1.Active, 1);
@@ -99,15 +102,20 @@ TEST(SettingsFileReader, RuleTable) {
        {"[Fremd->Key]", "1", "[FormServiceComPort", lan1, "1", ""},
        [](const ProgramSettings& s) { EXPECT_EQ(s.Connection.Lan1.Active, 1); }},
       {"flag 2 reads as on", {com, "2", ""}, [](const ProgramSettings& s) { EXPECT_EQ(s.Connection.ComEnabled, 1); }},
-      {"flag that is no number changes nothing", {com, "ja", ""},
+      {"flag that is no number changes nothing",
+       {com, "ja", ""},
        [](const ProgramSettings& s) { EXPECT_EQ(s.Connection.ComEnabled, 0); }},
-      {"key on the last line is not taken", {"", port2},
+      {"key on the last line is not taken",
+       {"", port2},
        [](const ProgramSettings& s) { EXPECT_EQ(s.Connection.Lan2.Port, "54321"); }},
-      {"later duplicate wins", {port2, "1", port2, "2"},
+      {"later duplicate wins",
+       {port2, "1", port2, "2"},
        [](const ProgramSettings& s) { EXPECT_EQ(s.Connection.Lan2.Port, "2"); }},
-      {"keys match exactly, with case", {port2.toLower(), "1", " " + port2, "2", ""},
+      {"keys match exactly, with case",
+       {port2.toLower(), "1", " " + port2, "2", ""},
        [](const ProgramSettings& s) { EXPECT_EQ(s.Connection.Lan2.Port, "54321"); }},
-      {"a list cut short takes the lines there are", {names1, "a", "b", "c"},
+      {"a list cut short takes the lines there are",
+       {names1, "a", "b", "c"},
        [](const ProgramSettings& s) {
          EXPECT_EQ(s.Connection.Lan1.Names[0], "a");
          EXPECT_EQ(s.Connection.Lan1.Names[2], "c");
@@ -119,7 +127,8 @@ TEST(SettingsFileReader, RuleTable) {
          EXPECT_EQ(s.Connection.Lan1.Names[0], QStringLiteral("[FormServiceComPort->CheckBox_OnLAN1->Checked]"));
          EXPECT_EQ(s.Connection.Lan1.Active, 1);
        }},
-      {"a comment is taken unchanged", {x3, "  mit Leerzeichen  ", ""},
+      {"a comment is taken unchanged",
+       {x3, "  mit Leerzeichen  ", ""},
        [](const ProgramSettings& s) {
          EXPECT_EQ(s.Comments[1], "  mit Leerzeichen  ");
          EXPECT_EQ(s.Comments[0], QString(26, '.'));
