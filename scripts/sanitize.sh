@@ -33,10 +33,11 @@ supp="$here/scripts/sanitizers"
 symbolizer="$(command -v llvm-symbolizer || command -v llvm-symbolizer-14 || true)"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=0:strict_init_order=1:check_initialization_order=1${symbolizer:+:external_symbolizer_path=$symbolizer}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
-# Leaks are counted for the project's own code only: the suppressions name the
-# Qt, font and system libraries, and the short allocation context keeps a leak
-# in the project from being hidden by the Qt frames that called into it.
-export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:malloc_context_size=5"
+# Leaks are counted for the project's own code only (the suppressions name the
+# font, graphics and system libraries). use_tls=0: this LeakSanitizer crashes
+# reading the dynamic TLS of plugins loaded at run time under Debian 12's C
+# library; nothing in the project keeps its only pointer to a block in TLS.
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:use_tls=0"
 export QT_QPA_PLATFORM=offscreen
 
 status=0
@@ -50,11 +51,13 @@ while IFS= read -r target; do
   name="$(basename "$target")"
   seeds=()
   if [ -f "$build/tests/fuzz/$name.seeds" ]; then
-    while IFS= read -r d; do [ -d "$here/$d" ] && seeds+=("$here/$d"); done <"$build/tests/fuzz/$name.seeds"
+    while IFS= read -r d; do
+      if [ -n "$d" ] && [ -d "$here/$d" ]; then seeds+=("$here/$d"); fi
+    done <"$build/tests/fuzz/$name.seeds"
   fi
   mkdir -p "$scratch/$name"
   echo "== $name (${fuzz_seconds}s)"
-  if ! (cd "$scratch" && "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! (cd "$scratch" && RIVEZU50_FUZZ_SEED_DIR="$scratch/$name" "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$scratch/$name-" "$scratch/$name" "${seeds[@]}" \
         >"$scratch/$name.log" 2>&1); then
     tail -n 60 "$scratch/$name.log"

@@ -316,8 +316,9 @@ class Thread_XCOM : public platform::WorkerThread {
   void HeadUnitPoll(int unit);
   // Runs a one-shot job; returns false for a code without a job.
   bool RunJob(std::int32_t code);
-  // True while the pass may go on: not terminated and the request word
-  // still holds the code of the pass.
+  // True while the pass may go on: not terminated and, for a poll, the
+  // request word still holds the code of the pass and no job is queued (a
+  // queued job runs to its end).
   bool StepAllowed() const;
 
  protected:
