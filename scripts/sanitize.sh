@@ -7,7 +7,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${RIVEZU50_ASAN_BUILD_DIR:-$here/build-asan}"
-fuzz_seconds="${RIVEZU50_FUZZ_SECONDS:-20}"
+fuzz_seconds="${RIVEZU50_FUZZ_SECONDS:-30}"
 jobs="${RIVEZU50_JOBS:-$(nproc)}"
 
 launcher=()
@@ -44,30 +44,47 @@ status=0
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900) || status=1
 
 # Each fuzz target gets its own scratch corpus (libFuzzer writes new inputs into
-# the first folder) and reads its seeds from the folders it names.
+# the first folder) and reads its seeds from the folders it names. The targets
+# run side by side, half as many at a time as there are build jobs.
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-while IFS= read -r target; do
+fuzz_one() {
+  local target="$1" name seeds=() d
   name="$(basename "$target")"
-  seeds=()
   if [ -f "$build/tests/fuzz/$name.seeds" ]; then
     while IFS= read -r d; do
       if [ -n "$d" ] && [ -d "$here/$d" ]; then seeds+=("$here/$d"); fi
     done <"$build/tests/fuzz/$name.seeds"
   fi
   mkdir -p "$scratch/$name"
-  echo "== $name (${fuzz_seconds}s)"
-  if ! (cd "$scratch" && RIVEZU50_FUZZ_SEED_DIR="$scratch/$name" "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$scratch/$name-" "$scratch/$name" "${seeds[@]}" \
-        >"$scratch/$name.log" 2>&1); then
+  if (cd "$scratch" && RIVEZU50_FUZZ_SEED_DIR="$scratch/$name" "$target" -max_total_time="$fuzz_seconds" \
+        -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$scratch/$name-" \
+        "$scratch/$name" "${seeds[@]}" >"$scratch/$name.log" 2>&1); then
+    echo ok >"$scratch/$name.result"
+  else
+    echo failed >"$scratch/$name.result"
+  fi
+}
+parallel=$(( jobs / 2 > 0 ? jobs / 2 : 1 ))
+targets=()
+while IFS= read -r t; do targets+=("$t"); done < <(find "$build/tests/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort)
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+  fuzz_one "$target" &
+done
+wait || true
+for target in "${targets[@]}"; do
+  name="$(basename "$target")"
+  echo "== $name (${fuzz_seconds}s): $(cat "$scratch/$name.result" 2>/dev/null || echo failed)"
+  if [ "$(cat "$scratch/$name.result" 2>/dev/null)" = ok ]; then
+    grep -E "^stat::number_of_executed_units" "$scratch/$name.log" || true
+  else
     tail -n 60 "$scratch/$name.log"
     for crash in "$scratch/$name"-*; do
       [ -f "$crash" ] && { echo "input $crash:"; od -A d -t x1 "$crash" | head -n 20; }
     done
     status=1
-  else
-    grep -E "^stat::number_of_executed_units|^Done" "$scratch/$name.log" || true
   fi
-done < <(find "$build/tests/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort)
+done
 
 exit "$status"
