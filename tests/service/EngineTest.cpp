@@ -199,6 +199,34 @@ TEST_F(EngineTest, ConfirmationsDuringAWriteWaitTheirTurnWithTheValuesConfirmedA
   EXPECT_EQ(e->QueuedJobs(), 0);
 }
 
+TEST(ServiceValuesSnapshot, TakesOnlyTheWindowsOwnControlsAndTheJobViewFallsBackToThePage) {
+  service::ServiceUiStore page;
+  page.SetItemIndex("FormServiceGeraet.ComboBox_Typ", 3);
+  page.SetInputText("FormServiceGeraet.Edit_Name", "EIER1");
+  page.SetChecked("FormServiceGeraet.CheckBox_Alle", true);
+  page.SetNumber("FormServiceGeraet.Tag", 4);
+  page.SetItemIndex("FormServiceGeraetTyp.ComboBox_Typ", 7);  // another window, same beginning
+  page.SetItemIndex("FormServiceEinlauf.ComboBox_Modus", 2);
+  const service::ServiceValues v = page.Snapshot("FormServiceGeraet");
+  EXPECT_EQ(v.ItemIndex("FormServiceGeraet.ComboBox_Typ"), 3);
+  EXPECT_EQ(v.Text("FormServiceGeraet.Edit_Name"), QStringLiteral("EIER1"));
+  EXPECT_TRUE(v.Checked("FormServiceGeraet.CheckBox_Alle"));
+  EXPECT_EQ(v.Number("FormServiceGeraet.Tag"), 4);
+  EXPECT_FALSE(v.HasItemIndex("FormServiceGeraetTyp.ComboBox_Typ"));
+  EXPECT_FALSE(v.HasItemIndex("FormServiceEinlauf.ComboBox_Modus"));
+
+  // Later changes of the page do not reach the snapshot; the job's view
+  // answers from it and asks the page for what it lacks.
+  page.SetItemIndex("FormServiceGeraet.ComboBox_Typ", 0);
+  service::JobValuesUi view(page);
+  view.Use(&v);
+  EXPECT_EQ(view.ItemIndex("FormServiceGeraet.ComboBox_Typ"), 3);
+  EXPECT_EQ(view.Number("FormServiceGeraet.Tag"), 4);
+  EXPECT_EQ(view.ItemIndex("FormServiceEinlauf.ComboBox_Modus"), 2);
+  view.Use(nullptr);
+  EXPECT_EQ(view.ItemIndex("FormServiceGeraet.ComboBox_Typ"), 0);
+}
+
 TEST_F(EngineTest, AFullQueueRefusesTheConfirmationWithAMessage) {
   startPrinter(Line::Tcp);
   connect();
