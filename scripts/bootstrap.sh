@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Rivezu50 needs on Debian 12, builds it, and then either starts
-# the program ("run") or runs every test ("test"). Run as root.
+# the program ("run") or runs every test ("test"); "sanitize" builds and runs
+# the tests and fuzz targets under the sanitizers instead. Run as root.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,6 +16,7 @@ packages=(
   p7zip-full xvfb xauth
   xdotool x11-utils python3 imagemagick qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()
@@ -25,6 +27,10 @@ if [ "${#missing[@]}" -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
   apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$mode" = sanitize ]; then
+  exec bash "$here/scripts/sanitize.sh"
 fi
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -45,7 +51,7 @@ case "$mode" in
     ;;
   build) ;;
   *)
-    echo "usage: $0 [run|test|build]" >&2
+    echo "usage: $0 [run|test|build|sanitize]" >&2
     exit 2
     ;;
 esac

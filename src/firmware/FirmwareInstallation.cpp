@@ -1,5 +1,6 @@
 #include "firmware/FirmwareInstallation.h"
 
+#include "model/ProgramCrc.h"
 #include "platform/DataRoot.h"
 #include "platform/Settings.h"
 #include "platform/ThreadShutdown.h"
@@ -230,12 +231,18 @@ int FirmwareProcedure::ReadImageCrc(const QString& pcFile, std::uint32_t& crc) c
   if (!f.open(QIODevice::ReadOnly)) return -1;
   // Only a file of exactly the image size carries its CRC where we read it;
   // anything else is not an image of this kind and must not be sent.
-  if (f.size() != imageSize_ || !f.seek(crcOffset_)) return -1;
-  const QByteArray digits = f.read(8);
+  if (f.size() != imageSize_) return -1;
+  const QByteArray all = f.readAll();
+  if (all.size() != imageSize_) return -1;
+  const QByteArray digits = all.mid(crcOffset_, 8);
   if (digits.size() != 8) return -1;
   for (char c : digits)
     if (!std::isxdigit(static_cast<unsigned char>(c))) return -1;
-  crc = digits.toUInt(nullptr, 16);
+  const std::uint32_t stated = digits.toUInt(nullptr, 16);
+  // The trailer must be the CRC of the image proper: a damaged or altered
+  // image is never sent to a unit.
+  if (Crc32Block(0, all.constData(), static_cast<std::size_t>(crcOffset_)) != stated) return -2;
+  crc = stated;
   return 0;
 }
 
@@ -351,6 +358,26 @@ int FirmwareProcedure::run() {
     return code;
   }
 
+  // Both images are checked before the printer is touched: a broken project
+  // must not leave a printer stopped or a unit in its loader.
+  const int baseImage = ap ? -6000 : -5000;
+  {
+    std::uint32_t crc = 0;
+    int code = 0;
+    if (int r = ReadImageCrc(MainImagePc, crc)) code = baseImage + r;
+    else if (int h = ReadImageCrc(HeadImagePc, crc)) code = baseImage - 100 + h;
+    if (code != 0) {
+      abortWith(code);
+      endBlock(fw + QStringLiteral(" was NOT successfully installed on printer."),
+               fw + QStringLiteral(" wurde NICHT erfolgreich auf dem Drucker installiert."), false);
+      ui_.AppendLog(QLatin1String(kIndent7) + QStringLiteral("--> The firmware project is damaged."));
+      ui_.AppendLog(QLatin1String(kIndent11) + QStringLiteral("Das Firmware-Projekt ist beschädigt."));
+      ui_.AppendLog(QString());
+      ui_.ShowLogFailed();
+      return code;
+    }
+  }
+
   log(QStringLiteral("Disable Printer..."));
   if (int r = DisablePrinter()) return failF(-1000 + r);
   if (int r = SetPrinterStatus(50)) return failF(-1100 + r);
@@ -424,13 +451,12 @@ int FirmwareProcedure::run() {
   }
 
   // Bases of the later steps differ between the two procedures.
-  const int baseImage = ap ? -6000 : -5000;
   const int baseTransfer = ap ? -7000 : -6000;
   log(QStringLiteral("Check %1 on Printer...").arg(fw));
   UpdateUnits = 0;
   std::uint32_t mainCrc = 0, headCrc = 0;
-  if (ReadImageCrc(MainImagePc, mainCrc) != 0) return failF(baseImage - 1);
-  if (ReadImageCrc(HeadImagePc, headCrc) != 0) return failF(baseImage - 100 - 1);
+  if (int i = ReadImageCrc(MainImagePc, mainCrc)) return failF(baseImage + i);
+  if (int i = ReadImageCrc(HeadImagePc, headCrc)) return failF(baseImage - 100 + i);
   std::uint32_t c1 = 0, c2 = 0;
   int r = QueryInstalledCrc(0, c1, c2);
   if (r == 0) {
@@ -456,6 +482,22 @@ int FirmwareProcedure::run() {
       return failF(baseTransfer - 100 + t);
   }
 
+  // After an install the unit is asked for its CRC again, in the mode it was
+  // asked in before: a different CRC is a failure; no answer leaves the
+  // install unconfirmed, which the result says.
+  bool unconfirmed = false;
+  auto confirm = [&](unsigned unit, std::uint32_t expected, int base) {
+    std::uint32_t a = 0, b = 0;
+    const int q = QueryInstalledCrc(unit, a, b);
+    if (q != 0) {
+      unconfirmed = true;
+      log(unit == 0 ? QStringLiteral("CRC on ViveZuru50 not confirmed...")
+                    : QStringLiteral("CRC on RedeRada50 [%1] not confirmed...").arg(unit));
+      return 0;
+    }
+    if (a != expected || b != expected) return failF(base - 4);
+    return 0;
+  };
   auto installMain = [&](int base) {
     if (!(UpdateUnits & 1u)) return 0;
     const QString text = QStringLiteral("Install %1 on ViveZuru50...").arg(fw);
@@ -463,7 +505,7 @@ int FirmwareProcedure::run() {
     ui_.StartProgress(90, text, 2, 1000);
     if (int i = InstallImage(0, MainImagePrinter, FirmwareTiming().installTimeoutMs)) return failF(base + i);
     fillInstallBar();
-    return 0;
+    return confirm(0, mainCrc, base);
   };
   auto installHeads = [&](int base) {
     for (unsigned h = 1; h <= 16; ++h) {
@@ -473,6 +515,7 @@ int FirmwareProcedure::run() {
       ui_.StartProgress(90, text, 2, 1000);
       if (int i = InstallImage(h, HeadImagePrinter, FirmwareTiming().installTimeoutMs)) return failF(base + i);
       fillInstallBar();
+      if (int c = confirm(h, headCrc, base)) return c;
     }
     return 0;
   };
@@ -505,7 +548,11 @@ int FirmwareProcedure::run() {
     if (int s = SwitchUnitMode(0, 0)) return failF(-10000 + s);
   }
 
-  if (UpdateUnits != 0)
+  if (UpdateUnits != 0 && unconfirmed) {
+    endBlock(fw + QStringLiteral(" was installed on Printer; its CRC was NOT confirmed by every unit."),
+             fw + QStringLiteral(" wurde auf dem Drucker installiert; die CRC wurde NICHT von jeder Einheit bestätigt."),
+             false);
+  } else if (UpdateUnits != 0)
     endBlock(fw + QStringLiteral(" was successfully installed on Printer :-)"),
              fw + QStringLiteral(" wurde erfolgreich auf dem Drucker installiert :-)"), false);
   else

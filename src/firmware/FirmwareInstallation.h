@@ -91,7 +91,8 @@ class FirmwareProcedure {
   int QueryInstalledCrc(unsigned unit, std::uint32_t& crc1, std::uint32_t& crc2);
   int InstallImage(unsigned unit, const QByteArray& printerFile, int timeoutMs);
   // 0 and the CRC from the image file's trailer; -1 when the file cannot be
-  // read, has not the image size of this kind or no 8 hex digits there.
+  // read, has not the image size of this kind or no 8 hex digits there; -2
+  // when the trailer is not the CRC of the image before it.
   int ReadImageCrc(const QString& pcFile, std::uint32_t& crc) const;
   QString ElapsedTimeText() const;
   // The process's millisecond clock, the base of StartTime.

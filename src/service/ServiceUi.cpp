@@ -2,6 +2,13 @@
 
 namespace service {
 
+void ServiceValues::Merge(const ServiceValues& other) {
+  for (auto it = other.items_.cbegin(); it != other.items_.cend(); ++it) items_[it.key()] = it.value();
+  for (auto it = other.texts_.cbegin(); it != other.texts_.cend(); ++it) texts_[it.key()] = it.value();
+  for (auto it = other.checks_.cbegin(); it != other.checks_.cend(); ++it) checks_[it.key()] = it.value();
+  for (auto it = other.numbers_.cbegin(); it != other.numbers_.cend(); ++it) numbers_[it.key()] = it.value();
+}
+
 QString DefaultRefusalText(const QString& dialog) {
   const QString head = QStringLiteral("Einstellung wird vom Drucker nicht unterstützt.\n\n");
   if (dialog == QLatin1String("FormServiceProgramme"))
@@ -149,6 +156,21 @@ QString ServiceUiStore::MessageText(const QString& dialog, DialogText which) con
 }
 
 QString ServiceUiStore::PageText(int index) const { return DefaultPageText(index); }
+
+ServiceValues ServiceUiStore::Snapshot(const QString& window) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const QString prefix = window + QLatin1Char('.');
+  ServiceValues v;
+  for (auto it = controls_.cbegin(); it != controls_.cend(); ++it) {
+    if (!it.key().startsWith(prefix)) continue;
+    v.SetItemIndex(it.key(), it->itemIndex);
+    v.SetText(it.key(), it->text);
+    v.SetChecked(it.key(), it->checked);
+  }
+  for (auto it = numbers_.cbegin(); it != numbers_.cend(); ++it)
+    if (it.key().startsWith(prefix)) v.SetNumber(it.key(), it.value());
+  return v;
+}
 
 void ServiceUiStore::BeginBusy(int steps) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -34,6 +34,38 @@ constexpr std::uint32_t ButtonFace = 0xFF00000F;
 // The two message texts of a setting dialog.
 enum class DialogText { Refusal, TransferFailed };
 
+// The input values of a window as they stood at one moment: what a setting
+// dialog held when OK was pressed. A job posted with them writes what the
+// user confirmed, even when the dialog is opened and preset again (or another
+// launcher reuses it) before the engine gets to the job. Names are the
+// controls' names as the engine asks for them ("FormServiceGeraet.ComboBox_Typ",
+// "FormServiceBedienung.ChosenMode").
+class ServiceValues {
+ public:
+  void SetItemIndex(const QString& control, int index) { items_[control] = index; }
+  void SetText(const QString& control, const QString& text) { texts_[control] = text; }
+  void SetChecked(const QString& control, bool on) { checks_[control] = on; }
+  void SetNumber(const QString& field, int value) { numbers_[field] = value; }
+  // Adds the values of another snapshot (its values win).
+  void Merge(const ServiceValues& other);
+
+  bool HasItemIndex(const QString& control) const { return items_.contains(control); }
+  bool HasText(const QString& control) const { return texts_.contains(control); }
+  bool HasChecked(const QString& control) const { return checks_.contains(control); }
+  bool HasNumber(const QString& field) const { return numbers_.contains(field); }
+  int ItemIndex(const QString& control) const { return items_.value(control, -1); }
+  QString Text(const QString& control) const { return texts_.value(control); }
+  bool Checked(const QString& control) const { return checks_.value(control, false); }
+  int Number(const QString& field) const { return numbers_.value(field, -1); }
+  bool empty() const { return items_.isEmpty() && texts_.isEmpty() && checks_.isEmpty() && numbers_.isEmpty(); }
+
+ private:
+  QHash<QString, int> items_;
+  QHash<QString, QString> texts_;
+  QHash<QString, bool> checks_;
+  QHash<QString, int> numbers_;
+};
+
 class ServiceUi {
  public:
   virtual ~ServiceUi() = default;
@@ -61,6 +93,12 @@ class ServiceUi {
   virtual QString MessageText(const QString& dialog, DialogText which) const = 0;
   // An entry of the service page's text table.
   virtual QString PageText(int index) const = 0;
+  // The values of every input control and number field of `window` (the
+  // names that begin with "window."; a page control such as "Label_Backup"
+  // counts as a window of its own), taken at OK and posted with the job
+  // (Thread_XCOM::PostJob). The widget-backed page overrides it; a name the
+  // snapshot lacks is read from the live control when the job runs.
+  virtual ServiceValues Snapshot(const QString& /*window*/) const { return {}; }
 
   // ---- busy overlay of the main window (user-interface thread): hourglass,
   // service page disabled, the panel with "Bitte warten..." and its bar
@@ -114,6 +152,7 @@ class ServiceUiStore : public ServiceUi {
   int Number(const QString& field) const override;
   QString MessageText(const QString& dialog, DialogText which) const override;
   QString PageText(int index) const override;
+  ServiceValues Snapshot(const QString& window) const override;
   void BeginBusy(int steps) override;
   void SetProgress(int position) override;
   void EndBusy() override;

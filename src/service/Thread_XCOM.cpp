@@ -38,7 +38,7 @@ ServiceJobInfo LookupServiceJob(std::int32_t code) {
 }
 
 Thread_XCOM::Thread_XCOM(TFrame_DruckerCore& printers, ServiceUi& ui)
-    : WorkerThread(QStringLiteral("ServiceDrucker")), printers_(printers), ui_(ui) {
+    : WorkerThread(QStringLiteral("ServiceDrucker")), printers_(printers), page_(ui), view_(ui), ui_(view_) {
   InterfaceCodeTexts.fill(QStringLiteral("-1"));
   CommunicationTexts.fill(QStringLiteral("?"));
   SpeedTexts.fill(QStringLiteral("?"));
@@ -79,7 +79,42 @@ bool Thread_XCOM::Accepted(const QByteArray& command, int timeoutMs) {
   return Exchange(command, timeoutMs) == 0 && Reply.isEmpty();
 }
 
-bool Thread_XCOM::StepAllowed() const { return !Terminated() && JobCode.load() == CurrentJobCode; }
+bool Thread_XCOM::StepAllowed() const {
+  if (Terminated()) return false;
+  // A queued job runs to its end; a poll gives way to a new request or a job.
+  if (runningQueued_) return true;
+  return JobCode.load() == CurrentJobCode && queued_.load() == 0;
+}
+
+// ---------------------------------------------------------------- job queue
+
+QString JobQueueFullText() {
+  return QStringLiteral("Der Drucker ist noch mit früher bestätigten Einstellungen beschäftigt.\n\n"
+                        "Diese Einstellung wurde nicht übernommen; bitte später noch einmal bestätigen.");
+}
+
+bool Thread_XCOM::PostJob(std::int32_t code, ServiceValues values) {
+  if (LookupServiceJob(code).kind != JobKind::OneShot) return false;
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    if (static_cast<int>(queue_.size()) < kJobQueueLimit) {
+      queue_.push_back(QueuedJob{code, std::move(values)});
+      queued_.store(static_cast<int>(queue_.size()));
+      return true;
+    }
+  }
+  platform::ShowMessage(platform::MessageKind::Error, JobQueueFullText());
+  return false;
+}
+
+bool Thread_XCOM::takeJob(QueuedJob& job) {
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  if (queue_.empty()) return false;
+  job = std::move(queue_.front());
+  queue_.pop_front();
+  queued_.store(static_cast<int>(queue_.size()));
+  return true;
+}
 
 // ------------------------------------------------------------- busy overlay
 
@@ -127,6 +162,14 @@ bool Thread_XCOM::LeaveConfigState() {
 }
 
 bool Thread_XCOM::RunConfigWriteTransaction(const WriteMember& m) {
+  // The input is checked before anything is sent: a dialog without a valid
+  // choice must not take a printing printer out of production.
+  WritePlan check;
+  sync([&] { check = m.input(); });
+  if (!check.valid) {
+    if (!Terminated()) showWriteFailure(m);
+    return false;
+  }
   BeginBusy(m.busySteps);
   bool ok = false;
   try {
@@ -134,6 +177,7 @@ bool Thread_XCOM::RunConfigWriteTransaction(const WriteMember& m) {
       if (!EnterConfigState(m.clockStates, true)) return false;
       int step = 5;
       SetProgress(step);
+      // Taken again: a time "from the PC" is the PC's time now.
       WritePlan plan;
       sync([&] { plan = m.input(); });
       if (!plan.valid || Terminated()) return false;
@@ -174,19 +218,21 @@ bool Thread_XCOM::RunConfigWriteTransaction(const WriteMember& m) {
     // Back to Stop whatever happened, even when state 50 was never reached.
     LeaveConfigState();
     // A stop request ends the write without a box nobody waits for.
-    if (!Terminated()) {
-      if (m.failureStep) {
-        sync(m.failureStep);
-      } else {
-        QString text;
-        sync([&] { text = ui_.MessageText(m.dialog, DialogText::TransferFailed); });
-        showError(text);
-      }
-    }
+    if (!Terminated()) showWriteFailure(m);
   }
   // Ended in every case: a covered main window would lock the user out.
   EndBusy();
   return ok;
+}
+
+void Thread_XCOM::showWriteFailure(const WriteMember& m) {
+  if (m.failureStep) {
+    sync(m.failureStep);
+    return;
+  }
+  QString text;
+  sync([&] { text = ui_.MessageText(m.dialog, DialogText::TransferFailed); });
+  showError(text);
 }
 
 // ------------------------------------------------------------------- passes
@@ -208,22 +254,22 @@ void Thread_XCOM::PollCycle() {
       [this] { ReadPrograms(); },
       [this] { ReadUnitInfo(0); },
   };
-  if (ui_.MainUnitWindowVisible.load()) {
+  if (page_.MainUnitWindowVisible.load()) {
     steps.push_back([this] { ReadMainUnitInputs(); });
     steps.push_back([this] { ReadFlashCard(0); });
     steps.push_back([this] { ReadVoltages(0); });
   }
-  if (!ui_.CommunicationDialogVisible.load()) {
+  if (!page_.CommunicationDialogVisible.load()) {
     steps.push_back([this] { ReadCommunication(); });
   }
   steps.push_back(times);
   steps.push_back([this] { ReadDate(); });
   steps.push_back([this] { ReadPrintTotal(); });
   steps.push_back([this] {
-    if (ui_.CounterWindowVisible.load() && ui_.CounterWindowPage.load() == 0) ReadPrintCounters();
+    if (page_.CounterWindowVisible.load() && page_.CounterWindowPage.load() == 0) ReadPrintCounters();
   });
   steps.push_back([this] {
-    if (ui_.CounterWindowVisible.load() && ui_.CounterWindowPage.load() == 1) ReadDropCounters();
+    if (page_.CounterWindowVisible.load() && page_.CounterWindowPage.load() == 1) ReadDropCounters();
   });
   for (int unit = 1; unit <= 8; ++unit) steps.push_back([this, unit] { ReadUnitInfo(unit); });
   auto heads = [&](int from) {
@@ -331,7 +377,35 @@ bool Thread_XCOM::connect() {
 }
 
 void Thread_XCOM::RunPass() {
-  CurrentJobCode = JobCode.load();
+  const std::int32_t requested = JobCode.load();
+  QueuedJob queued;
+  if (takeJob(queued)) {
+    runningQueued_ = true;
+    CurrentJobCode = queued.code;
+    try {
+      ReadMachine();
+    } catch (...) {
+    }
+    view_.Use(&queued.values);
+    try {
+      RunJob(queued.code);
+    } catch (...) {
+    }
+    view_.Use(nullptr);
+    runningQueued_ = false;
+    // The page's poll follows the write, unless the page asked for another
+    // poll meanwhile (a head-unit window keeps its own).
+    const std::int32_t followUp = LookupServiceJob(queued.code).followUp;
+    std::int32_t expected = requested;
+    if (LookupServiceJob(requested).kind != JobKind::HeadUnitPoll) JobCode.compare_exchange_strong(expected, followUp);
+    try {
+      pause(PollPeriod.load());
+    } catch (...) {
+    }
+    ++Passes;
+    return;
+  }
+  CurrentJobCode = requested;
   try {
     ReadMachine();
   } catch (...) {
@@ -352,7 +426,12 @@ void Thread_XCOM::RunPass() {
     }
   } catch (...) {
   }
-  if (job.kind == JobKind::OneShot) JobCode.store(job.followUp);
+  // A request posted while the job ran stays; only the job's own code gives
+  // way to its follow-up.
+  if (job.kind == JobKind::OneShot) {
+    std::int32_t expected = CurrentJobCode;
+    JobCode.compare_exchange_strong(expected, job.followUp);
+  }
   try {
     pause(PollPeriod.load());
   } catch (...) {

@@ -9,6 +9,11 @@
 // The request word is a plain atomic word; the user interface stores a code
 // and never waits. The engine copies it at the top of every pass and checks
 // it again before every poll step, so a newer request cuts a cycle short.
+// The word says which page to poll. A setting confirmed in a dialog goes
+// through PostJob instead: a short queue of jobs, each with the values its
+// dialog held at OK, so that a second confirmation during a running write
+// waits its turn rather than replacing the first, and the values written are
+// the ones confirmed. A queued job also cuts a poll cycle short.
 // The engine talks to the windows only through ServiceUi, in synchronised
 // steps on the user-interface thread.
 #include "platform/WorkerThread.h"
@@ -21,7 +26,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 
 class TFrame_DruckerCore;
 
@@ -86,6 +93,50 @@ bool NozzleSkipped(int headType, int nozzle);
 // A supply voltage as the unit windows show it (" 5.00", "20.00").
 QString VoltageText(double volts);
 
+// What the engine's steps see of the page while a queued job runs: the page
+// itself, except that dialog values come from the job's snapshot where it
+// has them.
+class JobValuesUi final : public ServiceUi {
+ public:
+  explicit JobValuesUi(ServiceUi& page) : page_(page) {}
+  void Use(const ServiceValues* values) { values_ = values; }
+
+  void SetText(const QString& c, const QString& t) override { page_.SetText(c, t); }
+  void SetTag(const QString& c, int tag) override { page_.SetTag(c, tag); }
+  void SetColour(const QString& c, std::uint32_t colour) override { page_.SetColour(c, colour); }
+  void SetEnabled(const QString& c, bool on) override { page_.SetEnabled(c, on); }
+  void SetChecked(const QString& c, bool on) override { page_.SetChecked(c, on); }
+  void AppendLine(const QString& memo, const QString& line) override { page_.AppendLine(memo, line); }
+  int ItemIndex(const QString& c) const override {
+    return values_ && values_->HasItemIndex(c) ? values_->ItemIndex(c) : page_.ItemIndex(c);
+  }
+  QString Text(const QString& c) const override {
+    return values_ && values_->HasText(c) ? values_->Text(c) : page_.Text(c);
+  }
+  QString ItemText(const QString& c, int index) const override { return page_.ItemText(c, index); }
+  bool Checked(const QString& c) const override {
+    return values_ && values_->HasChecked(c) ? values_->Checked(c) : page_.Checked(c);
+  }
+  int Number(const QString& f) const override {
+    return values_ && values_->HasNumber(f) ? values_->Number(f) : page_.Number(f);
+  }
+  QString MessageText(const QString& dialog, DialogText which) const override { return page_.MessageText(dialog, which); }
+  QString PageText(int index) const override { return page_.PageText(index); }
+  ServiceValues Snapshot(const QString& window) const override { return page_.Snapshot(window); }
+  void BeginBusy(int steps) override { page_.BeginBusy(steps); }
+  void SetProgress(int position) override { page_.SetProgress(position); }
+  void EndBusy() override { page_.EndBusy(); }
+  void ShowDropPattern(const QString& r, const QString& rows) override { page_.ShowDropPattern(r, rows); }
+  void BringToFront(const QString& window) override { page_.BringToFront(window); }
+
+ private:
+  ServiceUi& page_;
+  const ServiceValues* values_ = nullptr;
+};
+
+// The refusal a confirmation gets when the queue is full.
+QString JobQueueFullText();
+
 class Thread_XCOM : public platform::WorkerThread {
   Q_OBJECT
  public:
@@ -105,6 +156,17 @@ class Thread_XCOM : public platform::WorkerThread {
   XcomTimings Timings;
   // Passes the engine has completed (tests wait on it).
   std::atomic<int> Passes{0};
+
+  // ---- the job queue (user-interface thread)
+  // Queues a one-shot job (a write, a check, a backup) with the values its
+  // dialog held at OK (ServiceUi::Snapshot of the dialog's window). Jobs run
+  // in the order posted, one per pass, ahead of the page's poll. When the
+  // queue is full the confirmation is refused with a message and false
+  // returned; a code that is not a one-shot job is refused without one.
+  bool PostJob(std::int32_t code, ServiceValues values = {});
+  static constexpr int kJobQueueLimit = 8;
+  // Jobs waiting (not counting the one running).
+  int QueuedJobs() const { return queued_.load(); }
 
   // ---- the one command exchange of every step
   // 0 a reply stands in Reply (empty: accepted); else a failed exchange.
@@ -254,8 +316,9 @@ class Thread_XCOM : public platform::WorkerThread {
   void HeadUnitPoll(int unit);
   // Runs a one-shot job; returns false for a code without a job.
   bool RunJob(std::int32_t code);
-  // True while the pass may go on: not terminated and the request word
-  // still holds the code of the pass.
+  // True while the pass may go on: not terminated and, for a poll, the
+  // request word still holds the code of the pass and no job is queued (a
+  // queued job runs to its end).
   bool StepAllowed() const;
 
  protected:
@@ -270,8 +333,23 @@ class Thread_XCOM : public platform::WorkerThread {
   void showError(const QString& text);
   int readOneInteger(const QByteArray& command, QString& text, bool presetUnknown, const QString& unknown);
 
+  struct QueuedJob {
+    std::int32_t code = 0;
+    ServiceValues values;
+  };
+  bool takeJob(QueuedJob& job);
+  void showWriteFailure(const WriteMember& m);
+
   TFrame_DruckerCore& printers_;
+  // The page itself (its window flags), the view the steps use (the page,
+  // with the running job's dialog values in front) and the queue.
+  ServiceUi& page_;
+  JobValuesUi view_;
   ServiceUi& ui_;
+  mutable std::mutex queueMutex_;
+  std::deque<QueuedJob> queue_;
+  std::atomic<int> queued_{0};
+  bool runningQueued_ = false;
 };
 
 }  // namespace service

@@ -82,13 +82,16 @@ void Thread_XCOM::BackupPrinterSettings() {
   // whole backup went through, so that a failure never costs an older backup.
   QString newZsys, newEcom;
   bool withEcom = false;
+  QString path;
+  bool entered = false;
+  sync([&] { path = ui_.Text(QStringLiteral("Label_Backup.Hint")); });
   BeginBusy(11);
   const bool ok = [&] {
+    // Without a target nothing is sent: the printer goes on printing.
+    if (path.isEmpty()) return false;
+    entered = true;
     if (!EnterConfigState(false, true)) return false;
     SetProgress(5);
-    QString path;
-    sync([&] { path = ui_.Text(QStringLiteral("Label_Backup.Hint")); });
-    if (path.isEmpty()) return false;
     BackupPath = path;
     BackupEcomPath = EcomPathOf(path);
     newZsys = BackupPath + QStringLiteral(".neu");
@@ -129,7 +132,7 @@ void Thread_XCOM::BackupPrinterSettings() {
                           QStringLiteral("Die Sicherung der Druckereinstellungen wurde erfolgreich durchgeführt."));
     return;
   }
-  LeaveConfigState();
+  if (entered) LeaveConfigState();
   if (!newZsys.isEmpty()) QFile::remove(newZsys);
   if (!newEcom.isEmpty()) QFile::remove(newEcom);
   if (!Terminated())
@@ -142,22 +145,26 @@ void Thread_XCOM::RestorePrinterSettings() {
   const QString tmp = printers_.TmpFolder();
   const QString konfig = tmp + QStringLiteral("KONFIG.SYS"), zevu = tmp + QStringLiteral("ZEVU.SYS");
   const QString scratch = tmp + QStringLiteral("HerstellenZipUnzip");
+  QString path;
+  bool entered = false;
+  sync([&] { path = ui_.Text(QStringLiteral("Label_Restore.Hint")); });
   BeginBusy(11);
   const bool ok = [&] {
-    if (!EnterConfigState(false, true)) return false;
-    SetProgress(5);
-    QString path;
-    sync([&] { path = ui_.Text(QStringLiteral("Label_Restore.Hint")); });
     QFile::remove(konfig);
     QFile::remove(zevu);
+    // The archive is opened before anything is sent: a missing or damaged
+    // one must not stop a printing printer.
     if (path.isEmpty()) return false;
     BackupPath = path;
     BackupEcomPath = EcomPathOf(path);
+    if (!unzipEntry(scratch, BackupPath, QStringLiteral("KONFIG.SYS"), konfig)) return false;
+    entered = true;
+    if (!EnterConfigState(false, true)) return false;
+    SetProgress(5);
     SetProgress(6);
     if (Exchange("MAXDF", Timings.exchangeMs) != 0) return false;
     const QByteArray folder = Reply.startsWith("Fehler") ? QByteArray() : QByteArray("SYSTEM\\");
     SetProgress(7);
-    if (!unzipEntry(scratch, BackupPath, QStringLiteral("KONFIG.SYS"), konfig)) return false;
     SetProgress(8);
     {
       LinkLockGuard lock;
@@ -180,7 +187,7 @@ void Thread_XCOM::RestorePrinterSettings() {
                           QStringLiteral("Die Druckereinstellungen wurde erfolgreich hergestellt."));
     return;
   }
-  LeaveConfigState();
+  if (entered) LeaveConfigState();
   QFile::remove(konfig);
   QFile::remove(zevu);
   if (!Terminated())

@@ -133,7 +133,7 @@ void Thread_XCOM::ReadFlashCard(int unit) {
 }
 
 void Thread_XCOM::ReadMainUnitInputs() {
-  if (!ui_.MainUnitWindowVisible.load()) return;
+  if (!page_.MainUnitWindowVisible.load()) return;
   if (Exchange("IO 0 H", Timings.exchangeMs) != 0) {
     InputTexts.fill(QStringLiteral(" ?"));
   } else {
@@ -152,7 +152,7 @@ void Thread_XCOM::ReadMainUnitInputs() {
 }
 
 void Thread_XCOM::ReadHeadUnitInputs(int unit) {
-  if (!ui_.HeadUnitWindowVisible.load()) return;
+  if (!page_.HeadUnitWindowVisible.load()) return;
   HeadNumber = unit;
   if (Exchange("IO " + QByteArray::number(unit) + " H", Timings.exchangeMs) != 0) {
     InputTexts[2] = QStringLiteral(" ?");
@@ -170,7 +170,7 @@ void Thread_XCOM::ReadHeadUnitInputs(int unit) {
 }
 
 void Thread_XCOM::ReadVoltages(int unit) {
-  const bool visible = unit == 0 ? ui_.MainUnitWindowVisible.load() : ui_.HeadUnitWindowVisible.load();
+  const bool visible = unit == 0 ? page_.MainUnitWindowVisible.load() : page_.HeadUnitWindowVisible.load();
   if (!visible) return;
   HeadNumber = unit;
   if (Exchange("AD " + QByteArray::number(unit) + " V", Timings.exchangeMs) != 0) {

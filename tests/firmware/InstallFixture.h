@@ -5,6 +5,7 @@
 #include "SimFirmware.h"
 #include "SimPrinterState.h"
 #include "firmware/FirmwareInstallation.h"
+#include "model/ProgramCrc.h"
 #include "platform/DataRoot.h"
 #include "platform/Settings.h"
 #include "printers/LinkFixture.h"
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -57,10 +59,49 @@ class RecordingUi : public FirmwareInstallerUi {
   std::vector<std::int32_t> countsAtStop;
 };
 
-// An image of the given size whose trailer says `crc`.
+// Sets the last four bytes of `body` so that its program CRC is `crc`. The
+// CRC is linear in those 32 bits, so one elimination over their columns
+// finds them.
+inline void forceCrc(QByteArray& body, std::uint32_t crc) {
+  const qsizetype n = body.size();
+  std::uint32_t head = Crc32Init(0);
+  for (qsizetype i = 0; i < n - 4; ++i) head = Crc32Update(head, static_cast<std::uint8_t>(body[i]));
+  auto tail = [head](std::uint32_t bits) {
+    std::uint32_t r = head;
+    for (int k = 0; k < 4; ++k) r = Crc32Update(r, static_cast<std::uint8_t>(bits >> (8 * k)));
+    return r;
+  };
+  const std::uint32_t base = tail(0);
+  // Each row: the CRC change of a set of tail bits, and that set.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> rows;
+  for (int k = 0; k < 32; ++k) rows.push_back({tail(1u << k) ^ base, 1u << k});
+  std::uint32_t want = crc ^ base, chosen = 0;
+  for (int bit = 0, rank = 0; bit < 32; ++bit) {
+    int pivot = -1;
+    for (int j = rank; j < 32 && pivot < 0; ++j)
+      if (rows[j].first >> bit & 1u) pivot = j;
+    if (pivot < 0) continue;
+    std::swap(rows[rank], rows[pivot]);
+    for (int j = 0; j < 32; ++j)
+      if (j != rank && (rows[j].first >> bit & 1u)) {
+        rows[j].first ^= rows[rank].first;
+        rows[j].second ^= rows[rank].second;
+      }
+    ++rank;
+  }
+  for (const auto& [value, set] : rows)
+    if (value != 0 && (want & (value & (~value + 1u)))) {
+      want ^= value;
+      chosen ^= set;
+    }
+  for (int k = 0; k < 4; ++k) body[n - 4 + k] = static_cast<char>(chosen >> (8 * k));
+}
+
+// An image of the given size whose trailer says `crc`, the CRC of its body.
 inline QByteArray makeImage(int size, std::uint32_t crc, char fill = 'x') {
   QByteArray b(size - 8, fill);
   for (int i = 0; i < b.size(); i += 97) b[i] = char(i * 31);
+  forceCrc(b, crc);
   return b + printersim::hex8(crc);
 }
 

@@ -181,14 +181,26 @@ INSTANTIATE_TEST_SUITE_P(
                     [](InstallFixture& f) {
                       testsupport::writeFile(f.workFolder() + "MAP.BIN", makeImage(1000, 0xA));
                     },
-                    -6001, kNotInstalled, true, false},
+                    -6001, kNotInstalled, false, false},
         FailureCase{"HeadImageWithoutCrcDigits",
                     [](InstallFixture& f) {
                       QByteArray img = makeImage(kApplicationImageSize, 0xB);
                       img.replace(kApplicationCrcOffset, 8, "NOTAHEX!");
                       testsupport::writeFile(f.workFolder() + "HAP.BIN", img);
                     },
-                    -6101, kNotInstalled, true, false},
+                    -6101, kNotInstalled, false, false},
+        FailureCase{"HeadImageBodyDamaged",
+                    [](InstallFixture& f) {
+                      QByteArray img = makeImage(kApplicationImageSize, 0xB);
+                      img[1000] = char(img[1000] ^ 0x10);
+                      testsupport::writeFile(f.workFolder() + "HAP.BIN", img);
+                    },
+                    -6102, kNotInstalled, false, false},
+        FailureCase{"MainUnitReportsAnotherCrcAfterItsInstall",
+                    [](InstallFixture& f) {
+                      f.link.sim.addFault({"MAINUNIT.AP.CRC", FaultAction::Reply, 2, 1, "0BADC0DE 0BADC0DE"});
+                    },
+                    -8004, kNotInstalled, true, false},
         FailureCase{"PrinterSilentDuringTheInstall",
                     [](InstallFixture& f) {
                       f.link.sim.addFault({"MAINUNIT.AP.INSTALL", FaultAction::Silence, 1, 1});
@@ -224,6 +236,58 @@ TEST_F(ApplicationInstall, NetworkOrMissingLinkSendsNothing) {
   }
   LinkKind = 0;
   EXPECT_TRUE(commands().isEmpty());
+}
+
+TEST_F(ApplicationInstall, ABrokenImageStopsTheProcedureBeforeThePrinterIsTouched) {
+  struct {
+    const char* name;
+    FirmwareKind kind;
+    const char* file;
+    std::function<void(QByteArray&)> damage;
+    int expected;
+  } cases[] = {
+      {"main image one byte short", FirmwareKind::Application, "MAP.BIN", [](QByteArray& b) { b.chop(1); }, -6001},
+      {"main image body changed", FirmwareKind::Application, "MAP.BIN",
+       [](QByteArray& b) { b[7] = char(b[7] ^ 1); }, -6002},
+      {"trailer changed", FirmwareKind::Application, "HAP.BIN",
+       [](QByteArray& b) { b[kApplicationCrcOffset + 7] = b[kApplicationCrcOffset + 7] == '0' ? '1' : '0'; }, -6102},
+      {"loader head image body changed", FirmwareKind::Loader, "HFL.BIN",
+       [](QByteArray& b) { b[kLoaderCrcOffset - 1] = char(b[kLoaderCrcOffset - 1] ^ 0x80); }, -5102},
+  };
+  addHeads(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    putImages(c.kind, 0xA, 0xB);
+    QByteArray image = testsupport::readFile(workFolder() + c.file);
+    c.damage(image);
+    ASSERT_TRUE(testsupport::writeFile(workFolder() + c.file, image));
+    link.sim.clearLog();
+    ui = RecordingUi();
+    EXPECT_EQ(run(c.kind), c.expected) << ui.text().toStdString();
+    // Not a word to the printer: it goes on printing, no unit leaves its
+    // application.
+    EXPECT_TRUE(commands().isEmpty()) << commands().join(' ').toStdString();
+    EXPECT_TRUE(ui.log.contains(QStringLiteral("       --> The firmware project is damaged.")));
+    EXPECT_EQ(ui.colour, "red");
+    EXPECT_EQ(ui.finished, 1);
+  }
+}
+
+TEST_F(ApplicationInstall, AnInstallThePrinterDoesNotConfirmIsReportedSo) {
+  putImages(FirmwareKind::Application, 0xA1A1A1A1, 0xB2B2B2B2);
+  addHeads(1);
+  // The head answers its CRC before the install, but not after it.
+  link.sim.addFault({"HEADUNIT.AP.CRC", FaultAction::Silence, 2, 1});
+  ASSERT_EQ(run(FirmwareKind::Application), 0) << ui.text().toStdString();
+  EXPECT_EQ(ui.colour, "green");
+  EXPECT_TRUE(ui.steps().contains(QStringLiteral("CRC on RedeRada50 [1] not confirmed...")));
+  EXPECT_TRUE(ui.log.contains(
+      QStringLiteral("       Firmware (Application) was installed on Printer; its CRC was NOT confirmed by every unit.")));
+  EXPECT_FALSE(ui.log.contains(QStringLiteral("       Firmware (Application) was successfully installed on Printer :-)")));
+  // The main unit was asked again after its install and answered.
+  const int install = indexOf("MAINUNIT.AP.INSTALL", true);
+  ASSERT_GE(install, 0);
+  EXPECT_EQ(commands().mid(install + 1, 1), QStringList{"MAINUNIT.AP.CRC"});
 }
 
 TEST_F(ApplicationInstall, PrinterThatGoesSilentMidwayEndsWithinItsTimeOuts) {

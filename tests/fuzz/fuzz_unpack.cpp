@@ -1,11 +1,6 @@
 // libFuzzer target for the unpacker of packed raster files, which reads what
-// printers send back. Not part of the build; run by hand:
-//
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -Isrc \
-//     $(pkg-config --cflags Qt6Core Qt6Gui) tests/fuzz/fuzz_unpack.cpp \
-//     src/model/RasterFile.cpp src/model/ProgramCrc.cpp \
-//     $(pkg-config --libs Qt6Core Qt6Gui) -o /tmp/fuzz_unpack
-//   /tmp/fuzz_unpack -max_total_time=60
+// printers send back. Built by tests/fuzz/CMakeLists.txt, run by
+// scripts/sanitize.sh.
 #include "model/RasterFile.h"
 
 #include <QBuffer>

@@ -133,8 +133,22 @@ TEST_F(BackupTest, ARestoreFromABadArchiveSendsNothing) {
     run(94);
     EXPECT_FALSE(sim.file("SYSTEM\\KONFIG.SYS").has_value());
     EXPECT_EQ(boxTexts(), QStringList{"Die Druckereinstellungen konnten nicht hergestellt werden."});
-    EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
-    EXPECT_FALSE(log().contains("RESET 0"));
+    // The archive is opened before the printer is asked for anything, so a
+    // printing printer is not stopped for it.
+    EXPECT_TRUE(log().isEmpty()) << log().join(' ').toStdString();
     EXPECT_FALSE(QFile::exists(t.TmpFolder() + "KONFIG.SYS"));
+    EXPECT_FALSE(ui.busy());
+  }
+}
+
+TEST_F(BackupTest, WithoutATargetOrASourceNothingIsSent) {
+  for (int code : {93, 94}) {
+    SCOPED_TRACE(code);
+    ui.SetInputText(code == 93 ? "Label_Backup.Hint" : "Label_Restore.Hint", "");
+    run(code);
+    EXPECT_TRUE(log().isEmpty()) << log().join(' ').toStdString();
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].kind, platform::MessageKind::Error);
+    EXPECT_FALSE(ui.busy());
   }
 }

@@ -74,9 +74,7 @@ TEST_F(PagesTest, TheCommunicationWriteEndsWithARestart) {
   connect();
   ui.SetInputText(k + "Edit_DruckerNameLAN", "EIER 7");
   run(21);
-  expected = entry();
-  expected << "STATUS 0 60 " + word;
-  EXPECT_EQ(log(), expected);
+  EXPECT_TRUE(log().isEmpty()) << log().join(' ').toStdString();
   EXPECT_EQ(boxTexts(), QStringList{service::DefaultTransferFailedText()});
 }
 

@@ -161,6 +161,103 @@ TEST_F(EngineTest, AWritePostedMidCycleCutsTheCycleShortAndThePollResumes) {
   ASSERT_TRUE(waitUntil([&] { return log().mid(enable).contains("STARTUP"); }));
 }
 
+TEST_F(EngineTest, ConfirmationsDuringAWriteWaitTheirTurnWithTheValuesConfirmedAtOk) {
+  startPrinter(Line::Tcp);
+  // A slow printer keeps the cycle and the first write running while the
+  // user confirms two dialogs.
+  sim.addFault({"AUX.PROG", printersim::FaultAction::SlowBytes, 1, -1, {}, 0, 5});
+  sim.addFault({"EINLAUF 6", printersim::FaultAction::SlowBytes, 1, -1, {}, 0, 5});
+  auto* e = startEngine();
+  e->JobCode = 10;
+  ASSERT_TRUE(waitUntil([&] { return log().contains("AUX.PROG 2"); }));
+
+  // OK in the infeed dialog: mode 4 ("EINLAUF 6").
+  ui.SetItemIndex("FormServiceEinlauf.ComboBox_Modus", 4);
+  ASSERT_TRUE(e->PostJob(60, ui.Snapshot("FormServiceEinlauf")));
+  // The dialog is opened again and preset to another mode before the
+  // engine reaches the job; that must not change what is written.
+  ui.SetItemIndex("FormServiceEinlauf.ComboBox_Modus", 1);
+  ASSERT_TRUE(waitUntil([&] { return log().contains("ENABLE 0"); }));
+  // OK in the start-up dialog while the first write runs.
+  ui.SetItemIndex("FormServiceAufstarten.ComboBox_Modus", 1);
+  ASSERT_TRUE(e->PostJob(91, ui.Snapshot("FormServiceAufstarten")));
+  ui.SetItemIndex("FormServiceAufstarten.ComboBox_Modus", 0);
+
+  ASSERT_TRUE(waitUntil([&] { return log().contains("STARTUP 1") && e->JobCode.load() == 10; }));
+  const auto l = log();
+  const qsizetype enable = l.indexOf("ENABLE 0");
+  // The poll stopped at the step in progress; then one machine read.
+  EXPECT_EQ(l[enable - 1], "MASCHINE");
+  EXPECT_FALSE(l.mid(0, enable).contains("TIME"));
+  // Both writes, in the order confirmed, with the values confirmed.
+  EXPECT_LT(l.indexOf("EINLAUF 6"), l.indexOf("STARTUP 1"));
+  EXPECT_FALSE(l.contains("EINLAUF 1"));
+  EXPECT_FALSE(l.contains("STARTUP 0"));
+  EXPECT_EQ(pages.get().stored.value("EINLAUF"), "6");
+  EXPECT_EQ(pages.get().stored.value("STARTUP"), "1");
+  EXPECT_TRUE(messages.boxes().empty());
+  EXPECT_EQ(e->QueuedJobs(), 0);
+}
+
+TEST(ServiceValuesSnapshot, TakesOnlyTheWindowsOwnControlsAndTheJobViewFallsBackToThePage) {
+  service::ServiceUiStore page;
+  page.SetItemIndex("FormServiceGeraet.ComboBox_Typ", 3);
+  page.SetInputText("FormServiceGeraet.Edit_Name", "EIER1");
+  page.SetChecked("FormServiceGeraet.CheckBox_Alle", true);
+  page.SetNumber("FormServiceGeraet.Tag", 4);
+  page.SetItemIndex("FormServiceGeraetTyp.ComboBox_Typ", 7);  // another window, same beginning
+  page.SetItemIndex("FormServiceEinlauf.ComboBox_Modus", 2);
+  const service::ServiceValues v = page.Snapshot("FormServiceGeraet");
+  EXPECT_EQ(v.ItemIndex("FormServiceGeraet.ComboBox_Typ"), 3);
+  EXPECT_EQ(v.Text("FormServiceGeraet.Edit_Name"), QStringLiteral("EIER1"));
+  EXPECT_TRUE(v.Checked("FormServiceGeraet.CheckBox_Alle"));
+  EXPECT_EQ(v.Number("FormServiceGeraet.Tag"), 4);
+  EXPECT_FALSE(v.HasItemIndex("FormServiceGeraetTyp.ComboBox_Typ"));
+  EXPECT_FALSE(v.HasItemIndex("FormServiceEinlauf.ComboBox_Modus"));
+
+  // Later changes of the page do not reach the snapshot; the job's view
+  // answers from it and asks the page for what it lacks.
+  page.SetItemIndex("FormServiceGeraet.ComboBox_Typ", 0);
+  service::JobValuesUi view(page);
+  view.Use(&v);
+  EXPECT_EQ(view.ItemIndex("FormServiceGeraet.ComboBox_Typ"), 3);
+  EXPECT_EQ(view.Number("FormServiceGeraet.Tag"), 4);
+  EXPECT_EQ(view.ItemIndex("FormServiceEinlauf.ComboBox_Modus"), 2);
+  view.Use(nullptr);
+  EXPECT_EQ(view.ItemIndex("FormServiceGeraet.ComboBox_Typ"), 0);
+}
+
+TEST_F(EngineTest, AFullQueueRefusesTheConfirmationWithAMessage) {
+  startPrinter(Line::Tcp);
+  connect();
+  auto e = stepper();
+  e->PollPeriod = 0;
+  // Only one-shot jobs are queued; a poll page is no job.
+  EXPECT_FALSE(e->PostJob(10));
+  EXPECT_TRUE(messages.boxes().empty());
+
+  QList<QByteArray> expected;
+  for (int i = 0; i < service::Thread_XCOM::kJobQueueLimit; ++i) {
+    service::ServiceValues v;
+    v.SetItemIndex("FormServiceAufstarten.ComboBox_Modus", i % 2);
+    ASSERT_TRUE(e->PostJob(91, v));
+    expected << "STARTUP " + QByteArray::number(i % 2);
+  }
+  service::ServiceValues extra;
+  extra.SetItemIndex("FormServiceAufstarten.ComboBox_Modus", 1);
+  EXPECT_FALSE(e->PostJob(91, extra));
+  EXPECT_EQ(boxTexts(), QStringList{service::JobQueueFullText()});
+
+  // The queued jobs run one per pass, in order, each with its own values.
+  sim.clearLog();
+  while (e->QueuedJobs() > 0) e->RunPass();
+  QList<QByteArray> written;
+  for (const QByteArray& c : log())
+    if (c.startsWith("STARTUP ")) written << c;
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(e->JobCode.load(), 10);
+}
+
 TEST_F(EngineTest, TheHeadUnitPollRepeatsUntilAnotherCodeIsPosted) {
   startPrinter(Line::Tcp);
   ui.HeadUnitWindowVisible = true;
@@ -192,7 +289,7 @@ class PostingPage : public service::ServiceUiStore {
 };
 }  // namespace
 
-TEST_F(EngineTest, AGuardedJobReplacedBeforeItStartsIsSkippedButItsFollowUpIsStored) {
+TEST_F(EngineTest, AJobNeverReplacesARequestPostedWhileItRan) {
   startPrinter(Line::Tcp);
   connect();
   PostingPage page;
@@ -203,16 +300,24 @@ TEST_F(EngineTest, AGuardedJobReplacedBeforeItStartsIsSkippedButItsFollowUpIsSto
   e.JobCode = 3011;
   sim.clearLog();
   e.RunPass();
+  // A guarded job replaced before it starts is skipped, and the newer
+  // request stays.
   EXPECT_EQ(log(), QList<QByteArray>{"MASCHINE"});
-  EXPECT_EQ(e.JobCode.load(), 35);
+  EXPECT_EQ(e.JobCode.load(), 1);
 
-  // An unguarded write runs all the same, and its follow-up replaces the
+  // An unguarded write runs all the same; its follow-up does not replace the
   // newer request.
   page.SetItemIndex("FormServiceAufstarten.ComboBox_Modus", 1);
   e.JobCode = 91;
   sim.clearLog();
   e.RunPass();
   EXPECT_TRUE(log().contains("STARTUP 1"));
+  EXPECT_EQ(e.JobCode.load(), 1);
+
+  // Left alone, the job's code gives way to its follow-up.
+  page.onMachine = nullptr;
+  e.JobCode = 91;
+  e.RunPass();
   EXPECT_EQ(e.JobCode.load(), 10);
 }
 

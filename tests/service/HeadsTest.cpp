@@ -215,7 +215,7 @@ TEST_F(HeadsTest, PerHeadWritesForOneHeadOrAll) {
   ui.SetChecked("FormServicePosition.CheckBox_FuerAlle", false);
   ui.SetInputText("FormServicePosition.Edit_Position", "35 1");
   run(503);
-  EXPECT_EQ(log().mid(4), QList<QByteArray>{stop});
+  EXPECT_TRUE(log().isEmpty()) << log().join(' ').toStdString();
 }
 
 TEST(NozzleReport, LinesAndBars) {

@@ -221,11 +221,11 @@ TEST_F(TransactionTest, ValuesThatCannotGoIntoACommandAreNeverSent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.setup(ui);
+    // The printer is printing: a dialog without a valid choice must not
+    // disable it or change its state.
     state.edit([](auto& v) { v.state = 60; });
     run(c.code);
-    QList<QByteArray> expected = entry();
-    expected << stop();
-    EXPECT_EQ(log(), expected);
+    EXPECT_TRUE(log().isEmpty()) << log().join(' ').toStdString();
     EXPECT_EQ(boxTexts(), QStringList{failed()});
   }
 }
