@@ -726,6 +726,7 @@ int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, st
 
   auto fail = [&](int code) {
     CloseGroup();
+    GroupFilePath.clear();  // nothing of that file is open
     platform::Beep(platform::BeepKind::Error);
     progress.hide();
     if (showProgress == 1 && Form_Main) Form_Main->repaint();
