@@ -314,6 +314,39 @@ class Session:
         """Esc in the printer search wizard until it has gone."""
         self.press_until("Escape", wizard, lambda: wizard not in self.windows("."), "the search wizard to close")
 
+    # --- the program's own steps -----------------------------------------
+    # Places in the main window (its design size is fixed: 792 x 573).
+    DATEN_BUTTON = (55, 73)
+    OEFFNEN_BUTTON = (265, 75)
+    PRINTER_BUTTON = (55, 131)
+
+    def start_to_main(self, home=None, extra_env=None):
+        """Starts the program and gets past the start-up printer search
+        (its wizard opens when no printer answers); returns the main window."""
+        self.start_app(home=home, extra_env=extra_env)
+        main = self.wait_window(MAIN_TITLE)
+        wizard = self.wait_window(r"^Assistent")
+        self.cancel_wizard(wizard)
+        return main
+
+    def group_page(self, main):
+        self.click(main, *self.DATEN_BUTTON)
+
+    def new_group(self, main):
+        """Ctrl+N and OK in the type dialog (the first type)."""
+        self.key("ctrl+n", window=main)
+        neu = self.wait_window(r"^Neu")
+        self.key("Return", window=neu)
+        self.wait_no_window(r"^Neu")
+
+    def popup_after(self, action, timeout=DEFAULT_WAIT):
+        """Runs action() and returns the popup menu window it opens (a menu
+        has no title: the new top-most mapped window)."""
+        before = {w for w, _ in self.stacking()}
+        action()
+        return wait_for("a popup menu", lambda: next((w for w, _ in self.stacking() if w not in before), None),
+                        timeout)
+
     def type_text(self, text):
         self.run_x(["xdotool", "type", "--delay", "20", text])
 
