@@ -238,6 +238,9 @@ class Session:
             return fresh[0] if fresh else None
         return wait_for("a new window named /%s/" % name_regex, new, timeout)
 
+    def wait_no_window_id(self, wid, timeout=DEFAULT_WAIT):
+        wait_for("window 0x%x to close" % wid, lambda: wid not in self.windows("."), timeout)
+
     def wait_no_window(self, name_regex, timeout=DEFAULT_WAIT):
         wait_for("no window named /%s/" % name_regex, lambda: not self.windows(name_regex), timeout)
 
