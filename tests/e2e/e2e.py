@@ -404,6 +404,15 @@ class Session:
             return None
         return path
 
+    def pixels(self, wid, x, y, w, h):
+        """The raw RGB bytes of a rectangle of a window (needs ImageMagick)."""
+        wx, wy, _w, _h = self.geometry(wid)
+        r = self.run_x(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, wx + x, wy + y), "rgb:-"])
+        return r.stdout
+
+    def wait_pixels_change(self, wid, rect, before, what, timeout=DEFAULT_WAIT):
+        return wait_for(what, lambda: self.pixels(wid, *rect) != before, timeout, interval=0.1)
+
     def dump_windows(self):
         try:
             sys.stderr.write("--- windows, top first ---\n")
