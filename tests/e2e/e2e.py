@@ -152,32 +152,29 @@ class Session:
         return env
 
     def start_xvfb(self):
-        # -displayfd: the server takes a free display number itself (under
-        # its own lock) and writes it to us; no race with other servers.
-        r, w = os.pipe()
-        p = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                              "-dpi", "96"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        self.xvfb = p
-        self._procs.append(p)
-        os.set_blocking(r, False)
-        buf = b""
-
-        def number_written():
-            nonlocal buf
-            if p.poll() is not None:
-                raise ScenarioFailed("Xvfb ended at start with %s" % p.returncode)
-            try:
-                buf += os.read(r, 64)
-            except BlockingIOError:
-                pass
-            return buf.endswith(b"\n")
-        try:
-            wait_for("the X server's display number", number_written)
-        finally:
-            os.close(r)
-        self.display = ":" + buf.decode().strip()
-        wait_for("the X server", lambda: self.run_x(["xdpyinfo"], check_rc=False).returncode == 0)
+        # -noreset: the server would otherwise restart when its last client
+        # (the readiness check) leaves, and refuse the program meanwhile.
+        # A display number of our own, far from the usual :0 and :99 and
+        # picked at random, so scenarios never reuse the number a server
+        # just gave up; the server's own lock refuses a number in use.
+        import random
+        rng = random.Random()
+        for _attempt in range(20):
+            n = rng.randrange(200, 900)
+            if os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n):
+                continue
+            p = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-dpi", "96",
+                                  "-noreset"],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.display = ":%d" % n
+            ready = wait_for("the X server", lambda: p.poll() is not None or
+                             self.run_x(["xdpyinfo"], check_rc=False).returncode == 0)
+            if p.poll() is None and ready:
+                self.xvfb = p
+                self._procs.append(p)
+                return
+            self._kill(p)
+        raise ScenarioFailed("no X display could be started")
 
     def start_app(self, home=None, extra_env=None, args=()):
         """Starts the program on its own data root (a fresh one by default)."""
@@ -332,8 +329,21 @@ class Session:
         self.cancel_wizard(wizard)
         return main
 
+    STATUS_BAR = (112, 551, 676, 20)
+
     def group_page(self, main):
-        self.click(main, *self.DATEN_BUTTON)
+        """Clicks "Daten" until the group page shows (its status bar has
+        text; the other pages fold it away). Clicks right after the start-up
+        search may find the window still disabled."""
+        def shown():
+            px = self.pixels(main, *self.STATUS_BAR)
+            return len(set(px[i:i + 3] for i in range(0, len(px), 3))) > 2
+        def step():
+            if shown():
+                return True
+            self.click(main, *self.DATEN_BUTTON)
+            return wait_for_quiet(shown, 1.0)
+        wait_for("the group page", step, interval=0)
 
     def new_group(self, main):
         """Ctrl+N and OK in the type dialog (the first type)."""
@@ -343,12 +353,15 @@ class Session:
         self.wait_no_window(r"^Neu")
 
     def popup_after(self, action, timeout=DEFAULT_WAIT):
-        """Runs action() and returns the popup menu window it opens (a menu
-        has no title: the new top-most mapped window)."""
+        """Runs action() (again, while nothing opens) and returns the popup
+        menu window it opens (a menu has no title: the new mapped window)."""
         before = {w for w, _ in self.stacking()}
-        action()
-        return wait_for("a popup menu", lambda: next((w for w, _ in self.stacking() if w not in before), None),
-                        timeout)
+        def opened():
+            return next((w for w, _ in self.stacking() if w not in before), None)
+        def step():
+            action()
+            return wait_for_quiet(opened, 1.5)
+        return wait_for("a popup menu", step, timeout, interval=0)
 
     def type_text(self, text):
         self.run_x(["xdotool", "type", "--delay", "20", text])
