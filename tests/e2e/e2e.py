@@ -200,9 +200,10 @@ class Session:
         return self.app.returncode
 
     # --- simulated printer ----------------------------------------------
-    def start_sim(self, tcp=True, args=()):
-        """Starts a simulated printer; returns (process, port or pty path)."""
-        cmd = [self.sim_path] + (["--tcp"] if tcp else []) + list(args)
+    def start_sim(self, tcp=True, args=(), log=None):
+        """Starts a simulated printer; returns (process, port or pty path).
+        With log, every command line it receives is appended to that file."""
+        cmd = [self.sim_path] + (["--tcp"] if tcp else []) + list(args) + (["--log", log] if log else [])
         p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self._procs.append(p)
         line = p.stdout.readline().decode().strip()
@@ -437,6 +438,13 @@ class Session:
     # --- files --------------------------------------------------------------
     def path(self, *parts):
         return os.path.join(self.home, *parts)
+
+    @staticmethod
+    def lines_of(path):
+        if not os.path.exists(path):
+            return []
+        with open(path, "rb") as f:
+            return f.read().decode("latin-1").splitlines()
 
     def wait_file(self, path, timeout=DEFAULT_WAIT, contains=None):
         def ok():
