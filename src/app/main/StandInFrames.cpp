@@ -10,6 +10,7 @@
 #include "platform/ShellFiles.h"
 #include "platform/TextList.h"
 
+#include <QShortcut>
 #include <QApplication>
 #include <QDir>
 #include <cstdlib>
@@ -59,6 +60,11 @@ TFrame_Bearbeiten::TFrame_Bearbeiten(QWidget* owner) : QWidget(owner) {
   Frame_DrucktextBearbeiten = new DrucktextStandIn;
   Frame_BearbeitenDatum = new TFrame_BearbeitenDatum(this);
   Frame_BearbeitenDatum->hide();
+  // Until the editor with its OK and Abbrechen is here, Esc leaves the page
+  // (the shortcut lives only while the page is shown).
+  auto* leave = new QShortcut(QKeySequence(Qt::Key_Escape), this, [this] { SpeedButton_AbbrechenClick(this); });
+  leave->setObjectName(QStringLiteral("Shortcut_Abbrechen"));
+  leave->setContext(Qt::WindowShortcut);
   for (auto& f : PartnerFrames) f = new TFrame_Drucktext;
 
   // The parameter tab with its three boxes and their rows.
