@@ -16,7 +16,16 @@ def scenario(argv):
     with e2e.Session(argv) as s:
         main = s.start_to_main()
         s.group_page(main)
-        s.new_group(main)
+        # The type list of the "Neu" dialog drops down above the dialog (a
+        # modal window must not cover its own drop-down lists).
+        s.key("ctrl+n", window=main)
+        neu = s.wait_window(r"^Neu")
+        types = s.popup_after(lambda: s.click(neu, 200, 78))
+        e2e.wait_for("the type list on top", lambda: s.stacking()[0][0] == types, timeout=5)
+        s.key("Escape", window=types)
+        s.wait_no_window_id(types)
+        s.key("Return", window=neu)
+        s.wait_no_window(r"^Neu")
         for _ in range(TEXTS - 1):
             s.key("Insert", window=main)
 
