@@ -283,7 +283,17 @@ void TFrame_Auswahl::SetGroupClosed() {
 }
 
 void TFrame_Auswahl::ShowFrame() {
-  if (Form_Main) Form_Main->Panel_ObenTop->raise();
+  if (Form_Main) {
+    // The printer and counter pages fold the status bar away; it belongs to
+    // this page and comes back at the height of the bottom row.
+    const int rowHeight = Form_Main->Panel_LinksUnten ? Form_Main->Panel_LinksUnten->height() : 20;
+    for (QWidget* p : statusPanels()) {
+      p->setMinimumHeight(0);
+      p->setMaximumHeight(QWIDGETSIZE_MAX);
+      p->resize(p->width(), rowHeight);
+    }
+    Form_Main->Panel_ObenTop->raise();
+  }
   if (CountUsedSlots() == 0) SetGroupClosed();
   else SetGroupOpen();
   show();
@@ -726,6 +736,7 @@ int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, st
 
   auto fail = [&](int code) {
     CloseGroup();
+    GroupFilePath.clear();  // nothing of that file is open
     platform::Beep(platform::BeepKind::Error);
     progress.hide();
     if (showProgress == 1 && Form_Main) Form_Main->repaint();

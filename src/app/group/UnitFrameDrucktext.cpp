@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QPalette>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -28,6 +29,11 @@ TFrameDrucktext::TFrameDrucktext(QWidget* owner) : QFrame(owner) {
   bold.setBold(true);
   Panel_Nummer->setFont(bold);
   Panel_Nummer->setEnabled(false);
+  // Disabled only so that clicks reach the frame: the number keeps the
+  // window text colour, not the grey of a disabled control.
+  QPalette numberPalette = Panel_Nummer->palette();
+  numberPalette.setColor(QPalette::WindowText, Qt::black);
+  Panel_Nummer->setPalette(numberPalette);
   // Clicks on the parts belong to the frame.
   Panel_Nummer->setAttribute(Qt::WA_TransparentForMouseEvents);
   Image_Drucktext = new TStretchImage(this);
