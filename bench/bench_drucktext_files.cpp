@@ -3,12 +3,13 @@
 // file of a 96-text group, each text loaded from its file first as the
 // download does, in under 1 s on one core.
 //
-// Every file is committed through a temporary file that is synced to disk
-// before the rename; on a slow disk those syncs, not the work, set the wall
-// time. Run with TMPDIR on a memory file system (/dev/shm) to see the work.
+// The download writes into the TMP folder of the data root, whose files are
+// renamed into place without a sync; the print texts beside the group are
+// synced. TMPDIR chooses the disk the data root lies on.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -99,17 +100,23 @@ BENCHMARK(BM_DownloadFilesOfThirtyElements)->Unit(benchmark::kMillisecond);
 
 void BM_DownloadFilesOfNinetySixTexts(benchmark::State& state) {
   QTemporaryDir dir;
+  const QByteArray oldHome = qgetenv("RIVEZU50_HOME");
+  qputenv("RIVEZU50_HOME", dir.path().toLocal8Bit());
+  QDir(dir.path()).mkpath(QStringLiteral("TMP"));
+  QDir(dir.path()).mkpath(QStringLiteral("GROUPS"));
+  const QString tmp = dir.filePath(QStringLiteral("TMP"));
   for (int i = 1; i <= 96; ++i) {
     TFrame_Drucktext f;
     fillThirtyElements(f, i);
-    f.SaveToFile(dir.filePath(QString::asprintf("G_%d.w56", i)));
+    f.SaveToFile(dir.filePath(QString::asprintf("GROUPS/G_%d.w56", i)));
   }
   TFrame_Drucktext own;  // the download's own print text
   for (auto _ : state)
     for (int i = 1; i <= 96; ++i) {
-      own.LoadFromFile(dir.filePath(QString::asprintf("G_%d.w56", i)));
-      writeDownloadFiles(own, dir.path(), i);
+      own.LoadFromFile(dir.filePath(QString::asprintf("GROUPS/G_%d.w56", i)));
+      writeDownloadFiles(own, tmp, i);
     }
+  qputenv("RIVEZU50_HOME", oldHome);
 }
 BENCHMARK(BM_DownloadFilesOfNinetySixTexts)->Unit(benchmark::kMillisecond);
 
