@@ -16,19 +16,20 @@ namespace platform {
 namespace {
 
 std::mutex observerLock;
-std::function<void(const QString&)>& observer() {
-  static std::function<void(const QString&)> o;
+std::function<void(const QString&, bool)>& observer() {
+  static std::function<void(const QString&, bool)> o;
   return o;
 }
 
-void reportSync(const QString& path) {
+void reportWrite(const QString& path, bool synced) {
   std::lock_guard<std::mutex> lock(observerLock);
-  if (observer()) observer()(path);
+  if (observer()) observer()(path, synced);
 }
 
 // A unique temporary name beside the target (several download threads may
 // write the same file at once), renamed over it without a sync.
 bool writeScratch(const QString& path, const QByteArray& bytes) {
+  reportWrite(path, false);
   QTemporaryFile temp(path + QStringLiteral(".~XXXXXX"));
   if (!temp.open()) return false;
   if (temp.write(bytes) != bytes.size() || !temp.flush()) return false;
@@ -47,7 +48,7 @@ bool writeDurable(const QString& path, const QByteArray& bytes) {
     return false;
   }
   // The commit syncs the temporary file before it renames it.
-  reportSync(path);
+  reportWrite(path, true);
   return f.commit();
 }
 
@@ -64,7 +65,7 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes) {
   return isScratchPath(path) ? writeScratch(path, bytes) : writeDurable(path, bytes);
 }
 
-void setFileSyncObserver(std::function<void(const QString& path)> o) {
+void setFileWriteObserver(std::function<void(const QString& path, bool synced)> o) {
   std::lock_guard<std::mutex> lock(observerLock);
   observer() = std::move(o);
 }

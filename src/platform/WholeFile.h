@@ -22,8 +22,8 @@ bool isScratchPath(const QString& path);
 // previous file, if any, is then unchanged).
 bool writeWholeFile(const QString& path, const QByteArray& bytes);
 
-// Tests watch the syncs through this: called with the path of every file
-// synced before its rename. Empty to stop watching.
-void setFileSyncObserver(std::function<void(const QString& path)> observer);
+// Tests watch the writes through this: called with the path of every file
+// written and whether it was synced before its rename. Empty to stop.
+void setFileWriteObserver(std::function<void(const QString& path, bool synced)> observer);
 
 }  // namespace platform

@@ -139,7 +139,9 @@ TEST_F(DownloadFiles, FilesInTmpAreNotSyncedButSavedPrintTextsAre) {
   // are thrown away; syncing each of them cost a download seconds on a disk.
   testsupport::ScopedDataRoot root;
   QStringList synced;
-  platform::setFileSyncObserver([&](const QString& p) { synced << p; });
+  platform::setFileWriteObserver([&](const QString& p, bool sync) {
+    if (sync) synced << p;
+  });
   TFrame_Drucktext text;
   fillTwoDates(text);
   DownloadSet set{root.path() + "/TMP"};
@@ -155,7 +157,7 @@ TEST_F(DownloadFiles, FilesInTmpAreNotSyncedButSavedPrintTextsAre) {
 
   EXPECT_EQ(text.SaveToFile(root.path() + "/GROUPS/LINE1_1.w56"), 0);
   EXPECT_EQ(synced, QStringList({root.path() + "/GROUPS/LINE1_1.w56"}));
-  platform::setFileSyncObserver({});
+  platform::setFileWriteObserver({});
 }
 
 TEST_F(DownloadFiles, TwoDownloadThreadsAtOnceWriteTheSameFiles) {

@@ -18,9 +18,11 @@ class WholeFile : public ::testing::Test {
   void SetUp() override {
     QDir().mkpath(root.path() + "/TMP/WORK");
     QDir().mkpath(root.path() + "/GROUPS/Rivezu50");
-    platform::setFileSyncObserver([this](const QString& p) { synced << p; });
+    platform::setFileWriteObserver([this](const QString& p, bool sync) {
+      if (sync) synced << p;
+    });
   }
-  void TearDown() override { platform::setFileSyncObserver({}); }
+  void TearDown() override { platform::setFileWriteObserver({}); }
   QStringList leftovers(const QString& folder) const {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
   }

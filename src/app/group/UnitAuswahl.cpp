@@ -746,16 +746,19 @@ int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, st
   progress.setMaximum(h.count);
   const QString folder = GetGroupFolder();
   try {
+    // Each print text goes straight into a free slot: no empty placeholder
+    // is written, rendered and deleted first, and the slots are drawn once
+    // for the whole group at the end.
+    DeferSlotDrawing deferred(*this);
     for (int i = 0; i < h.count; ++i) {
       progress.step();
-      if (InsertEmptyPrintTextAt(i) != 0) return fail(-40);
-      SelectPrintText(i);
-      if (platform::ShellDeletePath(GetCurrentPrintTextPath(), 1) != 1) return fail(-41);
+      const int s = FindFreeSlot();
+      if (s < 0) return fail(-40);
       QString name = lines[h.firstName + i].trimmed();
       if (!acceptablePrintTextName(name)) return fail(-42);
       name = findInFolder(folder, name);
       // Two print texts listed under one name still get a working file each.
-      const QString copy = uniqueWorkingName(name, CurrentSlot);
+      const QString copy = uniqueWorkingName(name, s);
       if (platform::ShellCopyPath(folder + name, WorkFolder + copy, 1) != 1) return fail(-42);
       // A print text that cannot be read would leave its slot without a file,
       // and the next save would lose it: the group is refused instead.
@@ -763,7 +766,9 @@ int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, st
         platform::ShellDeletePath(WorkFolder + copy, 1);
         return fail(-45);
       }
-      if (StoreSlotFromWorkFrame(CurrentSlot) != 0) return fail(-43);
+      Thumbnails[s]->SetIndex(i);
+      ParameterPanels[s]->SetIndex(i);
+      if (storeSlot(s, true) != 0) return fail(-43);
       platform::KeepResponsive();
     }
   } catch (...) {
