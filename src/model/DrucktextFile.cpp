@@ -432,10 +432,13 @@ int TFrame_Drucktext::ReadElementRecord(FileScanner& in, TImage* image, QString*
 
 int TFrame_Drucktext::ReadPrintTextFile(const QString& path) {
   Deselect();
-  ClearPrintText();
-  if (path.isEmpty()) return LoadCannotOpen;
+  // Updated once the file is read (or cleared again when it cannot be).
+  clearPrintText(false);
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return LoadCannotOpen;
+  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    Update();
+    return LoadCannotOpen;
+  }
   FileScanner in(file.readAll());
   file.close();
 

@@ -357,6 +357,10 @@ class TFrame_Drucktext {
   void FreeSlot(int n);
   void ApplyCharWidth(TElementFont& font, int charWidth) const;
   void RenderDateTexts(const struct_DATUM_PARAMETER& p, const QDate& today, int index);
+  // ClearPrintText and ClearElements; update false leaves out the update,
+  // for a reader that updates once it has read the whole file.
+  void clearPrintText(bool update);
+  void clearElements(bool update);
   bool markDrawn_ = false;   // the selected element's picture carries the mark
   bool inUpdate_ = false;
 };

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -67,8 +68,16 @@ class Progress {
   void setMaximum(int n) {
     if (show_) Form_Main->ProgressBar_DruckerSuchen->setMaximum(std::max(n, 1));
   }
+  // A bar repaints itself at once on every new value; the steps of a fast
+  // load are shown every few hundredths of a second and at the end.
   void step() {
-    if (show_) Form_Main->ProgressBar_DruckerSuchen->setValue(Form_Main->ProgressBar_DruckerSuchen->value() + 1);
+    if (!show_) return;
+    QProgressBar* bar = Form_Main->ProgressBar_DruckerSuchen;
+    ++steps_;
+    if (shown_.isValid() && shown_.elapsed() < 40 && bar->value() + steps_ < bar->maximum()) return;
+    bar->setValue(bar->value() + steps_);
+    steps_ = 0;
+    shown_.start();
   }
   void hide() {
     if (!show_) return;
@@ -78,6 +87,8 @@ class Progress {
 
  private:
   bool show_;
+  int steps_ = 0;  // taken but not shown yet
+  QElapsedTimer shown_;
 };
 
 class Hourglass {

@@ -184,6 +184,20 @@ void beginRunPicture(TFrameDrucktext* t, int w, int h, double scale, int zoom, Q
     painter.scale(double(picture.width()) / w, double(picture.height()) / h);
 }
 
+// The picture turned by 180 degrees (QImage::mirrored goes pixel by pixel).
+QImage turned(const QImage& source) {
+  if (source.isNull()) return source;
+  const QImage in = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+  QImage out(in.size(), QImage::Format_RGB32);
+  if (out.isNull()) return in.mirrored(true, true);
+  const int w = in.width(), h = in.height();
+  for (int y = 0; y < h; ++y) {
+    const auto* from = reinterpret_cast<const QRgb*>(in.constScanLine(y));
+    std::reverse_copy(from, from + w, reinterpret_cast<QRgb*>(out.scanLine(h - 1 - y)));
+  }
+  return out;
+}
+
 QAction* mainItem(const char* name) { return Form_Main ? Form_Main->Item(QString::fromLatin1(name)) : nullptr; }
 
 QString groupTypeName(int type) {
@@ -249,7 +263,7 @@ int TFrame_Auswahl::storeSlot(int s, bool justLoaded) {
     // The turned rendering places every pixel at the point mirrored in both
     // axes of the same picture; mirroring costs a copy, rendering again a
     // second pass of text measurement and drawing.
-    SlotBitmapsRotated[s] = RenderImage.mirrored(true, true);
+    SlotBitmapsRotated[s] = turned(RenderImage);
     t->FileVersion = f->GetFileVersion();
     t->DateUsageFlag1 = f->GetDateUsageFlag1();
     t->DateUsageFlag2 = f->GetDateUsageFlag2();
