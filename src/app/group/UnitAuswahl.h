@@ -84,13 +84,15 @@ class TFrame_Auswahl : public QWidget {
   // every used slot is drawn once (a group load stores all its slots first).
   class DeferSlotDrawing {
    public:
-    explicit DeferSlotDrawing(TFrame_Auswahl& g);
+    // redraw false: the caller draws (or not) by itself afterwards.
+    explicit DeferSlotDrawing(TFrame_Auswahl& g, bool redraw = true);
     ~DeferSlotDrawing();
     DeferSlotDrawing(const DeferSlotDrawing&) = delete;
     DeferSlotDrawing& operator=(const DeferSlotDrawing&) = delete;
 
    private:
     TFrame_Auswahl& g_;
+    bool redraw_;
   };
   // Each argument of 0 or more replaces its field; -1 keeps it.
   void SetView(int view, int groupType, int parameterView, int dateView);

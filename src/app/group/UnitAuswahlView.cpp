@@ -295,10 +295,12 @@ int TFrame_Auswahl::storeSlot(int s, bool justLoaded) {
   }
 }
 
-TFrame_Auswahl::DeferSlotDrawing::DeferSlotDrawing(TFrame_Auswahl& g) : g_(g) { ++g_.drawingDeferred_; }
+TFrame_Auswahl::DeferSlotDrawing::DeferSlotDrawing(TFrame_Auswahl& g, bool redraw) : g_(g), redraw_(redraw) {
+  ++g_.drawingDeferred_;
+}
 
 TFrame_Auswahl::DeferSlotDrawing::~DeferSlotDrawing() {
-  if (--g_.drawingDeferred_ == 0) g_.RefreshAllSlotImages();
+  if (--g_.drawingDeferred_ == 0 && redraw_) g_.RefreshAllSlotImages();
 }
 
 void TFrame_Auswahl::RefreshAllSlotImages() {
@@ -638,7 +640,11 @@ void TFrame_Auswahl::SetView(int view, int groupType, int parameterView, int dat
     if (parameterView >= 0) ParameterView = parameterView;
     if (dateView >= 0) DateView = dateView;
     HideAllSlots();
-    if (!convertForType(*this, GroupType, PreviousGroupType)) return;
+    {
+      // The print texts the conversion stores are drawn below, once.
+      DeferSlotDrawing converting(*this, false);
+      if (!convertForType(*this, GroupType, PreviousGroupType)) return;
+    }
     // The conversion is done once: a later zoom or view change must not
     // rewrite the group's print texts behind the user's back.
     PreviousGroupType = GroupType;
