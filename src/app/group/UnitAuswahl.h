@@ -194,9 +194,11 @@ class TFrame_Auswahl : public QWidget {
   QWidget* slotArea_ = nullptr;
   bool busy_ = false;
   int drawingDeferred_ = 0;
-  // The scale the run pictures were last drawn at (1 = full size), and
-  // whether a redraw of every slot has fixed it for the slots it draws.
+  // The budget the run pictures were last drawn under: the largest scale
+  // (1 = full size) and the most pixels of one picture; and whether a redraw
+  // of every slot has fixed them for the slots it draws.
   double runScale_ = 1.0;
+  double runPixels_ = 1e300;
   bool scaleFixed_ = false;
   friend class GroupOperationGuard;
 };

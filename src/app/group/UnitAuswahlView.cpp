@@ -23,6 +23,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -158,19 +160,42 @@ QSize runPictureSize(const TFrame_Auswahl& g, int s) {
   return runSize(g, plan.kind, plan.p, plan.s);
 }
 
-// The scale of the run pictures for the whole panel (see the budget above).
-double panelRunScale(const TFrame_Auswahl& g) {
-  if (g.View != 1) return 1.0;
+// How the budget is shared: every run picture at full size while they all
+// fit; else at the zoom in use (never finer than full size) while that
+// fits; else each picture gets at most `pixels`, chosen so that the panel
+// stays within the budget: small runs keep their display size and only the
+// largest ones are drawn coarser.
+double panelRunBudget(const TFrame_Auswahl& g, double& cap) {
+  constexpr double kAll = std::numeric_limits<double>::infinity();
+  cap = 1.0;
+  if (g.View != 1) return kAll;
+  std::vector<double> sizes;
   double total = 0;
   for (int i = 0; i < TFrame_Auswahl::SlotCount; ++i) {
     const int s = g.FindSlotOfIndex(i);
     if (s < 0) break;
     const QSize size = runPictureSize(g, s);
-    total += double(size.width()) * size.height();
+    sizes.push_back(double(size.width()) * size.height());
+    total += sizes.back();
   }
-  if (total <= kPanelPixelBudget) return 1.0;
-  const double fit = std::sqrt(kPanelPixelBudget / total);
-  return g.Zoom > 0 ? std::min(g.Zoom / 100.0, fit) : fit;
+  if (total <= kPanelPixelBudget) return kAll;
+  if (g.Zoom > 0 && g.Zoom < 100) cap = g.Zoom / 100.0;
+  for (double& d : sizes) d *= cap * cap;
+  std::sort(sizes.begin(), sizes.end());
+  double below = 0;  // pixels of the pictures smaller than the cap tried
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    const double pixels = (kPanelPixelBudget - below) / double(sizes.size() - k);
+    if (sizes[k] > pixels) return pixels;
+    below += sizes[k];
+  }
+  return kAll;
+}
+
+// The scale of one run picture of that logical size under the budget.
+double runScaleFor(QSize size, double cap, double pixels) {
+  const double logical = double(size.width()) * size.height();
+  if (logical <= 0 || pixels >= logical * cap * cap) return cap;
+  return std::sqrt(pixels / logical);
 }
 
 // Sizes the thumbnail of slot s for a run picture of logical size w x h at
@@ -305,7 +330,7 @@ TFrame_Auswahl::DeferSlotDrawing::~DeferSlotDrawing() {
 
 void TFrame_Auswahl::RefreshAllSlotImages() {
   if (drawingDeferred_ > 0) return;
-  runScale_ = panelRunScale(*this);
+  runPixels_ = panelRunBudget(*this, runScale_);
   scaleFixed_ = true;
   for (int i = 0; i < SlotCount; ++i) {
     const int s = FindSlotOfIndex(i);
@@ -324,12 +349,14 @@ void TFrame_Auswahl::RefreshSlotImage(int s) {
   if (!scaleFixed_) {
     // A slot that grew may take the panel over its budget: then every slot
     // is drawn again at the smaller scale.
-    const double scale = panelRunScale(*this);
-    if (scale < runScale_) {
+    double cap = 1.0;
+    const double pixels = panelRunBudget(*this, cap);
+    if (cap < runScale_ || pixels < runPixels_) {
       RefreshAllSlotImages();
       return;
     }
-    runScale_ = scale;
+    runScale_ = cap;
+    runPixels_ = pixels;
   }
   switch (GroupType) {
     case 0: ShowSlotRunX(s, s); break;
@@ -379,7 +406,7 @@ void TFrame_Auswahl::ShowSlotRunX(int p, int s) {
   }
   TFrameDrucktext* t = Thumbnails[s];
   QPainter painter;
-  beginRunPicture(t, size.width(), size.height(), runScale_, Zoom, painter);
+  beginRunPicture(t, size.width(), size.height(), runScaleFor(size, runScale_, runPixels_), Zoom, painter);
   paintStrip(painter, runOf(tp), SlotBitmaps[p].height(), tp->Orientation == 0 ? SlotBitmaps[s] : SlotBitmapsRotated[s],
              0, PreviewColours);
   painter.end();
@@ -399,7 +426,7 @@ void TFrame_Auswahl::ShowSlotRunXLeadY(int p, int s) {
   const int leadInY = int(px(tp->LeadInY));
   TFrameDrucktext* t = Thumbnails[s];
   QPainter painter;
-  beginRunPicture(t, size.width(), size.height(), runScale_, Zoom, painter);
+  beginRunPicture(t, size.width(), size.height(), runScaleFor(size, runScale_, runPixels_), Zoom, painter);
   fillBand(painter, 0, leadInY, size.width(), PreviewColours[4], false);
   paintStrip(painter, runOf(tp), SlotBitmaps[p].height(), tp->Orientation == 0 ? SlotBitmaps[s] : SlotBitmapsRotated[s],
              leadInY, PreviewColours);
@@ -422,8 +449,9 @@ void TFrame_Auswahl::ShowSlotRunXY(int s) {
   const int w = size.width();
   const int leadIn = int(px(t->LeadInY)), spacing = int(px(t->SpacingY)), leadOut = int(px(t->LeadOutY));
   const int count = t->PrintCountY;
+  const double scale = runScaleFor(size, runScale_, runPixels_);
   // One strip at the picture's scale, stacked in rows.
-  StripBitmap = QImage(TFrameDrucktext::ScaledLength(w, runScale_), TFrameDrucktext::ScaledLength(h0, runScale_),
+  StripBitmap = QImage(TFrameDrucktext::ScaledLength(w, scale), TFrameDrucktext::ScaledLength(h0, scale),
                        QImage::Format_RGB32);
   if (StripBitmap.isNull()) return;
   StripBitmap.fill(Qt::white);
@@ -434,7 +462,7 @@ void TFrame_Auswahl::ShowSlotRunXY(int s) {
                0, PreviewColours);
   }
   QPainter painter;
-  beginRunPicture(t, w, size.height(), runScale_, Zoom, painter);
+  beginRunPicture(t, w, size.height(), scale, Zoom, painter);
   int y = 0;
   fillBand(painter, y, leadIn, w, PreviewColours[4], false);
   y += leadIn;

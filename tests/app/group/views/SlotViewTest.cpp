@@ -209,6 +209,23 @@ TEST_F(PreviewBudgetTest, LongestRunsAreDrawnWithinThePanelBudgetAtTheirDisplayS
   }
 }
 
+TEST_F(PreviewBudgetTest, SmallRunsKeepTheirDisplaySizeBesideHugeOnes) {
+  // Three of the longest runs take more than the budget even at the zoom;
+  // a short run beside them is still drawn at its full display size.
+  fill(0, 4);
+  for (int i = 0; i < 3; ++i)
+    edit(i, [](TFrame_Drucktext& f) { f.SetPrintParameters(5000, 1500, 5000, 5000, 50, 255, -1, -1, -1, -1, -1, -1, -1); });
+  g.SetView(1, -1, -1, -1);
+  EXPECT_EQ(thumb(3)->Image_Drucktext->Picture.size(), QSize(240, 52));
+  double pixels = 0;
+  for (int i = 0; i < 4; ++i) {
+    const QImage& p = thumb(i)->Image_Drucktext->Picture;
+    pixels += double(p.width()) * p.height();
+  }
+  EXPECT_LE(pixels, TFrame_Auswahl::RunPixelBudget * 1.05);
+  EXPECT_LT(thumb(0)->Image_Drucktext->Picture.width(), thumb(0)->Image_Drucktext->width());
+}
+
 TEST_F(PreviewBudgetTest, ASlotThatOutgrowsTheBudgetRedrawsThePanelSmaller) {
   fill(0, 4);
   g.SetView(1, -1, -1, -1);
