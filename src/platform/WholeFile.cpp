@@ -6,10 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -27,16 +31,30 @@ void reportWrite(const QString& path, bool synced) {
 }
 
 // A unique temporary name beside the target (several download threads may
-// write the same file at once), renamed over it without a sync.
+// write the same file at once), renamed over it without a sync. Created with
+// the usual permissions (the umask applies), since working copies are later
+// copied beside the group with their permissions.
 bool writeScratch(const QString& path, const QByteArray& bytes) {
   reportWrite(path, false);
-  QTemporaryFile temp(path + QStringLiteral(".~XXXXXX"));
-  if (!temp.open()) return false;
-  if (temp.write(bytes) != bytes.size() || !temp.flush()) return false;
-  temp.close();
-  if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+  static std::atomic<unsigned> serial{0};
+  const QByteArray target = QFile::encodeName(path);
+  const QByteArray temp = target + ".~" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(++serial);
+  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const char* p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, size_t(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= n;
+  }
+  const bool written = ::close(fd) == 0 && left == 0;
+  if (!written || std::rename(temp.constData(), target.constData()) != 0) {
+    ::unlink(temp.constData());
     return false;
-  temp.setAutoRemove(false);
+  }
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using testsupport::readFile;
@@ -53,6 +54,15 @@ TEST_F(WholeFile, OnlyFilesOutsideTmpAreSynced) {
   // No temporary file stays behind either way.
   EXPECT_EQ(leftovers(root.path() + "/TMP"), QStringList({"DT001.CRC"}));
   EXPECT_EQ(leftovers(root.path() + "/GROUPS/Rivezu50"), QStringList({"LINE1.gw5", "LINE1_1.w56"}));
+}
+
+TEST_F(WholeFile, ScratchFilesGetTheUsualPermissions) {
+  // Working copies are copied beside the group with their permissions: a
+  // file only its owner may read would lock other users out of the group.
+  const QString kept = root.path() + "/GROUPS/kept.w56", scratch = root.path() + "/TMP/WORK/scratch.w56";
+  ASSERT_TRUE(platform::writeWholeFile(kept, "x"));
+  ASSERT_TRUE(platform::writeWholeFile(scratch, "x"));
+  EXPECT_EQ(QFileInfo(scratch).permissions(), QFileInfo(kept).permissions());
 }
 
 TEST_F(WholeFile, AFailedWriteLeavesTheOldFile) {
