@@ -1141,9 +1141,9 @@ void TForm_Main::PrintRapportClick(QObject*) {
   std::function<void()> report;
   if (visible(FrameAuswahl)) report = [this] { PrintGroupReport(true, true, true, true); };
   else if (visible(FrameBearbeiten) || visible(FrameDrucker)) return;
-  else if (service && mode == 1) report = [] { ShowNotAvailableMessage(); };
+  else if (service && mode == 1) report = [this] { PrintPrinterSettingsReport(); };
   else if (visible(FrameZaehler)) return;
-  else if (service && mode == 0) report = [] { ShowNotAvailableMessage(); };
+  else if (service && mode == 0) report = [this] { PrintPcPagesReport(); };
   else return;
   setEnabled(false);
   SetTag(Item(QStringLiteral("PrintScreen")), 1);

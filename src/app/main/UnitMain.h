@@ -169,6 +169,9 @@ class TForm_Main : public QWidget {
   // -1 empty page, -3 not printed, 0 failed.
   int PrintFormPage(reports::PrintTarget& target, const QString& pageText, QWidget* form);
   void PrintGroupReport(bool askOptions, bool parameter, bool date, bool info);
+  // The service page's reports: its printer part (13 pages) or PC part (8).
+  void PrintPrinterSettingsReport();
+  void PrintPcPagesReport();
   QString SnapshotPageTitle(QWidget* form) const;
   QString SnapshotPlaceText(QWidget* form) const;
   void PopupMenu_Hilfe_HilfeClick(QObject* sender);

@@ -446,3 +446,106 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
   }
   if (failed) showPrintFailed();
 }
+
+// ---------------------------------------------------------- service reports
+
+namespace {
+
+struct ServiceReportPage {
+  std::function<void()> bringUp;
+  QWidget* window;
+};
+
+// As the page button does (it is disabled with the main window meanwhile).
+void clickPage(TForm_Main* m, int page) {
+  m->FrameService->SelectPage(page);
+  m->repaint();
+}
+
+void selectTab(QWidget* window, int index) {
+  if (!window) return;
+  if (auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("PageControl_Kommunikation"))) tabs->setCurrentIndex(index);
+}
+
+// One job per copy of the pages; the service page goes back to its first
+// page after a complete run.
+void runServiceReport(TForm_Main* m, const std::vector<ServiceReportPage>& pages, int firstPage) {
+  bool failed = false;
+  {
+    ProgressPanelCloser closer(m->ReportClosePauseMs);
+    try {
+      int copies = 0;
+      std::shared_ptr<reports::PrintTarget> target = m->PrintDialog ? m->PrintDialog(copies) : systemPrintDialog(m, copies);
+      if (!target) return;
+      showProgress(m->GetProgressText());
+      if (copies < 1) copies = 1;
+      const int P = int(pages.size());
+      for (int i = 0; i < copies && !failed; ++i) {
+        JobGuard job(*target);
+        job.open = true;  // a job being opened counts as open
+        if (!target->Begin(QStringLiteral("Rivezu50"))) {
+          job.open = false;
+          failed = true;
+          break;
+        }
+        for (int p = 1; p <= P; ++p) {
+          if (p > 1) target->NewPage();
+          showProgress(reports::ProgressWithPercent(reportLanguage(), (P * i + p) * 100 / (P * copies)));
+          const ServiceReportPage& page = pages[size_t(p - 1)];
+          if (page.bringUp) page.bringUp();
+          if (m->PrintFormPage(*target, m->FormatPageText(p, P), page.window) != reports::PagePrinted) {
+            failed = true;
+            break;
+          }
+        }
+        if (failed) break;
+        job.open = false;
+        if (!target->End()) failed = true;
+      }
+      if (!failed) {
+        showProgress(reports::ProgressWithPercent(reportLanguage(), 100));
+        clickPage(m, firstPage);
+      }
+    } catch (...) {
+      failed = true;
+    }
+  }
+  if (failed) showPrintFailed();
+}
+
+}  // namespace
+
+void TForm_Main::PrintPrinterSettingsReport() {
+  auto page = [this](int index) { return [this, index] { clickPage(this, index); }; };
+  const std::vector<ServiceReportPage> pages = {
+      {page(0), this},
+      {nullptr, FormServiceAufstarten},
+      {nullptr, FormServiceZuordnung},
+      {nullptr, FormServiceInterface},
+      {nullptr, FormServiceBedienung},
+      {nullptr, FormServiceDuesenwahl},
+      {nullptr, FormServiceProgramme},
+      {page(3), this},
+      {page(1), this},
+      {[] { selectTab(FormServiceKommunikation, 0); }, FormServiceKommunikation},
+      {[] { selectTab(FormServiceKommunikation, 1); }, FormServiceKommunikation},
+      {page(2), this},
+      {nullptr, FormInfo},
+  };
+  runServiceReport(this, pages, 0);
+}
+
+void TForm_Main::PrintPcPagesReport() {
+  auto page = [this](int index) { return [this, index] { clickPage(this, index); }; };
+  const std::vector<ServiceReportPage> pages = {
+      {page(5), this},
+      {[] { selectTab(FormServiceComPort, 0); }, FormServiceComPort},
+      {[] { selectTab(FormServiceComPort, 1); }, FormServiceComPort},
+      {[] { selectTab(FormServiceComPort, 2); }, FormServiceComPort},
+      {page(6), this},
+      {page(7), this},
+      {page(8), this},
+      {nullptr, FormInfo},
+  };
+  runServiceReport(this, pages, 5);
+}
