@@ -104,6 +104,34 @@ TEST_F(ReportsInProgram, SnapshotPrintsOneJobPerCopyWithTheMarkSetMeanwhile) {
   EXPECT_EQ(target->jobs.size(), 1u);
 }
 
+TEST_F(ReportsInProgram, WindowOf800x600At600DpiPrintsAtFiveToOne) {
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("Probe"));
+  window.resize(800, 600);
+  window.setAutoFillBackground(true);
+  QPalette pal = window.palette();
+  pal.setColor(QPalette::Window, Qt::green);
+  window.setPalette(pal);
+  target->values = reports::PrinterValues{600, 600, 4960, 7016};
+  target->Begin(QStringLiteral("Rivezu50"));
+  // Hidden windows are shown for the picture and closed again.
+  EXPECT_EQ(m->PrintFormPage(*target, m->FormatPageText(1, 1), &window), 1);
+  EXPECT_FALSE(window.isVisible());
+  ASSERT_EQ(target->PageCount(0), 1);
+  const QImage& page = target->jobs[0].pages[0].image;
+  ASSERT_EQ(page.size(), QSize(4134, 6072));
+  // The purple frame runs from L = 47 to R = 4087 at top 900, bottom 4060;
+  // the window's picture fills it below the 160-pixel top border.
+  auto isPurple = [&](int x, int y) { return page.pixel(x, y) == qRgb(0x80, 0x00, 0x80); };
+  EXPECT_TRUE(isPurple(47, 905));
+  EXPECT_TRUE(isPurple(4086, 905));
+  EXPECT_FALSE(isPurple(46, 905));
+  EXPECT_FALSE(isPurple(4087, 905));
+  EXPECT_TRUE(isPurple(2000, 4055));
+  EXPECT_FALSE(isPurple(2000, 4061));
+  EXPECT_EQ(page.pixel(2000, 2000), qRgb(0, 255, 0));
+}
+
 TEST_F(ReportsInProgram, FailedOrCancelledSnapshot) {
   // Cancelled dialog: nothing printed, no box.
   confirm = false;
