@@ -10,6 +10,8 @@ QPrinterTarget::QPrinterTarget(std::shared_ptr<QPrinter> printer) : printer_(std
   // Rectangles are measured from the paper's corner, whatever margins the
   // printer driver reports.
   printer_->setFullPage(true);
+  // Reports are portrait; the page values are read before the first job.
+  printer_->setPageOrientation(QPageLayout::Portrait);
 }
 
 QPrinterTarget::~QPrinterTarget() {
