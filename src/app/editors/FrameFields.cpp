@@ -62,4 +62,28 @@ QString FontSummary(const TElementFont& f, const QStringList& texts) {
   return s + QLatin1Char(')');
 }
 
+bool TakeFieldNumber(QLineEdit* edit, TUpDown* upDown, std::uint8_t& active, int& value) {
+  if (!active) {
+    Paint(edit, true);
+    return false;
+  }
+  const QString trimmed = edit->text().trimmed();
+  if (trimmed.isEmpty()) {
+    Paint(edit, false);
+    return false;
+  }
+  Paint(edit, true);
+  int v = upDown->Position();
+  if (!ParseDecimal(trimmed, v)) v = upDown->Position();
+  v = std::clamp(v, upDown->Min, upDown->Max);
+  upDown->TakePosition(v);
+  if (QString::number(v) != trimmed) {
+    active = 0;
+    upDown->SetPositionRefresh(v);
+    active = 1;
+  }
+  value = v;
+  return true;
+}
+
 }  // namespace framefields

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
+
 #include "app/main/UpDown.h"
 
 struct TElementFont;
@@ -30,5 +32,12 @@ bool ParseDecimal(const QString& text, int& value);
 // "Fett", "Kursiv", "Unterstrichen", "Durchgestrichen".
 QString FontSummary(const TElementFont& font, const QStringList& texts);
 QStringList DefaultFontTexts();
+
+// Takes the number typed into a size field of an active frame: an empty field
+// turns red and gives false; otherwise the number (or the up-down's last one
+// when the text is no number) is clamped to the up-down's range, written back
+// into the field when it differs (with the frame held inactive meanwhile),
+// and given in value.
+bool TakeFieldNumber(QLineEdit* edit, TUpDown* upDown, std::uint8_t& active, int& value);
 
 }  // namespace framefields

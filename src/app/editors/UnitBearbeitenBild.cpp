@@ -105,11 +105,6 @@ void TFrame_BearbeitenBild::hideEvent(QHideEvent* event) {
   TElementFrame::hideEvent(event);
 }
 
-void TFrame_BearbeitenBild::HideFrame() {
-  Active = false;
-  hide();
-}
-
 void TFrame_BearbeitenBild::emptyPictures() {
   for (TImage* im : {&Image_Bearbeiten, &Image_Bearbeiten1, &Image_Bearbeiten2}) setPicture(*im, QImage(), 0);
 }
@@ -240,25 +235,8 @@ void TFrame_BearbeitenBild::scale(int width, int height) {
 }
 
 void TFrame_BearbeitenBild::Edit_HoeheChange() {
-  if (!Active) {
-    Paint(Edit_Hoehe, true);
-    return;
-  }
-  const QString trimmed = Edit_Hoehe->text().trimmed();
-  if (trimmed.isEmpty()) {
-    Paint(Edit_Hoehe, false);
-    return;
-  }
-  Paint(Edit_Hoehe, true);
-  int h = UpDown_Hoehe->Position();
-  if (!framefields::ParseDecimal(trimmed, h)) h = UpDown_Hoehe->Position();
-  h = std::clamp(h, UpDown_Hoehe->Min, UpDown_Hoehe->Max);
-  UpDown_Hoehe->TakePosition(h);
-  if (QString::number(h) != trimmed) {
-    Active = false;
-    UpDown_Hoehe->SetPositionRefresh(h);
-    Active = true;
-  }
+  int h = 0;
+  if (!framefields::TakeFieldNumber(Edit_Hoehe, UpDown_Hoehe, Active, h)) return;
   int w = UpDown_Breite->Position();
   if (CheckBox_Proportional->isChecked()) {
     w = static_cast<int>(h * SizeRatio);
@@ -282,25 +260,8 @@ void TFrame_BearbeitenBild::Edit_HoeheChange() {
 }
 
 void TFrame_BearbeitenBild::Edit_BreiteChange() {
-  if (!Active) {
-    Paint(Edit_Breite, true);
-    return;
-  }
-  const QString trimmed = Edit_Breite->text().trimmed();
-  if (trimmed.isEmpty()) {
-    Paint(Edit_Breite, false);
-    return;
-  }
-  Paint(Edit_Breite, true);
-  int w = UpDown_Breite->Position();
-  if (!framefields::ParseDecimal(trimmed, w)) w = UpDown_Breite->Position();
-  w = std::clamp(w, UpDown_Breite->Min, UpDown_Breite->Max);
-  UpDown_Breite->TakePosition(w);
-  if (QString::number(w) != trimmed) {
-    Active = false;
-    UpDown_Breite->SetPositionRefresh(w);
-    Active = true;
-  }
+  int w = 0;
+  if (!framefields::TakeFieldNumber(Edit_Breite, UpDown_Breite, Active, w)) return;
   int h = UpDown_Hoehe->Position();
   if (CheckBox_Proportional->isChecked() && SizeRatio != 0) {
     h = static_cast<int>(w / SizeRatio);

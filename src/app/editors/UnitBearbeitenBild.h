@@ -18,9 +18,6 @@ class TFrame_BearbeitenBild : public TElementFrame {
  public:
   explicit TFrame_BearbeitenBild(QWidget* owner);
   void ShowElement() override;
-  void HideFrame();
-
-  bool Active = false;
   double SizeRatio = 1.0;
   // The three work pictures: as loaded or taken from the element, scaled,
   // and turned (what the element shows). Tag: the angle the base and scaled

@@ -178,11 +178,6 @@ void TFrame_BearbeitenDatum::hideEvent(QHideEvent* event) {
   TElementFrame::hideEvent(event);
 }
 
-void TFrame_BearbeitenDatum::HideFrame() {
-  Active = false;
-  hide();
-}
-
 bool TFrame_BearbeitenDatum::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Edit_Basisdatum && event->type() == QEvent::MouseButtonPress) {
     Edit_BasisdatumClick();
@@ -287,25 +282,8 @@ void TFrame_BearbeitenDatum::SpeedButton_SchriftartClick() {
 }
 
 void TFrame_BearbeitenDatum::sizeChange(QLineEdit* edit, TUpDown* upDown, TUpDown* partner, bool isSize) {
-  if (!Active) {
-    Paint(edit, true);
-    return;
-  }
-  const QString trimmed = edit->text().trimmed();
-  if (trimmed.isEmpty()) {
-    Paint(edit, false);
-    return;
-  }
-  Paint(edit, true);
-  int v = upDown->Position();
-  if (!framefields::ParseDecimal(trimmed, v)) v = upDown->Position();
-  v = std::clamp(v, upDown->Min, upDown->Max);
-  upDown->TakePosition(v);
-  if (QString::number(v) != trimmed) {
-    Active = false;
-    upDown->SetPositionRefresh(v);
-    Active = true;
-  }
+  int v = 0;
+  if (!framefields::TakeFieldNumber(edit, upDown, Active, v)) return;
   if (CheckBox_Proportional->isChecked() && (isSize || SizeRatio != 0)) {
     const double other = isSize ? v * SizeRatio : v / SizeRatio;
     Active = false;

@@ -24,15 +24,12 @@ class TFrame_BearbeitenDatum : public TElementFrame {
  public:
   explicit TFrame_BearbeitenDatum(QWidget* owner);
   void ShowElement() override;
-  void HideFrame();
   // Reads "Format50.dat" from the configuration folder into DateFormats and
   // the format list; the result code names the step at which reading ended.
   int LoadDateFormats();
   // One item of ComboBox_Format per entry of DateFormats, nothing selected.
   void FillFormatList();
   editors::DateFormatTable DateFormats;
-
-  bool Active = false;
   double SizeRatio = 1.0;
   QStringList FontTexts = framefields::DefaultFontTexts();
   QString ElementTitle = QStringLiteral("Datum Objekt");

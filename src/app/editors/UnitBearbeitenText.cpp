@@ -115,11 +115,6 @@ void TFrame_BearbeitenText::hideEvent(QHideEvent* event) {
   TElementFrame::hideEvent(event);
 }
 
-void TFrame_BearbeitenText::HideFrame() {
-  Active = 0;
-  hide();
-}
-
 void TFrame_BearbeitenText::ShowElement() {
   Active = 0;
   if (!Text || !Text->SelectedImage || !Text->SelectedParameter) return;
@@ -212,27 +207,7 @@ void TFrame_BearbeitenText::SpeedButton_SchriftartClick() {
 }
 
 bool TFrame_BearbeitenText::takeSize(QLineEdit* edit, TUpDown* upDown, int& value) {
-  if (!Active) {
-    Paint(edit, true);
-    return false;
-  }
-  const QString trimmed = edit->text().trimmed();
-  if (trimmed.isEmpty()) {
-    Paint(edit, false);
-    return false;
-  }
-  Paint(edit, true);
-  int v = upDown->Position();
-  if (!framefields::ParseDecimal(trimmed, v)) v = upDown->Position();
-  v = std::clamp(v, upDown->Min, upDown->Max);
-  upDown->TakePosition(v);
-  if (QString::number(v) != trimmed) {
-    Active = 0;
-    upDown->SetPositionRefresh(v);
-    Active = 1;
-  }
-  value = v;
-  return true;
+  return framefields::TakeFieldNumber(edit, upDown, Active, value);
 }
 
 void TFrame_BearbeitenText::Edit_TextHoeheChange() {

@@ -24,9 +24,6 @@ class TFrame_BearbeitenText : public TElementFrame {
 
   explicit TFrame_BearbeitenText(QWidget* owner);
   void ShowElement() override;
-  void HideFrame();
-
-  std::uint8_t Active = 0;
   double AspectRatio = 1.0;
   // "Schrift", "Standard", "Fett", "Kursiv", "Unterstrichen", "Durchgestrichen".
   QStringList FontTexts = framefields::DefaultFontTexts();
