@@ -61,10 +61,9 @@ class ServiceDialog : public QDialog {
   // do not change it.
   QHash<QString, QString> Snapshot() const { return snapshot_; }
   bool HasSnapshot() const { return !snapshot_.isEmpty(); }
-  // What the engine is to send for a control, asked when the command goes
-  // out: the snapshot's value, unless the window computes it at that moment
-  // (the clock dialogs with "von PC" ticked).
-  virtual QString ValueAtSend(const QString& control) const { return snapshot_.value(control); }
+  // (ServicePageUi::DialogValues hands the snapshot to the engine's job; a
+  // clock dialog's "von PC" tick goes with it, and the engine reads the PC
+  // clock itself when the command goes out.)
 
   // False while a value the printer needs is missing or out of range; OK is
   // then disabled.

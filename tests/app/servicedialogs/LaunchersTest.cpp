@@ -4,6 +4,7 @@
 // sends nothing; the information windows make the engine poll them while
 // they are shown.
 #include "DialogSupport.h"
+#include "app/service/ServiceClockDialog.h"
 #include "app/service/ServiceLaunchers.h"
 #include "app/service/page/ServicePageFixture.h"
 
@@ -33,6 +34,7 @@ class Launchers : public ServicePageFixture {
   }
   void TearDown() override {
     Form_Main->ShowModal = nullptr;
+    ServiceClockDialog::PcClock = nullptr;
     platform::Settings::instance().reset();
     ServicePageFixture::TearDown();
   }
@@ -93,6 +95,37 @@ TEST_F(Launchers, ADialogShowsThePrintersValueAndOkWritesExactlyTheChoice) {
   ASSERT_GE(enter, 0);
   EXPECT_EQ(l.mid(enter + 3, 3), (QList<QByteArray>{command, "KONFIG/M 0", "RESET 0"}));
   EXPECT_EQ(pages.get().stored.value("MMI"), QByteArray::number(choice));
+}
+
+TEST_F(Launchers, TwoQuickConfirmationsBothReachThePrinterInOrderWithTheirOkValues) {
+  int choice = 1;
+  answer([&](ServiceDialog* d) { d->findChild<QComboBox*>("ComboBox_Typ")->setCurrentIndex(choice); }, true);
+  sim.clearLog();
+  // The second OK comes while the first write has not even started.
+  launchers->Run("SpeedButton_Bedienteil");
+  choice = 2;
+  launchers->Run("SpeedButton_Bedienteil");
+  // A change in the window after OK alters nothing that is sent.
+  ServicePageUi::Window("FormServiceBedienteil")->findChild<QComboBox*>("ComboBox_Typ")->setCurrentIndex(3);
+  ASSERT_TRUE(apptest::pumpUntil([&] { return sim.commandLog().count("RESET 0") >= 2; }, 20000));
+  QList<QByteArray> writes;
+  for (const QByteArray& line : sim.commandLog())
+    if (line.startsWith("MMI ")) writes << line;
+  EXPECT_EQ(writes, (QList<QByteArray>{"MMI 1", "MMI 2"}));
+  ASSERT_TRUE(apptest::pumpUntil([&] { return !s->Ui().busy(); }, 10000));
+  EXPECT_EQ(pages.get().stored.value("MMI"), QByteArray("2"));
+}
+
+TEST_F(Launchers, TheTimeFromThePcIsTheTimeWhenTheCommandGoesOut) {
+  QDateTime now(QDate(2026, 12, 12), QTime(10, 0, 0));
+  ServiceClockDialog::PcClock = [&now] { return now; };
+  answer([](ServiceDialog* d) { ASSERT_TRUE(d->findChild<QCheckBox*>("CheckBox_ZeitVonPC")->isChecked()); }, true);
+  sim.clearLog();
+  launchers->Run("SpeedButton_Zeit");
+  // The engine gets to the job a moment after OK.
+  now = now.addSecs(7);
+  ASSERT_TRUE(sent("TIME 10:00:07"));
+  EXPECT_FALSE(sim.commandLog().contains("TIME 10:00:00"));
 }
 
 TEST_F(Launchers, CancelSendsNothing) {
