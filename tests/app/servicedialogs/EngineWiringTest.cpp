@@ -184,6 +184,33 @@ TEST_F(DialogsWithEngine, EachDialogSendsExactlyTheConfirmedValue) {
          ASSERT_EQ(pressOk(bedienung), 1);
        },
        {"MMIUNIT.MENU 8", "KONFIG/M 0", "STATUS 0 60 "}},
+      // The Vizoza50 types number two of the choices differently.
+      {"operator menu: a Vizoza 2S2K keeps the printer's variant 6", 70001, &bedienung,
+       [&] {
+         ServiceDialog::MachineTypeIndex = [] { return 8; };
+         bedienung.SetTag(6);
+         open(bedienung);
+         ASSERT_TRUE(bedienung.RadioButton(4)->isChecked());
+         ASSERT_EQ(pressOk(bedienung), 1);
+       },
+       {"MMIUNIT.MENU 6", "KONFIG/M 0", "STATUS 0 60 "}},
+      {"operator menu: belt, non-print and print on a Vizoza", 70001, &bedienung,
+       [&] {
+         ServiceDialog::MachineTypeIndex = [] { return 7; };
+         bedienung.SetTag(0);
+         open(bedienung);
+         bedienung.RadioButton(3)->setChecked(true);
+         ASSERT_EQ(pressOk(bedienung), 1);
+       },
+       {"MMIUNIT.MENU 5", "KONFIG/M 0", "STATUS 0 60 "}},
+      {"operator menu: the same choice on another type", 70001, &bedienung,
+       [&] {
+         ServiceDialog::MachineTypeIndex = [] { return 0; };
+         bedienung.SetTag(6);
+         open(bedienung);
+         ASSERT_EQ(pressOk(bedienung), 1);
+       },
+       {"MMIUNIT.MENU 4", "KONFIG/M 0", "STATUS 0 60 "}},
       {"program 1 as endurance test", 70003, &programme,
        [&] {
          ServiceDialog::MachineTypeIndex = [] { return 4; };
@@ -280,6 +307,29 @@ TEST_F(DialogsWithEngine, WithVonPcTheClockGoesOutAsThePcShowsItWhenSent) {
   EXPECT_EQ(body().value(0), "TIME 00:00:03");
   run(50, &datum);
   EXPECT_EQ(body().value(0), "DATE 29.02.24 Do");
+  EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+}
+
+TEST_F(DialogsWithEngine, AnInterfaceCodeReportedOutOfRangeIsNeverWrittenBack) {
+  pages.set("AUX.PROG 5", "1500");
+  e->ReadInterface();
+  open(iface);
+  // The dialog opens the unread code empty and can still be confirmed.
+  EXPECT_TRUE(iface.Edit_Code[5]->text().isEmpty());
+  EXPECT_EQ(iface.Edit_Code[4]->text(), QStringLiteral("104"));
+  EXPECT_TRUE(iface.BitBtn_OK->isEnabled());
+  // A code the printer reported stays a required value.
+  iface.Edit_Code[4]->clear();
+  EXPECT_FALSE(iface.BitBtn_OK->isEnabled());
+  iface.Edit_Code[4]->setText(QStringLiteral("44"));
+  ASSERT_EQ(pressOk(iface), 1);
+  state.edit([](auto& v) { v.state = 60; });
+  run(60001, &iface);
+  const QList<QByteArray> b = body();
+  EXPECT_TRUE(b.contains("AUX.PROG 4 44"));
+  EXPECT_TRUE(b.contains("AUX.PROG 6 106"));
+  for (const QByteArray& line : b) EXPECT_FALSE(line.startsWith("AUX.PROG 5")) << line.toStdString();
+  EXPECT_EQ(b.value(b.size() - 1), stop());
   EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
 }
 

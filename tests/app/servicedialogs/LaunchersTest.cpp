@@ -169,16 +169,21 @@ TEST_F(Launchers, AnUnreadHeadPositionOpensEmptyAndCannotBeConfirmed) {
   edit->setText("?");
   bool okEnabled = true;
   QString shownText = "x";
-  answer(
-      [&](ServiceDialog* d) {
-        shownText = d->findChild<QLineEdit*>("Edit_Position")->text();
-        okEnabled = d->BitBtn_OK->isEnabled();
-      },
-      false);
+  int tagAtOpen = 0;
+  Form_Main->ShowModal = [&](QWidget* w) {
+    // Taken before any event runs: the engine's poll may refill the field.
+    tagAtOpen = edit->property("Tag").toInt();
+    auto* d = qobject_cast<ServiceDialog*>(w);
+    open(*d);
+    shownText = d->findChild<QLineEdit*>("Edit_Position")->text();
+    okEnabled = d->BitBtn_OK->isEnabled();
+    d->reject();
+    return d->result();
+  };
   launchers->Run("SpeedButton_Position2Druckkopf50");
   EXPECT_TRUE(shownText.isEmpty());
   EXPECT_FALSE(okEnabled);
-  EXPECT_EQ(edit->property("Tag").toInt(), -1);
+  EXPECT_EQ(tagAtOpen, -1);
 }
 
 TEST_F(Launchers, TheHeadUnitWindowIsPolledWhileShownAndThePageAfterwards) {
