@@ -15,6 +15,7 @@
 #include "app/service/ServiceClockDialog.h"
 #include "app/service/ServiceDialog.h"
 #include "app/service/UnitFrameService.h"
+#include "app/service/Unitservicedruckqualitaetinfo.h"
 
 namespace {
 
@@ -225,4 +226,10 @@ void ServicePageUi::BringToFront(const QString& window) {
     w->raise();
     w->activateWindow();
   }
+}
+
+void ServicePageUi::ShowDropPattern(const QString& resolution, const QString& rows) {
+  ServiceUiStore::ShowDropPattern(resolution, rows);
+  if (auto* w = qobject_cast<TFormServiceDruckqualitaetInfo*>(Window(QStringLiteral("FormServiceDruckqualitaetInfo"))))
+    w->ShowDropPattern(resolution, rows);
 }

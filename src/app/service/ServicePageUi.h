@@ -28,6 +28,9 @@ class ServicePageUi : public service::ServiceUiStore {
   void SetProgress(int position) override;
   void EndBusy() override;
   void BringToFront(const QString& window) override;
+  // Also repaints the print-quality window's grid, so that an open window
+  // follows every later read.
+  void ShowDropPattern(const QString& resolution, const QString& rows) override;
 
   // A setting dialog's values as they stood at its OK; for a page control
   // (such as "Label_Backup") what the store holds under its name.

@@ -6,6 +6,7 @@
 #include "DialogSupport.h"
 #include "app/service/ServiceClockDialog.h"
 #include "app/service/ServiceLaunchers.h"
+#include "app/service/Unitservicedruckqualitaetinfo.h"
 #include "app/service/page/ServicePageFixture.h"
 
 #include <QCheckBox>
@@ -184,6 +185,36 @@ TEST_F(Launchers, AnUnreadHeadPositionOpensEmptyAndCannotBeConfirmed) {
   EXPECT_TRUE(shownText.isEmpty());
   EXPECT_FALSE(okEnabled);
   EXPECT_EQ(tagAtOpen, -1);
+}
+
+TEST_F(Launchers, AnOpenPrintQualityWindowFollowsLaterReads) {
+  ASSERT_TRUE(apptest::pumpUntil(
+      [&] { return s->findChild<QToolButton*>("SpeedButton_DruckqualitaetHorizontal")->isEnabled(); }, 10000));
+  auto grid = [](ServiceDialog* d) {
+    auto* w = static_cast<TFormServiceDruckqualitaetInfo*>(d);
+    QString g;
+    for (int r = 1; r <= 4; ++r)
+      for (int col = 1; col <= 4; ++col)
+        g += w->CellColour(col, r) == TFormServiceDruckqualitaetInfo::kDrop ? QLatin1Char('#') : QLatin1Char('.');
+    return g;
+  };
+  QString atOpen, later;
+  Form_Main->ShowModal = [&](QWidget* w) {
+    auto* d = qobject_cast<ServiceDialog*>(w);
+    open(*d);
+    atOpen = grid(d);
+    // The printer now prints with all four rows (it had R1 + R2).
+    pages.set("DPI", "0 15");
+    apptest::pumpUntil([&] { return grid(d) != atOpen; }, 10000);
+    later = grid(d);
+    d->BitBtn_OKClick();
+    return d->result();
+  };
+  launchers->Run("SpeedButton_DruckqualitaetInfo");
+  EXPECT_FALSE(atOpen.isEmpty());
+  EXPECT_EQ(atOpen.mid(8), QString(8, QLatin1Char('.')));  // rows 3 and 4 without drops
+  EXPECT_NE(later, atOpen);
+  EXPECT_TRUE(later.mid(8).contains(QLatin1Char('#')));
 }
 
 TEST_F(Launchers, TheHeadUnitWindowIsPolledWhileShownAndThePageAfterwards) {
