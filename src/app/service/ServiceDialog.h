@@ -59,11 +59,11 @@ class ServiceDialog : public QDialog {
   // value (a list's item index, an edit's text, "1"/"0" for a box), plus the
   // window's own fields. Empty until the first OK. Later edits in the window
   // do not change it.
+  // This is what the engine's job carries (ServicePageUi::DialogValues); a
+  // clock dialog's "von PC" tick goes with it, and the engine reads the PC
+  // clock itself when the command goes out.
   QHash<QString, QString> Snapshot() const { return snapshot_; }
   bool HasSnapshot() const { return !snapshot_.isEmpty(); }
-  // (ServicePageUi::DialogValues hands the snapshot to the engine's job; a
-  // clock dialog's "von PC" tick goes with it, and the engine reads the PC
-  // clock itself when the command goes out.)
 
   // False while a value the printer needs is missing or out of range; OK is
   // then disabled.
