@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <vector>
 
@@ -46,9 +48,14 @@ std::int32_t TFormServiceEthernet::Connect(const QString& host, int port) {
 
 std::int32_t TFormServiceEthernet::Disconnect() { return ClientSocket_Rivezu50.disconnect() ? 1 : 0; }
 
-std::int32_t TFormServiceEthernet::ReadBytes(void* buffer, std::int32_t n, int) {
+std::int32_t TFormServiceEthernet::ReadBytes(void* buffer, std::int32_t n, int timeoutMs) {
   if (!ClientSocket_Rivezu50.connected()) return -10;
-  const long r = ClientSocket_Rivezu50.readExact(buffer, static_cast<std::size_t>(n), dataReadTimeoutMs_);
+  // The caller's wait, never beyond the read limit; 0 (a file's data) waits
+  // up to the limit. Like the serial line, a silent printer costs the
+  // caller's time-out and no more.
+  const int limit = dataReadTimeoutMs_.load();
+  const int wait = timeoutMs > 0 ? std::min(timeoutMs, limit) : limit;
+  const long r = ClientSocket_Rivezu50.readExact(buffer, static_cast<std::size_t>(n), wait);
   if (r == n) return n;
   if (r == platform::TcpClient::NotConnected) return -10;
   if (r == platform::TcpClient::IoTimedOut) return -30;
@@ -90,6 +97,12 @@ std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteA
   try {
     if (!ClientSocket_Rivezu50.connected()) return -10;
     if (command.size() > kLinkMaxCommandChars) return -20;
+    // What is left of an earlier reply that came after its time-out belongs
+    // to no one (the serial line purges its buffers the same way).
+    char stale = 0;
+    for (int i = 0; i < kMaxReplyBytes && ClientSocket_Rivezu50.readExact(&stale, 1, 0) == 1; ++i) {
+    }
+    if (!ClientSocket_Rivezu50.connected()) return -10;
     const QByteArray line = command + '\r';
     if (WriteBytes(line.constData(), static_cast<std::int32_t>(line.size())) != line.size()) return -20;
     if (ReadReplyFrame(reply, timeoutMs) != 0) return -30;

@@ -9,6 +9,7 @@
 // ServiceUiStore is a complete implementation without widgets: it keeps every
 // value in maps. It stands in for the service page until the page exists and
 // is what the engine's tests look at.
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -99,6 +100,9 @@ class ServiceUi {
   // (Thread_XCOM::PostJob). The widget-backed page overrides it; a name the
   // snapshot lacks is read from the live control when the job runs.
   virtual ServiceValues Snapshot(const QString& /*window*/) const { return {}; }
+  // The PC clock, read when a clock command goes out with "von PC" ticked
+  // (the page answers the clock its dialogs show).
+  virtual QDateTime Now() const { return QDateTime::currentDateTime(); }
 
   // ---- busy overlay of the main window (user-interface thread): hourglass,
   // service page disabled, the panel with "Bitte warten..." and its bar

@@ -123,6 +123,7 @@ class JobValuesUi final : public ServiceUi {
   QString MessageText(const QString& dialog, DialogText which) const override { return page_.MessageText(dialog, which); }
   QString PageText(int index) const override { return page_.PageText(index); }
   ServiceValues Snapshot(const QString& window) const override { return page_.Snapshot(window); }
+  QDateTime Now() const override { return page_.Now(); }
   void BeginBusy(int steps) override { page_.BeginBusy(steps); }
   void SetProgress(int position) override { page_.SetProgress(position); }
   void EndBusy() override { page_.EndBusy(); }

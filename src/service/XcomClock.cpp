@@ -71,7 +71,7 @@ void Thread_XCOM::WriteTime() {
     if (ui_.Checked(QStringLiteral("FormServiceZeit.CheckBox_ZeitVonPC"))) {
       // The PC's clock as it is now, not as the dialog showed it at OK:
       // the wait for the printer would put the printer behind.
-      TimeText = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+      TimeText = ui_.Now().time().toString(QStringLiteral("hh:mm:ss"));
     } else {
       const QString h = ui_.Text(QStringLiteral("FormServiceZeit.Edit_Stunden")).trimmed();
       const QString mi = ui_.Text(QStringLiteral("FormServiceZeit.Edit_Minuten")).trimmed();
@@ -101,7 +101,7 @@ void Thread_XCOM::WriteDate() {
   m.input = [this] {
     WritePlan p;
     if (ui_.Checked(QStringLiteral("FormServiceDatum.CheckBox_DatumVonPC"))) {
-      const QDate d = QDate::currentDate();
+      const QDate d = ui_.Now().date();
       DateText = d.toString(QStringLiteral("dd.MM.")) + QString::number(d.year() - 2000) + QLatin1Char(' ') +
                  QLatin1String(kWeekdays[d.dayOfWeek() - 1]);
     } else {

@@ -247,9 +247,11 @@ void Thread_XCOM::ReadInterface() {
     if (!known) return;
     const int mv = textValue(m, -1);
     ui_.SetTag(QStringLiteral("FormServiceInterface.ComboBox_Modus"), mv >= 0 && mv <= 4 ? mv : -1);
+    // A code the printer did not report, or reported out of range, stays
+    // unread (-1): the dialog opens it empty and it is not written back.
     for (int i = 0; i < 16; ++i) {
       const int c = textValue(codes[i], -1);
-      ui_.SetTag(QStringLiteral("FormServiceInterface.Edit_Code%1").arg(i), c >= 0 && c <= 999 ? c : 0);
+      ui_.SetTag(QStringLiteral("FormServiceInterface.Edit_Code%1").arg(i), c >= 0 && c <= 999 ? c : -1);
     }
   });
 }
@@ -267,6 +269,8 @@ void Thread_XCOM::WriteInterface() {
     for (int i = 0; i < 16; ++i) {
       // The code goes into the command line: only a number 0..999 may.
       const QString text = ui_.Text(QStringLiteral("FormServiceInterface.Edit_Code%1").arg(i)).trimmed();
+      // An unread code left empty keeps the printer's own value.
+      if (text.isEmpty()) continue;
       bool ok = false;
       const int code = text.toInt(&ok);
       if (!ok || code < 0 || code > 999 || text.startsWith(QLatin1Char('+'))) return invalid();
@@ -330,10 +334,11 @@ void Thread_XCOM::WriteControlPanel() {
 void Thread_XCOM::WriteOperatorMenu() {
   WriteMember m = listMember("FormServiceBedienung", 7, Timings.storeMs);
   m.input = [this] {
+    // Every variant the printer stores: the Vizoza50 types number two of the
+    // dialog's choices 5 and 6 where the others use 3 and 4.
     const int mode = ui_.Number(QStringLiteral("FormServiceBedienung.ChosenMode"));
-    for (int allowed : {0, 1, 2, 3, 4, 7, 8, 9, 10})
-      if (mode == allowed) return single("MMIUNIT.MENU " + num(mode));
-    return invalid();
+    if (mode < 0 || mode > 10) return invalid();
+    return single("MMIUNIT.MENU " + num(mode));
   };
   RunConfigWriteTransaction(m);
 }

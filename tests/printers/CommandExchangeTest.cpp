@@ -3,6 +3,10 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using printersim::Fault;
 using printersim::FaultAction;
 
@@ -66,6 +70,39 @@ TEST_P(CommandExchange, SilenceGivesNoReplyAfterTheTimeOutNotSooner) {
   EXPECT_EQ(link.send("CLI", reply, 300), noReply());
   EXPECT_GE(clock.elapsed(), link.silenceMs() - 5);
   // The printer answers again afterwards.
+  EXPECT_EQ(link.send("CLI", reply), 0);
+  EXPECT_EQ(reply, "3");
+}
+
+TEST_P(CommandExchange, TheCallersTimeOutHoldsBelowTheReadLimit) {
+  // The network's read limit is 400 ms here; a caller asking for 100 ms
+  // gets its answer after 100 ms, as on the serial line.
+  link.sim.addFault({"CLI", FaultAction::Silence});
+  QElapsedTimer clock;
+  clock.start();
+  QByteArray reply;
+  EXPECT_EQ(link.send("CLI", reply, 100), noReply());
+  EXPECT_GE(clock.elapsed(), 95);
+  EXPECT_LT(clock.elapsed(), 350);
+}
+
+TEST_P(CommandExchange, AReplyThatCameTooLateIsNotTakenForTheNextOne) {
+  std::atomic<bool> release{false}, sent{false};
+  link.sim.addCommand("LATE", [&](printersim::Session& s, const QList<QByteArray>&, const QByteArray&) {
+    // The printer answers only once the program has given up waiting.
+    QElapsedTimer bound;
+    bound.start();
+    while (!release.load() && bound.elapsed() < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s.reply("LATE", "late");
+    sent = true;
+  });
+  QByteArray reply;
+  EXPECT_EQ(link.send("LATE", reply, 100), noReply());
+  release = true;
+  QElapsedTimer bound;
+  bound.start();
+  while (!sent.load() && bound.elapsed() < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(sent.load());
   EXPECT_EQ(link.send("CLI", reply), 0);
   EXPECT_EQ(reply, "3");
 }

@@ -51,9 +51,9 @@ class LinkFixture {
     LinkTiming() = saved;
   }
 
-  // The reply time-out a test may wait for: the per-byte time-out on serial,
-  // the (shortened) data read time-out on TCP.
-  int silenceMs() const { return transport == Transport::Serial ? 300 : 400; }
+  // The reply time-out a test may wait for: the caller's time-out, which on
+  // TCP is also bounded by the (shortened) data read limit.
+  int silenceMs() const { return 300; }
 
   std::int32_t send(const QByteArray& command, QByteArray& reply, int timeoutMs = 300) {
     LinkLockGuard lock;

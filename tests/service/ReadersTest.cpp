@@ -115,13 +115,13 @@ TEST_F(ReadersTest, InterfaceCodesFollowTheirReadRule) {
   EXPECT_TRUE(c("Label_Interface").enabled);
   EXPECT_EQ(c("FormServiceInterface.ComboBox_Modus").tag, 3);
   EXPECT_EQ(c("FormServiceInterface.Edit_Code15").tag, 115);
-
   // An unreadable first code ends the read, the mode stays read.
   sim.clearFaults();
   sim.addFault({"AUX.PROG", printersim::FaultAction::Reply, 1, 1, "Fehler"});
   e->ReadInterface();
   EXPECT_TRUE(c("Label_Interface").enabled);
-  EXPECT_EQ(c("FormServiceInterface.Edit_Code15").tag, 0);
+  // The codes not read are marked unread, not made up as 0.
+  EXPECT_EQ(c("FormServiceInterface.Edit_Code15").tag, -1);
   EXPECT_EQ(count("AUX.PROG 1"), 1);  // from the first read only
 
   // A missing fourth reply forgets everything read.
@@ -130,6 +130,16 @@ TEST_F(ReadersTest, InterfaceCodesFollowTheirReadRule) {
   e->ReadInterface();
   EXPECT_FALSE(c("Label_Interface").enabled);
   EXPECT_EQ(e->InterfaceModeText, QStringLiteral("-1"));
+
+  // A code out of range is unread, and so is one that is not a number.
+  sim.clearFaults();
+  pages.set("AUX.PROG 5", "1500");
+  pages.set("AUX.PROG 6", "viele");
+  e->ReadInterface();
+  EXPECT_EQ(c("FormServiceInterface.Edit_Code4").tag, 104);
+  EXPECT_EQ(c("FormServiceInterface.Edit_Code5").tag, -1);
+  EXPECT_EQ(c("FormServiceInterface.Edit_Code6").tag, -1);
+  EXPECT_EQ(c("FormServiceInterface.Edit_Code7").tag, 107);
 }
 
 TEST_F(ReadersTest, UnitInformationLines) {

@@ -203,7 +203,7 @@ TEST_F(TransactionTest, ValuesThatCannotGoIntoACommandAreNeverSent) {
          for (int i = 0; i < 16; ++i) u.SetInputText(QStringLiteral("FormServiceInterface.Edit_Code%1").arg(i), "1");
          u.SetInputText("FormServiceInterface.Edit_Code3", "1\rRESET 0");
        }},
-      {"an operator menu that does not exist", 70001, [](auto& u) { u.SetNumber("FormServiceBedienung.ChosenMode", 5); }},
+      {"an operator menu beyond the printer's variants", 70001, [](auto& u) { u.SetNumber("FormServiceBedienung.ChosenMode", 11); }},
       {"a time with a blank", 40,
        [](auto& u) {
          u.SetInputText("FormServiceZeit.Edit_Stunden", "1 2");

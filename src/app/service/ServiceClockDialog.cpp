@@ -68,13 +68,3 @@ void ServiceClockDialog::hideEvent(QHideEvent* event) {
   Timer_VonPC->stop();
   ServiceDialog::hideEvent(event);
 }
-
-QString ServiceClockDialog::ValueAtSend(const QString& control) const {
-  const QHash<QString, QString> s = Snapshot();
-  if (s.value(CheckBox_VonPC->objectName()) == QLatin1String("1")) {
-    const std::array<int, 3> f = Fields(Now());
-    for (int i = 0; i < 3; ++i)
-      if (control == Edits[i]->objectName()) return f[i] < 10 ? QStringLiteral("0%1").arg(f[i]) : QString::number(f[i]);
-  }
-  return ServiceDialog::ValueAtSend(control);
-}

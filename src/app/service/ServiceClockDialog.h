@@ -2,7 +2,8 @@
 // The shared part of the printer clock dialogs: three numbers with wrapping
 // arrows that follow the PC clock every 500 ms while "von PC" is ticked.
 // With the box ticked, the value sent is the PC clock of the moment the
-// command goes out, not of the moment the dialog closed.
+// command goes out, not of the moment the dialog closed: the confirmed
+// values carry the tick, and the engine reads the clock (Now) when sending.
 #include "app/service/ServiceDialog.h"
 
 #include <QDateTime>
@@ -25,8 +26,6 @@ class ServiceClockDialog : public ServiceDialog {
   void TimerTick();
   // Checks the three numbers; OK needs them valid and level 10.
   virtual void NumbersChanged() = 0;
-
-  QString ValueAtSend(const QString& control) const override;
 
   QGroupBox* GroupBox = nullptr;
   std::array<QLabel*, 3> Labels{};

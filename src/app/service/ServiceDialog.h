@@ -59,12 +59,11 @@ class ServiceDialog : public QDialog {
   // value (a list's item index, an edit's text, "1"/"0" for a box), plus the
   // window's own fields. Empty until the first OK. Later edits in the window
   // do not change it.
+  // This is what the engine's job carries (ServicePageUi::DialogValues); a
+  // clock dialog's "von PC" tick goes with it, and the engine reads the PC
+  // clock itself when the command goes out.
   QHash<QString, QString> Snapshot() const { return snapshot_; }
   bool HasSnapshot() const { return !snapshot_.isEmpty(); }
-  // What the engine is to send for a control, asked when the command goes
-  // out: the snapshot's value, unless the window computes it at that moment
-  // (the clock dialogs with "von PC" ticked).
-  virtual QString ValueAtSend(const QString& control) const { return snapshot_.value(control); }
 
   // False while a value the printer needs is missing or out of range; OK is
   // then disabled.

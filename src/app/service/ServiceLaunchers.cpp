@@ -139,9 +139,8 @@ bool ServiceLaunchers::runSetting(const QString& control) {
     if (s.head > 0) d->SetTag(s.head);
     if (s.preset) s.preset(*page_);
     if (showModal(d) != ServiceDialog::kResultOk) return true;
-    // The engine writes what was confirmed, whatever the window shows later.
-    page_->Ui().SnapshotDialog(d);
-    page_->PostJob(s.code);
+    // The job carries what was confirmed, whatever the window shows later.
+    page_->PostConfirmedJob(s.code, d->objectName());
     return true;
   }
   return false;
@@ -226,22 +225,17 @@ void ServiceLaunchers::pickBackupFile(bool restore) {
   if (result != TForm_FileDialog::kResultOk) return;
   const QString label = restore ? QStringLiteral("Label_Restore") : QStringLiteral("Label_Backup");
   page_->Ui().SetText(label + QStringLiteral(".Hint"), d->GetFileName());
-  page_->PostJob(restore ? 94 : 93);
+  page_->PostConfirmedJob(restore ? 94 : 93, label);
 }
 
 void InstallServiceLaunchers(TFrame_Service* page) {
   if (!page || page->findChild<ServiceLaunchers*>()) return;
   new ServiceLaunchers(page);
   ServicePageUi* ui = &page->Ui();
-  // A window that posts its own job (the counter reset) hands its values
-  // to the engine's store first.
-  ServiceDialog::PostJobCode = [page, ui](ServiceDialog* from, int code) {
-    if (from) {
-      const auto values = from->Snapshot();
-      for (auto it = values.begin(); it != values.end(); ++it)
-        ui->SetInputText(from->objectName() + QLatin1Char('.') + it.key(), it.value());
-    }
-    page->PostJob(code);
+  // A window that posts its own job (the counter reset) sends it with its
+  // values of that moment.
+  ServiceDialog::PostJobCode = [page](ServiceDialog* from, int code) {
+    page->PostConfirmedJob(code, from ? from->objectName() : QString());
   };
   // The engine polls a unit window or the counters only while shown, and
   // fills the communication dialog only while hidden.

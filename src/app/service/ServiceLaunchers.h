@@ -1,8 +1,8 @@
 #pragma once
 // The buttons and link labels of the service page's printer part that open
 // the setting dialogs and information windows: each presets its dialog from
-// the value the engine last read, shows it modally and, on OK, hands the
-// confirmed values to the engine's store and posts the dialog's job code.
+// the value the engine last read, shows it modally and, on OK, queues the
+// dialog's job with the values confirmed.
 // Also the printer-settings backup and restore labels, which pick a file
 // and post their job.
 #include <QObject>

@@ -12,7 +12,10 @@
 #include <QVariant>
 
 #include "app/main/UnitMain.h"
+#include "app/service/ServiceClockDialog.h"
+#include "app/service/ServiceDialog.h"
 #include "app/service/UnitFrameService.h"
+#include "app/service/Unitservicedruckqualitaetinfo.h"
 
 namespace {
 
@@ -44,28 +47,73 @@ QWidget* ServicePageUi::Resolve(const QString& control, QString* property) const
   return scope->findChild<QWidget*>(parts.first());
 }
 
-void ServicePageUi::SnapshotDialog(QWidget* dialog) {
-  if (!dialog) return;
-  const QString prefix = dialog->objectName() + QLatin1Char('.');
-  for (QWidget* w : dialog->findChildren<QWidget*>()) {
-    const QString name = w->objectName();
-    if (name.isEmpty()) continue;
-    if (auto* c = qobject_cast<QComboBox*>(w)) {
-      QStringList items;
-      for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
-      SetItems(prefix + name, items);
-      SetItemIndex(prefix + name, c->currentIndex());
-      if (c->isEditable()) SetInputText(prefix + name, c->currentText());
-    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-      SetInputText(prefix + name, e->text());
-    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-      if (b->isCheckable()) ServiceUiStore::SetChecked(prefix + name, b->isChecked());
+// A control of a window ("FormServiceZeit.Edit_Stunden"); page controls are
+// answered from the store, which the engine keeps in step with them.
+QWidget* ServicePageUi::windowControl(const QString& control) const {
+  if (!control.startsWith(QLatin1String("Form"))) return nullptr;
+  QString property;
+  QWidget* w = Resolve(control, &property);
+  return property.isEmpty() ? w : nullptr;
+}
+
+service::ServiceValues ServicePageUi::DialogValues(const ServiceDialog& dialog) {
+  service::ServiceValues v;
+  const QString prefix = dialog.objectName() + QLatin1Char('.');
+  const QHash<QString, QString> snapshot = dialog.Snapshot();
+  for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it) {
+    const QString name = prefix + it.key();
+    QObject* control = it.key() == QLatin1String("Tag") ? nullptr : dialog.findChild<QObject*>(it.key());
+    if (qobject_cast<QComboBox*>(control)) {
+      v.SetItemIndex(name, it.value().toInt());
+    } else if (qobject_cast<QLineEdit*>(control)) {
+      v.SetText(name, it.value());
+    } else if (qobject_cast<QAbstractButton*>(control)) {
+      v.SetChecked(name, it.value() == QLatin1String("1"));
+    } else {
+      bool number = false;
+      const int n = it.value().toInt(&number);
+      if (number) v.SetNumber(name, n);
+      else v.SetText(name, it.value());
     }
   }
-  for (const QByteArray& property : dialog->dynamicPropertyNames()) {
-    const QVariant v = dialog->property(property.constData());
-    if (v.typeId() == QMetaType::Int) SetNumber(prefix + QString::fromLatin1(property), v.toInt());
+  return v;
+}
+
+service::ServiceValues ServicePageUi::Snapshot(const QString& window) const {
+  if (auto* d = qobject_cast<ServiceDialog*>(Window(window))) return DialogValues(*d);
+  return ServiceUiStore::Snapshot(window);
+}
+
+QDateTime ServicePageUi::Now() const { return ServiceClockDialog::Now(); }
+
+int ServicePageUi::ItemIndex(const QString& control) const {
+  if (auto* c = qobject_cast<QComboBox*>(windowControl(control))) return c->currentIndex();
+  return ServiceUiStore::ItemIndex(control);
+}
+
+QString ServicePageUi::Text(const QString& control) const {
+  if (auto* e = qobject_cast<QLineEdit*>(windowControl(control))) return e->text();
+  return ServiceUiStore::Text(control);
+}
+
+QString ServicePageUi::ItemText(const QString& control, int index) const {
+  if (auto* c = qobject_cast<QComboBox*>(windowControl(control))) return c->itemText(index);
+  return ServiceUiStore::ItemText(control, index);
+}
+
+bool ServicePageUi::Checked(const QString& control) const {
+  if (auto* b = qobject_cast<QAbstractButton*>(windowControl(control)); b && b->isCheckable()) return b->isChecked();
+  return ServiceUiStore::Checked(control);
+}
+
+int ServicePageUi::Number(const QString& field) const {
+  const QString window = field.section(QLatin1Char('.'), 0, 0);
+  const QString name = field.section(QLatin1Char('.'), 1);
+  if (QWidget* w = window.startsWith(QLatin1String("Form")) ? Window(window) : nullptr) {
+    const QVariant v = w->property(name.toLatin1().constData());
+    if (v.typeId() == QMetaType::Int) return v.toInt();
   }
+  return ServiceUiStore::Number(field);
 }
 
 void ServicePageUi::SetText(const QString& control, const QString& text) {
@@ -178,4 +226,10 @@ void ServicePageUi::BringToFront(const QString& window) {
     w->raise();
     w->activateWindow();
   }
+}
+
+void ServicePageUi::ShowDropPattern(const QString& resolution, const QString& rows) {
+  ServiceUiStore::ShowDropPattern(resolution, rows);
+  if (auto* w = qobject_cast<TFormServiceDruckqualitaetInfo*>(Window(QStringLiteral("FormServiceDruckqualitaetInfo"))))
+    w->ShowDropPattern(resolution, rows);
 }

@@ -2,12 +2,14 @@
 // The service engine's view of the service page and the setting dialogs.
 // Every display step is kept in the store (so that a dialog not built yet,
 // and the page's reports, still find the last value) and shown on the widget
-// of that name when one exists. The input steps answer from the store: the
-// dialogs put their values there when they are confirmed, so the engine
-// writes what the user confirmed even if the dialog changed since.
+// of that name when one exists. A confirmed dialog's values go to the engine
+// with its job (Snapshot, taken at OK), so the engine writes what the user
+// confirmed even if the dialog changed since; a name the job lacks is read
+// from the live control, else from the store.
 #include "service/ServiceUi.h"
 
 class QWidget;
+class ServiceDialog;
 class TFrame_Service;
 
 class ServicePageUi : public service::ServiceUiStore {
@@ -26,13 +28,24 @@ class ServicePageUi : public service::ServiceUiStore {
   void SetProgress(int position) override;
   void EndBusy() override;
   void BringToFront(const QString& window) override;
+  // Also repaints the print-quality window's grid, so that an open window
+  // follows every later read.
+  void ShowDropPattern(const QString& resolution, const QString& rows) override;
 
-  // Takes a confirmed dialog's values into the store, under
-  // "<window>.<control>": list choices with their items, edit texts, check
-  // marks, and the window's whole-number properties (such as "ChosenMode").
-  // The engine's input step reads them later, so what the user confirmed is
-  // written even if the dialog changes meanwhile. User-interface thread.
-  void SnapshotDialog(QWidget* dialog);
+  // A setting dialog's values as they stood at its OK; for a page control
+  // (such as "Label_Backup") what the store holds under its name.
+  service::ServiceValues Snapshot(const QString& window) const override;
+  // A dialog's snapshot at OK as the engine's job takes it: names as
+  // "Window.Control", a list's item index, an edit's text, a box's check
+  // mark, and the window's own fields as numbers.
+  static service::ServiceValues DialogValues(const ServiceDialog& dialog);
+  // The clock the clock dialogs show.
+  QDateTime Now() const override;
+  int ItemIndex(const QString& control) const override;
+  QString Text(const QString& control) const override;
+  QString ItemText(const QString& control, int index) const override;
+  bool Checked(const QString& control) const override;
+  int Number(const QString& field) const override;
 
   // The widget a control name stands for ("Edit_GeraetTyp",
   // "FormServiceZeit.Edit_Stunden"), nullptr when there is none; `property`
@@ -42,6 +55,7 @@ class ServicePageUi : public service::ServiceUiStore {
   static QWidget* Window(const QString& name);
 
  private:
+  QWidget* windowControl(const QString& control) const;
   TFrame_Service& page_;
   bool overlay_ = false;
 };

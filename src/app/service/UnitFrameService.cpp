@@ -309,6 +309,11 @@ void TFrame_Service::PostJob(int code) {
   if (auto* engine = static_cast<service::Thread_XCOM*>(XcomThread.data())) engine->JobCode.store(code);
 }
 
+bool TFrame_Service::PostConfirmedJob(int code, const QString& window) {
+  auto* engine = static_cast<service::Thread_XCOM*>(XcomThread.data());
+  return engine && engine->PostJob(code, ui_->Snapshot(window));
+}
+
 int TFrame_Service::PostedJob() const {
   auto* engine = static_cast<service::Thread_XCOM*>(XcomThread.data());
   return engine ? engine->JobCode.load() : -1;

@@ -94,6 +94,10 @@ class TFrame_Service : public QWidget {
   // Stores a request code into the running engine's request word (nothing
   // without an engine). The page never waits for the engine.
   void PostJob(int code);
+  // Queues a job confirmed in `window` (a setting dialog, or a page control
+  // such as "Label_Backup") with that window's values at OK; false without
+  // an engine or when the engine refuses it.
+  bool PostConfirmedJob(int code, const QString& window);
   // The engine's request word, -1 without an engine.
   int PostedJob() const;
   QObject* CliThread = nullptr;

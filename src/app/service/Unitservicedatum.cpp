@@ -67,11 +67,3 @@ void TFormServiceDatum::NumbersChanged() {
   valid_ = m && y && d && Edit_WochenTag && !Edit_WochenTag->text().isEmpty();
   UpdateOkButton();
 }
-
-QString TFormServiceDatum::ValueAtSend(const QString& control) const {
-  if (control == QLatin1String("Edit_WochenTag") && Snapshot().value(CheckBox_VonPC->objectName()) == QLatin1String("1")) {
-    const QDate d = Now().date();
-    return WeekdayText(d.day(), d.month(), d.year());
-  }
-  return ServiceClockDialog::ValueAtSend(control);
-}

@@ -8,7 +8,6 @@ class TFormServiceDatum : public ServiceClockDialog {
   TFormServiceDatum();
   void NumbersChanged() override;
   bool InputComplete() const override { return valid_; }
-  QString ValueAtSend(const QString& control) const override;
 
   // Days of a month by the Gregorian calendar.
   static int DaysInMonth(int month, int year);

@@ -38,6 +38,11 @@ TFormServiceInterface::TFormServiceInterface()
   ComboBox_ModusChange();
 }
 
+bool TFormServiceInterface::unread(const QLineEdit* edit) {
+  const QVariant tag = edit->property("Tag");
+  return tag.isValid() && tag.toInt() < 0;
+}
+
 int TFormServiceInterface::RowsOfMode(int mode) {
   if (mode == 1 || mode == 2) return 8;
   if (mode == 3 || mode == 4) return 16;
@@ -66,8 +71,9 @@ bool TFormServiceInterface::InputComplete() const {
   const int mode = ComboBox_Modus->currentIndex();
   if (mode < 0 || mode > 4) return false;
   // All sixteen codes go to the printer, the hidden ones too.
+  // An unread code (tag -1) may stay empty: it is not sent.
   for (QLineEdit* e : Edit_Code)
-    if (!ParseNumber(e->text(), 0, 999)) return false;
+    if (!ParseNumber(e->text(), 0, 999) && !(e->text().trimmed().isEmpty() && unread(e))) return false;
   return true;
 }
 
@@ -77,9 +83,12 @@ void TFormServiceInterface::Preset() {
   const int m = mode.isValid() ? mode.toInt() : -1;
   ComboBox_Modus->setCurrentIndex(m >= 0 && m <= 4 ? m : -1);
   for (int i = 0; i < 16; ++i) {
-    Edit_Code[i]->setText(QString::number(Edit_Code[i]->property("Tag").toInt()));
-    SetColour(Edit_Code[i], kValueColour);
-    UpDown_Code[i]->TakePosition(Edit_Code[i]->property("Tag").toInt());
+    // A code the printer did not report opens empty on yellow.
+    const bool known = !unread(Edit_Code[i]);
+    const int code = known ? Edit_Code[i]->property("Tag").toInt() : 0;
+    Edit_Code[i]->setText(known ? QString::number(code) : QString());
+    SetColour(Edit_Code[i], known ? kValueColour : kYellow);
+    UpDown_Code[i]->TakePosition(code);
   }
   filling_ = false;
   ComboBox_ModusChange();

@@ -33,6 +33,8 @@ class TFormServiceInterface : public ServiceDialog {
 
  private:
   bool filling_ = false;
+  // The printer did not report the code (its tag is -1).
+  static bool unread(const QLineEdit* edit);
 };
 
 extern TFormServiceInterface* FormServiceInterface;

@@ -52,7 +52,8 @@ TEST(ClockDialogs, OpenFollowingThePcThenStepByHandWithWrap) {
   EXPECT_FALSE(d.Timer_ZeitVonPC->isActive());
   // Typed by hand: what was confirmed goes out, whatever the clock says.
   clock.at = clock.at.addSecs(100);
-  EXPECT_EQ(d.ValueAtSend(QStringLiteral("Edit_Stunden")), QStringLiteral("0"));
+  EXPECT_EQ(ServicePageUi::DialogValues(d).Text(QStringLiteral("FormServiceZeit.Edit_Stunden")), QStringLiteral("0"));
+  EXPECT_FALSE(ServicePageUi::DialogValues(d).Checked(QStringLiteral("FormServiceZeit.CheckBox_ZeitVonPC")));
   // Reopening ticks the box again.
   open(d);
   EXPECT_TRUE(d.CheckBox_ZeitVonPC->isChecked());
@@ -60,7 +61,7 @@ TEST(ClockDialogs, OpenFollowingThePcThenStepByHandWithWrap) {
   EXPECT_FALSE(d.Timer_ZeitVonPC->isActive());
 }
 
-TEST(ClockDialogs, WithVonPcTheTimeSentIsThePcTimeWhenTheCommandGoesOut) {
+TEST(ClockDialogs, WithVonPcTheConfirmedValuesCarryTheTick) {
   ScopedLevel level(10);
   Clock clock(moment(2024, 2, 28, 23, 59, 58));
   TFormServiceZeit time;
@@ -69,14 +70,13 @@ TEST(ClockDialogs, WithVonPcTheTimeSentIsThePcTimeWhenTheCommandGoesOut) {
   open(date);
   ASSERT_EQ(pressOk(time), 1);
   ASSERT_EQ(pressOk(date), 1);
-  // The engine gets to the job a few seconds later.
+  // The engine reads the PC clock when it sends (the engine wiring tests
+  // show that); the values keep what the window showed at OK and the tick.
   clock.at = moment(2024, 2, 29, 0, 0, 3);
-  EXPECT_EQ(time.ValueAtSend(QStringLiteral("Edit_Stunden")), QStringLiteral("00"));
-  EXPECT_EQ(time.ValueAtSend(QStringLiteral("Edit_Sekunden")), QStringLiteral("03"));
-  EXPECT_EQ(date.ValueAtSend(QStringLiteral("Edit_Tag")), QStringLiteral("29"));
-  EXPECT_EQ(date.ValueAtSend(QStringLiteral("Edit_WochenTag")), QStringLiteral("Do"));
-  // The snapshot itself keeps what the window showed at OK.
-  EXPECT_EQ(time.Snapshot().value(QStringLiteral("Edit_Stunden")), QStringLiteral("23"));
+  EXPECT_TRUE(ServicePageUi::DialogValues(time).Checked(QStringLiteral("FormServiceZeit.CheckBox_ZeitVonPC")));
+  EXPECT_TRUE(ServicePageUi::DialogValues(date).Checked(QStringLiteral("FormServiceDatum.CheckBox_DatumVonPC")));
+  EXPECT_EQ(ServicePageUi::DialogValues(time).Text(QStringLiteral("FormServiceZeit.Edit_Stunden")), QStringLiteral("23"));
+  EXPECT_EQ(ServicePageUi::DialogValues(date).Text(QStringLiteral("FormServiceDatum.Edit_Tag")), QStringLiteral("28"));
 }
 
 TEST(ClockDialogs, DaysFollowTheMonthAndYearWithTheirWeekday) {
@@ -289,7 +289,7 @@ TEST_F(CounterWindow, AWrongCodePostsNothingAndTheRightOnePostsTheResetOnce) {
   EXPECT_TRUE(messages.boxes().empty());
   // The entry is cleared; the engine gets the code from the snapshot.
   EXPECT_TRUE(w.Edit_Passwort->text().isEmpty());
-  EXPECT_EQ(w.ValueAtSend(QStringLiteral("Edit_Passwort")), QStringLiteral("4711081542"));
+  EXPECT_EQ(ServicePageUi::DialogValues(w).Text(QStringLiteral("FormServiceCounter.Edit_Passwort")), QStringLiteral("4711081542"));
   EXPECT_EQ(w.PageControl_Zaehler->currentIndex(), 0);
   w.BitBtn_OKClick();
 }

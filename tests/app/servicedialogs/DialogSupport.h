@@ -3,6 +3,7 @@
 // window, press a button, read the result.
 #include "app/service/ServiceDialog.h"
 #include "app/service/UnitServiceModus.h"
+#include "app/service/ServicePageUi.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -17,6 +17,7 @@
 #include "app/service/Unitserviceposition.h"
 #include "app/service/Unitserviceprogramme.h"
 #include "app/service/Unitservicerichtung.h"
+#include "app/service/Unitservicedatum.h"
 #include "app/service/Unitservicezeit.h"
 #include "service/ServiceFixture.h"
 
@@ -47,20 +48,30 @@ class DialogUi : public service::ServiceUiStore {
     if (auto* b = qobject_cast<QCheckBox*>(find(control))) b->setChecked(on);
     ServiceUiStore::SetChecked(control, on);
   }
+  // A job's values are the dialog's at OK, as the page hands them on.
+  service::ServiceValues Snapshot(const QString& window) const override {
+    if (ServiceDialog* d = dialogs_.value(window)) return ServicePageUi::DialogValues(*d);
+    return ServiceUiStore::Snapshot(window);
+  }
+  QDateTime Now() const override { return ServiceClockDialog::Now(); }
+  // Outside a job's values: the live controls.
   int ItemIndex(const QString& control) const override {
-    if (ServiceDialog* d = dialog(control)) return d->ValueAtSend(part(control)).toInt();
+    if (auto* c = qobject_cast<QComboBox*>(find(control))) return c->currentIndex();
     return ServiceUiStore::ItemIndex(control);
   }
   QString Text(const QString& control) const override {
-    if (ServiceDialog* d = dialog(control)) return d->ValueAtSend(part(control));
+    if (auto* e = qobject_cast<QLineEdit*>(find(control))) return e->text();
     return ServiceUiStore::Text(control);
   }
   bool Checked(const QString& control) const override {
-    if (ServiceDialog* d = dialog(control)) return d->ValueAtSend(part(control)) == QLatin1String("1");
+    if (auto* b = qobject_cast<QAbstractButton*>(find(control))) return b->isChecked();
     return ServiceUiStore::Checked(control);
   }
   int Number(const QString& field) const override {
-    if (ServiceDialog* d = dialog(field)) return d->ValueAtSend(part(field)).toInt();
+    if (ServiceDialog* d = dialog(field)) {
+      const QVariant v = d->property(part(field).toLatin1().constData());
+      if (v.isValid()) return v.toInt();
+    }
     return ServiceUiStore::Number(field);
   }
   QString MessageText(const QString& window, service::DialogText which) const override {
@@ -102,13 +113,18 @@ class DialogsWithEngine : public ServiceFixture {
     e.reset();
     ServiceDialog::MachineTypeIndex = nullptr;
     ServiceDialog::PostJobCode = nullptr;
+    ServiceClockDialog::PcClock = nullptr;
     platform::Settings::instance().reset();
     ServiceFixture::TearDown();
   }
-  void run(int code) {
+  // Queues the job with the values `from` held at OK and lets the engine
+  // run one pass, as a confirmation on the page does.
+  void run(int code, ServiceDialog* from) {
     sim.clearLog();
     messages.clear();
-    e->RunJob(code);
+    ASSERT_TRUE(e->PostJob(code, dui.Snapshot(from ? from->objectName() : QString())));
+    e->RunPass();
+    EXPECT_EQ(e->QueuedJobs(), 0);
   }
   // The commands between the entry into the configuration state and its end.
   QList<QByteArray> body() const {
@@ -138,11 +154,12 @@ TEST_F(DialogsWithEngine, EachDialogSendsExactlyTheConfirmedValue) {
   struct Case {
     const char* name;
     int job;
+    ServiceDialog* from;
     std::function<void()> confirm;  // opens the dialog, chooses, presses OK
     QList<QByteArray> commands;     // inside the transaction
   };
   const Case cases[] = {
-      {"start-up mode read, then changed", 91,
+      {"start-up mode read, then changed", 91, &aufstarten,
        [&] {
          e->ReadStartup();
          open(aufstarten);
@@ -151,14 +168,14 @@ TEST_F(DialogsWithEngine, EachDialogSendsExactlyTheConfirmedValue) {
          ASSERT_EQ(pressOk(aufstarten), 1);
        },
        {}},
-      {"print start item 7", 60,
+      {"print start item 7", 60, &einlauf,
        [&] {
          open(einlauf);
          einlauf.List->setCurrentIndex(7);
          ASSERT_EQ(pressOk(einlauf), 1);
        },
        {"EINLAUF 9", "KONFIG/M 0", "STATUS 0 60 "}},
-      {"operator menu on a Vizoza 1S1K", 70001,
+      {"operator menu on a Vizoza 1S1K", 70001, &bedienung,
        [&] {
          ServiceDialog::MachineTypeIndex = [] { return 7; };
          bedienung.SetTag(0);
@@ -167,7 +184,34 @@ TEST_F(DialogsWithEngine, EachDialogSendsExactlyTheConfirmedValue) {
          ASSERT_EQ(pressOk(bedienung), 1);
        },
        {"MMIUNIT.MENU 8", "KONFIG/M 0", "STATUS 0 60 "}},
-      {"program 1 as endurance test", 70003,
+      // The Vizoza50 types number two of the choices differently.
+      {"operator menu: a Vizoza 2S2K keeps the printer's variant 6", 70001, &bedienung,
+       [&] {
+         ServiceDialog::MachineTypeIndex = [] { return 8; };
+         bedienung.SetTag(6);
+         open(bedienung);
+         ASSERT_TRUE(bedienung.RadioButton(4)->isChecked());
+         ASSERT_EQ(pressOk(bedienung), 1);
+       },
+       {"MMIUNIT.MENU 6", "KONFIG/M 0", "STATUS 0 60 "}},
+      {"operator menu: belt, non-print and print on a Vizoza", 70001, &bedienung,
+       [&] {
+         ServiceDialog::MachineTypeIndex = [] { return 7; };
+         bedienung.SetTag(0);
+         open(bedienung);
+         bedienung.RadioButton(3)->setChecked(true);
+         ASSERT_EQ(pressOk(bedienung), 1);
+       },
+       {"MMIUNIT.MENU 5", "KONFIG/M 0", "STATUS 0 60 "}},
+      {"operator menu: the same choice on another type", 70001, &bedienung,
+       [&] {
+         ServiceDialog::MachineTypeIndex = [] { return 0; };
+         bedienung.SetTag(6);
+         open(bedienung);
+         ASSERT_EQ(pressOk(bedienung), 1);
+       },
+       {"MMIUNIT.MENU 4", "KONFIG/M 0", "STATUS 0 60 "}},
+      {"program 1 as endurance test", 70003, &programme,
        [&] {
          ServiceDialog::MachineTypeIndex = [] { return 4; };
          e->ReadPrograms();
@@ -178,7 +222,7 @@ TEST_F(DialogsWithEngine, EachDialogSendsExactlyTheConfirmedValue) {
          ASSERT_EQ(pressOk(programme), 1);
        },
        {}},
-      {"direction of head 2", 602,
+      {"direction of head 2", 602, &richtung,
        [&] {
          richtung.SetTag(2);
          richtung.ComboBox_Druckrichtung->setCurrentIndex(3);
@@ -186,7 +230,7 @@ TEST_F(DialogsWithEngine, EachDialogSendsExactlyTheConfirmedValue) {
          ASSERT_EQ(pressOk(richtung), 1);
        },
        {"RICHTUNG 2 2 1", "KONFIG/M 0", "RELOAD", "STATUS 0 60 "}},
-      {"position for all heads", 504,
+      {"position for all heads", 504, &position,
        [&] {
          position.PresetFromPage(4, true, 0);
          open(position);
@@ -195,7 +239,7 @@ TEST_F(DialogsWithEngine, EachDialogSendsExactlyTheConfirmedValue) {
          ASSERT_EQ(pressOk(position), 1);
        },
        {"HEADPOS 127 250", "KONFIG/M 0", "RELOAD", "STATUS 0 60 "}},
-      {"time stepped by hand", 40,
+      {"time stepped by hand", 40, &zeit,
        [&] {
          open(zeit);
          zeit.CheckBox_ZeitVonPC->click();
@@ -211,7 +255,7 @@ TEST_F(DialogsWithEngine, EachDialogSendsExactlyTheConfirmedValue) {
     state.edit([](auto& v) { v.state = 60; });
     c.confirm();
     if (HasFatalFailure()) return;
-    run(c.job);
+    run(c.job, c.from);
     QList<QByteArray> expected = c.commands;
     for (QByteArray& line : expected)
       if (line == "STATUS 0 60 ") line = stop();
@@ -240,8 +284,53 @@ TEST_F(DialogsWithEngine, ALaterChangeInTheWindowDoesNotAlterWhatIsSent) {
   ASSERT_EQ(pressOk(geraet), 1);
   // The window is changed after OK, before the engine gets to the job.
   geraet.ComboBox_Typ->setCurrentIndex(9);
-  run(90);
+  run(90, &geraet);
   EXPECT_EQ(body(), (QList<QByteArray>{"MASCHINE 2 4", "KONFIG/M 0", "RESET 0"}));
+}
+
+TEST_F(DialogsWithEngine, WithVonPcTheClockGoesOutAsThePcShowsItWhenSent) {
+  QDateTime now(QDate(2024, 2, 28), QTime(23, 59, 58));
+  ServiceClockDialog::PcClock = [&now] { return now; };
+  TFormServiceDatum datum;
+  dui.add(&datum);
+  open(zeit);
+  ASSERT_TRUE(zeit.CheckBox_ZeitVonPC->isChecked());
+  ASSERT_EQ(pressOk(zeit), 1);
+  open(datum);
+  ASSERT_EQ(pressOk(datum), 1);
+  // The confirmed values are what the window showed at OK ...
+  EXPECT_EQ(dui.Snapshot("FormServiceZeit").Text("FormServiceZeit.Edit_Stunden"), QStringLiteral("23"));
+  // ... but the engine gets to the jobs a few seconds later, past midnight.
+  now = QDateTime(QDate(2024, 2, 29), QTime(0, 0, 3));
+  state.edit([](auto& v) { v.state = 60; });
+  run(40, &zeit);
+  EXPECT_EQ(body().value(0), "TIME 00:00:03");
+  run(50, &datum);
+  EXPECT_EQ(body().value(0), "DATE 29.02.24 Do");
+  EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+}
+
+TEST_F(DialogsWithEngine, AnInterfaceCodeReportedOutOfRangeIsNeverWrittenBack) {
+  pages.set("AUX.PROG 5", "1500");
+  e->ReadInterface();
+  open(iface);
+  // The dialog opens the unread code empty and can still be confirmed.
+  EXPECT_TRUE(iface.Edit_Code[5]->text().isEmpty());
+  EXPECT_EQ(iface.Edit_Code[4]->text(), QStringLiteral("104"));
+  EXPECT_TRUE(iface.BitBtn_OK->isEnabled());
+  // A code the printer reported stays a required value.
+  iface.Edit_Code[4]->clear();
+  EXPECT_FALSE(iface.BitBtn_OK->isEnabled());
+  iface.Edit_Code[4]->setText(QStringLiteral("44"));
+  ASSERT_EQ(pressOk(iface), 1);
+  state.edit([](auto& v) { v.state = 60; });
+  run(60001, &iface);
+  const QList<QByteArray> b = body();
+  EXPECT_TRUE(b.contains("AUX.PROG 4 44"));
+  EXPECT_TRUE(b.contains("AUX.PROG 6 106"));
+  for (const QByteArray& line : b) EXPECT_FALSE(line.startsWith("AUX.PROG 5")) << line.toStdString();
+  EXPECT_EQ(b.value(b.size() - 1), stop());
+  EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
 }
 
 TEST_F(DialogsWithEngine, TheCommunicationDialogShowsThePrintersValuesAndSendsTheTypedOnes) {
@@ -253,7 +342,7 @@ TEST_F(DialogsWithEngine, TheCommunicationDialogShowsThePrintersValuesAndSendsTh
   komm.Edit_PortLAN->setText(QStringLiteral(" 4000 "));
   komm.CheckBox_OnLAN->setChecked(false);
   ASSERT_EQ(pressOk(komm), 1);
-  run(21);
+  run(21, &komm);
   EXPECT_EQ(body(), (QList<QByteArray>{"XCOM 1", "ZEVU 0", "ZEVU.HOSTNAME EIER-7", "ZEVU.PORT 4000", "ZEVU.DHCP 1",
                                        "KONFIG/M 0", "RESET 0"}));
 }
@@ -265,7 +354,7 @@ TEST_F(DialogsWithEngine, ARefusalShowsTheDialogsOwnTextsAndEndsInTheUsualState)
   open(einlauf);
   einlauf.List->setCurrentIndex(2);
   ASSERT_EQ(pressOk(einlauf), 1);
-  run(60);
+  run(60, &einlauf);
   EXPECT_EQ(body(), (QList<QByteArray>{"EINLAUF 2", stop()}));
   EXPECT_EQ(boxTexts(), (QStringList{einlauf.UnsupportedText, einlauf.TransferFailedText}));
   EXPECT_EQ(state.get().state, 60);
@@ -277,7 +366,7 @@ TEST_F(DialogsWithEngine, APrinterThatFallsSilentMidTransactionEndsWithTheTransf
   open(einlauf);
   einlauf.List->setCurrentIndex(4);
   ASSERT_EQ(pressOk(einlauf), 1);
-  run(60);
+  run(60, &einlauf);
   const QList<QByteArray> b = body();
   ASSERT_GE(b.size(), 2);
   EXPECT_EQ(b.first(), "EINLAUF 6");
@@ -289,7 +378,11 @@ TEST_F(DialogsWithEngine, APrinterThatFallsSilentMidTransactionEndsWithTheTransf
 TEST_F(DialogsWithEngine, TheCounterResetGoesOutOnlyWithTheMasterCode) {
   platform::Settings::instance().setSecret(platform::SettingKey::MasterCode, QStringLiteral("0123456789"));
   QList<int> posted;
-  ServiceDialog::PostJobCode = [&](ServiceDialog*, int code) { posted << code; };
+  ServiceDialog* from = nullptr;
+  ServiceDialog::PostJobCode = [&](ServiceDialog* d, int code) {
+    posted << code;
+    from = d;
+  };
   open(counter);
   counter.PageControl_Zaehler->setCurrentIndex(2);
   counter.Edit_PasswortKeyDown();
@@ -297,7 +390,7 @@ TEST_F(DialogsWithEngine, TheCounterResetGoesOutOnlyWithTheMasterCode) {
   counter.SpeedButton_ResetStart->click();
   ASSERT_EQ(posted, QList<int>{51});
   EXPECT_TRUE(counter.Edit_Passwort->text().isEmpty());
-  run(51);
+  run(51, from);
   EXPECT_EQ(body(), (QList<QByteArray>{"COUNTER 0 0", "COUNTER.DROP 0 0", stop()}));
   counter.BitBtn_OKClick();
 }

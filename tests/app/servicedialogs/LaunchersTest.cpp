@@ -4,7 +4,9 @@
 // sends nothing; the information windows make the engine poll them while
 // they are shown.
 #include "DialogSupport.h"
+#include "app/service/ServiceClockDialog.h"
 #include "app/service/ServiceLaunchers.h"
+#include "app/service/Unitservicedruckqualitaetinfo.h"
 #include "app/service/page/ServicePageFixture.h"
 
 #include <QCheckBox>
@@ -33,6 +35,7 @@ class Launchers : public ServicePageFixture {
   }
   void TearDown() override {
     Form_Main->ShowModal = nullptr;
+    ServiceClockDialog::PcClock = nullptr;
     platform::Settings::instance().reset();
     ServicePageFixture::TearDown();
   }
@@ -95,6 +98,37 @@ TEST_F(Launchers, ADialogShowsThePrintersValueAndOkWritesExactlyTheChoice) {
   EXPECT_EQ(pages.get().stored.value("MMI"), QByteArray::number(choice));
 }
 
+TEST_F(Launchers, TwoQuickConfirmationsBothReachThePrinterInOrderWithTheirOkValues) {
+  int choice = 1;
+  answer([&](ServiceDialog* d) { d->findChild<QComboBox*>("ComboBox_Typ")->setCurrentIndex(choice); }, true);
+  sim.clearLog();
+  // The second OK comes while the first write has not even started.
+  launchers->Run("SpeedButton_Bedienteil");
+  choice = 2;
+  launchers->Run("SpeedButton_Bedienteil");
+  // A change in the window after OK alters nothing that is sent.
+  ServicePageUi::Window("FormServiceBedienteil")->findChild<QComboBox*>("ComboBox_Typ")->setCurrentIndex(3);
+  ASSERT_TRUE(apptest::pumpUntil([&] { return sim.commandLog().count("RESET 0") >= 2; }, 20000));
+  QList<QByteArray> writes;
+  for (const QByteArray& line : sim.commandLog())
+    if (line.startsWith("MMI ")) writes << line;
+  EXPECT_EQ(writes, (QList<QByteArray>{"MMI 1", "MMI 2"}));
+  ASSERT_TRUE(apptest::pumpUntil([&] { return !s->Ui().busy(); }, 10000));
+  EXPECT_EQ(pages.get().stored.value("MMI"), QByteArray("2"));
+}
+
+TEST_F(Launchers, TheTimeFromThePcIsTheTimeWhenTheCommandGoesOut) {
+  QDateTime now(QDate(2026, 12, 12), QTime(10, 0, 0));
+  ServiceClockDialog::PcClock = [&now] { return now; };
+  answer([](ServiceDialog* d) { ASSERT_TRUE(d->findChild<QCheckBox*>("CheckBox_ZeitVonPC")->isChecked()); }, true);
+  sim.clearLog();
+  launchers->Run("SpeedButton_Zeit");
+  // The engine gets to the job a moment after OK.
+  now = now.addSecs(7);
+  ASSERT_TRUE(sent("TIME 10:00:07"));
+  EXPECT_FALSE(sim.commandLog().contains("TIME 10:00:00"));
+}
+
 TEST_F(Launchers, CancelSendsNothing) {
   answer([](ServiceDialog* d) { d->findChild<QComboBox*>("ComboBox_Modus")->setCurrentIndex(1); }, false);
   sim.clearLog();
@@ -136,16 +170,51 @@ TEST_F(Launchers, AnUnreadHeadPositionOpensEmptyAndCannotBeConfirmed) {
   edit->setText("?");
   bool okEnabled = true;
   QString shownText = "x";
-  answer(
-      [&](ServiceDialog* d) {
-        shownText = d->findChild<QLineEdit*>("Edit_Position")->text();
-        okEnabled = d->BitBtn_OK->isEnabled();
-      },
-      false);
+  int tagAtOpen = 0;
+  Form_Main->ShowModal = [&](QWidget* w) {
+    // Taken before any event runs: the engine's poll may refill the field.
+    tagAtOpen = edit->property("Tag").toInt();
+    auto* d = qobject_cast<ServiceDialog*>(w);
+    open(*d);
+    shownText = d->findChild<QLineEdit*>("Edit_Position")->text();
+    okEnabled = d->BitBtn_OK->isEnabled();
+    d->reject();
+    return d->result();
+  };
   launchers->Run("SpeedButton_Position2Druckkopf50");
   EXPECT_TRUE(shownText.isEmpty());
   EXPECT_FALSE(okEnabled);
-  EXPECT_EQ(edit->property("Tag").toInt(), -1);
+  EXPECT_EQ(tagAtOpen, -1);
+}
+
+TEST_F(Launchers, AnOpenPrintQualityWindowFollowsLaterReads) {
+  ASSERT_TRUE(apptest::pumpUntil(
+      [&] { return s->findChild<QToolButton*>("SpeedButton_DruckqualitaetHorizontal")->isEnabled(); }, 10000));
+  auto grid = [](ServiceDialog* d) {
+    auto* w = static_cast<TFormServiceDruckqualitaetInfo*>(d);
+    QString g;
+    for (int r = 1; r <= 4; ++r)
+      for (int col = 1; col <= 4; ++col)
+        g += w->CellColour(col, r) == TFormServiceDruckqualitaetInfo::kDrop ? QLatin1Char('#') : QLatin1Char('.');
+    return g;
+  };
+  QString atOpen, later;
+  Form_Main->ShowModal = [&](QWidget* w) {
+    auto* d = qobject_cast<ServiceDialog*>(w);
+    open(*d);
+    atOpen = grid(d);
+    // The printer now prints with all four rows (it had R1 + R2).
+    pages.set("DPI", "0 15");
+    apptest::pumpUntil([&] { return grid(d) != atOpen; }, 10000);
+    later = grid(d);
+    d->BitBtn_OKClick();
+    return d->result();
+  };
+  launchers->Run("SpeedButton_DruckqualitaetInfo");
+  EXPECT_FALSE(atOpen.isEmpty());
+  EXPECT_EQ(atOpen.mid(8), QString(8, QLatin1Char('.')));  // rows 3 and 4 without drops
+  EXPECT_NE(later, atOpen);
+  EXPECT_TRUE(later.mid(8).contains(QLatin1Char('#')));
 }
 
 TEST_F(Launchers, TheHeadUnitWindowIsPolledWhileShownAndThePageAfterwards) {

@@ -119,7 +119,7 @@ TEST(SingleChoiceDialogs, OkWaitsForAChoiceAndTheSnapshotHoldsIt) {
     EXPECT_EQ(c.d->Snapshot().value(c.d->List->objectName()), QString::number(c.items - 1));
     // A later change in the window does not alter what was confirmed.
     c.d->List->setCurrentIndex(0);
-    EXPECT_EQ(c.d->ValueAtSend(c.d->List->objectName()), QString::number(c.items - 1));
+    EXPECT_EQ(ServicePageUi::DialogValues(*c.d).ItemIndex(c.d->objectName() + QLatin1Char('.') + c.d->List->objectName()), c.items - 1);
     // Showing again: the dialog-kept ones copy their tag in.
     c.d->List->setProperty("Tag", 1);
     c.d->List->setCurrentIndex(-1);

@@ -7,6 +7,8 @@
 #include <QProgressBar>
 
 #include "ServicePageFixture.h"
+#include "app/service/Unitserviceposition.h"
+#include "app/servicedialogs/DialogSupport.h"
 
 using namespace servicepagetest;
 
@@ -43,33 +45,34 @@ TEST_F(Adapter, DisplayStepsReachThePageAndOtherWindowsByName) {
   EXPECT_EQ(ui.PageText(3), "Not ready");
 }
 
-TEST_F(Adapter, ConfirmedValuesAreKeptAsTheyWereAtOk) {
+TEST_F(Adapter, AConfirmedDialogsValuesAreThoseOfItsOk) {
   startProgram();
-  QWidget dialog;
-  dialog.setObjectName("FormServiceTest");
-  auto* list = new QComboBox(&dialog);
-  list->setObjectName("ComboBox_Modus");
-  list->addItems({"Aus", "Ein", "Auto"});
-  list->setCurrentIndex(2);
-  auto* edit = new QLineEdit(&dialog);
-  edit->setObjectName("Edit_Code");
-  edit->setText("0815");
-  auto* box = new QCheckBox(&dialog);
-  box->setObjectName("CheckBox_FuerAlle");
-  box->setChecked(true);
-  dialog.setProperty("ChosenMode", 4);
-
+  dialogtest::ScopedLevel level(10);
   ServicePageUi& ui = s->Ui();
-  ui.SnapshotDialog(&dialog);
-  // The user changes the dialog after OK; the engine reads what was confirmed.
-  list->setCurrentIndex(0);
-  edit->setText("9999");
-  box->setChecked(false);
-  EXPECT_EQ(ui.ItemIndex("FormServiceTest.ComboBox_Modus"), 2);
-  EXPECT_EQ(ui.ItemText("FormServiceTest.ComboBox_Modus", 2), "Auto");
-  EXPECT_EQ(ui.Text("FormServiceTest.Edit_Code"), "0815");
-  EXPECT_TRUE(ui.Checked("FormServiceTest.CheckBox_FuerAlle"));
-  EXPECT_EQ(ui.Number("FormServiceTest.ChosenMode"), 4);
+  TFormServicePosition& d = *FormServicePosition;
+  d.SetTag(3);
+  d.PresetFromPage(3, true, 12);
+  dialogtest::open(d);
+  d.Edit_Position->setText("-20");
+  d.CheckBox_FuerAlle->setChecked(true);
+  ASSERT_EQ(dialogtest::pressOk(d), ServiceDialog::kResultOk);
+  // The user changes the dialog after OK; the job's values stay those of OK.
+  dialogtest::open(d);
+  d.Edit_Position->setText("35");
+  d.CheckBox_FuerAlle->setChecked(false);
+  const service::ServiceValues v = ui.Snapshot("FormServicePosition");
+  EXPECT_EQ(v.Text("FormServicePosition.Edit_Position"), "-20");
+  EXPECT_TRUE(v.HasChecked("FormServicePosition.CheckBox_FuerAlle"));
+  EXPECT_TRUE(v.Checked("FormServicePosition.CheckBox_FuerAlle"));
+  EXPECT_EQ(v.Number("FormServicePosition.Tag"), 3);
+  // Outside a job the input steps read the live controls.
+  EXPECT_EQ(ui.Text("FormServicePosition.Edit_Position"), "35");
+  EXPECT_FALSE(ui.Checked("FormServicePosition.CheckBox_FuerAlle"));
+  EXPECT_EQ(ui.Number("FormServicePosition.Tag"), 3);
+  d.BitBtn_CancelClick();
+  // A page control's job takes what the store holds under its name.
+  ui.SetText("Label_Backup.Hint", "/tmp/KONFIG_001.zsys5");
+  EXPECT_EQ(ui.Snapshot("Label_Backup").Text("Label_Backup.Hint"), "/tmp/KONFIG_001.zsys5");
 }
 
 TEST_F(Adapter, WindowFlagsFollowTheServiceWindows) {

@@ -10,7 +10,32 @@ using namespace servicepagetest;
 
 namespace {
 
-class PrinterPart : public ServicePageFixture {};
+class PrinterPart : public ServicePageFixture {
+ protected:
+  // Opens the part, makes the printer silent for every command it has had
+  // and returns how long closing the part took.
+  qint64 closeWhileSilent() {
+    printerOnSim(0, QString(), "127.0.0.1");
+    openPrinterPart();
+    EXPECT_EQ(s->GetViewMode(), 1);
+    EXPECT_TRUE(apptest::pumpUntil([&] { return value("Edit_GeraetTyp") != "?"; }, 20000));
+    // From now on the printer answers nothing at all.
+    QSet<QByteArray> words;
+    for (const QByteArray& line : sim.commandLog()) words.insert(line.split(' ').first());
+    for (const QByteArray& w : words) sim.addFault({w, printersim::FaultAction::Silence, 1, -1});
+    const int seen = sim.commandLog().size();
+    EXPECT_TRUE(apptest::pumpUntil([&] { return sim.commandLog().size() > seen + 2; }, 20000));
+
+    QElapsedTimer t;
+    t.start();
+    s->CloseService();
+    const qint64 took = t.elapsed();
+    EXPECT_EQ(s->GetViewMode(), -1);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->ThreadOf(WorkerThreadKind::Xcom), nullptr);
+    return took;
+  }
+};
 
 TEST_F(PrinterPart, SettingsModeOpensThePartFilledFromThePrinterAndOkGivesThePageBack) {
   startProgram();
@@ -43,28 +68,19 @@ TEST_F(PrinterPart, SettingsModeOpensThePartFilledFromThePrinterAndOkGivesThePag
   EXPECT_TRUE(d->SpeedButton_Start->isEnabled());
 }
 
+// A poll cycle against a dead printer is dozens of waits; closing waits for
+// one exchange at most, never for the network's 30 s read limit.
 TEST_F(PrinterPart, ClosingWhileThePrinterIsSilentReturnsWithinABound) {
   startProgram();
-  printerOnSim(0, QString(), "127.0.0.1");
-  openPrinterPart();
-  ASSERT_EQ(s->GetViewMode(), 1);
-  ASSERT_TRUE(apptest::pumpUntil([&] { return value("Edit_GeraetTyp") != "?"; }, 10000));
-  // From now on the printer answers nothing at all.
-  QSet<QByteArray> words;
-  for (const QByteArray& line : sim.commandLog()) words.insert(line.split(' ').first());
-  for (const QByteArray& w : words) sim.addFault({w, printersim::FaultAction::Silence, 1, -1});
-  const int seen = sim.commandLog().size();
-  ASSERT_TRUE(apptest::pumpUntil([&] { return sim.commandLog().size() > seen + 2; }, 10000));
+  EXPECT_LT(closeWhileSilent(), 3000);
+}
 
-  QElapsedTimer t;
-  t.start();
-  s->CloseService();
-  // A poll cycle against a dead printer is dozens of waits; closing waits
-  // for one exchange at most.
-  EXPECT_LT(t.elapsed(), 3000);
-  EXPECT_EQ(s->GetViewMode(), -1);
-  EXPECT_TRUE(d->isVisible());
-  EXPECT_EQ(d->ThreadOf(WorkerThreadKind::Xcom), nullptr);
+TEST_F(PrinterPart, ClosingWhileThePrinterIsSilentWithTheDefaultWaitsReturnsWithinSeconds) {
+  startProgram();
+  // The engine's own one-second exchanges and the network's 30 s read limit.
+  s->PrepareEngine = nullptr;
+  setNetworkReadTimeoutMs(30000);
+  EXPECT_LT(closeWhileSilent(), 6000);
 }
 
 TEST_F(PrinterPart, ClosingTheProgramWithThePartOpenEndsTheEngineCleanly) {
