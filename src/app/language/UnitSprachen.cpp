@@ -1,5 +1,6 @@
 #include "app/language/UnitSprachen.h"
 #include "app/language/TargetsEditor.h"
+#include "app/language/TargetsPrinters.h"
 #include "app/language/TargetsElementFrames.h"
 #include "app/language/TargetsService.h"
 #include "app/language/TargetsServiceDialogs.h"
@@ -387,6 +388,7 @@ void TForm_Sprachen::buildSections() {
   AddServicePcTargets(table_);
   servicetexts::AddTargets(table_);
   AddEditorTargets(table_);
+  AddPrinterPageTargets(table_);
 }
 
 int TForm_Sprachen::LoadLanguageFile(const QString& path, int* entries, int* unknown, int* comments, int* empty) {
