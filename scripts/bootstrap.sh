@@ -15,6 +15,7 @@ packages=(
   p7zip-full xvfb xauth
   xdotool x11-utils python3 imagemagick qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcurl4-openssl-dev libssl-dev python3-pyftpdlib
 )
 
 missing=()
