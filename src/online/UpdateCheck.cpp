@@ -23,7 +23,8 @@ bool loadLines(const QString& path, QStringList& lines) {
 
 std::uint32_t numberOf(const QString& text) {
   bool ok = false;
-  const qulonglong v = text.trimmed().toULongLong(&ok);
+  // A 32-bit whole number; anything else (also one out of range) is 0.
+  const int v = text.trimmed().toInt(&ok);
   return ok ? std::uint32_t(v) : 0;
 }
 
