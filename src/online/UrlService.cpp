@@ -6,7 +6,11 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace online {
 
@@ -30,10 +34,31 @@ UrlService::UrlService(QString browserFolder, QString serviceHost, QString publi
   if (!folder_.isEmpty() && !folder_.endsWith(QLatin1Char('/'))) folder_ += QLatin1Char('/');
 }
 
+QString UrlService::resolveBounded(const QString& host) const {
+  // The system's look-up cannot be interrupted: it runs on a thread of its
+  // own, and a stop (or a look-up slower than any usable one) leaves it to
+  // finish alone.
+  auto answer = std::make_shared<std::promise<QString>>();
+  std::future<QString> result = answer->get_future();
+  std::thread([answer, host, resolve = resolve_] {
+    try {
+      answer->set_value(resolve(host));
+    } catch (...) {
+      answer->set_value(QString());
+    }
+  }).detach();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    if ((stop_ && stop_->load()) || std::chrono::steady_clock::now() > end) return QString();
+  }
+  return result.get();
+}
+
 int UrlService::TestConnection() const {
   if (!resolve_) return 0;
-  if (!serviceHost_.isEmpty() && !resolve_(serviceHost_).isEmpty()) return 2;
-  if (!publicHost_.isEmpty() && !resolve_(publicHost_).isEmpty()) return 1;
+  if (!serviceHost_.isEmpty() && !resolveBounded(serviceHost_).isEmpty()) return 2;
+  if (stop_ && stop_->load()) return 0;
+  if (!publicHost_.isEmpty() && !resolveBounded(publicHost_).isEmpty()) return 1;
   return 0;
 }
 

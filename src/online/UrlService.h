@@ -53,9 +53,13 @@ class UrlService {
   // Reads the local file: true with both addresses when it is usable.
   bool ReadAddresses(QString& mail, QString& shop);
   QString LocalPath() const { return folder_ + kUrlFileName; }
+  // A set flag ends a host look-up in progress (its answer is then dropped).
+  void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
 
  private:
   int retest(int code) const;
+  QString resolveBounded(const QString& host) const;
+  const std::atomic<bool>* stop_ = nullptr;
 
   QString folder_;
   QString serviceHost_;

@@ -2,7 +2,11 @@
 // the address file rules and the allowed page addresses.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+
+#include <future>
+#include <thread>
 
 #include "common/TempDir.h"
 #include "online/FtpTestServer.h"
@@ -100,6 +104,33 @@ TEST(PageAddress, OnlyHttpsOnAnAllowedHost) {
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(online::IsAllowedPageAddress(c.address, allowed), c.ok) << c.address;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UrlLookUp, AStopEndsAHangingHostLookUpAtOnce) {
+  QTemporaryDir dir;
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  online::UrlService service(dir.path(), "service.example", "public.example", [released](const QString&) {
+    // A look-up that hangs until the test ends.
+    released.wait();
+    return QStringLiteral("127.0.0.1");
+  });
+  std::atomic<bool> stop{false};
+  service.SetStopFlag(&stop);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop = true;
+  });
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(service.TestConnection(), 0);
+  EXPECT_LT(t.elapsed(), 2000);
+  stopper.join();
+  release->set_value();
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ void TForm_Browser::StartService() {
   service_->RemoveLocalFile();
   online::UrlService* service = service_.get();
   const std::atomic<bool>* stop = worker_.StopFlag();
+  service->SetStopFlag(stop);
   worker_.Start(
       [service, options, stop] {
         auto ftp = online::MakeCurlFtpClient(options, stop);
