@@ -48,6 +48,12 @@ QString Settings::defaultValue(const QString& key) {
   if (key == SettingKey::UnpackMaxFileBytes) return QStringLiteral("268435456");
   if (key == SettingKey::UnzipMaxEntries) return QStringLiteral("20000");
   if (key == SettingKey::InternetHosts) return QStringLiteral("example.com:443,example.org:443");
+  if (key == SettingKey::FtpHost) return QStringLiteral("ftp.example.com");
+  if (key == SettingKey::FtpPort) return QStringLiteral("21");
+  if (key == SettingKey::FtpUser) return QStringLiteral("rivezu50");
+  if (key == SettingKey::BrowserHosts) return QStringLiteral("example.com");
+  if (key == SettingKey::InfoSiteMain) return QStringLiteral("https://example.com/");
+  if (key == SettingKey::InfoSiteSecond) return QStringLiteral("https://example.org/");
   return QString();
 }
 

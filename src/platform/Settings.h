@@ -34,6 +34,20 @@ inline const QString SupportUrl = QStringLiteral("SupportUrl");
 inline const QString UnzipMaxTotalBytes = QStringLiteral("UnzipMaxTotalBytes");
 inline const QString UnpackMaxFileBytes = QStringLiteral("UnpackMaxFileBytes");
 inline const QString UnzipMaxEntries = QStringLiteral("UnzipMaxEntries");
+// The maker's FTP server of the online services (address file, updates).
+inline const QString FtpHost = QStringLiteral("FtpHost");
+inline const QString FtpPort = QStringLiteral("FtpPort");
+inline const QString FtpUser = QStringLiteral("FtpUser");
+inline const QString FtpPassword = QStringLiteral("FtpPassword");
+// Hosts that the mail and shop addresses of the address file may name
+// (separated by ","); only https addresses on them are opened.
+inline const QString BrowserHosts = QStringLiteral("BrowserHosts");
+// The maker's web sites of the info window: head office and second company.
+inline const QString InfoSiteMain = QStringLiteral("InfoSiteMain");
+inline const QString InfoSiteSecond = QStringLiteral("InfoSiteSecond");
+// The Ed25519 public key (base64 of the 32 raw bytes) that signs update
+// installers; without one no update is ever made ready.
+inline const QString UpdatePublicKey = QStringLiteral("UpdatePublicKey");
 }  // namespace SettingKey
 
 class Settings {

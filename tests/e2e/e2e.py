@@ -179,6 +179,12 @@ class Session:
     def start_app(self, home=None, extra_env=None, args=()):
         """Starts the program on its own data root (a fresh one by default)."""
         home = home or self.home
+        # The online services talk only to this machine (a closed port).
+        settings = os.path.join(home, "CONFIG", "Settings.ini")
+        if not os.path.exists(settings):
+            os.makedirs(os.path.dirname(settings), exist_ok=True)
+            with open(settings, "w") as f:
+                f.write("FtpHost=127.0.0.1\r\nFtpPort=9\r\nInternetHosts=127.0.0.1:9\r\n")
         self.app_log = os.path.join(self.tmp, "program-%d.log" % len(self._procs))
         env = self._env(RIVEZU50_HOME=home, QT_QPA_PLATFORM="xcb", LANG="de_DE.UTF-8",
                         XDG_RUNTIME_DIR=self._runtime_dir())

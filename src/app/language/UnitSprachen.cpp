@@ -1,6 +1,8 @@
 #include "app/language/UnitSprachen.h"
 #include "app/language/TargetsEditor.h"
 #include "app/language/TargetsReports.h"
+#include "app/language/TargetsOnline.h"
+#include "app/language/TargetsPrinters.h"
 #include "app/language/TargetsElementFrames.h"
 #include "app/language/TargetsService.h"
 #include "app/language/TargetsServiceDialogs.h"
@@ -389,6 +391,8 @@ void TForm_Sprachen::buildSections() {
   servicetexts::AddTargets(table_);
   AddEditorTargets(table_);
   AddReportTargets(table_);
+  AddPrinterPageTargets(table_);
+  AddOnlineTargets(table_);
 }
 
 int TForm_Sprachen::LoadLanguageFile(const QString& path, int* entries, int* unknown, int* comments, int* empty) {

@@ -200,6 +200,10 @@ int RunProcess(int argc, char** argv) {
   int code = 0;
   try {
     CreateWindows();
+    // The online services reach out to the maker's server: only the program
+    // itself starts them, never a window created by a test.
+    Form_Browser->StartService();
+    Form_Update->StartService();
     platform::KeepModalWindowsOnTop(Form_Main);
     FollowLanguageForQtTexts();
     platform::OnTerminationSignals([](int) { CloseForEndOfSession(); });

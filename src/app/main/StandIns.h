@@ -73,7 +73,8 @@ RIVEZU50_STAND_IN(TFormServicePP, FormServicePP)
 #include "app/printers/UnitUploadDT.h"
 // The report options and cancel windows are built.
 #include "app/reports/UnitRapport.h"
-RIVEZU50_STAND_IN(TFormInfo, FormInfo)
+// The info window is built.
+#include "app/online/UnitInfo.h"
 // The font chooser is built.
 #include "app/editors/UnitFont.h"
 
@@ -83,34 +84,9 @@ RIVEZU50_STAND_IN(TFormInfo, FormInfo)
 // The layout settings window is built.
 #include "app/printers/UnitAnsichtEinstellen.h"
 
-class TForm_Browser : public StandInWindow {
- public:
-  TForm_Browser() : StandInWindow("Form_Browser") {}
-  // Pauses the background thread of the browser (none yet).
-  void SuspendThread() {}
-  // Reads the two base addresses from the local address file "URL.BRW" of
-  // the browser folder (line 0 "1", line 1 mail, line 2 shop); 0 when read,
-  // -1 otherwise (both addresses are then empty).
-  int WaitForUrls();
-  // Sets the caption and opens base address + query in the desktop's web
-  // browser; an empty base address opens nothing.
-  void OpenPage(const QString& caption, const QString& baseUrl, const QString& query);
-  QString MailBaseUrl;
-  QString ShopBaseUrl;
-  // The last address handed to the desktop (tests read it).
-  QString LastOpenedUrl;
-};
-extern TForm_Browser* Form_Browser;
-
-class TForm_Update : public StandInWindow {
- public:
-  TForm_Update() : StandInWindow("Form_Update") {}
-  bool UpdateReady = false;
-  bool InstallAgreed = false;
-  void AskInstall() {}
-  void RunInstaller() {}
-};
-extern TForm_Update* Form_Update;
+// The browser address service and the update check are built.
+#include "app/online/UnitBrowser.h"
+#include "app/online/UnitUpdate.h"
 
 // The operating-mode dialog is built.
 #include "app/service/UnitServiceModus.h"

@@ -1,5 +1,7 @@
 #include "MainCmdsFixture.h"
 
+#include "online/FtpTestServer.h"
+
 #include "platform/DataRoot.h"
 #include "platform/DesktopOpen.h"
 #include "platform/Settings.h"
@@ -34,15 +36,32 @@ class HelpCommandsTest : public MainCmdsTest {
     platform::Settings::instance().reset();
     MainCmdsTest::TearDown();
   }
-  void writeUrlFile(const QStringList& lines) {
-    const QString folder = m->PathTable.value(platform::PathIndex::PathBrowser);
-    QDir().mkpath(folder);
-    ASSERT_TRUE(platform::saveTextList(folder + QStringLiteral("URL.BRW"), lines));
+  // Puts the address file on a loopback FTP server (none: no file there),
+  // with the Internet test answered on this machine, and starts the address
+  // service afresh.
+  void serveUrlFile(const QStringList* lines) {
+    if (!ftp) {
+      ftp = std::make_unique<ftptest::FtpTestServer>();
+      ASSERT_TRUE(ftp->ok());
+      ASSERT_TRUE(internet.listen(QHostAddress::LocalHost));
+      platform::Settings& s = platform::Settings::instance();
+      s.setValue(platform::SettingKey::FtpHost, QStringLiteral("127.0.0.1"));
+      s.setValue(platform::SettingKey::FtpPort, QString::number(ftp->port()));
+      s.setValue(platform::SettingKey::InternetHosts, QStringLiteral("127.0.0.1:%1").arg(internet.serverPort()));
+    }
+    if (lines)
+      ASSERT_TRUE(ftp->put("Rivezu50/URL.BRW", (lines->join("\r\n") + "\r\n").toUtf8()));
+    else
+      ftp->remove("Rivezu50/URL.BRW");
+    Form_Browser->StartService();
   }
+  void writeUrlFile(const QStringList& lines) { serveUrlFile(&lines); }
   QString query() const { return m->MakerPageQuery(); }
 
   QStringList opened;
   QStringList started;
+  std::unique_ptr<ftptest::FtpTestServer> ftp;
+  QTcpServer internet;
 };
 
 TEST(LanguageQueryPart, FollowsThePrefixOfTheLanguageLabel) {
@@ -93,20 +112,26 @@ TEST_F(HelpCommandsTest, MailAndShopOpenOnePageUntilTheBrowserIsClosed) {
 }
 
 TEST_F(HelpCommandsTest, WithoutUsableAddressesNothingIsOpened) {
-  const QStringList files[] = {{},
-                               {"0", "https://mail.example.com/", "https://shop.example.com/"},
+  const QStringList files[] = {{"0", "https://mail.example.com/", "https://shop.example.com/"},
                                {"1", "https://mail.example.com/"},
                                {"1", "file:///etc/passwd", "javascript:alert(1)"},
+                               {"1", "http://mail.example.com/", "https://shop.example.com.evil.net/"},
                                {"1", "   ", ""}};
   for (const QStringList& lines : files) {
-    if (lines.isEmpty()) QFile::remove(m->PathTable.value(platform::PathIndex::PathBrowser) + "URL.BRW");
-    else writeUrlFile(lines);
+    writeUrlFile(lines);
     m->PopupMenu_Hilfe_EmailClick(m);
     m->SpeedButton_KaufenClick(m);
     Form_Browser->hide();
     EXPECT_TRUE(opened.isEmpty()) << lines.join('|').toStdString();
   }
   EXPECT_TRUE(recorder.boxes().empty());
+  // No file on the server: the user hears that the service is unreachable.
+  serveUrlFile(nullptr);
+  m->PopupMenu_Hilfe_EmailClick(m);
+  EXPECT_FALSE(Form_Browser->isVisible());
+  EXPECT_TRUE(opened.isEmpty());
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_TRUE(recorder.boxes().front().text.startsWith(QStringLiteral("Es besteht keine Verbindung zum Internet.")));
 }
 
 TEST_F(HelpCommandsTest, TheManualIsChosenInTheHelpFolderAndHandedToTheViewer) {

@@ -1,0 +1,58 @@
+#pragma once
+// A background thread that runs a pass at once and then again after every
+// period, until it is stopped. A stop wakes the wait at once and is visible
+// to the pass through its flag, so an FTP request in progress ends too.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace online {
+
+class PeriodicWorker {
+ public:
+  PeriodicWorker() = default;
+  ~PeriodicWorker() { Stop(); }
+  PeriodicWorker(const PeriodicWorker&) = delete;
+  PeriodicWorker& operator=(const PeriodicWorker&) = delete;
+
+  // `pass` runs on the worker thread; an exception ends only the worker
+  // (`failed` is then called with nothing held).
+  void Start(std::function<void()> pass, std::chrono::milliseconds period, std::function<void()> failed = {}) {
+    Stop();
+    stop_ = false;
+    thread_ = std::thread([this, pass = std::move(pass), period, failed = std::move(failed)] {
+      try {
+        while (!stop_) {
+          pass();
+          std::unique_lock<std::mutex> lock(mutex_);
+          cv_.wait_for(lock, period, [this] { return stop_.load(); });
+        }
+      } catch (...) {
+        stop_ = true;
+        if (failed) failed();
+      }
+    });
+  }
+  // Asks the thread to end and waits for it.
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  bool Running() const { return thread_.joinable() && !stop_; }
+  const std::atomic<bool>* StopFlag() const { return &stop_; }
+
+ private:
+  std::atomic<bool> stop_{true};
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::thread thread_;
+};
+
+}  // namespace online

@@ -1,0 +1,238 @@
+// The online windows in the started program: the update check against a
+// loopback FTP server (indicator, question at close, start of the verified
+// installer), a server that never answers, the info window and the language
+// sections of the online windows.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTcpServer>
+#include <QToolButton>
+
+#include "app/AppFixture.h"
+#include "app/language/LanguageFileWriter.h"
+#include "app/language/UnitSprachen.h"
+#include "app/service/UnitFrameService.h"
+#include "online/FtpTestServer.h"
+#include "online/Signing.h"
+#include "platform/DataRoot.h"
+#include "platform/DesktopOpen.h"
+#include "platform/Settings.h"
+
+namespace {
+
+using online::UpdateIndicator;
+
+class OnlineWindows : public apptest::AppFixture {
+ protected:
+  void SetUp() override {
+    start();
+    platform::DesktopLauncher& l = platform::desktopLauncher();
+    l.openUrl = [this](const QUrl& url) {
+      opened << url.toString();
+      return true;
+    };
+    l.startProgram = [this](const QString& program, const QString&) {
+      started << program;
+      return true;
+    };
+  }
+  void TearDown() override {
+    if (Form_Update) Form_Update->StopService();
+    if (Form_Browser) Form_Browser->SuspendThread();
+    platform::resetDesktopLauncher();
+    platform::Settings::instance().reset();
+    AppFixture::TearDown();
+  }
+  void useServer(quint16 port) {
+    platform::Settings& s = platform::Settings::instance();
+    s.setValue(platform::SettingKey::FtpHost, QStringLiteral("127.0.0.1"));
+    s.setValue(platform::SettingKey::FtpPort, QString::number(port));
+    s.setValue(platform::SettingKey::UpdatePublicKey, key.publicKey());
+  }
+  void publish(const QByteArray& installer, const QByteArray& signature) {
+    ASSERT_TRUE(server.put("Rivezu50/INFO.UPD", "1\r\n20250301\r\n0900\r\nsetup.bin\r\n"));
+    ASSERT_TRUE(server.put("Rivezu50/setup.bin", installer));
+    if (!signature.isNull()) ASSERT_TRUE(server.put("Rivezu50/setup.bin.sig", signature));
+  }
+  // Runs one pass of the check and lets its indicator arrive.
+  void checkOnce() {
+    Form_Update->Passes = 0;
+    Form_Update->StartService();
+    ASSERT_TRUE(apptest::pumpUntil([] { return Form_Update->Passes.load() >= 1; }, 20000));
+    apptest::pumpUntil([] { return false; }, 50);
+  }
+  QColor versionColour() const {
+    QLabel* l = Form_Main->FrameService->Label_VersionRivezu50;
+    return l->palette().color(l->backgroundRole());
+  }
+  QString updateFolder() const { return Form_Main->PathTable.value(platform::PathIndex::PathUpdate); }
+
+  ftptest::FtpTestServer server;
+  ftptest::SigningKey key;
+  QStringList opened;
+  QStringList started;
+};
+
+TEST_F(OnlineWindows, ASignedNewerUpdateBecomesReadyAndTheCloseAsksAndStartsIt) {
+  ASSERT_TRUE(server.ok());
+  useServer(server.port());
+  EXPECT_FALSE(Form_Main->FrameService->SpeedButton_Update->isEnabled());
+  const QByteArray installer = "#!/bin/sh\nexit 0\n";
+  publish(installer, key.sign(installer));
+  checkOnce();
+  EXPECT_TRUE(Form_Update->UpdateReady);
+  EXPECT_TRUE(Form_Main->FrameService->SpeedButton_Update->isEnabled());
+  EXPECT_EQ(versionColour(), QColor(255, 0, 0));
+
+  // No at the close: asked, nothing started.
+  recorder.setAnswer(platform::MessageAnswer::No);
+  ASSERT_TRUE(Form_Main->FormClose());
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_EQ(recorder.boxes().front().kind, platform::MessageKind::Question);
+  EXPECT_TRUE(recorder.boxes().front().text.startsWith(Form_Update->ReadyText));
+  EXPECT_FALSE(Form_Update->InstallAgreed);
+  EXPECT_TRUE(started.isEmpty());
+
+  // Yes: the verified installer is started as the close's last step.
+  recorder.clear();
+  recorder.setAnswer(platform::MessageAnswer::Yes);
+  Form_Main->show();
+  ASSERT_TRUE(Form_Main->FormClose());
+  EXPECT_TRUE(Form_Update->InstallAgreed);
+  EXPECT_EQ(started, QStringList{updateFolder() + "setup.bin"});
+}
+
+TEST_F(OnlineWindows, AnUnverifiedUpdateIsNeverReadyNorStarted) {
+  ASSERT_TRUE(server.ok());
+  useServer(server.port());
+  ftptest::SigningKey other;
+  const QByteArray installer = "#!/bin/sh\nexit 0\n";
+  publish(installer, other.sign(installer));
+  checkOnce();
+  EXPECT_FALSE(Form_Update->UpdateReady);
+  EXPECT_FALSE(Form_Main->FrameService->SpeedButton_Update->isEnabled());
+  EXPECT_EQ(versionColour(), QColor(Qt::white));
+  ASSERT_TRUE(QFileInfo::exists(updateFolder() + "setup.bin"));
+
+  // Even agreed by some other way, nothing unverified runs: the user is told.
+  Form_Update->InstallAgreed = true;
+  Form_Update->RunInstaller();
+  EXPECT_TRUE(started.isEmpty());
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_EQ(recorder.boxes().front().text, Form_Update->UnverifiedText);
+}
+
+TEST_F(OnlineWindows, RunInstallerBeepsOnlyWhenTheDescribedInstallerIsMissing) {
+  Form_Update->RunInstaller();
+  EXPECT_TRUE(recorder.beeps().empty());
+  ASSERT_TRUE(testsupport::writeFile(updateFolder() + "INFO.UPD", "1\r\n20250301\r\n0900\r\nsetup.bin\r\n"));
+  Form_Update->RunInstaller();
+  EXPECT_EQ(recorder.beeps(), std::vector<platform::BeepKind>{platform::BeepKind::Error});
+  EXPECT_TRUE(started.isEmpty());
+}
+
+TEST_F(OnlineWindows, ASilentServerDelaysNeitherStartNorClose) {
+  ftptest::SilentServer silent;
+  ASSERT_NE(silent.port(), 0);
+  useServer(silent.port());
+  QElapsedTimer t;
+  t.start();
+  Form_Update->StartService();
+  Form_Browser->StartService();
+  EXPECT_LT(t.elapsed(), 500);
+  // Both are inside their first request now.
+  apptest::pumpUntil([] { return false; }, 300);
+  t.restart();
+  ASSERT_TRUE(Form_Main->FormClose());
+  Form_Update->StopService();
+  EXPECT_LT(t.elapsed(), 1500);
+  EXPECT_FALSE(Form_Update->UpdateReady);
+}
+
+TEST_F(OnlineWindows, InfoWindowShowsReleaseIdentifierAndTheLanguageOfTheLabel) {
+  Form_Main->FrameDrucker->PcIdentity = 0x00AB12CDu;
+  struct Case {
+    const char* label;
+    const char* cancel;
+    const char* mail;
+  };
+  const std::vector<Case> cases = {{"", "Abbrechen", "E-Mail"},
+                                   {"English (UK)", "Cancel", "E-mail"},
+                                   {" Français", "Annuler", "E-mail"},
+                                   {"Italiano", "Abbrechen", "E-Mail"}};
+  for (const Case& c : cases) {
+    Form_Main->FrameService->Label_Sprache->setText(QString::fromUtf8(c.label));
+    FormInfo->FormShow();
+    EXPECT_EQ(FormInfo->SpeedButtonAbbrechen->text(), QString::fromUtf8(c.cancel)) << c.label;
+    EXPECT_EQ(FormInfo->SpeedButtonEmail->text(), QString::fromUtf8(c.mail)) << c.label;
+    const QStringList lines = FormInfo->Memo->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 21) << c.label;
+    EXPECT_EQ(lines.at(0), "Version: Rivezu50 V02.00-96");
+    EXPECT_EQ(lines.at(1), "Release: 13.12.2024 @ 14:00");
+    EXPECT_EQ(lines.at(2), "ID:      00AB12CD");
+    EXPECT_EQ(lines.at(3), "");
+    EXPECT_EQ(lines.at(12), "");
+  }
+}
+
+TEST_F(OnlineWindows, InfoInternetNeedsTheInternetAndPicksTheSiteByLanguage) {
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+  const quint16 closedPort = probe.serverPort();
+  probe.close();
+  platform::Settings& s = platform::Settings::instance();
+  s.setValue(platform::SettingKey::InternetHosts, QStringLiteral("127.0.0.1:%1").arg(closedPort));
+  FormInfo->show();
+  FormInfo->SpeedButtonInternetClick();
+  EXPECT_TRUE(FormInfo->isVisible());
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_TRUE(opened.isEmpty());
+
+  QTcpServer internet;
+  ASSERT_TRUE(internet.listen(QHostAddress::LocalHost));
+  s.setValue(platform::SettingKey::InternetHosts, QStringLiteral("127.0.0.1:%1").arg(internet.serverPort()));
+  struct Case {
+    const char* label;
+    const QString* site;
+  };
+  const std::vector<Case> cases = {{"", &platform::SettingKey::InfoSiteMain},
+                                   {"Deutsch", &platform::SettingKey::InfoSiteMain},
+                                   {"English", &platform::SettingKey::InfoSiteSecond},
+                                   {"Italiano", &platform::SettingKey::InfoSiteSecond}};
+  for (const Case& c : cases) {
+    opened.clear();
+    Form_Main->FrameService->Label_Sprache->setText(QString::fromUtf8(c.label));
+    FormInfo->show();
+    FormInfo->SpeedButtonInternetClick();
+    EXPECT_EQ(opened, QStringList{s.value(*c.site)}) << c.label;
+    EXPECT_FALSE(FormInfo->isVisible()) << c.label;
+  }
+}
+
+TEST_F(OnlineWindows, InfoEscapeClosesAndEnterDoesNothing) {
+  FormInfo->show();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(FormInfo, &enter);
+  EXPECT_TRUE(FormInfo->isVisible());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(FormInfo, &escape);
+  EXPECT_FALSE(FormInfo->isVisible());
+}
+
+TEST_F(OnlineWindows, LanguageSectionsOfTheOnlineWindows) {
+  QStringList body{"[Update]", "U#1", "U#2", "[Browser]", "B#1", "B#2", "B#3"};
+  const QString path = root.path() + "/LANGUAGE/t.lng";
+  ASSERT_TRUE(testsupport::writeFile(path, langtest::build(langtest::fileLines(body))));
+  ASSERT_EQ(Form_Sprachen->LoadLanguageFile(path), 1);
+  EXPECT_EQ(Form_Update->ReadyText, "U#1");
+  EXPECT_EQ(Form_Update->QuestionText, "U#2");
+  EXPECT_EQ(Form_Browser->NoInternetText, "B#1");
+  EXPECT_EQ(Form_Browser->NoDataText, "B#2");
+  EXPECT_EQ(Form_Browser->LoadingText, "B#3");
+}
+
+}  // namespace
