@@ -346,6 +346,28 @@ class Session:
             return wait_for_quiet(shown, 1.0)
         wait_for("the group page", step, interval=0)
 
+    # The editor page's OK and Abbrechen sit in its bottom-right corner:
+    # their centres as offsets from the main window's bottom-right corner.
+    EDITOR_BUTTONS = {"OK": (175, 58), "Abbrechen": (68, 58)}
+
+    def pixel(self, wid, x, y):
+        """The colour of one pixel of the window as (r, g, b)."""
+        px = self.pixels(wid, x, y, 1, 1)
+        return tuple(px[:3]) if len(px) >= 3 else None
+
+    def editor_shown(self, main):
+        """The editor's pages are light where the group page is dark blue-grey."""
+        c = self.pixel(main, 600, 300)
+        return c is not None and min(c) > 200
+
+    def editor_button(self, main, name):
+        """Clicks OK or Abbrechen of the editor page and waits for the page
+        to give way to the group page."""
+        _x, _y, w, h = self.geometry(main)
+        dx, dy = self.EDITOR_BUTTONS[name]
+        self.click(main, w - dx, h - dy)
+        wait_for("%s to leave the editor page" % name, lambda: not self.editor_shown(main))
+
     def new_group(self, main):
         """Ctrl+N and OK in the type dialog (the first type)."""
         self.key("ctrl+n", window=main)
