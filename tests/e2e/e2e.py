@@ -23,6 +23,8 @@ import time
 
 MAIN_TITLE = r"^Rivezu50 - Redad AG$"
 DEFAULT_WAIT = 20.0
+# The service word printers answer with: the program's shipped one.
+SERVICE_WORD = "REDADW"
 
 
 class ScenarioFailed(AssertionError):
@@ -201,9 +203,11 @@ class Session:
 
     # --- simulated printer ----------------------------------------------
     def start_sim(self, tcp=True, args=(), log=None):
-        """Starts a simulated printer; returns (process, port or pty path).
+        """Starts a simulated printer (the scenarios' own, loopback TCP only);
+        returns (process, port).
         With log, every command line it receives is appended to that file."""
-        cmd = [self.sim_path] + (["--tcp"] if tcp else []) + list(args) + (["--log", log] if log else [])
+        cmd = [self.sim_path] + (["--tcp"] if tcp else []) + ["--word", SERVICE_WORD] + list(args) + \
+            (["--log", log] if log else [])
         p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self._procs.append(p)
         line = p.stdout.readline().decode().strip()
@@ -441,9 +445,11 @@ class Session:
         return path
 
     def pixels(self, wid, x, y, w, h):
-        """The raw RGB bytes of a rectangle of a window (needs ImageMagick)."""
+        """The raw RGB bytes (one byte a channel) of a rectangle of a window
+        (needs ImageMagick)."""
         wx, wy, _w, _h = self.geometry(wid)
-        r = self.run_x(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, wx + x, wy + y), "rgb:-"])
+        r = self.run_x(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, wx + x, wy + y),
+                        "-depth", "8", "rgb:-"])
         return r.stdout
 
     def wait_pixels_change(self, wid, rect, before, what, timeout=DEFAULT_WAIT):
