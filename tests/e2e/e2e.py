@@ -416,6 +416,18 @@ class Session:
         x11.XSendEvent(self._dpy, ctypes.c_ulong(wid), False, 0, ctypes.byref(ev))
         x11.XFlush(self._dpy)
 
+    def close_when_idle(self, wid, timeout=DEFAULT_WAIT):
+        """Asks the main window to close again and again until the program
+        ends (it refuses while a printer action is still finishing); returns
+        its exit code."""
+        def step():
+            if self.app.poll() is not None:
+                return True
+            self.close_window(wid)
+            return wait_for_quiet(lambda: self.app.poll() is not None, 1.0)
+        wait_for("the program to end", step, timeout, interval=0)
+        return self.app.returncode
+
     def _xlib(self):
         if self._x11 is None:
             x11 = ctypes.CDLL("libX11.so.6")
@@ -426,6 +438,11 @@ class Session:
             x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
             x11.XFlush.argtypes = [ctypes.c_void_p]
             x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            # A window may vanish between the check and the request: an X
+            # error must not end the scenario (libX11's default exits).
+            self._x_error_handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
+                lambda _d, _e: 0)
+            x11.XSetErrorHandler(self._x_error_handler)
             self._dpy = x11.XOpenDisplay(self.display.encode())
             if not self._dpy:
                 raise ScenarioFailed("cannot open display %s" % self.display)
