@@ -3,7 +3,7 @@
 // poll sees a compatible printer) and serves either the group download or
 // the service pages. Prints "PORT <n>" and serves loopback TCP until its
 // standard input closes.
-//   e2e_printer [--word WORD] [--state N] [--service] [--log PATH]
+//   e2e_printer [--word WORD] [--service] [--log PATH]
 // --word: the service word the printer answers with (the program's own).
 // --service: the service pages' commands in place of the download's.
 #include "PrinterSim.h"
@@ -14,7 +14,6 @@
 #include <QFile>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <poll.h>
@@ -25,28 +24,20 @@ int main(int argc, char** argv) {
   printersim::SimPrinterState state(sim);
   QString logPath;
   QByteArray word;
-  int stateCode = -1;
   bool service = false;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--tcp")) {
-      // loopback TCP is the only transport here
-    } else if (!std::strcmp(argv[i], "--service")) {
+    if (!std::strcmp(argv[i], "--service")) {
       service = true;
     } else if (!std::strcmp(argv[i], "--log") && i + 1 < argc) {
       logPath = QString::fromLocal8Bit(argv[++i]);
     } else if (!std::strcmp(argv[i], "--word") && i + 1 < argc) {
       word = argv[++i];
-    } else if (!std::strcmp(argv[i], "--state") && i + 1 < argc) {
-      stateCode = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--word WORD] [--state N] [--service] [--log PATH]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--word WORD] [--service] [--log PATH]\n", argv[0]);
       return 2;
     }
   }
-  state.edit([&](printersim::SimPrinterState::Values& v) {
-    if (!word.isEmpty()) v.word = word;
-    if (stateCode >= 0) v.state = stateCode;
-  });
+  if (!word.isEmpty()) state.edit([&](printersim::SimPrinterState::Values& v) { v.word = word; });
   std::unique_ptr<printersim::SimDownloadCommands> download;
   std::unique_ptr<printersim::SimServiceCommands> pages;
   if (service) pages = std::make_unique<printersim::SimServiceCommands>(sim, state);

@@ -54,7 +54,7 @@ def cell_text(s, main, cell):
 def scenario(argv):
     with e2e.Session(argv) as s:
         log = os.path.join(s.tmp, "printer.log")
-        _sim, port = s.start_sim(tcp=True, log=log)
+        _sim, port = s.start_sim(log=log)
         os.makedirs(s.path("CONFIG"))
         with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
             f.write(saved_printers.settings_file(port))

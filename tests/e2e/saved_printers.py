@@ -64,7 +64,7 @@ def settings_file(port):
 def scenario(argv):
     with e2e.Session(argv) as s:
         log = os.path.join(s.tmp, "printer.log")
-        _sim, port = s.start_sim(tcp=True, log=log, args=["--service"])
+        _sim, port = s.start_sim(log=log, args=["--service"])
         os.makedirs(s.path("CONFIG"))
         with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
             f.write(settings_file(port))
@@ -83,7 +83,7 @@ def scenario(argv):
         s.screenshot("printer-row")
         start_button(s, main)
         e2e.wait_for("the service page", lambda: not row_chosen(s, main))
-        e2e.wait_for("the printer's settings read", lambda: "PROG 8" in s.lines_of(log))
+        e2e.wait_for("the printer's settings read", lambda: {"SPEED", "PROG 8"} <= set(s.lines_of(log)))
         e2e.wait_for("the speed field filled",
                      lambda: any(b < 80 for b in s.pixels(main, *SPEED_FIELD)))
         s.screenshot("service-page")
