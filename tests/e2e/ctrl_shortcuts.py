@@ -1,8 +1,8 @@
 """Every Ctrl shortcut of the main window's group page, pressed as a
 keyboard sends it (Ctrl down, the letter, both up), reaches its command:
 N new group, O open, S save, C copy, V paste, R paste all parameters,
-X cut, P print the window, Q print a report, E edit; Esc leaves the
-editor page again. (Ctrl+A acts only in the printer page's multi-select
+X cut, P print the window, Q print a report, E edit (the editor page is
+left with its Abbrechen button). (Ctrl+A acts only in the printer page's multi-select
 view, with printers found; the key preview it goes through is the same.)"""
 
 import os
@@ -88,8 +88,8 @@ def scenario(argv):
         s.key("ctrl+e", window=main)
         s.wait_pixels_change(main, PAGE, page, "Ctrl+E to open the editor page")
         s.screenshot("editor")
-        s.key("Escape", window=main)
-        e2e.wait_for("Esc to leave the editor page", lambda: s.pixels(main, *PAGE) == page)
+        s.editor_button(main, "Abbrechen")
+        e2e.wait_for("Abbrechen to bring the group page back", lambda: s.pixels(main, *PAGE) == page)
         s.close_window(main)
         e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
 

@@ -23,6 +23,8 @@ import time
 
 MAIN_TITLE = r"^Rivezu50 - Redad AG$"
 DEFAULT_WAIT = 20.0
+# The service word printers answer with: the program's shipped one.
+SERVICE_WORD = "REDADW"
 
 
 class ScenarioFailed(AssertionError):
@@ -86,9 +88,9 @@ class _XEvent(ctypes.Union):
 
 class Session:
     def __init__(self, argv, name=None):
-        """argv: [script, path of rivezu50, path of printer_sim]."""
+        """argv: [script, path of rivezu50, path of e2e_printer]."""
         if len(argv) < 3:
-            raise SystemExit("usage: %s RIVEZU50 PRINTER_SIM" % argv[0])
+            raise SystemExit("usage: %s RIVEZU50 E2E_PRINTER" % argv[0])
         self.app_path = os.path.abspath(argv[1])
         self.sim_path = os.path.abspath(argv[2])
         self.name = name or os.path.splitext(os.path.basename(argv[0]))[0]
@@ -206,19 +208,20 @@ class Session:
         return self.app.returncode
 
     # --- simulated printer ----------------------------------------------
-    def start_sim(self, tcp=True, args=(), log=None):
-        """Starts a simulated printer; returns (process, port or pty path).
-        With log, every command line it receives is appended to that file."""
-        cmd = [self.sim_path] + (["--tcp"] if tcp else []) + list(args) + (["--log", log] if log else [])
+    def start_sim(self, args=(), log=None):
+        """Starts a simulated printer on loopback TCP (the scenarios' own,
+        e2e_printer, with the download commands, or the service pages' with
+        args=["--service"]); returns (process, port). With log, every
+        command line it receives is appended to that file."""
+        cmd = [self.sim_path, "--word", SERVICE_WORD] + list(args) + (["--log", log] if log else [])
         p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self._procs.append(p)
         line = p.stdout.readline().decode().strip()
-        m = re.match(r"^(PORT|PTY) (.+)$", line)
+        m = re.match(r"^PORT (\d+)$", line)
         if not m:
             raise ScenarioFailed("the simulated printer did not start: %r" % line)
-        where = int(m.group(2)) if m.group(1) == "PORT" else m.group(2)
         self.sims.append(p)
-        return p, where
+        return p, int(m.group(1))
 
     # --- X ----------------------------------------------------------------
     def run_x(self, cmd, check_rc=True):
@@ -352,6 +355,28 @@ class Session:
             return wait_for_quiet(shown, 1.0)
         wait_for("the group page", step, interval=0)
 
+    # The editor page's OK and Abbrechen sit in its bottom-right corner:
+    # their centres as offsets from the main window's bottom-right corner.
+    EDITOR_BUTTONS = {"OK": (175, 58), "Abbrechen": (68, 58)}
+
+    def pixel(self, wid, x, y):
+        """The colour of one pixel of the window as (r, g, b)."""
+        px = self.pixels(wid, x, y, 1, 1)
+        return tuple(px[:3]) if len(px) >= 3 else None
+
+    def editor_shown(self, main):
+        """The editor's pages are light where the group page is dark blue-grey."""
+        c = self.pixel(main, 600, 300)
+        return c is not None and min(c) > 200
+
+    def editor_button(self, main, name):
+        """Clicks OK or Abbrechen of the editor page and waits for the page
+        to give way to the group page."""
+        _x, _y, w, h = self.geometry(main)
+        dx, dy = self.EDITOR_BUTTONS[name]
+        self.click(main, w - dx, h - dy)
+        wait_for("%s to leave the editor page" % name, lambda: not self.editor_shown(main))
+
     def new_group(self, main):
         """Ctrl+N and OK in the type dialog (the first type)."""
         self.key("ctrl+n", window=main)
@@ -396,6 +421,18 @@ class Session:
         x11.XSendEvent(self._dpy, ctypes.c_ulong(wid), False, 0, ctypes.byref(ev))
         x11.XFlush(self._dpy)
 
+    def close_when_idle(self, wid, timeout=DEFAULT_WAIT):
+        """Asks the main window to close again and again until the program
+        ends (it refuses while a printer action is still finishing); returns
+        its exit code."""
+        def step():
+            if self.app.poll() is not None:
+                return True
+            self.close_window(wid)
+            return wait_for_quiet(lambda: self.app.poll() is not None, 1.0)
+        wait_for("the program to end", step, timeout, interval=0)
+        return self.app.returncode
+
     def _xlib(self):
         if self._x11 is None:
             x11 = ctypes.CDLL("libX11.so.6")
@@ -406,6 +443,11 @@ class Session:
             x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
             x11.XFlush.argtypes = [ctypes.c_void_p]
             x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            # A window may vanish between the check and the request: an X
+            # error must not end the scenario (libX11's default exits).
+            self._x_error_handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
+                lambda _d, _e: 0)
+            x11.XSetErrorHandler(self._x_error_handler)
             self._dpy = x11.XOpenDisplay(self.display.encode())
             if not self._dpy:
                 raise ScenarioFailed("cannot open display %s" % self.display)
@@ -425,9 +467,11 @@ class Session:
         return path
 
     def pixels(self, wid, x, y, w, h):
-        """The raw RGB bytes of a rectangle of a window (needs ImageMagick)."""
+        """The raw RGB bytes (one byte a channel) of a rectangle of a window
+        (needs ImageMagick)."""
         wx, wy, _w, _h = self.geometry(wid)
-        r = self.run_x(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, wx + x, wy + y), "rgb:-"])
+        r = self.run_x(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, wx + x, wy + y),
+                        "-depth", "8", "rgb:-"])
         return r.stdout
 
     def wait_pixels_change(self, wid, rect, before, what, timeout=DEFAULT_WAIT):

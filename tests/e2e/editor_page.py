@@ -5,7 +5,6 @@ text's file; a second edit left with Abbrechen changes no file."""
 
 import glob
 import os
-import re
 import sys
 
 import e2e
@@ -29,32 +28,15 @@ def group_files(s):
     return {p: read(p) for p in glob.glob(s.path("GROUPS", "**", "*"), recursive=True) if os.path.isfile(p)}
 
 
-def pixel(s, wid, x, y):
-    """The colour of one pixel of the window as (r, g, b)."""
-    out = s.run_x(["import", "-window", str(wid), "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-"],
-                  check_rc=False).stdout
-    text = out.decode() if isinstance(out, bytes) else (out or "")
-    m = re.search(r"\((\d+),(\d+),(\d+)", text.split("\n", 1)[-1])
-    return tuple(int(v) for v in m.groups()) if m else None
-
-
-def editor_shown(s, main):
-    """The editor's pages are light where the group page is dark blue-grey."""
-    c = pixel(s, main, 600, 300)
-    return c is not None and min(c) > 200
-
-
 def edit_and_close(s, main, canvas_offset, button):
     """Ctrl+E, a text element placed by two clicks, then OK or Abbrechen."""
     s.key("ctrl+e", window=main)
-    e2e.wait_for("the editor page", lambda: editor_shown(s, main))
+    e2e.wait_for("the editor page", lambda: s.editor_shown(main))
     x, y = CANVAS[0] + canvas_offset[0], CANVAS[1] + canvas_offset[1]
     s.click(main, x, y)  # adds the element, carried by the mouse
     s.click(main, x, y)  # sets it down
     s.screenshot("editor-" + button)
-    _x, _y, w, h = s.geometry(main)
-    s.click(main, w - 175 if button == "OK" else w - 68, h - 58)
-    e2e.wait_for("the group page again", lambda: not editor_shown(s, main))
+    s.editor_button(main, button)
 
 
 def scenario(argv):

@@ -1,7 +1,10 @@
 """Printers saved in CONFIG/Rivezu50.ini (a network printer, the simulated
-one on loopback) are found at start and polled with no click; the printer
-page shows the row; closing while the printer is busy is refused, and the
-end of the session (SIGTERM) still closes cleanly and saves the lists."""
+one on loopback) are found at start and polled with no click and no search
+wizard; the printer page shows the row. "Einstellen" and "Starten" open the
+service page's printer part, filled from the printer; closing the program
+meanwhile is refused, OK returns to the printer page, and the end of the
+session (SIGTERM) while the service page is open still closes cleanly and
+saves the lists."""
 
 import os
 import signal
@@ -9,8 +12,29 @@ import sys
 
 import e2e
 
-START_BUTTON = (451, 513)  # "Starten" under the printer list
-ROW = (130, 150, 500, 20)  # the first printer row
+# A spot of the first row's "Standort" cell right of its text: yellow while
+# the row is the chosen one of the "Einstellen" mode.
+ROW_SPOT = (250, 160)
+# The service page's "Ist:" speed field (filled from the printer's SPEED).
+SPEED_FIELD = (206, 310, 80, 16)
+
+
+def einstellen(s, main):
+    """The mode button second from the right of the printer page's top."""
+    _x, _y, w, _h = s.geometry(main)
+    s.click(main, w - 168, 74)
+
+
+def start_button(s, main):
+    """"Starten" (and the service page's OK) centred under the page, right
+    of the 112 pixels of page buttons."""
+    _x, _y, w, h = s.geometry(main)
+    s.click(main, (112 + w) // 2, h - 60)
+
+
+def row_chosen(s, main):
+    c = s.pixel(main, *ROW_SPOT)
+    return c is not None and c[0] > 200 and c[1] > 150 and c[2] < 100
 
 
 def settings_file(port):
@@ -40,27 +64,42 @@ def settings_file(port):
 def scenario(argv):
     with e2e.Session(argv) as s:
         log = os.path.join(s.tmp, "printer.log")
-        _sim, port = s.start_sim(tcp=True, log=log)
+        _sim, port = s.start_sim(log=log, args=["--service"])
         os.makedirs(s.path("CONFIG"))
         with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
             f.write(settings_file(port))
 
         s.start_app()
         main = s.wait_window(e2e.MAIN_TITLE)
-        # Found: polled with no click, and no search wizard.
-        e2e.wait_for("the saved printer to be polled", lambda: len(s.lines_of(log)) >= 3)
+        # Found and polled with no click: the poll gets past the state query
+        # only when the printer answered as a compatible one.
+        e2e.wait_for("the saved printer to be polled", lambda: "ENABLE" in s.lines_of(log))
         e2e.check(not s.windows(r"^Assistent"), "the search wizard opened although the printer answers")
+
+        # "Einstellen": the printer is the chosen row; "Starten" opens its
+        # service page, which reads the printer's settings pages.
+        e2e.wait_for("the printer's row in the Einstellen mode",
+                     lambda: row_chosen(s, main) or einstellen(s, main), interval=0.5)
         s.screenshot("printer-row")
-        row = s.pixels(main, *ROW)
+        start_button(s, main)
+        e2e.wait_for("the service page", lambda: not row_chosen(s, main))
+        e2e.wait_for("the printer's settings read", lambda: {"SPEED", "PROG 8"} <= set(s.lines_of(log)))
+        e2e.wait_for("the speed field filled",
+                     lambda: any(b < 80 for b in s.pixels(main, *SPEED_FIELD)))
+        s.screenshot("service-page")
 
-        # Busy: a printer action runs; a close is refused meanwhile.
-        s.click(main, *START_BUTTON)
-        s.wait_pixels_change(main, ROW, row, "the printer's row to show the action")
+        # Busy: a close is refused while the service page is open. The
+        # click on OK comes after the close request, so when the printer
+        # page is back the request has been dealt with.
         s.close_window(main)
-        e2e.check(not e2e.wait_for_quiet(lambda: s.app.poll() is not None, 3),
-                  "the program closed while a printer was busy")
+        start_button(s, main)  # OK
+        e2e.wait_for("OK to return to the printer page", lambda: row_chosen(s, main), timeout=10)
+        e2e.check(s.app.poll() is None, "the program closed while the service page was open")
 
-        # The session ends anyway: closed without questions, lists saved.
+        # The session ends while the service page is open: closed without
+        # questions, lists saved.
+        start_button(s, main)
+        e2e.wait_for("the service page again", lambda: not row_chosen(s, main))
         s.app.send_signal(signal.SIGTERM)
         e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly at the session's end")
         for name in ("Rivezu50_1.ini", "Rivezu50_2.ini"):

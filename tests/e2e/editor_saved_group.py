@@ -1,0 +1,76 @@
+"""The element editor on a group saved on disk, by keyboard and mouse: the
+group opened with Ctrl+O, Ctrl+E on its first print text, a text element
+added, OK, Ctrl+S: the first print text the saved group file names holds
+the new element, the second is the untouched text. A second edit left with Abbrechen leaves
+every file of the data root byte-identical and the group saved."""
+
+import os
+import shutil
+import sys
+
+import e2e
+import editor_page
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TEXTS = [os.path.join(HERE, "..", "data", "files", n) for n in ("v14.w56", "v13.w56")]
+OPEN_DIALOG = r"ffnen Daten - "  # xdotool matches bytes: no umlaut in the pattern
+SAVE_MARK = (600, 4, 190, 34)     # the header's "Speichern" button, shown while unsaved
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def texts_of(group):
+    """The print-text files a group file names, in order, as paths."""
+    names = [l for l in e2e.Session.lines_of(group) if l.lower().endswith(".w56")]
+    return [os.path.join(os.path.dirname(group), n) for n in names]
+
+
+def scenario(argv):
+    with e2e.Session(argv) as s:
+        folder = s.path("GROUPS", "Rivezu50")
+        os.makedirs(folder)
+        group = os.path.join(folder, "Zwei.gw5")
+        with open(group, "w", newline="\r\n") as f:
+            f.write("\n".join(["V06.00", "-", "0", "Zwei", "2", "0", "0", "0", "", "-", "A.w56", "B.w56", "-"]) + "\n")
+        for src, name in zip(TEXTS, ("A.w56", "B.w56")):
+            shutil.copy(src, os.path.join(folder, name))
+        first, second = os.path.join(folder, "A.w56"), os.path.join(folder, "B.w56")
+
+        main = s.start_to_main()
+        s.group_page(main)
+        s.key("ctrl+o", window=main)
+        dialog = s.wait_window(OPEN_DIALOG)
+        s.key("Home", window=dialog)
+        s.file_dialog_ok(dialog)
+        s.wait_no_window(OPEN_DIALOG)
+        e2e.wait_for("the group's print texts in the work folder",
+                     lambda: len([f for f in os.listdir(s.path("TMP", "WORK")) if f.endswith(".w56")]) == 2)
+        saved_mark = s.pixels(main, *SAVE_MARK)
+        before = {p: read(p) for p in (group, first, second)}
+
+        # OK, then Ctrl+S: the element reaches the group folder's file.
+        editor_page.edit_and_close(s, main, (300, 60), "OK")
+        s.wait_pixels_change(main, SAVE_MARK, saved_mark, "the edit to mark the group unsaved")
+        s.key("ctrl+s", window=main)
+        e2e.wait_for("the group saved", lambda: read(group) != before[group])
+        e2e.wait_for("the unsaved mark to go", lambda: s.pixels(main, *SAVE_MARK) == saved_mark)
+        texts = texts_of(group)
+        e2e.check(len(texts) == 2, "the saved group names %r" % texts)
+        added = read(texts[0]).count(b"[Text Objekt]") - before[first].count(b"[Text Objekt]")
+        e2e.check(added == 1, "the saved print text holds %d new text elements, not 1" % added)
+        e2e.check(read(texts[1]) == before[second], "the other print text changed")
+
+        # Abbrechen: nothing on disk changes, and the group stays saved.
+        on_disk = e2e.snapshot_tree(s.home)
+        editor_page.edit_and_close(s, main, (400, 60), "Abbrechen")
+        e2e.check(s.pixels(main, *SAVE_MARK) == saved_mark, "Abbrechen marked the group unsaved")
+        e2e.check(e2e.snapshot_tree(s.home) == on_disk, "Abbrechen changed a file")
+        s.close_window(main)
+        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))

@@ -1,0 +1,115 @@
+"""A group saved on disk downloaded to a network printer saved in
+CONFIG/Rivezu50.ini (the simulated one on loopback): the group opened with
+Ctrl+O, the printer page's "Speichern" mode, the printer's row marked, the
+group chosen as its target from the recent groups, "Starten". The printer
+receives every print text and the group, and the row's "Daten (Ist)" then
+reads what its "Daten (Soll)" reads."""
+
+import os
+import shutil
+import sys
+
+import e2e
+import editor_saved_group
+import saved_printers
+
+ROW_Y = 146        # a line of the first printer row above its text
+ROW_TEXT = (8, 140, 100, 24)  # a cell's text: x from the cell's left edge, y, w, h
+MARK = (133, 154)  # the first row's mark box
+MARK_BOX = (124, 146, 16, 18)  # around it: the tick is its only black
+SPEICHERN = (368, 74)  # the mode button third from the left
+
+
+def cell_colour(c):
+    """White or yellow (the chosen row), where the page between is dim."""
+    return c[0] > 200
+
+
+def ticked(s, main):
+    px = s.pixels(main, *MARK_BOX)
+    return sum(1 for i in range(0, len(px), 3) if max(px[i:i + 3]) < 60) > 5
+
+
+def row_cells(s, main):
+    """The first row's cells left to right as (left, right), found along one
+    line of it."""
+    _x, _y, w, _h = s.geometry(main)
+    left = 112  # right of the page buttons
+    px = s.pixels(main, left, ROW_Y, w - left, 1)
+    cells, start = [], None
+    for x in range(w - left + 1):
+        on = x < w - left and cell_colour(px[3 * x:3 * x + 3])
+        if on and start is None:
+            start = x
+        elif not on and start is not None:
+            cells.append((left + start, left + x))
+            start = None
+    return cells
+
+
+def cell_text(s, main, cell):
+    return s.pixels(main, cell[0] + ROW_TEXT[0], ROW_TEXT[1], ROW_TEXT[2], ROW_TEXT[3])
+
+
+def scenario(argv):
+    with e2e.Session(argv) as s:
+        log = os.path.join(s.tmp, "printer.log")
+        _sim, port = s.start_sim(log=log)
+        os.makedirs(s.path("CONFIG"))
+        with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
+            f.write(saved_printers.settings_file(port))
+        folder = s.path("GROUPS", "Rivezu50")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "Zwei.gw5"), "w", newline="\r\n") as f:
+            f.write("\n".join(["V06.00", "-", "0", "Zwei", "2", "0", "0", "0", "", "-", "A.w56", "B.w56", "-"]) + "\n")
+        for src, name in zip(editor_saved_group.TEXTS, ("A.w56", "B.w56")):
+            shutil.copy(src, os.path.join(folder, name))
+
+        s.start_app()
+        main = s.wait_window(e2e.MAIN_TITLE)
+        e2e.wait_for("the saved printer to be polled", lambda: "ENABLE" in s.lines_of(log))
+        # Opened once, the group is among the recent groups.
+        s.group_page(main)
+        s.key("ctrl+o", window=main)
+        dialog = s.wait_window(editor_saved_group.OPEN_DIALOG)
+        s.key("Home", window=dialog)
+        s.file_dialog_ok(dialog)
+        s.wait_no_window(editor_saved_group.OPEN_DIALOG)
+        e2e.wait_for("the group's print texts in the work folder",
+                     lambda: len([f for f in os.listdir(s.path("TMP", "WORK")) if f.endswith(".w56")]) == 2)
+
+        # Printer page, "Speichern", the row marked.
+        s.click(main, *s.PRINTER_BUTTON)
+        s.click(main, *SPEICHERN)
+        e2e.wait_for("the printer page's Speichern mode", lambda: len(row_cells(s, main)) == 4)
+        e2e.wait_for("the printer's row marked", lambda: ticked(s, main) or s.click(main, *MARK), interval=0.5)
+        cells = e2e.wait_for("the row's four cells", lambda: (lambda c: c if len(c) == 4 else None)(row_cells(s, main)))
+        _box, _location, actual, target = cells
+        empty_target = cell_text(s, main, target)
+        # The target: "für diesen", three more modes, "Daten auswählen...",
+        # then the most recent group.
+        menu = s.popup_after(lambda: s.click(main, target[0] + 40, 154))
+        for _ in range(6):
+            s.key("Down", window=menu)
+        s.key("Return", window=menu)
+        s.wait_no_window_id(menu)
+        e2e.wait_for("the group as the row's target", lambda: cell_text(s, main, target) != empty_target)
+        e2e.check(cell_text(s, main, actual) != cell_text(s, main, target), "the printer holds the group already")
+        s.screenshot("target")
+
+        sent = len(s.lines_of(log))
+        saved_printers.start_button(s, main)
+        e2e.wait_for("the download to end with the printer's reload",
+                     lambda: "RELOAD" in s.lines_of(log)[sent:], timeout=60)
+        e2e.wait_for("the row's actual group to read as its target",
+                     lambda: cell_text(s, main, actual) == cell_text(s, main, target))
+        s.screenshot("downloaded")
+        lines = s.lines_of(log)[sent:]
+        for name in ("DT001.R56", "DT002.R56", "BACKUP0\\GROUP.ZIP"):
+            e2e.check(any(l.startswith("DOWNLOADB ") and name in l for l in lines), name + " was not sent")
+        e2e.check("MAXDT 2" in lines, "the printer was not told of two print texts")
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))
