@@ -67,8 +67,10 @@ RIVEZU50_STAND_IN(TFormServiceDruckkopf50, FormServiceDruckkopf50)
 #include "app/service/Unitserviceprogramme.h"
 #include "app/service/Unitservicezeit.h"
 #include "app/service/Unitservicecounter.h"
-RIVEZU50_STAND_IN(TForm_Editor, Form_Editor)
-RIVEZU50_STAND_IN(TFormServicePP, FormServicePP)
+// The configuration editor is built.
+#include "app/service/Unit_Editor.h"
+// The console options dialog is built.
+#include "app/service/UnitServicePP.h"
 // The raw raster viewer is built.
 #include "app/printers/UnitUploadDT.h"
 RIVEZU50_STAND_IN(TFormRapport, FormRapport)
