@@ -35,7 +35,8 @@ constexpr quint32 kGreen = 0x00FF00;
 
 QString pathOf(int index) { return Form_Main ? Form_Main->PathTable.value(index) : QString(); }
 QString tmpFolder() {
-  QString p = pathOf(platform::PathIndex::PathTmp);
+  QString p = TForm_Editor::TmpFolderOverride.isEmpty() ? pathOf(platform::PathIndex::PathTmp)
+                                                        : TForm_Editor::TmpFolderOverride;
   if (p.isEmpty()) p = QDir::tempPath() + QLatin1Char('/');
   if (!p.endsWith(QLatin1Char('/'))) p += QLatin1Char('/');
   return p;
@@ -185,6 +186,7 @@ void Thread_EditorLoad::Execute() {
       w->setMemoColour(ServiceDialog::kWhite);
       w->setButtons(true, true, false, false, false);
     }
+    w->LastResult = r;
     QApplication::restoreOverrideCursor();
   });
 }
@@ -256,6 +258,7 @@ void Thread_EditorSave::Execute() {
     w->setMemoColour(ServiceDialog::kWhite);
     w->Panel_Top->setEnabled(true);
     w->SpeedButton_Download->setEnabled(true);
+    w->LastResult = r;
     QApplication::restoreOverrideCursor();
   });
 }
@@ -376,7 +379,7 @@ QString TForm_Editor::ArchiveExtension() const {
   return FileKind >= 2 ? QStringLiteral("zecomsys5") : QStringLiteral("zsys5");
 }
 
-bool TForm_Editor::Busy() const { return Panel_Fortschritt->isVisible(); }
+bool TForm_Editor::Busy() const { return !Panel_Fortschritt->isHidden(); }
 
 void TForm_Editor::setMemoColour(quint32 bgr) { ServiceDialog::SetColour(Memo_Editor, bgr); }
 
@@ -439,6 +442,7 @@ void TForm_Editor::FormShow() {
   }
   Memo_Editor->setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  LastResult = 1;
   auto* t = new Thread_EditorLoad(this);
   LoadThread = t;
   startThread(t);
@@ -605,6 +609,7 @@ void TForm_Editor::SpeedButton_DownloadClick() {
   Panel_Top->setEnabled(false);
   Memo_Editor->setEnabled(false);
   setMemoColour(kYellow);
+  LastResult = 1;
   auto* t = new Thread_EditorSave(this);
   SaveThread = t;
   startThread(t);

@@ -83,6 +83,8 @@ class TForm_Editor : public QDialog {
   // "KONFIG" or "ZEVU" from the opener; the local file after an open or save.
   QString CurrentFile;
   QString ZipSource, ZipTarget, UnzipFolder, ZipWorkFolder;
+  // The result of the last transfer (1 while one runs).
+  int LastResult = 0;
   QPointer<Thread_EditorLoad> LoadThread;
   QPointer<Thread_EditorSave> SaveThread;
 
@@ -91,6 +93,8 @@ class TForm_Editor : public QDialog {
   std::function<QString(bool save)> AskFile;
   // The pauses between the steps of a local open or save (tests shorten them).
   static inline int LocalPauseMs = 500;
+  // The temporary folder when it is not the program's (tests).
+  static inline QString TmpFolderOverride;
 
   void FormShow();
   // False when closing is refused (a transfer runs).
