@@ -17,6 +17,7 @@ packages=(
   xdotool x11-utils python3 imagemagick qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm
+  poppler-utils
 )
 
 missing=()

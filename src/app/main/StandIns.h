@@ -47,7 +47,8 @@ extern TFormServiceComPort* FormServiceComPort;
 RIVEZU50_STAND_IN(TFormServiceEthernetWindow, FormServiceEthernet)
 #include "app/service/Unitservicedatum.h"
 #include "app/service/Unitserviceeiererkennung.h"
-RIVEZU50_STAND_IN(TFormServiceDruckkopf50, FormServiceDruckkopf50)
+// The print-head window is built.
+#include "app/service/Unitservicedruckkopf50.h"
 #include "app/service/Unitservicevivezuru50.h"
 #include "app/service/Unitservicekommunikation.h"
 #include "app/service/Unitservicerichtung.h"
