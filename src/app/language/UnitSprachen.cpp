@@ -1,4 +1,5 @@
 #include "app/language/UnitSprachen.h"
+#include "app/language/TargetsConsole.h"
 #include "app/language/TargetsEditor.h"
 #include "app/language/TargetsElementFrames.h"
 #include "app/language/TargetsService.h"
@@ -387,6 +388,7 @@ void TForm_Sprachen::buildSections() {
   AddServicePcTargets(table_);
   servicetexts::AddTargets(table_);
   AddEditorTargets(table_);
+  consoletexts::AddTargets(table_);
 }
 
 int TForm_Sprachen::LoadLanguageFile(const QString& path, int* entries, int* unknown, int* comments, int* empty) {

@@ -188,6 +188,9 @@ TFrame_Console::TFrame_Console(QWidget* parent, ConsoleOptions options) : QWidge
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   auto* row = new QHBoxLayout;
+  Label_CmdCLI = new QLabel(QStringLiteral("Eingabe:"), this);
+  Label_CmdCLI->setObjectName(QStringLiteral("Label_CmdCLI"));
+  row->addWidget(Label_CmdCLI);
   ComboBox_CmdCLI = new QComboBox(this);
   ComboBox_CmdCLI->setObjectName(QStringLiteral("ComboBox_CmdCLI"));
   ComboBox_CmdCLI->setEditable(true);
@@ -225,6 +228,9 @@ TFrame_Console::TFrame_Console(QWidget* parent, ConsoleOptions options) : QWidge
   row->addWidget(SpeedButton_TerminateCLI);
   row->addWidget(Label_CountCLI);
   v->addLayout(row);
+  Label_ReturnCLI = new QLabel(QStringLiteral("Antwort:"), this);
+  Label_ReturnCLI->setObjectName(QStringLiteral("Label_ReturnCLI"));
+  v->addWidget(Label_ReturnCLI);
   Memo_ReturnCLI = new QPlainTextEdit(this);
   Memo_ReturnCLI->setObjectName(QStringLiteral("Memo_ReturnCLI"));
   Memo_ReturnCLI->setReadOnly(true);

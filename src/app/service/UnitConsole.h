@@ -93,6 +93,8 @@ class TFrame_Console : public QWidget {
   // The pause after the waiting lines (tests shorten it).
   static inline int WaitPauseMs = 250;
 
+  QLabel* Label_CmdCLI = nullptr;
+  QLabel* Label_ReturnCLI = nullptr;
   QComboBox* ComboBox_CmdCLI = nullptr;
   QToolButton* SpeedButton_SendCmdCLI = nullptr;
   QToolButton* SpeedButton_TerminateCLI = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/TextList.h"
 
 #include <QApplication>
+#include <array>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -68,19 +69,19 @@ TFormServiceDruckkopf50::TFormServiceDruckkopf50()
     GroupBox_Info = new QGroupBox(TabSheet_Info);
     GroupBox_Info->setObjectName(QStringLiteral("GroupBox_Info"));
     auto* grid = new QVBoxLayout(GroupBox_Info);
-    const std::pair<const char*, const char*> fields[] = {
-        {"Edit_Druckkopf50_Typ", "Typ:"},
-        {"Edit_Druckkopf50_ID", "ID:"},
-        {"Edit_Druckkopf50_DuesenTotal", "Anzahl Düsen:"},
-        {"Edit_Druckkopf50_DuesenOK", "Anzahl Düsen OK:"},
-        {"Edit_Druckkopf50_DuesenUnterbruch", "Anzahl Düsen mit Unterbruch:"},
-        {"Edit_Druckkopf50_DuesenKurzschluss", "Anzahl Düsen mit Kurzschluss:"}};
+    const std::array<const char*, 3> fields[] = {
+        {"Edit_Druckkopf50_Typ", "Label_Druckkopf50_Typ", "Typ:"},
+        {"Edit_Druckkopf50_ID", "Label_ID", "ID:"},
+        {"Edit_Druckkopf50_DuesenTotal", "Label_AnzahlDuesen", "Anzahl Düsen:"},
+        {"Edit_Druckkopf50_DuesenOK", "Label_AnzahlDuesenOK", "Anzahl Düsen OK:"},
+        {"Edit_Druckkopf50_DuesenUnterbruch", "Label_AnzahlDuesenUnterbruch", "Anzahl Düsen mit Unterbruch:"},
+        {"Edit_Druckkopf50_DuesenKurzschluss", "Label_AnzahlDuesenKurzschluss", "Anzahl Düsen mit Kurzschluss:"}};
     QLineEdit** targets[] = {&Edit_Druckkopf50_Typ,         &Edit_Druckkopf50_ID,
                              &Edit_Druckkopf50_DuesenTotal, &Edit_Druckkopf50_DuesenOK,
                              &Edit_Druckkopf50_DuesenUnterbruch, &Edit_Druckkopf50_DuesenKurzschluss};
     for (int i = 0; i < 6; ++i) {
-      const QString name = QString::fromLatin1(fields[i].first);
-      grid->addWidget(NewLabel(QStringLiteral("Label_") + name.mid(5), QString::fromUtf8(fields[i].second), GroupBox_Info));
+      const QString name = QString::fromLatin1(fields[i][0]);
+      grid->addWidget(NewLabel(QString::fromLatin1(fields[i][1]), QString::fromUtf8(fields[i][2]), GroupBox_Info));
       auto* e = new QLineEdit(GroupBox_Info);
       e->setObjectName(name);
       e->setReadOnly(true);
@@ -112,6 +113,9 @@ TFormServiceDruckkopf50::TFormServiceDruckkopf50()
     SpeedButton_Oeffnen = newButton(Panel_Top1, QStringLiteral("SpeedButton_Oeffnen"), QStringLiteral("Öffnen"));
     SpeedButton_Speichern = newButton(Panel_Top1, QStringLiteral("SpeedButton_Speichern"), QStringLiteral("Speichern"));
     SpeedButton_PrintScreen = newButton(Panel_Top1, QStringLiteral("SpeedButton_PrintScreen"), QStringLiteral("Drucken"));
+    SpeedButton_Oeffnen->setToolTip(QStringLiteral("Öffnen"));
+    SpeedButton_Speichern->setToolTip(QStringLiteral("Speichern"));
+    SpeedButton_PrintScreen->setToolTip(QStringLiteral("Drucken"));
     SpeedButton_FensterSize = newButton(Panel_Top1, QStringLiteral("SpeedButton_FensterSize"), QStringLiteral("<>"));
     SpeedButton_FensterSize->setCheckable(true);
     for (QToolButton* b : {SpeedButton_Neu, SpeedButton_Oeffnen, SpeedButton_Speichern, SpeedButton_PrintScreen})
