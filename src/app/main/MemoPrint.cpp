@@ -8,6 +8,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <memory>
+
 namespace memoprint {
 
 AskFn& AskPrinter() {
@@ -40,10 +42,7 @@ JobFn& PrintJob() {
 bool PrintMemo(QWidget* parent, QPlainTextEdit* memo, const QString& title, const QString& selectionTitle) {
   if (!memo) return false;
   const QString selected = memo->textCursor().selectedText().replace(QChar(0x2029), QLatin1Char('\n'));
-  // One printer for the whole run keeps the user's last choice.
-  static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
-  printer->setPrintRange(QPrinter::AllPages);
-  printer->setCopyCount(1);
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   if (!AskPrinter() || !AskPrinter()(parent, *printer, !selected.isEmpty())) return false;
   const int copies = qMax(1, printer->copyCount());
   // The copies are separate jobs; the printer must not multiply each again.
