@@ -79,6 +79,27 @@ TEST_F(Editor, FetchedFileIsChangedSentBackAndFetchedAgainIdentical) {
   EXPECT_EQ(memo(), QStringLiteral("A=1\nB=3\nNAME=Grüningen"));
 }
 
+TEST_F(Editor, BrokenSendKeepsTheTextAndSaysThePrinterFileMayBeIncomplete) {
+  startPrinter();
+  connect();
+  sim.setFile("SYSTEM\\KONFIG.SYS", "A=1\r\n");
+  ASSERT_EQ(fetch(), 0);
+  w->Memo_Editor->setPlainText(QStringLiteral("A=2"));
+  for (const char* point : {"DOWNLOADS.DATA", "DOWNLOAD.END", "DOWNLOADB.END"})
+    sim.addFault({point, printersim::FaultAction::Silence, 1, -1});
+  sim.clearLog();
+  const LinkTimings old = LinkTiming();
+  LinkTiming().transferTimeoutMs = 500;
+  LinkTiming().failurePauseMs = 10;
+  EXPECT_EQ(download(), -61);
+  LinkTiming() = old;
+  EXPECT_EQ(memo(), QStringLiteral("A=2"));
+  EXPECT_TRUE(w->Memo_Editor->isEnabled());
+  EXPECT_TRUE(w->SpeedButton_Download->isEnabled());
+  EXPECT_FALSE(log().contains("RESET 0"));
+  EXPECT_TRUE(boxTexts().last().contains(QStringLiteral("may be incomplete")));
+}
+
 TEST_F(Editor, ZevuIsReadFromTheRootWhenThePrinterRefusesMaxdf) {
   startPrinter();
   connect();
