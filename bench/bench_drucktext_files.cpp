@@ -3,58 +3,23 @@
 // file of a 96-text group, each text loaded from its file first as the
 // download does, in under 1 s on one core.
 //
-// Every file is committed through a temporary file that is synced to disk
-// before the rename; on a slow disk those syncs, not the work, set the wall
-// time. Run with TMPDIR on a memory file system (/dev/shm) to see the work.
+// The download writes into the TMP folder of the data root, whose files are
+// renamed into place without a sync; the print texts beside the group are
+// synced. TMPDIR chooses the disk the data root lies on.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <memory>
 
+#include "BenchTexts.h"
 #include "model/DrucktextUnit.h"
 
 namespace {
 
-void select(TFrame_Drucktext& f, int n) {
-  f.Deselect();
-  f.SelectedImage = f.GetElementImage(n);
-  f.SelectedParameter = f.GetElementParameter(n);
-}
-
-void fillThirtyElements(TFrame_Drucktext& f, int seed) {
-  f.SetPrintParameters(-1, 1500, -1, -1, -1, 255, -1, -1, -1, -1, -1, -1, -1);
-  for (int n = 1; n <= 24; ++n) {
-    select(f, n);
-    f.SelectedImage->Left = (n - 1) % 8 * 150;
-    f.SelectedImage->Top = (n - 1) / 8 * 30;
-    f.SetTextElement(QStringLiteral("Ei %1-%2").arg(seed).arg(n), n % 7 == 0 ? 900 : 0, -1, 10 + n % 8);
-  }
-  for (int n = 25; n <= 28; ++n) {
-    select(f, n);
-    f.SelectedImage->Left = 1250 + (n - 25) % 2 * 250;
-    f.SelectedImage->Top = (n - 25) / 2 * 50;
-    struct_DATUM_PARAMETER p = dates::NewDateElementParameter();
-    p.OffsetDays = n;
-    f.SetDateElement(-1, 14, p);
-  }
-  QImage picture(200, 100, QImage::Format_RGB32);
-  picture.fill(Qt::white);
-  for (int y = 0; y < 100; ++y)
-    for (int x = (y + seed) % 3; x < 200; x += 3) picture.setPixel(x, y, qRgb(0, 0, 0));
-  select(f, 29);
-  f.SelectedImage->Left = 900;
-  f.SetBitmapElement(picture, 0);
-  select(f, 30);
-  f.SelectedImage->Left = 1100;
-  f.SetBarcodeElement(picture.copy(0, 0, 95, 60), 0, "EAN-13", "0", "60", "1", "2.0", "1", "4006381333931", "2",
-                      "4", "2", "0", "0");
-  f.Deselect();
-  f.UpdatePixelChecksum();
-  f.UpdateParameterChecksum();
-  f.UpdateChecksums();
-}
+using benchtexts::fillThirtyElements;
 
 void writeDownloadFiles(TFrame_Drucktext& f, const QString& folder, int number) {
   const auto name = [&](const char* pattern) { return folder + QString::asprintf(pattern, number); };
@@ -99,17 +64,23 @@ BENCHMARK(BM_DownloadFilesOfThirtyElements)->Unit(benchmark::kMillisecond);
 
 void BM_DownloadFilesOfNinetySixTexts(benchmark::State& state) {
   QTemporaryDir dir;
+  const QByteArray oldHome = qgetenv("RIVEZU50_HOME");
+  qputenv("RIVEZU50_HOME", dir.path().toLocal8Bit());
+  QDir(dir.path()).mkpath(QStringLiteral("TMP"));
+  QDir(dir.path()).mkpath(QStringLiteral("GROUPS"));
+  const QString tmp = dir.filePath(QStringLiteral("TMP"));
   for (int i = 1; i <= 96; ++i) {
     TFrame_Drucktext f;
     fillThirtyElements(f, i);
-    f.SaveToFile(dir.filePath(QString::asprintf("G_%d.w56", i)));
+    f.SaveToFile(dir.filePath(QString::asprintf("GROUPS/G_%d.w56", i)));
   }
   TFrame_Drucktext own;  // the download's own print text
   for (auto _ : state)
     for (int i = 1; i <= 96; ++i) {
-      own.LoadFromFile(dir.filePath(QString::asprintf("G_%d.w56", i)));
-      writeDownloadFiles(own, dir.path(), i);
+      own.LoadFromFile(dir.filePath(QString::asprintf("GROUPS/G_%d.w56", i)));
+      writeDownloadFiles(own, tmp, i);
     }
+  qputenv("RIVEZU50_HOME", oldHome);
 }
 BENCHMARK(BM_DownloadFilesOfNinetySixTexts)->Unit(benchmark::kMillisecond);
 

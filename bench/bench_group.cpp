@@ -1,12 +1,34 @@
-// The group panel: building its 96 slots (part of the start-up), and saving
-// and loading a full group of 96 print texts through the work folder.
+// The group panel: building its 96 slots (part of the start-up), saving and
+// loading a full group of 96 print texts with real content (30 elements
+// each) through the work folder, and opening such a group in the real main
+// window (target: under 0.25 s).
+#include "BenchTexts.h"
 #include "app/group/UnitAuswahl.h"
+#include "app/main/ProcessEntry.h"
+#include "app/main/UnitMain.h"
+#include "platform/GuiDispatch.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
+
+namespace {
+
+// A data root of its own while it lives, so that TMP is where the program
+// puts it.
+struct DataRoot {
+  QTemporaryDir dir;
+  QByteArray old = qgetenv("RIVEZU50_HOME");
+  DataRoot() { qputenv("RIVEZU50_HOME", dir.path().toLocal8Bit()); }
+  ~DataRoot() { qputenv("RIVEZU50_HOME", old); }
+  QString path(const char* below) const { return dir.path() + QLatin1Char('/') + QLatin1String(below); }
+};
+
+}  // namespace
 
 static void BM_GroupPanelInit(benchmark::State& state) {
   for (auto _ : state) {
@@ -17,18 +39,41 @@ static void BM_GroupPanelInit(benchmark::State& state) {
 BENCHMARK(BM_GroupPanelInit)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 static void BM_GroupSaveAndLoad96(benchmark::State& state) {
-  QTemporaryDir root;
+  DataRoot root;
+  const QString path = benchtexts::writeGroup(root.path("GROUPS"), QStringLiteral("LINE1"), 0, 96);
   TFrame_Auswahl panel;
   panel.Init();
-  panel.SetWorkFolder(root.path() + QStringLiteral("/WORK/"));
-  if (panel.AppendEmptyPrintTexts(96) != 0) state.SkipWithError("fill failed");
-  const QString path = root.path() + QStringLiteral("/GROUPS/LINE1.gw5");
+  panel.SetWorkFolder(root.path("TMP/WORK/"));
+  if (path.isEmpty() || panel.LoadGroup(path, 0, 0) != 0) state.SkipWithError("fill failed");
   for (auto _ : state) {
     if (panel.SaveGroup(path, 0, 0) != 0) state.SkipWithError("save failed");
     if (panel.LoadGroup(path, 0, 0) != 0) state.SkipWithError("load failed");
   }
 }
 BENCHMARK(BM_GroupSaveAndLoad96)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_OpenGroupOf96InMainWindow(benchmark::State& state) {
+  DataRoot root;
+  const QString path = benchtexts::writeGroup(root.path("GROUPS/Rivezu50"), QStringLiteral("LINE1"), 0, 96);
+  if (path.isEmpty()) state.SkipWithError("group not written");
+  CreateWindows();
+  // No printer answers here: the start-up search ends in its wizard, which
+  // is answered at once instead of waiting in its loop.
+  Form_Main->ShowModal = [](QWidget*) { return 0; };
+  QPointer<Thread_Startup> startup = Form_Main->StartupThread;
+  Form_Main->show();
+  while (!startup.isNull() && !startup->isFinished()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    platform::serveGuiJobs();
+    QThread::usleep(200);
+  }
+  for (auto _ : state)
+    if (Form_Main->OpenGroupFile(path, 1, 1) != 0) state.SkipWithError("load failed");
+  state.counters["texts"] = Form_Main->FrameAuswahl->CountUsedSlots();
+  DestroyWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+BENCHMARK(BM_OpenGroupOf96InMainWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -3,8 +3,10 @@
 // from their stored bitmaps and lay the panel out. Target: under 200 ms each,
 // so that a zoom click feels immediate.
 #include "app/group/UnitAuswahl.h"
+#include "model/DrucktextUnit.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -43,6 +45,51 @@ void BM_PreviewSwitchOf96(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PreviewSwitchOf96)->Arg(0)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Resident memory of the process now and at its peak, in MB.
+void reportMemory(benchmark::State& state) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    const auto kb = [&](const char* key) { return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble(); };
+    if (line.startsWith("VmRSS:")) state.counters["rss_MB"] = kb("VmRSS:") / 1024;
+    if (line.startsWith("VmHWM:")) state.counters["peak_MB"] = kb("VmHWM:") / 1024;
+  }
+}
+
+// The largest runs the editor allows: 96 print texts of 150 mm, 50 prints
+// each; with Y, 50 rows of them (group type 10); with the gaps, every lead-in,
+// spacing and lead-out at 500 mm. Switching to the preview and back at the
+// default zoom; target: under 1 s and under 400 MB resident. Run each case
+// in a process of its own (--benchmark_filter) for a meaningful peak.
+void BM_PreviewOfLargestGroup(benchmark::State& state) {
+  const int type = int(state.range(0));
+  const bool gaps = state.range(1) != 0;
+  FullGroup g(type);
+  if (!g.ready) state.SkipWithError("fill failed");
+  const int gap = gaps ? 5000 : 0;
+  TFrame_Drucktext& f = *g.panel.WorkFrames[0];
+  for (int i = 0; i < 96 && g.ready; ++i) {
+    const int s = g.panel.FindSlotOfIndex(i);
+    if (f.LoadFromFile(g.panel.GetPrintTextPath(i)) != 0) state.SkipWithError("load failed");
+    f.SetPrintParameters(gap, 1500, gap, gap, 50, 255, -1, -1, -1, -1, -1, -1, -1);
+    if (type == 10) f.SetParametersY(gap, gap, gap, 50);
+    f.UpdateParameterChecksum();
+    if (f.SaveToFile(f.GetFilePath()) != 0 || g.panel.StoreSlotFromWorkFrame(s) != 0) state.SkipWithError("store failed");
+  }
+  for (auto _ : state) {
+    g.panel.SetView(1, -1, -1, -1);
+    g.panel.SetView(0, -1, -1, -1);
+  }
+  g.panel.SetView(1, -1, -1, -1);
+  reportMemory(state);
+}
+BENCHMARK(BM_PreviewOfLargestGroup)
+    ->Args({0, 0})
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 // Start-up time: from creating the windows on an empty data root to the
 // opaque main window at the end of the start-up sequence (target: under 1 s).
+// No printer answers here, so the start-up search ends in its wizard; the
+// benchmark answers every modal window with "cancel" at once rather than
+// waiting in its loop.
 #include "app/main/ProcessEntry.h"
 #include "app/main/UnitMain.h"
 #include "platform/GuiDispatch.h"
@@ -12,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 static void BM_StartupToOpaqueWindow(benchmark::State& state) {
+  int modals = 0;
   for (auto _ : state) {
     state.PauseTiming();
     QTemporaryDir home;
@@ -19,6 +23,10 @@ static void BM_StartupToOpaqueWindow(benchmark::State& state) {
     state.ResumeTiming();
 
     CreateWindows();
+    Form_Main->ShowModal = [&modals](QWidget*) {
+      ++modals;
+      return 0;
+    };
     QPointer<Thread_Startup> startup = Form_Main->StartupThread;
     Form_Main->show();
     while (!startup.isNull() && !startup->isFinished()) {
@@ -33,6 +41,7 @@ static void BM_StartupToOpaqueWindow(benchmark::State& state) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state.ResumeTiming();
   }
+  state.counters["modal windows"] = modals;
 }
 BENCHMARK(BM_StartupToOpaqueWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 

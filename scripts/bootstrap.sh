@@ -15,9 +15,8 @@ packages=(
   fonts-liberation fonts-dejavu-core fontconfig
   p7zip-full xvfb xauth
   xdotool x11-utils python3 imagemagick qt6-translations-l10n
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
   clang libclang-rt-14-dev llvm
-  poppler-utils
 )
 
 missing=()

@@ -738,8 +738,47 @@ void TForm_FileDialog::SpeedButton_AbbrechenClick() {
 
 void TForm_FileDialog::reject() { done(kResultCancel); }
 
+// Save mode: the name field names a file in the folder shown. A full path
+// typed there is taken when its folder exists and lies where this dialog may
+// save; anything else is said, and the dialog stays open for a correction
+// (rather than closing with a path nothing can be written to).
+bool TForm_FileDialog::acceptTypedName() {
+  auto withSlash = [](const QString& f) { return f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'); };
+  const QString typed = Edit_FileName->text().trimmed();
+  auto refuse = [this](const QString& why) {
+    platform::ShowMessage(platform::MessageKind::Error, why);
+    Edit_FileName->setFocus();
+    return false;
+  };
+  if (typed.startsWith(QLatin1Char('/'))) {
+    const QFileInfo target(QDir::cleanPath(typed));
+    const QString dir = target.absolutePath();
+    const QString root = RootFolder.endsWith(QLatin1Char('/')) ? RootFolder : RootFolder + QLatin1Char('/');
+    const bool inside = RootFolder.isEmpty() || fsn::isVirtual(RootFolder) || withSlash(dir) == root ||
+                        dir.startsWith(root);
+    if (!isBareName(target.fileName()) || !inside || !fsn::isFolder(dir))
+      return refuse(QStringLiteral("In den Ordner '%1' kann hier nicht gespeichert werden.\n\n"
+                                   "This dialog cannot save into the folder '%1'.")
+                        .arg(dir));
+    try {
+      ShowFolder(dir);
+    } catch (const FileDialogError& e) {
+      return refuse(QString::fromUtf8(e.what()));
+    }
+    Edit_FileName->setText(target.fileName());
+    return true;
+  }
+  if (!isBareName(typed))
+    return refuse(QStringLiteral("Der Dateiname '%1' ist nicht gültig.\n\nThe file name '%1' is not valid.").arg(typed));
+  if (fsn::isVirtual(CurrentFolder))
+    return refuse(QStringLiteral("Bitte zuerst einen Ordner öffnen, in den gespeichert werden soll.\n\n"
+                                 "Please open the folder to save into first."));
+  return true;
+}
+
 void TForm_FileDialog::done(int result) {
   if (!panelsEnabled()) return;
+  if (result == kResultOk && Mode == 1 && !acceptTypedName()) return;
   CloseLargePreview();
   computeResult(result);
   QDialog::done(result);

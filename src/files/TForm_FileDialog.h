@@ -104,6 +104,8 @@ class TForm_FileDialog : public QDialog {
 
   // Navigation.
   void ShowFolder(const QString& folder);
+  // Save mode: checks the name field before OK closes the dialog.
+  bool acceptTypedName();
   void NavigateTo(const QString& path);
   void OpenHomeEntry(const QString& path, const QString& caption);
   void OpenBrowseEntry(const QString& path, const QString& caption);

@@ -4,7 +4,6 @@
 // runs them on its own thread with a print text of its own.
 #include <QFile>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -12,6 +11,7 @@
 #include "model/RasterFile.h"
 #include "platform/Fonts.h"
 #include "platform/TextList.h"
+#include "platform/WholeFile.h"
 
 using namespace drucktext;
 
@@ -26,16 +26,7 @@ void line(QByteArray& out, const QString& text) { line(out, platform::encodeWind
 
 // Written beside the target and renamed over it, so that a reader on the
 // other side never sees half a file. False when it cannot be written.
-bool writeWhole(const QString& path, const QByteArray& bytes) {
-  if (path.isEmpty()) return false;
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(bytes) != bytes.size()) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
-}
+bool writeWhole(const QString& path, const QByteArray& bytes) { return platform::writeWholeFile(path, bytes); }
 
 bool isDate(const TImage& im) {
   const int kind = im.Tag % 100;
@@ -80,14 +71,12 @@ int TFrame_Drucktext::WriteParameterFileY(const QString& path) {
 int TFrame_Drucktext::WriteDateParameterFile(TImage* image, QString* parameter, const QString& path) {
   if (!image || !parameter || !image->Visible) return 1;
   if (!isDate(*image)) return 2;
-  QSaveFile file(path);
-  if (path.isEmpty() || !file.open(QIODevice::WriteOnly)) return -1;
+  if (path.isEmpty()) return -1;
   struct_DATUM_PARAMETER p;
   if (ParseDateParameter(*parameter, p) != 0) {
     // The file is left empty, so that no earlier element's parameters stay
     // behind under this number.
-    file.commit();
-    return -2;
+    return writeWhole(path, QByteArray()) ? -2 : -1;
   }
   QString set;
   BuildDateCharacterSet(set, p);
@@ -108,11 +97,7 @@ int TFrame_Drucktext::WriteDateParameterFile(TImage* image, QString* parameter, 
   for (const QString& name : p.WeekdayNames) line(out, name);
   for (const QString& name : p.MonthNames) line(out, name);
   line(out, p.Format);
-  if (file.write(out) != out.size()) {
-    file.cancelWriting();
-    return -1;
-  }
-  return file.commit() ? 0 : -1;
+  return writeWhole(path, out) ? 0 : -1;
 }
 
 int TFrame_Drucktext::WriteDateElementFiles(const std::array<QString, 4>& paths) {

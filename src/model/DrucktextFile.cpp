@@ -4,7 +4,6 @@
 #include "model/DrucktextFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <atomic>
 #include <limits>
@@ -15,6 +14,7 @@
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
 #include "platform/TextList.h"
+#include "platform/WholeFile.h"
 
 using namespace drucktext;
 
@@ -244,13 +244,7 @@ int TFrame_Drucktext::WritePrintTextFile(const QString& path) {
   }
   // Written beside the target and renamed over it: a full disk or a failed
   // write leaves the previous file as it was, and is reported.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return 2;
-  if (file.write(out) != out.size()) {
-    file.cancelWriting();
-    return 2;
-  }
-  return file.commit() ? 0 : 2;
+  return platform::writeWholeFile(path, out) ? 0 : 2;
 }
 
 int TFrame_Drucktext::SaveToFile(const QString& path) {
@@ -440,10 +434,13 @@ int TFrame_Drucktext::ReadElementRecord(FileScanner& in, TImage* image, QString*
 
 int TFrame_Drucktext::ReadPrintTextFile(const QString& path) {
   Deselect();
-  ClearPrintText();
-  if (path.isEmpty()) return LoadCannotOpen;
+  // Updated once the file is read (or cleared again when it cannot be).
+  clearPrintText(false);
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return LoadCannotOpen;
+  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    Update();
+    return LoadCannotOpen;
+  }
   FileScanner in(file.readAll());
   file.close();
 

@@ -160,6 +160,10 @@ void TFrame_Drucktext::ComposeElement(TImage& target, const TImage& element, int
 void TFrame_Drucktext::RenderToImage(TImage& image, int rotated) {
   Deselect();
   Update();
+  ComposeImage(image, rotated);
+}
+
+void TFrame_Drucktext::ComposeImage(TImage& image, int rotated) {
   const int pw = PrintWidth(), h = PrintHeight;
   image.Width = pw;
   image.Height = h;
@@ -171,6 +175,12 @@ void TFrame_Drucktext::RenderToImage(TImage& image, int rotated) {
 QImage TFrame_Drucktext::RenderToImage(int rotated) {
   TImage image;
   RenderToImage(image, rotated);
+  return image.Picture;
+}
+
+QImage TFrame_Drucktext::ComposeImage(int rotated) {
+  TImage image;
+  ComposeImage(image, rotated);
   return image.Picture;
 }
 

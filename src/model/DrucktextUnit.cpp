@@ -62,21 +62,27 @@ TFrame_Drucktext::TFrame_Drucktext(void*) {
 }
 
 void TImage::SetPictureSize(int w, int h) {
-  Picture = QImage(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
+  // Every update sizes the canvas pictures again: a picture of the size
+  // already is only made white, not allocated anew.
+  if (Picture.isNull() || Picture.width() != std::max(w, 0) || Picture.height() != std::max(h, 0) ||
+      Picture.format() != QImage::Format_RGB32)
+    Picture = QImage(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
   Picture.fill(ToRgb(clWhite));
 }
 
 // ---------------------------------------------------------------------------
 // Whole print text
 
-void TFrame_Drucktext::ClearPrintText() {
+void TFrame_Drucktext::ClearPrintText() { clearPrintText(true); }
+
+void TFrame_Drucktext::clearPrintText(bool update) {
   LeadIn = 0, PrintLength = 400, Spacing = 0, LeadOut = 0, PrintCount = 1;
   Orientation = 0;
   WaitLeft = 0, WaitRight = 0;
   LeadIn2 = 0, PrintLength2 = 400, Spacing2 = 0, LeadOut2 = 0, PrintCount2 = 1;
   LeadInY = 0, SpacingY = 0, LeadOutY = 0, PrintCountY = 1;
   SetFilePath(QString());
-  ClearElements();
+  clearElements(update);
   IdentWords[0] = 0;
   // Word 1 of an empty text is stored without composing anything; these are
   // the values texts have always carried, and the printer compares them.
@@ -88,7 +94,9 @@ void TFrame_Drucktext::ClearPrintText() {
   DateUsageFlag2 = 0;
 }
 
-void TFrame_Drucktext::ClearElements() {
+void TFrame_Drucktext::ClearElements() { clearElements(true); }
+
+void TFrame_Drucktext::clearElements(bool update) {
   Deselect();
   FastEdit = 0;
   DateOffset = 0;
@@ -97,7 +105,7 @@ void TFrame_Drucktext::ClearElements() {
   SelectedImage = nullptr;
   SelectedParameter = nullptr;
   markDrawn_ = false;
-  Update();
+  if (update) Update();
 }
 
 void TFrame_Drucktext::FreeSlot(int n) {

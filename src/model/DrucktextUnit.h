@@ -203,6 +203,10 @@ class TFrame_Drucktext {
   void RenderToImage(TImage& image, int rotated);
   void RenderStaticImage(TImage& image, int rotated);
   QImage RenderToImage(int rotated);  // the picture of RenderToImage
+  // RenderToImage without its update, for a print text whose update has just
+  // run (right after a load) and whose elements are therefore current.
+  void ComposeImage(TImage& image, int rotated);
+  QImage ComposeImage(int rotated);
   void ComposeElement(TImage& target, const TImage& element, int rotated) const;
   void SetRaster(int gridX, int gridY, int rasterX, int rasterY);
   void SetCrosshairVisible(std::uint8_t x, std::uint8_t y);
@@ -353,6 +357,10 @@ class TFrame_Drucktext {
   void FreeSlot(int n);
   void ApplyCharWidth(TElementFont& font, int charWidth) const;
   void RenderDateTexts(const struct_DATUM_PARAMETER& p, const QDate& today, int index);
+  // ClearPrintText and ClearElements; update false leaves out the update,
+  // for a reader that updates once it has read the whole file.
+  void clearPrintText(bool update);
+  void clearElements(bool update);
   bool markDrawn_ = false;   // the selected element's picture carries the mark
   bool inUpdate_ = false;
 };

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include "platform/WholeFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -176,8 +177,6 @@ struct LzWork {
 // ---------------------------------------------------------------- raster ----
 
 int RasterFileWrite(const QImage& image, int columns, const QString& path) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return 1;
   QByteArray bytes(static_cast<qsizetype>(std::max(columns, 0)) * kRasterColumnBytes, '\0');
   auto* p = reinterpret_cast<std::uint8_t*>(bytes.data());
   // 32-bit pixels are read in place; any other format is converted once.
@@ -199,8 +198,7 @@ int RasterFileWrite(const QImage& image, int columns, const QString& path) {
       if ((line[x] & 0xFFFFFFu) == 0) p[static_cast<qsizetype>(x) * kRasterColumnBytes + byte] |= bit;
     }
   }
-  if (f.write(bytes) != bytes.size()) return 1;
-  return f.commit() ? 0 : 1;
+  return platform::writeWholeFile(path, bytes) ? 0 : 1;
 }
 
 int RasterFileRead(const QString& path, QImage& image, int columns) {

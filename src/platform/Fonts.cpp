@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -36,6 +37,10 @@ Cache& cache() {
   static Cache c;
   return c;
 }
+
+// Counts the lookups of the installed fonts; measurements kept from before
+// one are stale.
+std::atomic<int> fontGeneration{0};
 
 void fill(Cache& c) {
   if (c.filled) return;
@@ -73,6 +78,7 @@ void RefreshInstalledFamilies() {
   std::lock_guard<std::mutex> lock(c.mutex);
   c.filled = false;
   fill(c);
+  fontGeneration.fetch_add(1);
 }
 
 bool IsInstalled(const QString& name) {
@@ -126,10 +132,47 @@ QSize TextExtent(const QFont& font, const QString& text) {
   return QSize(fm.horizontalAdvance(text), fm.ascent() + fm.descent());
 }
 
-int TextWidth(const QFont& font, const QString& text) { return QFontMetrics(font).horizontalAdvance(text); }
+namespace {
+
+// Date elements measure every character of their character set at each
+// render, and shaping one character costs as much as shaping a word: the
+// widths of short texts are kept per thread (the download threads measure
+// too), until the installed fonts are looked up again.
+
+struct WidthCache {
+  int generation = -1;
+  int entries = 0;
+  QHash<QFont, QHash<QString, int>> widths;  // the average width under a null text
+};
+
+int cachedWidth(const QFont& font, const QString& text, bool average) {
+  thread_local WidthCache c;
+  const int generation = fontGeneration.load(std::memory_order_relaxed);
+  if (c.generation != generation || c.entries > 8192) {
+    c.widths.clear();
+    c.entries = 0;
+    c.generation = generation;
+  }
+  QHash<QString, int>& forFont = c.widths[font];
+  const QString key = average ? QString() : text.isNull() ? QStringLiteral("") : text;
+  const auto it = forFont.constFind(key);
+  if (it != forFont.cend()) return it.value();
+  const QFontMetrics fm(font);
+  const int w = average ? fm.averageCharWidth() : fm.horizontalAdvance(text);
+  forFont.insert(key, w);
+  ++c.entries;
+  return w;
+}
+
+}  // namespace
+
+int TextWidth(const QFont& font, const QString& text) {
+  if (text.size() <= 16) return cachedWidth(font, text, false);
+  return QFontMetrics(font).horizontalAdvance(text);
+}
 
 int Ascent(const QFont& font) { return QFontMetrics(font).ascent(); }
 
-int AverageCharWidth(const QFont& font) { return QFontMetrics(font).averageCharWidth(); }
+int AverageCharWidth(const QFont& font) { return cachedWidth(font, QString(), true); }
 
 }  // namespace platform::fonts

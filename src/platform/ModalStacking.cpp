@@ -53,12 +53,14 @@ class ModalStacker : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     // A window that is mapped or uncovered may now lie above the modal one.
     if (event->type() == QEvent::Expose && watched->isWindowType()) {
-      if (QApplication::activeModalWidget()) scheduleRestack();
+      // Menus, drop-down lists and tool tips belong above the modal window.
+      const Qt::WindowType type = static_cast<QWindow*>(watched)->type();
+      if (type != Qt::Popup && type != Qt::ToolTip && QApplication::activeModalWidget()) scheduleRestack();
       return false;
     }
     if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);
-    if (!w->isWindow()) return false;
+    if (!w->isWindow() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) return false;
     if (isModalWindow(w) && w != main_) adopt(w);
     scheduleRestack();
     return false;
@@ -110,7 +112,7 @@ class ModalStacker : public QObject {
   void restack() {
     pending_ = false;
     QWidget* top = QApplication::activeModalWidget();
-    if (!top || !top->isVisible()) return;
+    if (!top || !top->isVisible() || QApplication::activePopupWidget()) return;
     raiseOnServer(top);
     if (QApplication::activeWindow() != top) top->activateWindow();
   }

@@ -1,7 +1,7 @@
 #include "platform/TextList.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "platform/WholeFile.h"
 
 namespace platform {
 namespace {
@@ -103,18 +103,12 @@ bool loadTextList(const QString& path, QStringList& lines) {
 }
 
 bool saveTextList(const QString& path, const QStringList& lines) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
   QByteArray out;
   for (const QString& line : lines) {
     out.append(encodeWindows1252(line));
     out.append("\r\n", 2);
   }
-  if (f.write(out) != out.size()) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+  return writeWholeFile(path, out);
 }
 
 }  // namespace platform

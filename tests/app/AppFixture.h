@@ -5,6 +5,7 @@
 #include "app/main/StandInFrames.h"
 #include "app/main/StandIns.h"
 #include "app/main/UnitMain.h"
+#include "app/reports/PrintTarget.h"
 #include "common/TempDir.h"
 #include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"
@@ -53,6 +54,10 @@ class AppFixture : public ::testing::Test {
     // No printer answers here: the start-up search would hold the test in the
     // wizard's modal loop. Wizard tests drive it themselves.
     Form_Main->FrameDrucker->RunSearchWizard = nullptr;
+    // No system print dialog either: a print is cancelled unless a test
+    // puts a printer here.
+    Form_Main->PrintDialog = [](int&) { return std::shared_ptr<reports::PrintTarget>(); };
+    Form_Main->ReportClosePauseMs = 0;
     QPointer<Thread_Startup> startup = Form_Main->StartupThread;
     Form_Main->show();
     ASSERT_TRUE(pumpUntil([&] { return startup.isNull() || startup->isFinished(); }));

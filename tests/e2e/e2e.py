@@ -152,32 +152,29 @@ class Session:
         return env
 
     def start_xvfb(self):
-        # -displayfd: the server takes a free display number itself (under
-        # its own lock) and writes it to us; no race with other servers.
-        r, w = os.pipe()
-        p = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                              "-dpi", "96"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        self.xvfb = p
-        self._procs.append(p)
-        os.set_blocking(r, False)
-        buf = b""
-
-        def number_written():
-            nonlocal buf
-            if p.poll() is not None:
-                raise ScenarioFailed("Xvfb ended at start with %s" % p.returncode)
-            try:
-                buf += os.read(r, 64)
-            except BlockingIOError:
-                pass
-            return buf.endswith(b"\n")
-        try:
-            wait_for("the X server's display number", number_written)
-        finally:
-            os.close(r)
-        self.display = ":" + buf.decode().strip()
-        wait_for("the X server", lambda: self.run_x(["xdpyinfo"], check_rc=False).returncode == 0)
+        # -noreset: the server would otherwise restart when its last client
+        # (the readiness check) leaves, and refuse the program meanwhile.
+        # A display number of our own, far from the usual :0 and :99 and
+        # picked at random, so scenarios never reuse the number a server
+        # just gave up; the server's own lock refuses a number in use.
+        import random
+        rng = random.Random()
+        for _attempt in range(20):
+            n = rng.randrange(200, 900)
+            if os.path.exists("/tmp/.X%d-lock" % n) or os.path.exists("/tmp/.X11-unix/X%d" % n):
+                continue
+            p = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-dpi", "96",
+                                  "-noreset"],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.display = ":%d" % n
+            ready = wait_for("the X server", lambda: p.poll() is not None or
+                             self.run_x(["xdpyinfo"], check_rc=False).returncode == 0)
+            if p.poll() is None and ready:
+                self.xvfb = p
+                self._procs.append(p)
+                return
+            self._kill(p)
+        raise ScenarioFailed("no X display could be started")
 
     def start_app(self, home=None, extra_env=None, args=()):
         """Starts the program on its own data root (a fresh one by default)."""
@@ -203,9 +200,10 @@ class Session:
         return self.app.returncode
 
     # --- simulated printer ----------------------------------------------
-    def start_sim(self, tcp=True, args=()):
-        """Starts a simulated printer; returns (process, port or pty path)."""
-        cmd = [self.sim_path] + (["--tcp"] if tcp else []) + list(args)
+    def start_sim(self, tcp=True, args=(), log=None):
+        """Starts a simulated printer; returns (process, port or pty path).
+        With log, every command line it receives is appended to that file."""
+        cmd = [self.sim_path] + (["--tcp"] if tcp else []) + list(args) + (["--log", log] if log else [])
         p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self._procs.append(p)
         line = p.stdout.readline().decode().strip()
@@ -237,6 +235,9 @@ class Session:
             fresh = [w for w in self.windows(name_regex) if w not in before]
             return fresh[0] if fresh else None
         return wait_for("a new window named /%s/" % name_regex, new, timeout)
+
+    def wait_no_window_id(self, wid, timeout=DEFAULT_WAIT):
+        wait_for("window 0x%x to close" % wid, lambda: wid not in self.windows("."), timeout)
 
     def wait_no_window(self, name_regex, timeout=DEFAULT_WAIT):
         wait_for("no window named /%s/" % name_regex, lambda: not self.windows(name_regex), timeout)
@@ -314,6 +315,55 @@ class Session:
         """Esc in the printer search wizard until it has gone."""
         self.press_until("Escape", wizard, lambda: wizard not in self.windows("."), "the search wizard to close")
 
+    # --- the program's own steps -----------------------------------------
+    # Places in the main window (its design size is fixed: 792 x 573).
+    DATEN_BUTTON = (55, 73)
+    OEFFNEN_BUTTON = (265, 75)
+    PRINTER_BUTTON = (55, 131)
+
+    def start_to_main(self, home=None, extra_env=None):
+        """Starts the program and gets past the start-up printer search
+        (its wizard opens when no printer answers); returns the main window."""
+        self.start_app(home=home, extra_env=extra_env)
+        main = self.wait_window(MAIN_TITLE)
+        wizard = self.wait_window(r"^Assistent")
+        self.cancel_wizard(wizard)
+        return main
+
+    STATUS_BAR = (112, 551, 676, 20)
+
+    def group_page(self, main):
+        """Clicks "Daten" until the group page shows (its status bar has
+        text; the other pages fold it away). Clicks right after the start-up
+        search may find the window still disabled."""
+        def shown():
+            px = self.pixels(main, *self.STATUS_BAR)
+            return len(set(px[i:i + 3] for i in range(0, len(px), 3))) > 2
+        def step():
+            if shown():
+                return True
+            self.click(main, *self.DATEN_BUTTON)
+            return wait_for_quiet(shown, 1.0)
+        wait_for("the group page", step, interval=0)
+
+    def new_group(self, main):
+        """Ctrl+N and OK in the type dialog (the first type)."""
+        self.key("ctrl+n", window=main)
+        neu = self.wait_window(r"^Neu")
+        self.key("Return", window=neu)
+        self.wait_no_window(r"^Neu")
+
+    def popup_after(self, action, timeout=DEFAULT_WAIT):
+        """Runs action() (again, while nothing opens) and returns the popup
+        menu window it opens (a menu has no title: the new mapped window)."""
+        before = {w for w, _ in self.stacking()}
+        def opened():
+            return next((w for w, _ in self.stacking() if w not in before), None)
+        def step():
+            action()
+            return wait_for_quiet(opened, 1.5)
+        return wait_for("a popup menu", step, timeout, interval=0)
+
     def type_text(self, text):
         self.run_x(["xdotool", "type", "--delay", "20", text])
 
@@ -368,6 +418,15 @@ class Session:
             return None
         return path
 
+    def pixels(self, wid, x, y, w, h):
+        """The raw RGB bytes of a rectangle of a window (needs ImageMagick)."""
+        wx, wy, _w, _h = self.geometry(wid)
+        r = self.run_x(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, wx + x, wy + y), "rgb:-"])
+        return r.stdout
+
+    def wait_pixels_change(self, wid, rect, before, what, timeout=DEFAULT_WAIT):
+        return wait_for(what, lambda: self.pixels(wid, *rect) != before, timeout, interval=0.1)
+
     def dump_windows(self):
         try:
             sys.stderr.write("--- windows, top first ---\n")
@@ -379,6 +438,13 @@ class Session:
     # --- files --------------------------------------------------------------
     def path(self, *parts):
         return os.path.join(self.home, *parts)
+
+    @staticmethod
+    def lines_of(path):
+        if not os.path.exists(path):
+            return []
+        with open(path, "rb") as f:
+            return f.read().decode("latin-1").splitlines()
 
     def wait_file(self, path, timeout=DEFAULT_WAIT, contains=None):
         def ok():

@@ -306,3 +306,53 @@ TEST_F(FileDialogTest, ListKeysNeedExactlyCtrlAndAnEnabledButton) {
   EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_C, Qt::ControlModifier));
   EXPECT_FALSE(QFileInfo::exists(d->ClipboardFolder + QStringLiteral("a.txt")));
 }
+
+// Save mode: what is typed into the name field either names a file the
+// dialog may write, or the operator is told why not and the dialog stays.
+TEST_F(FileDialogTest, SaveTakesAFullPathOnlyWhereItMaySaveAndSaysWhyNot) {
+  platform::ScopedMessageRecorder rec;
+  mkdir(QStringLiteral("unten"));
+  const QString outside = tmp.path() + QStringLiteral("/Anders");
+  QDir().mkpath(outside);
+  struct Case {
+    const char* what;
+    bool computer;  // the dialog shows "Computer" (root Computer)
+    QString typed;
+    QString result;  // empty: refused, with a message
+  };
+  const Case cases[] = {
+      {"full path from Computer", true, folder + "/unten/Export.zgw5", folder + "/unten/Export.zgw5"},
+      {"full path, missing folder", true, folder + "/fehlt/Export.zgw5", QString()},
+      {"bare name in Computer", true, "Export.zgw5", QString()},
+      {"full path inside the root", false, folder + "/unten/E.zgw5", folder + "/unten/E.zgw5"},
+      {"full path outside the root", false, outside + "/E.zgw5", QString()},
+      {"relative path", false, "../E.zgw5", QString()},
+      {"bare name", false, "E", folder + "/E.zgw5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rec.clear();
+    if (c.computer) {
+      d->SetHomeEntry(0, QStringLiteral("Arbeitsplatz"), platform::kComputerFolder, platform::kComputerFolder);
+      d->SetHomeEntry(1, QString(), QString(), QString());
+      d->SetBrowseEntry(0, QString(), QString(), QString());
+      d->Setup(QStringLiteral("Exportieren"), QStringLiteral("zgw5"), 96, -1, 0x3FF7F, 1, QString(), 0);
+    } else {
+      setup(1, 0x3FF7F, QStringLiteral("zgw5"));
+    }
+    d->show();
+    d->Edit_FileName->setText(c.typed);
+    d->SpeedButton_OKClick();
+    if (c.result.isEmpty()) {
+      EXPECT_TRUE(d->isVisible()) << "closed without a usable path";
+      ASSERT_EQ(rec.boxes().size(), 1u);
+      EXPECT_EQ(rec.boxes()[0].kind, platform::MessageKind::Error);
+      d->SpeedButton_AbbrechenClick();
+    } else {
+      EXPECT_FALSE(d->isVisible());
+      EXPECT_EQ(d->result(), TForm_FileDialog::kResultOk);
+      EXPECT_EQ(QDir::cleanPath(d->GetFileName()), QDir::cleanPath(c.result));
+      EXPECT_TRUE(rec.boxes().empty());
+    }
+  }
+}

@@ -13,6 +13,7 @@
 #include "model/DrucktextUnit.h"
 #include "model/RasterFile.h"
 #include "platform/Fonts.h"
+#include "platform/WholeFile.h"
 #include "platform/WorkerThread.h"
 
 using namespace filefixtures;
@@ -131,6 +132,32 @@ TEST_F(DownloadFiles, TwoDateTextMatchesTheGoldenFilesOnAWorkerThread) {
   ASSERT_EQ(mine.LoadFromFile(textPath), 0);
   here.writeAll(mine);
   for (const QString& n : names) EXPECT_EQ(readFile(here.folder + "/" + n), readFile(set.folder + "/" + n)) << n.toStdString();
+}
+
+TEST_F(DownloadFiles, FilesInTmpAreNotSyncedButSavedPrintTextsAre) {
+  // The download's files and the open group's working copies live in TMP and
+  // are thrown away; syncing each of them cost a download seconds on a disk.
+  testsupport::ScopedDataRoot root;
+  QStringList synced;
+  platform::setFileWriteObserver([&](const QString& p, bool sync) {
+    if (sync) synced << p;
+  });
+  TFrame_Drucktext text;
+  fillTwoDates(text);
+  DownloadSet set{root.path() + "/TMP"};
+  QDir().mkpath(root.path() + "/TMP/WORK");
+  QDir().mkpath(root.path() + "/GROUPS");
+  const DownloadSet::Results r = set.writeAll(text);
+  EXPECT_EQ(r.ident, 0);
+  EXPECT_EQ(r.full, 0);
+  EXPECT_EQ(r.dates, 2);
+  EXPECT_EQ(text.SaveToFile(root.path() + "/TMP/WORK/LINE1_1.w56"), 0);
+  EXPECT_EQ(synced, QStringList());
+  EXPECT_EQ(QDir(set.folder).entryList(QDir::Files).size(), 12);
+
+  EXPECT_EQ(text.SaveToFile(root.path() + "/GROUPS/LINE1_1.w56"), 0);
+  EXPECT_EQ(synced, QStringList({root.path() + "/GROUPS/LINE1_1.w56"}));
+  platform::setFileWriteObserver({});
 }
 
 TEST_F(DownloadFiles, TwoDownloadThreadsAtOnceWriteTheSameFiles) {

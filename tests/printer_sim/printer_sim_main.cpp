@@ -1,22 +1,27 @@
 // The simulated printer as a program: serves a pseudo-terminal or loopback
 // TCP until its standard input closes. Prints "PTY <path>" or "PORT <n>".
-//   printer_sim [--tcp] [--level N] [--paced] [--file NAME=LOCALPATH]...
+//   printer_sim [--tcp] [--level N] [--paced] [--file NAME=LOCALPATH]... [--log PATH]
+// --log appends every command line received to PATH as it comes.
 #include "PrinterSim.h"
 
 #include <QFile>
 
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
   printersim::PrinterSim sim;
   bool tcp = false;
+  QString logPath;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--tcp")) {
       tcp = true;
     } else if (!std::strcmp(argv[i], "--paced")) {
       sim.setPaced(true);
+    } else if (!std::strcmp(argv[i], "--log") && i + 1 < argc) {
+      logPath = QString::fromLocal8Bit(argv[++i]);
     } else if (!std::strcmp(argv[i], "--level") && i + 1 < argc) {
       sim.setCliLevel(std::atoi(argv[++i]));
     } else if (!std::strcmp(argv[i], "--file") && i + 1 < argc) {
@@ -29,7 +34,7 @@ int main(int argc, char** argv) {
       }
       sim.setFile(spec.left(eq), f.readAll());
     } else {
-      std::fprintf(stderr, "usage: %s [--tcp] [--level N] [--paced] [--file NAME=PATH]...\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--tcp] [--level N] [--paced] [--file NAME=PATH]... [--log PATH]\n", argv[0]);
       return 2;
     }
   }
@@ -40,8 +45,22 @@ int main(int argc, char** argv) {
   if (tcp) std::printf("PORT %d\n", sim.tcpPort());
   else std::printf("PTY %s\n", sim.ptyPath().toLocal8Bit().constData());
   std::fflush(stdout);
+  QFile log(logPath);
+  if (!logPath.isEmpty() && !log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    std::fprintf(stderr, "cannot write %s\n", logPath.toLocal8Bit().constData());
+    return 2;
+  }
+  qsizetype written = 0;
   char buf[256];
-  while (::read(0, buf, sizeof buf) > 0) {
+  for (;;) {
+    pollfd in{0, POLLIN, 0};
+    const int ready = ::poll(&in, 1, 100);
+    if (ready > 0 && ::read(0, buf, sizeof buf) <= 0) break;
+    if (log.isOpen()) {
+      const QList<QByteArray> lines = sim.commandLog();
+      for (; written < lines.size(); ++written) log.write(lines[written] + '\n');
+      log.flush();
+    }
   }
   sim.stop();
   return 0;

@@ -44,8 +44,11 @@ void setTag(QObject* o, int tag) { TForm_Main::SetTag(o, tag); }
 
 void setFontColour(QWidget* w, const QColor& c) {
   QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, c);
-  p.setColor(QPalette::ButtonText, c);
+  // A disabled button keeps the style's grey, so it looks disabled.
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(g, QPalette::WindowText, c);
+    p.setColor(g, QPalette::ButtonText, c);
+  }
   w->setPalette(p);
   w->setProperty("FontColour", c.rgb());
 }

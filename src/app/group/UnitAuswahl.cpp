@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -67,8 +68,16 @@ class Progress {
   void setMaximum(int n) {
     if (show_) Form_Main->ProgressBar_DruckerSuchen->setMaximum(std::max(n, 1));
   }
+  // A bar repaints itself at once on every new value; the steps of a fast
+  // load are shown every few hundredths of a second and at the end.
   void step() {
-    if (show_) Form_Main->ProgressBar_DruckerSuchen->setValue(Form_Main->ProgressBar_DruckerSuchen->value() + 1);
+    if (!show_) return;
+    QProgressBar* bar = Form_Main->ProgressBar_DruckerSuchen;
+    ++steps_;
+    if (shown_.isValid() && shown_.elapsed() < 40 && bar->value() + steps_ < bar->maximum()) return;
+    bar->setValue(bar->value() + steps_);
+    steps_ = 0;
+    shown_.start();
   }
   void hide() {
     if (!show_) return;
@@ -78,6 +87,8 @@ class Progress {
 
  private:
   bool show_;
+  int steps_ = 0;  // taken but not shown yet
+  QElapsedTimer shown_;
 };
 
 class Hourglass {
@@ -283,7 +294,17 @@ void TFrame_Auswahl::SetGroupClosed() {
 }
 
 void TFrame_Auswahl::ShowFrame() {
-  if (Form_Main) Form_Main->Panel_ObenTop->raise();
+  if (Form_Main) {
+    // The printer and counter pages fold the status bar away; it belongs to
+    // this page and comes back at the height of the bottom row.
+    const int rowHeight = Form_Main->Panel_LinksUnten ? Form_Main->Panel_LinksUnten->height() : 20;
+    for (QWidget* p : statusPanels()) {
+      p->setMinimumHeight(0);
+      p->setMaximumHeight(QWIDGETSIZE_MAX);
+      p->resize(p->width(), rowHeight);
+    }
+    Form_Main->Panel_ObenTop->raise();
+  }
   if (CountUsedSlots() == 0) SetGroupClosed();
   else SetGroupOpen();
   show();
@@ -726,6 +747,7 @@ int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, st
 
   auto fail = [&](int code) {
     CloseGroup();
+    GroupFilePath.clear();  // nothing of that file is open
     platform::Beep(platform::BeepKind::Error);
     progress.hide();
     if (showProgress == 1 && Form_Main) Form_Main->repaint();
@@ -746,16 +768,19 @@ int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, st
   progress.setMaximum(h.count);
   const QString folder = GetGroupFolder();
   try {
+    // Each print text goes straight into a free slot: no empty placeholder
+    // is written, rendered and deleted first, and the slots are drawn once
+    // for the whole group at the end.
+    DeferSlotDrawing deferred(*this);
     for (int i = 0; i < h.count; ++i) {
       progress.step();
-      if (InsertEmptyPrintTextAt(i) != 0) return fail(-40);
-      SelectPrintText(i);
-      if (platform::ShellDeletePath(GetCurrentPrintTextPath(), 1) != 1) return fail(-41);
+      const int s = FindFreeSlot();
+      if (s < 0) return fail(-40);
       QString name = lines[h.firstName + i].trimmed();
       if (!acceptablePrintTextName(name)) return fail(-42);
       name = findInFolder(folder, name);
       // Two print texts listed under one name still get a working file each.
-      const QString copy = uniqueWorkingName(name, CurrentSlot);
+      const QString copy = uniqueWorkingName(name, s);
       if (platform::ShellCopyPath(folder + name, WorkFolder + copy, 1) != 1) return fail(-42);
       // A print text that cannot be read would leave its slot without a file,
       // and the next save would lose it: the group is refused instead.
@@ -763,7 +788,9 @@ int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, st
         platform::ShellDeletePath(WorkFolder + copy, 1);
         return fail(-45);
       }
-      if (StoreSlotFromWorkFrame(CurrentSlot) != 0) return fail(-43);
+      Thumbnails[s]->SetIndex(i);
+      ParameterPanels[s]->SetIndex(i);
+      if (storeSlot(s, true) != 0) return fail(-43);
       platform::KeepResponsive();
     }
   } catch (...) {

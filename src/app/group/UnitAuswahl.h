@@ -22,6 +22,8 @@ class TFrame_Auswahl : public QWidget {
   Q_OBJECT
  public:
   static constexpr int SlotCount = 96;
+  // Pixels the run pictures of the whole panel may hold (96 MB).
+  static constexpr double RunPixelBudget = 24.0 * 1024 * 1024;
 
   explicit TFrame_Auswahl(QWidget* owner = nullptr);
   ~TFrame_Auswahl() override;
@@ -81,6 +83,22 @@ class TFrame_Auswahl : public QWidget {
   // ---- slot refresh and view (the parts the operations above need)
   int StoreSlotFromWorkFrame(int slot);
   void RefreshSlotImage(int slot);
+  // Every used slot in number order, up to the first number without one.
+  void RefreshAllSlotImages();
+  // While one lives, stored slots are not drawn; when the last one ends,
+  // every used slot is drawn once (a group load stores all its slots first).
+  class DeferSlotDrawing {
+   public:
+    // redraw false: the caller draws (or not) by itself afterwards.
+    explicit DeferSlotDrawing(TFrame_Auswahl& g, bool redraw = true);
+    ~DeferSlotDrawing();
+    DeferSlotDrawing(const DeferSlotDrawing&) = delete;
+    DeferSlotDrawing& operator=(const DeferSlotDrawing&) = delete;
+
+   private:
+    TFrame_Auswahl& g_;
+    bool redraw_;
+  };
   // Each argument of 0 or more replaces its field; -1 keeps it.
   void SetView(int view, int groupType, int parameterView, int dateView);
   void SetZoom(int percent);
@@ -167,6 +185,9 @@ class TFrame_Auswahl : public QWidget {
 
  private:
   void makeRoom(int n, int unit);
+  // StoreSlotFromWorkFrame; justLoaded: the work frame was loaded right
+  // before, so it need not be updated again to be drawn.
+  int storeSlot(int slot, bool justLoaded);
   // 0 created, 1 no free slot, 2 the slot refused it, 3 the file could not be written.
   int createEmptyPrintText(int number);
   int insertEmptyUnitAt(int n, int unit);
@@ -177,5 +198,12 @@ class TFrame_Auswahl : public QWidget {
   void renumberDown(int from, int unit);
   QWidget* slotArea_ = nullptr;
   bool busy_ = false;
+  int drawingDeferred_ = 0;
+  // The budget the run pictures were last drawn under: the largest scale
+  // (1 = full size) and the most pixels of one picture; and whether a redraw
+  // of every slot has fixed them for the slots it draws.
+  double runScale_ = 1.0;
+  double runPixels_ = 1e300;
+  bool scaleFixed_ = false;
   friend class GroupOperationGuard;
 };

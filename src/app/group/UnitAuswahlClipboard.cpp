@@ -239,6 +239,7 @@ int TFrame_Auswahl::PasteIntoAll(unsigned mode) {
     const int unit = UnitSize(GroupType);
     if (unit == 0) return -2;
     HideAllSlots();
+    DeferSlotDrawing drawnOnceAtTheEnd(*this);
     int result = 0;
     for (int s = 0; s < SlotCount && result == 0; s += unit) {
       std::array<int, 4> unitSlots{};

@@ -169,11 +169,21 @@ void TFrame_Auswahl::SpeedButton_OeffnenClick(QObject*) {
   if (!prefix.isEmpty() && !prefix.endsWith(QLatin1Char('/'))) prefix += QLatin1Char('/');
   prefix += QStringLiteral("GROUPS/");
   Form_Main->CompactRecentGroups();
+  // The printer page's group menu has recent-group items of the same names:
+  // only this menu's own items will do.
+  QMenu* menu = Form_Main->PopupMenu_AuswahlGruppeLaden;
+  auto recentItem = [menu](int i) -> QAction* {
+    const QString name = QStringLiteral("OeffnenLast%1").arg(i);
+    if (menu)
+      for (QAction* a : menu->actions())
+        if (a->objectName() == name) return a;
+    return nullptr;
+  };
   for (int i = 0; i < 10; ++i)
-    if (QAction* a = menuItem(QStringLiteral("OeffnenLast%1").arg(i).toLatin1().constData())) a->setVisible(false);
+    if (QAction* a = recentItem(i)) a->setVisible(false);
   for (int i = 0; i < 10; ++i) {
     const QString path = Form_Main->PathTable.value(platform::PathIndex::RecentFirst + i);
-    QAction* a = menuItem(QStringLiteral("OeffnenLast%1").arg(i).toLatin1().constData());
+    QAction* a = recentItem(i);
     if (!a || path.isEmpty() || !QFileInfo(path).isFile()) continue;
     // A group inside the group folders shows as model folder and file name;
     // one elsewhere keeps its whole path rather than losing its first letters.

@@ -19,36 +19,208 @@
 #include <QScrollArea>
 #include <QTabWidget>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace {
 
 // Summary lengths are tenths of a millimetre; pictures have 12 pixels per
 // millimetre, the fraction dropped.
-int px(int tenths) { return tenths * 12 / 10; }
+std::int64_t px(int tenths) { return std::int64_t(tenths) * 12 / 10; }
 
-// A run whose parameters come from a damaged file could ask for a picture of
-// gigabytes; beyond this size the slot shows its print image instead.
-constexpr std::int64_t kMaxRunPixels = 1 << 18;
+// A run whose parameters come from a damaged file could ask for a control
+// wider than the window system allows at the largest zoom (400 %); beyond
+// this size, or with a negative length, the slot shows its print image.
+// The editor's largest run is about 400 000 pixels long.
+constexpr std::int64_t kMaxRunPixels = 1 << 21;
+
+// The run pictures of the whole panel hold at most RunPixelBudget pixels.
+// Within it each is drawn at full size; a group that needs more is drawn at
+// the zoom in use, or coarser where even that does not fit. The control
+// stretches its picture to the zoomed size either way.
+constexpr double kPanelPixelBudget = TFrame_Auswahl::RunPixelBudget;
 
 struct RunGeometry {
-  int leadIn, print, spacing, leadOut, count;
-  std::int64_t width() const {
-    return std::int64_t(print) * count + leadIn + std::int64_t(spacing) * (count - 1) + leadOut;
+  std::int64_t leadIn, print, spacing, leadOut, count;
+  std::int64_t width() const { return print * count + leadIn + spacing * (count - 1) + leadOut; }
+  bool drawable() const {
+    for (std::int64_t v : {leadIn, print, spacing, leadOut})
+      if (v < 0 || v > kMaxRunPixels) return false;
+    return count <= kMaxRunPixels && width() >= 1 && width() <= kMaxRunPixels;
   }
 };
 
-RunGeometry runOf(TFrameDrucktext* t) {
-  if (t->PrintCount < 1) t->PrintCount = 1;
-  return {px(t->LeadIn), px(t->PrintLength), px(t->Spacing), px(t->LeadOut), t->PrintCount};
+// A stored print count below 1 counts as 1; drawing stores it so (measuring
+// for the budget does not).
+RunGeometry runOf(const TFrameDrucktext* t) {
+  return {px(t->LeadIn), px(t->PrintLength), px(t->Spacing), px(t->LeadOut), std::max(t->PrintCount, 1)};
 }
 
 // Each band covers one column (or row) more than its size; the next band
 // paints over it.
-void fillBand(QPainter& p, int from, int size, int across, TColor colour, bool horizontal) {
+void fillBand(QPainter& p, std::int64_t from, std::int64_t size, std::int64_t across, TColor colour, bool horizontal,
+              int y = 0) {
   const QColor c = platform::colourFromBgr(colour);
-  if (horizontal) p.fillRect(QRect(from, 0, size + 1, across + 1), c);
-  else p.fillRect(QRect(0, from, across + 1, size + 1), c);
+  if (horizontal) p.fillRect(QRect(int(from), y, int(size + 1), int(across + 1)), c);
+  else p.fillRect(QRect(0, int(from), int(across + 1), int(size + 1)), c);
+}
+
+// The run strip of geometry g, h rows high, with `image` in each print band,
+// painted at row y of the painter's (logical) coordinates and clipped to its
+// own rows.
+void paintStrip(QPainter& painter, const RunGeometry& g, int h, const QImage& image, int y,
+                const std::array<TColor, 7>& colours) {
+  painter.save();
+  painter.setClipRect(QRect(0, y, int(g.width()), h), Qt::IntersectClip);
+  std::int64_t x = 0;
+  fillBand(painter, x, g.leadIn, h, colours[0], true, y);
+  x += g.leadIn;
+  for (std::int64_t i = 0; i < g.count; ++i) {
+    fillBand(painter, x, g.print, h, colours[1], true, y);
+    painter.drawImage(QPoint(int(x), y), image);
+    x += g.print;
+    if (i == g.count - 1) break;
+    fillBand(painter, x, g.spacing, h, colours[2], true, y);
+    x += g.spacing;
+  }
+  fillBand(painter, x, g.leadOut, h, colours[3], true, y);
+  painter.restore();
+}
+
+// What the run view draws for a slot: the run of parameter slot p with the
+// picture of slot s, plain (X), below the Y lead-in band of p (XLeadY), or
+// in rows with the Y parameters of s (XY).
+enum class RunKind { None, X, XLeadY, XY };
+struct RunPlan {
+  RunKind kind = RunKind::None;
+  int p = -1, s = -1;
+};
+
+RunPlan runPlan(const TFrame_Auswahl& g, int s) {
+  const int c = g.Thumbnails[s]->GetIndex();
+  const auto member = [&](int back) { return g.FindSlotOfIndex(c - back); };
+  switch (g.GroupType) {
+    case 0: return {RunKind::X, s, s};
+    case 10: return {RunKind::XY, s, s};
+    case 20: return {RunKind::XLeadY, s, s};
+    case 30:
+      if (c < 0) return {};
+      return c % 2 == 0 ? RunPlan{RunKind::XLeadY, s, s} : RunPlan{RunKind::X, member(1), s};
+    case 40:
+      if (c < 0) return {};
+      switch (c % 4) {
+        case 0: return {RunKind::XLeadY, s, s};
+        case 1: return {RunKind::X, member(1), s};
+        case 2: return {RunKind::XLeadY, member(2), s};
+        default: return {RunKind::X, member(3), s};
+      }
+    case 50:
+      if (c < 0) return {};
+      return c % 2 == 0 ? RunPlan{RunKind::X, s, s} : RunPlan{RunKind::X, member(1), s};
+    default: return {};
+  }
+}
+
+// Height of the Y rows of slot s (XY), from its stored Y parameters.
+std::int64_t rowsHeight(const TFrameDrucktext* t, int h0) {
+  const std::int64_t count = std::max(t->PrintCountY, 1);
+  return px(t->LeadInY) + count * h0 + px(t->SpacingY) * (count - 1) + px(t->LeadOutY);
+}
+
+bool yDrawable(const TFrameDrucktext* t) {
+  for (int v : {t->LeadInY, t->SpacingY, t->LeadOutY})
+    if (px(v) < 0 || px(v) > kMaxRunPixels) return false;
+  return t->PrintCountY <= kMaxRunPixels;
+}
+
+// The logical size of the run picture of parameter slot p drawn with the
+// picture of slot s; empty when the slot shows its print image instead.
+QSize runSize(const TFrame_Auswahl& g, RunKind kind, int p, int s) {
+  if (kind == RunKind::None || p < 0 || s < 0) return {};
+  const TFrameDrucktext* tp = g.Thumbnails[p];
+  const RunGeometry geometry = runOf(tp);
+  const int h0 = g.SlotBitmaps[s].height();
+  if (!geometry.drawable() || h0 < 1 || g.SlotBitmaps[p].height() < 1) return {};
+  std::int64_t height = h0;
+  if (kind == RunKind::XLeadY) {
+    const std::int64_t leadInY = px(tp->LeadInY);
+    height = leadInY < 0 || leadInY > kMaxRunPixels ? 0 : h0 + leadInY;
+  }
+  if (kind == RunKind::XY) height = yDrawable(tp) ? rowsHeight(tp, h0) : 0;
+  if (height < 1 || height > kMaxRunPixels) return {};
+  return QSize(int(geometry.width()), int(height));
+}
+
+QSize runPictureSize(const TFrame_Auswahl& g, int s) {
+  const RunPlan plan = runPlan(g, s);
+  return runSize(g, plan.kind, plan.p, plan.s);
+}
+
+// How the budget is shared: every run picture at full size while they all
+// fit; else at the zoom in use (never finer than full size) while that
+// fits; else each picture gets at most `pixels`, chosen so that the panel
+// stays within the budget: small runs keep their display size and only the
+// largest ones are drawn coarser.
+double panelRunBudget(const TFrame_Auswahl& g, double& cap) {
+  constexpr double kAll = std::numeric_limits<double>::infinity();
+  cap = 1.0;
+  if (g.View != 1) return kAll;
+  std::vector<double> sizes;
+  double total = 0;
+  for (int i = 0; i < TFrame_Auswahl::SlotCount; ++i) {
+    const int s = g.FindSlotOfIndex(i);
+    if (s < 0) break;
+    const QSize size = runPictureSize(g, s);
+    sizes.push_back(double(size.width()) * size.height());
+    total += sizes.back();
+  }
+  if (total <= kPanelPixelBudget) return kAll;
+  if (g.Zoom > 0 && g.Zoom < 100) cap = g.Zoom / 100.0;
+  for (double& d : sizes) d *= cap * cap;
+  std::sort(sizes.begin(), sizes.end());
+  double below = 0;  // pixels of the pictures smaller than the cap tried
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    const double pixels = (kPanelPixelBudget - below) / double(sizes.size() - k);
+    if (sizes[k] > pixels) return pixels;
+    below += sizes[k];
+  }
+  return kAll;
+}
+
+// The scale of one run picture of that logical size under the budget.
+double runScaleFor(QSize size, double cap, double pixels) {
+  const double logical = double(size.width()) * size.height();
+  if (logical <= 0 || pixels >= logical * cap * cap) return cap;
+  return std::sqrt(pixels / logical);
+}
+
+// Sizes the thumbnail of slot s for a run picture of logical size w x h at
+// the scale and sets the painter up to draw in logical coordinates on it.
+void beginRunPicture(TFrameDrucktext* t, int w, int h, double scale, int zoom, QPainter& painter) {
+  t->SetImageSize(w, h, scale);
+  t->SetZoom(zoom);
+  QImage& picture = t->Bitmap();
+  painter.begin(&picture);
+  if (picture.width() != w || picture.height() != h)
+    painter.scale(double(picture.width()) / w, double(picture.height()) / h);
+}
+
+// The picture turned by 180 degrees (QImage::mirrored goes pixel by pixel).
+QImage turned(const QImage& source) {
+  if (source.isNull()) return source;
+  const QImage in = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+  QImage out(in.size(), QImage::Format_RGB32);
+  if (out.isNull()) return in.mirrored(true, true);
+  const int w = in.width(), h = in.height();
+  for (int y = 0; y < h; ++y) {
+    const auto* from = reinterpret_cast<const QRgb*>(in.constScanLine(y));
+    std::reverse_copy(from, from + w, reinterpret_cast<QRgb*>(out.scanLine(h - 1 - y)));
+  }
+  return out;
 }
 
 QAction* mainItem(const char* name) { return Form_Main ? Form_Main->Item(QString::fromLatin1(name)) : nullptr; }
@@ -101,17 +273,22 @@ void setLabelColour(TFrameParameter* p, const char* name, TColor colour) {
 
 // ------------------------------------------------------------- slot refresh
 
-int TFrame_Auswahl::StoreSlotFromWorkFrame(int s) {
+int TFrame_Auswahl::StoreSlotFromWorkFrame(int s) { return storeSlot(s, false); }
+
+int TFrame_Auswahl::storeSlot(int s, bool justLoaded) {
   if (s < 0 || s >= SlotCount) return -1;
   try {
     TFrame_Drucktext* f = WorkFrames[0].get();
     TFrameDrucktext* t = Thumbnails[s];
     // Rendering refreshes the frame's display texts and date-usage flags, so
-    // the summary is taken after it: a parameter copy leaves them stale.
-    RenderImage = f->RenderToImage(0);
+    // the summary is taken after it: a parameter copy leaves them stale. A
+    // load has just refreshed them, and its elements are drawn already.
+    RenderImage = justLoaded ? f->ComposeImage(0) : f->RenderToImage(0);
     SlotBitmaps[s] = RenderImage;
-    RenderImage = f->RenderToImage(10);
-    SlotBitmapsRotated[s] = RenderImage;
+    // The turned rendering places every pixel at the point mirrored in both
+    // axes of the same picture; mirroring costs a copy, rendering again a
+    // second pass of text measurement and drawing.
+    SlotBitmapsRotated[s] = turned(RenderImage);
     t->FileVersion = f->GetFileVersion();
     t->DateUsageFlag1 = f->GetDateUsageFlag1();
     t->DateUsageFlag2 = f->GetDateUsageFlag2();
@@ -143,11 +320,43 @@ int TFrame_Auswahl::StoreSlotFromWorkFrame(int s) {
   }
 }
 
+TFrame_Auswahl::DeferSlotDrawing::DeferSlotDrawing(TFrame_Auswahl& g, bool redraw) : g_(g), redraw_(redraw) {
+  ++g_.drawingDeferred_;
+}
+
+TFrame_Auswahl::DeferSlotDrawing::~DeferSlotDrawing() {
+  if (--g_.drawingDeferred_ == 0 && redraw_) g_.RefreshAllSlotImages();
+}
+
+void TFrame_Auswahl::RefreshAllSlotImages() {
+  if (drawingDeferred_ > 0) return;
+  runPixels_ = panelRunBudget(*this, runScale_);
+  scaleFixed_ = true;
+  for (int i = 0; i < SlotCount; ++i) {
+    const int s = FindSlotOfIndex(i);
+    if (s < 0) break;
+    RefreshSlotImage(s);
+  }
+  scaleFixed_ = false;
+}
+
 void TFrame_Auswahl::RefreshSlotImage(int s) {
-  if (s < 0 || s >= SlotCount) return;
+  if (s < 0 || s >= SlotCount || drawingDeferred_ > 0) return;
   if (View != 1) {
     ShowSlotPrintImage(s);
     return;
+  }
+  if (!scaleFixed_) {
+    // A slot that grew may take the panel over its budget: then every slot
+    // is drawn again at the smaller scale.
+    double cap = 1.0;
+    const double pixels = panelRunBudget(*this, cap);
+    if (cap < runScale_ || pixels < runPixels_) {
+      RefreshAllSlotImages();
+      return;
+    }
+    runScale_ = cap;
+    runPixels_ = pixels;
   }
   switch (GroupType) {
     case 0: ShowSlotRunX(s, s); break;
@@ -165,54 +374,41 @@ void TFrame_Auswahl::ShowSlotPrintImage(int s) {
   TFrameDrucktext* t = Thumbnails[s];
   const QImage& src = SlotBitmaps[s];
   if (src.isNull()) return;
-  t->SetImageSize(src.width(), src.height());
+  // The slot's own bitmap, shared rather than copied.
+  t->ShowPicture(src);
   t->SetZoom(Zoom);
-  QPainter painter(&t->Bitmap());
-  painter.drawImage(0, 0, src);
-  painter.end();
-  t->Image_Drucktext->update();
   update();
 }
 
 int TFrame_Auswahl::DrawRunStrip(int p, int s, QImage& bitmap) {
   if (p < 0 || s < 0 || p >= SlotCount || s >= SlotCount) return -1;
   TFrameDrucktext* tp = Thumbnails[p];
+  if (tp->PrintCount < 1) tp->PrintCount = 1;
   const RunGeometry g = runOf(tp);
-  const std::int64_t w = g.width();
   const int h = SlotBitmaps[p].height();
-  if (w < 1 || h < 1 || w > kMaxRunPixels) return -1;
-  bitmap = QImage(int(w), h, QImage::Format_RGB32);
+  if (!g.drawable() || h < 1) return -1;
+  bitmap = QImage(int(g.width()), h, QImage::Format_RGB32);
   if (bitmap.isNull()) return -1;
   bitmap.fill(Qt::white);
-  const QImage& image = tp->Orientation == 0 ? SlotBitmaps[s] : SlotBitmapsRotated[s];
   QPainter painter(&bitmap);
-  int x = 0;
-  fillBand(painter, x, g.leadIn, h, PreviewColours[0], true);
-  x += g.leadIn;
-  for (int i = 0; i < g.count; ++i) {
-    fillBand(painter, x, g.print, h, PreviewColours[1], true);
-    painter.drawImage(x, 0, image);
-    x += g.print;
-    if (i == g.count - 1) break;
-    fillBand(painter, x, g.spacing, h, PreviewColours[2], true);
-    x += g.spacing;
-  }
-  fillBand(painter, x, g.leadOut, h, PreviewColours[3], true);
+  paintStrip(painter, g, h, tp->Orientation == 0 ? SlotBitmaps[s] : SlotBitmapsRotated[s], 0, PreviewColours);
   return 0;
 }
 
 void TFrame_Auswahl::ShowSlotRunX(int p, int s) {
   if (p < 0 || s < 0 || p >= SlotCount || s >= SlotCount) return;
-  QImage strip;
-  if (DrawRunStrip(p, s, strip) != 0) {
+  TFrameDrucktext* tp = Thumbnails[p];
+  if (tp->PrintCount < 1) tp->PrintCount = 1;
+  const QSize size = runSize(*this, RunKind::X, p, s);
+  if (size.isEmpty()) {
     ShowSlotPrintImage(s);
     return;
   }
   TFrameDrucktext* t = Thumbnails[s];
-  t->SetImageSize(strip.width(), SlotBitmaps[s].height());
-  t->SetZoom(Zoom);
-  QPainter painter(&t->Bitmap());
-  painter.drawImage(0, 0, strip);
+  QPainter painter;
+  beginRunPicture(t, size.width(), size.height(), runScaleFor(size, runScale_, runPixels_), Zoom, painter);
+  paintStrip(painter, runOf(tp), SlotBitmaps[p].height(), tp->Orientation == 0 ? SlotBitmaps[s] : SlotBitmapsRotated[s],
+             0, PreviewColours);
   painter.end();
   t->Image_Drucktext->update();
   update();
@@ -220,18 +416,20 @@ void TFrame_Auswahl::ShowSlotRunX(int p, int s) {
 
 void TFrame_Auswahl::ShowSlotRunXLeadY(int p, int s) {
   if (p < 0 || s < 0 || p >= SlotCount || s >= SlotCount) return;
-  const int h0 = SlotBitmaps[s].height();
-  const int leadInY = px(Thumbnails[p]->LeadInY);
-  if (DrawRunStrip(p, s, StripBitmap) != 0 || std::int64_t(h0) + leadInY > kMaxRunPixels || leadInY < 0) {
+  TFrameDrucktext* tp = Thumbnails[p];
+  if (tp->PrintCount < 1) tp->PrintCount = 1;
+  const QSize size = runSize(*this, RunKind::XLeadY, p, s);
+  if (size.isEmpty()) {
     ShowSlotPrintImage(s);
     return;
   }
+  const int leadInY = int(px(tp->LeadInY));
   TFrameDrucktext* t = Thumbnails[s];
-  t->SetImageSize(StripBitmap.width(), h0 + leadInY);
-  t->SetZoom(Zoom);
-  QPainter painter(&t->Bitmap());
-  fillBand(painter, 0, leadInY, StripBitmap.width(), PreviewColours[4], false);
-  painter.drawImage(0, leadInY, StripBitmap);
+  QPainter painter;
+  beginRunPicture(t, size.width(), size.height(), runScaleFor(size, runScale_, runPixels_), Zoom, painter);
+  fillBand(painter, 0, leadInY, size.width(), PreviewColours[4], false);
+  paintStrip(painter, runOf(tp), SlotBitmaps[p].height(), tp->Orientation == 0 ? SlotBitmaps[s] : SlotBitmapsRotated[s],
+             leadInY, PreviewColours);
   painter.end();
   t->Image_Drucktext->update();
   update();
@@ -241,24 +439,35 @@ void TFrame_Auswahl::ShowSlotRunXY(int s) {
   if (s < 0 || s >= SlotCount) return;
   TFrameDrucktext* t = Thumbnails[s];
   if (t->PrintCountY < 1) t->PrintCountY = 1;
-  const int h0 = SlotBitmaps[s].height();
-  const int leadIn = px(t->LeadInY), spacing = px(t->SpacingY), leadOut = px(t->LeadOutY);
-  const int count = t->PrintCountY;
-  const std::int64_t height =
-      std::int64_t(leadIn) + std::int64_t(count) * h0 + std::int64_t(spacing) * (count - 1) + leadOut;
-  if (DrawRunStrip(s, s, StripBitmap) != 0 || height < 1 || height > kMaxRunPixels) {
+  if (t->PrintCount < 1) t->PrintCount = 1;
+  const QSize size = runSize(*this, RunKind::XY, s, s);
+  if (size.isEmpty()) {
     ShowSlotPrintImage(s);
     return;
   }
-  const int w = StripBitmap.width();
-  t->SetImageSize(w, int(height));
-  t->SetZoom(Zoom);
-  QPainter painter(&t->Bitmap());
+  const int h0 = SlotBitmaps[s].height();
+  const int w = size.width();
+  const int leadIn = int(px(t->LeadInY)), spacing = int(px(t->SpacingY)), leadOut = int(px(t->LeadOutY));
+  const int count = t->PrintCountY;
+  const double scale = runScaleFor(size, runScale_, runPixels_);
+  // One strip at the picture's scale, stacked in rows.
+  StripBitmap = QImage(TFrameDrucktext::ScaledLength(w, scale), TFrameDrucktext::ScaledLength(h0, scale),
+                       QImage::Format_RGB32);
+  if (StripBitmap.isNull()) return;
+  StripBitmap.fill(Qt::white);
+  {
+    QPainter strip(&StripBitmap);
+    strip.scale(double(StripBitmap.width()) / w, double(StripBitmap.height()) / h0);
+    paintStrip(strip, runOf(t), SlotBitmaps[s].height(), t->Orientation == 0 ? SlotBitmaps[s] : SlotBitmapsRotated[s],
+               0, PreviewColours);
+  }
+  QPainter painter;
+  beginRunPicture(t, w, size.height(), scale, Zoom, painter);
   int y = 0;
   fillBand(painter, y, leadIn, w, PreviewColours[4], false);
   y += leadIn;
   for (int i = 0; i < count; ++i) {
-    painter.drawImage(0, y, StripBitmap);
+    painter.drawImage(QRect(0, y, w, h0), StripBitmap);
     y += h0;
     if (i == count - 1) break;
     fillBand(painter, y, spacing, w, PreviewColours[5], false);
@@ -459,15 +668,15 @@ void TFrame_Auswahl::SetView(int view, int groupType, int parameterView, int dat
     if (parameterView >= 0) ParameterView = parameterView;
     if (dateView >= 0) DateView = dateView;
     HideAllSlots();
-    if (!convertForType(*this, GroupType, PreviousGroupType)) return;
+    {
+      // The print texts the conversion stores are drawn below, once.
+      DeferSlotDrawing converting(*this, false);
+      if (!convertForType(*this, GroupType, PreviousGroupType)) return;
+    }
     // The conversion is done once: a later zoom or view change must not
     // rewrite the group's print texts behind the user's back.
     PreviousGroupType = GroupType;
-    for (int i = 0; i < SlotCount; ++i) {
-      const int s = FindSlotOfIndex(i);
-      if (s < 0) break;
-      RefreshSlotImage(s);
-    }
+    RefreshAllSlotImages();
     showPasteEntries(GroupType);
     LayoutSlots();
   } catch (...) {

@@ -4,8 +4,12 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QPalette>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 TStretchImage::TStretchImage(QWidget* parent) : QWidget(parent) {}
 
@@ -28,6 +32,11 @@ TFrameDrucktext::TFrameDrucktext(QWidget* owner) : QFrame(owner) {
   bold.setBold(true);
   Panel_Nummer->setFont(bold);
   Panel_Nummer->setEnabled(false);
+  // Disabled only so that clicks reach the frame: the number keeps the
+  // window text colour, not the grey of a disabled control.
+  QPalette numberPalette = Panel_Nummer->palette();
+  numberPalette.setColor(QPalette::WindowText, Qt::black);
+  Panel_Nummer->setPalette(numberPalette);
   // Clicks on the parts belong to the frame.
   Panel_Nummer->setAttribute(Qt::WA_TransparentForMouseEvents);
   Image_Drucktext = new TStretchImage(this);
@@ -85,19 +94,34 @@ void TFrameDrucktext::Unmark() {
   update();
 }
 
+int TFrameDrucktext::ScaledLength(int length, double scale) {
+  if (scale >= 1.0) return std::max(length, 1);
+  return std::max(1, int(std::ceil(length * scale)));
+}
+
 QImage& TFrameDrucktext::Bitmap() {
   QImage& img = Image_Drucktext->Picture;
-  if (img.isNull() || img.width() != ImageWidth || img.height() != ImageHeight) {
-    img = QImage(std::max(ImageWidth, 1), std::max(ImageHeight, 1), QImage::Format_RGB32);
+  const int w = ScaledLength(ImageWidth, PictureScale), h = ScaledLength(ImageHeight, PictureScale);
+  if (img.isNull() || img.width() != w || img.height() != h) {
+    img = QImage(w, h, QImage::Format_RGB32);
     img.fill(Qt::white);
   }
   return img;
 }
 
-void TFrameDrucktext::SetImageSize(int width, int height) {
+void TFrameDrucktext::SetImageSize(int width, int height, double scale) {
   ImageWidth = width;
   ImageHeight = height;
+  PictureScale = std::min(scale, 1.0);
   Bitmap();
+  Image_Drucktext->update();
+}
+
+void TFrameDrucktext::ShowPicture(const QImage& picture) {
+  ImageWidth = picture.width();
+  ImageHeight = picture.height();
+  PictureScale = 1.0;
+  Image_Drucktext->Picture = picture;
   Image_Drucktext->update();
 }
 

@@ -38,7 +38,13 @@ class TFrameDrucktext : public QFrame {
   void Mark();
   void Unmark();
   bool IsMarked() const { return marked_; }
-  void SetImageSize(int width, int height);
+  // The picture stands for width x height pixels; below a scale of 1 it
+  // holds fewer, and the control stretches it all the same.
+  void SetImageSize(int width, int height, double scale = 1.0);
+  // Shows the picture as it is (shared, not copied), at its own size.
+  void ShowPicture(const QImage& picture);
+  // Pixels of a picture side of that length at that scale: at least 1.
+  static int ScaledLength(int length, double scale);
   void SetZoom(int percent);
   void SetMargins(int top, int bottom, int right);
   void Relayout();
@@ -57,6 +63,7 @@ class TFrameDrucktext : public QFrame {
   QString FilePath;
   int Zoom = 50;
   int ImageWidth = 1800, ImageHeight = 104;
+  double PictureScale = 1.0;
   int TopMargin = 0, BottomMargin = 0, RightMargin = 0;
   std::uint32_t Color = 0xC8D0D4;
 

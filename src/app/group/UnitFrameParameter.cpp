@@ -14,6 +14,15 @@ QFont verdana(bool bold) {
   return f;
 }
 
+// The panels are disabled only so that clicks reach the frame; their texts
+// keep the window text colour rather than the grey of disabled controls,
+// which cannot be read on silver.
+void blackText(QWidget* w) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::WindowText, Qt::black);
+  w->setPalette(pal);
+}
+
 QWidget* subPanel(QWidget* parent, const char* name, const QString& title) {
   auto* panel = new QWidget(parent);
   panel->setObjectName(QString::fromLatin1(name));
@@ -27,6 +36,7 @@ QWidget* subPanel(QWidget* parent, const char* name, const QString& title) {
   strip->setFont(verdana(true));
   strip->setAutoFillBackground(true);
   platform::setBackgroundColour(strip, QColor(192, 192, 192));
+  blackText(strip);
   strip->setGeometry(0, 5, 648, 17);
   panel->hide();
   return panel;
@@ -38,6 +48,7 @@ QLabel* caption(QWidget* panel, const QString& name, const QString& text, int le
   l->setFont(verdana(false));
   l->setAutoFillBackground(true);
   platform::setBackgroundColour(l, QColor(192, 192, 192));
+  blackText(l);
   l->setGeometry(left, top, 98, 13);
   return l;
 }

@@ -1,6 +1,7 @@
 #include "app/language/UnitSprachen.h"
 #include "app/language/TargetsConsole.h"
 #include "app/language/TargetsEditor.h"
+#include "app/language/TargetsReports.h"
 #include "app/language/TargetsElementFrames.h"
 #include "app/language/TargetsService.h"
 #include "app/language/TargetsServiceDialogs.h"
@@ -388,6 +389,7 @@ void TForm_Sprachen::buildSections() {
   AddServicePcTargets(table_);
   servicetexts::AddTargets(table_);
   AddEditorTargets(table_);
+  AddReportTargets(table_);
   consoletexts::AddTargets(table_);
 }
 

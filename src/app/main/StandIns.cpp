@@ -14,14 +14,6 @@ StandInWindow::StandInWindow(const char* globalName) : QWidget(nullptr, Qt::Wind
   setWindowTitle(platform::kAppCaption);
 }
 
-TAbortDialog::TAbortDialog() : StandInWindow("AbortDialog") {
-  setWindowTitle(QStringLiteral("Printing"));
-  auto* layout = new QVBoxLayout(this);
-  auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  cancel->setObjectName(QStringLiteral("CancelButton"));
-  layout->addWidget(cancel);
-}
-
 // ------------------------------------------------------------ browser window
 
 int TForm_Browser::WaitForUrls() {

@@ -74,7 +74,8 @@ RIVEZU50_STAND_IN(TFormServiceEthernetWindow, FormServiceEthernet)
 #include "app/service/UnitServicePP.h"
 // The raw raster viewer is built.
 #include "app/printers/UnitUploadDT.h"
-RIVEZU50_STAND_IN(TFormRapport, FormRapport)
+// The report options and cancel windows are built.
+#include "app/reports/UnitRapport.h"
 RIVEZU50_STAND_IN(TFormInfo, FormInfo)
 // The font chooser is built.
 #include "app/editors/UnitFont.h"
@@ -116,12 +117,5 @@ extern TForm_Update* Form_Update;
 
 // The operating-mode dialog is built.
 #include "app/service/UnitServiceModus.h"
-
-// The print-cancel window of the image printing.
-class TAbortDialog : public StandInWindow {
- public:
-  TAbortDialog();
-};
-extern TAbortDialog* AbortDialog;
 
 #undef RIVEZU50_STAND_IN

@@ -1097,8 +1097,15 @@ void TForm_Main::LoadWindowSettings() {
   if (lines.size() > 25) SetTag(FrameZaehler->PopupMenu_DruckerAnsicht, number(25, 0) == 1 ? 1 : 0);
 }
 
-void TForm_Main::PrintScreenClick(QObject*) { PrintFormSnapshot(this); }
-void TForm_Main::PrintFormSnapshot(QWidget*) { ShowNotAvailableMessage(); }
+void TForm_Main::PrintScreenClick(QObject*) {
+  QAction* mark = Item(QStringLiteral("PrintScreen"));
+  SetTag(mark, 1);
+  try {
+    PrintFormSnapshot(this);
+  } catch (...) {
+  }
+  SetTag(mark, 0);
+}
 
 void TForm_Main::InstallDialogKeys(QWidget* dialog) {
   platform::InstallDialogKeys(
@@ -1119,7 +1126,33 @@ void TForm_Main::InstallDialogKeys(QWidget* dialog) {
         if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(Form_Main);
       });
 }
-void TForm_Main::PrintRapportClick(QObject*) { ShowNotAvailableMessage(); }
+void TForm_Main::PrintRapportClick(QObject*) {
+  // The window is enabled again and the printing mark cleared on every way out.
+  struct Restore {
+    TForm_Main* m;
+    ~Restore() {
+      SetTag(m->Item(QStringLiteral("PrintScreen")), 0);
+      m->setEnabled(true);
+    }
+  };
+  auto visible = [](const QWidget* w) { return w && !w->isHidden(); };
+  const bool service = visible(FrameService);
+  const int mode = service ? FrameService->GetViewMode() : -1;
+  std::function<void()> report;
+  if (visible(FrameAuswahl)) report = [this] { PrintGroupReport(true, true, true, true); };
+  else if (visible(FrameBearbeiten) || visible(FrameDrucker)) return;
+  else if (service && mode == 1) report = [this] { PrintPrinterSettingsReport(); };
+  else if (visible(FrameZaehler)) return;
+  else if (service && mode == 0) report = [this] { PrintPcPagesReport(); };
+  else return;
+  setEnabled(false);
+  SetTag(Item(QStringLiteral("PrintScreen")), 1);
+  Restore restore{this};
+  try {
+    report();
+  } catch (...) {
+  }
+}
 
 // ------------------------------------------------------- group export and import
 

@@ -14,6 +14,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+namespace reports {
+class PrintTarget;
+}
 
 class QAction;
 class QFrame;
@@ -143,12 +148,32 @@ class TForm_Main : public QWidget {
   void MenuItem_AnsichtTyp2Click(QObject* sender);
   void ZoomClick(QAction* item);
   void PrintScreenClick(QObject* sender);
-  // Prints a picture of the window (reports and printing are not built yet).
+  // Prints a picture of the window, one job per copy; a failure shows a box
+  // and ends here.
   void PrintFormSnapshot(QWidget* form);
   // Ctrl+P prints a picture of the dialog (the tag of PrintScreen is 1
   // meanwhile), F1 opens the user manual.
   static void InstallDialogKeys(QWidget* dialog);
   void PrintRapportClick(QObject* sender);
+
+  // ---- reports and window printing (app/reports/ReportsMain.cpp)
+  // Shows the print dialog: the chosen printer and its copy count, or null
+  // when not confirmed. Tests put a recorder here.
+  std::function<std::shared_ptr<reports::PrintTarget>(int& copies)> PrintDialog;
+  // Pause before the progress panel closes after a print.
+  int ReportClosePauseMs = 500;
+  QString FormatPageText(int page, int count) const;
+  QString GetProgressText() const;
+  QString GetReportTitle() const;
+  // Renders the window onto the current page of the open job: 1 printed,
+  // -1 empty page, -3 not printed, 0 failed.
+  int PrintFormPage(reports::PrintTarget& target, const QString& pageText, QWidget* form);
+  void PrintGroupReport(bool askOptions, bool parameter, bool date, bool info);
+  // The service page's reports: its printer part (13 pages) or PC part (8).
+  void PrintPrinterSettingsReport();
+  void PrintPcPagesReport();
+  QString SnapshotPageTitle(QWidget* form) const;
+  QString SnapshotPlaceText(QWidget* form) const;
   void PopupMenu_Hilfe_HilfeClick(QObject* sender);
   void BearbeitenHinzufgenDrucktextClick(QObject* sender);
   void BearbeitenEntfernenClick(QObject* sender);

@@ -111,6 +111,17 @@ void TForm_Main::NewGroup() {
 
 int TForm_Main::OpenGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass) {
   const int result = FrameAuswahl->LoadGroup(path, showProgress, hourglass);
+  if (result != 0) {
+    // What a failed load leaves behind is not the group on disk: no group
+    // stays open, so no save can write those remains over its files.
+    CloseGroup();
+    if (showProgress == 1)
+      platform::ShowMessage(platform::MessageKind::Error,
+                            QStringLiteral("Die Daten können nicht geöffnet werden (Fehler %1):\n%2\n\n"
+                                           "The data cannot be opened (error %1):\n%2\n\n")
+                                .arg(result)
+                                .arg(QDir::toNativeSeparators(path)));
+  }
   Item(QStringLiteral("BearbeitenHinzufgenDrucktext"))->setEnabled(FrameAuswahl->GetFreeCount() > 0);
   return result;
 }
@@ -160,10 +171,10 @@ void TForm_Main::DrucktextgruppeLadenLadenClick(QObject*) {
   if ((ShowFileDialog ? ShowFileDialog() : d->exec()) != TForm_FileDialog::kResultOk) return;
   try {
     const QString path = d->GetFileName();
-    const int result = OpenGroupFile(path, 1, 1);
+    // A failed load has said so and left no group open.
+    if (OpenGroupFile(path, 1, 1) != 0) return;
     if (withoutTrailingSlash(d->GetRootFolder()) != withoutTrailingSlash(oldData)) {
-      // A failed load is not worth remembering.
-      if (result == 0) PushRecentGroup(path);
+      PushRecentGroup(path);
     } else {
       // Old data is never saved back in place: the group needs a new home.
       FrameAuswahl->SetGroupPath(QString());
@@ -381,7 +392,8 @@ int TForm_Main::CountRecentGroups() {
 void TForm_Main::OeffnenLastClick(int n) {
   if (n < 0 || n > 9 || !ConfirmDropUnsaved()) return;
   const QString path = PathTable.value(n);
-  if (OpenGroupFile(path, 1, 1) == 0) PushRecentGroup(PathTable.value(n));
+  if (OpenGroupFile(path, 1, 1) != 0) return;
+  PushRecentGroup(PathTable.value(n));
   FrameAuswahl->SetGroupOpen();
 }
 

@@ -201,8 +201,12 @@ TFrame_Drucker::TFrame_Drucker(QWidget* owner) : QWidget(owner) {
     root = Form_FileDialog->GetRootFolder();
     return true;
   };
+  // Through the main window's modal seam, so that tests and benchmarks can
+  // answer the wizard instead of waiting in its loop.
   RunSearchWizard = [] {
-    if (Form_AssistentDruckersuchen) Form_AssistentDruckersuchen->exec();
+    if (!Form_AssistentDruckersuchen) return;
+    if (Form_Main) Form_Main->ShowWindowModal(Form_AssistentDruckersuchen);
+    else Form_AssistentDruckersuchen->exec();
   };
   ShowGroupForm = [](const QString& path) {
     if (!Form_Formular) return;

@@ -230,7 +230,7 @@ void TFrame_Drucker::GruppeSoll_BearbeitenClick(QObject*) {
   }
   if (unsavedGroupRefused()) return;
   Form_Main->SpeedButton_GruppenClick(Form_Main);
-  Form_Main->OpenGroupFile(path, 1, 1);
+  if (Form_Main->OpenGroupFile(path, 1, 1) != 0) return;  // said so, no group open
   if (!inOldData(path)) Form_Main->PushRecentGroup(path);
   Form_Main->FrameAuswahl->SetGroupOpen();
 }

@@ -83,3 +83,26 @@ TEST_F(CountersInMainWindow, SettingsAtStartButtonCaptionsViewAndTargetDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main window's counters button blinks in colours of its own; while a
+// printer action disables it, it must look disabled like its neighbours.
+TEST_F(CountersInMainWindow, DisabledCountersButtonLooksDisabled) {
+  start();
+  TFrame_Zaehler* z = Form_Main->FrameZaehler;
+  z->CounterOn[0].store(1);  // running: the button blinks green
+  for (int phase = 0; phase < 2; ++phase) {
+    TFrame_Zaehler::BlinkPhase = phase;
+    z->BlinkCounterButtons();
+  }
+  QToolButton* counters = Form_Main->SpeedButton_Zaehler;
+  QToolButton* printers = Form_Main->SpeedButton_Drucker;
+  counters->setEnabled(false);
+  printers->setEnabled(false);
+  EXPECT_EQ(counters->palette().color(QPalette::Disabled, QPalette::ButtonText),
+            printers->palette().color(QPalette::Disabled, QPalette::ButtonText));
+  z->CounterOn[0].store(0);
+}
+
+}  // namespace

@@ -3,12 +3,15 @@
 #include "app/AppFixture.h"
 #include "app/group/UnitGruppeKonvertieren.h"
 #include "app/language/UnitSprachen.h"
+#include "app/reports/UnitRapport.h"
 #include "app/counters/UnitZaehler.h"
 #include "app/counters/UnitZaehlerSoll.h"
 #include "app/language/LanguageFileWriter.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -107,6 +110,10 @@ TEST_F(LanguageLoader, AValidFileTranslatesTheMainWindowAndItsDialogs) {
   EXPECT_EQ(Form_Main->UiTexts[34], QStringLiteral("Hilfe#5"));
   EXPECT_EQ(Form_Main->Item(QStringLiteral("PrintRapport"))->text(), QStringLiteral("Rapport#2\tCtrl+Q"));
   EXPECT_EQ(Form_Main->Item(QStringLiteral("RapportDaten"))->text(), QStringLiteral("Rapport#2\tCtrl+Q"));
+  EXPECT_EQ(FormRapport->windowTitle(), QStringLiteral("Rapport#2"));
+  EXPECT_EQ(FormRapport->GroupBox_Inhalt->title(), QStringLiteral("Rapport#3"));
+  EXPECT_EQ(FormRapport->CheckBox_Datum->text(), QStringLiteral("Rapport#6"));
+  EXPECT_EQ(FormRapport->BitBtn_Cancel->text(), QStringLiteral("Rapport#9"));
   EXPECT_EQ(Form_Main->UiTexts[1], QStringLiteral("Status#1"));
   EXPECT_EQ(Form_Main->UiTexts[15], QStringLiteral("Status#15"));
   // Entries that no file writes stay as they were.

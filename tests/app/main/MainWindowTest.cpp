@@ -415,24 +415,14 @@ TEST_F(MainWindowTest, SilentStartWithoutSoundFiles) {
   EXPECT_TRUE(recorder.boxes().empty());
 }
 
-namespace {
-
-// Notes the tag of the PrintScreen item at the moment a box is shown.
-class TagRecorder : public platform::MessageRecorder {
- public:
-  platform::MessageAnswer show(platform::MessageKind k, const QString& text, const QString& caption) override {
-    tags.append(TForm_Main::Tag(Form_Main->Item("PrintScreen")));
-    return MessageRecorder::show(k, text, caption);
-  }
-  QList<int> tags;
-};
-
-}  // namespace
-
 TEST_F(MainWindowTest, DialogKeysPrintTheDialogWithTheTagSetAndOpenTheManual) {
   start();
-  TagRecorder tagged;
-  platform::MessageService::setInstance(&tagged);
+  // The print dialog notes the tag of the PrintScreen item and cancels.
+  QList<int> tags;
+  Form_Main->PrintDialog = [&tags](int&) {
+    tags.append(TForm_Main::Tag(Form_Main->Item("PrintScreen")));
+    return std::shared_ptr<reports::PrintTarget>();
+  };
   QDialog dialog;
   auto* edit = new QLineEdit(&dialog);
   TForm_Main::InstallDialogKeys(&dialog);
@@ -445,7 +435,7 @@ TEST_F(MainWindowTest, DialogKeysPrintTheDialogWithTheTagSetAndOpenTheManual) {
   struct Case {
     int key;
     Qt::KeyboardModifiers mods;
-    int boxes;
+    int prints;
     int manuals;
   };
   const Case cases[] = {{Qt::Key_P, Qt::ControlModifier, 1, 0},
@@ -454,16 +444,17 @@ TEST_F(MainWindowTest, DialogKeysPrintTheDialogWithTheTagSetAndOpenTheManual) {
                         {Qt::Key_F1, Qt::NoModifier, 0, 1},
                         {Qt::Key_F1, Qt::ShiftModifier, 0, 0}};
   for (const Case& c : cases) {
-    tagged.clear();
-    tagged.tags.clear();
+    recorder.clear();
+    tags.clear();
     manual = 0;
     sendKey(edit, c.key, c.mods);
-    EXPECT_EQ(int(tagged.boxes().size()), c.boxes) << c.key << " " << int(c.mods);
+    EXPECT_EQ(int(tags.size()), c.prints) << c.key << " " << int(c.mods);
+    // A cancelled print dialog shows no box.
+    EXPECT_TRUE(recorder.boxes().empty());
     EXPECT_EQ(manual, c.manuals) << c.key << " " << int(c.mods);
-    if (c.key == Qt::Key_P && c.boxes == 1) EXPECT_EQ(tagged.tags, QList<int>{1});
+    if (c.key == Qt::Key_P && c.prints == 1) EXPECT_EQ(tags, QList<int>{1});
     EXPECT_EQ(TForm_Main::Tag(Form_Main->Item("PrintScreen")), 0);
   }
-  platform::MessageService::setInstance(&recorder);
 }
 
 TEST_F(MainWindowTest, TransferCountersFollowTheLinkFromWorkerThreads) {

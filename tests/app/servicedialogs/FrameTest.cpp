@@ -154,16 +154,21 @@ TEST_F(ServiceDialogsInProgram, CtrlPPrintsTheWindowWithThePrintMarkOnlyMeanwhil
   start();
   ScopedLevel level(10);
   QAction* mark = Form_Main->Item(QStringLiteral("PrintScreen"));
+  QList<int> marks;
+  Form_Main->PrintDialog = [&](int&) {
+    marks.append(TForm_Main::Tag(mark));
+    return std::shared_ptr<reports::PrintTarget>();
+  };
   struct Case {
     Qt::KeyboardModifiers modifiers;
     bool prints;
   };
   for (const Case& c : {Case{Qt::ControlModifier, true}, Case{Qt::ControlModifier | Qt::ShiftModifier, false},
                         Case{Qt::AltModifier, false}, Case{Qt::NoModifier, false}}) {
-    recorder.clear();
+    marks.clear();
     open(*FormServiceZeit);
     key(FormServiceZeit->BitBtn_Cancel, Qt::Key_P, c.modifiers);
-    EXPECT_EQ(!recorder.boxes().empty(), c.prints) << int(c.modifiers);
+    EXPECT_EQ(marks, c.prints ? QList<int>{1} : QList<int>{}) << int(c.modifiers);
     EXPECT_EQ(TForm_Main::Tag(mark), 0);
     FormServiceZeit->BitBtn_CancelClick();
   }

@@ -44,7 +44,13 @@ class NavigationTest : public AppFixture {
   TFrameDrucktext* thumb(int index) const { return g->Thumbnails[g->FindSlotOfIndex(index)]; }
   TFrameParameter* panel(int index) const { return g->ParameterPanels[g->FindSlotOfIndex(index)]; }
   QAction* item(const char* name) const { return m->Item(QString::fromLatin1(name)); }
-  QAction* recent(int i) const { return m->Item(QStringLiteral("OeffnenLast%1").arg(i)); }
+  // The recent-group item of the group page's own "Öffnen" menu (the
+  // printer page's menu has items of the same names).
+  QAction* recent(int i) const {
+    for (QAction* a : m->PopupMenu_AuswahlGruppeLaden->actions())
+      if (a->objectName() == QStringLiteral("OeffnenLast%1").arg(i)) return a;
+    return nullptr;
+  }
 
   TForm_Main* m = nullptr;
   TFrame_Auswahl* g = nullptr;
@@ -245,11 +251,12 @@ TEST_F(NavigationTest, RecentGroupEntries) {
   FormServiceModusRivezu50->ApplyAccessLevel(10);
   g->SpeedButton_OeffnenClick(g);
   m->PopupMenu_AuswahlGruppeLaden->hide();
-  EXPECT_EQ(item("OeffnenLast0")->text(), "- Rivezu50/LINIE 1.gw5     ");
-  EXPECT_TRUE(item("OeffnenLast0")->isVisible());
+  ASSERT_NE(recent(0), nullptr);
+  EXPECT_EQ(recent(0)->text(), "- Rivezu50/LINIE 1.gw5     ");
+  EXPECT_TRUE(recent(0)->isVisible());
   // A group outside the group folders keeps its whole path.
-  EXPECT_EQ(item("OeffnenLast1")->text(), "- " + outside + "     ");
-  EXPECT_TRUE(item("OeffnenLast1")->isVisible());
+  EXPECT_EQ(recent(1)->text(), "- " + outside + "     ");
+  EXPECT_TRUE(recent(1)->isVisible());
   for (int i = 2; i < 10; ++i) EXPECT_FALSE(recent(i)->isVisible()) << i;
   EXPECT_TRUE(item("OeffnenLoeschen")->isEnabled());
 

@@ -13,6 +13,8 @@
 #include <QToolButton>
 
 #include <deque>
+#include <functional>
+#include <map>
 
 using namespace apptest;
 using platform::BeepKind;
@@ -371,6 +373,66 @@ TEST_F(GroupCommandsTest, UnsavedChangesAreOnlyDroppedAfterYes) {
   m->OeffnenLastClick(0);
   EXPECT_EQ(m->Label_Gruppenname->text(), QStringLiteral("Other.gw5"));
   EXPECT_FALSE(saveMarked());
+}
+
+// A group that cannot be loaded, whether its group file or one of its print
+// texts is damaged, is reported, is not open afterwards, and no later save
+// touches its files: the folder stays byte for byte as it was.
+TEST_F(GroupCommandsTest, DamagedGroupIsReportedAndItsFilesStayAsTheyWere) {
+  const QString dir = folder(pi::PathGroups) + QStringLiteral("Kept/");
+  const QString path = dir + QStringLiteral("Kept.gw5");
+  auto snapshot = [&] {
+    std::map<QString, QByteArray> files;
+    for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files)) files[f.fileName()] = testsupport::readFile(f.filePath());
+    return files;
+  };
+  struct Case {
+    const char* damage;
+    std::function<void()> apply;
+    bool viaRecentList;
+  };
+  auto printText = [&] {
+    for (const QFileInfo& f : QDir(dir).entryInfoList({"*.w56"}, QDir::Files)) return f.filePath();
+    return QString();
+  };
+  const Case cases[] = {
+      {"group file cut short", [&] { testsupport::writeFile(path, testsupport::readFile(path).left(20)); }, false},
+      {"print text overwritten", [&] { testsupport::writeFile(printText(), QByteArray(64, '\xff')); }, false},
+      {"print text missing", [&] { QFile::remove(printText()); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damage);
+    QDir(dir).removeRecursively();
+    m->NewGroup();
+    g->AddPrintText();
+    QDir().mkpath(dir);
+    ASSERT_EQ(m->SaveGroupFile(path, 0, 0), 0);
+    ASSERT_FALSE(printText().isEmpty());
+    m->PushRecentGroup(path);
+    m->CloseGroup();
+    c.apply();
+    const auto before = snapshot();
+    recorder.clear();
+
+    if (c.viaRecentList) {
+      m->OeffnenLastClick(0);
+    } else {
+      chooseInDialog(path);
+      m->DrucktextgruppeLadenLadenClick(m);
+    }
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Error);
+    EXPECT_TRUE(recorder.boxes()[0].text.contains(path)) << recorder.boxes()[0].text.toStdString();
+    EXPECT_TRUE(g->GetGroupPath().isEmpty());
+    EXPECT_EQ(m->Label_Gruppenname->text(), QStringLiteral("Daten"));
+    EXPECT_FALSE(g->SpeedButton_Speichern->isEnabled()) << "a group is open";
+
+    // Whatever the operator does next, the damaged group's files stay.
+    chooseInDialog(QString());
+    m->DrucktextgruppeSpeichernSpeichernClick(m);
+    m->DrucktextgruppeSpeichernSpeichernUnterClick(m);
+    EXPECT_EQ(snapshot(), before);
+  }
 }
 
 TEST_F(GroupCommandsTest, FailedOpenIsNotRemembered) {

@@ -157,7 +157,8 @@ TEST_F(GroupFileTest, LoadRefusesMissingUnsafeAndUnreadablePrintTexts) {
     EXPECT_EQ(g.LoadGroup(folder + "G.gw5", 0, 0), c.code);
     EXPECT_EQ(g.CountUsedSlots(), 0);
     EXPECT_TRUE(workFiles().isEmpty());
-    EXPECT_EQ(g.GetGroupPath(), folder + "G.gw5");
+    // Nothing of the refused file stays open: a save cannot write over it.
+    EXPECT_TRUE(g.GetGroupPath().isEmpty());
   }
   EXPECT_FALSE(QFileInfo::exists(root.path() + "/TMP/OUT.w56"));
   EXPECT_FALSE(QFileInfo::exists(root.path() + "/TMP/WORK/sub"));

@@ -95,6 +95,23 @@ TEST_F(GroupWindowTest, OpenAndClosedButtonStates) {
   EXPECT_EQ(Form_Main->Panel_Unten5->palette().color(QPalette::WindowText), QColor(Qt::black));
 }
 
+// The printer page folds the status bar away; back on the group page all
+// five fields are there again, at the height of the bottom row.
+TEST_F(GroupWindowTest, StatusBarComesBackWithTheGroupPage) {
+  TForm_Main* m = Form_Main;
+  m->show();
+  const QList<QWidget*> panels{m->Panel_Unten1, m->Panel_Unten2, m->Panel_Unten3, m->Panel_Unten4, m->Panel_Unten5};
+  for (int round = 0; round < 2; ++round) {
+    m->SpeedButton_DruckerClick(m);
+    for (QWidget* p : panels) EXPECT_EQ(p->height(), 0) << p->objectName().toStdString();
+    m->SpeedButton_GruppenClick(m);
+    for (QWidget* p : panels) {
+      EXPECT_EQ(p->height(), m->Panel_LinksUnten->height()) << p->objectName().toStdString();
+      EXPECT_TRUE(p->isVisible()) << p->objectName().toStdString();
+    }
+  }
+}
+
 TEST_F(GroupWindowTest, RightClickSelectsThenOpensTheToolsMenu) {
   ASSERT_EQ(g->LoadGroup(group("G.gw5", "", "A.w56"), 0, 0), 0);
   g->ShowFrame();

@@ -113,3 +113,35 @@ TEST(ParameterPanelTest, PartsAndLabelsFollowTheViews) {
   f.SetLayout(7, 6);
   EXPECT_EQ(f.height(), 158);
 }
+
+// The colour Qt draws a label's text with, in the state the widget is in.
+static QColor drawnText(const QWidget* w) {
+  return w->palette().color(w->isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
+}
+
+// Numbers and captions sit on disabled parts (so clicks reach the frame) but
+// must still be readable: dark text on the light faces of the Parts' tables.
+TEST(SlotColoursTest, NumbersAndCaptionsAreReadable) {
+  TFrameDrucktext t;
+  t.setEnabled(true);  // a used slot
+  t.SetNumberText("1");
+  TFrameParameter p;
+  p.setEnabled(true);
+  struct Case {
+    const char* what;
+    const QWidget* label;
+    QColor face;
+  };
+  const Case cases[] = {
+      {"number", t.Panel_Nummer, platform::colourFromBgr(0xC8D0D4)},
+      {"caption", p.Value("Label_Vorlauf"), QColor(192, 192, 192)},
+      {"date caption", p.Value("Label_Format"), QColor(192, 192, 192)},
+      {"title strip", p.findChild<QLabel*>("Panel_ShowParameterXTitel"), QColor(192, 192, 192)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(c.label, nullptr) << c.what;
+    const QColor text = drawnText(c.label);
+    EXPECT_GT(std::abs(c.face.lightness() - text.lightness()), 128)
+        << c.what << " drawn " << text.name().toStdString() << " on " << c.face.name().toStdString();
+  }
+}

@@ -171,3 +171,76 @@ TEST_F(SlotViewTest, StoringASlotTakesTheSummaryAfterAParameterCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whole pixels cost at most a row and a column more per picture.
+class PreviewBudgetTest : public SlotViewTest {};
+
+TEST_F(PreviewBudgetTest, LongestRunsAreDrawnWithinThePanelBudgetAtTheirDisplaySize) {
+  // The longest run the editor allows: 500 mm lead-in, 50 prints of 150 mm
+  // 500 mm apart, 500 mm lead-out, 396 000 pixels long; eight of them are
+  // far beyond the budget at full size.
+  constexpr int kTexts = 8, kWidth = 6000 + 50 * 1800 + 49 * 6000 + 6000;
+  fill(0, kTexts);
+  for (int i = 0; i < kTexts; ++i)
+    edit(i, [](TFrame_Drucktext& f) { f.SetPrintParameters(5000, 1500, 5000, 5000, 50, 255, -1, -1, -1, -1, -1, -1, -1); });
+  for (int zoom : {50, 10}) {
+    g.SetZoom(zoom);
+    g.SetView(1, -1, -1, -1);
+    double pixels = 0;
+    for (int i = 0; i < kTexts; ++i) {
+      const QImage& p = thumb(i)->Image_Drucktext->Picture;
+      pixels += double(p.width()) * p.height();
+      // Shown at the size of the run, not as the print image alone.
+      EXPECT_EQ(thumb(i)->Image_Drucktext->width(), kWidth * zoom / 100) << zoom;
+      EXPECT_EQ(thumb(i)->Image_Drucktext->height(), 104 * zoom / 100) << zoom;
+      EXPECT_LE(p.width(), kWidth * zoom / 100 + 1) << "never finer than the display";
+    }
+    EXPECT_LE(pixels, TFrame_Auswahl::RunPixelBudget * 1.05) << zoom;
+    // The bands stay where the run puts them: a point in the middle of the
+    // lead-in, of the first spacing and of the lead-out, and the print.
+    const QImage& p = thumb(0)->Image_Drucktext->Picture;
+    const auto at = [&](int x) { return QColor(p.pixel(int(double(x) * p.width() / kWidth), p.height() / 2)); };
+    EXPECT_EQ(at(3000), leadIn()) << zoom;
+    EXPECT_EQ(at(6000 + 1800 + 3000), spacing()) << zoom;
+    EXPECT_EQ(at(6000 + 900), print()) << zoom;
+    EXPECT_EQ(at(kWidth - 3000), leadOut()) << zoom;
+  }
+}
+
+TEST_F(PreviewBudgetTest, SmallRunsKeepTheirDisplaySizeBesideHugeOnes) {
+  // Three of the longest runs take more than the budget even at the zoom;
+  // a short run beside them is still drawn at its full display size.
+  fill(0, 4);
+  for (int i = 0; i < 3; ++i)
+    edit(i, [](TFrame_Drucktext& f) { f.SetPrintParameters(5000, 1500, 5000, 5000, 50, 255, -1, -1, -1, -1, -1, -1, -1); });
+  g.SetView(1, -1, -1, -1);
+  EXPECT_EQ(thumb(3)->Image_Drucktext->Picture.size(), QSize(240, 52));
+  double pixels = 0;
+  for (int i = 0; i < 4; ++i) {
+    const QImage& p = thumb(i)->Image_Drucktext->Picture;
+    pixels += double(p.width()) * p.height();
+  }
+  EXPECT_LE(pixels, TFrame_Auswahl::RunPixelBudget * 1.05);
+  EXPECT_LT(thumb(0)->Image_Drucktext->Picture.width(), thumb(0)->Image_Drucktext->width());
+}
+
+TEST_F(PreviewBudgetTest, ASlotThatOutgrowsTheBudgetRedrawsThePanelSmaller) {
+  fill(0, 4);
+  g.SetView(1, -1, -1, -1);
+  // Within the budget every run is drawn at full size...
+  EXPECT_EQ(thumb(3)->Image_Drucktext->Picture.width(), 480);
+  // ...until one print text alone needs more: then all are drawn smaller.
+  edit(0, [](TFrame_Drucktext& f) { f.SetPrintParameters(5000, 1500, 5000, 5000, 50, 255, -1, -1, -1, -1, -1, -1, -1); });
+  double pixels = 0;
+  for (int i = 0; i < 4; ++i) {
+    const QImage& p = thumb(i)->Image_Drucktext->Picture;
+    pixels += double(p.width()) * p.height();
+  }
+  EXPECT_LE(pixels, TFrame_Auswahl::RunPixelBudget * 1.05);
+  EXPECT_LT(thumb(3)->Image_Drucktext->Picture.width(), 480);
+  EXPECT_EQ(thumb(3)->Image_Drucktext->width(), 240);
+}
+
+}  // namespace

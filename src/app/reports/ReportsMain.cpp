@@ -1,0 +1,551 @@
+// The main window's report members: texts, window pages, the snapshot job
+// and the group report.
+#include "app/group/UnitAuswahl.h"
+#include "app/group/UnitFrameDrucktext.h"
+#include "app/group/UnitFrameParameter.h"
+#include "app/main/StandIns.h"
+#include "app/main/UnitMain.h"
+#include "app/main/UnitMessage.h"
+#include "app/printers/UnitFrameDrucker.h"
+#include "app/reports/PrintTarget.h"
+#include "app/reports/ReportPage.h"
+#include "app/reports/UnitRapport.h"
+#include "app/service/UnitFrameService.h"
+#include "platform/DataRoot.h"
+#include "platform/MessageService.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QThread>
+
+#include <exception>
+#include <vector>
+
+namespace {
+
+reports::ReportLanguage reportLanguage() {
+  QString caption;
+  if (Form_Main && Form_Main->FrameService && Form_Main->FrameService->Label_Sprache)
+    caption = Form_Main->FrameService->Label_Sprache->text();
+  return reports::ReportLanguageOf(caption);
+}
+
+bool shown(const QWidget* w) { return w && !w->isHidden(); }
+
+QString buttonText(const QWidget* owner, const QString& name) {
+  if (!owner) return {};
+  const auto* b = owner->findChild<QAbstractButton*>(name);
+  return b ? b->text() : QString();
+}
+
+QString trimDelimiter(QString path) {
+  while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+  return path;
+}
+
+void showProgress(const QString& text) {
+  if (FormMessage) FormMessage->ShowMessagePanel(QString(), text, false, QColor(255, 255, 0));
+  QCoreApplication::processEvents();
+}
+
+// Waits the pause with the panel still up, then closes it; runs on every
+// way out of a print.
+class ProgressPanelCloser {
+ public:
+  explicit ProgressPanelCloser(int pauseMs) : pauseMs_(pauseMs) {}
+  ~ProgressPanelCloser() {
+    if (pauseMs_ > 0) {
+      QElapsedTimer t;
+      t.start();
+      while (t.elapsed() < pauseMs_) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+      }
+    }
+    if (FormMessage) FormMessage->close();
+  }
+
+ private:
+  int pauseMs_;
+};
+
+void showPrintFailed() { platform::ShowMessage(platform::MessageKind::Error, reports::PrintFailedText(reportLanguage())); }
+
+std::shared_ptr<reports::PrintTarget> systemPrintDialog(QWidget* parent, int& copies) {
+  // Without a screen nobody could answer the dialog.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return nullptr;
+  auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  QPrintDialog dialog(printer.get(), parent);
+  dialog.setObjectName(QStringLiteral("PrintDialog"));
+  if (dialog.exec() != QDialog::Accepted) return nullptr;
+  copies = printer->copyCount();
+  return std::make_shared<reports::QPrinterTarget>(printer);
+}
+
+// The group panel as the renderer sees it; parameter panels are painted
+// with white ground and grey captions for the time of their picture.
+class GroupPanelView : public reports::SlotView {
+ public:
+  explicit GroupPanelView(TFrame_Auswahl* frame) : frame_(frame) {}
+  bool Visible(int slot) const override {
+    return slot >= 0 && slot < TFrame_Auswahl::SlotCount && shown(frame_->Thumbnails[slot]);
+  }
+  QSize PictureSize(int slot) const override { return frame_->Thumbnails[slot]->Image_Drucktext->size(); }
+  QImage Picture(int slot) const override {
+    auto* t = frame_->Thumbnails[slot];
+    return t->Image_Drucktext->Picture.isNull() ? t->Bitmap() : t->Image_Drucktext->Picture;
+  }
+  QSize PanelSize(int slot) const override {
+    auto* p = frame_->ParameterPanels[slot];
+    return p ? p->size() : QSize();
+  }
+  QImage PanelPicture(int slot) const override {
+    auto* p = frame_->ParameterPanels[slot];
+    if (!p) return {};
+    struct Saved {
+      QWidget* w;
+      QPalette palette;
+      bool autoFill;
+    };
+    std::vector<Saved> saved;
+    auto recolour = [&](QWidget* w, QPalette::ColorRole role, const QColor& c) {
+      if (!w) return;
+      saved.push_back({w, w->palette(), w->autoFillBackground()});
+      QPalette pal = w->palette();
+      pal.setColor(role, c);
+      if (role == QPalette::Window) w->setAutoFillBackground(true);
+      w->setPalette(pal);
+    };
+    recolour(p, QPalette::Window, Qt::white);
+    for (QWidget* w : {p->Panel_ShowParameterX, p->Panel_ShowParameterY, p->Panel_Datum}) recolour(w, QPalette::Window, Qt::white);
+    static const char* const kCaptions[] = {
+        "Panel_ShowParameterXTitel", "Label_Vorlauf",   "Label_DrucktextLaenge",    "Label_Abstand",
+        "Label_Anzahl",              "Label_Nachlauf",  "Label_Lage",               "Label_WartepositionLinks",
+        "Label_WartepositionRechts", "Panel_ShowParameterYTitel", "Label_VorlaufZ", "Label_AbstandZ",
+        "Label_AnzahlZ",             "Label_NachlaufZ", "Panel_ShowDatumTitel",     "Label_Format",
+        "Label_Wechsel",             "Label_Datierung"};
+    for (const char* name : kCaptions)
+      for (QWidget* w : p->findChildren<QWidget*>(QString::fromLatin1(name))) recolour(w, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    QImage picture;
+    try {
+      picture = p->grab().toImage();
+    } catch (...) {
+    }
+    // Put every colour back, also after a failed picture.
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+      it->w->setPalette(it->palette);
+      it->w->setAutoFillBackground(it->autoFill);
+    }
+    return picture;
+  }
+  QString Orientation(int slot) const override {
+    auto* p = frame_->ParameterPanels[slot];
+    QLabel* l = p ? p->Value(QStringLiteral("Label_LageWert")) : nullptr;
+    return l ? l->text() : QString();
+  }
+
+ private:
+  TFrame_Auswahl* frame_;
+};
+
+// Puts the Parameter and Date view items back as they were, on every way out.
+class ViewItemsRestore {
+ public:
+  explicit ViewItemsRestore(TForm_Main* m)
+      : m_(m),
+        param_(TForm_Main::Tag(m->Item(QStringLiteral("MenuItem_AnsichtParameter")))),
+        date_(TForm_Main::Tag(m->Item(QStringLiteral("MenuItem_AnsichtDatum")))) {}
+  ~ViewItemsRestore() {
+    try {
+      if (TForm_Main::Tag(m_->Item(QStringLiteral("MenuItem_AnsichtParameter"))) != param_)
+        m_->MenuItem_AnsichtParameterClick(m_);
+      if (TForm_Main::Tag(m_->Item(QStringLiteral("MenuItem_AnsichtDatum"))) != date_) m_->MenuItem_AnsichtDatumClick(m_);
+    } catch (...) {
+    }
+  }
+  int param_value() const { return param_; }
+  int date_value() const { return date_; }
+
+ private:
+  TForm_Main* m_;
+  int param_, date_;
+};
+
+// Aborts a job that is still open when the run leaves early.
+class JobGuard {
+ public:
+  explicit JobGuard(reports::PrintTarget& t) : t_(t) {}
+  ~JobGuard() {
+    if (open) {
+      try {
+        t_.Abort();
+      } catch (...) {
+      }
+    }
+  }
+  bool open = false;
+
+ private:
+  reports::PrintTarget& t_;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ texts
+
+QString TForm_Main::FormatPageText(int page, int count) const { return reports::FormatPageText(reportLanguage(), page, count); }
+QString TForm_Main::GetProgressText() const { return reports::ProgressText(reportLanguage()); }
+QString TForm_Main::GetReportTitle() const { return reports::ReportTitle(reportLanguage()); }
+
+// ------------------------------------------------------------ window page
+
+QString TForm_Main::SnapshotPageTitle(QWidget* form) const {
+  if (form == this) {
+    if (shown(FrameAuswahl)) return GetReportTitle();
+    if (shown(FrameBearbeiten)) {
+      static const char* const kTabs[] = {"SpeedButton_Einfuegen",  "SpeedButton_Verschieben", "SpeedButton_Bearbeiten",
+                                          "SpeedButton_Entfernen",  "SpeedButton_Parameter",   "SpeedButton_Einstellungen"};
+      const auto* tabs = FrameBearbeiten->findChild<QTabWidget*>(QStringLiteral("PageControl_Bearbeiten"));
+      const int i = tabs ? tabs->currentIndex() : -1;
+      if (i >= 0 && i < 6) return buttonText(FrameBearbeiten, QString::fromLatin1(kTabs[i]));
+      return Label_ObenElse->text();
+    }
+    if (shown(FrameDrucker)) return Label_ObenElse->text();
+    const int page = FrameService && FrameService->PageControl_Service ? FrameService->PageControl_Service->currentIndex() : -1;
+    if (shown(FrameService) && FrameService->GetViewMode() == 1) {
+      static const char* const kPages[] = {"SpeedButton_Printer", "SpeedButton_ViveZuru50", "SpeedButton_RedeRada50",
+                                           "SpeedButton_Druckkopf", "SpeedButton_CLI"};
+      if (page >= 0 && page < 5) return buttonText(FrameService, QString::fromLatin1(kPages[page]));
+      return FrameDrucker && FrameDrucker->SpeedButton_Einstellen ? FrameDrucker->SpeedButton_Einstellen->text() : QString();
+    }
+    if (shown(FrameZaehler)) return Label_ObenElse->text();
+    if (shown(FrameService) && FrameService->GetViewMode() == 0) {
+      static const char* const kPages[] = {"SpeedButton_Software", "SpeedButton_Tools", "SpeedButton_Backup",
+                                           "SpeedButton_Restore"};
+      if (page >= 5 && page < 9) return buttonText(FrameService, QString::fromLatin1(kPages[page - 5]));
+      return Label_ObenElse->text();
+    }
+    return QString();
+  }
+  if (form && (form == FormServiceKommunikation || form == FormServiceComPort)) {
+    static const char* const kKommunikation[] = {"TabSheet_RS232", "TabSheet_Ethernet"};
+    static const char* const kComPort[] = {"TabSheet_RS232", "TabSheet_LAN1", "TabSheet_LAN2"};
+    const auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("PageControl_Kommunikation"));
+    const int i = tabs ? tabs->currentIndex() : -1;
+    const bool kom = form == FormServiceKommunikation;
+    const int count = kom ? 2 : 3;
+    if (tabs && i >= 0 && i < count) {
+      const QString name = QString::fromLatin1(kom ? kKommunikation[i] : kComPort[i]);
+      for (int t = 0; t < tabs->count(); ++t)
+        if (tabs->widget(t) && tabs->widget(t)->objectName() == name)
+          return form->windowTitle() + QStringLiteral(" - ") + tabs->tabText(t);
+    }
+    return form->windowTitle();
+  }
+  return form ? form->windowTitle() : QString();
+}
+
+QString TForm_Main::SnapshotPlaceText(QWidget* form) const {
+  if (form && form == FormServiceModusRivezu50) return QStringLiteral("PC");
+  if (form && form == Form_FileDialog) {
+    const QString root = Form_FileDialog->GetRootFolder();
+    if (root.compare(trimDelimiter(PathTable.value(platform::PathIndex::PathLanguage)), Qt::CaseInsensitive) == 0)
+      return QStringLiteral("PC");
+    if (root.compare(trimDelimiter(PathTable.value(platform::PathIndex::PathHelp)), Qt::CaseInsensitive) == 0)
+      return SpeedButton_Hilfe->text();
+  }
+  if (form && form == FormInfo) return SpeedButton_Hilfe->text();
+  if (shown(FrameAuswahl)) return GetReportTitle();
+  if (shown(FrameBearbeiten)) return GetReportTitle() + QStringLiteral(" - ") + Label_ObenElse->text();
+  if (shown(FrameDrucker)) return Label_ObenElse->text();
+  if (shown(FrameService) && FrameService->GetViewMode() == 1)
+    return FrameDrucker->PageTitle + QStringLiteral(" - ") + FrameDrucker->SpeedButton_Einstellen->text();
+  if (shown(FrameZaehler)) return Label_ObenElse->text();
+  if (shown(FrameService) && FrameService->GetViewMode() == 0) return Label_ObenElse->text();
+  return QStringLiteral("?");
+}
+
+int TForm_Main::PrintFormPage(reports::PrintTarget& target, const QString& pageText, QWidget* form) {
+  if (!form) return reports::PageFailed;
+  try {
+    reports::WindowPageArgs args;
+    args.now = QDateTime::currentDateTime();
+    if (Now) args.now = Now();
+    args.pageText = pageText;
+    if (form->isVisible()) {
+      args.picture = form->grab().toImage();
+    } else {
+      // Shown for the moment of the picture, as a user would open it.
+      form->show();
+      QCoreApplication::processEvents();
+      args.picture = form->grab().toImage();
+      form->close();
+    }
+    args.pageTitle = SnapshotPageTitle(form);
+    args.placeText = SnapshotPlaceText(form);
+    args.errorSizeBox = [] { platform::ShowMessage(platform::MessageKind::Error, QStringLiteral("Error size.")); };
+    return reports::RenderWindowPage(target, args);
+  } catch (...) {
+    return reports::PageFailed;
+  }
+}
+
+// ---------------------------------------------------------- snapshot job
+
+void TForm_Main::PrintFormSnapshot(QWidget* form) {
+  bool failed = false;
+  {
+    ProgressPanelCloser closer(ReportClosePauseMs);
+    try {
+      int copies = 0;
+      std::shared_ptr<reports::PrintTarget> target =
+          PrintDialog ? PrintDialog(copies) : systemPrintDialog(this, copies);
+      if (!target) return;  // not confirmed: no message
+      showProgress(GetProgressText());
+      if (copies < 1) copies = 1;
+      for (int i = 0; i < copies && !failed; ++i) {
+        showProgress(reports::ProgressWithPercent(reportLanguage(), (i + 1) * 99 / copies));
+        JobGuard job(*target);
+        if (!target->Begin(QStringLiteral("Rivezu50"))) {
+          failed = true;
+          break;
+        }
+        job.open = true;
+        if (PrintFormPage(*target, FormatPageText(1, 1), form) != reports::PagePrinted) {
+          failed = true;  // the guard drops the job
+          break;
+        }
+        job.open = false;
+        if (!target->End()) failed = true;
+      }
+      if (!failed) showProgress(reports::ProgressWithPercent(reportLanguage(), 100));
+    } catch (...) {
+      failed = true;
+    }
+  }
+  if (failed) showPrintFailed();
+}
+
+// ------------------------------------------------------------ group report
+
+void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bool info) {
+  const int type = FrameAuswahl->GetGroupType();
+  if (type != 0 && type != 10 && type != 20 && type != 30 && type != 50) {
+    ShowNotAvailableMessage();
+    return;
+  }
+  if (askOptions) {
+    if (ShowWindowModal(FormRapport) != 1) return;
+    parameter = FormRapport->CheckBox_Parameter->isChecked();
+    date = FormRapport->CheckBox_Datum->isChecked();
+    info = FormRapport->CheckBox_Info->isChecked();
+  }
+  bool failed = false;
+  {
+    ProgressPanelCloser closer(ReportClosePauseMs);
+    int copies = 0;
+    std::shared_ptr<reports::PrintTarget> target;
+    try {
+      target = PrintDialog ? PrintDialog(copies) : systemPrintDialog(this, copies);
+    } catch (...) {
+      target = nullptr;
+      failed = true;
+    }
+    if (!target) {
+      if (!failed) return;
+    } else {
+      try {
+        showProgress(GetProgressText());
+        MenuItem_AnsichtTyp1Click(this);
+        MenuItem_Zoom50Click(this);
+        // Put back on every way out, a failed run included.
+        ViewItemsRestore restore(this);
+        if (parameter != (Tag(Item(QStringLiteral("MenuItem_AnsichtParameter"))) == 1)) MenuItem_AnsichtParameterClick(this);
+        if (date != (Tag(Item(QStringLiteral("MenuItem_AnsichtDatum"))) == 1)) MenuItem_AnsichtDatumClick(this);
+        QCoreApplication::processEvents();
+
+        GroupPanelView view(FrameAuswahl);
+        const int n = TFrame_Auswahl::SlotCount - FrameAuswahl->GetFreeCount();
+        reports::GroupPageArgs args;
+        args.parameter = parameter;
+        args.date = date;
+        args.groupType = FrameAuswahl->GetGroupType();
+        QString name = Label_Gruppenname->text();
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot > 0 && name.indexOf(QLatin1Char('/'), dot) < 0) name.truncate(dot);
+        args.groupName = name;
+        args.title = GetReportTitle();
+        args.now = Now ? Now() : QDateTime::currentDateTime();
+        const reports::PrinterValues values = target->Values();
+        // The announced count comes from the same layout the pages use.
+        int count = reports::CountGroupPages(values, view, args);
+        if (count < 1) throw std::runtime_error("layout does not advance");
+        if (info) ++count;
+        if (copies < 1) copies = 1;
+        if (AbortDialog) {
+          AbortDialog->Cancelled = false;
+          AbortDialog->show();
+        }
+        bool cancelled = false;
+        for (int c = 0; c < copies && !failed && !cancelled; ++c) {
+          JobGuard job(*target);
+          if (!target->Begin(QStringLiteral("Rivezu50"))) throw std::runtime_error("job not opened");
+          job.open = true;
+          int slot = 0;
+          int page = 1;
+          for (;;) {
+            const int percent = n > 0 ? (n * c + slot) * 100 / (n * copies) : c * 100 / copies;
+            showProgress(reports::ProgressWithPercent(reportLanguage(), percent));
+            args.startSlot = slot;
+            args.pageText = FormatPageText(page, count);
+            int next = slot;
+            if (reports::RenderGroupPage(target.get(), values, view, args, &next) != reports::PagePrinted) {
+              failed = true;
+              break;
+            }
+            if (next == 0) break;
+            if (next <= slot) {  // the layout did not advance: stop instead of printing forever
+              failed = true;
+              break;
+            }
+            if (AbortDialog && AbortDialog->Cancelled) {
+              cancelled = true;
+              break;
+            }
+            slot = next;
+            target->NewPage();
+            ++page;
+          }
+          if (failed || cancelled) break;
+          if (info) {
+            target->NewPage();
+            if (PrintFormPage(*target, FormatPageText(count, count), FormInfo) != reports::PagePrinted) {
+              failed = true;
+              break;
+            }
+          }
+          job.open = false;
+          if (!target->End()) failed = true;
+        }
+        if (AbortDialog) AbortDialog->hide();
+        if (!failed && !cancelled) showProgress(reports::ProgressWithPercent(reportLanguage(), 100));
+      } catch (...) {
+        if (AbortDialog) AbortDialog->hide();
+        failed = true;
+      }
+    }
+  }
+  if (failed) showPrintFailed();
+}
+
+// ---------------------------------------------------------- service reports
+
+namespace {
+
+struct ServiceReportPage {
+  std::function<void()> bringUp;
+  QWidget* window;
+};
+
+// As the page button does (it is disabled with the main window meanwhile).
+void clickPage(TForm_Main* m, int page) {
+  m->FrameService->SelectPage(page);
+  m->repaint();
+}
+
+void selectTab(QWidget* window, int index) {
+  if (!window) return;
+  if (auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("PageControl_Kommunikation"))) tabs->setCurrentIndex(index);
+}
+
+// One job per copy of the pages; the service page goes back to its first
+// page after a complete run.
+void runServiceReport(TForm_Main* m, const std::vector<ServiceReportPage>& pages, int firstPage) {
+  bool failed = false;
+  {
+    ProgressPanelCloser closer(m->ReportClosePauseMs);
+    try {
+      int copies = 0;
+      std::shared_ptr<reports::PrintTarget> target = m->PrintDialog ? m->PrintDialog(copies) : systemPrintDialog(m, copies);
+      if (!target) return;
+      showProgress(m->GetProgressText());
+      if (copies < 1) copies = 1;
+      const int P = int(pages.size());
+      for (int i = 0; i < copies && !failed; ++i) {
+        JobGuard job(*target);
+        job.open = true;  // a job being opened counts as open
+        if (!target->Begin(QStringLiteral("Rivezu50"))) {
+          job.open = false;
+          failed = true;
+          break;
+        }
+        for (int p = 1; p <= P; ++p) {
+          if (p > 1) target->NewPage();
+          showProgress(reports::ProgressWithPercent(reportLanguage(), (P * i + p) * 100 / (P * copies)));
+          const ServiceReportPage& page = pages[size_t(p - 1)];
+          if (page.bringUp) page.bringUp();
+          if (m->PrintFormPage(*target, m->FormatPageText(p, P), page.window) != reports::PagePrinted) {
+            failed = true;
+            break;
+          }
+        }
+        if (failed) break;
+        job.open = false;
+        if (!target->End()) failed = true;
+      }
+      if (!failed) {
+        showProgress(reports::ProgressWithPercent(reportLanguage(), 100));
+        clickPage(m, firstPage);
+      }
+    } catch (...) {
+      failed = true;
+    }
+  }
+  if (failed) showPrintFailed();
+}
+
+}  // namespace
+
+void TForm_Main::PrintPrinterSettingsReport() {
+  auto page = [this](int index) { return [this, index] { clickPage(this, index); }; };
+  const std::vector<ServiceReportPage> pages = {
+      {page(0), this},
+      {nullptr, FormServiceAufstarten},
+      {nullptr, FormServiceZuordnung},
+      {nullptr, FormServiceInterface},
+      {nullptr, FormServiceBedienung},
+      {nullptr, FormServiceDuesenwahl},
+      {nullptr, FormServiceProgramme},
+      {page(3), this},
+      {page(1), this},
+      {[] { selectTab(FormServiceKommunikation, 0); }, FormServiceKommunikation},
+      {[] { selectTab(FormServiceKommunikation, 1); }, FormServiceKommunikation},
+      {page(2), this},
+      {nullptr, FormInfo},
+  };
+  runServiceReport(this, pages, 0);
+}
+
+void TForm_Main::PrintPcPagesReport() {
+  auto page = [this](int index) { return [this, index] { clickPage(this, index); }; };
+  const std::vector<ServiceReportPage> pages = {
+      {page(5), this},
+      {[] { selectTab(FormServiceComPort, 0); }, FormServiceComPort},
+      {[] { selectTab(FormServiceComPort, 1); }, FormServiceComPort},
+      {[] { selectTab(FormServiceComPort, 2); }, FormServiceComPort},
+      {page(6), this},
+      {page(7), this},
+      {page(8), this},
+      {nullptr, FormInfo},
+  };
+  runServiceReport(this, pages, 5);
+}

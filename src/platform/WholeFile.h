@@ -1,0 +1,29 @@
+#pragma once
+// Whole files written through a temporary file beside the target that is
+// renamed over it, so that a reader never sees half a file and a failed write
+// leaves the previous file as it was.
+//
+// Only files the user keeps (groups, settings, saved print texts) are synced
+// to disk before the rename. Files below the program's TMP folder (working
+// copies of an open group, the files a download sends) are thrown away or
+// rebuilt anyway; syncing each of them made a download of a full group wait
+// on the disk more than a thousand times.
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace platform {
+
+// True for a path below the TMP folder of the data root.
+bool isScratchPath(const QString& path);
+
+// Writes the bytes as the whole file; false when it cannot be written (the
+// previous file, if any, is then unchanged).
+bool writeWholeFile(const QString& path, const QByteArray& bytes);
+
+// Tests watch the writes through this: called with the path of every file
+// written and whether it was synced before its rename. Empty to stop.
+void setFileWriteObserver(std::function<void(const QString& path, bool synced)> observer);
+
+}  // namespace platform

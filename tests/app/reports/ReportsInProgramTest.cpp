@@ -1,0 +1,318 @@
+// Ctrl+P and Ctrl+Q in the running program: the snapshot job, the group
+// report and the report commands, printed into a recorder or a PDF file.
+#include "app/AppFixture.h"
+#include "app/group/UnitAuswahl.h"
+#include "app/group/UnitFrameDrucktext.h"
+#include "app/reports/PrintTarget.h"
+#include "app/reports/ReportPage.h"
+#include "app/reports/UnitRapport.h"
+#include "app/main/UnitMessage.h"
+
+#include <QPushButton>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QKeyEvent>
+
+namespace {
+
+using apptest::AppFixture;
+
+reports::PrinterValues a4At300() { return reports::PrinterValues{300, 300, 2480, 3508}; }
+
+class ReportsInProgram : public AppFixture {
+ protected:
+  void SetUp() override {
+    start();
+    m = Form_Main;
+    g = m->FrameAuswahl;
+    target = std::make_shared<reports::RecordingTarget>();
+    target->values = a4At300();
+    m->PrintDialog = [this](int& c) {
+      ++dialogs;
+      marks.append(TForm_Main::Tag(m->Item(QStringLiteral("PrintScreen"))));
+      enabledDuringPrint.append(m->isEnabled());
+      c = copies;
+      return confirm ? std::static_pointer_cast<reports::PrintTarget>(target) : nullptr;
+    };
+    m->ShowModal = [this](QWidget* w) {
+      modalShown.append(w ? w->objectName() : QString());
+      return optionsResult;
+    };
+  }
+  // A group of the type with n print texts, shown on the group page.
+  void openGroup(int type, int n) {
+    g->GroupType = type;
+    m->NewGroup();
+    m->SpeedButton_DrucktextgruppeSpeichern->hide();
+    g->GroupType = type;
+    const int have = TFrame_Auswahl::SlotCount - g->GetFreeCount();
+    if (n > have) g->AppendEmptyPrintTexts(n - have);
+    m->SpeedButton_GruppenClick(m);
+    ASSERT_FALSE(g->isHidden());
+    ASSERT_EQ(TFrame_Auswahl::SlotCount - g->GetFreeCount(), n);
+  }
+  void options(bool p, bool d, bool info) {
+    FormRapport->CheckBox_Parameter->setChecked(p);
+    FormRapport->CheckBox_Datum->setChecked(d);
+    FormRapport->CheckBox_Info->setChecked(info);
+  }
+  int tag(const char* item) const { return TForm_Main::Tag(m->Item(QString::fromLatin1(item))); }
+  QStringList errorBoxes() const {
+    QStringList out;
+    for (const auto& b : recorder.boxes())
+      if (b.kind == platform::MessageKind::Error) out << b.text;
+    return out;
+  }
+
+  TForm_Main* m = nullptr;
+  TFrame_Auswahl* g = nullptr;
+  std::shared_ptr<reports::RecordingTarget> target;
+  int copies = 1;
+  bool confirm = true;
+  int optionsResult = 1;
+  int dialogs = 0;
+  QList<int> marks;
+  QList<bool> enabledDuringPrint;
+  QStringList modalShown;
+};
+
+TEST_F(ReportsInProgram, SnapshotPrintsOneJobPerCopyWithTheMarkSetMeanwhile) {
+  copies = 2;
+  m->PrintScreenClick(m);
+  EXPECT_EQ(marks, QList<int>{1});
+  EXPECT_EQ(enabledDuringPrint, QList<bool>{true});
+  ASSERT_EQ(target->jobs.size(), 2u);
+  for (const auto& job : target->jobs) {
+    EXPECT_EQ(job.title, QStringLiteral("Rivezu50"));
+    EXPECT_TRUE(job.ended);
+    ASSERT_EQ(job.pages.size(), 1u);
+    EXPECT_EQ(job.pages[0].image.size(), QSize(2067, 3036));
+  }
+  EXPECT_EQ(tag("PrintScreen"), 0);
+  EXPECT_TRUE(recorder.boxes().empty());
+
+  // A copy count of 0 prints one copy.
+  target->jobs.clear();
+  copies = 0;
+  m->PrintScreenClick(m);
+  EXPECT_EQ(target->jobs.size(), 1u);
+}
+
+TEST_F(ReportsInProgram, WindowOf800x600At600DpiPrintsAtFiveToOne) {
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("Probe"));
+  window.resize(800, 600);
+  window.setAutoFillBackground(true);
+  QPalette pal = window.palette();
+  pal.setColor(QPalette::Window, Qt::green);
+  window.setPalette(pal);
+  target->values = reports::PrinterValues{600, 600, 4960, 7016};
+  target->Begin(QStringLiteral("Rivezu50"));
+  // Hidden windows are shown for the picture and closed again.
+  EXPECT_EQ(m->PrintFormPage(*target, m->FormatPageText(1, 1), &window), 1);
+  EXPECT_FALSE(window.isVisible());
+  ASSERT_EQ(target->PageCount(0), 1);
+  const QImage& page = target->jobs[0].pages[0].image;
+  ASSERT_EQ(page.size(), QSize(4134, 6072));
+  // The purple frame runs from L = 47 to R = 4087 at top 900, bottom 4060;
+  // the window's picture fills it below the 160-pixel top border.
+  auto isPurple = [&](int x, int y) { return page.pixel(x, y) == qRgb(0x80, 0x00, 0x80); };
+  EXPECT_TRUE(isPurple(47, 905));
+  EXPECT_TRUE(isPurple(4086, 905));
+  EXPECT_FALSE(isPurple(46, 905));
+  EXPECT_FALSE(isPurple(4087, 905));
+  EXPECT_TRUE(isPurple(2000, 4055));
+  EXPECT_FALSE(isPurple(2000, 4061));
+  EXPECT_EQ(page.pixel(2000, 2000), qRgb(0, 255, 0));
+}
+
+TEST_F(ReportsInProgram, FailedOrCancelledSnapshot) {
+  // Cancelled dialog: nothing printed, no box.
+  confirm = false;
+  m->PrintScreenClick(m);
+  EXPECT_TRUE(target->jobs.empty());
+  EXPECT_TRUE(recorder.boxes().empty());
+
+  // A page the printer refuses: the job is dropped, no further copy, one box.
+  confirm = true;
+  copies = 3;
+  target->failJob = 1;
+  target->failPage = 0;
+  m->PrintScreenClick(m);
+  ASSERT_EQ(target->jobs.size(), 2u);
+  EXPECT_TRUE(target->jobs[0].ended);
+  EXPECT_TRUE(target->jobs[1].aborted);
+  EXPECT_EQ(errorBoxes(), QStringList{QStringLiteral("Drucken fehlgeschlagen.")});
+  EXPECT_EQ(tag("PrintScreen"), 0);
+
+  // A job that does not open is a failure too.
+  recorder.clear();
+  target->jobs.clear();
+  target->failBegin = true;
+  m->PrintScreenClick(m);
+  EXPECT_EQ(errorBoxes().size(), 1);
+}
+
+TEST_F(ReportsInProgram, SnapshotTitlesFollowTheWindowAndTheMainPage) {
+  openGroup(0, 1);
+  EXPECT_EQ(m->SnapshotPageTitle(m), QStringLiteral("Daten"));
+  EXPECT_EQ(m->SnapshotPlaceText(m), QStringLiteral("Daten"));
+  EXPECT_EQ(m->SnapshotPlaceText(FormServiceModusRivezu50), QStringLiteral("PC"));
+  EXPECT_EQ(m->SnapshotPageTitle(FormRapport), FormRapport->windowTitle());
+  m->SpeedButton_DruckerClick(m);
+  EXPECT_EQ(m->SnapshotPageTitle(m), m->Label_ObenElse->text());
+  EXPECT_EQ(m->SnapshotPlaceText(FormInfo), m->SpeedButton_Hilfe->text());
+}
+
+TEST_F(ReportsInProgram, GroupReportPrintsTheAnnouncedPagesForEachCopy) {
+  struct Case {
+    int type, n;
+    bool p, d, info;
+  };
+  const Case cases[] = {{0, 14, false, false, false}, {10, 28, false, false, true}, {30, 18, false, false, false},
+                        {50, 6, false, false, true},  {0, 1, false, false, true},   {20, 5, true, true, false}};
+  for (const Case& c : cases) {
+    openGroup(c.type, c.n);
+    options(c.p, c.d, c.info);
+    target->jobs.clear();
+    copies = 2;
+    m->PrintRapportClick(m);
+    ASSERT_EQ(target->jobs.size(), 2u) << c.type << " n=" << c.n;
+    const int pictureHeight = g->Thumbnails[0]->Image_Drucktext->height();
+    // At zoom 50 % the thumbnails are 52 pixels high: the layout the table describes.
+    EXPECT_EQ(pictureHeight, 52);
+    for (const auto& job : target->jobs) {
+      EXPECT_TRUE(job.ended);
+      if (pictureHeight == 52 && !c.p && !c.d)
+        EXPECT_EQ(int(job.pages.size()), reports::TabledPageCount(c.type, c.n, c.p, c.d) + (c.info ? 1 : 0))
+            << c.type << " n=" << c.n;
+      else
+        EXPECT_GE(int(job.pages.size()), 1 + (c.info ? 1 : 0));
+    }
+    EXPECT_EQ(target->jobs[0].pages.size(), target->jobs[1].pages.size());
+    EXPECT_EQ(tag("PrintScreen"), 0);
+    EXPECT_TRUE(m->isEnabled());
+    EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(",").toStdString();
+  }
+  EXPECT_EQ(marks.value(0), 1);
+  EXPECT_EQ(enabledDuringPrint.value(0), false);
+  EXPECT_EQ(modalShown.value(0), QStringLiteral("FormRapport"));
+}
+
+TEST_F(ReportsInProgram, FailedPageOfTheSecondCopyAbortsOnlyThatJobAndRestoresTheView) {
+  openGroup(0, 30);
+  options(false, false, false);
+  const int param = tag("MenuItem_AnsichtParameter"), date = tag("MenuItem_AnsichtDatum");
+  copies = 2;
+  target->failJob = 1;
+  target->failPage = 1;
+  m->PrintRapportClick(m);
+  ASSERT_EQ(target->jobs.size(), 2u);
+  EXPECT_TRUE(target->jobs[0].ended);
+  EXPECT_GE(target->jobs[0].pages.size(), 2u);
+  EXPECT_TRUE(target->jobs[1].aborted);
+  EXPECT_EQ(target->jobs[1].pages.size(), 1u);
+  EXPECT_EQ(errorBoxes(), QStringList{QStringLiteral("Drucken fehlgeschlagen.")});
+  EXPECT_EQ(tag("MenuItem_AnsichtParameter"), param);
+  EXPECT_EQ(tag("MenuItem_AnsichtDatum"), date);
+  EXPECT_EQ(tag("PrintScreen"), 0);
+  EXPECT_TRUE(m->isEnabled());
+  EXPECT_FALSE(FormMessage->isVisible());
+}
+
+TEST_F(ReportsInProgram, ReportCommandByPageAndRefusals) {
+  openGroup(40, 4);
+  m->PrintRapportClick(m);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_TRUE(modalShown.isEmpty()) << "type 40 shows no options";
+  EXPECT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_TRUE(m->isEnabled());
+
+  // Options dialog cancelled: no print dialog.
+  openGroup(0, 3);
+  optionsResult = 2;
+  m->PrintRapportClick(m);
+  EXPECT_EQ(dialogs, 0);
+
+  // The printer and counter pages print nothing.
+  optionsResult = 1;
+  modalShown.clear();
+  for (auto click : {&TForm_Main::SpeedButton_DruckerClick, &TForm_Main::SpeedButton_ZaehlerClick}) {
+    (m->*click)(m);
+    m->PrintRapportClick(m);
+    EXPECT_TRUE(modalShown.isEmpty());
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(m->isEnabled());
+  }
+}
+
+TEST_F(ReportsInProgram, OptionsDialogKeepsItsChoicesAndAnswersEscapeWithCancel) {
+  FormRapport->CheckBox_Info->setChecked(false);
+  FormRapport->show();
+  EXPECT_TRUE(FormRapport->CheckBox_Drucktext->isChecked());
+  EXPECT_FALSE(FormRapport->CheckBox_Drucktext->isEnabled());
+  EXPECT_FALSE(FormRapport->CheckBox_Info->isChecked());
+  EXPECT_EQ(FormRapport->focusWidget(), FormRapport->BitBtn_Cancel);
+  FormRapport->reject();
+  EXPECT_EQ(FormRapport->result(), 2);
+  // Ctrl+P in the dialog prints it without the printing mark.
+  FormRapport->show();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier);
+  QApplication::sendEvent(FormRapport->BitBtn_Cancel, &press);
+  EXPECT_EQ(marks, QList<int>{0});
+  EXPECT_EQ(target->jobs.size(), 1u);
+  FormRapport->BitBtn_OKClick();
+  EXPECT_EQ(FormRapport->result(), 1);
+}
+
+TEST_F(ReportsInProgram, GroupReportToPdfHasThePagesAndShowsThePictures) {
+  if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) GTEST_SKIP() << "pdfinfo missing";
+  openGroup(0, 20);
+  options(false, false, false);
+  const QString pdf = root.path() + QStringLiteral("/report.pdf");
+  auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(pdf);
+  printer->setPageSize(QPageSize(QPageSize::A4));
+  printer->setResolution(300);
+  m->PrintDialog = [printer](int& c) {
+    c = 1;
+    return std::make_shared<reports::QPrinterTarget>(printer);
+  };
+  m->PrintRapportClick(m);
+  EXPECT_TRUE(errorBoxes().isEmpty());
+  ASSERT_TRUE(QFile::exists(pdf));
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {pdf});
+  ASSERT_TRUE(info.waitForFinished(20000));
+  const QString out = QString::fromUtf8(info.readAllStandardOutput());
+  EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("Rivezu50"))) << out.toStdString();
+  if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) return;
+  // The first page at 30 dpi: white paper with the purple picture frames in
+  // the left part, black rules at top and bottom.
+  QProcess render;
+  const QString png = root.path() + QStringLiteral("/page");
+  render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"),
+                                            QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, png});
+  ASSERT_TRUE(render.waitForFinished(20000));
+  QImage page(png + QStringLiteral(".png"));
+  ASSERT_FALSE(page.isNull());
+  if (const QByteArray keep = qgetenv("RIVEZU_KEEP_REPORT_PNG"); !keep.isEmpty()) page.save(QString::fromLocal8Bit(keep));
+  int purple = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QColor c = page.pixelColor(x, y);
+      if (c.red() > 100 && c.blue() > 100 && c.green() < 60) ++purple;
+    }
+  EXPECT_GT(purple, 100);
+  EXPECT_EQ(page.pixelColor(5, 5), QColor(Qt::white)) << "the margin stays white";
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+"""Every Ctrl shortcut of the main window's group page, pressed as a
+keyboard sends it (Ctrl down, the letter, both up), reaches its command:
+N new group, O open, S save, C copy, V paste, R paste all parameters,
+X cut, P print the window, Q print a report, E edit; Esc leaves the
+editor page again. (Ctrl+A acts only in the printer page's multi-select
+view, with printers found; the key preview it goes through is the same.)"""
+
+import os
+import shutil
+import sys
+
+import e2e
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TEXTS = [os.path.join(HERE, "..", "data", "files", n) for n in ("v14.w56", "v13.w56")]
+OPEN_DIALOG = r"ffnen Daten - "  # xdotool matches bytes: no umlaut in the pattern
+SAVE_MARK = (600, 4, 190, 34)     # the header's "Speichern" button, shown while unsaved
+PAGE = (110, 40, 680, 480)        # the page area right of the page buttons
+SECOND_TEXT = (160, 205, 290, 45)  # the picture of the group's second print text
+
+
+def scenario(argv):
+    with e2e.Session(argv) as s:
+        folder = s.path("GROUPS", "Rivezu50")
+        os.makedirs(folder)
+        group = os.path.join(folder, "Zwei.gw5")
+        with open(group, "w", newline="\r\n") as f:
+            f.write("\n".join(["V06.00", "-", "0", "Zwei", "2", "0", "0", "0", "", "-", "A.w56", "B.w56", "-"]) + "\n")
+        for src, name in zip(TEXTS, ("A.w56", "B.w56")):
+            shutil.copy(src, os.path.join(folder, name))
+
+        main = s.start_to_main()
+        s.group_page(main)
+
+        def box_answered(combo, what):
+            before = s.windows(".")
+            s.key(combo, window=main)
+            box = s.wait_new_window(before)
+            s.key("Return", window=box)
+            s.wait_no_window_id(box)
+
+        # Ctrl+O: the open dialog; the group is opened from it.
+        s.key("ctrl+o", window=main)
+        dialog = s.wait_window(OPEN_DIALOG)
+        s.key("Home", window=dialog)
+        s.file_dialog_ok(dialog)
+        s.wait_no_window(OPEN_DIALOG)
+        e2e.wait_for("the group's print texts in the work folder",
+                     lambda: len([f for f in os.listdir(s.path("TMP", "WORK")) if f.endswith(".w56")]) == 2)
+        saved = s.pixels(main, *SAVE_MARK)
+
+        # Ctrl+C then Ctrl+V: a paste marks the group unsaved (and needs the copy).
+        s.key("ctrl+c", window=main)
+        s.key("ctrl+v", window=main)
+        s.wait_pixels_change(main, SAVE_MARK, saved, "Ctrl+V to mark the group unsaved")
+        # Ctrl+S: saved in place, the mark goes.
+        mtime = os.stat(group).st_mtime_ns
+        s.key("ctrl+s", window=main)
+        e2e.wait_for("Ctrl+S to save the group", lambda: os.stat(group).st_mtime_ns != mtime)
+        e2e.wait_for("the unsaved mark to go", lambda: s.pixels(main, *SAVE_MARK) == saved)
+        # Ctrl+R: the copied parameters into every print text.
+        s.key("ctrl+r", window=main)
+        s.wait_pixels_change(main, SAVE_MARK, saved, "Ctrl+R to mark the group unsaved")
+        s.key("ctrl+s", window=main)
+        e2e.wait_for("the unsaved mark to go", lambda: s.pixels(main, *SAVE_MARK) == saved)
+        # Ctrl+X on the second print text (the one with a date): it is emptied.
+        s.key("Down", window=main)
+        second = s.pixels(main, *SECOND_TEXT)
+        s.key("ctrl+x", window=main)
+        s.wait_pixels_change(main, SECOND_TEXT, second, "Ctrl+X to empty the second print text")
+        s.wait_pixels_change(main, SAVE_MARK, saved, "Ctrl+X to mark the group unsaved")
+        s.key("ctrl+s", window=main)
+        e2e.wait_for("the unsaved mark to go", lambda: s.pixels(main, *SAVE_MARK) == saved)
+
+        # Ctrl+P and Ctrl+Q: their commands answer with a box.
+        box_answered("ctrl+p", "Ctrl+P")
+        box_answered("ctrl+q", "Ctrl+Q")
+        # Ctrl+N: the type dialog of a new group.
+        s.key("ctrl+n", window=main)
+        neu = s.wait_window(r"^Neu")
+        s.key("Escape", window=neu)
+        s.wait_no_window(r"^Neu")
+
+        # Ctrl+E on the group page: the editor page replaces it.
+        s.group_page(main)
+        e2e.wait_for("the group page", lambda: s.pixels(main, *PAGE) is not None)
+        page = s.pixels(main, *PAGE)
+        s.key("ctrl+e", window=main)
+        s.wait_pixels_change(main, PAGE, page, "Ctrl+E to open the editor page")
+        s.screenshot("editor")
+        s.key("Escape", window=main)
+        e2e.wait_for("Esc to leave the editor page", lambda: s.pixels(main, *PAGE) == page)
+        s.close_window(main)
+        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))
