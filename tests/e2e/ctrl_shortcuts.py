@@ -32,13 +32,6 @@ def scenario(argv):
         main = s.start_to_main()
         s.group_page(main)
 
-        def box_answered(combo, what):
-            before = s.windows(".")
-            s.key(combo, window=main)
-            box = s.wait_new_window(before)
-            s.key("Return", window=box)
-            s.wait_no_window_id(box)
-
         # Ctrl+O: the open dialog; the group is opened from it.
         s.key("ctrl+o", window=main)
         dialog = s.wait_window(OPEN_DIALOG)
@@ -72,15 +65,6 @@ def scenario(argv):
         s.key("ctrl+s", window=main)
         e2e.wait_for("the unsaved mark to go", lambda: s.pixels(main, *SAVE_MARK) == saved)
 
-        # Ctrl+P and Ctrl+Q: their commands answer with a box.
-        box_answered("ctrl+p", "Ctrl+P")
-        box_answered("ctrl+q", "Ctrl+Q")
-        # Ctrl+N: the type dialog of a new group.
-        s.key("ctrl+n", window=main)
-        neu = s.wait_window(r"^Neu")
-        s.key("Escape", window=neu)
-        s.wait_no_window(r"^Neu")
-
         # Ctrl+E on the group page: the editor page replaces it.
         s.group_page(main)
         e2e.wait_for("the group page", lambda: s.pixels(main, *PAGE) is not None)
@@ -90,6 +74,19 @@ def scenario(argv):
         s.screenshot("editor")
         s.editor_button(main, "Abbrechen")
         e2e.wait_for("Abbrechen to bring the group page back", lambda: s.pixels(main, *PAGE) == page)
+        # Ctrl+P opens the print dialog for a picture of the window, Ctrl+Q the
+        # group report's options; Esc cancels each without printing.
+        for combo, title in (("ctrl+p", r"^Drucken"), ("ctrl+q", r"^Rapport drucken")):
+            s.key(combo, window=main)
+            opened = s.wait_window(title)
+            s.key("Escape", window=opened)
+            s.wait_no_window(title)
+        # Ctrl+N: the type dialog of a new group.
+        s.key("ctrl+n", window=main)
+        neu = s.wait_window(r"^Neu")
+        s.key("Escape", window=neu)
+        s.wait_no_window(r"^Neu")
+
         s.close_window(main)
         e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
 

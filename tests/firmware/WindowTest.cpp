@@ -1,6 +1,8 @@
 // The installer window: its control states, the progress display, project
 // open and save as the user sees them, Help's copies, printing, and a whole
 // installation through the window and its thread.
+#include "app/main/MemoPrint.h"
+#include <QPrinter>
 #include "common/TempDir.h"
 #include "firmware/FirmwareInstallation.h"
 #include "PrinterSim.h"
@@ -204,14 +206,16 @@ TEST_F(InstallerWindow, ClosingIsRefusedWhileBusyAndEmptiesTheWorkFolderOtherwis
 TEST_F(InstallerWindow, PrintTakesTheShownMemoOrItsSelection) {
   QStringList printed;
   bool asked = false, presetSelection = false;
-  w().AskPrint = [&](bool preset, int& copies, bool& selectionOnly) {
+  const memoprint::AskFn oldAsk = memoprint::AskPrinter();
+  const memoprint::JobFn oldJob = memoprint::PrintJob();
+  memoprint::AskPrinter() = [&](QWidget*, QPrinter& printer, bool preset) {
     asked = true;
     presetSelection = preset;
-    copies = 2;
-    selectionOnly = preset;
+    printer.setCopyCount(2);
+    printer.setPrintRange(preset ? QPrinter::Selection : QPrinter::AllPages);
     return true;
   };
-  w().PrintText = [&](const QString& title, const QString& text) { printed << title + "|" + text; };
+  memoprint::PrintJob() = [&](QPrinter&, const QString& title, const QString& text) { printed << title + "|" + text; };
   w().PageControl_FirmwareInstaller50->setCurrentIndex(1);
   w().Memo_Log->setPlainText(QStringLiteral("00:00  Start\n00:01  End"));
   w().SpeedButton_PrintScreenClick();
@@ -226,6 +230,8 @@ TEST_F(InstallerWindow, PrintTakesTheShownMemoOrItsSelection) {
   w().SpeedButton_PrintScreenClick();
   EXPECT_TRUE(presetSelection);
   EXPECT_EQ(printed, QStringList({"Protocol - Selection|Start", "Protocol - Selection|Start"}));
+  memoprint::AskPrinter() = oldAsk;
+  memoprint::PrintJob() = oldJob;
 }
 
 // Help copies a document out of the project and opens only documents.

@@ -1,4 +1,5 @@
 #include "app/firmware/UnitFirmwareInstaller.h"
+#include "app/main/MemoPrint.h"
 
 #include "app/main/UnitMain.h"
 #include "app/main/UnitMessage.h"
@@ -21,8 +22,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTextCursor>
@@ -86,26 +85,6 @@ TFormFirmwareInstaller::TFormFirmwareInstaller() {
   // Hidden until the operating mode shows them (development level).
   ApplyAccessLevel(0);
   OpenDocument = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-  AskPrint = [this](bool selectionPreset, int& copies, bool& selectionOnly) {
-    static QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    dialog.setPrintRange(selectionPreset ? QAbstractPrintDialog::Selection : QAbstractPrintDialog::AllPages);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    copies = printer.copyCount();
-    selectionOnly = dialog.printRange() != QAbstractPrintDialog::AllPages;
-    return true;
-  };
-  PrintText = [](const QString& title, const QString& text) {
-    QPrinter printer;
-    printer.setDocName(title);
-    printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
-    QTextDocument doc;
-    doc.setDefaultFont(QFont(QStringLiteral("Courier New"), 8));
-    doc.setPlainText(text);
-    doc.print(&printer);
-  };
 }
 
 TFormFirmwareInstaller::~TFormFirmwareInstaller() { hourglass(false); }
@@ -623,19 +602,10 @@ void TFormFirmwareInstaller::Memo_InfoEditorChange() { SpeedButton_Speichern->se
 void TFormFirmwareInstaller::SpeedButton_PrintScreenClick() {
   const int page = PageControl_FirmwareInstaller50->currentIndex();
   QPlainTextEdit* memo = page == 0 ? Memo_Info : page == 1 ? Memo_Log : page == 2 ? Memo_InfoEditor : nullptr;
-  if (!memo || !AskPrint || !PrintText) return;
-  const QString selected = memo->textCursor().selectedText().replace(QChar(0x2029), QLatin1Char('\n'));
-  int copies = 1;
-  bool selectionOnly = false;
-  if (!AskPrint(!selected.isEmpty(), copies, selectionOnly)) return;
+  if (!memo) return;
   static const char* const kTitles[] = {"Info", "Protocol", "Info Editor"};
-  QString title = QString::fromLatin1(kTitles[page]);
-  QString text = memo->toPlainText();
-  if (!selected.isEmpty() && selectionOnly) {
-    title += QStringLiteral(" - Selection");
-    text = selected;
-  }
-  for (int i = 0; i < copies; ++i) PrintText(title, text);
+  const QString title = QString::fromLatin1(kTitles[page]);
+  memoprint::PrintMemo(this, memo, title, title + QStringLiteral(" - Selection"));
 }
 
 // ---- installation ---------------------------------------------------------------

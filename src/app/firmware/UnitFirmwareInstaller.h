@@ -77,11 +77,6 @@ class TFormFirmwareInstaller : public QDialog, public FirmwareInstallerUi {
   std::function<int()> ShowFileDialog;
   // Opens a document copied out of the project; tests record instead.
   std::function<bool(const QString& path)> OpenDocument;
-  // Asks for the print settings: false on cancel; copies and whether only the
-  // selection is printed. Tests answer here.
-  std::function<bool(bool selectionPreset, int& copies, bool& selectionOnly)> AskPrint;
-  // Prints one job of plain text (Courier New 8, 20 mm margins).
-  std::function<void(const QString& title, const QString& text)> PrintText;
 
   // The fixed pauses between the steps of open and save (tests shorten them).
   static inline int StepPauseMs = 500;

@@ -1,4 +1,5 @@
 #include "app/language/UnitSprachen.h"
+#include "app/language/TargetsConsole.h"
 #include "app/language/TargetsEditor.h"
 #include "app/language/TargetsReports.h"
 #include "app/language/TargetsOnline.h"
@@ -393,6 +394,7 @@ void TForm_Sprachen::buildSections() {
   AddReportTargets(table_);
   AddPrinterPageTargets(table_);
   AddOnlineTargets(table_);
+  consoletexts::AddTargets(table_);
 }
 
 int TForm_Sprachen::LoadLanguageFile(const QString& path, int* entries, int* unknown, int* comments, int* empty) {

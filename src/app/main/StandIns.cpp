@@ -13,5 +13,3 @@ StandInWindow::StandInWindow(const char* globalName) : QWidget(nullptr, Qt::Wind
   setObjectName(QString::fromLatin1(globalName));
   setWindowTitle(platform::kAppCaption);
 }
-
-}

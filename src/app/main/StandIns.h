@@ -47,7 +47,8 @@ extern TFormServiceComPort* FormServiceComPort;
 RIVEZU50_STAND_IN(TFormServiceEthernetWindow, FormServiceEthernet)
 #include "app/service/Unitservicedatum.h"
 #include "app/service/Unitserviceeiererkennung.h"
-RIVEZU50_STAND_IN(TFormServiceDruckkopf50, FormServiceDruckkopf50)
+// The print-head window is built.
+#include "app/service/Unitservicedruckkopf50.h"
 #include "app/service/Unitservicevivezuru50.h"
 #include "app/service/Unitservicekommunikation.h"
 #include "app/service/Unitservicerichtung.h"
@@ -67,8 +68,10 @@ RIVEZU50_STAND_IN(TFormServiceDruckkopf50, FormServiceDruckkopf50)
 #include "app/service/Unitserviceprogramme.h"
 #include "app/service/Unitservicezeit.h"
 #include "app/service/Unitservicecounter.h"
-RIVEZU50_STAND_IN(TForm_Editor, Form_Editor)
-RIVEZU50_STAND_IN(TFormServicePP, FormServicePP)
+// The configuration editor is built.
+#include "app/service/Unit_Editor.h"
+// The console options dialog is built.
+#include "app/service/UnitServicePP.h"
 // The raw raster viewer is built.
 #include "app/printers/UnitUploadDT.h"
 // The report options and cancel windows are built.

@@ -24,6 +24,7 @@
 #include "app/main/UnitMessage.h"
 #include "app/service/PcThreads.h"
 #include "app/service/ServicePageUi.h"
+#include "app/service/UnitConsole.h"
 #include "platform/MessageService.h"
 #include "platform/WindowHelpers.h"
 #include "printers/PrinterLink.h"
@@ -224,6 +225,11 @@ TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
   buildPrinterPages();
   buildPcPages();
   buildBottom();
+  Console->OkButton = SpeedButton_Abbrechen;
+  Console->EnginePeriod = [this]() -> std::atomic<std::int32_t>* {
+    auto* engine = static_cast<service::Thread_XCOM*>(XcomThread.data());
+    return engine ? &engine->PollPeriod : nullptr;
+  };
   outer->addWidget(Panel_Unten);
 
   // Console controls and settings.
@@ -517,21 +523,13 @@ void TFrame_Service::buildPrinterPages() {
   }
   PageControl_Service->addWidget(printHeads);
 
-  // CLI: the console's controls (its commands come with the console).
+  // CLI: the command console.
   auto* cli = named<QWidget>(PageControl_Service, QStringLiteral("TabSheet_CLI"));
   {
     auto* v = new QVBoxLayout(cli);
-    auto* row = new QHBoxLayout;
-    auto* cmd = named<QComboBox>(cli, QStringLiteral("ComboBox_CmdCLI"));
-    cmd->setEditable(true);
-    row->addWidget(cmd, 1);
-    row->addWidget(button(cli, QStringLiteral("SpeedButton_SendCmdCLI"), QStringLiteral("Senden")));
-    row->addWidget(button(cli, QStringLiteral("SpeedButton_TerminateCLI"), QStringLiteral("Abbrechen")));
-    row->addWidget(named<QLabel>(cli, QStringLiteral("Label_CountCLI")));
-    v->addLayout(row);
-    auto* memo = named<QPlainTextEdit>(cli, QStringLiteral("Memo_CLI"));
-    memo->setReadOnly(true);
-    v->addWidget(memo, 1);
+    Console = new TFrame_Console(cli, {&CliRepeats, &CliPeriod, &CliClearMode, &CliSpace});
+    Console->RefusedBusy = [this] { return RefusedWhileDateUpdate(); };
+    v->addWidget(Console, 1);
   }
   PageControl_Service->addWidget(cli);
 }

@@ -25,6 +25,7 @@ class QFrame;
 
 #include "platform/WorkerThread.h"
 class ServicePageUi;
+class TFrame_Console;
 class Thread_Sichern;
 class Thread_Herstellen;
 
@@ -101,6 +102,8 @@ class TFrame_Service : public QWidget {
   // The engine's request word, -1 without an engine.
   int PostedJob() const;
   QObject* CliThread = nullptr;
+  // The command console on the CLI page.
+  TFrame_Console* Console = nullptr;
   Thread_Sichern* PcBackupThread = nullptr;
   Thread_Herstellen* PcRestoreThread = nullptr;
   // The engine's view of this page and of the setting dialogs.

@@ -1,0 +1,641 @@
+#include "app/service/Unit_Editor.h"
+
+#include "app/main/MemoPrint.h"
+#include "app/main/StandIns.h"
+#include "app/main/UnitMain.h"
+#include "app/service/ServiceDialog.h"
+#include "platform/DataRoot.h"
+#include "platform/MessageService.h"
+#include "platform/Settings.h"
+#include "platform/TextList.h"
+#include "printers/PrinterFileTransfer.h"
+#include "printers/PrinterLink.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr quint32 kYellow = 0x00FFFF;
+constexpr quint32 kRed = 0x0000FF;
+constexpr quint32 kGreen = 0x00FF00;
+
+QString pathOf(int index) { return Form_Main ? Form_Main->PathTable.value(index) : QString(); }
+QString tmpFolder() {
+  QString p = TForm_Editor::TmpFolderOverride.isEmpty() ? pathOf(platform::PathIndex::PathTmp)
+                                                        : TForm_Editor::TmpFolderOverride;
+  if (p.isEmpty()) p = QDir::tempPath() + QLatin1Char('/');
+  if (!p.endsWith(QLatin1Char('/'))) p += QLatin1Char('/');
+  return p;
+}
+
+TForm_ZipUnzip& zipService() {
+  if (Form_ZipUnzip) return *Form_ZipUnzip;
+  static TForm_ZipUnzip own;
+  return own;
+}
+
+void localPause(int ms) {
+  if (ms > 0) QThread::msleep(ms);
+}
+
+}  // namespace
+
+// ---- the transfer threads -------------------------------------------------------
+
+EditorTransferThread::EditorTransferThread(const QString& name, TForm_Editor* window)
+    : platform::WorkerThread(name), window_(window) {}
+
+void EditorTransferThread::pause(int ms) {
+  if (ms > 0) QThread::msleep(ms);
+}
+
+void EditorTransferThread::ReportProgress(int step, int count, const QString& text) {
+  ProgressStep = step;
+  ProgressCount = count;
+  ProgressText = text;
+  Synchronize([&] {
+    if (window_) window_->ShowProgress(step, count, text);
+  });
+}
+
+int EditorTransferThread::Exchange(const QString& command, QString& reply, int timeoutMs) {
+  reply.clear();
+  LinkLockGuard lock;
+  return LinkSendCommand(LinkHandle.load(), command, reply, timeoutMs);
+}
+
+QString EditorTransferThread::LocalCopy() const { return tmpFolder() + QLatin1Char('~') + FileName; }
+
+int EditorTransferThread::EnterConfigState(int count) {
+  const QString word = platform::Settings::instance().serviceWord();
+  QString reply;
+  pause(StepPauseMs);
+  if (Exchange(QStringLiteral("ENABLE 0"), reply) != 0) return -11;
+  if (!reply.isEmpty()) return -12;
+  ReportProgress(2, count, QString());
+  pause(StepPauseMs);
+  if (Exchange(QStringLiteral("STATUS 0 50 ") + word, reply) != 0) return -21;
+  if (!reply.isEmpty()) return -22;
+  ReportProgress(3, count, QString());
+  pause(StepPauseMs);
+  // A state and the service word; a longer word than the printer's field
+  // holds can only be a foreign reply.
+  static const QRegularExpression re(QStringLiteral("^\\s*([+-]?\\d+)\\s+(\\S{1,99})"));
+  for (int query = 0; query < 22; ++query) {
+    if (Exchange(QStringLiteral("STATUS 0"), reply) != 0) return -31;
+    const QRegularExpressionMatch m = re.match(reply);
+    if (!m.hasMatch()) return -32;
+    if (m.captured(2) != word) return -33;
+    if (m.captured(1).toInt() == 50) return 0;
+    if (query < 21) pause(StepPauseMs);
+  }
+  return -34;
+}
+
+bool EditorTransferThread::PrinterPath(QByteArray& path) {
+  QString reply;
+  if (Exchange(QStringLiteral("MAXDF"), reply) != 0) return false;
+  // A printer that refuses "MAXDF" keeps the file in its root.
+  path = (reply.startsWith(QStringLiteral("Fehler")) ? QString() : QStringLiteral("SYSTEM\\")).toLatin1() +
+         FileName.toLatin1();
+  return true;
+}
+
+void Thread_EditorLoad::Execute() {
+  int r = 0;
+  QStringList lines;
+  try {
+    ReportProgress(1, 7, QStringLiteral("Upload Printerconfiguration..."));
+    r = EnterConfigState(7);
+    QByteArray path;
+    if (r == 0) {
+      ReportProgress(4, 7, QString());
+      pause(StepPauseMs);
+      if (!PrinterPath(path)) r = -41;
+    }
+    if (r == 0) {
+      ReportProgress(5, 7, QString());
+      pause(StepPauseMs);
+      std::int32_t rc = 0;
+      {
+        LinkLockGuard lock;
+        rc = LinkFetchFile(LocalCopy(), path, 0);
+      }
+      // A file larger than any configuration is no configuration; it must
+      // not stay as the base of the next transfer either.
+      if (rc == 0 && QFileInfo(LocalCopy()).size() > kMaxFileBytes) {
+        QFile::remove(LocalCopy());
+        rc = -1;
+      }
+      if (rc != 0) r = -51;
+    }
+    if (r == 0) {
+      ReportProgress(6, 7, QString());
+      pause(StepPauseMs);
+      if (!platform::loadTextList(LocalCopy(), lines)) r = -61;
+    }
+    if (r == 0) {
+      ReportProgress(7, 7, QString());
+      pause(StepPauseMs);
+      QString reply;
+      if (Exchange(QStringLiteral("STATUS 0 60 ") + platform::Settings::instance().serviceWord(), reply) != 0)
+        r = -71;
+      else if (!reply.isEmpty())
+        r = -72;
+    }
+  } catch (...) {
+    if (r == 0) r = -1;
+  }
+  Result = r;
+  ReportProgress(0, 0, QString());
+  // The memo gets the text only when the whole fetch succeeded.
+  Synchronize([&] {
+    TForm_Editor* w = window_;
+    if (!w) return;
+    w->setWindowTitle(QStringLiteral("Editor"));
+    if (r == 0) {
+      w->Memo_Editor->setPlainText(lines.join(QLatin1Char('\n')));
+      w->Memo_Editor->setEnabled(false);
+      w->setMemoColour(kGreen);
+      platform::ShowMessage(platform::MessageKind::Information,
+                            QStringLiteral("Upload successfully completed... \nUpload erfolgreich ausgeführt..."));
+      if (!window_) return;
+      w->Memo_Editor->setEnabled(true);
+      w->setMemoColour(ServiceDialog::kWhite);
+      w->setButtons(true, true, true, true, true);
+    } else {
+      w->Memo_Editor->clear();
+      w->Memo_Editor->setEnabled(false);
+      w->setMemoColour(kRed);
+      platform::ShowMessage(platform::MessageKind::Error, QStringLiteral("Error during Upload... \nFehler beim Upload..."));
+      if (!window_) return;
+      w->setMemoColour(ServiceDialog::kWhite);
+      w->setButtons(true, true, false, false, false);
+    }
+    w->LastResult = r;
+    QApplication::restoreOverrideCursor();
+  });
+}
+
+void Thread_EditorSave::Execute() {
+  int r = 0;
+  try {
+    ReportProgress(1, 6, QStringLiteral("Download Printerconfiguration..."));
+    r = EnterConfigState(6);
+    if (r == 0) {
+      ReportProgress(3, 6, QString());
+      pause(StepPauseMs);
+      bool written = false;
+      Synchronize([&] {
+        if (window_)
+          written = platform::saveTextList(LocalCopy(), window_->Memo_Editor->toPlainText().split(QLatin1Char('\n')));
+      });
+      if (!written) r = -41;
+    }
+    QByteArray path;
+    if (r == 0) {
+      ReportProgress(4, 6, QString());
+      pause(StepPauseMs);
+      if (!PrinterPath(path)) r = -51;
+    }
+    if (r == 0) {
+      ReportProgress(5, 6, QString());
+      pause(StepPauseMs);
+      std::int32_t rc = 0;
+      {
+        LinkLockGuard lock;
+        rc = LinkSendFile(LocalCopy(), path, 0, nullptr);
+      }
+      if (rc != 0) r = -61;
+    }
+    if (r == 0) {
+      ReportProgress(6, 6, QStringLiteral("Restart Printer..."));
+      pause(2 * StepPauseMs);
+      QString reply;
+      Exchange(QStringLiteral("RESET 0"), reply, 1000);
+    }
+  } catch (...) {
+    if (r == 0) r = -1;
+  }
+  Result = r;
+  ReportProgress(0, 0, QString());
+  Synchronize([&] {
+    TForm_Editor* w = window_;
+    if (!w) return;
+    w->Memo_Editor->setEnabled(false);
+    w->setMemoColour(r == 0 ? kGreen : kRed);
+    if (r == 0) {
+      platform::ShowMessage(platform::MessageKind::Information,
+                            QStringLiteral("Download of Printerconfiguration and Restart successfully completed... \n"
+                                           "Download der Druckerkonfiguration und Neustart erfolgreich ausgeführt..."));
+    } else {
+      QString text = QStringLiteral(
+          "Error during Download of Printerconfiguration... \nFehler beim Download der Druckerkonfiguration...");
+      // A transfer that broke off may have left part of the file in the
+      // printer; the printer stays in its configuration state, unrestarted.
+      if (r == -61)
+        text += QStringLiteral(
+            "\n\nThe file in the printer may be incomplete: send it again before the printer is restarted.\n"
+            "Die Datei im Drucker ist möglicherweise unvollständig: vor einem Neustart nochmals senden.");
+      platform::ShowMessage(platform::MessageKind::Error, text);
+    }
+    if (!window_) return;
+    w->Memo_Editor->setEnabled(true);
+    w->setMemoColour(ServiceDialog::kWhite);
+    w->Panel_Top->setEnabled(true);
+    w->SpeedButton_Download->setEnabled(true);
+    w->LastResult = r;
+    QApplication::restoreOverrideCursor();
+  });
+}
+
+// ---- the window -------------------------------------------------------------------
+
+TForm_Editor::TForm_Editor() : QDialog(nullptr) {
+  setObjectName(QStringLiteral("Form_Editor"));
+  setWindowTitle(QStringLiteral("Editor"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  QFont f(QStringLiteral("Verdana"), 8);
+  setFont(f);
+  resize(792, 600);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  Panel_Top = new QWidget(this);
+  Panel_Top->setObjectName(QStringLiteral("Panel_Top"));
+  Panel_Top->setFixedHeight(35);
+  auto* row = new QHBoxLayout(Panel_Top);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto button = [this](const char* name, const QString& caption, const QString& hint, int width) {
+    auto* b = new QToolButton(Panel_Top);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setFixedWidth(width);
+    b->setEnabled(false);
+    return b;
+  };
+  SpeedButton_Oeffnen = button("SpeedButton_Oeffnen", QStringLiteral("Open"),
+                               QStringLiteral("Open Printerconfiguration from PC"), 75);
+  SpeedButton_Speichern =
+      button("SpeedButton_Speichern", QStringLiteral("Save"), QStringLiteral("Save Printerconfiguration on PC"), 75);
+  SpeedButton_PrintScreen = button("SpeedButton_PrintScreen", QStringLiteral("Print"), QStringLiteral("Print..."), 75);
+  SpeedButton_Download =
+      button("SpeedButton_Download", QStringLiteral("Download + Restart"), QStringLiteral("Download + Restart"), 150);
+  row->addWidget(SpeedButton_Oeffnen);
+  row->addWidget(SpeedButton_Speichern);
+  row->addWidget(SpeedButton_PrintScreen);
+  row->addStretch();
+  row->addWidget(SpeedButton_Download);
+  v->addWidget(Panel_Top);
+  Memo_Editor = new QPlainTextEdit(this);
+  Memo_Editor->setObjectName(QStringLiteral("Memo_Editor"));
+  Memo_Editor->setFont(QFont(QStringLiteral("Courier New"), 8));
+  Memo_Editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo_Editor->setContextMenuPolicy(Qt::NoContextMenu);
+  v->addWidget(Memo_Editor, 1);
+  Panel_Fortschritt = new QWidget(Memo_Editor);
+  Panel_Fortschritt->setObjectName(QStringLiteral("Panel_Fortschritt"));
+  Panel_Fortschritt->setFixedSize(460, 70);
+  Panel_Fortschritt->setAutoFillBackground(true);
+  auto* pv = new QVBoxLayout(Panel_Fortschritt);
+  Label_Fortschritt = new QLabel(Panel_Fortschritt);
+  Label_Fortschritt->setObjectName(QStringLiteral("Label_Fortschritt"));
+  ProgressBar_Fortschritt = new QProgressBar(Panel_Fortschritt);
+  ProgressBar_Fortschritt->setObjectName(QStringLiteral("ProgressBar_Fortschritt"));
+  ProgressBar_Fortschritt->setFixedSize(440, 30);
+  ProgressBar_Fortschritt->setTextVisible(false);
+  ProgressBar_Fortschritt->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: #00C000; }"));
+  pv->addWidget(Label_Fortschritt);
+  pv->addWidget(ProgressBar_Fortschritt);
+  Panel_Fortschritt->hide();
+  setMemoColour(ServiceDialog::kWhite);
+
+  connect(SpeedButton_Oeffnen, &QToolButton::clicked, this, [this] { SpeedButton_OeffnenClick(); });
+  connect(SpeedButton_Speichern, &QToolButton::clicked, this, [this] { SpeedButton_SpeichernClick(); });
+  connect(SpeedButton_PrintScreen, &QToolButton::clicked, this, [this] { SpeedButton_PrintScreenClick(); });
+  connect(SpeedButton_Download, &QToolButton::clicked, this, [this] { SpeedButton_DownloadClick(); });
+
+  TForm_Main::InstallDialogKeys(this);
+  AskFile = [this](bool save) {
+    TForm_FileDialog* d = Form_FileDialog;
+    if (!d) return QString();
+    const bool zevu = FileKind >= 2;
+    const std::pair<QString, QString> places[] = {
+        {QStringLiteral("Rivezu50 (SERVICE)"), pathOf(platform::PathIndex::PathService)},
+        {QStringLiteral("-"), QString()},
+        {QStringLiteral("Rivezu50 (GROUPS)"), pathOf(platform::PathIndex::PathDataRoot) + QStringLiteral("GROUPS/")},
+        {QStringLiteral("-"), QString()},
+        {QStringLiteral("Eigene Dateien"), QStringLiteral("Eigene Dateien")},
+        {QStringLiteral("Desktop"), QStringLiteral("Desktop")},
+        {QStringLiteral("Arbeitsplatz"), QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")},
+        {QStringLiteral("Netzwerkumgebung"), QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}")},
+        {QString(), QString()}};
+    for (unsigned i = 0; i < 9; ++i) {
+      d->SetHomeEntry(i, places[i].first, places[i].second, places[i].second);
+      d->SetBrowseEntry(i, places[i].first, places[i].second, places[i].second);
+    }
+    d->ClearExtensionList1();
+    d->ClearExtensionList2();
+    d->ClearFilterList();
+    if (!save && !zevu) d->SetExtensionList2(0, QStringLiteral("sys"));
+    try {
+      d->Setup(save ? QStringLiteral("Save Printerconfiguration on PC") : QStringLiteral("Open Printerconfiguration from PC"),
+               ArchiveExtension(), 96, -1, 0x3FF7F, save ? 1 : 0,
+               save ? (zevu ? QStringLiteral("ZEVU") : QStringLiteral("KONFIG")) : QString(), 0);
+    } catch (...) {
+      return QString();
+    }
+    d->SetClipboardFolder(tmpFolder() + (zevu ? QStringLiteral("ZECOMSYS5") : QStringLiteral("ZSYS5")));
+    const int result = Form_Main && Form_Main->ShowFileDialog ? Form_Main->ShowFileDialog() : d->exec();
+    return result == TForm_FileDialog::kResultOk ? d->GetFileName() : QString();
+  };
+}
+
+TForm_Editor::~TForm_Editor() {
+  for (EditorTransferThread* t : {static_cast<EditorTransferThread*>(LoadThread.data()),
+                                  static_cast<EditorTransferThread*>(SaveThread.data())})
+    if (t && t->isRunning()) t->WaitFor(60000);
+}
+
+QString TForm_Editor::PrinterFileName() const {
+  return FileKind >= 2 ? QStringLiteral("ZEVU.SYS") : QStringLiteral("KONFIG.SYS");
+}
+QString TForm_Editor::ArchiveExtension() const {
+  return FileKind >= 2 ? QStringLiteral("zecomsys5") : QStringLiteral("zsys5");
+}
+
+bool TForm_Editor::Busy() const { return !Panel_Fortschritt->isHidden(); }
+
+void TForm_Editor::setMemoColour(quint32 bgr) { ServiceDialog::SetColour(Memo_Editor, bgr); }
+
+void TForm_Editor::setButtons(bool top, bool open, bool save, bool print, bool download) {
+  Panel_Top->setEnabled(top);
+  SpeedButton_Oeffnen->setEnabled(open);
+  SpeedButton_Speichern->setEnabled(save);
+  SpeedButton_PrintScreen->setEnabled(print);
+  SpeedButton_Download->setEnabled(download);
+}
+
+void TForm_Editor::ShowProgress(int step, int count, const QString& text) {
+  if (step == 0 && count == 0) {
+    Label_Fortschritt->clear();
+    Panel_Fortschritt->hide();
+  } else {
+    if (!text.isEmpty()) Label_Fortschritt->setText(text);
+    ProgressBar_Fortschritt->setMaximum(count);
+    ProgressBar_Fortschritt->setValue(step);
+    Panel_Fortschritt->move(qMax(0, (Memo_Editor->width() - Panel_Fortschritt->width()) / 2),
+                            qMax(0, (Memo_Editor->height() - Panel_Fortschritt->height()) / 2));
+    Panel_Fortschritt->show();
+    Panel_Fortschritt->raise();
+  }
+  update();
+}
+
+void TForm_Editor::startThread(EditorTransferThread* t) {
+  t->SetFileName(PrinterFileName());
+  t->SetFreeOnTerminate(true);
+  // The panel shows from the start, so that closing is refused at once.
+  ShowProgress(1, 1, QString());
+  t->Resume(QThread::HighPriority);
+}
+
+void TForm_Editor::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TForm_Editor::FormShow() {
+  if (QScreen* s = screen()) {
+    const int h = s->availableGeometry().height() / 10 * 9;
+    resize(width(), h);
+    int left = x();
+    if (Form_Main) left = Form_Main->x() + Form_Main->width() / 2 - width() / 2;
+    move(left, s->availableGeometry().height() / 2 - h / 2);
+  }
+  setWindowTitle(QStringLiteral("Editor"));
+  Memo_Editor->clear();
+  setMemoColour(kYellow);
+  setButtons(false, false, false, false, false);
+  FileKind = CurrentFile == QStringLiteral("ZEVU") ? 2 : 0;
+  if (LinkKind.load() < 0) {
+    Memo_Editor->clear();
+    Memo_Editor->setEnabled(false);
+    setMemoColour(ServiceDialog::kWhite);
+    setButtons(true, true, false, false, false);
+    return;
+  }
+  Memo_Editor->setEnabled(false);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  LastResult = 1;
+  auto* t = new Thread_EditorLoad(this);
+  LoadThread = t;
+  startThread(t);
+}
+
+void TForm_Editor::failedLocal() {
+  ShowProgress(0, 0, QString());
+  Memo_Editor->clear();
+  Memo_Editor->setEnabled(false);
+  setMemoColour(kRed);
+  CurrentFile.clear();
+  setButtons(true, true, false, false, false);
+}
+
+void TForm_Editor::SpeedButton_OeffnenClick() {
+  if (Busy()) return;
+  try {
+    const QString path = AskFile ? AskFile(false) : QString();
+    if (path.isEmpty()) return;
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QStringLiteral("zsys5") || ext == QStringLiteral("zecomsys5")) OpenZippedFile(path);
+    else if (ext == QStringLiteral("sys")) OpenSysFile(path);
+  } catch (...) {
+  }
+}
+
+bool TForm_Editor::OpenSysFile(const QString& path) {
+  ShowProgress(1, 3, QStringLiteral("Open Printerconfiguration..."));
+  Panel_Top->setEnabled(false);
+  Memo_Editor->setEnabled(false);
+  setMemoColour(kYellow);
+  Memo_Editor->clear();
+  localPause(LocalPauseMs);
+  ShowProgress(2, 3, QString());
+  QStringList lines;
+  // A configuration file is small text; anything larger is not opened.
+  if (QFileInfo(path).size() > EditorTransferThread::kMaxFileBytes || !platform::loadTextList(path, lines)) {
+    failedLocal();
+    return false;
+  }
+  Memo_Editor->setPlainText(lines.join(QLatin1Char('\n')));
+  ShowProgress(3, 3, QString());
+  CurrentFile = path;
+  setWindowTitle(QStringLiteral("Editor - Printerconfiguration '%1'").arg(QFileInfo(path).fileName()));
+  ShowProgress(0, 0, QString());
+  Memo_Editor->setEnabled(true);
+  setMemoColour(ServiceDialog::kWhite);
+  setButtons(true, true, true, true, true);
+  return true;
+}
+
+bool TForm_Editor::OpenZippedFile(const QString& path) {
+  ShowProgress(1, 3, QStringLiteral("Open Printerconfiguration..."));
+  Panel_Top->setEnabled(false);
+  Memo_Editor->setEnabled(false);
+  setMemoColour(kYellow);
+  localPause(LocalPauseMs);
+  ZipSource = path;
+  UnzipFolder = tmpFolder();
+  ZipWorkFolder = tmpFolder() + QStringLiteral("EditorZipUnzip");
+  ShowProgress(2, 3, QString());
+  // The archive unpacks into a folder of its own: only the edited file is
+  // taken from it, and nothing of it lands beside the program's other files.
+  const QString extract = ZipWorkFolder + QStringLiteral("/Auspacken");
+  QDir(extract).removeRecursively();
+  QDir().mkpath(ZipWorkFolder);
+  bool ok = QDir().mkpath(extract);
+  if (ok) {
+    try {
+      TForm_ZipUnzip& zip = zipService();
+      auto lock = zip.Lock();
+      zip.SetTempFolder(ZipWorkFolder);
+      ok = zip.Unzip(path, extract, TForm_ZipUnzip::ArchivePassword()) == 0;
+    } catch (...) {
+      ok = false;
+    }
+  }
+  ShowProgress(3, 3, QString());
+  const QFileInfo found(extract + QLatin1Char('/') + PrinterFileName());
+  QStringList lines;
+  ok = ok && found.isFile() && !found.isSymLink() && found.size() <= EditorTransferThread::kMaxFileBytes &&
+       platform::loadTextList(found.filePath(), lines);
+  QDir(extract).removeRecursively();
+  if (!ok) {
+    failedLocal();
+    return false;
+  }
+  Memo_Editor->setPlainText(lines.join(QLatin1Char('\n')));
+  CurrentFile = path;
+  setWindowTitle(QStringLiteral("Editor - Printerconfiguration '%1'").arg(QFileInfo(path).fileName()));
+  ShowProgress(0, 0, QString());
+  Panel_Top->setEnabled(true);
+  Memo_Editor->setEnabled(true);
+  setMemoColour(ServiceDialog::kWhite);
+  setButtons(true, true, true, true, true);
+  return true;
+}
+
+void TForm_Editor::SpeedButton_SpeichernClick() {
+  if (Busy()) return;
+  QString path = AskFile ? AskFile(true) : QString();
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + ArchiveExtension();
+  ShowProgress(1, 3, QStringLiteral("Save Printerconfiguration..."));
+  Panel_Top->setEnabled(false);
+  Memo_Editor->setEnabled(false);
+  setMemoColour(kYellow);
+  localPause(LocalPauseMs);
+  CurrentFile = path;
+  const QString temp = tmpFolder() + PrinterFileName();
+  bool ok = platform::saveTextList(temp, Memo_Editor->toPlainText().split(QLatin1Char('\n')));
+  ShowProgress(2, 3, QString());
+  ZipSource = temp;
+  ZipTarget = path;
+  ZipWorkFolder = tmpFolder() + QStringLiteral("EditorZipUnzip");
+  ShowProgress(3, 3, QString());
+  // The archive is written beside the target and takes its place only when
+  // complete, so a failed save keeps an existing archive.
+  const QString fresh = path + QStringLiteral(".neu");
+  if (ok) {
+    try {
+      QDir().mkpath(ZipWorkFolder);
+      QFile::remove(fresh);
+      TForm_ZipUnzip& zip = zipService();
+      auto lock = zip.Lock();
+      zip.SetTempFolder(ZipWorkFolder);
+      ok = zip.Zip(temp, fresh, QString(), TForm_ZipUnzip::ArchivePassword(), 0) == 0;
+    } catch (...) {
+      ok = false;
+    }
+  }
+  if (ok) ok = (!QFile::exists(path) || QFile::remove(path)) && QFile::rename(fresh, path);
+  QFile::remove(fresh);
+  ShowProgress(0, 0, QString());
+  Panel_Top->setEnabled(true);
+  Memo_Editor->setEnabled(true);
+  SpeedButton_Oeffnen->setEnabled(true);
+  SpeedButton_Speichern->setEnabled(true);
+  SpeedButton_PrintScreen->setEnabled(true);
+  if (!ok) {
+    setMemoColour(kRed);
+    CurrentFile.clear();
+    platform::ShowMessage(platform::MessageKind::Error,
+                          QStringLiteral("The Printerconfiguration could not be saved:\n%1\n"
+                                         "Die Druckerkonfiguration konnte nicht gespeichert werden.")
+                              .arg(path));
+    return;
+  }
+  setMemoColour(ServiceDialog::kWhite);
+  setWindowTitle(QStringLiteral("Editor - Printerconfiguration '%1'").arg(QFileInfo(path).fileName()));
+}
+
+void TForm_Editor::SpeedButton_PrintScreenClick() {
+  QString title;
+  if (CurrentFile == QStringLiteral("ZEVU")) title = QStringLiteral("ZEVU.SYS");
+  else if (CurrentFile == QStringLiteral("KONFIG")) title = QStringLiteral("KONFIG.SYS");
+  else if (!CurrentFile.isEmpty()) title = QFileInfo(CurrentFile).fileName();
+  memoprint::PrintMemo(this, Memo_Editor, title);
+}
+
+void TForm_Editor::SpeedButton_DownloadClick() {
+  if (Busy()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  Panel_Top->setEnabled(false);
+  Memo_Editor->setEnabled(false);
+  setMemoColour(kYellow);
+  LastResult = 1;
+  auto* t = new Thread_EditorSave(this);
+  SaveThread = t;
+  startThread(t);
+}
+
+bool TForm_Editor::FormClose() {
+  if (Busy()) {
+    platform::Beep(platform::BeepKind::Error);
+    QApplication::alert(this);
+    return false;
+  }
+  Memo_Editor->clear();
+  setMemoColour(ServiceDialog::kWhite);
+  SpeedButton_Download->setEnabled(false);
+  return true;
+}
+
+void TForm_Editor::closeEvent(QCloseEvent* event) {
+  if (!FormClose()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TForm_Editor::reject() {
+  if (!FormClose()) return;
+  QDialog::reject();
+}
