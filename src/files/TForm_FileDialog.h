@@ -76,6 +76,11 @@ class TForm_FileDialog : public QDialog {
   // Set-up protocol.
   int SetHomeEntry(unsigned index, QString caption, QString path, QString root);
   int SetBrowseEntry(unsigned index, QString caption, QString path, QString root);
+  // The same place as home and browse entry, rooted at its own path.
+  void SetPlace(unsigned index, const QString& caption, const QString& path) {
+    SetHomeEntry(index, caption, path, path);
+    SetBrowseEntry(index, caption, path, path);
+  }
   void ClearExtensionList1();
   void ClearExtensionList2();
   void ClearFilterList();

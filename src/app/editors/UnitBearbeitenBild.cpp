@@ -174,8 +174,7 @@ void TFrame_BearbeitenBild::SpeedButton_LadenClick() {
                            {"", QString()}};
   for (unsigned i = 0; i < std::size(entries); ++i) {
     const QString caption = QString::fromUtf8(entries[i].caption);
-    d->SetHomeEntry(i, caption, entries[i].path, entries[i].path);
-    d->SetBrowseEntry(i, caption, entries[i].path, entries[i].path);
+    d->SetPlace(i, caption, entries[i].path);
   }
   d->ClearExtensionList1();
   d->ClearExtensionList2();

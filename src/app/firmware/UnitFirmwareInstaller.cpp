@@ -418,8 +418,7 @@ void TFormFirmwareInstaller::SpeedButton_AddClick() {
                  {"", QString()}};
   unsigned i = 0;
   for (const auto& e : entries) {
-    d->SetHomeEntry(i, QString::fromUtf8(e.caption), e.path, e.path);
-    d->SetBrowseEntry(i, QString::fromUtf8(e.caption), e.path, e.path);
+    d->SetPlace(i, QString::fromUtf8(e.caption), e.path);
     ++i;
   }
   d->ClearExtensionList1();

@@ -1,5 +1,5 @@
 #pragma once
-// Small widget helpers shared by the printer and counters pages: colours
+// Small widget helpers shared by the printer, counters and service pages: colours
 // given as 0x00BBGGRR words, the tick and arrow pictures of their menus and
 // row buttons, and the mode buttons that lie on a coloured shape.
 #include "platform/WindowHelpers.h"
@@ -16,6 +16,26 @@
 namespace pagewidgets {
 
 inline QColor bgr(quint32 v) { return platform::colourFromBgr(v); }
+
+// A widget under the object name the language file and the tests find it by.
+template <typename T>
+T* named(QWidget* parent, const QString& name) {
+  auto* w = new T(parent);
+  w->setObjectName(name);
+  return w;
+}
+
+inline QToolButton* button(QWidget* parent, const QString& name, const QString& caption) {
+  auto* b = named<QToolButton>(parent, name);
+  b->setText(caption);
+  return b;
+}
+
+inline QLabel* label(QWidget* parent, const QString& name, const QString& caption) {
+  auto* l = named<QLabel>(parent, name);
+  l->setText(caption);
+  return l;
+}
 
 inline void setLabelColour(QLabel* l, quint32 colour) {
   platform::setBackgroundColour(l, bgr(colour));

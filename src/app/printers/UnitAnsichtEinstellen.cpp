@@ -449,8 +449,7 @@ bool TForm_AnsichtEinstellen::chooseWithFileDialog(const LayoutFileRequest& r, Q
               {}};
   }
   for (int i = 0; i < places.size(); ++i) {
-    d->SetHomeEntry(unsigned(i), places[i].caption, places[i].path, places[i].path);
-    d->SetBrowseEntry(unsigned(i), places[i].caption, places[i].path, places[i].path);
+    d->SetPlace(unsigned(i), places[i].caption, places[i].path);
   }
   d->ClearExtensionList1();
   d->ClearExtensionList2();

@@ -140,8 +140,7 @@ void TFrame_Drucker::GruppeSoll_OeffnenClick(QObject*) {
                          {"Vizoza50 2S2K", platform::PathIndex::PathGroupsVizoza2S2K},
                          {"Devovuza50 1S2K", platform::PathIndex::PathGroupsDevovuza}};
   auto entry = [d](unsigned index, const QString& caption, const QString& path) {
-    d->SetHomeEntry(index, caption, path, path);
-    d->SetBrowseEntry(index, caption, path, path);
+    d->SetPlace(index, caption, path);
   };
   for (unsigned k = 0; k < 6; ++k) entry(k, QString::fromUtf8(homes[k].caption), pathOf(homes[k].index));
   entry(6, QString(), QString());

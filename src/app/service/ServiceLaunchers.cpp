@@ -205,8 +205,7 @@ void ServiceLaunchers::pickBackupFile(bool restore) {
       {QString(), QString()},
   };
   for (unsigned i = 0; i < std::size(places); ++i) {
-    d->SetHomeEntry(i, places[i].first, places[i].second, places[i].second);
-    d->SetBrowseEntry(i, places[i].first, places[i].second, places[i].second);
+    d->SetPlace(i, places[i].first, places[i].second);
   }
   d->ClearExtensionList1();
   d->ClearExtensionList2();

@@ -290,8 +290,7 @@ TFrame_Console::TFrame_Console(QWidget* parent, ConsoleOptions options) : QWidge
         {QStringLiteral("Netzwerkumgebung"), QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}")},
         {QString(), QString()}};
     for (unsigned i = 0; i < 7; ++i) {
-      d->SetHomeEntry(i, places[i].first, places[i].second, places[i].second);
-      d->SetBrowseEntry(i, places[i].first, places[i].second, places[i].second);
+      d->SetPlace(i, places[i].first, places[i].second);
     }
     d->ClearExtensionList1();
     d->ClearExtensionList2();

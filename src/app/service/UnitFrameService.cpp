@@ -1,3 +1,4 @@
+#include "app/main/PageWidgets.h"
 #include "app/service/UnitFrameService.h"
 
 #include <QAction>
@@ -35,24 +36,9 @@ namespace {
 const QColor kMauve(138, 117, 138);
 const QColor kGrey(128, 128, 128);
 
-template <typename T>
-T* named(QWidget* parent, const QString& name) {
-  auto* w = new T(parent);
-  w->setObjectName(name);
-  return w;
-}
-
-QToolButton* button(QWidget* parent, const QString& name, const QString& caption) {
-  auto* b = named<QToolButton>(parent, name);
-  b->setText(caption);
-  return b;
-}
-
-QLabel* label(QWidget* parent, const QString& name, const QString& caption) {
-  auto* l = named<QLabel>(parent, name);
-  l->setText(caption);
-  return l;
-}
+using pagewidgets::button;
+using pagewidgets::label;
+using pagewidgets::named;
 
 // An underlined label that works as a link to a setting dialog.
 QLabel* linkLabel(QWidget* parent, const QString& name, const QString& caption) {

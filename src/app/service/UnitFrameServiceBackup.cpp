@@ -314,8 +314,7 @@ static void backupPlaces(TForm_FileDialog* d, const QString& target, unsigned& s
   places.push_back({QStringLiteral("Netzwerkumgebung"), kNetwork});
   places.push_back({QString(), QString()});
   for (unsigned i = 0; i < places.size(); ++i) {
-    d->SetHomeEntry(i, places[i].first, places[i].second, places[i].second);
-    d->SetBrowseEntry(i, places[i].first, places[i].second, places[i].second);
+    d->SetPlace(i, places[i].first, places[i].second);
   }
   d->ClearExtensionList1();
   d->ClearExtensionList2();
@@ -379,8 +378,7 @@ void TFrame_Service::ShowDataFolders(int item) {
   }
   places.push_back({QString(), QString()});
   for (unsigned i = 0; i < places.size(); ++i) {
-    d->SetHomeEntry(i, places[i].first, places[i].second, places[i].second);
-    d->SetBrowseEntry(i, places[i].first, places[i].second, places[i].second);
+    d->SetPlace(i, places[i].first, places[i].second);
   }
   d->ClearExtensionList1();
   for (int i = 0; i < extensions.size(); ++i) d->SetExtensionList1(unsigned(i), extensions[i]);

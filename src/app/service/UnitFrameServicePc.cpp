@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/main/PageWidgets.h"
 #include "app/main/ClickLabel.h"
 #include "app/main/StandIns.h"
 #include "app/main/UnitMain.h"
@@ -24,24 +25,9 @@
 
 namespace {
 
-template <typename T>
-T* named(QWidget* parent, const QString& name) {
-  auto* w = new T(parent);
-  w->setObjectName(name);
-  return w;
-}
-
-QToolButton* button(QWidget* parent, const QString& name, const QString& caption) {
-  auto* b = named<QToolButton>(parent, name);
-  b->setText(caption);
-  return b;
-}
-
-QLabel* label(QWidget* parent, const QString& name, const QString& caption) {
-  auto* l = named<QLabel>(parent, name);
-  l->setText(caption);
-  return l;
-}
+using pagewidgets::button;
+using pagewidgets::label;
+using pagewidgets::named;
 
 QLabel* titleLabel(QWidget* parent, const QString& name, const QString& caption) {
   QLabel* l = label(parent, name, caption);
@@ -86,8 +72,7 @@ struct Place {
 void setPlaces(TForm_FileDialog* d, const std::vector<Place>& places) {
   for (unsigned i = 0; i < places.size(); ++i) {
     const QString caption = QString::fromUtf8(places[i].caption);
-    d->SetHomeEntry(i, caption, places[i].path, places[i].path);
-    d->SetBrowseEntry(i, caption, places[i].path, places[i].path);
+    d->SetPlace(i, caption, places[i].path);
   }
 }
 
@@ -285,10 +270,8 @@ void TFrame_Service::SpeedButton_SpracheClick(QObject*) {
   TForm_FileDialog* d = Form_FileDialog;
   if (!d || !Form_Sprachen) return;
   const QString folder = pathOf(platform::PathIndex::PathLanguage);
-  d->SetHomeEntry(0, QString(), folder, folder);
-  d->SetBrowseEntry(0, QString(), folder, folder);
-  d->SetHomeEntry(1, QString(), QString(), QString());
-  d->SetBrowseEntry(1, QString(), QString(), QString());
+  d->SetPlace(0, QString(), folder);
+  d->SetPlace(1, QString(), QString());
   d->ClearExtensionList1();
   d->ClearExtensionList2();
   d->ClearFilterList();
