@@ -5,6 +5,7 @@
 #include "app/AppFixture.h"
 
 #include <QAction>
+#include <vector>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -168,7 +169,10 @@ TEST_F(ServiceDialogsInProgram, CtrlPPrintsTheWindowWithThePrintMarkOnlyMeanwhil
     marks.clear();
     open(*FormServiceZeit);
     key(FormServiceZeit->BitBtn_Cancel, Qt::Key_P, c.modifiers);
-    EXPECT_EQ(marks, c.prints ? QList<int>{1} : QList<int>{}) << int(c.modifiers);
+    // Compared as std::vector: Qt 6.4's QList == hands memcmp a null pointer for
+    // two empty lists, which the sanitizer build stops on.
+    EXPECT_EQ(std::vector<int>(marks.begin(), marks.end()), c.prints ? std::vector<int>{1} : std::vector<int>{})
+        << int(c.modifiers);
     EXPECT_EQ(TForm_Main::Tag(mark), 0);
     FormServiceZeit->BitBtn_CancelClick();
   }
