@@ -29,11 +29,20 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
   // keyboard sends Ctrl as a press of its own, and the letter that follows
   // may well be delivered in the same place. The same press is the same
   // event, with the same key, going to a parent of where it was seen.
-  const bool travelling = ke == seen_.event && ke->key() == seen_.key && ke->modifiers() == seen_.modifiers &&
-                          ke->timestamp() == seen_.timestamp && ke->isAutoRepeat() == seen_.autoRepeat &&
-                          seen_.receiver && w != seen_.receiver && w->isAncestorOf(seen_.receiver);
-  seen_ = {ke, ke->key(), ke->modifiers(), ke->timestamp(), ke->isAutoRepeat(), w};
-  if (travelling) return false;
+  for (Seen& s : seen_) {
+    const bool travelling = ke == s.event && ke->key() == s.key && ke->modifiers() == s.modifiers &&
+                            ke->timestamp() == s.timestamp && ke->isAutoRepeat() == s.autoRepeat && s.receiver &&
+                            w != s.receiver && w->isAncestorOf(s.receiver);
+    if (travelling) {
+      s.receiver = w;
+      return false;
+    }
+  }
+  // Two live events never share an address: one seen before at this address
+  // has been delivered and is gone.
+  std::erase_if(seen_, [ke](const Seen& s) { return s.event == ke; });
+  seen_.push_front({ke, ke->key(), ke->modifiers(), ke->timestamp(), ke->isAutoRepeat(), w});
+  if (int(seen_.size()) > kSeenKept) seen_.pop_back();
   if (handler_) handler_(ke->key(), ke->modifiers());
   return false;
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <Qt>
 
+#include <deque>
 #include <functional>
 
 namespace platform {
@@ -25,7 +26,10 @@ class KeyPreview : public QObject {
  private:
   QWidget* window_;
   Handler handler_;
-  // The press last seen, to know it again while it travels to the parents.
+  // The presses lately seen, to know each again while it travels to the
+  // parents. More than one can be on its way at once: a handler that opens a
+  // modal window runs an event loop in which the next press is delivered
+  // whole before the one that opened it goes on to the parents.
   struct Seen {
     const QEvent* event = nullptr;
     int key = 0;
@@ -33,7 +37,9 @@ class KeyPreview : public QObject {
     quint64 timestamp = 0;
     bool autoRepeat = false;
     QPointer<QWidget> receiver;
-  } seen_;
+  };
+  static constexpr int kSeenKept = 16;
+  std::deque<Seen> seen_;  // newest first
 };
 
 // Ctrl+P (exactly Ctrl) and F1 (no modifier) for a dialog.

@@ -75,17 +75,22 @@ def scenario(argv):
         s.editor_button(main, "Abbrechen")
         e2e.wait_for("Abbrechen to bring the group page back", lambda: s.pixels(main, *PAGE) == page)
         # Ctrl+P opens the print dialog for a picture of the window, Ctrl+Q the
-        # group report's options; Esc cancels each without printing.
+        # group report's options; Esc cancels each without printing. Each key
+        # goes as soon as its window shows: a cancelled window ends its
+        # command, however fast the next key comes.
         for combo, title in (("ctrl+p", r"^Drucken"), ("ctrl+q", r"^Rapport drucken")):
             s.key(combo, window=main)
             opened = s.wait_window(title)
             s.key("Escape", window=opened)
             s.wait_no_window(title)
-        # Ctrl+N: the type dialog of a new group.
+        # Ctrl+N: the type dialog of a new group, and no print dialog came back
+        # meanwhile.
         s.key("ctrl+n", window=main)
         neu = s.wait_window(r"^Neu")
+        e2e.check(not s.windows(r"^Drucken"), "a print dialog opened after its command was cancelled")
         s.key("Escape", window=neu)
         s.wait_no_window(r"^Neu")
+        e2e.check(not s.windows(r"^Drucken"), "a print dialog opened after its command was cancelled")
 
         s.close_window(main)
         e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")

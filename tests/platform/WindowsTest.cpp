@@ -93,3 +93,30 @@ TEST(KeyPreview, SeesEachPressOnceAsAKeyboardSendsThem) {
   };
   EXPECT_EQ(seen, want);
 }
+
+// A handler that opens a modal window runs an event loop; the next press is
+// delivered whole in there before the one that opened the window goes on to
+// the parents. Neither may reach the handler twice.
+TEST(KeyPreview, APressDeliveredInsideAHandlerDoesNotMakeTheFirstOneNew) {
+  QWidget window;
+  auto* inner = new QWidget(&window);
+  auto* edit = new QWidget(inner);
+  edit->setFocusPolicy(Qt::StrongFocus);
+  std::vector<int> seen;
+  bool nested = false;
+  new KeyPreview(&window, [&](int key, Qt::KeyboardModifiers) {
+    seen.push_back(key);
+    if (key == Qt::Key_P && !nested) {
+      nested = true;
+      QKeyEvent q(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
+      QApplication::sendEvent(edit, &q);
+      QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(inner, &esc);
+    }
+  });
+  window.show();
+  edit->setFocus();
+  QKeyEvent p(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier);
+  QApplication::sendEvent(edit, &p);
+  EXPECT_EQ(seen, (std::vector<int>{Qt::Key_P, Qt::Key_Q, Qt::Key_Escape}));
+}

@@ -67,7 +67,9 @@ class ProgressPanelCloser {
       QElapsedTimer t;
       t.start();
       while (t.elapsed() < pauseMs_) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Keys and clicks wait until the command has ended: taken here, they
+        // would start another command inside this one.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
         QThread::msleep(10);
       }
     }
