@@ -18,6 +18,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
   clang libclang-rt-14-dev llvm
   libcurl4-openssl-dev libssl-dev python3-pyftpdlib
+  ccache mold
 )
 
 missing=()
@@ -34,7 +35,15 @@ if [ "$mode" = sanitize ]; then
   exec bash "$here/scripts/sanitize.sh"
 fi
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# A compiler cache that a later build on this machine reuses, from any clone:
+# paths below the clone are hashed relative to it.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
 cmake --build "$build" -j "$(nproc)"
 
 case "$mode" in

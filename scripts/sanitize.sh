@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Builds the whole test suite with clang under AddressSanitizer, UndefinedBehavior
-# Sanitizer and LeakSanitizer, runs it, then runs every fuzz target for a short
+# Builds test programs with clang under AddressSanitizer, UndefinedBehavior
+# Sanitizer and LeakSanitizer, runs them, then runs every fuzz target for a short
 # fixed time. Any sanitizer report fails the run. Called by "bootstrap.sh sanitize"
 # (which installs clang first); can be run on its own once the packages are there.
+#
+# Only the programs it runs are built: by default those of the readers of outside
+# input (files, archives, printer replies, FTP) and of the printer link, plus the
+# window tests whose windows read files or archives; RIVEZU50_SANITIZE_TESTS=all
+# builds and runs the whole suite, scenarios included, or names the programs
+# (blank-separated, e.g. "test_platform test_model_files").
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -10,9 +16,18 @@ build="${RIVEZU50_ASAN_BUILD_DIR:-$here/build-asan}"
 fuzz_seconds="${RIVEZU50_FUZZ_SECONDS:-30}"
 jobs="${RIVEZU50_JOBS:-$(nproc)}"
 
+default_tests="test_platform test_model_files test_model_text test_model_date test_formats test_designer
+  test_printers test_printer_mgmt test_download test_readback test_exchange test_group_save test_thread_exit
+  test_editors_barcode test_editors_dateformat test_firmware test_online test_service test_filedialog
+  test_app_language test_app_service_backup test_app_service_settings test_app_printers_layout
+  test_app_group_commands test_app_console"
+tests="${RIVEZU50_SANITIZE_TESTS:-$default_tests}"
+
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
+  export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 fi
 
 # fuzzer-no-link gives the project's code the coverage hooks the fuzz targets
@@ -27,7 +42,14 @@ cmake -S "$here" -B "$build" -G Ninja \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DRIVEZU50_BUILD_BENCH=OFF -DRIVEZU50_BUILD_FUZZ=ON
-cmake --build "$build" -j "$jobs"
+if [ "$tests" = all ]; then
+  cmake --build "$build" -j "$jobs"
+  ctest_select=()
+else
+  # shellcheck disable=SC2086
+  cmake --build "$build" -j "$jobs" --target $tests fuzz_all
+  ctest_select=(-L "^($(echo $tests | tr ' ' '|'))\$")
+fi
 
 supp="$here/scripts/sanitizers"
 symbolizer="$(command -v llvm-symbolizer || command -v llvm-symbolizer-14 || true)"
@@ -41,7 +63,7 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:use_tls=0
 export QT_QPA_PLATFORM=offscreen
 
 status=0
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900) || status=1
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900 "${ctest_select[@]}") || status=1
 
 # Each fuzz target gets its own scratch corpus (libFuzzer writes new inputs into
 # the first folder) and reads its seeds from the folders it names. The targets
