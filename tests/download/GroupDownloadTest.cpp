@@ -381,6 +381,27 @@ class SerialDownload : public DownloadTest {
   }
 };
 
+// The files of later texts are written while earlier ones travel: every
+// text still arrives whole, as the files written for it, after a printer
+// that takes its time to switch into its PC state.
+TEST_F(SerialDownload, TextsPreparedAheadArriveWholeAfterASlowStateSwitch) {
+  printer.edit([](printersim::SimDownloadCommands::Values& v) { v.stateSwitchMs = 150; });
+  const QString group = writeGroup(0, {Fill(oneText), Fill(filefixtures::fillTwoDates), Fill(otherText)});
+  ASSERT_EQ(download(group), "OK");
+  for (int n = 1; n <= 3; ++n) {
+    const QByteArray crc = QString::asprintf("DATA0\\DT%03d.CRC", n).toLatin1();
+    const QByteArray zip = QString::asprintf("BACKUP0\\DT%03d.ZIP", n).toLatin1();
+    EXPECT_EQ(sim.file(crc).value_or("-"), testsupport::readFile(t.TmpFolder() + QString::asprintf("DT%03d.CRC", n)))
+        << n;
+    EXPECT_EQ(sim.file(zip).value_or("-"), testsupport::readFile(t.TmpFolder() + QString::asprintf("DT%03d.ZIP", n)))
+        << n;
+    // Each text's parts go out in its turn, its ident file last.
+    EXPECT_LT(at("DEL " + crc), at("DOWNLOADS " + crc)) << n;
+    if (n > 1) EXPECT_LT(at(QString::asprintf("DOWNLOADS DATA0\\DT%03d.CRC", n - 1).toLatin1()), at("DEL " + crc));
+  }
+  EXPECT_EQ(state.get().state, 60);
+}
+
 TEST_F(SerialDownload, RastersTravelPackedAndThePrinterUnpacksThem) {
   const QString group = writeGroup(0, {Fill(filefixtures::fillTwoDates)});
   ASSERT_EQ(download(group), "OK");
