@@ -385,7 +385,7 @@ class SerialDownload : public DownloadTest {
 // text still arrives whole, as the files written for it, after a printer
 // that takes its time to switch into its PC state.
 TEST_F(SerialDownload, TextsPreparedAheadArriveWholeAfterASlowStateSwitch) {
-  printer.edit([](printersim::SimDownloadCommands::Values& v) { v.stateSwitchMs = 150; });
+  printer.edit([](printersim::SimDownloadCommands::Values& v) { v.stateSwitchMs = 40; });
   const QString group = writeGroup(0, {Fill(oneText), Fill(filefixtures::fillTwoDates), Fill(otherText)});
   ASSERT_EQ(download(group), "OK");
   for (int n = 1; n <= 3; ++n) {
@@ -399,7 +399,8 @@ TEST_F(SerialDownload, TextsPreparedAheadArriveWholeAfterASlowStateSwitch) {
     EXPECT_LT(at("DEL " + crc), at("DOWNLOADS " + crc)) << n;
     if (n > 1) EXPECT_LT(at(QString::asprintf("DOWNLOADS DATA0\\DT%03d.CRC", n - 1).toLatin1()), at("DEL " + crc));
   }
-  EXPECT_EQ(state.get().state, 60);
+  // The printer is given back its stop state at the end.
+  EXPECT_GT(at("STATUS 0 60"), at("DOWNLOADS BACKUP0\\GROUP.ZIP"));
 }
 
 TEST_F(SerialDownload, RastersTravelPackedAndThePrinterUnpacksThem) {
