@@ -111,6 +111,63 @@ void BM_BlockSendPaced(benchmark::State& state) {
 
 BENCHMARK(BM_BlockSendPaced)->Arg(64 * 1024)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// A 64 KiB file fetched from the simulated printer on a paced
+// pseudo-terminal, as blocks (printer level 3) or as character pairs (level
+// 0): the CPU time the fetching thread spends on it. Goal: under 0.1 s of
+// CPU per 64 KiB, at the line's rate.
+void BM_FetchPaced(benchmark::State& state) {
+  QTemporaryDir root;
+  qputenv("RIVEZU50_HOME", root.path().toLocal8Bit());
+  const int size = 64 * 1024;
+  QByteArray data(size, Qt::Uninitialized);
+  for (int i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+  const QString local = root.path() + "/fetched.bin";
+  LinkLockCreate();
+
+  for (auto _ : state) {
+    printersim::PrinterSim sim;
+    sim.setPaced(true);
+    sim.setCliLevel(static_cast<int>(state.range(0)));
+    sim.setFile("BENCH.BIN", data);
+    if (!sim.startPty() || !sim.linkAsComPort(platform::portLinkFolder(), 1)) {
+      state.SkipWithError("no pseudo-terminal");
+      return;
+    }
+    const std::int32_t h = ComPortOpen(1);
+    if (h <= 0 || ComPortConfigure(h, 115200) != 0) {
+      state.SkipWithError("cannot open the port");
+      return;
+    }
+    LinkHandle = h;
+    LinkKind = 0;
+    QFile::remove(local);
+
+    const double wall0 = wallSeconds();
+    const double cpu0 = threadCpuSeconds();
+    std::int32_t result;
+    {
+      LinkLockGuard lock;
+      result = LinkFetchFile(local, "BENCH.BIN", 1);
+    }
+    const double cpu = threadCpuSeconds() - cpu0;
+    const double wall = wallSeconds() - wall0;
+    ComPortClose(h);
+    LinkKind = -1;
+    LinkHandle = 0;
+    sim.stop();
+    QFile f(local);
+    if (result != 0 || !f.open(QIODevice::ReadOnly) || f.readAll() != data) {
+      state.SkipWithError("the fetch failed");
+      return;
+    }
+    state.SetIterationTime(wall);
+    state.counters["cpu_s_per_64KiB"] = cpu * (64.0 * 1024) / size;
+    state.counters["payload_Bps"] = size / wall;
+  }
+}
+
+BENCHMARK(BM_FetchPaced)->ArgName("cli_level")->Arg(3)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

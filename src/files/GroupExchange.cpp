@@ -20,7 +20,7 @@ std::atomic<bool> running{false};
 int PauseMs = 500;
 
 void Pause(const platform::WorkerThread& thread) {
-  for (int waited = 0; waited < PauseMs && !thread.Terminated(); waited += 10) QThread::msleep(10);
+  thread.Pause(PauseMs);
 }
 
 bool TryBegin() {

@@ -1,6 +1,8 @@
 #include "platform/SerialPort.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -102,6 +104,7 @@ int SerialPort::configure(int baud) {
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
   if (::tcsetattr(fd_, TCSANOW, &t) != 0) return -4;
+  byteMicros_ = 10e6 / baud;
   // DTR and RTS off. Lines without modem signals (pseudo-terminals) refuse
   // this, which is harmless.
   int bits = TIOCM_DTR | TIOCM_RTS;
@@ -113,6 +116,8 @@ int SerialPort::configure(int baud) {
 bool SerialPort::purge() {
   rx_.clear();
   rxPos_ = 0;
+  expected_ = 0;
+  streamed_ = 0;
   if (fd_ < 0) return false;
   return ::tcflush(fd_, TCIOFLUSH) == 0;
 }
@@ -126,10 +131,28 @@ bool SerialPort::close() {
   return r == 0;
 }
 
+void SerialPort::expectBytes(std::size_t count) {
+  expected_ = count;
+  streamed_ = 0;
+}
+
+int SerialPort::batchWaitMicros(std::size_t available) const {
+  if (expected_ <= 1) return 0;
+  // A stream of unknown length grows its batch with what has arrived, so
+  // that the one wait that finds its end costs little against the stream.
+  constexpr std::size_t kMaxBatch = 512;
+  const std::size_t batch = expected_ == kStream ? std::clamp<std::size_t>(streamed_ / 32, 1, kMaxBatch)
+                                                 : std::min(expected_, kMaxBatch);
+  if (available >= batch) return 0;
+  return static_cast<int>((batch - available) * byteMicros_);
+}
+
 int SerialPort::readByte(std::uint8_t& byte, int timeoutMs) {
   if (fd_ < 0) return -3;
   if (rxPos_ < rx_.size()) {
     byte = rx_[rxPos_++];
+    if (expected_ != kStream && expected_ > 0) --expected_;
+    ++streamed_;
     return 1;
   }
   const std::int64_t end = nowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
@@ -138,12 +161,25 @@ int SerialPort::readByte(std::uint8_t& byte, int timeoutMs) {
     const int w = waitFor(fd_, POLLIN, left > 0 ? static_cast<int>(left) : 0);
     if (w < 0) return -3;
     if (w == 0) return -4;
-    std::uint8_t buf[512];
+    // A byte is there. In a stream, let the line bring the rest of the
+    // batch first: one wake for many bytes.
+    int available = 0;
+    if (expected_ > 1 && ::ioctl(fd_, FIONREAD, &available) == 0) {
+      const int nap = batchWaitMicros(static_cast<std::size_t>(std::max(available, 0)));
+      if (nap > 0) {
+        timespec ts{nap / 1000000, (nap % 1000000) * 1000L};
+        while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+        }
+      }
+    }
+    std::uint8_t buf[4096];
     const ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n > 0) {
       rx_.assign(buf, buf + n);
       rxPos_ = 1;
       byte = buf[0];
+      if (expected_ != kStream && expected_ > 0) --expected_;
+      ++streamed_;
       return 1;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return -3;

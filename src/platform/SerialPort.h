@@ -33,6 +33,14 @@ class SerialPort {
 
   // 1 one byte read; -3 the read failed; -4 nothing within timeoutMs.
   int readByte(std::uint8_t& byte, int timeoutMs);
+  // The caller expects about count more bytes in one stream (kStream: a
+  // stream of unknown length). Once a byte has arrived, a read may then let
+  // the line deliver a batch of them before it takes them, instead of waking
+  // for every few bytes; it never waits for a byte beyond the expected ones,
+  // and a byte that arrived within its time-out is still returned. Ends with
+  // the expected bytes, or with a purge.
+  static constexpr std::size_t kStream = static_cast<std::size_t>(-1);
+  void expectBytes(std::size_t count);
   // 1 written; -3 the write failed; -4 the line took nothing within timeoutMs.
   int writeByte(std::uint8_t byte, int timeoutMs);
   // Writes all bytes in order, each exactly once, however many calls the line
@@ -47,6 +55,14 @@ class SerialPort {
   // larger pieces keeps the CPU cost per byte low on long transfers.
   std::vector<std::uint8_t> rx_;
   std::size_t rxPos_ = 0;
+  // What expectBytes announced and is still to come, and how much of the
+  // stream has arrived.
+  std::size_t expected_ = 0;
+  std::size_t streamed_ = 0;
+  // How long the line takes for one byte (start, 8 data and stop bits).
+  double byteMicros_ = 10e6 / 115200;
+  // How long a read may let the line fill its batch (nap before taking).
+  int batchWaitMicros(std::size_t available) const;
 };
 
 }  // namespace platform

@@ -25,6 +25,11 @@ QColor buttonFaceColour() { return QApplication::palette().color(QPalette::Activ
 
 void setBackgroundColour(QWidget* widget, const QColor& colour) {
   if (!widget) return;
+  // A palette set anew restyles and repaints the widget even when it shows
+  // the same colour.
+  if (widget->autoFillBackground() && widget->palette().isBrushSet(widget->palette().currentColorGroup(), QPalette::Window) &&
+      widget->palette().color(QPalette::Window) == colour)
+    return;
   QPalette pal = widget->palette();
   pal.setColor(QPalette::Window, colour);
   widget->setPalette(pal);

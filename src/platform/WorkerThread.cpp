@@ -19,6 +19,22 @@ WorkerThread::~WorkerThread() {
   }
 }
 
+void WorkerThread::Terminate() {
+  {
+    // Under the lock, so that a Pause between its check and its wait cannot
+    // miss the notification.
+    std::lock_guard<std::mutex> lock(stopMutex_);
+    terminated_.store(true);
+  }
+  stopped_.notify_all();
+}
+
+bool WorkerThread::Pause(int ms) const {
+  std::unique_lock<std::mutex> lock(stopMutex_);
+  if (ms <= 0) return !terminated_.load();
+  return !stopped_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return terminated_.load(); });
+}
+
 void WorkerThread::Resume(QThread::Priority priority) { start(priority); }
 
 void WorkerThread::SetFreeOnTerminate(bool free) {

@@ -6,7 +6,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace platform {
 
@@ -20,9 +22,13 @@ class WorkerThread : public QThread {
   void Resume(QThread::Priority priority = QThread::NormalPriority);
   // Lets the thread object delete itself when Execute has returned.
   void SetFreeOnTerminate(bool free);
-  // Asks the thread to stop; Execute polls Terminated().
-  void Terminate() { terminated_.store(true); }
+  // Asks the thread to stop; Execute polls Terminated(). A Pause in progress
+  // ends at once.
+  void Terminate();
   bool Terminated() const { return terminated_.load(); }
+  // Sleeps for ms, or less when the thread is asked to stop meanwhile: one
+  // timed wait, not a loop of short sleeps. False when it ended by a stop.
+  bool Pause(int ms) const;
   // Waits for the end of the thread, at most timeoutMs (negative: no bound).
   // On the GUI thread it keeps serving synchronised steps meanwhile.
   // Returns true when the thread has ended.
@@ -39,6 +45,8 @@ class WorkerThread : public QThread {
   void run() final;
   QString name_;
   std::atomic<bool> terminated_{false};
+  mutable std::mutex stopMutex_;
+  mutable std::condition_variable stopped_;
 };
 
 }  // namespace platform

@@ -197,6 +197,7 @@ std::int32_t fetchFilePairs(const QString& localPath, const QByteArray& printerN
       result = -3;
     } else {
       std::uint32_t crc = Crc32Init(0);
+      ComExpectBytes(h, SIZE_MAX);
       for (;;) {
         std::uint8_t c1 = 0, c2 = 0;
         if (ComReadByte(h, c1, t) != 1) {
@@ -389,6 +390,8 @@ std::int32_t LinkFetchFileBlocks(const QString& localPath, const QByteArray& pri
       else if (reply.startsWith("Fehler")) code = -33;
       else if (!readsAsUnsigned(reply, n)) code = -34;
       else if (n > static_cast<unsigned>(want)) code = -35;
+      // The data and the closing frame (STX, space, eight hex digits, ETX).
+      if (code == 0) ComExpectBytes(h, 2 * static_cast<std::size_t>(n) + 11);
       for (unsigned i = 0; code == 0 && i < n; ++i) {
         std::uint8_t c1 = 0, c2 = 0;
         if (ComReadByte(h, c1, t) != 1) code = -40;

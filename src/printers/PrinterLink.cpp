@@ -120,6 +120,10 @@ std::int32_t ComPortClose(std::int32_t handle) {
   return port->close() ? 0 : -1;
 }
 
+void ComExpectBytes(std::int32_t handle, std::size_t count) {
+  if (const auto port = portOf(handle)) port->expectBytes(count);
+}
+
 void ComPortPurge(std::int32_t handle) {
   if (const auto port = portOf(handle)) port->purge();
 }

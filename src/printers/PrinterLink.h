@@ -75,6 +75,11 @@ std::int32_t ComWriteBlock(std::int32_t handle, const void* bytes, std::size_t c
 // -2 the reply broke off before ETX or ran past kLinkMaxReplyChars (then
 // `reply` holds what arrived, or nothing for an over-long one).
 std::int32_t ComReadReply(std::int32_t handle, QByteArray& reply, int timeoutMs);
+// Announces a stream of count bytes the next reads will take (a transfer's
+// data); count SIZE_MAX for a stream that ends with a mark (EOT). The port
+// then takes the bytes in batches rather than waking for every few; each
+// byte keeps its own time-out. A purge ends the announcement.
+void ComExpectBytes(std::int32_t handle, std::size_t count);
 // Reads the reply text up to ETX when the STX has been taken already (or is
 // not sent, as after the data of a character-pair transfer): 0, or -2.
 std::int32_t ComReadReplyText(std::int32_t handle, QByteArray& reply, int timeoutMs);

@@ -227,11 +227,7 @@ void Thread_AdresseDrucker::SetAddress(const QString& address) {
   Synchronize([this] { frame_.RefreshAllRows(); });
 }
 
-void Thread_AdresseDrucker::pause(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!Terminated() && clock.elapsed() < ms) QThread::msleep(std::min<qint64>(5, ms - clock.elapsed() + 1));
-}
+void Thread_AdresseDrucker::pause(int ms) { Pause(ms); }
 
 int Thread_AdresseDrucker::RunPass() {
   int resolved = 0;

@@ -1,6 +1,7 @@
 #include "printers/Thread_DownloadDT.h"
 
 #include "model/DrucktextUnit.h"
+#include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
 #include "platform/TextList.h"
@@ -15,9 +16,13 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <mutex>
+#include <vector>
 
 std::atomic<int> SavedEnableState{0};
 
@@ -144,11 +149,7 @@ void Thread_DownloadDT::resetIdent() {
   PrinterIdent[10] = static_cast<std::uint32_t>(-1);
 }
 
-void Thread_DownloadDT::pause(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!Terminated() && clock.elapsed() < ms) QThread::msleep(5);
-}
+void Thread_DownloadDT::pause(int ms) { Pause(ms); }
 
 void Thread_DownloadDT::Init() {
   TextSlots = MaxTextLength = MaxDateFields = MaxDateType = DateChangeTypes = 0;
@@ -359,12 +360,108 @@ int Thread_DownloadDT::SendDateFile(const QString& local, const QByteArray& name
   return sendFile(local, name, 1) == 0 ? 0 : -1;
 }
 
+// Where transferText finds a text's files: the ident file first (enough to
+// learn whether the text is sent at all), the rest when it is.
+class TextFileSource {
+ public:
+  virtual ~TextFileSource() = default;
+  virtual int ident() = 0;
+  // The text goes unchanged: its other files are not needed.
+  virtual void notNeeded() {}
+  virtual const PreparedTextFiles& files() = 0;
+};
+
+namespace {
+
+// Local file names of print text n in the temporary folder.
+struct TextFileNames {
+  TextFileNames(const QString& tmp, int n) {
+    auto local = [&](const char* f) { return tmp + QString::asprintf(f, n); };
+    ident = local("DT%03d.CRC");
+    parameter = local("DT%03d.PAM");
+    for (int k = 0; k < 4; ++k) {
+      dam[k] = tmp + QString::asprintf("DT%03dD%d.DAM", n, k);
+      d56[k] = tmp + QString::asprintf("DT%03dD%d.D56", n, k);
+      dzp[k] = tmp + QString::asprintf("DT%03dD%d.ZP1", n, k);
+    }
+    r56 = local("DT%03d.R56");
+    imageZp1 = local("DT%03d.ZP1");
+    b56 = local("BDT%03d.B56");
+    staticZp1 = local("BDT%03d.ZP1");
+    zip = local("DT%03d.ZIP");
+  }
+  QString ident, parameter, r56, imageZp1, b56, staticZp1, zip;
+  std::array<QString, 4> dam, d56, dzp;
+};
+
+// Writes the files at the point where the sequence asks for them.
+class InlineFiles : public TextFileSource {
+ public:
+  InlineFiles(const Thread_DownloadDT& thread, TFrame_Drucktext& text, int n, const QString& tmp)
+      : thread_(thread), text_(text), n_(n), tmp_(tmp) {}
+  int ident() override { return text_.WriteIdentFile(TextFileNames(tmp_, n_).ident); }
+  const PreparedTextFiles& files() override {
+    if (!written_) {
+      thread_.PrepareTextFiles(text_, n_, tmp_, [] { return false; }, files_);
+      written_ = true;
+    }
+    return files_;
+  }
+
+ private:
+  const Thread_DownloadDT& thread_;
+  TFrame_Drucktext& text_;
+  int n_;
+  QString tmp_;
+  PreparedTextFiles files_;
+  bool written_ = false;
+};
+
+}  // namespace
+
+void Thread_DownloadDT::PrepareTextFiles(TFrame_Drucktext& text, int n, const QString& folder,
+                                     const std::function<bool()>& abandon, PreparedTextFiles& f) const {
+  const TextFileNames names(folder, n);
+  // Cheapest first: a text found unchanged abandons the rest early.
+  if (abandon()) return;
+  bool useY = false;
+  switch (GroupType) {
+    case 0: case 10: case 20: useY = false; break;
+    case 30: case 50: useY = n % 2 == 0; break;
+    case 40: useY = n % 4 == 2; break;
+    default: f.Parameter = PreparedTextFiles::kNoParameterFile; break;
+  }
+  if (f.Parameter != PreparedTextFiles::kNoParameterFile)
+    f.Parameter = useY ? text.WriteParameterFileY(names.parameter) : text.WriteParameterFileX(names.parameter);
+  if (abandon()) return;
+  f.Dates = text.WriteDateElementFiles(names.dam);
+  if (abandon()) return;
+  f.Rasters = text.WriteElementBitmapFiles(names.d56, names.dzp);
+  if (abandon()) return;
+  f.Image = text.WritePrintImageFiles(names.r56, names.imageZp1);
+  if (abandon()) return;
+  // The static image only for a text with dates, as its ident file says.
+  std::array<std::uint32_t, 11> words{};
+  QFile identFile(names.ident);
+  bool hasDates = false;
+  if (identFile.open(QIODevice::ReadOnly) && completeIdent(parseIdentWords(identFile.readAll(), words), words))
+    for (int i = 2; i <= 9; ++i) hasDates = hasDates || words[i] != 0;
+  if (hasDates) f.StaticImage = text.WritePrintImageFilesStatic(names.b56, names.staticZp1);
+  if (abandon()) return;
+  f.Zip = text.SaveZipped(names.zip);
+}
+
 int Thread_DownloadDT::transferText(int n, bool serial) {
+  InlineFiles source(*this, *text_, n, frame_.TmpFolder());
+  return transferText(n, serial, source);
+}
+
+int Thread_DownloadDT::transferText(int n, bool serial, TextFileSource& source) {
   const QString tmp = frame_.TmpFolder();
   auto local = [&](const char* f) { return tmp + QString::asprintf(f, n); };
   const QString identPath = local("DT%03d.CRC");
 
-  if (text_->WriteIdentFile(identPath) != 0) return -300000;
+  if (source.ident() != 0) return -300000;
   if (const int r = ReadLocalIdent(identPath); r != 0) return -310000 + r;
   const int pr = ReadPrinterIdent(n);
   if (pr < 0) return -320000 + pr;
@@ -372,7 +469,10 @@ int Thread_DownloadDT::transferText(int n, bool serial) {
     for (int i = 0; i < 10; ++i) PrinterIdent[i] = LocalIdent[i] + 1;
   bool same = true;
   for (int i = 0; i < 10; ++i) same = same && LocalIdent[i] == PrinterIdent[i];
-  if (same) return 1;
+  if (same) {
+    source.notNeeded();
+    return 1;
+  }
 
   int dateElements = 0;
   for (int k = 0; k < 4; ++k)
@@ -388,19 +488,12 @@ int Thread_DownloadDT::transferText(int n, bool serial) {
   }
   if (const int r = DeleteIdentFile(n); r != 0) return -340000 + r;
   auto differs = [&](int i) { return LocalIdent[i] != PrinterIdent[i]; };
+  const PreparedTextFiles& files = source.files();
 
   // 7. parameter file
   if (differs(0)) {
     const QString pam = local("DT%03d.PAM");
-    bool useY = false;
-    switch (GroupType) {
-      case 0: case 10: case 20: useY = false; break;
-      case 30: case 50: useY = n % 2 == 0; break;
-      case 40: useY = n % 4 == 2; break;
-      default: return -400000;
-    }
-    const int w = useY ? text_->WriteParameterFileY(pam) : text_->WriteParameterFileX(pam);
-    if (w != 0) return -400000;
+    if (files.Parameter != 0) return -400000;
     if (const int r = SendParameterFile(pam, PrinterName(n, ".PAM")); r != 0) return -410000 + r;
     ++ParameterFiles;
   }
@@ -418,7 +511,7 @@ int Thread_DownloadDT::transferText(int n, bool serial) {
     if (differs(2 * k + 2)) {
       if (const int r = DeleteDateFile(n, k); r != 0) return B + r;
       if (!damWritten) {
-        const int r = text_->WriteDateElementFiles(dam);
+        const int r = files.Dates;
         if (r < 0) return B - 10000 + r;
         damWritten = true;
       }
@@ -429,7 +522,7 @@ int Thread_DownloadDT::transferText(int n, bool serial) {
     }
     if (differs(2 * k + 3)) {
       if (!rasterWritten) {
-        const int r = text_->WriteElementBitmapFiles(d56, dzp);
+        const int r = files.Rasters;
         if (r < 0) return B - 30000 + r;
         rasterWritten = true;
       }
@@ -450,7 +543,7 @@ int Thread_DownloadDT::transferText(int n, bool serial) {
   for (int i = 1; i <= 9; ++i) anyImageWord = anyImageWord || differs(i);
   if (anyImageWord) {
     const QString r56 = local("DT%03d.R56"), zp1 = local("DT%03d.ZP1");
-    if (const int r = text_->WritePrintImageFiles(r56, zp1); r != 0) return -900000 + r;
+    if (const int r = files.Image; r != 0) return -900000 + r;
     if (serial) {
       if (const int r = sendFile(zp1, "~DT.ZP1", 0); r != 0) return -910000 + r;
       if (const int r = UnzipOnPrinter("~DT.ZP1", PrinterName(n, ".R56")); r != 0) return -920000 + r;
@@ -466,7 +559,7 @@ int Thread_DownloadDT::transferText(int n, bool serial) {
     for (int i = 2; i <= 9; ++i) hasDates = hasDates || LocalIdent[i] != 0;
     if (hasDates) {
       const QString b56 = local("BDT%03d.B56"), zp1 = local("BDT%03d.ZP1");
-      if (const int r = text_->WritePrintImageFilesStatic(b56, zp1); r != 0) return -940000 + r;
+      if (const int r = files.StaticImage; r != 0) return -940000 + r;
       if (serial) {
         if (const int r = sendFile(zp1, "~BACKUP.ZP1", 0); r != 0) return -950000 + r;
         if (const int r = UnzipOnPrinter("~BACKUP.ZP1", PrinterName(n, ".B56")); r != 0) return -960000 + r;
@@ -480,7 +573,7 @@ int Thread_DownloadDT::transferText(int n, bool serial) {
 
   // 11. zipped print text
   const QString zip = local("DT%03d.ZIP");
-  if (const int r = text_->SaveZipped(zip); r != 0) return -970000 + r;
+  if (const int r = files.Zip; r != 0) return -970000 + r;
   if (const int r = sendFile(zip, PrinterZipName(n), 0); r != 0) return -980000 + r;
 
   // 12. the ident file last, so that a broken transfer never looks complete
@@ -488,12 +581,167 @@ int Thread_DownloadDT::transferText(int n, bool serial) {
   return 0;
 }
 
+// ---- files ahead of the line -------------------------------------------------------
+
+// Loads the texts of the group in order and writes their files on a thread
+// of its own, up to two texts ahead of the one on the line, so that the line
+// never waits while a text is loaded and rendered. A text found unchanged
+// abandons its remaining files.
+class DownloadPreparer : public platform::WorkerThread {
+ public:
+  DownloadPreparer(const Thread_DownloadDT& owner, const QString& groupPath, const QString& tmp, int count)
+      : WorkerThread(QStringLiteral("PrepareDT")), owner_(owner), groupPath_(groupPath), tmp_(tmp), texts_(count + 1) {}
+  ~DownloadPreparer() override { stop(); }
+
+  struct Text {
+    bool identDone = false;  // loaded (or failed to) and its ident file written
+    bool allDone = false;    // nothing more is written for it
+    bool loaded = false;
+    bool notNeeded = false;
+    int dateUsage1 = 0, dateUsage2 = 0;
+    int identResult = -1;
+    QString path;
+    std::unique_ptr<TFrame_Drucktext> text;
+    PreparedTextFiles files;
+  };
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    Terminate();
+    WaitFor();
+  }
+  // Waits for text n to reach a stage; false when the preparer has stopped.
+  bool waitFor(int n, bool Text::*stage) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (texts_[n].*stage) return true;
+      if (stopping_ || finished_) return false;
+      if (platform::isGuiThread()) {
+        // A step run on the user-interface thread keeps serving the
+        // synchronised steps of other threads meanwhile.
+        lock.unlock();
+        platform::serveGuiJobs();
+        lock.lock();
+        changed_.wait_for(lock, std::chrono::milliseconds(5));
+      } else {
+        changed_.wait(lock);
+      }
+    }
+  }
+  Text& text(int n) { return texts_[n]; }
+  void markNotNeeded(int n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    texts_[n].notNeeded = true;
+  }
+  // The line is done with text n: the preparer may move on past it.
+  void consumed(int n) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      consumed_ = n;
+    }
+    changed_.notify_all();
+  }
+
+ protected:
+  void Execute() override {
+    for (int n = 1; n < static_cast<int>(texts_.size()); ++n) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || n <= consumed_ + 2; });
+        if (stopping_) break;
+      }
+      Text t;
+      int type, count, length;
+      t.text = std::make_unique<TFrame_Drucktext>(nullptr);
+      t.loaded = ReadGroupFileHeader(groupPath_, n - 1, type, count, length, t.dateUsage1, t.dateUsage2, &t.path) == 0 &&
+                 t.text->LoadFromFile(t.path) == 0;
+      if (t.loaded) {
+        t.dateUsage1 = t.text->GetDateUsageFlag1();
+        t.dateUsage2 = t.text->GetDateUsageFlag2();
+        // The ident file comes first and is published on its own: it alone
+        // decides whether the rest is needed.
+        t.identResult = t.text->WriteIdentFile(TextFileNames(tmp_, n).ident);
+      }
+      const bool loaded = t.loaded;
+      TFrame_Drucktext* text = t.text.get();
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        texts_[n] = std::move(t);
+        texts_[n].identDone = true;
+        if (!loaded) texts_[n].allDone = true;
+      }
+      changed_.notify_all();
+      if (!loaded) break;
+      PreparedTextFiles files;
+      owner_.PrepareTextFiles(*text, n, tmp_, [&] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stopping_ || texts_[n].notNeeded;
+      }, files);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        texts_[n].files = files;
+        texts_[n].allDone = true;
+      }
+      changed_.notify_all();
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  const Thread_DownloadDT& owner_;
+  QString groupPath_, tmp_;
+  std::vector<Text> texts_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopping_ = false;
+  bool finished_ = false;
+  int consumed_ = 0;
+};
+
+namespace {
+
+// Files written by the preparer: the ident file when it is ready, the rest
+// once the text is known to need them.
+class PreparedFiles : public TextFileSource {
+ public:
+  PreparedFiles(DownloadPreparer& preparer, int n) : preparer_(preparer), n_(n) {}
+  int ident() override { return preparer_.text(n_).identResult; }
+  void notNeeded() override { preparer_.markNotNeeded(n_); }
+  const PreparedTextFiles& files() override {
+    if (!preparer_.waitFor(n_, &DownloadPreparer::Text::allDone)) failed_ = PreparedTextFiles{};
+    else failed_ = preparer_.text(n_).files;
+    return failed_;
+  }
+
+ private:
+  DownloadPreparer& preparer_;
+  int n_;
+  PreparedTextFiles failed_;
+};
+
+}  // namespace
+
 // ---- group sequence --------------------------------------------------------------
 
 int Thread_DownloadDT::transferGroup(bool serial) {
   int rememberedState = -1;
   int code = 0;
   auto run = [&]() -> int {
+    // The texts' files are written ahead, from now on, while the line is
+    // busy with the printer's state change and the texts before them.
+    std::unique_ptr<DownloadPreparer> preparer;
+    if (TextCount > 0) {
+      preparer = std::make_unique<DownloadPreparer>(*this, frame_.DownloadGroupPath, frame_.TmpFolder(), TextCount);
+      preparer->Resume();
+    }
     int r = QueryStatus(rememberedState);
     if (r == 0) r = EnableControl(0);
     if (r != 0) return -210000 + r;
@@ -508,17 +756,20 @@ int Thread_DownloadDT::transferGroup(bool serial) {
       CurrentText = n;
       frame_.SetProgressText(frame_.StatusWords(QStringLiteral("SPEICHERN")) + QLatin1Char(' ') +
                              QString::number(n * 100 / TextCount) + QLatin1Char('%'));
-      bool loaded = false;
-      if (QThread::currentThread() == this)
-        Synchronize([&] { loaded = LoadPrintText(); });
-      else
-        loaded = LoadPrintText();
       // A text that does not load would put another text (or an empty one)
       // into slot n and still report success.
-      if (!loaded) return -240000;
-      if (text_->GetDateUsageFlag1() > MaxDateType || text_->GetDateUsageFlag2() > DateChangeTypes) return -240000;
-      r = serial ? TransferTextSerial(n) : TransferTextNetwork(n);
+      if (!preparer->waitFor(n, &DownloadPreparer::Text::identDone)) return -240000;
+      DownloadPreparer::Text& prepared = preparer->text(n);
+      if (!prepared.loaded) return -240000;
+      TextPath = prepared.path;
+      if (prepared.dateUsage1 > MaxDateType || prepared.dateUsage2 > DateChangeTypes) return -240000;
+      PreparedFiles source(*preparer, n);
+      r = transferText(n, serial, source);
       if (r != 0 && r != 1) return r;
+      // The text sent is the current one from here on.
+      if (!preparer->waitFor(n, &DownloadPreparer::Text::allDone)) return -240000;
+      text_ = std::move(prepared.text);
+      preparer->consumed(n);
     }
 
     {

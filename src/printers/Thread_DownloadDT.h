@@ -15,10 +15,26 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TFrame_DruckerCore;
 class TFrame_Drucktext;
+class DownloadPreparer;
+class TextFileSource;
+
+// The local files of print text n of a download, written before the line
+// needs them, with the result of every write (reported where the sequence
+// reaches that file, as if written there).
+struct PreparedTextFiles {
+  int Parameter = -1;       // the X or Y parameter file; kNoParameterFile for an unknown group type
+  int Dates = -1;           // WriteDateElementFiles
+  int Rasters = -1;         // WriteElementBitmapFiles
+  int Image = -1;           // WritePrintImageFiles
+  int StaticImage = -1;     // WritePrintImageFilesStatic (a text with dates only)
+  int Zip = -1;             // SaveZipped
+  static constexpr int kNoParameterFile = -1000000;
+};
 
 // Reads the head of a group file and the path of print text k (from 0) when
 // textPath is given. 0, or -1 with type -1, count -1, maxima 0 and an empty
@@ -80,6 +96,11 @@ class Thread_DownloadDT : public platform::WorkerThread {
   int TransferGroupNetwork() { return transferGroup(false); }
   int TransferTextSerial(int n) { return transferText(n, true); }
   int TransferTextNetwork(int n) { return transferText(n, false); }
+  // Writes the local files of print text n (loaded in text) after its ident
+  // file into folder, their results into f; abandon() is asked before each
+  // (true: stop there).
+  void PrepareTextFiles(TFrame_Drucktext& text, int n, const QString& folder, const std::function<bool()>& abandon,
+                        PreparedTextFiles& f) const;
   int ReadLocalIdent(const QString& path);
   int ReadPrinterIdent(int n);
   int DeleteDateFile(int n, int k);
@@ -115,10 +136,12 @@ class Thread_DownloadDT : public platform::WorkerThread {
   // 0 closed; -1 the link failed; 1 the printer refused.
   int closeAfterFailure();
   int transferText(int n, bool serial);
+  int transferText(int n, bool serial, TextFileSource& source);
   void resetIdent();
   void pause(int ms);
   TFrame_DruckerCore& frame_;
   int slot_;
   bool enableReadThisRun_ = false;
   std::unique_ptr<TFrame_Drucktext> text_;
+  friend class DownloadPreparer;
 };

@@ -39,11 +39,7 @@ void Thread_StatusDrucker::send(const QByteArray& command) {
   send(command, ignored);
 }
 
-void Thread_StatusDrucker::pause(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!Terminated() && clock.elapsed() < ms) QThread::msleep(std::min<qint64>(5, ms - clock.elapsed() + 1));
-}
+void Thread_StatusDrucker::pause(int ms) { Pause(ms); }
 
 int Thread_StatusDrucker::cliLevel() {
   PrinterLockGuard lock(frame_);
@@ -100,7 +96,8 @@ void Thread_StatusDrucker::SetStateText(const QString& text, int code) {
       changed = true;
     }
   }
-  if (changed) Synchronize([this] { frame_.RefreshAllRows(); });
+  // Only this printer's row shows what changed.
+  if (changed) Synchronize([this, slot = Slot] { frame_.RefreshPrinterRow(slot); });
 }
 
 void Thread_StatusDrucker::SetGroupActual(const QString& text) {
@@ -112,7 +109,7 @@ void Thread_StatusDrucker::SetGroupActual(const QString& text) {
       changed = true;
     }
   }
-  if (changed) Synchronize([this] { frame_.RefreshAllRows(); });
+  if (changed) Synchronize([this, slot = Slot] { frame_.RefreshPrinterRow(slot); });
 }
 
 void Thread_StatusDrucker::PollState() {

@@ -57,10 +57,7 @@ Thread_XCOM::~Thread_XCOM() {
 // ------------------------------------------------------------------ helpers
 
 void Thread_XCOM::pause(int ms) {
-  // In short slices, so that a stop request is seen within them.
-  QElapsedTimer t;
-  t.start();
-  while (!Terminated() && t.elapsed() < ms) QThread::msleep(static_cast<unsigned long>(std::min<qint64>(10, ms - t.elapsed())));
+  Pause(ms);
 }
 
 void Thread_XCOM::sync(const std::function<void()>& fn) { Synchronize(fn); }

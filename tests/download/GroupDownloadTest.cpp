@@ -381,6 +381,28 @@ class SerialDownload : public DownloadTest {
   }
 };
 
+// The files of later texts are written while earlier ones travel: every
+// text still arrives whole, as the files written for it, after a printer
+// that takes its time to switch into its PC state.
+TEST_F(SerialDownload, TextsPreparedAheadArriveWholeAfterASlowStateSwitch) {
+  printer.edit([](printersim::SimDownloadCommands::Values& v) { v.stateSwitchMs = 40; });
+  const QString group = writeGroup(0, {Fill(oneText), Fill(filefixtures::fillTwoDates), Fill(otherText)});
+  ASSERT_EQ(download(group), "OK");
+  for (int n = 1; n <= 3; ++n) {
+    const QByteArray crc = QString::asprintf("DATA0\\DT%03d.CRC", n).toLatin1();
+    const QByteArray zip = QString::asprintf("BACKUP0\\DT%03d.ZIP", n).toLatin1();
+    EXPECT_EQ(sim.file(crc).value_or("-"), testsupport::readFile(t.TmpFolder() + QString::asprintf("DT%03d.CRC", n)))
+        << n;
+    EXPECT_EQ(sim.file(zip).value_or("-"), testsupport::readFile(t.TmpFolder() + QString::asprintf("DT%03d.ZIP", n)))
+        << n;
+    // Each text's parts go out in its turn, its ident file last.
+    EXPECT_LT(at("DEL " + crc), at("DOWNLOADS " + crc)) << n;
+    if (n > 1) EXPECT_LT(at(QString::asprintf("DOWNLOADS DATA0\\DT%03d.CRC", n - 1).toLatin1()), at("DEL " + crc));
+  }
+  // The printer is given back its stop state at the end.
+  EXPECT_GT(at("STATUS 0 60"), at("DOWNLOADS BACKUP0\\GROUP.ZIP"));
+}
+
 TEST_F(SerialDownload, RastersTravelPackedAndThePrinterUnpacksThem) {
   const QString group = writeGroup(0, {Fill(filefixtures::fillTwoDates)});
   ASSERT_EQ(download(group), "OK");

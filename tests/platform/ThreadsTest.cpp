@@ -55,6 +55,53 @@ TEST(WorkerThread, StopWhileInSynchronizeDoesNotDeadlock) {
   }
 }
 
+// A thread pausing between its steps wakes for the stop at once, not after
+// its pause, and a pause that nothing interrupts lasts its time.
+TEST(WorkerThread, PauseEndsAtOnceOnStopAndOtherwiseLastsItsTime) {
+  class Pauser : public WorkerThread {
+   public:
+    Pauser() : WorkerThread("Pauser") {}
+    std::atomic<int> pauses{0};
+    std::atomic<bool> stoppedEarly{false};
+   protected:
+    void Execute() override {
+      while (!Terminated()) {
+        if (!Pause(60000)) stoppedEarly = true;
+        ++pauses;
+      }
+    }
+  } t;
+  t.Resume();
+  QThread::msleep(50);
+  QElapsedTimer clock;
+  clock.start();
+  t.Terminate();
+  ASSERT_TRUE(t.WaitFor(5000));
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_TRUE(t.stoppedEarly);
+  EXPECT_EQ(t.pauses.load(), 1);
+  // A stop asked before the pause begins is not lost either.
+  EXPECT_FALSE(t.Pause(60000));
+
+  class Once : public WorkerThread {
+   public:
+    Once() : WorkerThread("Once") {}
+    std::atomic<bool> full{false};
+    std::atomic<qint64> took{0};
+   protected:
+    void Execute() override {
+      QElapsedTimer c;
+      c.start();
+      full = Pause(40);
+      took = c.elapsed();
+    }
+  } once;
+  once.Resume();
+  ASSERT_TRUE(once.WaitFor(5000));
+  EXPECT_TRUE(once.full);
+  EXPECT_GE(once.took.load(), 40);
+}
+
 TEST(WorkerThread, WaitForIsBounded) {
   class Sleeper : public WorkerThread {
    public:

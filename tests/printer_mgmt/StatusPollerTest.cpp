@@ -107,6 +107,28 @@ TEST_F(PollerTest, ShownStateFromStatusEnableAndStandby) {
   EXPECT_EQ(t.Printers[2].StateText, "?");
 }
 
+// The state of one printer changes on every pass (its dots turn): the page
+// refreshes that printer's row, not all thirty.
+TEST_F(PollerTest, AChangedStateRefreshesOnlyItsOwnRow) {
+  class CountingTable : public TestTable {
+   public:
+    void RowChanged(int slot) override { ++changes[slot]; }
+    std::array<int, kPrinterSlots> changes{};
+  } counting;
+  counting.present(2, "LAN1", "127.0.0.1", sim.tcpPort());
+  counting.Printers[2].Address = "127.0.0.1";
+  Thread_StatusDrucker p(counting);
+  p.Slot = 2;
+  p.Phase = 1;
+  p.SetStateText("Drucken", 70);
+  p.SetGroupActual("Eier.gw5");
+  for (int s = 0; s < kPrinterSlots; ++s) EXPECT_EQ(counting.changes[s], s == 2 ? 2 : 0) << "row " << s;
+  EXPECT_EQ(counting.Rows[2].Labels[PrinterFieldId::StateText - 3], " Drucken.");
+  // The same text again changes nothing.
+  p.SetStateText("Drucken", 70);
+  EXPECT_EQ(counting.changes[2], 2);
+}
+
 TEST_F(PollerTest, StateTextsOfSuccessivePassesCarryTheTurningDots) {
   state.edit([](SimPrinterState::Values& v) { v.state = 90; });
   poller.Phase = 3;  // as constructed: the first pass has no dots

@@ -121,15 +121,25 @@ int Session::readByte(char& c, int timeoutMs) {
       return -1;
     }
     if (n == 0) continue;
+    if (waited) noteArrival(nowSec());
     if (sim_.paced()) {
       rxClock_ = (waited ? std::max(rxClock_, nowSec()) : rxClock_) + n * kByteSeconds;
       if (!sleepMs((rxClock_ - nowSec()) * 1000)) return -1;
     }
+    lineFreeAt_ = std::max(nowSec(), rxClock_);
     pending_ = QByteArray(buf, static_cast<int>(n));
     pendingPos_ = 1;
     c = pending_[0];
     return 1;
   }
+}
+
+void Session::noteArrival(double at) {
+  if (lineFreeAt_ > 0 && at > lineFreeAt_) {
+    const auto micros = static_cast<long long>((at - lineFreeAt_) * 1e6);
+    (printerBusy_ ? sim_.printerWaitMicros_ : sim_.pcIdleMicros_) += micros;
+  }
+  printerBusy_ = false;
 }
 
 bool Session::sleepMs(double ms) {
@@ -176,6 +186,8 @@ bool Session::writeRaw(const QByteArray& bytes, int gapMs) {
     alive_ = false;
     return false;
   }
+  // A paced byte is still on the line until its clock has run.
+  lineFreeAt_ = std::max(nowSec(), sim_.paced() ? txClock_ : 0.0);
   return alive_;
 }
 
@@ -246,15 +258,22 @@ bool PrinterSim::linkAsComPort(const QString& folder, unsigned n) const {
   return QFile::link(ptyPath_, link);
 }
 
-bool PrinterSim::startTcp() {
+bool PrinterSim::startTcp() { return startTcp("127.0.0.1", 0); }
+
+bool PrinterSim::startTcp(const QByteArray& loopbackAddress, int port) {
+  in_addr address{};
+  // Never anywhere but loopback.
+  if (::inet_pton(AF_INET, loopbackAddress.constData(), &address) != 1 || (ntohl(address.s_addr) >> 24) != 127 ||
+      port < 0 || port > 65535)
+    return false;
   listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listen_ < 0) return false;
   const int one = 1;
   ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
+  a.sin_addr = address;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
   if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 4) != 0) return false;
   socklen_t len = sizeof a;
   ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
@@ -470,6 +489,7 @@ void PrinterSim::registerBuiltins() {
     if (f && f->action == FaultAction::WrongCrc) crc ^= 0x1u;
     if (f && f->action == FaultAction::Reply) return void(s.send("DOWNLOAD.END", f->text + ETX, f));
     s.sim().setFile(a[1], data);
+    s.sim().notePayloadIn(data.size());
     s.send("DOWNLOAD.END", hex8(crc) + ETX, f);
   };
 
@@ -522,6 +542,7 @@ void PrinterSim::registerBuiltins() {
     if (verdict.isEmpty()) {
       receiving->second.append(data);
       s.sim().setFile(name, receiving->second);
+      s.sim().notePayloadIn(data.size());
     } else if (verdict == "Fehler 7") {
       *receiving = {name, QByteArray()};
     }

@@ -80,6 +80,10 @@ class PrinterSim {
   bool linkAsComPort(const QString& folder, unsigned n) const;
   // Serves loopback TCP on an ephemeral port (one connection at a time).
   bool startTcp();
+  // The same on a given loopback address (127.x.y.z) and port (0: an
+  // ephemeral one): several printers that share one port number, as the
+  // printers of one network do.
+  bool startTcp(const QByteArray& loopbackAddress, int port);
   int tcpPort() const { return port_; }
   void stop();
 
@@ -102,6 +106,21 @@ class PrinterSim {
   QList<QByteArray> commandLog() const;
   void clearLog();
   int connectionCount() const { return connections_.load(); }
+
+  // Time the line stood idle waiting for the PC: from the end of what
+  // either side last put on the line (the printer's reply, or the PC's last
+  // byte) to the PC's next byte. A gap after a reply that asked the PC to
+  // wait (Session::pcWaitsForPrinter) is the printer's and counts apart;
+  // the gap before the first byte of a session counts nowhere.
+  double pcIdleSeconds() const { return pcIdleMicros_.load() / 1e6; }
+  double printerWaitSeconds() const { return printerWaitMicros_.load() / 1e6; }
+  void clearIdle() {
+    pcIdleMicros_ = 0;
+    printerWaitMicros_ = 0;
+  }
+  // File bytes the printer has accepted from the PC (pairs and blocks).
+  long long payloadBytesIn() const { return payloadIn_.load(); }
+  void notePayloadIn(long long bytes) { payloadIn_ += bytes; }
 
   void addCommand(const QByteArray& word, Handler handler);
   void setReply(const QByteArray& line, const QByteArray& reply);
@@ -132,6 +151,9 @@ class PrinterSim {
   std::atomic<bool> paced_{false};
   std::atomic<bool> stopping_{false};
   std::atomic<int> connections_{0};
+  std::atomic<long long> pcIdleMicros_{0};
+  std::atomic<long long> printerWaitMicros_{0};
+  std::atomic<long long> payloadIn_{0};
   int stopPipe_[2] = {-1, -1};
   int master_ = -1, slave_ = -1;
   QString ptyPath_;
@@ -159,8 +181,12 @@ class Session {
   // cut or silenced, or a fault replaced the reply (nothing should follow).
   bool reply(const QByteArray& point, const QByteArray& text);
   void cut();
+  // The reply being sent tells the PC to wait (the printer is still busy):
+  // the gap before the PC's next byte is the printer's time, not the PC's.
+  void pcWaitsForPrinter() { printerBusy_ = true; }
 
  private:
+  void noteArrival(double at);
   bool writeRaw(const QByteArray& bytes, int gapMs);
   bool sleepMs(double ms);
   PrinterSim& sim_;
@@ -170,6 +196,8 @@ class Session {
   QByteArray pending_;
   int pendingPos_ = 0;
   double txClock_ = 0, rxClock_ = 0;  // seconds on the steady clock
+  double lineFreeAt_ = 0;  // when the last byte either way left the line; 0 before the first
+  bool printerBusy_ = false;
 };
 
 }  // namespace printersim

@@ -17,12 +17,35 @@ SimDownloadCommands::SimDownloadCommands(PrinterSim& sim, SimPrinterState& state
   sim.addCommand("DATE", clock("DATE", "dd.MM.yy"));
   sim.addCommand("TIME", clock("TIME", "hh:mm:ss"));
   sim.addCommand("STATUS", [this, &state](Session& s, const Args& a, const QByteArray&) {
+    // A switch whose time has come is carried out before anything reads the state.
+    bool switching = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (pendingState_ >= 0 && std::chrono::steady_clock::now() >= pendingAt_) {
+        const int n = pendingState_;
+        state.edit([n](SimPrinterState::Values& x) { x.state = n; });
+        pendingState_ = -1;
+      }
+      switching = pendingState_ >= 0;
+    }
     const auto v = state.get();
-    if (a.size() == 2 && a[1] == "0") return void(s.reply("STATUS", QByteArray::number(v.state) + ' ' + v.word));
+    if (a.size() == 2 && a[1] == "0") {
+      if (switching) s.pcWaitsForPrinter();
+      return void(s.reply("STATUS", QByteArray::number(v.state) + ' ' + v.word));
+    }
     bool ok = false;
     const int n = a.size() == 4 && a[1] == "0" ? a[2].toInt(&ok) : 0;
     if (!ok || a[3] != v.word) return void(s.reply("STATUS", "Fehler Syntax"));
-    if (!get().ignoreStateChange) state.edit([n](SimPrinterState::Values& x) { x.state = n; });
+    const Values now = get();
+    if (!now.ignoreStateChange) {
+      if (now.stateSwitchMs > 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pendingState_ = n;
+        pendingAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(now.stateSwitchMs);
+      } else {
+        state.edit([n](SimPrinterState::Values& x) { x.state = n; });
+      }
+    }
     s.reply("STATUS", "");
   });
   sim.addCommand("DEL", [&sim](Session& s, const Args& a, const QByteArray&) {

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <mutex>
 
 namespace printersim {
@@ -21,6 +22,7 @@ class SimDownloadCommands {
     int clockOffsetSec = 0;      // the printer's clock against the PC's
     int maxdt = 0;               // print-text count; reply to "MAXDT"
     bool ignoreStateChange = false;  // "STATUS 0 n word" accepted but not carried out
+    int stateSwitchMs = 0;  // a state change takes effect this long after it was accepted
     int reloads = 0;
   };
   Values get() const;
@@ -33,6 +35,9 @@ class SimDownloadCommands {
  private:
   mutable std::mutex mutex_;
   Values v_;
+  // A state change accepted but not yet carried out, and when it takes effect.
+  int pendingState_ = -1;
+  std::chrono::steady_clock::time_point pendingAt_;
 };
 
 }  // namespace printersim

@@ -176,6 +176,48 @@ TEST(SerialPort, ReadsEndAfterTheirTimeOut) {
   EXPECT_EQ(port.readByte(b, 50), -4);
 }
 
+// An announced stream is taken in batches, but never at the cost of a byte
+// that arrived: a stream that stops short still hands out what came, and
+// the byte that never comes ends with the usual time-out.
+TEST(SerialPort, AnAnnouncedStreamHandsOutWhatArrivedAndKeepsTheTimeOut) {
+  Pty pty;
+  platform::SerialPort port;
+  ASSERT_TRUE(port.open(pty.path));
+  ASSERT_EQ(port.configure(115200), 0);
+  // A line that delivers as fast as 115200 baud allows: every byte of the
+  // batch is read in one piece.
+  std::thread line([&] {
+    for (int i = 0; i < 40; ++i) {
+      const char piece[8] = {char('a' + i % 26), 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+      ASSERT_EQ(::write(pty.master, piece, 8), 8);
+      std::this_thread::sleep_for(std::chrono::microseconds(700));
+    }
+  });
+  port.expectBytes(320 + 5);
+  QByteArray got;
+  std::uint8_t b = 0;
+  for (int i = 0; i < 320; ++i) {
+    ASSERT_EQ(port.readByte(b, 500), 1) << i;
+    got.append(char(b));
+  }
+  line.join();
+  EXPECT_EQ(got.size(), 320);
+  EXPECT_EQ(got.left(8), "abcdefgh");
+  // Five bytes announced, two arrive.
+  ASSERT_EQ(::write(pty.master, "xy", 2), 2);
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_EQ(port.readByte(b, 500), 1);
+  EXPECT_EQ(b, 'x');
+  ASSERT_EQ(port.readByte(b, 500), 1);
+  EXPECT_EQ(b, 'y');
+  EXPECT_LT(clock.elapsed(), 100);
+  clock.restart();
+  EXPECT_EQ(port.readByte(b, 150), -4);
+  EXPECT_GE(clock.elapsed(), 145);
+  EXPECT_LT(clock.elapsed(), 400);
+}
+
 }  // namespace
 
 namespace {

@@ -608,17 +608,22 @@ void TFrame_Zaehler::RefreshRow(int i) {
   Row& r = RowControls[i];
   PrinterLockGuard lock(PrinterTable);
   const struct_Verbindung& p = PrinterTable.Printers[i];
-  r.Location->setText(QLatin1Char(' ') + p.Location);
-  r.State->setText(QLatin1Char(' ') + p.StateText);
-  r.Group->setText(QLatin1Char(' ') + p.GroupActual);
+  // Only a text that changed is set: the poll refreshes every row on every
+  // printer visit.
+  const auto show = [](QLabel* l, const QString& text) {
+    if (l->text() != text) l->setText(text);
+  };
+  show(r.Location, QLatin1Char(' ') + p.Location);
+  show(r.State, QLatin1Char(' ') + p.StateText);
+  show(r.Group, QLatin1Char(' ') + p.GroupActual);
   const int c = Words.PrinterCounter[i].load();
   const QString count = IsCounter(c) ? QString::number(Words.PrinterCount[c - 1][i].load()) : QStringLiteral("0");
   if (Words.ObjectOwner[i].load() != PrinterTable.PcIdentity)
-    r.Count->setText(QStringLiteral(" 0"));
+    show(r.Count, QStringLiteral(" 0"));
   else if (TFormServiceModusRivezu50::AccessLevel >= 20)
-    r.Count->setText(QLatin1Char(' ') + count + QStringLiteral(" / ") + QString::number(Words.ObjectTarget[i].load()));
+    show(r.Count, QLatin1Char(' ') + count + QStringLiteral(" / ") + QString::number(Words.ObjectTarget[i].load()));
   else
-    r.Count->setText(QLatin1Char(' ') + count);
+    show(r.Count, QLatin1Char(' ') + count);
 }
 
 void TFrame_Zaehler::RefreshRows() {
@@ -636,8 +641,8 @@ void TFrame_Zaehler::applyColouring(int colouring) {
     for (QLabel* l : {r.Number, r.Location, r.State, r.Group, r.Count}) setLabelColour(l, own ? kOwnRowColour : kWhite);
     platform::setBackgroundColour(r.CheckBox, own ? bgr(kOwnRowColour) : bgr(kPageColour));
     r.MenuBound = !other;
-    r.StateButton->setEnabled(!other);
-    r.StateGlyph->setEnabled(!other);
+    for (QWidget* w : std::initializer_list<QWidget*>{r.StateButton, r.StateGlyph})
+      if (w->isEnabledTo(w->parentWidget()) == other) w->setEnabled(!other);
   }
 }
 

@@ -38,6 +38,12 @@ inline QLabel* label(QWidget* parent, const QString& name, const QString& captio
 }
 
 inline void setLabelColour(QLabel* l, quint32 colour) {
+  // Rows are refreshed many times a second: a colour that is already shown
+  // costs nothing (a new palette would restyle and repaint the label).
+  const QVariant shown = l->property("Colour");
+  if (shown.isValid() && shown.toUInt() == colour && l->autoFillBackground() &&
+      l->palette().color(QPalette::Window) == bgr(colour))
+    return;
   platform::setBackgroundColour(l, bgr(colour));
   l->setProperty("Colour", colour);
 }

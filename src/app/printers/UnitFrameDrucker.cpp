@@ -777,18 +777,22 @@ void TFrame_Drucker::RowChanged(int slot) {
   if (!validSlot(slot) || !RowControls[slot].MarkBox) return;
   const Row& r = RowControls[slot];
   const PrinterRow& v = Rows[slot];
-  for (int id = 3; id <= 11; ++id) r.LabelOf(id)->setText(v.Labels[id - 3]);
-  r.GroupTarget->setToolTip(v.GroupTargetHint);
+  // Only what changed is set: the poll refreshes a row on every visit.
+  for (int id = 3; id <= 11; ++id) {
+    QLabel* l = r.LabelOf(id);
+    if (l->text() != v.Labels[id - 3]) l->setText(v.Labels[id - 3]);
+  }
+  if (r.GroupTarget->toolTip() != v.GroupTargetHint) r.GroupTarget->setToolTip(v.GroupTargetHint);
   {
     const QSignalBlocker block(r.MarkBox);
     r.MarkBox->setChecked(v.Checked);
   }
   r.MarkBox->setEnabled(v.CheckEnabled);
   for (QWidget* b : std::initializer_list<QWidget*>{r.StateButton, r.StateArrow, r.GroupTargetButton, r.GroupTargetArrow})
-    b->setEnabled(v.ButtonsEnabled);
+    if (b->isEnabledTo(b->parentWidget()) != v.ButtonsEnabled) b->setEnabled(v.ButtonsEnabled);
   for (QLabel* l : {r.MarkLabel, r.Location, r.Name, r.State, r.SaveState, r.OpenState, r.GroupActual, r.GroupTarget,
                     r.Interface, r.Address})
-    if (l->property("Colour").toUInt() != v.Colour) setLabelColour(l, v.Colour);
+    setLabelColour(l, v.Colour);
 }
 
 void TFrame_Drucker::RowsShownChanged() {

@@ -165,7 +165,7 @@ void Thread_CLI::Execute() {
         if (repeats > 1) {
           // The pause ends early when the console is stopped, so that the
           // page never stays locked for a long period.
-          for (int waited = 0; waited < period && !Terminated(); waited += 10) QThread::msleep(qMin(10, period - waited));
+          Pause(period);
         }
       }
     }
