@@ -200,6 +200,11 @@ class CurlFtpClient : public FtpClient {
       case CURLE_WEIRD_SERVER_REPLY:
       case CURLE_FTP_ACCEPT_FAILED:
       case CURLE_UNSUPPORTED_PROTOCOL:
+      // No TLS where it is required, or a certificate that does not check:
+      // the login never happened.
+      case CURLE_USE_SSL_FAILED:
+      case CURLE_SSL_CONNECT_ERROR:
+      case CURLE_PEER_FAILED_VERIFICATION:
       case CURLE_URL_MALFORMAT: error_ = FtpError::Connect; return;
       case CURLE_REMOTE_FILE_NOT_FOUND:
       case CURLE_FTP_COULDNT_RETR_FILE: error_ = FtpError::NoFile; return;
