@@ -4,6 +4,7 @@
 #include "platform/DataRoot.h"
 #include "platform/Settings.h"
 #include "platform/ShellFiles.h"
+#include "platform/WorkingNames.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -275,11 +277,47 @@ bool staysInside(const QString& path, const QString& root) {
   return !canonical.isEmpty() && (canonical == root || canonical.startsWith(root + QLatin1Char('/')));
 }
 
+// The size an entry declares; 0 when it declares none.
+qint64 declaredSize(zip_t* za, zip_uint64_t index) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return 0;
+  // Far beyond any bound, and still a positive number.
+  return st.size > zip_uint64_t(std::numeric_limits<qint64>::max() / 4) ? std::numeric_limits<qint64>::max() / 4
+                                                                          : qint64(st.size);
+}
+
 }  // namespace
+
+UnzipBounds UnzipBounds::FromSettings() {
+  const auto& settings = platform::Settings::instance();
+  UnzipBounds b;
+  b.entries = settings.positiveNumber(platform::SettingKey::UnzipMaxEntries);
+  b.totalBytes = settings.positiveNumber(platform::SettingKey::UnzipMaxTotalBytes);
+  b.fileBytes = settings.positiveNumber(platform::SettingKey::UnpackMaxFileBytes);
+  return b;
+}
+
+void UnzipTally::Add(qint64 size) {
+  const qint64 s = std::max<qint64>(0, size);
+  ++entries;
+  largestFile = std::max(largestFile, s);
+  // Saturating: a hostile archive's sizes cannot wrap the sum around.
+  totalBytes = s > std::numeric_limits<qint64>::max() - totalBytes ? std::numeric_limits<qint64>::max()
+                                                                    : totalBytes + s;
+}
+
+UnzipExceeded UnzipTally::Check(const UnzipBounds& bounds) const {
+  if (entries > bounds.entries) return UnzipExceeded::Entries;
+  if (largestFile > bounds.fileBytes) return UnzipExceeded::FileBytes;
+  if (totalBytes > bounds.totalBytes) return UnzipExceeded::TotalBytes;
+  return UnzipExceeded::None;
+}
 
 TForm_ZipUnzip::TForm_ZipUnzip() {
   const QString tmp = platform::dataRoot() + QLatin1Char('/') + platform::pathTableFolderName(platform::PathIndex::PathTmp);
-  QDir().mkpath(tmp);
+  // Unpacked archives pass through TMP: owner-only when made here.
+  platform::MakePrivatePath(tmp);
   TempFolder = tmp + QLatin1Char('/');
 }
 
@@ -434,26 +472,22 @@ int TForm_ZipUnzip::Unzip(const QString& archive, const QString& targetFolder, c
   zip_t* za = openForReading(arc, password);
   if (!za) return -20;
 
-  const auto& settings = platform::Settings::instance();
-  const auto maxTotal = static_cast<zip_uint64_t>(settings.positiveNumber(platform::SettingKey::UnzipMaxTotalBytes));
-  const auto maxEntry = static_cast<zip_uint64_t>(settings.positiveNumber(platform::SettingKey::UnpackMaxFileBytes));
-  const auto maxEntries = settings.positiveNumber(platform::SettingKey::UnzipMaxEntries);
+  const UnzipBounds bounds = UnzipBounds::FromSettings();
+  const auto maxTotal = static_cast<zip_uint64_t>(bounds.totalBytes);
+  const auto maxEntry = static_cast<zip_uint64_t>(bounds.fileBytes);
 
   const zip_int64_t count = zip_get_num_entries(za, 0);
   std::vector<QString> names;
-  bool ok = count >= 0 && count <= maxEntries;
+  bool ok = count >= 0 && count <= bounds.entries;
   // Every name and every declared size is checked before anything is
   // written: one entry that would leave the target, or an archive that
   // declares more than the bounds, refuses the archive.
-  zip_uint64_t declared = 0;
+  UnzipTally tally;
   for (zip_int64_t i = 0; ok && i < count; ++i) {
     const QString rel = safeRelativeName(entryName(za, static_cast<zip_uint64_t>(i)));
     ok = !rel.isEmpty() && !isLinkEntry(za, static_cast<zip_uint64_t>(i));
-    zip_stat_t st;
-    if (ok && zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
-      ok = st.size <= maxEntry && st.size <= maxTotal - declared;
-      if (ok) declared += st.size;
-    }
+    tally.Add(declaredSize(za, static_cast<zip_uint64_t>(i)));
+    if (ok) ok = tally.Check(bounds) == UnzipExceeded::None;
     names.push_back(rel);
   }
 
@@ -507,6 +541,24 @@ int TForm_ZipUnzip::Unzip(const QString& archive, const QString& targetFolder, c
     for (auto it = created.rbegin(); it != created.rend(); ++it) QDir().rmdir(*it);
   }
   return ok ? 0 : -21;
+}
+
+int TForm_ZipUnzip::Measure(const QString& archive, UnzipTally& tally) {
+  std::lock_guard lock(mutex_);
+  tally = UnzipTally();
+  const QString arc = stripOneSeparator(archive);
+  if (arc.isEmpty()) return -1;
+  if (!QFileInfo(arc).isFile()) return -2;
+  zip_t* za = openForReading(arc, QString());
+  if (!za) return -20;
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  // Past the largest bound there is nothing more to learn from the sizes.
+  const UnzipBounds bounds = UnzipBounds::FromSettings();
+  for (zip_int64_t i = 0; i < count && tally.entries <= bounds.entries; ++i)
+    tally.Add(declaredSize(za, zip_uint64_t(i)));
+  if (count > tally.entries) tally.entries = count;
+  zip_discard(za);
+  return 0;
 }
 
 int TForm_ZipUnzip::GetSingleEntryName(const QString& archive, const QString& password, QString& name) {

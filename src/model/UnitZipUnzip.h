@@ -17,6 +17,29 @@
 
 #include <mutex>
 
+// The bounds of one extraction, from the settings: how many entries (files
+// and folders), how many bytes in all and in any one file. Whatever packs an
+// archive that this program unpacks again checks the same bounds first.
+struct UnzipBounds {
+  qint64 entries = 0;
+  qint64 totalBytes = 0;
+  qint64 fileBytes = 0;
+  static UnzipBounds FromSettings();
+};
+
+enum class UnzipExceeded { None, Entries, TotalBytes, FileBytes };
+
+// A count of entries and sizes held against the bounds.
+struct UnzipTally {
+  qint64 entries = 0;
+  qint64 totalBytes = 0;
+  qint64 largestFile = 0;
+  // One more entry of `size` bytes (0 for a folder).
+  void Add(qint64 size);
+  // The first bound the count exceeds, in the order entries, one file, total.
+  UnzipExceeded Check(const UnzipBounds& bounds) const;
+};
+
 class TForm_ZipUnzip {
  public:
   // Flags of Zip.
@@ -54,6 +77,11 @@ class TForm_ZipUnzip {
   // password, a bound exceeded); a failure leaves the target as it was
   // (files are put in place only once every entry is out).
   int Unzip(const QString& archive, const QString& targetFolder, const QString& password);
+
+  // Counts the entries of an archive and their declared sizes (an entry
+  // without one counts as empty), without unpacking anything. 0 done; -1, -2,
+  // -20 as for Unzip.
+  int Measure(const QString& archive, UnzipTally& tally);
 
   // 1 and the entry's name (relative, "/" separated) when the archive holds
   // exactly one entry; 0 and an empty name otherwise; -1, -2, -20 as for Unzip.

@@ -8,6 +8,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <climits>
 #include <mutex>
 
 namespace online {
@@ -46,7 +48,7 @@ class CurlFtpClient : public FtpClient {
   }
 
   qint64 Size(const QString& remotePath) override {
-    CURL* easy = prepare(remotePath);
+    CURL* easy = prepare(remotePath, 0);
     if (!easy) return -1;
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
@@ -65,22 +67,23 @@ class CurlFtpClient : public FtpClient {
     return size;
   }
 
-  bool Fetch(const QString& remotePath, const QString& localPath) override {
+  bool Fetch(const QString& remotePath, const QString& localPath, qint64 maxBytes) override {
+    const qint64 limit = maxBytes > 0 ? std::min(maxBytes, options_.maxBytes) : options_.maxBytes;
     QFile file(localPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
       error_ = FtpError::Local;
       return false;
     }
-    CURL* easy = prepare(remotePath);
+    CURL* easy = prepare(remotePath, limit);
     if (!easy) {
       file.close();
       file.remove();
       return false;
     }
-    Sink sink{&file, 0, options_.maxBytes, false};
+    Sink sink{&file, 0, limit, false};
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeToFile);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options_.maxBytes));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limit));
     const CURLcode rc = run(easy);
     curl_easy_cleanup(easy);
     bool ok = rc == CURLE_OK && !sink.failed && file.flush();
@@ -96,7 +99,8 @@ class CurlFtpClient : public FtpClient {
   FtpError error() const override { return error_; }
 
  private:
-  CURL* prepare(const QString& remotePath) {
+  // A request that may move up to `maxBytes` (0: none).
+  CURL* prepare(const QString& remotePath, qint64 maxBytes) {
     error_ = FtpError::None;
     if (stopped()) {
       error_ = FtpError::Stopped;
@@ -124,9 +128,12 @@ class CurlFtpClient : public FtpClient {
     const QByteArray password = options_.password.toUtf8();
     curl_easy_setopt(easy, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
-    // Encrypted when the server offers it; the account is then not sent in
-    // the clear.
-    curl_easy_setopt(easy, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // The account is never sent in the clear unless the site allows it: a
+    // server without TLS is then a failed connection, before the login.
+    curl_easy_setopt(easy, CURLOPT_USE_SSL, long(options_.allowPlain ? CURLUSESSL_TRY : CURLUSESSL_ALL));
+    caFile_ = QFile::encodeName(options_.caFile);
+    if (!caFile_.isEmpty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile_.constData());
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(std::min<qint64>(OverallLimitMs(options_, maxBytes), LONG_MAX)));
     curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 1L);
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -193,6 +200,11 @@ class CurlFtpClient : public FtpClient {
       case CURLE_WEIRD_SERVER_REPLY:
       case CURLE_FTP_ACCEPT_FAILED:
       case CURLE_UNSUPPORTED_PROTOCOL:
+      // No TLS where it is required, or a certificate that does not check:
+      // the login never happened.
+      case CURLE_USE_SSL_FAILED:
+      case CURLE_SSL_CONNECT_ERROR:
+      case CURLE_PEER_FAILED_VERIFICATION:
       case CURLE_URL_MALFORMAT: error_ = FtpError::Connect; return;
       case CURLE_REMOTE_FILE_NOT_FOUND:
       case CURLE_FTP_COULDNT_RETR_FILE: error_ = FtpError::NoFile; return;
@@ -202,11 +214,20 @@ class CurlFtpClient : public FtpClient {
   }
 
   FtpOptions options_;
+  QByteArray caFile_;
   const std::atomic<bool>* stop_;
   FtpError error_ = FtpError::None;
 };
 
 }  // namespace
+
+qint64 OverallLimitMs(const FtpOptions& options, qint64 maxBytes) {
+  const qint64 rate = std::max<qint64>(1, options.minBytesPerSecond);
+  const qint64 bytes = std::max<qint64>(0, maxBytes);
+  // Whole seconds of transfer, rounded up; far below any overflow for the
+  // sizes a fetch may be bounded to.
+  return std::max(0, options.overallBaseMs) + (bytes + rate - 1) / rate * 1000;
+}
 
 std::unique_ptr<FtpClient> MakeCurlFtpClient(const FtpOptions& options, const std::atomic<bool>* stop) {
   return std::make_unique<CurlFtpClient>(options, stop);
@@ -221,6 +242,7 @@ FtpOptions FtpOptionsFromSettings() {
   o.port = ok && port > 0 && port < 65536 ? quint16(port) : quint16(21);
   o.user = s.value(platform::SettingKey::FtpUser);
   o.password = s.value(platform::SettingKey::FtpPassword);
+  o.allowPlain = s.value(platform::SettingKey::FtpAllowPlain).trimmed() == QLatin1String("1");
   return o;
 }
 

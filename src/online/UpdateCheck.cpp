@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDate>
 #include <QRegularExpression>
 
 #include <openssl/evp.h>
@@ -21,12 +22,20 @@ bool loadLines(const QString& path, QStringList& lines) {
   return platform::loadTextList(path, lines);
 }
 
-std::uint32_t numberOf(const QString& text) {
-  bool ok = false;
-  // A 32-bit whole number; anything else (also one out of range) is 0.
-  const int v = text.trimmed().toInt(&ok);
-  return ok ? std::uint32_t(v) : 0;
+// A whole number of at most `digits` decimal digits (no sign); -1 otherwise.
+qint64 digitsOf(const QString& text, int digits) {
+  const QString t = text.trimmed();
+  if (t.isEmpty() || t.size() > digits) return -1;
+  for (const QChar c : t)
+    if (c.unicode() < u'0' || c.unicode() > u'9') return -1;
+  return t.toLongLong();
 }
+
+bool isReleaseDate(qint64 v) {
+  return v > 0 && QDate(int(v / 10000), int(v / 100 % 100), int(v % 100)).isValid();
+}
+
+bool isReleaseTime(qint64 v) { return v >= 0 && v / 100 < 24 && v % 100 < 60; }
 
 QByteArray readSmall(const QString& path, qint64 limit) {
   QFile f(path);
@@ -39,11 +48,22 @@ QByteArray readSmall(const QString& path, qint64 limit) {
 ReleaseInfo ParseReleaseInfo(const QStringList& lines) {
   ReleaseInfo info;
   if (lines.size() < 4 || lines.at(0) != QLatin1String("1")) return info;
-  info.date = numberOf(lines.at(1));
-  info.time = numberOf(lines.at(2));
+  // A date or time outside its range describes no release; read as a plain
+  // number it could pass for the newest one (-1 as 4294967295).
+  const qint64 date = digitsOf(lines.at(1), 8);
+  const qint64 time = digitsOf(lines.at(2), 4);
+  if (!isReleaseDate(date) || !isReleaseTime(time)) return info;
+  info.date = std::uint32_t(date);
+  info.time = std::uint32_t(time);
   info.installer = lines.at(3);
   info.valid = IsSafeInstallerName(info.installer);
   return info;
+}
+
+ReleaseInfo ReadReleaseInfo(const QString& path) {
+  QStringList lines;
+  if (QFileInfo(path).size() > kInfoMaxBytes || !loadLines(path, lines)) return {};
+  return ParseReleaseInfo(lines);
 }
 
 bool IsNewerRelease(std::uint32_t date, std::uint32_t time) {
@@ -54,7 +74,7 @@ bool IsSafeInstallerName(const QString& name) {
   static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._-]{1,64}$"));
   if (!pattern.match(name).hasMatch() || name.startsWith(QLatin1Char('.'))) return false;
   const QString upper = name.toUpper();
-  return upper != kInfoName && upper != kInfoTempName && upper != kBufferName &&
+  return upper != kInfoName && upper != kInfoTempName && upper != kBufferName && upper != kFetchedName &&
          !upper.endsWith(kSignatureSuffix.toUpper());
 }
 
@@ -97,11 +117,11 @@ bool UpdateChecker::FolderIsSafe() const {
   return !folder.isEmpty() && !root.isEmpty() && folder.startsWith(root + QLatin1Char('/'));
 }
 
-bool UpdateChecker::download(FtpClient& ftp, const QString& remote, const QString& local) {
+bool UpdateChecker::download(FtpClient& ftp, const QString& remote, const QString& local, qint64 maxBytes) {
   // The good copy is only replaced by a complete one.
   const QString buffer = folder_ + kBufferName;
   QFile::remove(buffer);
-  if (!ftp.Fetch(remote, buffer)) {
+  if (!ftp.Fetch(remote, buffer, maxBytes)) {
     QFile::remove(buffer);
     return false;
   }
@@ -112,46 +132,76 @@ bool UpdateChecker::download(FtpClient& ftp, const QString& remote, const QStrin
   return true;
 }
 
-void UpdateChecker::removeOwnedFiles() {
-  // Only what an update put here: the described installer, its signature and
-  // the descriptions. Anything else in the folder stays.
+QStringList UpdateChecker::fetchedNames() const {
   QStringList lines;
-  if (loadLines(folder_ + kInfoName, lines)) {
-    const ReleaseInfo old = ParseReleaseInfo(lines);
-    if (old.valid) {
-      QFile::remove(folder_ + old.installer);
-      QFile::remove(folder_ + old.installer + kSignatureSuffix);
-    }
+  if (QFileInfo(folder_ + kFetchedName).size() > kInfoMaxBytes || !loadLines(folder_ + kFetchedName, lines)) return {};
+  QStringList names;
+  for (const QString& line : lines) {
+    // Installers and their signatures only: never a path, never one of the
+    // update's bookkeeping names.
+    const QString base = line.endsWith(kSignatureSuffix) ? line.chopped(kSignatureSuffix.size()) : line;
+    if (IsSafeInstallerName(base)) names.append(line);
   }
+  return names;
+}
+
+bool UpdateChecker::wasFetched(const QString& name) const { return fetchedNames().contains(name); }
+
+void UpdateChecker::recordFetched(const QString& name) const {
+  QStringList names = fetchedNames();
+  if (names.contains(name)) return;
+  names.append(name);
+  platform::saveTextList(folder_ + kFetchedName, names);
+}
+
+void UpdateChecker::removeOwnedFiles() {
+  // Only what this program fetched for an update, by its own record, and the
+  // update's bookkeeping names. What a description names is not proof of
+  // that: the server writes the descriptions.
+  for (const QString& name : fetchedNames()) QFile::remove(folder_ + name);
   QFile::remove(folder_ + kInfoName);
   QFile::remove(folder_ + kBufferName);
+  QFile::remove(folder_ + kFetchedName);
 }
 
 void UpdateChecker::ftpStep(FtpClient& ftp) {
   const QString remoteInfo = kRemoteFolder + QLatin1Char('/') + kInfoName;
-  if (ftp.Size(remoteInfo) <= 0) return;
+  const qint64 infoSize = ftp.Size(remoteInfo);
+  if (infoSize <= 0 || infoSize > kInfoMaxBytes) return;
   const QString tempInfo = folder_ + kInfoTempName;
-  if (!download(ftp, remoteInfo, tempInfo)) return;
-  QStringList lines;
-  if (!loadLines(tempInfo, lines)) return;
-  const ReleaseInfo info = ParseReleaseInfo(lines);
+  if (!download(ftp, remoteInfo, tempInfo, kInfoMaxBytes)) return;
+  const ReleaseInfo info = ReadReleaseInfo(tempInfo);
   if (!info.valid || !IsNewerRelease(info.date, info.time)) return;
   const QString localInstaller = folder_ + info.installer;
   const QString remoteInstaller = kRemoteFolder + QLatin1Char('/') + info.installer;
-  if (QFileInfo::exists(localInstaller)) return;
+  const QString signatureName = info.installer + kSignatureSuffix;
+  if (QFileInfo::exists(localInstaller)) {
+    // An installer this program fetched whose signature was missing or did
+    // not check: the signature is fetched again, so that a good one shows.
+    if (wasFetched(info.installer) &&
+        !VerifySignature(localInstaller, localInstaller + kSignatureSuffix, publicKey_) &&
+        download(ftp, remoteInstaller + kSignatureSuffix, folder_ + signatureName, kSignatureMaxBytes))
+      recordFetched(signatureName);
+    return;
+  }
   if (ftp.Size(remoteInstaller) <= 0) return;
   show_(UpdateIndicator::Loading);
   removeOwnedFiles();
-  if (!download(ftp, remoteInstaller, localInstaller)) return;
+  if (!download(ftp, remoteInstaller, localInstaller, 0)) return;
+  recordFetched(info.installer);
   // A missing signature leaves the installer unverifiable, never ready.
-  download(ftp, remoteInstaller + kSignatureSuffix, localInstaller + kSignatureSuffix);
-  download(ftp, remoteInfo, folder_ + kInfoName);
+  if (download(ftp, remoteInstaller + kSignatureSuffix, folder_ + signatureName, kSignatureMaxBytes))
+    recordFetched(signatureName);
+  // The description kept beside the installer must be the one checked
+  // above; a server that answers differently the second time keeps none.
+  const QString keptInfo = folder_ + kInfoName;
+  if (download(ftp, remoteInfo, keptInfo, kInfoMaxBytes) &&
+      readSmall(keptInfo, kInfoMaxBytes) != readSmall(tempInfo, kInfoMaxBytes))
+    QFile::remove(keptInfo);
 }
 
 QString UpdateChecker::ReadyInstaller() const {
-  QStringList lines;
-  if (!loadLines(folder_ + kInfoName, lines)) return {};
-  const ReleaseInfo info = ParseReleaseInfo(lines);
+  const ReleaseInfo info = ReadReleaseInfo(folder_ + kInfoName);
   if (!info.valid || !IsNewerRelease(info.date, info.time)) return {};
   const QString installer = folder_ + info.installer;
   if (!QFileInfo(installer).isFile()) return {};

@@ -25,9 +25,18 @@ inline const QString kInfoTempName = QStringLiteral("~INFO.UPD");
 inline const QString kBufferName = QStringLiteral("~TODEL.TMP");
 // The detached signature lies beside the installer under its name + this.
 inline const QString kSignatureSuffix = QStringLiteral(".sig");
+// The program's own record of the files it fetched into the update folder,
+// one name a line; only these are ever deleted there.
+inline const QString kFetchedName = QStringLiteral("~FETCHED.UPD");
+// The description is four short lines and a signature 64 bytes (or their
+// base64): anything larger is refused before it is fetched.
+inline constexpr qint64 kInfoMaxBytes = 4 * 1024;
+inline constexpr qint64 kSignatureMaxBytes = 1024;
 
 struct ReleaseInfo {
-  bool valid = false;  // format "1" and at least four lines
+  // Format "1", at least four lines, a date YYYYMMDD of the calendar, a time
+  // HHMM of the day and a safe installer name.
+  bool valid = false;
   std::uint32_t date = 0;
   std::uint32_t time = 0;
   QString installer;  // a bare safe file name, else the info is not valid
@@ -35,6 +44,9 @@ struct ReleaseInfo {
 
 // Reads the lines of a release description.
 ReleaseInfo ParseReleaseInfo(const QStringList& lines);
+// Reads a release description file; not valid when it is missing, larger
+// than kInfoMaxBytes or unusable.
+ReleaseInfo ReadReleaseInfo(const QString& path);
 // Newer than this program's release.
 bool IsNewerRelease(std::uint32_t date, std::uint32_t time);
 // A bare file name of letters, digits, '.', '_' and '-', 1 to 64 characters,
@@ -67,7 +79,11 @@ class UpdateChecker {
   bool FolderIsSafe() const;
 
  private:
-  bool download(FtpClient& ftp, const QString& remote, const QString& local);
+  bool download(FtpClient& ftp, const QString& remote, const QString& local, qint64 maxBytes);
+  // Adds a bare name to the record of fetched files.
+  void recordFetched(const QString& name) const;
+  bool wasFetched(const QString& name) const;
+  QStringList fetchedNames() const;
   void removeOwnedFiles();
   void ftpStep(FtpClient& ftp);
 

@@ -91,12 +91,14 @@ int UrlService::RunPass(FtpClient& ftp) {
         status = retest(UrlStatus::SizeFailed);
       } else if (size <= 0) {
         status = UrlStatus::NoFile;
+      } else if (size > kUrlFileMaxBytes) {
+        status = UrlStatus::FetchFailed;
       } else {
         // Fetched beside the file without the lock; the lock covers only
         // the replace, so a reader never waits for the network.
         const QString buffer = LocalPath() + QStringLiteral("TMP");
         QFile::remove(buffer);
-        bool ok = ftp.Fetch(kRemoteUrlPath, buffer);
+        bool ok = ftp.Fetch(kRemoteUrlPath, buffer, kUrlFileMaxBytes);
         if (ok) {
           std::lock_guard<std::mutex> lock(fileLock_);
           ok = std::rename(QFile::encodeName(buffer).constData(), QFile::encodeName(LocalPath()).constData()) == 0;
@@ -118,7 +120,8 @@ bool UrlService::ReadAddresses(QString& mail, QString& shop) {
   QStringList lines;
   {
     std::lock_guard<std::mutex> lock(fileLock_);
-    if (!QFileInfo(LocalPath()).isFile() || !platform::loadTextList(LocalPath(), lines)) return false;
+    const QFileInfo file(LocalPath());
+    if (!file.isFile() || file.size() > kUrlFileMaxBytes || !platform::loadTextList(LocalPath(), lines)) return false;
   }
   if (lines.size() < 3 || lines.at(0) != QLatin1String("1")) return false;
   mail = lines.at(1);

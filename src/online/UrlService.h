@@ -30,6 +30,9 @@ inline constexpr int Ended = -9;
 
 inline const QString kRemoteUrlPath = QStringLiteral("/Rivezu50/URL.BRW");
 inline const QString kUrlFileName = QStringLiteral("URL.BRW");
+// Three short lines: a larger file is refused before it is fetched, and a
+// larger local file is not read (the window reads it on its own thread).
+inline constexpr qint64 kUrlFileMaxBytes = 4 * 1024;
 
 // The first IPv4 address of a host, or "" (replaceable in tests).
 using Resolver = std::function<QString(const QString& host)>;

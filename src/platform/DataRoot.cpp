@@ -1,4 +1,5 @@
 #include "platform/DataRoot.h"
+#include "platform/WorkingNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,7 +66,9 @@ QStringList buildPathTable(const QString& start) {
     const QString name = pathTableFolderName(index);
     const QString path = root + name;
     QFileInfo info(path);
-    if ((info.exists() && info.isDir()) || QDir().mkpath(path)) {
+    // TMP holds unpacked archives and backups on their way: owner-only.
+    const bool made = index == PathIndex::PathTmp ? MakePrivatePath(path) : QDir().mkpath(path);
+    if ((info.exists() && info.isDir()) || made) {
       if (QFileInfo(path).isDir()) table[index] = path + QLatin1Char('/');
     }
     if (index == PathIndex::PathTest || index == PathIndex::PathService ||

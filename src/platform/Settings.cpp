@@ -51,6 +51,7 @@ QString Settings::defaultValue(const QString& key) {
   if (key == SettingKey::FtpHost) return QStringLiteral("ftp.example.com");
   if (key == SettingKey::FtpPort) return QStringLiteral("21");
   if (key == SettingKey::FtpUser) return QStringLiteral("rivezu50");
+  if (key == SettingKey::FtpAllowPlain) return QStringLiteral("0");
   if (key == SettingKey::BrowserHosts) return QStringLiteral("example.com");
   if (key == SettingKey::InfoSiteMain) return QStringLiteral("https://example.com/");
   if (key == SettingKey::InfoSiteSecond) return QStringLiteral("https://example.org/");

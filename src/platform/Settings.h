@@ -39,6 +39,9 @@ inline const QString FtpHost = QStringLiteral("FtpHost");
 inline const QString FtpPort = QStringLiteral("FtpPort");
 inline const QString FtpUser = QStringLiteral("FtpUser");
 inline const QString FtpPassword = QStringLiteral("FtpPassword");
+// "1" lets the FTP login go without TLS, for a site whose server knowingly
+// has none; any other value requires TLS.
+inline const QString FtpAllowPlain = QStringLiteral("FtpAllowPlain");
 // Hosts that the mail and shop addresses of the address file may name
 // (separated by ","); only https addresses on them are opened.
 inline const QString BrowserHosts = QStringLiteral("BrowserHosts");

@@ -1,4 +1,5 @@
 #include "platform/SingleInstance.h"
+#include "platform/WorkingNames.h"
 
 #include <QDir>
 
@@ -26,7 +27,8 @@ QString SingleInstance::refusal() const { return unwritable_ ? unwritableText(ro
 bool SingleInstance::acquire(const QString& dataRoot) {
   root_ = dataRoot;
   unwritable_ = false;
-  QDir().mkpath(dataRoot);
+  // The data root holds the site's settings and secrets: owner-only when made here.
+  MakePrivatePath(dataRoot);
   lock_ = std::make_unique<QLockFile>(lockPath(dataRoot));
   lock_->setStaleLockTime(0);  // only a dead holder's lock is stale
   if (lock_->tryLock(0)) return true;

@@ -28,11 +28,15 @@ inline constexpr const char* kServerScript = R"PY(#!/usr/bin/env python3
 """A loopback FTP server for the online-service tests.
 
 Usage: ftp_server.py ROOT [--user U --password P] [--throttle BYTES_PER_S]
-                     [--drop-after BYTES]
+                     [--drop-after BYTES] [--trickle BYTES_PER_S] [--log FILE]
 Listens on 127.0.0.1 on a free port and prints "PORT <n>" once ready.
+--trickle sends the data a byte at a time at about that rate; --log writes
+the name of every command received, one a line. A file F that has a
+neighbour "F.second" is served as that neighbour from its second fetch on.
 """
 import argparse
 import logging
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -47,17 +51,43 @@ def main():
     p.add_argument("--password", default="")
     p.add_argument("--throttle", type=int, default=0)
     p.add_argument("--drop-after", type=int, default=-1)
+    p.add_argument("--trickle", type=int, default=0)
+    p.add_argument("--log", default="")
     a = p.parse_args()
 
     auth = DummyAuthorizer()
     auth.add_user(a.user, a.password, a.root, perm="elr")
 
-    handler = type("Handler", (FTPHandler,), {})
+    fetched = {}
+
+    class Handler(FTPHandler):
+        def pre_process_command(self, line, cmd, arg):
+            if a.log:
+                with open(a.log, "a") as f:
+                    f.write(cmd.upper() + "\n")
+            return FTPHandler.pre_process_command(self, line, cmd, arg)
+
+        def ftp_RETR(self, file):
+            n = fetched.get(file, 0)
+            fetched[file] = n + 1
+            if n > 0 and os.path.exists(file + ".second"):
+                file = file + ".second"
+            return FTPHandler.ftp_RETR(self, file)
+
+    handler = Handler
     handler.authorizer = auth
     handler.passive_ports = None
     handler.use_sendfile = False
     handler.masquerade_address = None
-    if a.throttle > 0:
+    if a.trickle > 0:
+        # One byte per send, throttled: a line that never stalls and never
+        # gets anywhere.
+        dtp = type("Trickle", (ThrottledDTPHandler,), {})
+        dtp.write_limit = a.trickle
+        dtp.read_limit = a.trickle
+        dtp.ac_out_buffer_size = 1
+        handler.dtp_handler = dtp
+    elif a.throttle > 0:
         dtp = type("Dtp", (ThrottledDTPHandler,), {})
         dtp.write_limit = a.throttle
         dtp.read_limit = a.throttle
@@ -138,6 +168,9 @@ class FtpTestServer {
     o.host = QStringLiteral("127.0.0.1");
     o.port = port_;
     o.user = QStringLiteral("rivezu50");
+    // The loopback server has no TLS (the library's TLS needs a Python
+    // package the tests do without): this site knowingly allows plain FTP.
+    o.allowPlain = true;
     return o;
   }
 

@@ -29,12 +29,30 @@ TEST(UpdateRelease, NewerThanTheProgram) {
   };
   const std::vector<Case> cases = {{"20241213", "1400", false}, {"20241213", "1401", true},
                                    {"20241214", "0000", true},  {"20241212", "2359", false},
-                                   {"x", "9999", false},        {"99999999999", "0", false}};
+                                   {"20241214", "0", true},     {"20240229", "1200", false},
+                                   {"99991231", "2359", true}};
   for (const Case& c : cases) {
     const online::ReleaseInfo r = online::ParseReleaseInfo(QString::fromLatin1(info(c.date, c.time, "setup.bin")).split("\r\n"));
     ASSERT_TRUE(r.valid) << c.date;
     EXPECT_EQ(online::IsNewerRelease(r.date, r.time), c.newer) << c.date << " " << c.time;
   }
+}
+
+TEST(UpdateRelease, DatesAndTimesOutsideTheirRangesAreRefused) {
+  // Read as plain 32-bit numbers, -1 would pass for the newest release.
+  struct Case {
+    const char* date;
+    const char* time;
+  };
+  const std::vector<Case> cases = {
+      {"-1", "1400"},       {"20241214", "-1"},   {"4294967295", "0"}, {"99999999999", "0"}, {"x", "9999"},
+      {"20241399", "0"},    {"20250230", "0"},    {"20250100", "0"},   {"00000000", "0"},    {"0", "0"},
+      {"20250101", "2400"}, {"20250101", "1360"}, {"20250101", "99999"}, {"+20250101", "0"}, {"20250101", "+1"},
+      {"2025-01-01", "0"},  {"20250101", ""},     {"", "0"},
+  };
+  for (const Case& c : cases)
+    EXPECT_FALSE(online::ParseReleaseInfo({"1", c.date, c.time, "setup.bin"}).valid) << c.date << " " << c.time;
+  EXPECT_TRUE(online::ParseReleaseInfo({"1", " 20250101 ", "2359", "setup.bin"}).valid);
 }
 
 TEST(UpdateRelease, FormatAndInstallerNameRules) {
@@ -54,6 +72,7 @@ TEST(UpdateRelease, FormatAndInstallerNameRules) {
       {{"1", "20250101", "0", "INFO.UPD"}, false},
       {{"1", "20250101", "0", "~TODEL.TMP"}, false},
       {{"1", "20250101", "0", "setup.bin.sig"}, false},
+      {{"1", "20250101", "0", "~FETCHED.UPD"}, false},
       {{"1", "20250101", "0", "set;rm -rf"}, false},
       {{"1", "20250101", "0", QString(65, 'a')}, false},
       {{"1", "20250101", "0", ""}, false},
@@ -197,6 +216,92 @@ TEST_F(UpdatePass, AFailedInstallerFetchLeavesNoInstaller) {
   checker.RunPass(*ftp);
   EXPECT_EQ(shown.back(), UpdateIndicator::None);
   EXPECT_FALSE(QFileInfo::exists(folder + "setup.bin"));
+}
+
+TEST_F(UpdatePass, ADateOutOfRangeIsNoUpdate) {
+  const QByteArray installer = "x";
+  ASSERT_TRUE(server.put("Rivezu50/INFO.UPD", info("-1", "1400", "setup.bin")));
+  ASSERT_TRUE(server.put("Rivezu50/setup.bin", installer));
+  ASSERT_TRUE(server.put("Rivezu50/setup.bin.sig", key.sign(installer)));
+  EXPECT_EQ(pass(key.publicKey()), UpdateIndicator::None);
+  EXPECT_FALSE(QFileInfo::exists(folder + "setup.bin"));
+}
+
+TEST_F(UpdatePass, OnlyFilesTheProgramFetchedAreEverDeleted) {
+  ASSERT_TRUE(testsupport::writeFile(folder + "notes.txt", "mine"));
+  ASSERT_TRUE(testsupport::writeFile(folder + "notes.txt.sig", "mine too"));
+  // The server names setup.bin when the description is checked, and the
+  // user's notes.txt when it is fetched the second time in the same pass.
+  const QByteArray installer = "first";
+  publish("1401", installer, key.sign(installer));
+  ASSERT_TRUE(server.put("Rivezu50/INFO.UPD.second", info("20241213", "1401", "notes.txt")));
+  EXPECT_EQ(pass(key.publicKey()), UpdateIndicator::None);
+  EXPECT_EQ(testsupport::readFile(folder + "setup.bin"), installer);
+  // A newer release empties what the update owns.
+  server.remove("Rivezu50/INFO.UPD.second");
+  const QByteArray second = "second";
+  ASSERT_TRUE(server.put("Rivezu50/INFO.UPD", info("20250101", "0000", "setup2.bin")));
+  ASSERT_TRUE(server.put("Rivezu50/setup2.bin", second));
+  ASSERT_TRUE(server.put("Rivezu50/setup2.bin.sig", key.sign(second)));
+  EXPECT_EQ(pass(key.publicKey()), UpdateIndicator::Ready);
+  EXPECT_EQ(testsupport::readFile(folder + "notes.txt"), "mine");
+  EXPECT_EQ(testsupport::readFile(folder + "notes.txt.sig"), "mine too");
+  EXPECT_FALSE(QFileInfo::exists(folder + "setup.bin"));
+  EXPECT_FALSE(QFileInfo::exists(folder + "setup.bin.sig"));
+  EXPECT_EQ(testsupport::readFile(folder + "setup2.bin"), second);
+  // A record that names the user's files is not the program's writing: the
+  // names it may hold are the update's own kind only.
+  ASSERT_TRUE(testsupport::writeFile(folder + "~FETCHED.UPD", "../outside\r\nINFO.UPD\r\nsetup2.bin\r\n"));
+  ASSERT_TRUE(testsupport::writeFile(root.path() + "/outside", "fremd"));
+  ASSERT_TRUE(server.put("Rivezu50/INFO.UPD", info("20250102", "0000", "setup3.bin")));
+  ASSERT_TRUE(server.put("Rivezu50/setup3.bin", "third"));
+  EXPECT_EQ(pass(key.publicKey()), UpdateIndicator::None);
+  EXPECT_EQ(testsupport::readFile(root.path() + "/outside"), "fremd");
+  EXPECT_FALSE(QFileInfo::exists(folder + "setup2.bin"));
+}
+
+TEST_F(UpdatePass, AMissingOrFailingSignatureIsFetchedAgainOnTheNextPass) {
+  const QByteArray installer = "#!/bin/sh\necho installing\n";
+  struct Case {
+    const char* what;
+    QByteArray first;
+  };
+  for (const Case& c : {Case{"missing", QByteArray()}, Case{"wrong", key.sign("other bytes")}}) {
+    SCOPED_TRACE(c.what);
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    server.remove("Rivezu50/setup.bin.sig");
+    publish("1401", installer, c.first);
+    EXPECT_EQ(pass(key.publicKey()), UpdateIndicator::None);
+    ASSERT_EQ(testsupport::readFile(folder + "setup.bin"), installer);
+    // Still no good signature: nothing changes, and the installer stays.
+    EXPECT_EQ(pass(key.publicKey()), UpdateIndicator::None);
+    ASSERT_TRUE(server.put("Rivezu50/setup.bin.sig", key.sign(installer)));
+    EXPECT_EQ(pass(key.publicKey()), UpdateIndicator::Ready);
+  }
+  // A file of the user's under the installer's name is not the program's:
+  // no signature is fetched for it.
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  ASSERT_TRUE(testsupport::writeFile(folder + "setup.bin", installer));
+  EXPECT_EQ(pass(key.publicKey()), UpdateIndicator::None);
+  EXPECT_FALSE(QFileInfo::exists(folder + "setup.bin.sig"));
+}
+
+TEST_F(UpdatePass, ADescriptionLargerThanAFewKibIsNotFetched) {
+  const QByteArray installer = "x";
+  publish("1401", installer, key.sign(installer));
+  // Four good lines, then padding up to just over the bound.
+  QByteArray big = info("20241213", "1401", "setup.bin");
+  big += QByteArray(int(online::kInfoMaxBytes) + 1 - big.size(), '\n');
+  ASSERT_TRUE(server.put("Rivezu50/INFO.UPD", big));
+  EXPECT_EQ(pass(key.publicKey()), UpdateIndicator::None);
+  EXPECT_FALSE(QFileInfo::exists(folder + "~INFO.UPD"));
+  EXPECT_FALSE(QFileInfo::exists(folder + "setup.bin"));
+  // At the bound it is taken.
+  big.chop(1);
+  ASSERT_TRUE(server.put("Rivezu50/INFO.UPD", big));
+  EXPECT_EQ(pass(key.publicKey()), UpdateIndicator::Ready);
 }
 
 }  // namespace

@@ -65,6 +65,22 @@ TEST_F(UrlPass, ABrokenFetchKeepsTheGoodFile) {
   EXPECT_EQ(mail, "https://example.com/mail");
 }
 
+TEST_F(UrlPass, AnAddressFileLargerThanAFewKibIsRefused) {
+  QByteArray good = "1\r\nhttps://example.com/mail\r\nhttps://example.com/shop\r\n";
+  QByteArray big = good + QByteArray(int(online::kUrlFileMaxBytes) + 1 - good.size(), ' ');
+  ASSERT_TRUE(server.put("Rivezu50/URL.BRW", big));
+  EXPECT_EQ(pass(resolveAll, server.options()), S::FetchFailed);
+  EXPECT_FALSE(QFileInfo::exists(service->LocalPath()));
+  big.chop(1);
+  ASSERT_TRUE(server.put("Rivezu50/URL.BRW", big));
+  EXPECT_EQ(pass(resolveAll, server.options()), S::Fetched);
+  // A local file over the bound (not of this service's fetching) is not read.
+  ASSERT_TRUE(testsupport::writeFile(service->LocalPath(), good + QByteArray(int(online::kUrlFileMaxBytes), ' ')));
+  QString mail, shop;
+  EXPECT_FALSE(service->ReadAddresses(mail, shop));
+  EXPECT_TRUE(mail.isEmpty());
+}
+
 TEST(UrlFile, UsableOnlyWithFormatOneAndThreeLines) {
   QTemporaryDir dir;
   online::UrlService service(dir.path(), "a", "b", {});

@@ -1,5 +1,7 @@
 #include "common/TempDir.h"
 #include "platform/DataRoot.h"
+#include "platform/SingleInstance.h"
+#include "platform/WorkingNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,4 +60,51 @@ TEST(DataRoot, UncreatableFolderKeepsStartFolder) {
   const QStringList t = buildPathTable(startFolder());
   EXPECT_EQ(t[PathIndex::PathHelp], r + "Rivezu50/");
   EXPECT_EQ(t[PathIndex::PathLanguage], r + "LANGUAGE/");
+}
+
+namespace {
+// Owner, group and others (Qt's "user" bits only repeat the caller's).
+QFileDevice::Permissions modeOf(const QString& path) {
+  return QFileInfo(path).permissions() & QFileDevice::Permissions(0x7077);
+}
+const QFileDevice::Permissions kOwnerOnly =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+}  // namespace
+
+TEST(DataRoot, TheRootAndTmpAreCreatedForTheOwnerOnly) {
+  QTemporaryDir base;
+  qputenv("RIVEZU50_HOME", (base.path() + "/neu/Redad AG").toLocal8Bit());
+  // The program's first step that needs the data root makes it.
+  SingleInstance lock;
+  ASSERT_TRUE(lock.acquire(dataRoot()));
+  lock.release();
+  ASSERT_TRUE(MakePrivatePath(startFolder()));
+  const QStringList t = buildPathTable(startFolder());
+  qunsetenv("RIVEZU50_HOME");
+  const QString r = base.path() + "/neu/Redad AG";
+  for (const QString& folder : {base.path() + "/neu", r, r + "/Rivezu50", r + "/TMP"})
+    EXPECT_EQ(modeOf(folder), kOwnerOnly) << folder.toStdString() << " " << std::oct << int(modeOf(folder));
+  EXPECT_EQ(t[PathIndex::PathTmp], r + "/TMP/");
+}
+
+TEST(WorkingNames, NewPrivateNamesBesideAPath) {
+  QTemporaryDir dir;
+  const QString target = dir.path() + "/Sicherung.bak50";
+  ASSERT_TRUE(testsupport::writeFile(target + ".neu", "eigen"));
+  const QString a = CreateFileBeside(target, "neu");
+  const QString b = CreateFileBeside(target, "neu");
+  const QString f = CreateFolderBeside(target, "neu");
+  for (const QString& p : {a, b, f}) {
+    ASSERT_FALSE(p.isEmpty());
+    EXPECT_TRUE(QFileInfo(p).fileName().startsWith("Sicherung.bak50.neu-")) << p.toStdString();
+    EXPECT_EQ(QFileInfo(p).absolutePath(), dir.path());
+  }
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(QFileInfo(a).isFile());
+  EXPECT_EQ(QFileInfo(a).size(), 0);
+  EXPECT_EQ(modeOf(a), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_TRUE(QFileInfo(f).isDir());
+  EXPECT_EQ(modeOf(f), kOwnerOnly);
+  EXPECT_EQ(testsupport::readFile(target + ".neu"), "eigen");
+  EXPECT_TRUE(CreateFileBeside(dir.path() + "/fehlt/x", "neu").isEmpty());
 }

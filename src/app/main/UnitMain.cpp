@@ -17,6 +17,7 @@
 #include "platform/Sound.h"
 #include "platform/TextList.h"
 #include "platform/WindowHelpers.h"
+#include "platform/WorkingNames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -212,7 +213,7 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     setWindowTitle(platform::kAppCaption);
 
     const QString start = platform::startFolder();
-    QDir().mkpath(start);
+    platform::MakePrivatePath(start);
     PathTable = platform::buildPathTable(start);
     platform::Settings::instance().load(PathTable.value(platform::PathIndex::PathConfig) +
                                         QStringLiteral("Settings.ini"));

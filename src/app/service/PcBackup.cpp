@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/UnitZipUnzip.h"
+#include "platform/WorkingNames.h"
 
 namespace pcbackup {
 
@@ -39,7 +40,7 @@ QByteArray digest(const QString& path, qint64* size) {
 
 // A fresh folder of this run only (mode 0700) under TMP.
 std::unique_ptr<QTemporaryDir> workFolder(const QString& tmpFolder, const QString& prefix) {
-  QDir().mkpath(tmpFolder);
+  platform::MakePrivatePath(tmpFolder);
   auto dir = std::make_unique<QTemporaryDir>(slash(tmpFolder) + prefix + QStringLiteral("-XXXXXX"));
   if (!dir->isValid()) return nullptr;
   return dir;
@@ -63,31 +64,31 @@ bool removeAny(const QString& path) {
   return QFile::remove(path);
 }
 
-// One live path to replace by a staged copy.
+// Copies a file's bytes into an existing file (a working name made for it).
+bool copyInto(const QString& from, const QString& to) {
+  QFile in(from);
+  QFile out(to);
+  if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  QByteArray buf(1 << 16, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = in.read(buf.data(), buf.size());
+    if (n < 0) return false;
+    if (n == 0) break;
+    if (out.write(buf.constData(), n) != n) return false;
+  }
+  return out.flush() && out.error() == QFileDevice::NoError;
+}
+
+// One live path to replace by a staged copy (or to delete, when the backup
+// has no copy of it). Every working name is made by this run.
 struct Swap {
   QString live;
-  QString staged;  // live + ".new"
-  QString old;     // live + ".old"
+  QString source;  // in the extract folder; empty: the live path goes
+  QString staged;  // beside the live path
+  QString old;     // beside the live path, reserved when the swap is made
   bool hadLive = false;
   bool done = false;
 };
-
-// The unpacked size of an archive, -1 when it cannot be read.
-qint64 unpackedSize(const QString& archive) {
-  int error = 0;
-  zip_t* z = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
-  if (!z) return -1;
-  qint64 total = 0;
-  const zip_int64_t n = zip_get_num_entries(z, 0);
-  for (zip_int64_t i = 0; i < n && total >= 0; ++i) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) total = -1;
-    else total += qint64(st.size);
-  }
-  zip_discard(z);
-  return total;
-}
 
 RenameFunction& renameFunction() {
   static RenameFunction f;
@@ -97,6 +98,45 @@ RenameFunction& renameFunction() {
 bool renamePath(const QString& from, const QString& to) {
   if (renameFunction()) return renameFunction()(from, to);
   return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+QString bytesText(qint64 n) { return QString::number(n); }
+
+// A line naming the bound that a count exceeds.
+QString boundText(UnzipExceeded what, const UnzipTally& tally, const UnzipBounds& bounds, const QString& largest) {
+  switch (what) {
+    case UnzipExceeded::Entries:
+      return QStringLiteral("Zu viele Dateien und Ordner: %1 (höchstens %2).")
+          .arg(bytesText(tally.entries), bytesText(bounds.entries));
+    case UnzipExceeded::FileBytes:
+      return QStringLiteral("Datei zu groß%1: %2 Bytes (höchstens %3 Bytes).")
+          .arg(largest.isEmpty() ? QString() : QStringLiteral(" (") + largest + QLatin1Char(')'),
+               bytesText(tally.largestFile), bytesText(bounds.fileBytes));
+    case UnzipExceeded::TotalBytes:
+      return QStringLiteral("Zu viele Daten: %1 Bytes (höchstens %2 Bytes).")
+          .arg(bytesText(tally.totalBytes), bytesText(bounds.totalBytes));
+    case UnzipExceeded::None: break;
+  }
+  return QString();
+}
+
+// Counts what packing `folder` (below `root`) adds to the archive, the way
+// the zip service walks it: the folder, its sub-folders and files, no links.
+void tallyFolder(const QString& root, const QString& folder, UnzipTally& tally, QString& largest) {
+  tally.Add(0);
+  QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    const QFileInfo fi = it.fileInfo();
+    const qint64 size = fi.isDir() ? 0 : fi.size();
+    if (size > tally.largestFile) largest = QDir(root).relativeFilePath(fi.absoluteFilePath());
+    tally.Add(size);
+  }
+}
+
+void say(QString* reason, const QString& text) {
+  if (reason) *reason = text;
 }
 
 }  // namespace
@@ -120,29 +160,90 @@ QString DefaultFileName(const QDateTime& t) {
   return QString::asprintf("D%04d%02d%02d_T%02d%02d", d.year(), d.month(), d.day(), c.hour(), c.minute());
 }
 
-int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QString& target) {
+int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QString& target, QString* reason) {
+  const QString root = slash(dataRoot);
+  // What goes in: the five folders, CONFIG without the site's settings file.
+  // The restore's bounds are checked on that before anything is written.
+  const UnzipBounds bounds = UnzipBounds::FromSettings();
+  UnzipTally tally;
+  QString largest;
+  for (const QString& folder : Folders()) {
+    const QString source = root + folder;
+    if (!hasFiles(source)) continue;
+    tallyFolder(root, source, tally, largest);
+    if (folder == QLatin1String("CONFIG")) {
+      const QFileInfo settings(source + QLatin1Char('/') + kSiteSettingsFile);
+      if (settings.isFile() && !settings.isSymLink()) {
+        --tally.entries;
+        tally.totalBytes -= settings.size();
+      }
+    }
+  }
+  if (const UnzipExceeded what = tally.Check(bounds); what != UnzipExceeded::None) {
+    say(reason, boundText(what, tally, bounds, largest));
+    return -6;
+  }
+
   auto work = workFolder(tmpFolder, QStringLiteral("SICHERN"));
-  if (!work) return -1;
+  if (!work) {
+    say(reason, QStringLiteral("Der Arbeitsordner kann nicht angelegt werden."));
+    return -1;
+  }
   const QString archive = work->filePath(QStringLiteral("BACKUP.ZIP"));
   const QString locked = work->filePath(QStringLiteral("BACKUP.BAK50"));
+  const QString stage = work->filePath(QStringLiteral("STAGE"));
   TForm_ZipUnzip zip;
   bool first = true;
   for (const QString& folder : Folders()) {
-    const QString source = slash(dataRoot) + folder;
+    QString source = root + folder;
+    if (folder == QLatin1String("CONFIG") && QFileInfo(source).isDir()) {
+      // Packed from a copy without the settings file, in this run's folder.
+      const QString copy = slash(stage) + folder;
+      if (!copyTree(source, copy) || !removeAny(slash(copy) + kSiteSettingsFile)) {
+        say(reason, QStringLiteral("Die Daten können nicht gepackt werden."));
+        return -2;
+      }
+      source = copy;
+    }
     if (!hasFiles(source)) continue;
     if (zip.Zip(source, archive, QString(), TForm_ZipUnzip::ArchivePassword(), first ? 0 : TForm_ZipUnzip::kZipAdd) !=
-        0)
+        0) {
+      say(reason, QStringLiteral("Die Daten können nicht gepackt werden."));
       return -2;
+    }
     first = false;
   }
-  if (first) return -2;
-  if (zip.LockFile(archive, locked) != 0) return -3;
+  if (first) {
+    say(reason, QStringLiteral("Es gibt keine Daten zu sichern."));
+    return -2;
+  }
+  // The data may have grown while it was packed: the archive itself must
+  // pass the restore's bounds too.
+  UnzipTally packed;
+  if (zip.Measure(archive, packed) != 0) {
+    say(reason, QStringLiteral("Die Daten können nicht gepackt werden."));
+    return -2;
+  }
+  if (const UnzipExceeded what = packed.Check(bounds); what != UnzipExceeded::None) {
+    say(reason, boundText(what, packed, bounds, QString()));
+    return -6;
+  }
+  if (zip.LockFile(archive, locked) != 0) {
+    say(reason, QStringLiteral("Die Sicherungsdatei kann nicht erstellt werden."));
+    return -3;
+  }
 
-  // Beside the target first; the old file goes only when the new one is there whole.
-  const QString beside = target + QStringLiteral(".tmp");
-  removeAny(beside);
-  if (!QFile::copy(locked, beside)) {
+  // Beside the target first, under a name of this run's own; the old file
+  // goes only when the new one is there whole.
+  const QString cannotWrite = QStringLiteral("Das Ziel kann nicht geschrieben werden.");
+  const QString beside = platform::CreateFileBeside(target, QStringLiteral("neu"));
+  if (beside.isEmpty()) {
+    say(reason, cannotWrite);
+    return -4;
+  }
+  if (!copyInto(locked, beside)) {
     QFile::remove(beside);
+    say(reason, cannotWrite);
     return -4;
   }
   qint64 a = -1, b = -2;
@@ -150,85 +251,148 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
   const QByteArray got = digest(beside, &b);
   if (want.isEmpty() || want != got || a != b) {
     QFile::remove(beside);
+    say(reason, QStringLiteral("Die Sicherungsdatei am Ziel weicht ab."));
     return -5;
   }
   if (std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(target).constData()) != 0) {
     QFile::remove(beside);
+    say(reason, cannotWrite);
     return -4;
   }
   return 0;
 }
 
-int RestoreBackup(const QString& source, const QString& dataRoot, const QString& tmpFolder, const Items& items) {
+int RestoreBackup(const QString& source, const QString& dataRoot, const QString& tmpFolder, const Items& items,
+                  QString* reason) {
   auto work = workFolder(tmpFolder, QStringLiteral("HERSTELLEN"));
-  if (!work) return -1;
+  if (!work) {
+    say(reason, QStringLiteral("Der Arbeitsordner kann nicht angelegt werden."));
+    return -1;
+  }
   const QString copy = work->filePath(QStringLiteral("RESTORE.BAK50"));
   const QString archive = work->filePath(QStringLiteral("RESTORE.ZIP"));
   const QString extract = work->filePath(QStringLiteral("EXTRACT"));
-  if (!QFileInfo(source).isFile() || !QFile::copy(source, copy)) return -2;
+  if (!QFileInfo(source).isFile() || !QFile::copy(source, copy)) {
+    say(reason, QStringLiteral("Die Quelle kann nicht gelesen werden."));
+    return -2;
+  }
   TForm_ZipUnzip zip;
-  if (zip.UnlockFile(copy, archive) != 0) return -3;
-  if (!QDir().mkpath(extract)) return -4;
+  if (zip.UnlockFile(copy, archive) != 0) {
+    say(reason, QStringLiteral("Die Quelle ist keine PC-Sicherung oder ist beschädigt."));
+    return -3;
+  }
+  const QString cannotUnpack = QStringLiteral("Die Sicherung kann nicht entpackt werden.");
+  UnzipTally tally;
+  if (!QDir().mkpath(extract) || zip.Measure(archive, tally) != 0) {
+    say(reason, cannotUnpack);
+    return -4;
+  }
+  const UnzipBounds bounds = UnzipBounds::FromSettings();
+  if (const UnzipExceeded what = tally.Check(bounds); what != UnzipExceeded::None) {
+    say(reason, boundText(what, tally, bounds, QString()));
+    return -7;
+  }
   // An archive that would not fit (twice: unpacked, then staged beside the
   // live data) is refused before it fills the disk.
-  const qint64 size = unpackedSize(archive);
-  if (size < 0 || 2 * size > QStorageInfo(extract).bytesAvailable()) return -4;
-  if (zip.Unzip(archive, extract, TForm_ZipUnzip::ArchivePassword()) != 0) return -4;
+  if (tally.totalBytes > QStorageInfo(extract).bytesAvailable() / 2) {
+    say(reason, QStringLiteral("Nicht genug freier Speicherplatz: %1 Bytes nötig.").arg(bytesText(2 * tally.totalBytes)));
+    return -4;
+  }
+  if (zip.Unzip(archive, extract, TForm_ZipUnzip::ArchivePassword()) != 0) {
+    say(reason, cannotUnpack);
+    return -4;
+  }
 
   // What is taken: whole folders, and the settings files by their bare names.
   std::vector<Swap> swaps;
   const QString root = slash(dataRoot);
   auto folder = [&](const QString& name) {
-    const QString from = slash(extract) + name;
-    if (QFileInfo(from).isDir() && !QFileInfo(from).isSymLink()) swaps.push_back({root + name, from, {}, false, false});
+    const QFileInfo from(slash(extract) + name);
+    if (from.isDir() && !from.isSymLink()) swaps.push_back({root + name, from.filePath(), {}, {}, false, false});
   };
   if (items.groups) folder(QStringLiteral("GROUPS"));
   if (items.graphics) folder(QStringLiteral("BMP"));
   if (items.layout) folder(QStringLiteral("LAYOUT"));
   if (items.settings) {
-    for (const QString& name : SettingsFiles()) {
-      const QString from = slash(extract) + QStringLiteral("CONFIG/") + name;
-      const QFileInfo info(from);
-      if (info.isFile() && !info.isSymLink())
-        swaps.push_back({root + QStringLiteral("CONFIG/") + name, from, {}, false, false});
+    const QFileInfo config(slash(extract) + QStringLiteral("CONFIG"));
+    if (config.isDir() && !config.isSymLink()) {
+      for (const QString& name : SettingsFiles()) {
+        const QFileInfo from(slash(config.filePath()) + name);
+        const QString live = root + QStringLiteral("CONFIG/") + name;
+        if (from.isFile() && !from.isSymLink()) {
+          swaps.push_back({live, from.filePath(), {}, {}, false, false});
+        } else {
+          // The backup's settings lack this file: the live one goes, as
+          // with every other settings file the backup replaces.
+          const QFileInfo l(live);
+          if (l.exists() || l.isSymLink()) swaps.push_back({live, QString(), {}, {}, false, false});
+        }
+      }
     }
     folder(QStringLiteral("SERVICE"));
   }
 
+  // Every working name beside the live data is one this run made; only those
+  // are ever deleted.
+  auto dropWorkingNames = [&swaps] {
+    for (Swap& s : swaps) {
+      if (!s.staged.isEmpty()) removeAny(s.staged);
+      s.staged.clear();
+    }
+  };
   // Stage every item beside its live copy; nothing live changes yet.
   for (Swap& s : swaps) {
-    const QString staged = s.live + QStringLiteral(".new");
-    s.old = s.live + QStringLiteral(".old");
-    if (!removeAny(staged) || !removeAny(s.old) || !QDir().mkpath(QFileInfo(s.live).absolutePath()) ||
-        !copyTree(s.staged, staged)) {
-      for (const Swap& t : swaps) removeAny(t.live + QStringLiteral(".new"));
+    if (s.source.isEmpty()) continue;
+    const bool isFolder = QFileInfo(s.source).isDir();
+    bool ok = QDir().mkpath(QFileInfo(s.live).absolutePath());
+    if (ok) {
+      s.staged = isFolder ? platform::CreateFolderBeside(s.live, QStringLiteral("neu"))
+                          : platform::CreateFileBeside(s.live, QStringLiteral("neu"));
+      ok = !s.staged.isEmpty() && (isFolder ? copyTree(s.source, s.staged) : copyInto(s.source, s.staged));
+    }
+    if (!ok) {
+      dropWorkingNames();
+      say(reason, QStringLiteral("Die Daten können nicht bereitgestellt werden; es wurde nichts ersetzt."));
       return -5;
     }
-    s.staged = staged;
   }
   // Swap them in; on a failure put back what was swapped.
   auto rename = [](const QString& a, const QString& b) { return renamePath(a, b); };
   for (Swap& s : swaps) {
     const QFileInfo live(s.live);
     s.hadLive = live.exists() || live.isSymLink();
-    if (s.hadLive && !rename(s.live, s.old)) break;
-    if (!rename(s.staged, s.live)) {
+    if (s.hadLive) {
+      // A reserved name of the same kind, so that the rename may take it.
+      s.old = live.isDir() && !live.isSymLink() ? platform::CreateFolderBeside(s.live, QStringLiteral("alt"))
+                                                : platform::CreateFileBeside(s.live, QStringLiteral("alt"));
+      if (s.old.isEmpty()) break;
+      if (!rename(s.live, s.old)) {
+        removeAny(s.old);
+        s.old.clear();
+        break;
+      }
+    }
+    if (!s.staged.isEmpty() && !rename(s.staged, s.live)) {
       if (s.hadLive) rename(s.old, s.live);
+      s.old.clear();
       break;
     }
+    s.staged.clear();
     s.done = true;
   }
   const bool all = std::all_of(swaps.begin(), swaps.end(), [](const Swap& s) { return s.done; });
   if (!all) {
     for (auto it = swaps.rbegin(); it != swaps.rend(); ++it) {
       if (!it->done) continue;
-      removeAny(it->live);
+      if (!it->source.isEmpty()) removeAny(it->live);
       if (it->hadLive) rename(it->old, it->live);
     }
-    for (const Swap& s : swaps) removeAny(s.staged);
+    dropWorkingNames();
+    say(reason, QStringLiteral("Die Daten konnten nicht ersetzt werden; der vorherige Stand bleibt."));
     return -6;
   }
-  for (const Swap& s : swaps) removeAny(s.old);
+  for (const Swap& s : swaps)
+    if (!s.old.isEmpty()) removeAny(s.old);
   return 0;
 }
 

@@ -20,11 +20,19 @@ const QStringList& SettingsFiles();
 // Default name of a backup made at `stamp` ("D20261212_T2105").
 QString DefaultFileName(const QDateTime& stamp);
 
-// Writes a backup of `dataRoot` to `target`. The old file at the target stays
-// until the new one has been written beside it and checked. 0 done; -1 no
-// work folder; -2 packing failed; -3 locking failed; -4 the target cannot be
-// written; -5 the copy at the target differs.
-int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QString& target);
+// The settings file of the site (account and archive passwords); no backup
+// carries it, a restore never brings it back.
+inline const QString kSiteSettingsFile = QStringLiteral("Settings.ini");
+
+// Writes a backup of `dataRoot` to `target`, readable by the owner only. The
+// old file at the target stays until the new one has been written beside it
+// and checked. A backup that the restore would refuse (too many entries, too
+// many bytes, one file too large) is refused before anything is written.
+// 0 done; -1 no work folder; -2 packing failed; -3 locking failed; -4 the
+// target cannot be written; -5 the copy at the target differs; -6 a bound of
+// the restore exceeded. `reason` (when given) gets a line for the user on
+// every failure.
+int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QString& target, QString* reason = nullptr);
 
 struct Items {
   bool groups = false;
@@ -36,10 +44,15 @@ struct Items {
 // Brings the marked items of a backup back into `dataRoot`. Every item is
 // first copied beside its live copy and then swapped in; a failure undoes the
 // swaps made so far, so the live data is either all new or all old. An item
-// the backup does not hold leaves its live data alone. 0 done; -1 no work
-// folder; -2 the source cannot be read; -3 not a backup or damaged; -4 the
-// archive cannot be unpacked (or would not fit on the disk); -5 staging failed; -6 swapping failed (undone).
-int RestoreBackup(const QString& source, const QString& dataRoot, const QString& tmpFolder, const Items& items);
+// the backup does not hold leaves its live data alone; a settings file
+// missing from a backup that holds CONFIG is deleted. Only working names made
+// by this run are ever deleted. 0 done; -1 no work folder; -2 the source
+// cannot be read; -3 not a backup or damaged; -4 the archive cannot be
+// unpacked (or would not fit on the disk); -5 staging failed; -6 swapping
+// failed (undone); -7 a bound of the unpacking exceeded. `reason` (when
+// given) gets a line for the user on every failure.
+int RestoreBackup(const QString& source, const QString& dataRoot, const QString& tmpFolder, const Items& items,
+                  QString* reason = nullptr);
 
 // The rename of the swap step (tests put a failing one here; null restores
 // the system's rename).

@@ -17,6 +17,8 @@ class Thread_Sichern : public platform::WorkerThread {
   QString DataRoot, TmpFolder, Target;
   // 1 done, 0 failed (after the run).
   int Result = -1;
+  // Why it failed, for the box.
+  QString Reason;
 
  protected:
   void Execute() override;
@@ -34,8 +36,9 @@ class Thread_Herstellen : public platform::WorkerThread {
   bool RestoreGroups = false, RestoreGraphics = false, RestoreLayout = false, RestoreSettings = false;
   QString Source, DataRoot, TmpFolder;
   int Result = -1;
-  // The restore's own result code (0 done).
+  // The restore's own result code (0 done) and why it failed.
   int Code = 0;
+  QString Reason;
 
  protected:
   void Execute() override;

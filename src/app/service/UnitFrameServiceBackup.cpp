@@ -54,6 +54,11 @@ void setLineColour(TFrame_Service& page, const QString& word, const QColor& c) {
     }
 }
 
+// The failure box says why, below its usual line.
+QString withReason(const QString& line, const QString& reason) {
+  return reason.isEmpty() ? line : line + QStringLiteral("\n\n") + reason;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- threads
@@ -65,7 +70,7 @@ void Thread_Sichern::Execute() {
   Synchronize([this] { BeginBackup(); });
   int result = 0;
   try {
-    result = pcbackup::CreateBackup(DataRoot, TmpFolder, Target) == 0 ? 1 : 0;
+    result = pcbackup::CreateBackup(DataRoot, TmpFolder, Target, &Reason) == 0 ? 1 : 0;
   } catch (...) {
     result = 0;
   }
@@ -99,7 +104,7 @@ void Thread_Sichern::Finish(int result) {
   });
   platform::ShowMessage(result == 1 ? platform::MessageKind::Information : platform::MessageKind::Error,
                         result == 1 ? QStringLiteral("Sicherung wurde erfolgreich durchgeführt.")
-                                    : QStringLiteral("Sicherung wurde nicht erfolgreich durchgeführt."));
+                                    : withReason(QStringLiteral("Sicherung wurde nicht erfolgreich durchgeführt."), Reason));
   Synchronize([] { QApplication::restoreOverrideCursor(); });
 }
 
@@ -115,7 +120,7 @@ void Thread_Herstellen::Execute() {
     items.graphics = RestoreGraphics;
     items.layout = RestoreLayout;
     items.settings = RestoreSettings;
-    Code = pcbackup::RestoreBackup(Source, DataRoot, TmpFolder, items);
+    Code = pcbackup::RestoreBackup(Source, DataRoot, TmpFolder, items, &Reason);
     result = Code == 0 ? 1 : 0;
   } catch (...) {
     result = 0;
@@ -153,7 +158,7 @@ void Thread_Herstellen::Finish(int result) {
   });
   platform::ShowMessage(result == 1 ? platform::MessageKind::Information : platform::MessageKind::Error,
                         result == 1 ? QStringLiteral("Herstellen wurde erfolgreich durchgeführt.")
-                                    : QStringLiteral("Herstellen wurde nicht erfolgreich durchgeführt."));
+                                    : withReason(QStringLiteral("Herstellen wurde nicht erfolgreich durchgeführt."), Reason));
   const bool restart = result == 1 && RestoreSettings;
   Synchronize([this, restart] {
     QApplication::restoreOverrideCursor();

@@ -8,6 +8,7 @@
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
 #include "platform/TextList.h"
+#include "platform/WorkingNames.h"
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
 
@@ -559,12 +560,13 @@ void TForm_Editor::SpeedButton_SpeichernClick() {
   ZipWorkFolder = tmpFolder() + QStringLiteral("EditorZipUnzip");
   ShowProgress(3, 3, QString());
   // The archive is written beside the target and takes its place only when
-  // complete, so a failed save keeps an existing archive.
-  const QString fresh = path + QStringLiteral(".neu");
+  // complete, so a failed save keeps an existing archive. Its working name is
+  // made for this save alone: no file of the user's is taken or deleted.
+  const QString fresh = ok ? platform::CreateFileBeside(path, QStringLiteral("neu")) : QString();
+  ok = ok && !fresh.isEmpty();
   if (ok) {
     try {
       QDir().mkpath(ZipWorkFolder);
-      QFile::remove(fresh);
       TForm_ZipUnzip& zip = zipService();
       auto lock = zip.Lock();
       zip.SetTempFolder(ZipWorkFolder);
@@ -574,7 +576,7 @@ void TForm_Editor::SpeedButton_SpeichernClick() {
     }
   }
   if (ok) ok = (!QFile::exists(path) || QFile::remove(path)) && QFile::rename(fresh, path);
-  QFile::remove(fresh);
+  if (!fresh.isEmpty()) QFile::remove(fresh);
   ShowProgress(0, 0, QString());
   Panel_Top->setEnabled(true);
   Memo_Editor->setEnabled(true);

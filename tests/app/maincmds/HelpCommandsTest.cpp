@@ -47,6 +47,8 @@ class HelpCommandsTest : public MainCmdsTest {
       platform::Settings& s = platform::Settings::instance();
       s.setValue(platform::SettingKey::FtpHost, QStringLiteral("127.0.0.1"));
       s.setValue(platform::SettingKey::FtpPort, QString::number(ftp->port()));
+      // The loopback server has no TLS.
+      s.setValue(platform::SettingKey::FtpAllowPlain, QStringLiteral("1"));
       s.setValue(platform::SettingKey::InternetHosts, QStringLiteral("127.0.0.1:%1").arg(internet.serverPort()));
     }
     if (lines)

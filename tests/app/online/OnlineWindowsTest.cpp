@@ -51,6 +51,8 @@ class OnlineWindows : public apptest::AppFixture {
     platform::Settings& s = platform::Settings::instance();
     s.setValue(platform::SettingKey::FtpHost, QStringLiteral("127.0.0.1"));
     s.setValue(platform::SettingKey::FtpPort, QString::number(port));
+    // The loopback server has no TLS.
+    s.setValue(platform::SettingKey::FtpAllowPlain, QStringLiteral("1"));
     s.setValue(platform::SettingKey::UpdatePublicKey, key.publicKey());
   }
   void publish(const QByteArray& installer, const QByteArray& signature) {

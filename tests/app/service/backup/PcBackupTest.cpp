@@ -12,6 +12,7 @@
 #include "app/service/PcBackup.h"
 #include "common/TempDir.h"
 #include "model/UnitZipUnzip.h"
+#include "platform/Settings.h"
 
 namespace {
 
@@ -50,7 +51,10 @@ class PcBackupTest : public ::testing::Test {
     put("LAYOUT/Halle.ly5", "layout");
     original = snapshot(root());
   }
-  void TearDown() override { Form_ZipUnzip = nullptr; }
+  void TearDown() override {
+    Form_ZipUnzip = nullptr;
+    platform::Settings::instance().reset();
+  }
 
   QString root() const { return data.path(); }
   QString tmp() const { return data.path() + "/TMP/"; }
@@ -67,6 +71,17 @@ class PcBackupTest : public ::testing::Test {
     put("CONFIG/Eigenes.ini", "bleibt");
     put("SERVICE/KONFIG.zsys5", "neu");
     put("LAYOUT/Halle.ly5", "neu");
+  }
+  // Working names of a run ("<name>.neu-XXXXXX", "<name>.alt-XXXXXX") left
+  // anywhere below the data root but TMP, files and folders alike.
+  QStringList workingNamesBeside() const {
+    QStringList out;
+    QDirIterator it(root(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString rel = QDir(root()).relativeFilePath(it.next());
+      if (!rel.startsWith("TMP/") && (rel.contains(".neu-") || rel.contains(".alt-"))) out << rel;
+    }
+    return out;
   }
   Tree withoutWork(const Tree& t) const {
     Tree out;
@@ -102,7 +117,7 @@ TEST_F(PcBackupTest, BackupThenRestoreBringsBackTheDataByteForByte) {
   EXPECT_EQ(now.at("CONFIG/Rivezu50_21.ini"), changed.at("CONFIG/Rivezu50_21.ini"));
   EXPECT_EQ(now.at("CONFIG/Eigenes.ini"), "bleibt");
   // No staging copies are left beside the live data.
-  for (const auto& [k, v] : now) EXPECT_FALSE(k.contains(".new") || k.contains(".old")) << k.toStdString();
+  EXPECT_EQ(workingNamesBeside(), QStringList());
 }
 
 TEST_F(PcBackupTest, OnlyTheMarkedItemsAreReplaced) {
@@ -165,7 +180,7 @@ TEST_F(PcBackupTest, ASwapThatFailsHalfWayPutsEverythingBack) {
   // Groups, graphics and two settings files are already swapped when the
   // third settings file cannot be put in place.
   pcbackup::SetRenameFunction([](const QString& from, const QString& to) {
-    if (from.endsWith("Rivezu50_1.ini.new")) return false;
+    if (QFileInfo(from).fileName().startsWith("Rivezu50_1.ini.neu-")) return false;
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
   });
   pcbackup::Items all;
@@ -173,9 +188,7 @@ TEST_F(PcBackupTest, ASwapThatFailsHalfWayPutsEverythingBack) {
   EXPECT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), all), -6);
   pcbackup::SetRenameFunction(nullptr);
   EXPECT_EQ(withoutWork(snapshot(root())), changed);
-  for (const auto& [k, v] : withoutWork(snapshot(root())))
-    EXPECT_FALSE(k.contains(".new") || k.contains(".old")) << k.toStdString();
-  EXPECT_FALSE(QFileInfo::exists(root() + "/GROUPS.old"));
+  EXPECT_EQ(workingNamesBeside(), QStringList());
 }
 
 TEST_F(PcBackupTest, AFailedBackupKeepsTheOlderFileAtTheTarget) {
@@ -200,6 +213,129 @@ TEST_F(PcBackupTest, EachRunWorksInAFreshFolderOfItsOwn) {
   EXPECT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), layoutOnly), 0);
   EXPECT_EQ(testsupport::readFile(root() + "/TMP/SICHERN/BACKUP.ZIP"), "fremd");
   EXPECT_EQ(testsupport::readFile(root() + "/TMP/HERSTELLEN/RESTORE.BAK50"), "fremd");
+}
+
+TEST_F(PcBackupTest, ABackupTheRestoreWouldRefuseIsRefusedFirstAndSaysWhichBound) {
+  // What the data as set up makes: its entries, its bytes, its largest file
+  // (BMP/Logo.bmp, 280 bytes).
+  UnzipTally all;
+  ASSERT_EQ(pcbackup::CreateBackup(root(), tmp(), elsewhere.path() + "/probe.bak50"), 0);
+  ASSERT_EQ(zip.UnlockFile(elsewhere.path() + "/probe.bak50", elsewhere.path() + "/probe.zip"), 0);
+  ASSERT_EQ(zip.Measure(elsewhere.path() + "/probe.zip", all), 0);
+  struct Case {
+    const QString* key;
+    qint64 bound;
+    const char* says;
+    const char* backupNames;
+  };
+  ASSERT_EQ(all.largestFile, 280);
+  const Case cases[] = {
+      {&platform::SettingKey::UnzipMaxEntries, all.entries - 1, "Zu viele Dateien und Ordner: ", ""},
+      {&platform::SettingKey::UnpackMaxFileBytes, all.largestFile - 1, "Datei zu groß", "(BMP/Logo.bmp): 280 Bytes"},
+      {&platform::SettingKey::UnzipMaxTotalBytes, all.totalBytes - 1, "Zu viele Daten: ", ""},
+  };
+  const QString target = elsewhere.path() + "/b.bak50";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    platform::Settings::instance().reset();
+    platform::Settings::instance().setValue(*c.key, QString::number(c.bound));
+    QDir(tmp()).removeRecursively();
+    QString reason;
+    EXPECT_EQ(pcbackup::CreateBackup(root(), tmp(), target, &reason), -6);
+    EXPECT_TRUE(reason.startsWith(c.says)) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(c.backupNames)) << reason.toStdString();
+    EXPECT_TRUE(reason.contains("(höchstens " + QString::number(c.bound))) << reason.toStdString();
+    // Nothing written: no target, not even a work folder.
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_FALSE(QFileInfo::exists(tmp()));
+    // Exactly at the bound the backup is made, and the restore takes it.
+    platform::Settings::instance().setValue(*c.key, QString::number(c.bound + 1));
+    ASSERT_EQ(pcbackup::CreateBackup(root(), tmp(), target, &reason), 0) << reason.toStdString();
+    pcbackup::Items groups;
+    groups.groups = true;
+    EXPECT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), groups, &reason), 0) << reason.toStdString();
+    // A restore under a lower bound than the backup's names the bound.
+    platform::Settings::instance().setValue(*c.key, QString::number(c.bound));
+    EXPECT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), groups, &reason), -7);
+    EXPECT_TRUE(reason.startsWith(c.says)) << reason.toStdString();
+    QFile::remove(target);
+  }
+}
+
+TEST_F(PcBackupTest, OnlyWorkingNamesOfTheRunAreEverDeleted) {
+  // The user's own files under names that a fixed working name would take.
+  const QString target = elsewhere.path() + "/b.bak50";
+  const std::map<QString, QByteArray> own = {
+      {root() + "/GROUPS.old/a.gw5", "eigen 1"},         {root() + "/GROUPS.new/b.gw5", "eigen 2"},
+      {root() + "/CONFIG/Rivezu50.ini.old", "eigen 3"},  {root() + "/CONFIG/Rivezu50.ini.new", "eigen 4"},
+      {root() + "/SERVICE.old", "eigen 5"},              {root() + "/BMP.new", "eigen 6"},
+      {target + ".tmp", "eigen 7"},                      {target + ".neu", "eigen 8"},
+  };
+  for (const auto& [path, bytes] : own) ASSERT_TRUE(testsupport::writeFile(path, bytes));
+  ASSERT_EQ(pcbackup::CreateBackup(root(), tmp(), target), 0);
+  changeEverything();
+  pcbackup::Items all;
+  all.groups = all.graphics = all.layout = all.settings = true;
+  ASSERT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), all), 0);
+  // And a restore whose swap fails half-way, which undoes what it did.
+  pcbackup::SetRenameFunction([](const QString& from, const QString& to) {
+    if (QFileInfo(from).fileName().startsWith("SERVICE.neu-")) return false;
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+  });
+  EXPECT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), all), -6);
+  pcbackup::SetRenameFunction(nullptr);
+  for (const auto& [path, bytes] : own) EXPECT_EQ(testsupport::readFile(path), bytes) << path.toStdString();
+  EXPECT_EQ(workingNamesBeside(), QStringList());
+  QStringList besideTarget = QDir(elsewhere.path()).entryList({"b.bak50.*"}, QDir::Files);
+  besideTarget.sort();
+  EXPECT_EQ(besideTarget, (QStringList{"b.bak50.neu", "b.bak50.tmp"}));
+}
+
+TEST_F(PcBackupTest, TheSiteSettingsStayOutOfTheBackupAndItsFilesAreTheOwnersOnly) {
+  put("CONFIG/Settings.ini", "FtpPassword=geheim\r\nArchivePassword=auch\r\n");
+  const QString target = elsewhere.path() + "/b.bak50";
+  ASSERT_EQ(pcbackup::CreateBackup(root(), tmp(), target), 0);
+  // Owner, group and others (Qt's "user" bits only repeat the caller's).
+  const QFileDevice::Permissions mask(0x7077);
+  EXPECT_EQ(QFile::permissions(target) & mask, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_EQ(QFile::permissions(tmp()) & mask, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  // The archive carries every other file of CONFIG, not the settings file.
+  QTemporaryDir out;
+  ASSERT_EQ(zip.UnlockFile(target, out.path() + "/b.zip"), 0);
+  ASSERT_EQ(zip.Unzip(out.path() + "/b.zip", out.path() + "/x", TForm_ZipUnzip::ArchivePassword()), 0);
+  const Tree packed = snapshot(out.path() + "/x");
+  EXPECT_EQ(packed.count("CONFIG/Settings.ini"), 0u);
+  EXPECT_EQ(packed.at("CONFIG/Rivezu50_21.ini"), "liste\r\n");
+  for (const auto& [k, v] : packed) EXPECT_FALSE(v.contains("geheim")) << k.toStdString();
+  // A restore of the settings leaves the site's file as it is.
+  put("CONFIG/Settings.ini", "FtpPassword=neu\r\n");
+  pcbackup::Items settings;
+  settings.settings = true;
+  ASSERT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), settings), 0);
+  EXPECT_EQ(testsupport::readFile(root() + "/CONFIG/Settings.ini"), "FtpPassword=neu\r\n");
+}
+
+TEST_F(PcBackupTest, ASettingsFileMissingFromTheBackupIsDeletedAtRestore) {
+  QFile::remove(root() + "/CONFIG/Rivezu50_3.ini");
+  QFile::remove(root() + "/CONFIG/Rivezu50_5.ini");
+  const QString target = elsewhere.path() + "/b.bak50";
+  ASSERT_EQ(pcbackup::CreateBackup(root(), tmp(), target), 0);
+  changeEverything();
+  pcbackup::Items settings;
+  settings.settings = true;
+  ASSERT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), settings), 0);
+  EXPECT_FALSE(QFileInfo::exists(root() + "/CONFIG/Rivezu50_3.ini"));
+  EXPECT_FALSE(QFileInfo::exists(root() + "/CONFIG/Rivezu50_5.ini"));
+  EXPECT_EQ(testsupport::readFile(root() + "/CONFIG/Rivezu50_4.ini"), "Rivezu50_4.ini alt");
+  EXPECT_EQ(testsupport::readFile(root() + "/CONFIG/Eigenes.ini"), "bleibt");
+
+  // A backup without any CONFIG leaves the live settings files alone.
+  QTemporaryDir bare;
+  ASSERT_TRUE(testsupport::writeFile(bare.path() + "/GROUPS/a.gw5", "x"));
+  ASSERT_EQ(pcbackup::CreateBackup(bare.path(), bare.path() + "/TMP/", target), 0);
+  const Tree before = withoutWork(snapshot(root()));
+  ASSERT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), settings), 0);
+  EXPECT_EQ(withoutWork(snapshot(root())), before);
 }
 
 TEST(PcBackupName, DefaultNameCarriesDateAndTime) {

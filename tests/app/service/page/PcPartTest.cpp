@@ -283,7 +283,10 @@ TEST_F(PcPart, ADamagedBackupIsRefusedWithNothingChanged) {
   ASSERT_NE(restore, nullptr);
   ASSERT_TRUE(apptest::pumpUntil([&] { return restore->isFinished(); }, 30000));
   EXPECT_EQ(restore->Result, 0);
-  EXPECT_TRUE(boxTexts().contains("Herstellen wurde nicht erfolgreich durchgeführt."));
+  // The box names the reason below its usual line.
+  EXPECT_TRUE(boxTexts().contains("Herstellen wurde nicht erfolgreich durchgeführt.\n\n"
+                                  "Die Quelle ist keine PC-Sicherung oder ist beschädigt."))
+      << boxTexts().join("|").toStdString();
   EXPECT_EQ(tree("GROUPS"), before);
   // No start-up run after a failure; the idle printer threads are back.
   EXPECT_EQ(Form_Main->StartupThread, oldStartup);
