@@ -547,6 +547,16 @@ int TForm_FileDialog::setEntry(std::array<FolderEntry, 12>& entries, unsigned in
   return 0;
 }
 
+void TForm_FileDialog::SetPlacesWithStandard(const std::vector<std::pair<QString, QString>>& own) {
+  std::vector<std::pair<QString, QString>> places = own;
+  places.insert(places.end(), {{QStringLiteral("Eigene Dateien"), QStringLiteral("Eigene Dateien")},
+                               {QStringLiteral("Desktop"), QStringLiteral("Desktop")},
+                               {QStringLiteral("Arbeitsplatz"), QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")},
+                               {QStringLiteral("Netzwerkumgebung"), QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}")},
+                               {QString(), QString()}});
+  for (unsigned i = 0; i < places.size(); ++i) SetPlace(i, places[i].first, places[i].second);
+}
+
 int TForm_FileDialog::SetHomeEntry(unsigned index, QString caption, QString path, QString root) {
   return setEntry(HomeEntries, index, caption, path, root);
 }

@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 class QAbstractItemView;
 class QAction;
@@ -81,6 +83,9 @@ class TForm_FileDialog : public QDialog {
     SetHomeEntry(index, caption, path, path);
     SetBrowseEntry(index, caption, path, path);
   }
+  // The given places (caption "-" is a separator) followed by the standard
+  // ones (own files, desktop, computer, network) and the closing empty entry.
+  void SetPlacesWithStandard(const std::vector<std::pair<QString, QString>>& own);
   void ClearExtensionList1();
   void ClearExtensionList2();
   void ClearFilterList();

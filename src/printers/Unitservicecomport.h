@@ -85,3 +85,5 @@ class TFormServiceComPort : public QDialog, public ConnectionSettings {
   QWidget* makeLanTab(int channel);
   void portChanged(QLineEdit* edit);
 };
+
+extern TFormServiceComPort* FormServiceComPort;

@@ -88,9 +88,9 @@ class _XEvent(ctypes.Union):
 
 class Session:
     def __init__(self, argv, name=None):
-        """argv: [script, path of rivezu50, path of e2e_printer]."""
+        """argv: [script, path of rivezu50, path of printer_sim]."""
         if len(argv) < 3:
-            raise SystemExit("usage: %s RIVEZU50 E2E_PRINTER" % argv[0])
+            raise SystemExit("usage: %s RIVEZU50 PRINTER_SIM" % argv[0])
         self.app_path = os.path.abspath(argv[1])
         self.sim_path = os.path.abspath(argv[2])
         self.name = name or os.path.splitext(os.path.basename(argv[0]))[0]
@@ -209,11 +209,11 @@ class Session:
 
     # --- simulated printer ----------------------------------------------
     def start_sim(self, args=(), log=None):
-        """Starts a simulated printer on loopback TCP (the scenarios' own,
-        e2e_printer, with the download commands, or the service pages' with
-        args=["--service"]); returns (process, port). With log, every
+        """Starts a simulated printer on loopback TCP with a printer state,
+        serving the download, or the service pages with args=["--service"];
+        returns (process, port). With log, every
         command line it receives is appended to that file."""
-        cmd = [self.sim_path, "--word", SERVICE_WORD] + list(args) + (["--log", log] if log else [])
+        cmd = [self.sim_path, "--tcp", "--word", SERVICE_WORD] + list(args) + (["--log", log] if log else [])
         p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self._procs.append(p)
         line = p.stdout.readline().decode().strip()

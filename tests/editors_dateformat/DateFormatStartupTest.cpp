@@ -1,6 +1,6 @@
 // The start-up sequence fills the date frame's table from the configuration folder.
 #include "app/AppFixture.h"
-#include "app/main/StandInFrames.h"
+#include "app/main/PageFrames.h"
 #include "editors/DateFormatTable.h"
 
 using DateFormatStartup = apptest::AppFixture;

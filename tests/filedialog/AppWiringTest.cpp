@@ -1,5 +1,4 @@
 #include "app/main/ProcessEntry.h"
-#include "app/main/StandIns.h"
 #include "app/main/UnitMain.h"
 #include "app/reports/PrintTarget.h"
 #include "common/TempDir.h"

@@ -54,6 +54,22 @@ TEST_F(FileDialogTest, SpecialEntriesResolve) {
   EXPECT_EQ(d->CurrentFolder, folder);
 }
 
+// The callers' own places come first; the standard ones follow on both menus
+// and an empty entry closes the list, so places of an earlier caller end there.
+TEST_F(FileDialogTest, OwnPlacesComeBeforeTheStandardOnes) {
+  for (unsigned i = 0; i < 8; ++i) d->SetPlace(i, QStringLiteral("Alt"), folder + QStringLiteral("/"));
+  d->SetPlacesWithStandard({{QStringLiteral("Gruppen"), folder + QStringLiteral("/")}, {QStringLiteral("-"), QString()}});
+  for (const auto* entries : {&d->HomeEntries, &d->BrowseEntries}) {
+    EXPECT_EQ((*entries)[0].Caption, QStringLiteral("Gruppen"));
+    EXPECT_EQ((*entries)[0].Path, folder);
+    EXPECT_EQ((*entries)[1].Caption, QStringLiteral("-"));
+    EXPECT_EQ((*entries)[2].Path, platform::fsnamespace::documentsFolder());
+    EXPECT_EQ((*entries)[3].Path, platform::fsnamespace::desktopFolder());
+    EXPECT_EQ((*entries)[4].Path, platform::kComputerFolder);
+    EXPECT_EQ((*entries)[6].Caption, QString());
+  }
+}
+
 TEST_F(FileDialogTest, DefaultFileNameTakesTheDefaultExtension) {
   struct Case {
     const char* given;

@@ -1,23 +1,39 @@
 // The simulated printer as a program: serves a pseudo-terminal or loopback
 // TCP until its standard input closes. Prints "PTY <path>" or "PORT <n>".
 //   printer_sim [--tcp] [--level N] [--paced] [--file NAME=LOCALPATH]... [--log PATH]
+//               [--word WORD] [--service]
 // --log appends every command line received to PATH as it comes.
+// --word and --service give the printer a state (so the status poll sees a
+// compatible printer) answering with the service word WORD; it serves the
+// group download, or with --service the service pages' commands.
 #include "PrinterSim.h"
+#include "SimDownloadCommands.h"
+#include "SimPrinterState.h"
+#include "SimServiceCommands.h"
 
 #include <QFile>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <poll.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
   printersim::PrinterSim sim;
   bool tcp = false;
+  bool withState = false;
+  bool service = false;
+  QByteArray word;
   QString logPath;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--tcp")) {
       tcp = true;
+    } else if (!std::strcmp(argv[i], "--service")) {
+      withState = service = true;
+    } else if (!std::strcmp(argv[i], "--word") && i + 1 < argc) {
+      withState = true;
+      word = argv[++i];
     } else if (!std::strcmp(argv[i], "--paced")) {
       sim.setPaced(true);
     } else if (!std::strcmp(argv[i], "--log") && i + 1 < argc) {
@@ -34,9 +50,21 @@ int main(int argc, char** argv) {
       }
       sim.setFile(spec.left(eq), f.readAll());
     } else {
-      std::fprintf(stderr, "usage: %s [--tcp] [--level N] [--paced] [--file NAME=PATH]... [--log PATH]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--tcp] [--level N] [--paced] [--file NAME=PATH]... [--log PATH] [--word WORD] "
+                   "[--service]\n",
+                   argv[0]);
       return 2;
     }
+  }
+  std::unique_ptr<printersim::SimPrinterState> state;
+  std::unique_ptr<printersim::SimDownloadCommands> download;
+  std::unique_ptr<printersim::SimServiceCommands> pages;
+  if (withState) {
+    state = std::make_unique<printersim::SimPrinterState>(sim);
+    if (!word.isEmpty()) state->edit([&](printersim::SimPrinterState::Values& v) { v.word = word; });
+    if (service) pages = std::make_unique<printersim::SimServiceCommands>(sim, *state);
+    else download = std::make_unique<printersim::SimDownloadCommands>(sim, *state);
   }
   if (tcp ? !sim.startTcp() : !sim.startPty()) {
     std::fprintf(stderr, "cannot start the simulated printer\n");

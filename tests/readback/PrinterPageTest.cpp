@@ -3,7 +3,7 @@
 // panel.
 #include "../app/AppFixture.h"
 #include "../model_files/FileFixtures.h"
-#include "app/main/StandInFrames.h"
+#include "app/main/PageFrames.h"
 #include "app/group/UnitAuswahl.h"
 #include "model/DrucktextUnit.h"
 

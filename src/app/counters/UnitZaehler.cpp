@@ -1,10 +1,12 @@
 #include "app/counters/UnitZaehler.h"
 
+#include "app/service/UnitServiceModus.h"
 #include "app/main/ClickLabel.h"
-#include "app/main/StandIns.h"
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
+#include "printers/Unitdrucker.h"
 #include "app/main/UnitMessage.h"
 #include "app/counters/UnitZaehlerSoll.h"
+#include "app/printers/UnitAnsichtEinstellen.h"
 #include "app/main/PageWidgets.h"
 #include "platform/MessageService.h"
 #include "platform/WindowHelpers.h"
@@ -39,8 +41,10 @@ constexpr quint32 kGrey = 0x808080;
 constexpr quint32 kSilver = 0xC0C0C0;
 constexpr int kRowHeight = 21;
 
-int tagOf(const QObject* o) { return TForm_Main::Tag(o); }
-void setTag(QObject* o, int tag) { TForm_Main::SetTag(o, tag); }
+int tagOf(const QObject* o) { return o ? o->property("Tag").toInt() : 0; }
+void setTag(QObject* o, int tag) {
+  if (o) o->setProperty("Tag", tag);
+}
 
 void setFontColour(QWidget* w, const QColor& c) {
   QPalette p = w->palette();
@@ -335,21 +339,20 @@ void TFrame_Zaehler::buildMenus() {
 // ------------------------------------------------------------ show and hide
 
 void TFrame_Zaehler::ShowFrame() {
-  if (Form_Main) {
+  if (mainServices()) {
     // The status panels have nothing to say on this page.
-    QWidget* panels[] = {Form_Main->Panel_Unten1, Form_Main->Panel_Unten2, Form_Main->Panel_Unten3,
-                         Form_Main->Panel_Unten4, Form_Main->Panel_Unten5};
+    QWidget* panels[] = {mainServices()->StatusPanel(1), mainServices()->StatusPanel(2), mainServices()->StatusPanel(3),
+                         mainServices()->StatusPanel(4), mainServices()->StatusPanel(5)};
     for (QWidget* p : panels)
       if (p) setFontColour(p, bgr(kGrey));
-    Form_Main->Label_ObenElse->setText(TextZaehler);
-    Form_Main->Panel_ObenElse->raise();
+    mainServices()->ShowPageCaption(TextZaehler);
   }
   ShowCurrentCounter();
   show();
 }
 
 void TFrame_Zaehler::HideFrame() {
-  if (Form_Main) Form_Main->Panel_ObenTop->raise();
+  if (mainServices()) mainServices()->ShowGroupCaption();
   QApplication::restoreOverrideCursor();
   hide();
 }
@@ -807,27 +810,27 @@ void TFrame_Zaehler::SpeedButton_AnsichtClick(QObject*) {
 }
 
 static void chooseView(TFrame_Zaehler* page, int view) {
-  TForm_Main::SetTag(page->PopupMenu_DruckerAnsicht, view);
-  QMenu* printerMenu = Form_Main && Form_Main->FrameDrucker ? Form_Main->FrameDrucker->PopupMenu_DruckerAnsicht : nullptr;
-  if (printerMenu) TForm_Main::SetTag(printerMenu, view);
+  setTag(page->PopupMenu_DruckerAnsicht, view);
+  QMenu* printerMenu = mainServices() && mainServices()->Printers() ? mainServices()->PrinterViewMenu() : nullptr;
+  if (printerMenu) setTag(printerMenu, view);
   page->ShowCurrentCounter();
   page->PrinterTable.RefreshView();
 }
 
 void TFrame_Zaehler::MenuItem_DruckerAnsichtTabelleClick(QObject*) {
   setViewTicks(PopupMenu_DruckerAnsicht, 0);
-  if (Form_Main && Form_Main->FrameDrucker) setViewTicks(Form_Main->FrameDrucker->PopupMenu_DruckerAnsicht, 0);
+  if (mainServices() && mainServices()->Printers()) setViewTicks(mainServices()->PrinterViewMenu(), 0);
   chooseView(this, 0);
 }
 
 void TFrame_Zaehler::MenuItem_DruckerAnsichtLayoutClick(QObject*) {
   setViewTicks(PopupMenu_DruckerAnsicht, 1);
-  if (Form_Main && Form_Main->FrameDrucker) setViewTicks(Form_Main->FrameDrucker->PopupMenu_DruckerAnsicht, 1);
+  if (mainServices() && mainServices()->Printers()) setViewTicks(mainServices()->PrinterViewMenu(), 1);
   chooseView(this, 1);
 }
 
 void TFrame_Zaehler::MenuItem_DruckerAnsichtLayoutEinstellenClick(QObject*) {
-  if (Form_Main) Form_Main->SpeedButton_DruckerClick(this);
+  if (mainServices()) mainServices()->ShowPage(MainPage::Printers);
   if (Form_AnsichtEinstellen) Form_AnsichtEinstellen->show();
 }
 
@@ -899,8 +902,8 @@ void TFrame_Zaehler::BlinkCounterButtons() {
       setFontColour(b, buttonText);
     }
   }
-  if (Form_Main && Form_Main->SpeedButton_Zaehler) {
-    QToolButton* m = Form_Main->SpeedButton_Zaehler;
+  if (mainServices() && mainServices()->PageButton(MainPage::Counters)) {
+    QToolButton* m = mainServices()->PageButton(MainPage::Counters);
     if (isVisible() || highest == 0) {
       m->setText(MainButtonCaptions[0]);
       setFontColour(m, buttonText);

@@ -1,6 +1,6 @@
 #include "app/counters/UnitZaehlerSoll.h"
 
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "platform/KeyPreview.h"
 #include "platform/WindowHelpers.h"
 
@@ -103,7 +103,7 @@ TFormZaehlerSoll::TFormZaehlerSoll(QWidget* parent) : QDialog(parent) {
   connect(UpDown_AnzahlSollUp, &QToolButton::clicked, this, [this] { UpDown_AnzahlSollClick(true); });
   connect(UpDown_AnzahlSollDown, &QToolButton::clicked, this, [this] { UpDown_AnzahlSollClick(false); });
   new platform::KeyPreview(this, [this](int key, Qt::KeyboardModifiers m) { FormKeyDown(key, m); });
-  TForm_Main::InstallDialogKeys(this);
+  mainwindow::installDialogKeys(this);
 }
 
 void TFormZaehlerSoll::showEvent(QShowEvent* event) {
@@ -112,9 +112,9 @@ void TFormZaehlerSoll::showEvent(QShowEvent* event) {
 }
 
 void TFormZaehlerSoll::FormShow() {
-  if (Form_Main) {
-    platform::centreOver(this, Form_Main);
-    platform::setBackgroundColour(BottomPanel, Form_Main->FormColour);
+  if (mainServices()) {
+    mainwindow::centre(this);
+    platform::setBackgroundColour(BottomPanel, mainServices()->FormColour());
   }
   setFieldColour(Edit_AnzahlSoll, kPageColour);
   UpDownPosition = 0;

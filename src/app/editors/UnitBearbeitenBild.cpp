@@ -1,7 +1,7 @@
 #include "app/editors/UnitBearbeitenBild.h"
 
 #include "app/editors/UnitPaint.h"
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "editors/ImageTurn.h"
 #include "editors/PictureLoad.h"
 #include "files/TForm_FileDialog.h"
@@ -156,8 +156,8 @@ void TFrame_BearbeitenBild::SpeedButton_LadenClick() {
   SpeedButton_Laden->repaint();
   TForm_FileDialog* d = Form_FileDialog;
   if (!d || !Text || !Text->SelectedImage) return;
-  const QStringList paths = Form_Main ? Form_Main->PathTable : QStringList();
-  const QString uiText = Form_Main ? Form_Main->UiTexts.value(32) : QStringLiteral("Öffnen Grafik");
+  const QStringList paths = mainServices() ? mainServices()->Paths() : QStringList();
+  const QString uiText = mainServices() ? mainServices()->UiText(32) : QStringLiteral("Öffnen Grafik");
   struct Entry {
     const char* caption;
     QString path;
@@ -192,7 +192,7 @@ void TFrame_BearbeitenBild::SpeedButton_LadenClick() {
     return;
   }
   d->SetClipboardFolder(paths.value(platform::PathIndex::PathTmp) + QStringLiteral("BMP"));
-  const int r = Form_Main && Form_Main->ShowFileDialog ? Form_Main->ShowFileDialog() : d->exec();
+  const int r = mainwindow::showFileDialog(d);
   if (r != TForm_FileDialog::kResultOk || !Text->SelectedImage) return;
 
   emptyPictures();
@@ -212,7 +212,7 @@ void TFrame_BearbeitenBild::SpeedButton_PaintClick() {
   if (!Form_Paint || !Text || !Text->SelectedImage) return;
   // The copy carries no selection mark, so none is taken off in the editor.
   if (Form_Paint->LoadPicture(Text->SelectedPictureWithoutMark(), 0) != 0) return;
-  const int r = Form_Main ? Form_Main->ShowWindowModal(Form_Paint) : Form_Paint->exec();
+  const int r = mainwindow::showModal(Form_Paint);
   if (r != 1 || !Text->SelectedImage) return;
   emptyPictures();
   Text->SetBitmapElement(Image_Bearbeiten.Picture, 0);

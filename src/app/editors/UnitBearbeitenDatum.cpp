@@ -1,7 +1,7 @@
 #include "app/editors/UnitBearbeitenDatum.h"
 
 #include "app/editors/UnitFont.h"
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "model/DrucktextUnit.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
@@ -131,7 +131,7 @@ TFrame_BearbeitenDatum::TFrame_BearbeitenDatum(QWidget* owner) : TElementFrame(o
 }
 
 int TFrame_BearbeitenDatum::LoadDateFormats() {
-  const QString folder = Form_Main ? Form_Main->PathTable.value(platform::PathIndex::PathConfig) : QString();
+  const QString folder = mainServices() ? mainServices()->Path(platform::PathIndex::PathConfig) : QString();
   int result = editors::DateFormatsCannotOpen;
   if (!folder.isEmpty()) result = DateFormats.LoadFile(folder + QLatin1String(editors::DateFormatTable::kFileName));
   FillFormatList();
@@ -270,7 +270,7 @@ void TFrame_BearbeitenDatum::SpeedButton_SchriftartClick() {
   TForm_Font* f = chooser();
   if (!f || !Text || !Text->SelectedImage) return;
   f->Prepare(Text->SelectedImage->Font, Text->GetDateText(), Text);
-  const int r = Form_Main ? Form_Main->ShowWindowModal(f) : f->exec();
+  const int r = mainwindow::showModal(f);
   if (r != TForm_Font::kResultOk || !Text->SelectedImage) return;
   Active = false;
   Text->SetElementFont(f->Image_Vorschau.Font);

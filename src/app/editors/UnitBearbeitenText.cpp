@@ -1,7 +1,7 @@
 #include "app/editors/UnitBearbeitenText.h"
 
 #include "app/editors/UnitFont.h"
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "model/DrucktextUnit.h"
 
 #include <QCheckBox>
@@ -195,7 +195,7 @@ void TFrame_BearbeitenText::SpeedButton_SchriftartClick() {
   TForm_Font* f = chooser();
   if (!f || !Text || !Text->SelectedImage) return;
   f->Prepare(Text->SelectedImage->Font, Edit_BearbeitenText->text(), Text);
-  const int r = Form_Main ? Form_Main->ShowWindowModal(f) : f->exec();
+  const int r = mainwindow::showModal(f);
   if (r != TForm_Font::kResultOk || !Text->SelectedImage) return;
   Active = 0;
   Text->SetElementFont(f->Image_Vorschau.Font);

@@ -1,6 +1,6 @@
 #include "app/editors/UnitFont.h"
 
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "platform/Fonts.h"
 #include "platform/KeyPreview.h"
 #include "platform/MessageService.h"
@@ -170,7 +170,7 @@ TForm_Font::TForm_Font() : QDialog(nullptr) {
   connect(BitBtn_OK, &QPushButton::clicked, this, [this] { BitBtn_OKClick(); });
   connect(BitBtn_Cancel, &QPushButton::clicked, this, [this] { BitBtn_CancelClick(); });
 
-  TForm_Main::InstallDialogKeys(this);
+  mainwindow::installDialogKeys(this);
   new platform::KeyPreview(this, [this](int key, Qt::KeyboardModifiers m) { FormKeyDown(key, m); });
 
   // The wheel anywhere in the window steps through the font names.
@@ -206,9 +206,9 @@ QString TForm_Font::MissingFontText(const QString& name) const {
 void TForm_Font::FormShow() {
   if (FirstShow) {
     FirstShow = false;
-    if (Form_Main) platform::centreOver(this, Form_Main);
+    if (mainServices()) mainwindow::centre(this);
   }
-  if (Form_Main) platform::setBackgroundColour(BottomPanel, Form_Main->FormColour);
+  if (mainServices()) platform::setBackgroundColour(BottomPanel, mainServices()->FormColour());
   Dragging = 0;
   if (QScreen* s = screen()) setMaximumSize(s->availableGeometry().size());
 

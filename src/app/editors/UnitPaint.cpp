@@ -1,6 +1,6 @@
 #include "app/editors/UnitPaint.h"
 
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "platform/KeyPreview.h"
 #include "platform/WindowHelpers.h"
 
@@ -278,7 +278,7 @@ TForm_Paint::TForm_Paint() : QDialog(nullptr) {
   connect(BitBtn_OK, &QPushButton::clicked, this, [this] { BitBtn_OKClick(); });
   connect(BitBtn_Cancel, &QPushButton::clicked, this, [this] { BitBtn_CancelClick(); });
 
-  TForm_Main::InstallDialogKeys(this);
+  mainwindow::installDialogKeys(this);
   new platform::KeyPreview(this, [this](int key, Qt::KeyboardModifiers m) { FormKeyDown(key, m); });
 
   resize(kMinClientWidth, kMinClientHeight);
@@ -314,7 +314,7 @@ void TForm_Paint::showEvent(QShowEvent* event) {
 }
 
 void TForm_Paint::FormShow() {
-  if (Form_Main) platform::setBackgroundColour(Panel_Unten, Form_Main->FormColour);
+  if (mainServices()) platform::setBackgroundColour(Panel_Unten, mainServices()->FormColour());
   Resizing = false;
   PictureWidth = Model.Picture().width();
   PictureHeight = Model.Picture().height();
@@ -329,7 +329,7 @@ void TForm_Paint::FormShow() {
   if (QScreen* s = screen()) setMaximumSize(s->availableGeometry().size());
   if (firstShow_) {
     firstShow_ = false;
-    if (Form_Main) platform::centreOver(this, Form_Main);
+    if (mainServices()) mainwindow::centre(this);
   }
   refresh();
 }

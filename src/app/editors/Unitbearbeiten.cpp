@@ -2,7 +2,7 @@
 
 #include "app/group/UnitAuswahl.h"
 #include "app/main/ClickLabel.h"
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "editors/BarcodeDefaults.h"
 #include "editors/Unitbarcode.h"
 #include "platform/MessageService.h"
@@ -286,8 +286,7 @@ void TFrame_Bearbeiten::buildPages() {
     f->hide();
   }
   Frame_BearbeitenBarcode->ShowModal = [](TForm_Barcode* w) {
-    if (Form_Main && Form_Main->ShowModal) return Form_Main->ShowModal(w);
-    return w->exec();
+    return mainwindow::showModal(w);
   };
 
   buildParameterPage();
@@ -588,7 +587,7 @@ TElementUpDown* TFrame_Bearbeiten::ParameterUpDown(const QString& row) const {
 
 QDate TFrame_Bearbeiten::today() const {
   if (Today) return Today();
-  if (Form_Main && Form_Main->Now) return Form_Main->Now().date();
+  if (mainServices()) return mainServices()->Now().date();
   return QDate::currentDate();
 }
 
@@ -601,25 +600,19 @@ void TFrame_Bearbeiten::Redraw() {
 
 void TFrame_Bearbeiten::BeginEdit() {
   TabSheet_Parameter->setEnabled(false);
-  TForm_Main* m = Form_Main;
+  MainServices* m = mainServices();
   if (m) {
-    for (QWidget* w : std::initializer_list<QWidget*>{m->SpeedButton_Gruppen, m->SpeedButton_Drucker,
-                                                      m->SpeedButton_Zaehler, m->SpeedButton_Service, m->Panel_Unten1,
-                                                      m->Panel_Unten2, m->Panel_Unten3, m->Panel_Unten4,
-                                                      m->Panel_Unten5})
+    for (QWidget* w : std::initializer_list<QWidget*>{m->PageButton(MainPage::Groups), m->PageButton(MainPage::Printers),
+                                                      m->PageButton(MainPage::Counters), m->PageButton(MainPage::Service), m->StatusPanel(1),
+                                                      m->StatusPanel(2), m->StatusPanel(3), m->StatusPanel(4),
+                                                      m->StatusPanel(5)})
       w->setEnabled(false);
-    for (QWidget* p : std::initializer_list<QWidget*>{m->Panel_Unten1, m->Panel_Unten2, m->Panel_Unten3,
-                                                      m->Panel_Unten4, m->Panel_Unten5})
+    for (QWidget* p : std::initializer_list<QWidget*>{m->StatusPanel(1), m->StatusPanel(2), m->StatusPanel(3),
+                                                      m->StatusPanel(4), m->StatusPanel(5)})
       setFontColour(p, bgr(kGreyText));
-    m->Label_ObenElse->setText(TitleText);
-    m->Panel_ObenElse->raise();
-    m->SpeedButton_Exportieren->setEnabled(false);
-    m->Panel_Bearbeiten1->raise();
-    m->Panel_Bearbeiten2->raise();
-    if (m->SpeedButton_Raster1->isChecked()) m->SpeedButton_Raster1Click(this);
-    else if (m->SpeedButton_Raster2->isChecked()) m->SpeedButton_Raster2Click(this);
-    else if (m->SpeedButton_Raster3->isChecked()) m->SpeedButton_Raster3Click(this);
-    m->SpeedButton_FadenkreuzClick(this);
+    m->ShowPageCaption(TitleText);
+    m->EnableExport(false);
+    m->ShowEditTools(true);
   }
   Active = 0;
   RadioGroup_EinfuegenItems->button(0)->setChecked(true);
@@ -629,7 +622,7 @@ void TFrame_Bearbeiten::BeginEdit() {
   OrientationAtStart = Frame_DrucktextBearbeiten->Orientation;
   ForceSave = 0;
   SpeedButton_EinfuegenClick();
-  if (m) m->FrameAuswahl->HideFrame();
+  if (m) m->GroupPanel()->HideFrame();
   open_ = true;
   Redraw();
   show();
@@ -644,7 +637,7 @@ void TFrame_Bearbeiten::hideFrames() {
 void TFrame_Bearbeiten::PageControl_BearbeitenChange(QObject*) {
   hideFrames();
   HideMoveControls();
-  if (Form_Main) Form_Main->SpeedButton_Exportieren->setEnabled(false);
+  if (mainServices()) mainServices()->EnableExport(false);
   int mode = 10;
   switch (PageControl_Bearbeiten->currentIndex()) {
     case 0: mode = 20; break;
@@ -662,7 +655,7 @@ void TFrame_Bearbeiten::PageControl_BearbeitenChange(QObject*) {
     case 5: mode = 70; break;
     default: break;
   }
-  const TColor frame = Form_Main ? platform::bgrFromColour(Form_Main->FormColour) : clBtnFace;
+  const TColor frame = mainServices() ? platform::bgrFromColour(mainServices()->FormColour()) : clBtnFace;
   Frame_DrucktextBearbeiten->SetColors(frame, clWhite);
   Frame_DrucktextBearbeiten->SetMode(mode);
   if (isVisible()) PageControl_Bearbeiten->setFocus();
@@ -793,7 +786,7 @@ void TFrame_Bearbeiten::ElementMouseDown(TMouseButton button) {
   if (button != mbLeft) return;
   TFrame_Drucktext* d = Frame_DrucktextBearbeiten;
   auto exportEnabled = [](bool on) {
-    if (Form_Main) Form_Main->SpeedButton_Exportieren->setEnabled(on);
+    if (mainServices()) mainServices()->EnableExport(on);
   };
   const int mode = d->GetMode();
   if (mode == 30) {
@@ -842,7 +835,7 @@ void TFrame_Bearbeiten::CoverMouseDown(TMouseButton button) {
   hideFrames();
   HideMoveControls();
   if (Frame_DrucktextBearbeiten->GetMode() == 30) ShowMoveControlsDisabled();
-  if (Form_Main) Form_Main->SpeedButton_Exportieren->setEnabled(false);
+  if (mainServices()) mainServices()->EnableExport(false);
   Redraw();
 }
 
@@ -1154,8 +1147,8 @@ void TFrame_Bearbeiten::CheckBox_FastEditClick() {
 // --------------------------------------------------------------- OK and Abbrechen
 
 int TFrame_Bearbeiten::writeBack() {
-  TForm_Main* m = Form_Main;
-  TFrame_Auswahl* g = m ? m->FrameAuswahl : nullptr;
+  MainServices* m = mainServices();
+  TFrame_Auswahl* g = m ? m->GroupPanel() : nullptr;
   if (!g) return -1;
   TFrame_Drucktext* d = Frame_DrucktextBearbeiten;
   const int k = g->GetCurrentIndex();
@@ -1168,7 +1161,7 @@ int TFrame_Bearbeiten::writeBack() {
   auto finish = [&] {
     g->SetView(-1, -1, -1, -1);
     g->SelectPrintText(k);
-    if (written) m->SpeedButton_DrucktextgruppeSpeichern->setVisible(true);
+    if (written) m->SetGroupUnsaved();
   };
   switch (type) {
     case 0:
@@ -1262,21 +1255,20 @@ void TFrame_Bearbeiten::SpeedButton_AbbrechenClick(QObject*) {
   hideFrames();
   Frame_DrucktextBearbeiten->ClearPrintText();
   open_ = false;
-  TForm_Main* m = Form_Main;
+  MainServices* m = mainServices();
   if (m) {
-    for (QWidget* w : std::initializer_list<QWidget*>{m->SpeedButton_Gruppen, m->SpeedButton_Drucker,
-                                                      m->SpeedButton_Zaehler, m->SpeedButton_Service,
-                                                      m->SpeedButton_Hilfe, m->SpeedButton_Kaufen, m->Panel_Unten1,
-                                                      m->Panel_Unten2, m->Panel_Unten3, m->Panel_Unten4,
-                                                      m->Panel_Unten5})
+    for (QWidget* w : std::initializer_list<QWidget*>{m->PageButton(MainPage::Groups), m->PageButton(MainPage::Printers),
+                                                      m->PageButton(MainPage::Counters), m->PageButton(MainPage::Service),
+                                                      m->HelpButton(), m->ShopButton(), m->StatusPanel(1),
+                                                      m->StatusPanel(2), m->StatusPanel(3), m->StatusPanel(4),
+                                                      m->StatusPanel(5)})
       w->setEnabled(true);
-    for (QWidget* p : std::initializer_list<QWidget*>{m->Panel_Unten1, m->Panel_Unten2, m->Panel_Unten3,
-                                                      m->Panel_Unten4, m->Panel_Unten5})
+    for (QWidget* p : std::initializer_list<QWidget*>{m->StatusPanel(1), m->StatusPanel(2), m->StatusPanel(3),
+                                                      m->StatusPanel(4), m->StatusPanel(5)})
       setFontColour(p, Qt::black);
-    m->Panel_Bearbeiten1->lower();
-    m->Panel_Bearbeiten2->lower();
-    m->Panel_ObenTop->raise();
+    m->ShowEditTools(false);
+    m->ShowGroupCaption();
   }
   hide();
-  if (m) m->FrameAuswahl->ShowFrame();
+  if (m) m->GroupPanel()->ShowFrame();
 }

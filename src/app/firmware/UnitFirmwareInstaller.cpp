@@ -1,7 +1,7 @@
 #include "app/firmware/UnitFirmwareInstaller.h"
 #include "app/main/MemoPrint.h"
 
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "app/main/UnitMessage.h"
 #include "files/TForm_FileDialog.h"
 #include "firmware/FirmwareProject.h"
@@ -179,14 +179,14 @@ void TFormFirmwareInstaller::buildWindow() {
   connect(SpeedButton_Download, &QToolButton::clicked, this, [this] { SpeedButton_DownloadoldClick(); });
   connect(Timer_Progress, &QTimer::timeout, this, [this] { Timer_ProgressTimer(); });
   connect(Memo_InfoEditor, &QPlainTextEdit::textChanged, this, [this] { Memo_InfoEditorChange(); });
-  TForm_Main::InstallDialogKeys(this);
+  mainwindow::installDialogKeys(this);
 }
 
 // ---- helpers --------------------------------------------------------------------
 
 QString TFormFirmwareInstaller::pathTmp() const {
-  if (Form_Main && Form_Main->PathTable.size() > platform::PathIndex::PathTmp)
-    return Form_Main->PathTable.value(platform::PathIndex::PathTmp);
+  if (MainServices* m = mainServices(); m && !m->Path(platform::PathIndex::PathTmp).isEmpty())
+    return m->Path(platform::PathIndex::PathTmp);
   return platform::dataRoot() + QStringLiteral("/TMP/");
 }
 
@@ -234,14 +234,17 @@ void TFormFirmwareInstaller::pauseMs(int ms) {
   }
 }
 
-int TFormFirmwareInstaller::ProgressMode() const { return TForm_Main::Tag(Timer_Progress); }
-void TFormFirmwareInstaller::SetProgressMode(int mode) { TForm_Main::SetTag(Timer_Progress, mode); }
+int TFormFirmwareInstaller::ProgressMode() const { return Timer_Progress ? Timer_Progress->property("Tag").toInt() : 0; }
+void TFormFirmwareInstaller::SetProgressMode(int mode) {
+  if (Timer_Progress) Timer_Progress->setProperty("Tag", mode);
+}
 bool TFormFirmwareInstaller::Busy() const { return !Panel_Top->isEnabled(); }
 
 void TFormFirmwareInstaller::SetMode(std::uint32_t mode) {
   Mode = mode == 1 ? 1 : 0;
-  const QString hex = Form_Main && Form_Main->PathTable.size() > platform::PathIndex::PathHex
-                          ? Form_Main->PathTable.value(platform::PathIndex::PathHex)
+  MainServices* m = mainServices();
+  const QString hex = m && !m->Path(platform::PathIndex::PathHex).isEmpty()
+                          ? m->Path(platform::PathIndex::PathHex)
                           : platform::dataRoot() + QStringLiteral("/HEX/");
   ProjectFolder = hex + (Mode == 1 ? QStringLiteral("FL") : QStringLiteral("AP"));
   QDir().mkpath(ProjectFolder);
@@ -299,7 +302,7 @@ void TFormFirmwareInstaller::showEvent(QShowEvent* event) {
 }
 
 void TFormFirmwareInstaller::FormShow() {
-  if (Form_Main) platform::centreOver(this, Form_Main);
+  mainwindow::centre(this);
   setWindowTitle(baseCaption());
   PageControl_FirmwareInstaller50->setCurrentIndex(0);
   {

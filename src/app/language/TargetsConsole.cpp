@@ -1,7 +1,6 @@
 #include "app/language/TargetsConsole.h"
 
-#include "app/main/StandIns.h"
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "app/service/UnitConsole.h"
 #include "app/service/UnitFrameService.h"
 #include "app/service/Unitservicedruckkopf50.h"
@@ -18,7 +17,7 @@ namespace consoletexts {
 namespace {
 
 QObject* consoleChild(const char* name) {
-  TFrame_Service* page = Form_Main ? Form_Main->FrameService : nullptr;
+  auto* page = mainServices() ? static_cast<TFrame_Service*>(mainServices()->PageWidget(MainPage::Service)) : nullptr;
   if (!page || !page->Console) return nullptr;
   return page->Console->findChild<QObject*>(QString::fromLatin1(name));
 }

@@ -1,7 +1,8 @@
 #include "app/language/TargetsEditor.h"
 
 #include "app/editors/UnitPaint.h"
-#include "app/main/UnitMain.h"
+#include "app/editors/Unitbearbeiten.h"
+#include "app/main/MainServices.h"
 #include "app/printers/UnitFormular.h"
 #include "editors/Unitbarcode.h"
 #include "files/TForm_FileDialog.h"
@@ -26,7 +27,9 @@ namespace {
 using language::Finder;
 using language::LineSetter;
 
-TFrame_Bearbeiten* editor() { return Form_Main ? Form_Main->FrameBearbeiten : nullptr; }
+TFrame_Bearbeiten* editor() {
+  return mainServices() ? static_cast<TFrame_Bearbeiten*>(mainServices()->PageWidget(MainPage::Editor)) : nullptr;
+}
 
 template <typename Member>
 Finder page(Member member) {

@@ -4,7 +4,7 @@
 #include "app/editors/UnitBearbeitenDatum.h"
 #include "app/editors/UnitBearbeitenText.h"
 #include "app/editors/UnitFont.h"
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "language/LanguageTargets.h"
 
 #include <QCheckBox>
@@ -22,7 +22,7 @@ using language::LineSetter;
 // line is applied.
 template <typename Frame>
 Frame* frame() {
-  return Form_Main ? Form_Main->findChild<Frame*>() : nullptr;
+  return mainServices() ? mainServices()->Window()->findChild<Frame*>() : nullptr;
 }
 
 template <typename Frame, typename Member>

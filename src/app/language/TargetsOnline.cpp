@@ -1,6 +1,7 @@
 #include "app/language/TargetsOnline.h"
 
-#include "app/main/StandIns.h"
+#include "app/online/UnitBrowser.h"
+#include "app/online/UnitUpdate.h"
 
 namespace {
 

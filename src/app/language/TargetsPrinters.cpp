@@ -1,7 +1,6 @@
 #include "app/language/TargetsPrinters.h"
 
-#include "app/main/StandIns.h"
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "app/printers/UnitAnsichtEinstellen.h"
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/printers/UnitFrameDrucker.h"
@@ -17,7 +16,9 @@ using language::caption;
 using language::Finder;
 using language::LineSetter;
 
-TFrame_Drucker* page() { return Form_Main ? Form_Main->FrameDrucker : nullptr; }
+TFrame_Drucker* page() {
+  return mainServices() ? static_cast<TFrame_Drucker*>(mainServices()->PageWidget(MainPage::Printers)) : nullptr;
+}
 
 Finder pageControl(const char* name) {
   return [name]() -> QObject* {

@@ -1,10 +1,12 @@
 #include "app/language/TargetsService.h"
 
-#include <QToolButton>
-
-#include "app/main/StandIns.h"
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
+#include "app/service/UnitFrameService.h"
+#include "app/service/UnitServiceModus.h"
 #include "language/LanguageTargets.h"
+#include "printers/Unitservicecomport.h"
+
+#include <QToolButton>
 
 namespace {
 
@@ -12,10 +14,14 @@ using language::caption;
 using language::Finder;
 using language::LineSetter;
 
+TFrame_Service* servicePage() {
+  return mainServices() ? static_cast<TFrame_Service*>(mainServices()->PageWidget(MainPage::Service)) : nullptr;
+}
+
 Finder pageControl(const char* name) {
   return [name]() -> QObject* {
-    return Form_Main && Form_Main->FrameService
-               ? Form_Main->FrameService->findChild<QObject*>(QString::fromLatin1(name))
+    return servicePage()
+               ? servicePage()->findChild<QObject*>(QString::fromLatin1(name))
                : nullptr;
   };
 }
@@ -39,8 +45,8 @@ Finder comPort(const char* name) {
 // An entry of the service page's text table.
 LineSetter pageText(int entry) {
   return [entry](const QString& text) {
-    if (Form_Main && Form_Main->FrameService && entry < Form_Main->FrameService->MessageTexts.size())
-      Form_Main->FrameService->MessageTexts[entry] = text;
+    if (servicePage() && entry < servicePage()->MessageTexts.size())
+      servicePage()->MessageTexts[entry] = text;
   };
 }
 
@@ -64,7 +70,7 @@ void AddServicePcTargets(language::SectionTable& table) {
   at("[PC]", 6, pageText(31));
   // A button of a run in progress keeps showing that it is active.
   at("[PC]", 6, [](const QString& text) {
-    TFrame_Service* s = Form_Main ? Form_Main->FrameService : nullptr;
+    TFrame_Service* s = servicePage();
     if (!s) return;
     if (!s->BackupRunning()) s->SpeedButton_Sichern->setText(text);
     if (!s->RestoreRunning()) s->SpeedButton_Herstellen->setText(text);

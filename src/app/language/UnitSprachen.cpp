@@ -1,4 +1,5 @@
 #include "app/language/UnitSprachen.h"
+#include "app/service/UnitServiceModus.h"
 #include "app/language/TargetsConsole.h"
 #include "app/language/TargetsEditor.h"
 #include "app/language/TargetsReports.h"
@@ -8,7 +9,7 @@
 #include "app/language/TargetsService.h"
 #include "app/language/TargetsServiceDialogs.h"
 
-#include "app/main/StandIns.h"
+#include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/group/UnitGruppeKonvertieren.h"
 #include "app/main/UnitMain.h"
 #include "app/counters/UnitZaehlerSoll.h"

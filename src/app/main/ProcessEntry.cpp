@@ -1,7 +1,49 @@
 #include "app/main/ProcessEntry.h"
 
+#include "app/service/Unitservicevivezuru50.h"
+#include "app/service/Unitservicerederada50.h"
+#include "app/service/Unitservicedruckkopf50.h"
+#include "app/service/UnitServiceModus.h"
 #include "app/main/QtTranslations.h"
-#include "app/main/StandIns.h"
+#include "app/counters/UnitZaehlerSoll.h"
+#include "app/editors/UnitFont.h"
+#include "app/editors/UnitPaint.h"
+#include "app/firmware/UnitFirmwareInstaller.h"
+#include "app/group/UnitGruppeKonvertieren.h"
+#include "app/language/UnitSprachen.h"
+#include "app/online/UnitBrowser.h"
+#include "app/online/UnitInfo.h"
+#include "app/online/UnitUpdate.h"
+#include "app/printers/UnitAnsichtEinstellen.h"
+#include "app/printers/UnitAssistentDruckersuchen.h"
+#include "app/printers/UnitFormular.h"
+#include "app/printers/UnitUploadDT.h"
+#include "app/reports/UnitRapport.h"
+#include "app/service/UnitServicePP.h"
+#include "app/service/Unit_Editor.h"
+#include "app/service/Unitserviceaufstarten.h"
+#include "app/service/Unitservicebedienteil.h"
+#include "app/service/Unitservicebedienung.h"
+#include "app/service/Unitservicecounter.h"
+#include "app/service/Unitservicedatum.h"
+#include "app/service/Unitservicedruckqualitaethorizontal.h"
+#include "app/service/Unitservicedruckqualitaetinfo.h"
+#include "app/service/Unitserviceduesenwahl.h"
+#include "app/service/Unitserviceeiererkennung.h"
+#include "app/service/Unitserviceeinlauf.h"
+#include "app/service/Unitservicegeraet.h"
+#include "app/service/Unitservicegeschwindigkeit.h"
+#include "app/service/Unitserviceinterface.h"
+#include "app/service/Unitservicekommunikation.h"
+#include "app/service/Unitserviceposition.h"
+#include "app/service/Unitserviceprogramme.h"
+#include "app/service/Unitservicerichtung.h"
+#include "app/service/Unitservicezeit.h"
+#include "app/service/Unitservicezuordnung.h"
+#include "editors/Unitbarcode.h"
+#include "files/TForm_FileDialog.h"
+#include "model/UnitZipUnzip.h"
+#include "printers/Unitservicecomport.h"
 #include "app/counters/UnitZaehler.h"
 #include "app/main/UnitMain.h"
 #include "app/printers/UnitFrameDrucker.h"
@@ -20,7 +62,6 @@
 
 TForm_Paint* Form_Paint = nullptr;
 TForm_Formular* Form_Formular = nullptr;
-TFormServiceEthernetWindow* FormServiceEthernet = nullptr;
 TFormServiceComPort* FormServiceComPort = nullptr;
 TForm_Barcode* Form_Barcode = nullptr;
 TFormGruppeKonvertieren* FormGruppeKonvertieren = nullptr;
@@ -63,6 +104,17 @@ TFormInfo* FormInfo = nullptr;
 TForm_Font* Form_Font = nullptr;
 
 namespace {
+
+// The network link of the printers is printers/UnitServiceEthernet; its window
+// is empty and only holds its place in the order of the windows.
+class TFormServiceEthernetWindow : public QWidget {
+ public:
+  TFormServiceEthernetWindow() : QWidget(nullptr, Qt::Window) {
+    setObjectName(QStringLiteral("FormServiceEthernet"));
+    setWindowTitle(platform::kAppCaption);
+  }
+};
+TFormServiceEthernetWindow* FormServiceEthernet = nullptr;
 
 struct Created {
   QString name;

@@ -1,7 +1,11 @@
 #include "app/main/UnitMain.h"
 
 #include "app/main/ClickLabel.h"
-#include "app/main/StandIns.h"
+#include "app/online/UnitBrowser.h"
+#include "app/online/UnitUpdate.h"
+#include "app/printers/UnitAssistentDruckersuchen.h"
+#include "app/printers/UnitFormular.h"
+#include "files/TForm_FileDialog.h"
 #include "app/main/UnitMessage.h"
 #include "app/main/UnitStartup.h"
 #include "files/GroupExchange.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The main window: page buttons on the left, the caption strips on top, the
 // five page frames in the middle and the status bar at the bottom.
-#include "app/main/StandInFrames.h"
+#include "app/main/PageFrames.h"
 #include "app/main/UnitStartup.h"
 #include "platform/SingleInstance.h"
 

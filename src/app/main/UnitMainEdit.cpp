@@ -3,7 +3,6 @@
 // remove, copy, cut and paste print texts, and start the type conversion.
 // Every command checks its own preconditions (the keyboard map calls the
 // handlers directly) and ends a refusal with the error beep alone.
-#include "app/main/StandIns.h"
 #include "app/group/UnitGruppeKonvertieren.h"
 #include "app/group/UnitAuswahl.h"
 #include "app/main/UnitMain.h"

@@ -2,7 +2,10 @@
 // the language, the user manual, remote support, the maker's mail and shop
 // pages and the info window. Outside programs and pages are handed to the
 // desktop as single arguments, never through a shell.
-#include "app/main/StandIns.h"
+#include "app/online/UnitBrowser.h"
+#include "app/service/UnitServiceModus.h"
+#include "app/online/UnitInfo.h"
+#include "files/TForm_FileDialog.h"
 #include "app/main/UnitMain.h"
 #include "app/main/UnitMessage.h"
 #include "platform/DataRoot.h"

@@ -2,7 +2,7 @@
 // zoom steps), the grid and crosshair buttons of the element editor and the
 // export of the selected element as a bitmap file.
 #include "app/main/ClickLabel.h"
-#include "app/main/StandIns.h"
+#include "files/TForm_FileDialog.h"
 #include "app/group/UnitAuswahl.h"
 #include "app/main/UnitMain.h"
 #include "platform/DataRoot.h"

@@ -1,6 +1,6 @@
 #include "app/main/UnitMessage.h"
 
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "platform/GuiDispatch.h"
 #include "platform/HostCheck.h"
 #include "platform/MessageService.h"
@@ -25,8 +25,7 @@ MessageLanguage CurrentMessageLanguage() {
   QString caption;
   // The label lives on the GUI thread; read it there.
   platform::runOnGuiThread([&] {
-    if (Form_Main && Form_Main->FrameService && Form_Main->FrameService->Label_Sprache)
-      caption = Form_Main->FrameService->Label_Sprache->text();
+    if (mainServices()) caption = mainServices()->LanguageLabel();
   });
   return LanguageOfLabel(caption);
 }
@@ -178,7 +177,7 @@ void TFormMessage::SpeedButtonNeinClick(QObject*) {
 
 void TFormMessage::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (Form_Main) platform::centreOver(this, Form_Main);
+  if (mainServices()) mainwindow::centre(this);
 }
 
 void TFormMessage::done(int result) {

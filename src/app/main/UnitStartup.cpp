@@ -1,6 +1,6 @@
 #include "app/main/UnitStartup.h"
 
-#include "app/main/StandIns.h"
+#include "app/printers/UnitAnsichtEinstellen.h"
 #include "app/main/UnitMain.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"

@@ -1,6 +1,6 @@
 #include "app/online/UnitBrowser.h"
 
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "app/main/UnitMessage.h"
 #include "platform/DataRoot.h"
 #include "platform/DesktopOpen.h"
@@ -54,7 +54,7 @@ TForm_Browser::~TForm_Browser() { SuspendThread(); }
 void TForm_Browser::StartService() {
   worker_.Stop();
   const QString folder =
-      Form_Main ? Form_Main->PathTable.value(platform::PathIndex::PathBrowser) : platform::dataRoot() + QStringLiteral("/BROWSER/");
+      mainServices() ? mainServices()->Path(platform::PathIndex::PathBrowser) : platform::dataRoot() + QStringLiteral("/BROWSER/");
   const online::FtpOptions options = online::FtpOptionsFromSettings();
   service_ = std::make_unique<online::UrlService>(folder, options.host, publicHost(),
                                                   [](const QString& host) { return platform::ResolveFirstIpv4(host); });
@@ -132,8 +132,8 @@ void TForm_Browser::OpenPage(const QString& caption, const QString& baseUrl, con
 
 void TForm_Browser::showEvent(QShowEvent* event) {
   resize(500, 160);
-  if (Form_Main) {
-    const QRect m = Form_Main->geometry();
+  if (mainServices()) {
+    const QRect m = mainServices()->Window()->geometry();
     move(m.left() + m.width() / 2 - width() / 2, m.top() + m.height() / 2 - height() / 2);
   }
   QWidget::showEvent(event);

@@ -1,8 +1,8 @@
 #include "app/online/UnitInfo.h"
 
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "app/main/UnitMessage.h"
-#include "app/service/UnitFrameService.h"
+#include "printers/Unitdrucker.h"
 #include "online/UpdateCheck.h"
 #include "platform/DesktopOpen.h"
 #include "platform/MessageService.h"
@@ -109,7 +109,7 @@ TFormInfo::TFormInfo() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint |
   connect(SpeedButtonInternet, &QToolButton::clicked, this, [this] { SpeedButtonInternetClick(); });
   connect(SpeedButtonShop, &QToolButton::clicked, this, [this] { SpeedButtonShopClick(); });
   connect(SpeedButtonAbbrechen, &QToolButton::clicked, this, [this] { SpeedButtonAbbrechenClick(); });
-  TForm_Main::InstallDialogKeys(this);
+  mainwindow::installDialogKeys(this);
   FillTexts(InfoLanguage::German);
 }
 
@@ -122,15 +122,14 @@ InfoLanguage TFormInfo::LanguageOf(const QString& caption) {
 }
 
 QString TFormInfo::languageCaption() const {
-  if (Form_Main && Form_Main->FrameService && Form_Main->FrameService->Label_Sprache)
-    return Form_Main->FrameService->Label_Sprache->text();
+  if (mainServices()) return mainServices()->LanguageLabel();
   return QString();
 }
 
 void TFormInfo::FillTexts(InfoLanguage language) {
   const int l = int(language);
   const Labels& labels = kLabels[l];
-  const std::uint32_t id = Form_Main && Form_Main->FrameDrucker ? Form_Main->FrameDrucker->PcIdentity : 0;
+  const std::uint32_t id = mainServices() && mainServices()->Printers() ? mainServices()->Printers()->PcIdentity : 0;
   QStringList lines;
   lines << QStringLiteral("Version: ") + online::kProgramVersion;
   lines << QStringLiteral("Release: ") + online::kReleaseText;
@@ -156,11 +155,11 @@ void TFormInfo::FillTexts(InfoLanguage language) {
 }
 
 void TFormInfo::FormShow() {
-  if (Form_Main) {
+  if (mainServices()) {
     adjustSize();
-    const QRect m = Form_Main->geometry();
+    const QRect m = mainServices()->Window()->geometry();
     move(m.left() + m.width() / 2 - width() / 2, m.top() + m.height() / 2 - height() / 2);
-    platform::setBackgroundColour(PanelUnten, Form_Main->FormColour);
+    platform::setBackgroundColour(PanelUnten, mainServices()->FormColour());
   }
   FillTexts(LanguageOf(languageCaption()));
 }
@@ -182,13 +181,13 @@ void TFormInfo::keyPressEvent(QKeyEvent* event) {
 
 void TFormInfo::SpeedButtonEmailClick() {
   SpeedButtonEmail->repaint();
-  if (Form_Main) Form_Main->PopupMenu_Hilfe_EmailClick(Form_Main);
+  if (mainServices()) mainServices()->OpenMailPage();
   SpeedButtonAbbrechenClick();
 }
 
 void TFormInfo::SpeedButtonShopClick() {
   SpeedButtonShop->repaint();
-  if (Form_Main) Form_Main->SpeedButton_KaufenClick(Form_Main);
+  if (mainServices()) mainServices()->OpenShopPage();
   SpeedButtonAbbrechenClick();
 }
 

@@ -1,7 +1,6 @@
 #include "app/online/UnitUpdate.h"
 
-#include "app/main/UnitMain.h"
-#include "app/service/UnitFrameService.h"
+#include "app/main/MainServices.h"
 #include "platform/DataRoot.h"
 #include "platform/DesktopOpen.h"
 #include "platform/MessageService.h"
@@ -19,19 +18,18 @@
 TForm_Update::TForm_Update() : QWidget(nullptr, Qt::Window) {
   setObjectName(QStringLiteral("Form_Update"));
   setWindowTitle(QStringLiteral("Form_Update"));
-  if (Form_Main && Form_Main->FrameService && Form_Main->FrameService->SpeedButton_Update)
-    Form_Main->FrameService->SpeedButton_Update->setEnabled(false);
+  if (mainServices()) mainServices()->EnableUpdateButton(false);
 }
 
 TForm_Update::~TForm_Update() { StopService(); }
 
 QString TForm_Update::folder() const {
-  return Form_Main ? Form_Main->PathTable.value(platform::PathIndex::PathUpdate)
+  return mainServices() ? mainServices()->Path(platform::PathIndex::PathUpdate)
                    : platform::dataRoot() + QStringLiteral("/UPDATE/");
 }
 
 QString TForm_Update::dataRoot() const {
-  return Form_Main ? Form_Main->PathTable.value(platform::PathIndex::PathDataRoot) : platform::dataRoot();
+  return mainServices() ? mainServices()->Path(platform::PathIndex::PathDataRoot) : platform::dataRoot();
 }
 
 void TForm_Update::StartService(std::chrono::milliseconds period) {
@@ -62,15 +60,13 @@ void TForm_Update::StopService() { worker_.Stop(); }
 void TForm_Update::ShowIndicator(online::UpdateIndicator state) {
   Indicator = state;
   UpdateReady = state == online::UpdateIndicator::Ready;
-  TFrame_Service* page = Form_Main ? Form_Main->FrameService : nullptr;
+  MainServices* page = mainServices();
   if (!page) return;
-  if (page->Label_VersionRivezu50) {
-    QColor colour = Qt::white;
-    if (state == online::UpdateIndicator::Ready) colour = QColor(255, 0, 0);
-    if (state == online::UpdateIndicator::Loading) colour = QColor(255, 255, 0);
-    platform::setBackgroundColour(page->Label_VersionRivezu50, colour);
-  }
-  if (page->SpeedButton_Update) page->SpeedButton_Update->setEnabled(UpdateReady);
+  QColor colour = Qt::white;
+  if (state == online::UpdateIndicator::Ready) colour = QColor(255, 0, 0);
+  if (state == online::UpdateIndicator::Loading) colour = QColor(255, 255, 0);
+  page->SetVersionColour(colour);
+  page->EnableUpdateButton(UpdateReady);
 }
 
 void TForm_Update::AskInstall() {

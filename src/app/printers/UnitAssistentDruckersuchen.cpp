@@ -1,6 +1,6 @@
 #include "app/printers/UnitAssistentDruckersuchen.h"
 
-#include "app/main/StandIns.h"
+#include "printers/Unitservicecomport.h"
 #include "app/main/UnitMain.h"
 #include "platform/DataRoot.h"
 #include "platform/KeyPreview.h"

@@ -1,6 +1,6 @@
 #include "app/printers/UnitFormular.h"
 
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "model/DrucktextUnit.h"
 #include "platform/MessageService.h"
 #include "platform/TextList.h"
@@ -183,7 +183,7 @@ TForm_Formular::TForm_Formular(QWidget* parent) : QDialog(parent) {
 
   setTagOf(GroupBox_FastEditText, 0);
   setTagOf(GroupBox_FastEditDatum, 0);
-  TForm_Main::InstallDialogKeys(this);
+  mainwindow::installDialogKeys(this);
   Panel_Top->setFixedHeight(0);
   layoutGroupBoxes();
 }
@@ -253,9 +253,9 @@ void TForm_Formular::showEvent(QShowEvent* event) {
 }
 
 void TForm_Formular::FormShow() {
-  if (Form_Main) {
-    platform::setBackgroundColour(Panel_Top, Form_Main->FormColour);
-    platform::setBackgroundColour(BottomPanel, Form_Main->FormColour);
+  if (mainServices()) {
+    platform::setBackgroundColour(Panel_Top, mainServices()->FormColour());
+    platform::setBackgroundColour(BottomPanel, mainServices()->FormColour());
   }
   ReadGroupEntry(GroupFilePath, 0, &TextCount, &GroupType, nullptr);
   switch (GroupType) {

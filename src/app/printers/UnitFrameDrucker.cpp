@@ -5,7 +5,9 @@
 
 #include "app/main/ClickLabel.h"
 #include "app/main/PageWidgets.h"
-#include "app/main/StandIns.h"
+#include "app/printers/UnitAnsichtEinstellen.h"
+#include "files/TForm_FileDialog.h"
+#include "printers/Unitservicecomport.h"
 #include "app/main/UnitMain.h"
 #include "app/main/UnitMessage.h"
 #include "app/counters/UnitZaehler.h"

@@ -1,7 +1,6 @@
 // The target-group and remote-control menus of the printer rows.
 #include "app/printers/UnitFrameDrucker.h"
 
-#include "app/main/StandIns.h"
 #include "app/group/UnitAuswahl.h"
 #include "app/main/UnitMain.h"
 #include "app/counters/UnitZaehler.h"

@@ -1,6 +1,6 @@
 #include "app/printers/UnitUploadDT.h"
 
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "model/RasterFile.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
@@ -54,8 +54,8 @@ TForm_UploadDT::TForm_UploadDT(QWidget* parent) : QWidget(parent, Qt::Window) {
 TForm_UploadDT::~TForm_UploadDT() = default;
 
 QString TForm_UploadDT::tmpFolder() const {
-  if (Form_Main && Form_Main->PathTable.size() > platform::PathIndex::PathTmp)
-    return Form_Main->PathTable.at(platform::PathIndex::PathTmp);
+  if (mainServices() && !mainServices()->Path(platform::PathIndex::PathTmp).isEmpty())
+    return mainServices()->Path(platform::PathIndex::PathTmp);
   return platform::dataRoot() + QLatin1Char('/') + platform::pathTableFolderName(platform::PathIndex::PathTmp) +
          QLatin1Char('/');
 }
@@ -75,7 +75,7 @@ void TForm_UploadDT::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm_UploadDT::FormShow() {
-  if (Form_Main) platform::centreOver(this, Form_Main);
+  if (mainServices()) mainwindow::centre(this);
   SpeedButton_ClearClick();
 }
 

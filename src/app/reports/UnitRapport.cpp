@@ -1,6 +1,6 @@
 #include "app/reports/UnitRapport.h"
 
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "platform/KeyPreview.h"
 #include "platform/WindowHelpers.h"
 
@@ -66,14 +66,14 @@ TFormRapport::TFormRapport(QWidget* parent) : QDialog(parent) {
   platform::InstallDialogKeys(
       this,
       [this] {
-        if (!Form_Main) return;
+        if (!mainServices()) return;
         try {
-          Form_Main->PrintFormSnapshot(this);
+          mainServices()->PrintWindow(this);
         } catch (...) {
         }
       },
       [] {
-        if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(Form_Main);
+        if (mainServices()) mainServices()->ShowHelp();
       });
 }
 
@@ -83,10 +83,10 @@ void TFormRapport::showEvent(QShowEvent* event) {
 }
 
 void TFormRapport::FormShow() {
-  if (Form_Main) {
-    const QRect m = Form_Main->geometry();
+  if (mainServices()) {
+    const QRect m = mainServices()->Window()->geometry();
     move(m.left() + m.width() / 2 - width() / 2, m.top() + m.height() / 2 - height() / 2);
-    platform::setBackgroundColour(BottomPanel, Form_Main->FormColour);
+    platform::setBackgroundColour(BottomPanel, mainServices()->FormColour());
   }
   CheckBox_Drucktext->setChecked(true);
   BitBtn_Cancel->setFocus();

@@ -1,7 +1,7 @@
 #include "app/service/ServiceDialog.h"
 
-#include "app/main/StandInFrames.h"
-#include "app/main/UnitMain.h"
+#include "app/main/PageFrames.h"
+#include "app/main/MainServices.h"
 #include "app/service/UnitServiceModus.h"
 #include "platform/KeyPreview.h"
 #include "platform/MessageService.h"
@@ -76,7 +76,7 @@ ServiceDialog::ServiceDialog(const char* globalName, const QString& caption, Kin
   if (texts == Texts::Both) UnsupportedText = service::DefaultRefusalText(objectName());
   if (texts != Texts::None) TransferFailedText = service::DefaultTransferFailedText();
 
-  TForm_Main::InstallDialogKeys(this);
+  mainwindow::installDialogKeys(this);
   if (kind == Kind::Information) {
     // Enter and Escape close an information window wherever the focus is.
     new platform::KeyPreview(this, [this](int key, Qt::KeyboardModifiers m) {
@@ -127,10 +127,10 @@ void ServiceDialog::takeSnapshot() {
 }
 
 void ServiceDialog::showEvent(QShowEvent* event) {
-  if (Form_Main) {
+  if (mainServices()) {
     adjustSize();
-    platform::centreOver(this, Form_Main);
-    platform::setBackgroundColour(BottomPanel, Form_Main->FormColour);
+    mainwindow::centre(this);
+    platform::setBackgroundColour(BottomPanel, mainServices()->FormColour());
   }
   Preset();
   UpdateOkButton();
@@ -199,8 +199,9 @@ void ServiceDialog::NumericEditRule(QLineEdit* edit, TUpDown* upDown) {
 
 int ServiceDialog::CurrentMachineTypeIndex() {
   if (MachineTypeIndex) return MachineTypeIndex();
-  if (!Form_Main || !Form_Main->FrameService) return -1;
-  QWidget* edit = Form_Main->FrameService->findChild<QWidget*>(QStringLiteral("Edit_GeraetTyp"));
+  QWidget* page = mainServices() ? mainServices()->PageWidget(MainPage::Service) : nullptr;
+  if (!page) return -1;
+  QWidget* edit = page->findChild<QWidget*>(QStringLiteral("Edit_GeraetTyp"));
   if (!edit || !edit->property("Tag").isValid()) return -1;
   return edit->property("Tag").toInt();
 }

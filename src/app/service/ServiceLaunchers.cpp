@@ -1,8 +1,29 @@
 #include "app/service/ServiceLaunchers.h"
 
+#include "app/service/Unitservicevivezuru50.h"
+#include "app/service/Unitservicerederada50.h"
+#include "app/service/UnitServiceModus.h"
 #include "app/main/ClickLabel.h"
-#include "app/main/StandIns.h"
-#include "app/main/UnitMain.h"
+#include "app/service/Unitserviceaufstarten.h"
+#include "app/service/Unitservicebedienteil.h"
+#include "app/service/Unitservicebedienung.h"
+#include "app/service/Unitservicecounter.h"
+#include "app/service/Unitservicedatum.h"
+#include "app/service/Unitservicedruckqualitaethorizontal.h"
+#include "app/service/Unitservicedruckqualitaetinfo.h"
+#include "app/service/Unitserviceduesenwahl.h"
+#include "app/service/Unitserviceeiererkennung.h"
+#include "app/service/Unitserviceeinlauf.h"
+#include "app/service/Unitservicegeraet.h"
+#include "app/service/Unitservicegeschwindigkeit.h"
+#include "app/service/Unitserviceinterface.h"
+#include "app/service/Unitservicekommunikation.h"
+#include "app/service/Unitserviceposition.h"
+#include "app/service/Unitserviceprogramme.h"
+#include "app/service/Unitservicerichtung.h"
+#include "app/service/Unitservicezeit.h"
+#include "app/service/Unitservicezuordnung.h"
+#include "app/main/MainServices.h"
 #include "app/main/UnitMessage.h"
 #include "app/service/ServicePageUi.h"
 #include "app/service/UnitFrameService.h"
@@ -104,7 +125,7 @@ QStringList informationControls() {
   return c;
 }
 
-int showModal(QWidget* window) { return Form_Main ? Form_Main->ShowWindowModal(window) : 0; }
+int showModal(QWidget* window) { return mainServices() ? mainServices()->ShowModal(window) : 0; }
 
 }  // namespace
 
@@ -189,24 +210,14 @@ void ServiceLaunchers::pickBackupFile(bool restore) {
     return;
   }
   TForm_FileDialog* d = Form_FileDialog;
-  if (!d || !Form_Main) return;
+  if (!d || !mainServices()) return;
   using namespace platform::PathIndex;
-  const QString service = Form_Main->PathTable.value(PathService);
-  const QString groups = Form_Main->PathTable.value(PathDataRoot) + QStringLiteral("GROUPS/");
-  const std::pair<QString, QString> places[] = {
-      {QStringLiteral("Rivezu50 (SERVICE)"), service},
-      {QStringLiteral("-"), QString()},
-      {QStringLiteral("Rivezu50 (GROUPS)"), groups},
-      {QStringLiteral("-"), QString()},
-      {QStringLiteral("Eigene Dateien"), QStringLiteral("Eigene Dateien")},
-      {QStringLiteral("Desktop"), QStringLiteral("Desktop")},
-      {QStringLiteral("Arbeitsplatz"), QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")},
-      {QStringLiteral("Netzwerkumgebung"), QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}")},
-      {QString(), QString()},
-  };
-  for (unsigned i = 0; i < std::size(places); ++i) {
-    d->SetPlace(i, places[i].first, places[i].second);
-  }
+  const QString service = mainServices()->Path(PathService);
+  const QString groups = mainServices()->Path(PathDataRoot) + QStringLiteral("GROUPS/");
+  d->SetPlacesWithStandard({{QStringLiteral("Rivezu50 (SERVICE)"), service},
+                            {QStringLiteral("-"), QString()},
+                            {QStringLiteral("Rivezu50 (GROUPS)"), groups},
+                            {QStringLiteral("-"), QString()}});
   d->ClearExtensionList1();
   d->ClearExtensionList2();
   d->ClearFilterList();
@@ -218,9 +229,9 @@ void ServiceLaunchers::pickBackupFile(bool restore) {
   } catch (...) {
     return;
   }
-  d->SetClipboardFolder(Form_Main->PathTable.value(PathTmp) +
+  d->SetClipboardFolder(mainServices()->Path(PathTmp) +
                         (restore ? QStringLiteral("PRINTERHERSTELLEN") : QStringLiteral("PRINTERSICHERN")));
-  const int result = Form_Main->ShowFileDialog ? Form_Main->ShowFileDialog() : d->exec();
+  const int result = mainwindow::showFileDialog(d);
   if (result != TForm_FileDialog::kResultOk) return;
   const QString label = restore ? QStringLiteral("Label_Restore") : QStringLiteral("Label_Backup");
   page_->Ui().SetText(label + QStringLiteral(".Hint"), d->GetFileName());

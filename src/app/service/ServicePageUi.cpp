@@ -11,7 +11,7 @@
 #include <QProgressBar>
 #include <QVariant>
 
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "app/service/ServiceClockDialog.h"
 #include "app/service/ServiceDialog.h"
 #include "app/service/UnitFrameService.h"
@@ -194,21 +194,17 @@ QString ServicePageUi::PageText(int index) const {
 
 void ServicePageUi::BeginBusy(int steps) {
   ServiceUiStore::BeginBusy(steps);
-  TForm_Main* m = Form_Main;
+  MainServices* m = mainServices();
   if (!overlay_) QApplication::setOverrideCursor(Qt::WaitCursor);
   overlay_ = true;
   page_.setEnabled(false);
   if (!m) return;
-  m->Label_DruckerSuchen->setText(QStringLiteral("Bitte warten..."));
-  m->ProgressBar_DruckerSuchen->setRange(1, std::max(1, steps));
-  m->ProgressBar_DruckerSuchen->setValue(1);
-  m->Panel_DruckerSuchen->show();
-  m->Panel_DruckerSuchen->raise();
+  m->ShowBusy(QStringLiteral("Bitte warten..."), steps);
 }
 
 void ServicePageUi::SetProgress(int position) {
   ServiceUiStore::SetProgress(position);
-  if (Form_Main) Form_Main->ProgressBar_DruckerSuchen->setValue(position);
+  if (mainServices()) mainServices()->SetBusyProgress(position);
 }
 
 void ServicePageUi::EndBusy() {
@@ -217,7 +213,7 @@ void ServicePageUi::EndBusy() {
   overlay_ = false;
   QApplication::restoreOverrideCursor();
   page_.setEnabled(true);
-  if (Form_Main) Form_Main->Panel_DruckerSuchen->hide();
+  if (mainServices()) mainServices()->HideBusy();
 }
 
 void ServicePageUi::BringToFront(const QString& window) {

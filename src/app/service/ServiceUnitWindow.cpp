@@ -1,7 +1,7 @@
 #include "app/service/ServiceUnitWindow.h"
 
-#include "app/main/StandInFrames.h"
-#include "app/main/UnitMain.h"
+#include "app/main/PageFrames.h"
+#include "app/main/MainServices.h"
 #include "app/service/UnitServiceModus.h"
 #include "platform/MessageService.h"
 
@@ -112,7 +112,7 @@ void ServiceUnitWindow::SaveAndCloseComments() {
   if (!open) return;
   bool saved = false;
   if (SaveSettings) saved = SaveSettings();
-  else if (Form_Main && Form_Main->FrameService) saved = Form_Main->FrameService->SaveSettingsFile() == 0;
+  else if (mainServices()) saved = mainServices()->SaveServiceSettings() == 0;
   // Comments stay open when they could not be kept, so nothing is lost.
   if (!saved) {
     platform::ShowMessage(platform::MessageKind::Error,

@@ -1,8 +1,11 @@
 #include "app/service/UnitConsole.h"
 
 #include "app/main/MemoPrint.h"
-#include "app/main/StandIns.h"
-#include "app/main/UnitMain.h"
+#include "app/firmware/UnitFirmwareInstaller.h"
+#include "app/printers/UnitUploadDT.h"
+#include "app/service/Unit_Editor.h"
+#include "files/TForm_FileDialog.h"
+#include "app/main/MainServices.h"
 #include "app/service/ServiceDialog.h"
 #include "app/service/UnitServicePP.h"
 #include "platform/DataRoot.h"
@@ -87,7 +90,7 @@ QStringList splitReply(const QString& reply) {
   return t.split(QLatin1Char('\n'));
 }
 
-QString pathOf(int index) { return Form_Main ? Form_Main->PathTable.value(index) : QString(); }
+QString pathOf(int index) { return mainServices() ? mainServices()->Path(index) : QString(); }
 
 }  // namespace
 
@@ -262,36 +265,26 @@ TFrame_Console::TFrame_Console(QWidget* parent, ConsoleOptions options) : QWidge
   OpenFirmwareInstaller = [](int mode) {
     if (!FormFirmwareInstaller) return;
     FormFirmwareInstaller->SetMode(static_cast<std::uint32_t>(mode));
-    if (Form_Main) Form_Main->ShowWindowModal(FormFirmwareInstaller);
+    if (mainServices()) mainServices()->ShowModal(FormFirmwareInstaller);
   };
   OpenOptions = [this] {
-    if (!FormServicePP || !Form_Main) return;
+    if (!FormServicePP || !mainServices()) return;
     FormServicePP->SetOptions(options_);
-    Form_Main->ShowWindowModal(FormServicePP);
+    mainServices()->ShowModal(FormServicePP);
   };
   OpenRasterViewer = [] {
     if (Form_UploadDT) Form_UploadDT->show();
   };
   OpenEditor = [](const QString& file) {
-    if (!Form_Editor || !Form_Main) return;
+    if (!Form_Editor || !mainServices()) return;
     Form_Editor->CurrentFile = file;
-    Form_Main->ShowWindowModal(Form_Editor);
+    mainServices()->ShowModal(Form_Editor);
   };
   AskSaveFile = [] {
     TForm_FileDialog* d = Form_FileDialog;
     if (!d) return QString();
     const QString service = pathOf(platform::PathIndex::PathService);
-    const std::pair<QString, QString> places[] = {
-        {QStringLiteral("Rivezu50"), service},
-        {QStringLiteral("-"), QString()},
-        {QStringLiteral("Eigene Dateien"), QStringLiteral("Eigene Dateien")},
-        {QStringLiteral("Desktop"), QStringLiteral("Desktop")},
-        {QStringLiteral("Arbeitsplatz"), QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")},
-        {QStringLiteral("Netzwerkumgebung"), QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}")},
-        {QString(), QString()}};
-    for (unsigned i = 0; i < 7; ++i) {
-      d->SetPlace(i, places[i].first, places[i].second);
-    }
+    d->SetPlacesWithStandard({{QStringLiteral("Rivezu50"), service}, {QStringLiteral("-"), QString()}});
     d->ClearExtensionList1();
     d->ClearExtensionList2();
     d->ClearFilterList();
@@ -302,7 +295,7 @@ TFrame_Console::TFrame_Console(QWidget* parent, ConsoleOptions options) : QWidge
       return QString();
     }
     d->SetClipboardFolder(pathOf(platform::PathIndex::PathTmp) + QStringLiteral("SERVICE"));
-    const int result = Form_Main && Form_Main->ShowFileDialog ? Form_Main->ShowFileDialog() : d->exec();
+    const int result = mainwindow::showFileDialog(d);
     return result == TForm_FileDialog::kResultOk ? d->GetFileName() : QString();
   };
 }

@@ -1,4 +1,7 @@
 #include "app/main/PageWidgets.h"
+#include "app/service/Unitservicevivezuru50.h"
+#include "app/service/Unitservicerederada50.h"
+#include "app/service/UnitServiceModus.h"
 #include "app/service/UnitFrameService.h"
 
 #include <QAction>
@@ -20,8 +23,11 @@
 #include <QVBoxLayout>
 
 #include "app/main/ClickLabel.h"
-#include "app/main/StandIns.h"
-#include "app/main/UnitMain.h"
+#include "app/service/Unitservicecounter.h"
+#include "app/service/Unitservicekommunikation.h"
+#include "printers/Unitservicecomport.h"
+#include "app/main/MainServices.h"
+#include "printers/Unitdrucker.h"
 #include "app/main/UnitMessage.h"
 #include "app/service/PcThreads.h"
 #include "app/service/ServicePageUi.h"
@@ -180,17 +186,17 @@ TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
 
   // The connection settings dialog of this page reaches the main window here.
   TFormServiceComPort::Environment& env = TFormServiceComPort::Env();
-  env.mainWindow = []() -> QWidget* { return Form_Main; };
-  env.formColour = [] { return Form_Main ? Form_Main->FormColour : QColor(); };
-  env.printScreenTag = [] { return Form_Main ? TForm_Main::Tag(Form_Main->Item(QStringLiteral("PrintScreen"))) : 0; };
+  env.mainWindow = []() -> QWidget* { return mainServices() ? mainServices()->Window() : nullptr; };
+  env.formColour = [] { return mainServices() ? mainServices()->FormColour() : QColor(); };
+  env.printScreenTag = [] { return mainServices() ? mainServices()->PrintMark() : 0; };
   env.setPrintScreenTag = [](int tag) {
-    if (Form_Main) TForm_Main::SetTag(Form_Main->Item(QStringLiteral("PrintScreen")), tag);
+    if (mainServices()) mainServices()->SetPrintMark(tag);
   };
   env.printFormSnapshot = [](QWidget* w) {
-    if (Form_Main) Form_Main->PrintFormSnapshot(w);
+    if (mainServices()) mainServices()->PrintWindow(w);
   };
   env.openManual = [] {
-    if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(Form_Main);
+    if (mainServices()) mainServices()->ShowHelp();
   };
   env.accessLevel = [] { return TFormServiceModusRivezu50::AccessLevel; };
 
@@ -312,8 +318,8 @@ int TFrame_Service::PostedJob() const {
 }
 
 void TFrame_Service::installEngineFactory() {
-  if (!Form_Main || !Form_Main->FrameDrucker) return;
-  TFrame_Drucker* printers = Form_Main->FrameDrucker;
+  if (!mainServices() || !mainServices()->Printers()) return;
+  TFrame_DruckerCore* printers = mainServices()->Printers();
   printers->SetThreadFactory(WorkerThreadKind::Xcom, [this, printers]() -> platform::WorkerThread* {
     auto* engine = new service::Thread_XCOM(*printers, *ui_);
     if (PrepareEngine) PrepareEngine(engine);
@@ -352,7 +358,7 @@ void TFrame_Service::buildNavigation() {
   for (QToolButton* r : {SpeedButton_RapportPrinter, SpeedButton_RapportPC})
     connect(r, &QToolButton::clicked, this, [this] {
       QCoreApplication::processEvents();
-      if (Form_Main) Form_Main->PrintRapportClick(this);
+      if (mainServices()) mainServices()->PrintReport();
     });
   for (int i = 0; i < 9; ++i) {
     QWidget* bar = i < 5 ? Panel_Top : Panel_TopPC;
@@ -560,17 +566,16 @@ void TFrame_Service::markShape(int page) {
 
 void TFrame_Service::ShowPcPart() {
   ViewMode = 0;
-  if (TForm_Main* m = Form_Main) {
-    for (QLabel* p : std::initializer_list<QLabel*>{m->Panel_Unten1, m->Panel_Unten2, m->Panel_Unten3, m->Panel_Unten4,
-                                                    m->Panel_Unten5}) {
+  if (MainServices* m = mainServices()) {
+    for (QWidget* p : std::initializer_list<QWidget*>{m->StatusPanel(1), m->StatusPanel(2), m->StatusPanel(3), m->StatusPanel(4),
+                                                    m->StatusPanel(5)}) {
       if (!p) continue;
       p->setFixedHeight(0);
       QPalette pal = p->palette();
       pal.setColor(QPalette::WindowText, Qt::gray);
       p->setPalette(pal);
     }
-    m->Label_ObenElse->setText(QStringLiteral("PC"));
-    m->Panel_ObenElse->raise();
+    m->ShowPageCaption(QStringLiteral("PC"));
   }
   Panel_Top->hide();
   Panel_TopPC->hide();
@@ -579,20 +584,20 @@ void TFrame_Service::ShowPcPart() {
   setPartColour(kGrey);
   SelectPage(PagePc);
   SpeedButton_Kommunikation->setEnabled(
-      !(Form_Main && Form_Main->FrameDrucker && Form_Main->FrameDrucker->HeartbeatRunning()));
+      !(mainServices() && mainServices()->Printers() && mainServices()->Printers()->HeartbeatRunning()));
   show();
 }
 
 void TFrame_Service::ShowPrinterPart() {
-  TForm_Main* m = Form_Main;
-  if (!m || !m->FrameDrucker) return;
-  TFrame_Drucker* printers = m->FrameDrucker;
+  MainServices* m = mainServices();
+  if (!m || !m->Printers()) return;
+  TFrame_DruckerCore* printers = m->Printers();
   // The engine serves the first printer that is present and marked; without
   // one it could only end at once, so the part does not open.
   if (printers->NextMarkedPrinter(0) < 0) {
     platform::ShowMessage(platform::MessageKind::Error, NoPrinterText);
     printers->EnableAfterAction();
-    printers->ShowFrame();
+    m->ShowPrinterPage();
     return;
   }
   installEngineFactory();
@@ -620,8 +625,7 @@ void TFrame_Service::ShowPrinterPart() {
     title += QStringLiteral(" - ") + location;
   else if (!name.trimmed().isEmpty())
     title += QStringLiteral(" - ") + name;
-  m->Label_ObenElse->setText(title);
-  m->Panel_ObenElse->raise();
+  m->ShowPageCaption(title);
 
   Panel_Top->hide();
   Panel_TopPC->hide();
@@ -631,9 +635,9 @@ void TFrame_Service::ShowPrinterPart() {
   resetPrinterValues();
   const int page = LastPrinterPage >= 1 && LastPrinterPage <= 3 ? LastPrinterPage : PagePrinter;
   SelectPage(page);
-  printers->HideFrame();
+  m->HidePrinterPage();
   // The printer page gives the strip back to the group caption as it hides.
-  m->Panel_ObenElse->raise();
+  m->ShowPageCaption(title);
   show();
   engineWatch_.start();
 }
@@ -650,9 +654,9 @@ void TFrame_Service::resetPrinterValues() {
 
 void TFrame_Service::CloseService() {
   engineWatch_.stop();
-  TForm_Main* m = Form_Main;
-  if (ViewMode == 1 && m && m->FrameDrucker) {
-    TFrame_Drucker* printers = m->FrameDrucker;
+  MainServices* m = mainServices();
+  if (ViewMode == 1 && m && m->Printers()) {
+    TFrame_DruckerCore* printers = m->Printers();
     const int shown = ActivePage();
     LastPrinterPage = shown >= 0 && shown < PageCli ? shown : 0;
     if (printers->ControlThread(WorkerThreadKind::Xcom, 0) < 0)
@@ -668,19 +672,19 @@ void TFrame_Service::CloseService() {
     }
     printers->EnableAfterAction();
     ViewMode = -1;
-    printers->ShowFrame();
+    m->ShowPrinterPage();
     hide();
     return;
   }
-  if (ViewMode == 0 && m) m->Panel_ObenTop->raise();
+  if (ViewMode == 0 && m) m->ShowGroupCaption();
   ViewMode = -1;
   hide();
 }
 
 bool TFrame_Service::RefusedWhileDateUpdate() {
-  TForm_Main* m = Form_Main;
-  if (!m || !m->FrameDrucker) return false;
-  TFrame_Drucker* printers = m->FrameDrucker;
+  MainServices* m = mainServices();
+  if (!m || !m->Printers()) return false;
+  TFrame_DruckerCore* printers = m->Printers();
   const int slot = printers->GetCurrentPrinter();
   int code = 0;
   {
@@ -692,8 +696,7 @@ bool TFrame_Service::RefusedWhileDateUpdate() {
   if (code != 20) return false;
   const QString german =
       QStringLiteral("Der Printer ist mit dem 'Datum Update' beschäftigt.\n\nBitte warten Sie, bis dies beendet ist");
-  const int entry = TForm_Main::DefaultUiTexts().indexOf(german);
-  platform::ShowMessage(platform::MessageKind::Information, entry < 0 ? german : m->UiTexts.value(entry, german));
+  platform::ShowMessage(platform::MessageKind::Information, m->UiTextOf(german));
   return true;
 }
 
@@ -747,7 +750,7 @@ void TFrame_Service::PageControl_ServiceChange(QObject*) {
   } else {
     bottom(false, false, false, false);
   }
-  if (Form_Main) Form_Main->update();
+  if (mainServices()) mainServices()->Window()->update();
 }
 
 void TFrame_Service::UpdateRestoreButton() {

@@ -10,8 +10,10 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/main/StandIns.h"
-#include "app/main/UnitMain.h"
+#include "files/TForm_FileDialog.h"
+#include "app/service/UnitServiceModus.h"
+#include "app/main/MainServices.h"
+#include "printers/Unitdrucker.h"
 #include "app/main/UnitMessage.h"
 #include "app/service/PcBackup.h"
 #include "app/service/PcThreads.h"
@@ -22,10 +24,10 @@
 
 namespace {
 
-QString pathOf(int index) { return Form_Main ? Form_Main->PathTable.value(index) : QString(); }
+QString pathOf(int index) { return mainServices() ? mainServices()->Path(index) : QString(); }
 
 int runFileDialog() {
-  if (Form_Main && Form_Main->ShowFileDialog) return Form_Main->ShowFileDialog();
+  if (mainServices()) return mainServices()->ShowFileDialog(Form_FileDialog);
   return Form_FileDialog ? Form_FileDialog->exec() : 0;
 }
 
@@ -143,9 +145,9 @@ void Thread_Herstellen::BeginRestore() {
   if (page_->Closing()) return;
   // The idle printer threads read the printer lists and the groups: they
   // rest while the folders are swapped.
-  if (Form_Main && Form_Main->FrameDrucker) {
-    Form_Main->FrameDrucker->ControlThread(WorkerThreadKind::Address, 0);
-    Form_Main->FrameDrucker->ControlThread(WorkerThreadKind::Status, 0);
+  if (mainServices() && mainServices()->Printers()) {
+    mainServices()->Printers()->ControlThread(WorkerThreadKind::Address, 0);
+    mainServices()->Printers()->ControlThread(WorkerThreadKind::Status, 0);
   }
 }
 
@@ -162,17 +164,17 @@ void Thread_Herstellen::Finish(int result) {
   const bool restart = result == 1 && RestoreSettings;
   Synchronize([this, restart] {
     QApplication::restoreOverrideCursor();
-    TForm_Main* m = Form_Main;
+    MainServices* m = mainServices();
     // While the program closes, its printer page may be gone already.
     if (!m || !page_ || page_->Closing()) return;
     if (restart) {
       // The whole start-up again takes the restored settings over (and
       // starts the printer search, which brings the idle threads back).
       m->RunStartupAgain();
-    } else if (m->FrameDrucker) {
-      if (m->FrameDrucker->ControlThread(WorkerThreadKind::Address, 1) < 0 ||
-          m->FrameDrucker->ControlThread(WorkerThreadKind::Status, 1) < 0)
-        m->FrameDrucker->FatalStartFailure();
+    } else if (m->Printers()) {
+      if (m->Printers()->ControlThread(WorkerThreadKind::Address, 1) < 0 ||
+          m->Printers()->ControlThread(WorkerThreadKind::Status, 1) < 0)
+        m->Printers()->FatalStartFailure();
     }
   });
 }
@@ -443,8 +445,8 @@ void TFrame_Service::HeartbeatTick(bool restore) {
 }
 
 bool TFrame_Service::unsavedGroupRefused(int firstText) {
-  if (!Form_Main || Form_Main->SpeedButton_DrucktextgruppeSpeichern->isHidden()) return false;
-  Form_Main->SpeedButton_GruppenClick(this);
+  if (!mainServices() || !mainServices()->GroupUnsaved()) return false;
+  mainServices()->ShowPage(MainPage::Groups);
   platform::ShowMessage(platform::MessageKind::Error,
                         boxText({MessageTexts.value(firstText), MessageTexts.value(firstText + 1), QString()}));
   return true;
@@ -487,13 +489,13 @@ void TFrame_Service::SpeedButton_HerstellenClick(QObject*) {
     return;
   }
   if (unsavedGroupRefused(24)) return;
-  if (Form_Main && Form_Main->FrameZaehler && Form_Main->FrameZaehler->CountRunningCounters() != 0) {
+  if (mainServices() && mainServices()->RunningCounters() != 0) {
     platform::ShowMessage(platform::MessageKind::Error,
-                          boxText({Form_Main->FrameZaehler->TextStopCountersFirst, QString()}));
+                          boxText({mainServices()->StopCountersFirstText(), QString()}));
     return;
   }
   // The printer threads read the data a restore replaces.
-  if (Form_Main && Form_Main->FrameDrucker && Form_Main->FrameDrucker->HeartbeatRunning()) {
+  if (mainServices() && mainServices()->Printers() && mainServices()->Printers()->HeartbeatRunning()) {
     platform::Beep(platform::BeepKind::Error);
     return;
   }

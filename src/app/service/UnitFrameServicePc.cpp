@@ -13,9 +13,16 @@
 #include <QVBoxLayout>
 
 #include "app/main/PageWidgets.h"
+#include "app/service/Unitservicevivezuru50.h"
+#include "app/service/Unitservicerederada50.h"
+#include "app/service/UnitServiceModus.h"
 #include "app/main/ClickLabel.h"
-#include "app/main/StandIns.h"
-#include "app/main/UnitMain.h"
+#include "app/language/UnitSprachen.h"
+#include "app/online/UnitUpdate.h"
+#include "files/TForm_FileDialog.h"
+#include "printers/Unitservicecomport.h"
+#include "app/main/MainServices.h"
+#include "printers/Unitdrucker.h"
 #include "app/main/UnitMessage.h"
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/service/UnitFrameService.h"
@@ -48,15 +55,13 @@ QLabel* valueLabel(QWidget* parent, const QString& name, const QString& caption 
 
 // A window text of the main window by its German default.
 QString mainText(const QString& german) {
-  if (!Form_Main) return german;
-  const int i = TForm_Main::DefaultUiTexts().indexOf(german);
-  return i < 0 ? german : Form_Main->UiTexts.value(i, german);
+  return mainServices() ? mainServices()->UiTextOf(german) : german;
 }
 
-QString pathOf(int index) { return Form_Main ? Form_Main->PathTable.value(index) : QString(); }
+QString pathOf(int index) { return mainServices() ? mainServices()->Path(index) : QString(); }
 
 int runFileDialog() {
-  if (Form_Main && Form_Main->ShowFileDialog) return Form_Main->ShowFileDialog();
+  if (mainServices()) return mainServices()->ShowFileDialog(Form_FileDialog);
   return Form_FileDialog ? Form_FileDialog->exec() : 0;
 }
 
@@ -301,7 +306,7 @@ void TFrame_Service::ReportLanguageResult(int result, int entries, int unknown, 
   if (result == 1) {
     SaveSettingsFile();
     Label_Sprache->setToolTip(path);
-    if (Form_Main && Form_Main->FrameAuswahl) Form_Main->FrameAuswahl->SetView(-1, -1, -1, -1);
+    if (mainServices()) mainServices()->ResetGroupView();
     // The last-backup line in the new language.
     showBackupInfo();
     const QString withCounts =
@@ -323,19 +328,19 @@ void TFrame_Service::ReportLanguageResult(int result, int entries, int unknown, 
 }
 
 void TFrame_Service::SpeedButton_BedienungsmodusClick(QObject*) {
-  if (Form_Main && FormServiceModusRivezu50) Form_Main->ShowWindowModal(FormServiceModusRivezu50);
+  if (mainServices() && FormServiceModusRivezu50) mainServices()->ShowModal(FormServiceModusRivezu50);
 }
 
 void TFrame_Service::SpeedButton_KommunikationClick(QObject*) {
-  if (!FormServiceComPort || !Form_Main) return;
-  if (Form_Main->FrameDrucker && Form_Main->FrameDrucker->HeartbeatRunning()) return;
-  if (Form_Main->ShowWindowModal(FormServiceComPort) != 1) return;
+  if (!FormServiceComPort || !mainServices()) return;
+  if (mainServices()->Printers() && mainServices()->Printers()->HeartbeatRunning()) return;
+  if (mainServices()->ShowModal(FormServiceComPort) != 1) return;
   Label_Kommunikation->setText(ConnectionSummaryText(*FormServiceComPort));
   SaveSettingsFile();
 }
 
 void TFrame_Service::SpeedButton_Rivezu50Click(QObject*) {
-  if (Form_Main) Form_Main->PopupMenu_Hilfe_InfoClick(this);
+  if (mainServices()) mainServices()->ShowInfo();
 }
 
 void TFrame_Service::Label_VersionRivezu50Click(QObject*) {
@@ -345,7 +350,7 @@ void TFrame_Service::Label_VersionRivezu50Click(QObject*) {
 void TFrame_Service::SpeedButton_UpdateClick(QObject*) {
   if (!Form_Update) return;
   if (!Form_Update->InstallAgreed) Form_Update->AskInstall();
-  if (Form_Update->InstallAgreed && Form_Main) Form_Main->close();
+  if (Form_Update->InstallAgreed && mainServices()) mainServices()->Close();
 }
 
 // ------------------------------------------------------------- tools page

@@ -1,7 +1,25 @@
 #include "app/service/UnitServiceModus.h"
 
-#include "app/main/StandIns.h"
-#include "app/main/UnitMain.h"
+#include "app/firmware/UnitFirmwareInstaller.h"
+#include "app/service/Unitserviceaufstarten.h"
+#include "app/service/Unitservicebedienteil.h"
+#include "app/service/Unitservicebedienung.h"
+#include "app/service/Unitservicedatum.h"
+#include "app/service/Unitservicedruckqualitaethorizontal.h"
+#include "app/service/Unitserviceduesenwahl.h"
+#include "app/service/Unitserviceeiererkennung.h"
+#include "app/service/Unitserviceeinlauf.h"
+#include "app/service/Unitservicegeraet.h"
+#include "app/service/Unitservicegeschwindigkeit.h"
+#include "app/service/Unitserviceinterface.h"
+#include "app/service/Unitservicekommunikation.h"
+#include "app/service/Unitserviceposition.h"
+#include "app/service/Unitserviceprogramme.h"
+#include "app/service/Unitservicerichtung.h"
+#include "app/service/Unitservicezeit.h"
+#include "app/service/Unitservicezuordnung.h"
+#include "printers/Unitservicecomport.h"
+#include "app/main/MainServices.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
 #include "platform/WindowHelpers.h"
@@ -122,7 +140,7 @@ TFormServiceModusRivezu50::TFormServiceModusRivezu50() : QDialog(nullptr) {
   connect(BitBtn_OK, &QPushButton::clicked, this, [this] { BitBtn_OKClick(); });
   connect(BitBtn_Cancel, &QPushButton::clicked, this, [this] { BitBtn_CancelClick(); });
   connect(ComboBox_Modus, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox_ModusChange(); });
-  TForm_Main::InstallDialogKeys(this);
+  mainwindow::installDialogKeys(this);
 
   ModeNames = defaultModeNames();
   PasswordUnknownText = QStringLiteral("Passwort ist nicht bekannt.");
@@ -145,20 +163,20 @@ void TFormServiceModusRivezu50::ApplyAccessLevel(int level) {
 
   for (QWidget* dialog : settingDialogs()) setControl(dialog, "BitBtn_OK", Switch::Enabled, admin);
   setControl(FormServiceComPort, "BitBtn_OK", Switch::Enabled, admin);
-  TForm_Main* m = Form_Main;
+  MainServices* m = mainServices();
   if (m) {
-    setControl(m, "OeffnenLoeschen", Switch::Visible, admin);
-    setControl(m->FrameDrucker, "GruppeSollLoeschen", Switch::Visible, admin);
-    setControl(m->FrameService, "SichernLoeschen", Switch::Visible, admin);
-    setControl(m->FrameService, "HerstellenLoeschen", Switch::Visible, admin);
-    setControl(m->FrameDrucker, "MenuItem_DruckerAnsichtLayoutEinstellen", Switch::Visible, admin);
-    setControl(m->FrameZaehler, "MenuItem_DruckerAnsichtLayoutEinstellen", Switch::Visible, admin);
-    setControl(m->FrameService, "SpeedButton_CLI", Switch::Enabled, service);
-    setControl(m->FrameService, "Edit_SpracheCRC", Switch::Visible, development);
-    setControl(m, "Label_SizeXCOM", Switch::Visible, development);
-    setControl(m, "Label_MengeXCOM", Switch::Visible, development);
-    if (m->FrameService) {
-      if (auto* label = m->FrameService->findChild<QLabel*>(QStringLiteral("Label_Bedienungsmodus")))
+    setControl(m->Window(), "OeffnenLoeschen", Switch::Visible, admin);
+    setControl(m->PageWidget(MainPage::Printers), "GruppeSollLoeschen", Switch::Visible, admin);
+    setControl(m->PageWidget(MainPage::Service), "SichernLoeschen", Switch::Visible, admin);
+    setControl(m->PageWidget(MainPage::Service), "HerstellenLoeschen", Switch::Visible, admin);
+    setControl(m->PageWidget(MainPage::Printers), "MenuItem_DruckerAnsichtLayoutEinstellen", Switch::Visible, admin);
+    setControl(m->PageWidget(MainPage::Counters), "MenuItem_DruckerAnsichtLayoutEinstellen", Switch::Visible, admin);
+    setControl(m->PageWidget(MainPage::Service), "SpeedButton_CLI", Switch::Enabled, service);
+    setControl(m->PageWidget(MainPage::Service), "Edit_SpracheCRC", Switch::Visible, development);
+    setControl(m->Window(), "Label_SizeXCOM", Switch::Visible, development);
+    setControl(m->Window(), "Label_MengeXCOM", Switch::Visible, development);
+    if (QWidget* page = m->PageWidget(MainPage::Service)) {
+      if (auto* label = page->findChild<QLabel*>(QStringLiteral("Label_Bedienungsmodus")))
         label->setText(ModeNames.value(position));
     }
   }
@@ -180,10 +198,10 @@ void TFormServiceModusRivezu50::showEvent(QShowEvent* event) {
 }
 
 void TFormServiceModusRivezu50::FormShow() {
-  if (Form_Main) {
-    const QRect main = Form_Main->frameGeometry();
+  if (mainServices()) {
+    const QRect main = mainServices()->Window()->frameGeometry();
     move(main.left() + main.width() / 2 - width() / 2, main.top() + main.height() / 2 - height() / 2);
-    platform::setBackgroundColour(BottomPanel, Form_Main->PageColour);
+    platform::setBackgroundColour(BottomPanel, mainServices()->PageColour());
   }
   fillList();
   ComboBox_Modus->setCurrentIndex(ComboBox_Modus->property("Tag").toInt());

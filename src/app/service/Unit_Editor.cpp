@@ -1,8 +1,9 @@
 #include "app/service/Unit_Editor.h"
 
 #include "app/main/MemoPrint.h"
-#include "app/main/StandIns.h"
-#include "app/main/UnitMain.h"
+#include "files/TForm_FileDialog.h"
+#include "model/UnitZipUnzip.h"
+#include "app/main/MainServices.h"
 #include "app/service/ServiceDialog.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
@@ -34,7 +35,7 @@ constexpr quint32 kYellow = 0x00FFFF;
 constexpr quint32 kRed = 0x0000FF;
 constexpr quint32 kGreen = 0x00FF00;
 
-QString pathOf(int index) { return Form_Main ? Form_Main->PathTable.value(index) : QString(); }
+QString pathOf(int index) { return mainServices() ? mainServices()->Path(index) : QString(); }
 QString tmpFolder() {
   QString p = TForm_Editor::TmpFolderOverride.isEmpty() ? pathOf(platform::PathIndex::PathTmp)
                                                         : TForm_Editor::TmpFolderOverride;
@@ -331,24 +332,16 @@ TForm_Editor::TForm_Editor() : QDialog(nullptr) {
   connect(SpeedButton_PrintScreen, &QToolButton::clicked, this, [this] { SpeedButton_PrintScreenClick(); });
   connect(SpeedButton_Download, &QToolButton::clicked, this, [this] { SpeedButton_DownloadClick(); });
 
-  TForm_Main::InstallDialogKeys(this);
+  mainwindow::installDialogKeys(this);
   AskFile = [this](bool save) {
     TForm_FileDialog* d = Form_FileDialog;
     if (!d) return QString();
     const bool zevu = FileKind >= 2;
-    const std::pair<QString, QString> places[] = {
-        {QStringLiteral("Rivezu50 (SERVICE)"), pathOf(platform::PathIndex::PathService)},
-        {QStringLiteral("-"), QString()},
-        {QStringLiteral("Rivezu50 (GROUPS)"), pathOf(platform::PathIndex::PathDataRoot) + QStringLiteral("GROUPS/")},
-        {QStringLiteral("-"), QString()},
-        {QStringLiteral("Eigene Dateien"), QStringLiteral("Eigene Dateien")},
-        {QStringLiteral("Desktop"), QStringLiteral("Desktop")},
-        {QStringLiteral("Arbeitsplatz"), QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")},
-        {QStringLiteral("Netzwerkumgebung"), QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}")},
-        {QString(), QString()}};
-    for (unsigned i = 0; i < 9; ++i) {
-      d->SetPlace(i, places[i].first, places[i].second);
-    }
+    d->SetPlacesWithStandard(
+        {{QStringLiteral("Rivezu50 (SERVICE)"), pathOf(platform::PathIndex::PathService)},
+         {QStringLiteral("-"), QString()},
+         {QStringLiteral("Rivezu50 (GROUPS)"), pathOf(platform::PathIndex::PathDataRoot) + QStringLiteral("GROUPS/")},
+         {QStringLiteral("-"), QString()}});
     d->ClearExtensionList1();
     d->ClearExtensionList2();
     d->ClearFilterList();
@@ -361,7 +354,7 @@ TForm_Editor::TForm_Editor() : QDialog(nullptr) {
       return QString();
     }
     d->SetClipboardFolder(tmpFolder() + (zevu ? QStringLiteral("ZECOMSYS5") : QStringLiteral("ZSYS5")));
-    const int result = Form_Main && Form_Main->ShowFileDialog ? Form_Main->ShowFileDialog() : d->exec();
+    const int result = mainwindow::showFileDialog(d);
     return result == TForm_FileDialog::kResultOk ? d->GetFileName() : QString();
   };
 }
@@ -425,7 +418,7 @@ void TForm_Editor::FormShow() {
     const int h = s->availableGeometry().height() / 10 * 9;
     resize(width(), h);
     int left = x();
-    if (Form_Main) left = Form_Main->x() + Form_Main->width() / 2 - width() / 2;
+    if (mainServices()) left = mainServices()->Window()->x() + mainServices()->Window()->width() / 2 - width() / 2;
     move(left, s->availableGeometry().height() / 2 - h / 2);
   }
   setWindowTitle(QStringLiteral("Editor"));

@@ -1,8 +1,8 @@
 #include "app/service/Unitservicedruckkopf50.h"
 
 #include "app/main/MemoPrint.h"
-#include "app/main/StandIns.h"
-#include "app/main/UnitMain.h"
+#include "files/TForm_FileDialog.h"
+#include "app/main/MainServices.h"
 #include "app/service/UnitFrameService.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
@@ -31,7 +31,7 @@
 
 namespace {
 
-QString pathOf(int index) { return Form_Main ? Form_Main->PathTable.value(index) : QString(); }
+QString pathOf(int index) { return mainServices() ? mainServices()->Path(index) : QString(); }
 
 QToolButton* newButton(QWidget* parent, const QString& name, const QString& caption) {
   auto* b = new QToolButton(parent);
@@ -182,30 +182,18 @@ TFormServiceDruckkopf50::TFormServiceDruckkopf50()
   connect(SpeedButton_PrintScreen, &QToolButton::clicked, this, [this] { SpeedButton_PrintScreenClick(); });
   connect(SpeedButton_FensterSize, &QToolButton::toggled, this, [this] { SpeedButton_FensterSizeClick(); });
 
-  EngineRunning = [] {
-    TFrame_Service* page = Form_Main ? Form_Main->FrameService : nullptr;
-    return page && page->XcomThread && page->XcomThread->isRunning();
-  };
+  EngineRunning = [] { return mainServices() && mainServices()->ServiceEngineRunning(); };
   PostJob = [this](int code) {
     if (!EngineRunning || !EngineRunning()) return false;
     if (PostJobCode) PostJobCode(this, code);
-    else Form_Main->FrameService->PostJob(code);
+    else mainServices()->PostServiceJob(code);
     return true;
   };
   AskFile = [this](bool save, const QString& proposal) {
     TForm_FileDialog* d = Form_FileDialog;
     if (!d) return QString();
-    const std::pair<QString, QString> places[] = {
-        {QStringLiteral("Rivezu50"), pathOf(platform::PathIndex::PathTest)},
-        {QStringLiteral("-"), QString()},
-        {QStringLiteral("Eigene Dateien"), QStringLiteral("Eigene Dateien")},
-        {QStringLiteral("Desktop"), QStringLiteral("Desktop")},
-        {QStringLiteral("Arbeitsplatz"), QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")},
-        {QStringLiteral("Netzwerkumgebung"), QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}")},
-        {QString(), QString()}};
-    for (unsigned i = 0; i < 7; ++i) {
-      d->SetPlace(i, places[i].first, places[i].second);
-    }
+    d->SetPlacesWithStandard(
+        {{QStringLiteral("Rivezu50"), pathOf(platform::PathIndex::PathTest)}, {QStringLiteral("-"), QString()}});
     d->ClearExtensionList1();
     d->ClearExtensionList2();
     d->ClearFilterList();
@@ -216,7 +204,7 @@ TFormServiceDruckkopf50::TFormServiceDruckkopf50()
       return QString();
     }
     d->SetClipboardFolder(pathOf(platform::PathIndex::PathTmp) + QStringLiteral("TEST"));
-    const int result = Form_Main && Form_Main->ShowFileDialog ? Form_Main->ShowFileDialog() : d->exec();
+    const int result = mainwindow::showFileDialog(d);
     return result == TForm_FileDialog::kResultOk ? d->GetFileName() : QString();
   };
 }
@@ -229,18 +217,18 @@ void TFormServiceDruckkopf50::applySize() {
   const QRect screenRect = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
   if (large) {
     setFixedSize(872, screenRect.height());
-    const int left = Form_Main ? Form_Main->x() + Form_Main->width() / 2 - 872 / 2 : x();
+    const int left = mainServices() ? mainServices()->Window()->x() + mainServices()->Window()->width() / 2 - 872 / 2 : x();
     move(left, 0);
   } else {
     setFixedSize(438, 530);
-    if (Form_Main)
-      move(Form_Main->x() + Form_Main->width() / 2 - width() / 2, Form_Main->y() + Form_Main->height() / 2 - height() / 2);
+    if (mainServices())
+      move(mainServices()->Window()->x() + mainServices()->Window()->width() / 2 - width() / 2, mainServices()->Window()->y() + mainServices()->Window()->height() / 2 - height() / 2);
   }
 }
 
 void TFormServiceDruckkopf50::FormShow() {
-  if (Form_Main) {
-    const QColor c = Form_Main->FormColour;
+  if (mainServices()) {
+    const QColor c = mainServices()->FormColour();
     SetColour(BottomPanel, static_cast<quint32>(c.red() | (c.green() << 8) | (c.blue() << 16)));
   }
   {
@@ -310,8 +298,9 @@ void TFormServiceDruckkopf50::SpeedButton_InfoStartClick() {
     SetColour(e, kYellow);
   }
   const int n = Tag();
-  if (n >= 1 && n <= 8 && Form_Main && Form_Main->FrameService) {
-    if (auto* e = Form_Main->FrameService->findChild<QLineEdit*>(QStringLiteral("Edit_Typ%1Druckkopf50").arg(n))) {
+  QWidget* page = mainServices() ? mainServices()->PageWidget(MainPage::Service) : nullptr;
+  if (n >= 1 && n <= 8 && page) {
+    if (auto* e = page->findChild<QLineEdit*>(QStringLiteral("Edit_Typ%1Druckkopf50").arg(n))) {
       e->setText(QStringLiteral("?"));
       SetColour(e, kYellow);
     }

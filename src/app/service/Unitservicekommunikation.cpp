@@ -1,6 +1,6 @@
 #include "app/service/Unitservicekommunikation.h"
 
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -138,8 +138,7 @@ bool TFormServiceKommunikation::InputComplete() const {
 
 void TFormServiceKommunikation::Preset() {
   // A report print chooses its page itself.
-  QAction* mark = Form_Main ? Form_Main->Item(QStringLiteral("PrintScreen")) : nullptr;
-  if (!mark || TForm_Main::Tag(mark) == 0) PageControl_Kommunikation->setCurrentIndex(0);
+  if (!mainServices() || mainServices()->PrintMark() == 0) PageControl_Kommunikation->setCurrentIndex(0);
   ShownPrinterName = Edit_DruckerNameLAN->text();
   ShownPort = Edit_PortLAN->text();
   SetColour(Edit_DruckerNameLAN, ValidHostName(ShownPrinterName) ? kValueColour : kRed);

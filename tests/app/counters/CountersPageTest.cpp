@@ -1,5 +1,6 @@
 #include "CounterFixture.h"
-#include "app/main/StandIns.h"
+#include "app/service/UnitServiceModus.h"
+#include "app/printers/UnitAnsichtEinstellen.h"
 #include "app/main/UnitMain.h"
 #include "app/counters/UnitZaehler.h"
 #include "app/counters/UnitZaehlerSoll.h"

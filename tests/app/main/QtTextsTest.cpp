@@ -1,6 +1,6 @@
 #include "app/AppFixture.h"
 #include "app/main/QtTranslations.h"
-#include "app/main/StandInFrames.h"
+#include "app/main/PageFrames.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,7 +1,12 @@
 // The clock dialogs against an injected PC clock, the print quality grid,
 // the unit windows' comments and the counter window's reset.
 #include "DialogSupport.h"
-#include "app/main/StandIns.h"
+#include "app/service/Unitservicevivezuru50.h"
+#include "app/service/Unitservicerederada50.h"
+#include "app/service/Unitservicecounter.h"
+#include "app/service/Unitservicedatum.h"
+#include "app/service/Unitservicedruckqualitaetinfo.h"
+#include "app/service/Unitservicezeit.h"
 #include "common/TempDir.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"

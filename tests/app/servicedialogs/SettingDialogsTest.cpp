@@ -2,7 +2,23 @@
 // OK disabled, range checks of typed values, the rules between controls and
 // the snapshot taken at OK.
 #include "DialogSupport.h"
-#include "app/main/StandIns.h"
+#include "app/service/Unitserviceaufstarten.h"
+#include "app/service/Unitservicebedienteil.h"
+#include "app/service/Unitservicebedienung.h"
+#include "app/service/Unitservicecounter.h"
+#include "app/service/Unitservicedruckqualitaethorizontal.h"
+#include "app/service/Unitservicedruckqualitaetinfo.h"
+#include "app/service/Unitserviceduesenwahl.h"
+#include "app/service/Unitserviceeiererkennung.h"
+#include "app/service/Unitserviceeinlauf.h"
+#include "app/service/Unitservicegeraet.h"
+#include "app/service/Unitservicegeschwindigkeit.h"
+#include "app/service/Unitserviceinterface.h"
+#include "app/service/Unitservicekommunikation.h"
+#include "app/service/Unitserviceposition.h"
+#include "app/service/Unitserviceprogramme.h"
+#include "app/service/Unitservicerichtung.h"
+#include "app/service/Unitservicezuordnung.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,0 +1,22 @@
+# Installs the build into a scratch prefix and checks that the program comes
+# with a desktop entry that starts it and an icon the entry names.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}" RESULT_VARIABLE result
+                OUTPUT_QUIET)
+if(result)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+set(entry "${PREFIX}/share/applications/rivezu50.desktop")
+foreach(f bin/rivezu50 share/applications/rivezu50.desktop share/icons/hicolor/scalable/apps/rivezu50.svg)
+  if(NOT EXISTS "${PREFIX}/${f}")
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+file(STRINGS "${entry}" lines)
+foreach(want "[Desktop Entry]" "Type=Application" "Exec=rivezu50" "Icon=rivezu50")
+  list(FIND lines "${want}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "the desktop entry lacks \"${want}\"")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${PREFIX}")
