@@ -34,8 +34,9 @@ void setEditColour(QLineEdit* edit, quint32 bgr) {
 class TypedLengthValidator : public QValidator {
  public:
   TypedLengthValidator(QLineEdit* edit, int maxLength) : QValidator(edit), limit_(maxLength), ceiling_(maxLength) {
-    QObject::connect(edit, &QLineEdit::textChanged, this,
-                     [this](const QString& text) { ceiling_ = std::max(limit_, std::min(ceiling_, int(text.size()))); });
+    QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+      ceiling_ = std::max(limit_, std::min(ceiling_, int(text.size())));
+    });
   }
   State validate(QString& input, int&) const override { return input.size() <= ceiling_ ? Acceptable : Invalid; }
   // Before the program shows a text of its own in the edit.

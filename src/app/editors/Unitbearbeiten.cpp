@@ -1181,7 +1181,8 @@ bool TFrame_Bearbeiten::writePartnersTogether(const std::vector<std::unique_ptr<
   for (int i = 0; i < n; ++i) {
     const QString temp = reserveBeside(paths.at(i), "neu");
     temps << temp;
-    if (temp.isEmpty() || (PartnerWriteFault && PartnerWriteFault(i)) || texts[std::size_t(i)]->WritePrintTextFile(temp) != 0) {
+    const bool fault = PartnerWriteFault && PartnerWriteFault(i);
+    if (temp.isEmpty() || fault || texts[std::size_t(i)]->WritePrintTextFile(temp) != 0) {
       failedPath = paths.at(i);
       cleanUp();
       return false;

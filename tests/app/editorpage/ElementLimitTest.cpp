@@ -68,12 +68,14 @@ TEST_F(ElementLimit, EveryFrameAtItsExtremesWritesWhatReadsBack) {
     bool refused;
   };
   const Case cases[] = {
-      {"ABC at size 1000", text(QStringLiteral("ABC"), 24), textField(&TFrame_BearbeitenText::Edit_TextHoehe, QStringLiteral("1000")), true},
-      {"260 W at 72 pt", text(QStringLiteral("W"), 72), textField(&TFrame_BearbeitenText::Edit_BearbeitenText, QString(260, QLatin1Char('W'))),
-       true},
+      {"ABC at size 1000", text(QStringLiteral("ABC"), 24),
+       textField(&TFrame_BearbeitenText::Edit_TextHoehe, QStringLiteral("1000")), true},
+      {"260 W at 72 pt", text(QStringLiteral("W"), 72),
+       textField(&TFrame_BearbeitenText::Edit_BearbeitenText, QString(260, QLatin1Char('W'))), true},
       {"999 characters at 24 pt", text(QStringLiteral("x"), 24),
        textField(&TFrame_BearbeitenText::Edit_BearbeitenText, QString(999, QLatin1Char('W'))), true},
-      {"width 1000", text(QStringLiteral("ABC"), 24), textField(&TFrame_BearbeitenText::Edit_TextWeite, QStringLiteral("1000")), true},
+      {"width 1000", text(QStringLiteral("ABC"), 24),
+       textField(&TFrame_BearbeitenText::Edit_TextWeite, QStringLiteral("1000")), true},
       {"a text at 72 pt turned by 45 degrees", text(QStringLiteral("[Text Objekt]"), 72),
        textField(&TFrame_BearbeitenText::Edit_TextWinkel, QStringLiteral("45")), false},
       {"a date at size 1000", [](TFrame_Drucktext& d) { d.SetDateElement(-1, 12, date()); },
