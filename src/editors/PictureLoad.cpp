@@ -13,9 +13,7 @@ namespace {
 constexpr int kAllocationLimitMb = 64;
 
 bool sizeFits(const QSize& s) {
-  if (s.width() <= 0 || s.height() <= 0) return false;
-  if (s.width() > drucktext::kMaxPictureSide || s.height() > drucktext::kMaxPictureSide) return false;
-  return qint64(s.width()) * s.height() <= drucktext::kMaxPicturePixels;
+  return s.width() > 0 && s.height() > 0 && drucktext::ElementPictureFits(s.width(), s.height());
 }
 
 }  // namespace

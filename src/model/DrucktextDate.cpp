@@ -8,6 +8,39 @@
 
 using namespace drucktext;
 
+namespace {
+
+// What a date element shows and the room it takes: every field is given the
+// width of its widest value.
+struct DateLayout {
+  QString built;
+  int reserved = 0;
+  int height = 0;
+  bool plus50 = false;
+};
+
+DateLayout layOutDate(const QFont& font, const struct_DATUM_PARAMETER& p, const QDate& date) {
+  DateLayout l;
+  for (const dates::DateField& field : dates::DateFields(p, date)) {
+    l.built += field.text;
+    int widest = platform::fonts::TextWidth(font, field.text);
+    for (const QString& c : field.candidates) widest = std::max(widest, platform::fonts::TextWidth(font, c));
+    l.reserved += widest;
+    if (field.plus50) l.plus50 = true;
+  }
+  l.height = platform::fonts::TextExtent(font, l.built).height();
+  return l;
+}
+
+}  // namespace
+
+QSize TFrame_Drucktext::DateElementSize(const TElementFont& font, const struct_DATUM_PARAMETER& p) const {
+  TElementFont upright = font;
+  upright.Escapement = upright.Orientation = 0;
+  const DateLayout l = layOutDate(upright.ToQFont(), p, dates::ComputeDate(p, dates::Today(), DateOffset));
+  return QSize(std::max(l.reserved, 0), std::max(l.height, 0));
+}
+
 int TFrame_Drucktext::ParseDateParameter(const QString& parameter, struct_DATUM_PARAMETER& record) {
   return dates::ParseDateParameter(parameter, record);
 }
@@ -40,20 +73,14 @@ int TFrame_Drucktext::RenderDateElement(QString* text) {
   const QDate date = dates::ComputeDate(p, today, DateOffset);
   const QFont font = f.ToQFont();
 
-  QString built;
-  int reserved = 0;
-  for (const dates::DateField& field : dates::DateFields(p, date)) {
-    built += field.text;
-    int widest = platform::fonts::TextWidth(font, field.text);
-    for (const QString& c : field.candidates) widest = std::max(widest, platform::fonts::TextWidth(font, c));
-    reserved += widest;
-    if (field.plus50) DateUsageFlag1 = 1;
-  }
-
-  const int height = platform::fonts::TextExtent(font, built).height();
-  im.Width = reserved;
-  im.Height = height;
-  im.Picture = QImage(std::max(reserved, 0), std::max(height, 0), QImage::Format_RGB32);
+  const DateLayout l = layOutDate(font, p, date);
+  const QString& built = l.built;
+  const int reserved = l.reserved;
+  if (l.plus50) DateUsageFlag1 = 1;
+  const QSize size = ClipToElementLimit(reserved, l.height);
+  im.Width = size.width();
+  im.Height = size.height();
+  im.Picture = QImage(im.Width, im.Height, QImage::Format_RGB32);
   markDrawn_ = false;
   // Padding: the spaces fill the reserved width behind a shorter value. A
   // font without a visible space width would never get there; stop then.

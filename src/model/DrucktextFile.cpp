@@ -359,9 +359,7 @@ int TFrame_Drucktext::ReadElementRecord(FileScanner& in, TImage* image, QString*
   std::int32_t left = 0, top = 0, width = 0, height = 0;
   for (std::int32_t* v : {&left, &top, &width, &height})
     if (const int r = incomplete(in.readInt(*v))) return r;
-  if (width < 0 || height < 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
-      std::int64_t(width) * height > kMaxPicturePixels)
-    return LoadElementOutOfRange;
+  if (!ElementPictureFits(width, height)) return LoadElementOutOfRange;
   if (left < -kMaxElementOffset || left > kMaxElementOffset || top < -kMaxElementOffset || top > kMaxElementOffset)
     return LoadElementOutOfRange;
   im.Left = left, im.Top = top, im.Width = width, im.Height = height;

@@ -35,9 +35,17 @@ enum PrintTextLoadCode {
 // Limits of what a file may ask for.
 inline constexpr int kMaxFileString = 999;          // font names and parameter strings
 inline constexpr int kMaxPictureSide = 12000;       // a rotated text may stand taller than the canvas
-// The larger of a text 12000 long and a 1200 x 1200 picture turned by 45
-// degrees (1698 x 1698): a file the editor writes must read back.
+// Room for a 1200 x 1200 picture turned by 45 degrees (1698 x 1698) and for
+// a text strip 12000 long; it bounds what a file can make the reader allocate.
 inline constexpr int kMaxPicturePixels = 1700 * 1700;
+
+// The one limit of an element picture. The element editor refuses to make a
+// picture beyond it and the reader refuses a file that asks for one, so that
+// every file the program writes reads back.
+inline constexpr bool ElementPictureFits(long long width, long long height) {
+  return width >= 0 && height >= 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+         width * height <= kMaxPicturePixels;
+}
 inline constexpr int kMaxPrintLength = 1500;        // tenths of a mm: 1800 columns
 inline constexpr int kMaxPrintHeight = 104;
 // Far outside any canvas, yet every sum with a picture size or a canvas

@@ -2,8 +2,10 @@
 // and the designer canvas behind the elements.
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
+#include "model/DrucktextFile.h"
 #include "model/DrucktextUnit.h"
 #include "platform/Fonts.h"
 
@@ -54,6 +56,12 @@ void ReduceToMonochrome(QImage& picture) {
   }
 }
 
+QSize ClipToElementLimit(int width, int height) {
+  int w = std::clamp(width, 0, kMaxPictureSide), h = std::clamp(height, 0, kMaxPictureSide);
+  if (!ElementPictureFits(w, h)) h = w > 0 ? kMaxPicturePixels / w : 0;
+  return QSize(w, h);
+}
+
 QList<RulerLabel> RulerLabels(int printWidth) {
   QList<RulerLabel> out;
   for (int p = 0; p < printWidth; p += 12) {
@@ -100,6 +108,13 @@ TColor TFrame_Drucktext::ElementBackground(const TElementFont& font) {
   return clYellow;
 }
 
+QSize TFrame_Drucktext::TextElementSize(const TElementFont& font, const QString& text) {
+  const QSize ext = platform::fonts::TextExtent(font.ToQFont(), text);
+  const TextLayout l = ComputeTextLayout(ext.width(), ext.height(), font.Escapement);
+  // An escapement outside -1800..1800 can give a negative size: no picture then.
+  return QSize(std::max(l.W, 0), std::max(l.H, 0));
+}
+
 int TFrame_Drucktext::RenderTextElement() {
   if (!SelectedImage || !SelectedParameter) return 0;
   TImage& im = *SelectedImage;
@@ -110,9 +125,9 @@ int TFrame_Drucktext::RenderTextElement() {
   const QString& text = *SelectedParameter;
   const QSize ext = platform::fonts::TextExtent(font, text);
   const TextLayout l = ComputeTextLayout(ext.width(), ext.height(), f.Escapement);
-  // An escapement outside -1800..1800 can give a negative size: no picture then.
-  im.Width = std::max(l.W, 0);
-  im.Height = std::max(l.H, 0);
+  const QSize size = ClipToElementLimit(l.W, l.H);
+  im.Width = size.width();
+  im.Height = size.height();
   im.Picture = QImage(im.Width, im.Height, QImage::Format_RGB32);
   markDrawn_ = false;
   if (im.Picture.isNull()) return 0;

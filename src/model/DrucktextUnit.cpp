@@ -1,3 +1,4 @@
+#include "model/DrucktextFile.h"
 #include "model/DrucktextUnit.h"
 
 #include <QPainter>
@@ -485,49 +486,70 @@ void TFrame_Drucktext::ApplyCharWidth(TElementFont& font, int charWidth) const {
   font.Width = avg == charWidth ? 0 : charWidth;
 }
 
-void TFrame_Drucktext::SetTextElement(const QString& text, int escapement, int charWidth, int size) {
-  if (!SelectedImage) return;
-  SelectedImage->Visible = true;
-  SelectedImage->Tag = KindText;
-  *SelectedParameter = text.isEmpty() ? QStringLiteral(" ") : text;
-  TElementFont& f = SelectedImage->Font;
+bool TFrame_Drucktext::SetTextElement(const QString& text, int escapement, int charWidth, int size) {
+  if (!SelectedImage) return false;
+  // The element changes only when its new picture stays within the limit.
+  TElementFont f = SelectedImage->Font;
   if (size != -1) f.Size = size;
   if (escapement != -1) f.Escapement = f.Orientation = escapement;
   f.Quality = 3;
   if (charWidth != -1) ApplyCharWidth(f, charWidth);
+  const QString parameter = text.isEmpty() ? QStringLiteral(" ") : text;
+  const QSize picture = TextElementSize(f, parameter);
+  if (!ElementPictureFits(picture.width(), picture.height())) return false;
+  SelectedImage->Visible = true;
+  SelectedImage->Tag = KindText;
+  *SelectedParameter = parameter;
+  SelectedImage->Font = f;
   RenderTextElement();
   DrawMark();
+  return true;
 }
 
-void TFrame_Drucktext::SetNumberedTextElement(const QString& text, int escapement, int charWidth, int size,
+bool TFrame_Drucktext::SetNumberedTextElement(const QString& text, int escapement, int charWidth, int size,
                                               int number) {
-  if (!SelectedImage) return;
+  if (!SelectedImage) return false;
   const int keep = SelectedImage->Tag / 100;
-  SetTextElement(text, escapement, charWidth, size);
+  if (!SetTextElement(text, escapement, charWidth, size)) return false;
   SelectedImage->Tag = (number == -1 ? keep : number) * 100 + KindNumberedText;
+  return true;
 }
 
-void TFrame_Drucktext::SetNumberedText(const QString& text) { SetNumberedTextElement(text, -1, -1, -1, -1); }
+bool TFrame_Drucktext::SetNumberedText(const QString& text) { return SetNumberedTextElement(text, -1, -1, -1, -1); }
 
-void TFrame_Drucktext::SetDateElement(int charWidth, int size, struct_DATUM_PARAMETER p) {
-  if (!SelectedImage) return;
-  SelectedImage->Visible = true;
-  SelectedImage->Tag = KindDate;
-  TElementFont& f = SelectedImage->Font;
+bool TFrame_Drucktext::SetDateElement(int charWidth, int size, struct_DATUM_PARAMETER p) {
+  if (!SelectedImage) return false;
+  TElementFont f = SelectedImage->Font;
   if (size != -1) f.Size = size;
   f.Escapement = f.Orientation = 0;
   f.Quality = 3;
   if (charWidth != -1) ApplyCharWidth(f, charWidth);
+  const QSize picture = DateElementSize(f, p);
+  if (!ElementPictureFits(picture.width(), picture.height())) return false;
+  SelectedImage->Visible = true;
+  SelectedImage->Tag = KindDate;
+  SelectedImage->Font = f;
   *SelectedParameter = dates::BuildDateParameterString(p);
   RenderDateElement(nullptr);
   DrawMark();
+  return true;
 }
 
-void TFrame_Drucktext::SetElementFont(const TElementFont& font) {
-  if (!SelectedImage) return;
-  SelectedImage->Font = font;
-  SelectedImage->Font.Quality = 3;
-  switch (SelectedImage->Tag % 100) {
+bool TFrame_Drucktext::SetElementFont(const TElementFont& font) {
+  if (!SelectedImage) return false;
+  TElementFont f = font;
+  f.Quality = 3;
+  QSize picture(0, 0);
+  const int kind = SelectedImage->Tag % 100;
+  if (kind == KindText || kind == KindNumberedText) {
+    picture = TextElementSize(f, *SelectedParameter);
+  } else if (kind == KindDate || kind == KindNumberedDate) {
+    struct_DATUM_PARAMETER p;
+    if (ParseDateParameter(*SelectedParameter, p) == 0) picture = DateElementSize(f, p);
+  }
+  if (!ElementPictureFits(picture.width(), picture.height())) return false;
+  SelectedImage->Font = f;
+  switch (kind) {
     case KindText:
     case KindNumberedText:
       RenderTextElement();
@@ -541,6 +563,7 @@ void TFrame_Drucktext::SetElementFont(const TElementFont& font) {
     default:
       break;
   }
+  return true;
 }
 
 static void resetPictureFont(TElementFont& f, int escapement) {
@@ -565,12 +588,12 @@ static void drawInto(TImage& im, const QImage& picture, int w, int h) {
   else painter.drawImage(QRect(0, 0, w, h), picture);  // nearest neighbour: no smoothing hint
 }
 
-void TFrame_Drucktext::SetBitmapElement(const QImage& picture, int escapement) {
-  SetBitmapElementSized(picture, picture.width(), picture.height(), escapement);
+bool TFrame_Drucktext::SetBitmapElement(const QImage& picture, int escapement) {
+  return SetBitmapElementSized(picture, picture.width(), picture.height(), escapement);
 }
 
-void TFrame_Drucktext::SetBitmapElementSized(const QImage& picture, int width, int height, int escapement) {
-  if (!SelectedImage) return;
+bool TFrame_Drucktext::SetBitmapElementSized(const QImage& picture, int width, int height, int escapement) {
+  if (!SelectedImage || !ElementPictureFits(width, height)) return false;
   SelectedImage->Visible = true;
   SelectedImage->Tag = KindBitmap;
   resetPictureFont(SelectedImage->Font, escapement);
@@ -578,15 +601,16 @@ void TFrame_Drucktext::SetBitmapElementSized(const QImage& picture, int width, i
   drawInto(*SelectedImage, picture, width, height);
   markDrawn_ = false;
   DrawMark();
+  return true;
 }
 
-void TFrame_Drucktext::SetBarcodeElement(const QImage& picture, int escapement, const QString& type,
+bool TFrame_Drucktext::SetBarcodeElement(const QImage& picture, int escapement, const QString& type,
                                          const QString& orientation, const QString& barHeight,
                                          const QString& module, const QString& ratio, const QString& checkDigit,
                                          const QString& digits, const QString& displayText,
                                          const QString& textAlignment, const QString& textPosition,
                                          const QString& textVSpacing, const QString& textHSpacing) {
-  if (!SelectedImage) return;
+  if (!SelectedImage || !ElementPictureFits(picture.width(), picture.height())) return false;
   SelectedImage->Visible = true;
   SelectedImage->Tag = KindBarcode;
   resetPictureFont(SelectedImage->Font, escapement);
@@ -598,6 +622,7 @@ void TFrame_Drucktext::SetBarcodeElement(const QImage& picture, int escapement, 
   drawInto(*SelectedImage, picture, picture.width(), picture.height());
   markDrawn_ = false;
   DrawMark();
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -51,6 +51,11 @@ void SettleTwoColours(QImage& img, QRgb background, QRgb ink);
 // Every pixel that is not exactly white becomes black; white stays white.
 void ReduceToMonochrome(QImage& picture);
 
+// A picture size cut to the element limit. The editor never makes a larger
+// element; an element read from a file whose text renders larger here (other
+// fonts) is cut, so that it is never written larger than it can be read.
+QSize ClipToElementLimit(int width, int height);
+
 // One millimetre label of the designer's ruler.
 struct RulerLabel {
   QString Text;
@@ -197,6 +202,10 @@ class TFrame_Drucktext {
   TDesignerEditorLink* EditorLink = nullptr;
 
   // --- Rendering and the designer canvas -----------------------------------
+  // The picture size a text element with this font and text gets.
+  static QSize TextElementSize(const TElementFont& font, const QString& text);
+  // The picture size a date element with this font and parameters gets today.
+  QSize DateElementSize(const TElementFont& font, const struct_DATUM_PARAMETER& parameter) const;
   int RenderTextElement();
   // White, or yellow (counted) when the element's font is missing.
   TColor ElementBackground(const TElementFont& font);
@@ -243,14 +252,17 @@ class TFrame_Drucktext {
   QImage SelectedPictureWithoutMark() const;
 
   // --- Setting the selected element -----------------------------------------
-  void SetTextElement(const QString& text, int escapement, int charWidth, int size);
-  void SetNumberedTextElement(const QString& text, int escapement, int charWidth, int size, int number);
-  void SetNumberedText(const QString& text);
-  void SetDateElement(int charWidth, int size, struct_DATUM_PARAMETER parameter);
-  void SetElementFont(const TElementFont& font);
-  void SetBitmapElement(const QImage& picture, int escapement);
-  void SetBitmapElementSized(const QImage& picture, int width, int height, int escapement);
-  void SetBarcodeElement(const QImage& picture, int escapement, const QString& type, const QString& orientation,
+  // Each gives false, and changes nothing, when the element's picture would
+  // grow beyond the element limit (drucktext::ElementPictureFits) or when no
+  // element is selected.
+  bool SetTextElement(const QString& text, int escapement, int charWidth, int size);
+  bool SetNumberedTextElement(const QString& text, int escapement, int charWidth, int size, int number);
+  bool SetNumberedText(const QString& text);
+  bool SetDateElement(int charWidth, int size, struct_DATUM_PARAMETER parameter);
+  bool SetElementFont(const TElementFont& font);
+  bool SetBitmapElement(const QImage& picture, int escapement);
+  bool SetBitmapElementSized(const QImage& picture, int width, int height, int escapement);
+  bool SetBarcodeElement(const QImage& picture, int escapement, const QString& type, const QString& orientation,
                          const QString& barHeight, const QString& module, const QString& ratio,
                          const QString& checkDigit, const QString& digits, const QString& displayText,
                          const QString& textAlignment, const QString& textPosition,

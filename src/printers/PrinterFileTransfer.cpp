@@ -56,18 +56,24 @@ std::uint8_t decodePair(std::uint8_t c1, std::uint8_t c2) {
   return static_cast<std::uint8_t>(((c1 - 0x30) * 16 + (c2 - 0x30)) & 0xFF);
 }
 
-// Buffered writing of a fetched file that reports a failed write.
+// Buffered writing of a fetched file that reports a failed write. With a
+// limit, nothing beyond it is written; over() tells that more came.
 class LocalOut {
  public:
-  explicit LocalOut(const QString& path) : file_(path) {}
+  explicit LocalOut(const QString& path, qint64 limit = -1) : file_(path), limit_(limit) {}
   bool create() {
     QFile::remove(file_.fileName());
     return file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
   }
   bool put(std::uint8_t b) {
+    if (limit_ >= 0 && file_.pos() + buf_.size() >= limit_) {
+      over_ = true;
+      return true;
+    }
     buf_.append(static_cast<char>(b));
     return buf_.size() < 8192 || flush();
   }
+  bool over() const { return over_; }
   bool flush() {
     if (buf_.isEmpty()) return true;
     const bool ok = file_.write(buf_) == buf_.size();
@@ -78,6 +84,7 @@ class LocalOut {
   // blocks before it were flushed when they were accepted.
   bool rewind(qint64 offset) {
     buf_.clear();
+    over_ = false;
     return file_.resize(offset) && file_.seek(offset);
   }
   void close() {
@@ -88,6 +95,8 @@ class LocalOut {
  private:
   QFile file_;
   QByteArray buf_;
+  qint64 limit_ = -1;
+  bool over_ = false;
 };
 
 // The level given by the answer to "CLI": 0 for "Fehler Syntax", -1 for any
@@ -184,10 +193,11 @@ std::int32_t sendFilePairs(const QString& localPath, const QByteArray& printerNa
   return result;
 }
 
-std::int32_t fetchFilePairs(const QString& localPath, const QByteArray& printerName, int t, bool withTimeout) {
+std::int32_t fetchFilePairs(const QString& localPath, const QByteArray& printerName, int t, bool withTimeout,
+                           qint64 maxBytes) {
   const std::int32_t h = LinkHandle.load();
   std::int32_t result = 0;
-  LocalOut out(localPath);
+  LocalOut out(localPath, maxBytes);
   try {
     if (!out.create()) return -1;
     const int opened = openPairTransfer(h, "UPLOAD", printerName, t, withTimeout);
@@ -214,6 +224,10 @@ std::int32_t fetchFilePairs(const QString& localPath, const QByteArray& printerN
         crc = Crc32Update(crc, b);
         if (!out.put(b)) {
           result = -6;
+          break;
+        }
+        if (out.over()) {
+          result = kLinkFileTooLarge;
           break;
         }
       }
@@ -262,12 +276,14 @@ std::int32_t LinkSendFileV2(const QString& localPath, const QByteArray& printerN
   return sendFilePairs(localPath, printerName, timeoutMs, outCount, true);
 }
 
-std::int32_t LinkFetchFileV1(const QString& localPath, const QByteArray& printerName, int timeoutMs) {
-  return fetchFilePairs(localPath, printerName, timeoutMs, false);
+std::int32_t LinkFetchFileV1(const QString& localPath, const QByteArray& printerName, int timeoutMs,
+                            qint64 maxBytes) {
+  return fetchFilePairs(localPath, printerName, timeoutMs, false, maxBytes);
 }
 
-std::int32_t LinkFetchFileV2(const QString& localPath, const QByteArray& printerName, int timeoutMs) {
-  return fetchFilePairs(localPath, printerName, timeoutMs, true);
+std::int32_t LinkFetchFileV2(const QString& localPath, const QByteArray& printerName, int timeoutMs,
+                            qint64 maxBytes) {
+  return fetchFilePairs(localPath, printerName, timeoutMs, true, maxBytes);
 }
 
 std::int32_t LinkSendFileBlocks(const QString& localPath, const QByteArray& printerName, int t,
@@ -364,10 +380,10 @@ std::int32_t LinkSendFileBlocks(const QString& localPath, const QByteArray& prin
   return result;
 }
 
-std::int32_t LinkFetchFileBlocks(const QString& localPath, const QByteArray& printerName, int t) {
+std::int32_t LinkFetchFileBlocks(const QString& localPath, const QByteArray& printerName, int t, qint64 maxBytes) {
   const std::int32_t h = LinkHandle.load();
   std::int32_t result = 0;
-  LocalOut out(localPath);
+  LocalOut out(localPath, maxBytes);
   try {
     if (!out.create()) throw std::runtime_error("create");
     qint64 offset = 0;
@@ -419,6 +435,11 @@ std::int32_t LinkFetchFileBlocks(const QString& localPath, const QByteArray& pri
         else if (theirs != crc) code = -59;
       }
       if (code == 0) {
+        // The block was read to its end; more than the caller takes is not asked for.
+        if (out.over()) {
+          result = kLinkFileTooLarge;
+          break;
+        }
         if (!out.flush()) {
           result = -44;
           break;
@@ -491,9 +512,9 @@ std::int32_t LinkSendFile(const QString& localPath, const QByteArray& printerNam
 
 namespace {
 
-std::int32_t fetchWithVersion(const QString& localPath, const QByteArray& printerName) {
+std::int32_t fetchWithVersion(const QString& localPath, const QByteArray& printerName, qint64 maxBytes) {
   const std::int32_t kind = LinkKind.load();
-  if (kind == 1) return FormServiceEthernet().UploadFile(localPath, printerName);
+  if (kind == 1) return FormServiceEthernet().UploadFile(localPath, printerName, maxBytes);
   if (kind != 0) return kLinkNoTransport;
   const std::int32_t h = LinkHandle.load();
   const int t = LinkTiming().transferTimeoutMs;
@@ -504,12 +525,13 @@ std::int32_t fetchWithVersion(const QString& localPath, const QByteArray& printe
   if (level == -1 || level == 0) {
     std::int32_t r = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      r = level == -1 ? LinkFetchFileV1(localPath, printerName, t) : LinkFetchFileV2(localPath, printerName, t);
-      if (r == 0) break;
+      r = level == -1 ? LinkFetchFileV1(localPath, printerName, t, maxBytes)
+                      : LinkFetchFileV2(localPath, printerName, t, maxBytes);
+      if (r == 0 || r == kLinkFileTooLarge) break;
     }
     return r;
   }
-  return LinkFetchFileBlocks(localPath, printerName, t);
+  return LinkFetchFileBlocks(localPath, printerName, t, maxBytes);
 }
 
 // A name beside `path` that no file has yet.
@@ -523,7 +545,8 @@ QString freshNameBeside(const QString& path) {
 
 }  // namespace
 
-std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerName, std::uint8_t force) {
+std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerName, std::uint8_t force,
+                           qint64 maxBytes) {
   const std::int32_t kind = LinkKind.load();
   if (kind != 0 && kind != 1) return kLinkNoTransport;
   std::uint32_t local = 0;
@@ -536,7 +559,7 @@ std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerNa
   // The file arrives beside the local copy and replaces it only once it is
   // complete and confirmed: a failed fetch keeps the good copy.
   const QString part = freshNameBeside(localPath);
-  std::int32_t r = fetchWithVersion(part, printerName);
+  std::int32_t r = fetchWithVersion(part, printerName, maxBytes);
   if (r == 0 && ::rename(QFile::encodeName(part).constData(), QFile::encodeName(localPath).constData()) != 0) r = -1;
   QFile::remove(part);
   return r;

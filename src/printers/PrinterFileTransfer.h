@@ -32,12 +32,19 @@ std::int32_t LocalFileCrc(const QString& localPath, std::uint32_t& crc);
 // so another thread may read it while the transfer runs.
 std::int32_t LinkSendFile(const QString& localPath, const QByteArray& printerName, std::uint8_t force,
                           std::int32_t* outCount = nullptr);
+// A fetch with a size limit that the printer's file exceeds: nothing beyond
+// the limit is taken, and the fetch fails with this code (on a network link
+// the connection is closed, since the rest of the file would still arrive).
+constexpr std::int32_t kLinkFileTooLarge = -99;
+
 // Printer to PC; an existing local file is replaced only by a complete,
 // confirmed file (it arrives under a temporary name beside it), so a failed
-// fetch keeps the former copy. 0 fetched (or skipped);
+// fetch keeps the former copy. maxBytes >= 0 bounds the file while it
+// arrives (kLinkFileTooLarge). 0 fetched (or skipped);
 // -2 the "CRC" or "CLI" exchange failed; -3 the "CLI" reply is no number;
 // kLinkNoTransport; else the code of the version that ran.
-std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerName, std::uint8_t force);
+std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerName, std::uint8_t force,
+                           qint64 maxBytes = -1);
 
 // The versions (T: the transfer time-out).
 // Character pairs, sending: -1 no local file; -2 another failure; -3 short
@@ -58,14 +65,17 @@ std::int32_t LinkSendFileBlocks(const QString& localPath, const QByteArray& prin
 // command write; -3 no STX; -4/-5 the first/second character of a pair did
 // not arrive; -6 local write failed; -7 no closing text; -8 refused; -9 not a
 // CRC; -10 CRC differs.
-std::int32_t LinkFetchFileV1(const QString& localPath, const QByteArray& printerName, int timeoutMs);
-std::int32_t LinkFetchFileV2(const QString& localPath, const QByteArray& printerName, int timeoutMs);
+std::int32_t LinkFetchFileV1(const QString& localPath, const QByteArray& printerName, int timeoutMs,
+                            qint64 maxBytes = -1);
+std::int32_t LinkFetchFileV2(const QString& localPath, const QByteArray& printerName, int timeoutMs,
+                            qint64 maxBytes = -1);
 // Blocks, fetching: -10 local file or another failure; -20 short request
 // write; -30/-31 no count frame / broken off; -32 "Fehler 2" or "Fehler
 // Syntax"; -33 another refusal; -34 not a count; -35 more than asked;
 // -40..-44 the data (missing, STX in place, local write); -50..-59 the
 // closing frame; -60 the third failed attempt in a row.
-std::int32_t LinkFetchFileBlocks(const QString& localPath, const QByteArray& printerName, int timeoutMs);
+std::int32_t LinkFetchFileBlocks(const QString& localPath, const QByteArray& printerName, int timeoutMs,
+                                qint64 maxBytes = -1);
 
 // The check value of a block header: the CRC of the command word, then that
 // value as the start of the CRC over the argument text.

@@ -1,5 +1,7 @@
 #include "printers/UnitServiceEthernet.h"
 
+#include "printers/PrinterFileTransfer.h"
+
 #include "printers/PrinterLink.h"
 
 #include <QFile>
@@ -112,7 +114,8 @@ std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteA
   }
 }
 
-std::int32_t TFormServiceEthernet::UploadFile(const QString& localPath, const QByteArray& printerName) {
+std::int32_t TFormServiceEthernet::UploadFile(const QString& localPath, const QByteArray& printerName,
+                                              qint64 maxBytes) {
   try {
     QFile::remove(localPath);
     QFile file(localPath);
@@ -123,6 +126,12 @@ std::int32_t TFormServiceEthernet::UploadFile(const QString& localPath, const QB
     if (ReadReplyFrame(reply, 0) != 0) return -3;
     unsigned size = 0;
     if (!readsAsUnsigned(reply, size)) return reply.startsWith("Fehler") ? -4 : -5;
+    if (maxBytes >= 0 && qint64(size) > maxBytes) {
+      // The printer sends the whole file after its size; the connection is
+      // closed rather than left with that much on it.
+      Disconnect();
+      return kLinkFileTooLarge;
+    }
     std::vector<char> chunk(8192);
     std::uint64_t left = size;
     while (left > 0) {

@@ -42,8 +42,9 @@ class TFormServiceEthernet {
   // Printer file to local file. 0; -1 the local file cannot be written;
   // -2 the request was not sent; -3 no size frame; -4 refused; -5 not a size;
   // -6 local write failed; -7 the data broke off; -8 no closing frame;
-  // -9 closing refusal; -10 an unexpected closing text.
-  std::int32_t UploadFile(const QString& localPath, const QByteArray& printerName);
+  // -9 closing refusal; -10 an unexpected closing text; kLinkFileTooLarge
+  // the announced size is above maxBytes (when that is >= 0).
+  std::int32_t UploadFile(const QString& localPath, const QByteArray& printerName, qint64 maxBytes = -1);
   // Local file to printer file: DownloadFileWhole with T = 5000 (the link's
   // transfer time-out).
   std::int32_t DownloadFile(const QString& localPath, const QByteArray& printerName, std::int32_t* outCount);

@@ -10,7 +10,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QValidator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,12 +27,39 @@ void setEditColour(QLineEdit* edit, quint32 bgr) {
   edit->setProperty("Colour", bgr);
 }
 
+// The edit's length limit holds for typing only: a longer name or location
+// from the settings file is shown and written back whole. It may be
+// shortened, and typing can never make a text longer than the limit or than
+// it has been since it was shown.
+class TypedLengthValidator : public QValidator {
+ public:
+  TypedLengthValidator(QLineEdit* edit, int maxLength) : QValidator(edit), limit_(maxLength), ceiling_(maxLength) {
+    QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+      ceiling_ = std::max(limit_, std::min(ceiling_, int(text.size())));
+    });
+  }
+  State validate(QString& input, int&) const override { return input.size() <= ceiling_ ? Acceptable : Invalid; }
+  // Before the program shows a text of its own in the edit.
+  void allow(const QString& text) { ceiling_ = std::max(limit_, int(text.size())); }
+
+ private:
+  int limit_;
+  int ceiling_;
+};
+
 QLineEdit* makeEdit(QWidget* parent, const QString& name, int maxLength) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
-  if (maxLength > 0) e->setMaxLength(maxLength);
+  if (maxLength > 0) e->setValidator(new TypedLengthValidator(e, maxLength));
   setEditColour(e, kSkyBlue);
   return e;
+}
+
+// Shows a stored text whole, whatever the edit lets one type.
+void showStored(QLineEdit* edit, const QString& text) {
+  if (auto* v = const_cast<TypedLengthValidator*>(dynamic_cast<const TypedLengthValidator*>(edit->validator())))
+    v->allow(text);
+  edit->setText(text);
 }
 
 }  // namespace
@@ -153,10 +183,10 @@ void TFormServiceComPort::FormShow() {
   CheckBox_OnLAN1->setChecked(Lan1.Active != 0);
   CheckBox_OnLAN2->setChecked(Lan2.Active != 0);
   for (int i = 0; i < 10; ++i) {
-    Edit_DruckerNameLAN1[i]->setText(Lan1.Names[i]);
-    Edit_DruckerStandortLAN1[i]->setText(Lan1.Locations[i]);
-    Edit_DruckerNameLAN2[i]->setText(Lan2.Names[i]);
-    Edit_DruckerStandortLAN2[i]->setText(Lan2.Locations[i]);
+    showStored(Edit_DruckerNameLAN1[i], Lan1.Names[i]);
+    showStored(Edit_DruckerStandortLAN1[i], Lan1.Locations[i]);
+    showStored(Edit_DruckerNameLAN2[i], Lan2.Names[i]);
+    showStored(Edit_DruckerStandortLAN2[i], Lan2.Locations[i]);
   }
   Edit_PortLAN1->setText(Lan1.Port);
   Edit_PortLAN2->setText(Lan2.Port);

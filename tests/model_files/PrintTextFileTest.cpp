@@ -517,3 +517,38 @@ TEST_F(PrintTextFile, MutatedFilesLoadOrFailCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The element limit holds where elements are made and where they are drawn:
+// the set operations refuse a picture beyond it and leave the element as it
+// was; a text element that only draws larger here than where it was made
+// (other fonts) is cut to the limit, so that its file still reads back.
+TEST_F(PrintTextFile, NoElementPictureBeyondTheLimitIsMadeOrWritten) {
+  TFrame_Drucktext f;
+  f.SelectedImage = f.GetElementImage(1);
+  f.SelectedParameter = f.GetElementParameter(1);
+  ASSERT_TRUE(f.SetTextElement(QStringLiteral("ABC"), 0, -1, 24));
+  const QSize made(f.GetElementImage(1)->Width, f.GetElementImage(1)->Height);
+  EXPECT_FALSE(f.SetTextElement(QStringLiteral("ABC"), 0, -1, 1000));
+  EXPECT_FALSE(f.SetTextElement(QString(999, QLatin1Char('W')), 0, -1, 24));
+  EXPECT_FALSE(f.SetBitmapElementSized(QImage(10, 10, QImage::Format_RGB32), 1839, 1839, 450));
+  EXPECT_EQ(*f.GetElementParameter(1), QStringLiteral("ABC"));
+  EXPECT_EQ(QSize(f.GetElementImage(1)->Width, f.GetElementImage(1)->Height), made);
+  EXPECT_EQ(f.GetElementImage(1)->Font.Size, 24);
+  f.Deselect();
+
+  // Straight into the element, as a file from another machine gives it.
+  TImage& im = *f.GetElementImage(2);
+  im.Visible = true;
+  im.Tag = TFrame_Drucktext::KindText;
+  im.Font.Size = 24;
+  *f.GetElementParameter(2) = QString(999, QLatin1Char('W'));
+  f.Update();
+  EXPECT_TRUE(drucktext::ElementPictureFits(im.Width, im.Height)) << im.Width << " x " << im.Height;
+  ASSERT_EQ(f.SaveToFile(path("cut.w56")), 0);
+  TFrame_Drucktext back;
+  EXPECT_EQ(back.LoadFromFile(path("cut.w56")), 0);
+}
+
+}  // namespace

@@ -90,6 +90,37 @@ TEST_F(ComPortDialogTest, TypedLengthsAreLimited) {
   EXPECT_EQ(d.Edit_DruckerStandortLAN2[9]->text(), "Stall Numm");
 }
 
+// Longer names and locations than the edits let one type (from an older
+// settings file) come back unchanged when OK is pressed without touching
+// them; the limit still holds for what is typed into them.
+TEST_F(ComPortDialogTest, OkWritesBackUntouchedLongTextsAsTheyWere) {
+  d.Lan1.Names[0] = "drucker-1.halle";  // 15 characters
+  d.Lan1.Locations[0] = "Halle Nord 1";  // 12
+  d.Lan2.Names[9] = "eierdrucker-sortierung-3";
+  d.FormShow();
+  EXPECT_EQ(d.Edit_DruckerNameLAN1[0]->text(), "drucker-1.halle");
+  d.BitBtn_OKClick();
+  EXPECT_EQ(d.Lan1.Names[0], "drucker-1.halle");
+  EXPECT_EQ(d.Lan1.Locations[0], "Halle Nord 1");
+  EXPECT_EQ(d.Lan2.Names[9], "eierdrucker-sortierung-3");
+
+  // Shortening is typing too; growing past the limit again is not.
+  d.FormShow();
+  QLineEdit* name = d.Edit_DruckerNameLAN1[0];
+  name->setFocus();
+  name->end(false);
+  QTest::keyClick(name, Qt::Key_Backspace);
+  EXPECT_EQ(name->text(), "drucker-1.hall");
+  QTest::keyClicks(name, "ex");
+  EXPECT_EQ(name->text(), "drucker-1.hall");
+  QTest::keyClick(name, Qt::Key_Backspace);
+  QTest::keyClicks(name, "X");
+  EXPECT_EQ(name->text(), "drucker-1.halX");
+  d.BitBtn_OKClick();
+  EXPECT_EQ(d.Lan1.Names[0], "drucker-1.halX");
+  EXPECT_EQ(d.Lan1.Locations[0], "Halle Nord 1");
+}
+
 TEST_F(ComPortDialogTest, ComTabAndOkButtonAtEachShow) {
   d.PageControl_Kommunikation->setCurrentWidget(d.TabSheet_LAN2);
   printTag = 1;  // a snapshot of the dialog prints: the tab stays

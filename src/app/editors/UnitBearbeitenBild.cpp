@@ -233,64 +233,68 @@ void TFrame_BearbeitenBild::scale(int width, int height) {
   setPicture(Image_Bearbeiten1, scaled.convertToFormat(QImage::Format_RGB32), Image_Bearbeiten1.Tag);
 }
 
-void TFrame_BearbeitenBild::Edit_HoeheChange() {
-  int h = 0;
-  if (!framefields::TakeFieldNumber(Edit_Hoehe, UpDown_Hoehe, Active, h)) return;
-  int w = UpDown_Breite->Position();
-  if (CheckBox_Proportional->isChecked()) {
-    w = static_cast<int>(h * SizeRatio);
-    if (w < 1) {
-      w = 1;
-    } else if (w > UpDown_Breite->Max) {
-      w = UpDown_Breite->Max;
+void TFrame_BearbeitenBild::sizeChange(QLineEdit* edit, TUpDown* upDown, TUpDown* partner, bool isHeight) {
+  const int own0 = upDown->Position(), partner0 = partner->Position();
+  int v = 0;
+  if (!framefields::TakeFieldNumber(edit, upDown, Active, v)) return;
+  int other = partner->Position();
+  if (CheckBox_Proportional->isChecked() && (isHeight || SizeRatio != 0)) {
+    other = static_cast<int>(isHeight ? v * SizeRatio : v / SizeRatio);
+    if (other < 1) {
+      other = 1;
+    } else if (other > partner->Max) {
+      other = partner->Max;
       if (SizeRatio != 0) {
-        h = static_cast<int>(w / SizeRatio);
+        v = static_cast<int>(isHeight ? other / SizeRatio : other * SizeRatio);
         Active = false;
-        UpDown_Hoehe->SetPositionRefresh(h);
+        upDown->SetPositionRefresh(v);
         Active = true;
       }
     }
     Active = false;
-    UpDown_Breite->SetPositionRefresh(w);
+    partner->SetPositionRefresh(other);
     Active = true;
   }
-  scale(w, h);
-  Edit_GrafikWinkelChange();
+  const TImage scaled0 = Image_Bearbeiten1, turned0 = Image_Bearbeiten2;
+  scale(isHeight ? other : v, isHeight ? v : other);
+  if (turnAndStore() >= 0) return;
+  // Too large for an element: the field turns red, and the frame goes back
+  // to the picture and sizes the element holds.
+  Image_Bearbeiten1 = scaled0;
+  Image_Bearbeiten2 = turned0;
+  Paint(edit, false);
+  upDown->TakePosition(own0);
+  if (partner->Position() != partner0) {
+    Active = false;
+    partner->SetPositionRefresh(partner0);
+    Active = true;
+  }
 }
 
-void TFrame_BearbeitenBild::Edit_BreiteChange() {
-  int w = 0;
-  if (!framefields::TakeFieldNumber(Edit_Breite, UpDown_Breite, Active, w)) return;
-  int h = UpDown_Hoehe->Position();
-  if (CheckBox_Proportional->isChecked() && SizeRatio != 0) {
-    h = static_cast<int>(w / SizeRatio);
-    if (h < 1) {
-      h = 1;
-    } else if (h > UpDown_Hoehe->Max) {
-      h = UpDown_Hoehe->Max;
-      w = static_cast<int>(h * SizeRatio);
-      Active = false;
-      UpDown_Breite->SetPositionRefresh(w);
-      Active = true;
-    }
-    Active = false;
-    UpDown_Hoehe->SetPositionRefresh(h);
-    Active = true;
-  }
-  scale(w, h);
-  Edit_GrafikWinkelChange();
-}
+void TFrame_BearbeitenBild::Edit_HoeheChange() { sizeChange(Edit_Hoehe, UpDown_Hoehe, UpDown_Breite, true); }
+
+void TFrame_BearbeitenBild::Edit_BreiteChange() { sizeChange(Edit_Breite, UpDown_Breite, UpDown_Hoehe, false); }
 
 void TFrame_BearbeitenBild::Edit_GrafikWinkelChange() {
+  const int angle0 = UpDown_GrafikWinkel->Position();
+  const TImage turned0 = Image_Bearbeiten2;
+  if (turnAndStore() >= 0) return;
+  // Turned this far the picture would be too large for an element.
+  Image_Bearbeiten2 = turned0;
+  Paint(Edit_GrafikWinkel, false);
+  UpDown_GrafikWinkel->TakePosition(angle0);
+}
+
+int TFrame_BearbeitenBild::turnAndStore() {
   if (!Active) {
     Paint(Edit_GrafikWinkel, true);
-    return;
+    return 0;
   }
-  if (!Text || !Text->SelectedImage) return;
+  if (!Text || !Text->SelectedImage) return 0;
   const QString trimmed = Edit_GrafikWinkel->text().trimmed();
   if (trimmed.isEmpty() || trimmed == QLatin1String("-")) {
     Paint(Edit_GrafikWinkel, false);
-    return;
+    return 0;
   }
   Paint(Edit_GrafikWinkel, true);
   int angle = UpDown_GrafikWinkel->Position();
@@ -309,9 +313,10 @@ void TFrame_BearbeitenBild::Edit_GrafikWinkelChange() {
   else if (d < -180) d += 360;
   // Always from the scaled picture, so that turning back loses nothing.
   const QImage turned = editors::TurnPicture(Image_Bearbeiten1.Picture, d);
+  if (!Text->SetBitmapElementSized(turned, turned.width(), turned.height(), angle * 10)) return -1;
   setPicture(Image_Bearbeiten2, turned, 0);
-  Text->SetBitmapElementSized(turned, turned.width(), turned.height(), angle * 10);
   changed();
+  return 1;
 }
 
 void TFrame_BearbeitenBild::CheckBox_ProportionalClick() {

@@ -59,4 +59,11 @@ class TFrame_BearbeitenBild : public TElementFrame {
   void emptyPictures();
   void setFields(int width, int height, int angle);
   void scale(int width, int height);
+  // Turns the scaled picture to the angle field and stores it: 1 stored;
+  // 0 nothing to store (inactive, no element, angle field empty); -1 refused
+  // by the element (the picture would exceed the element limit).
+  int turnAndStore();
+  // A height or width change with its proportional partner, undone in the
+  // frame when the element refuses it.
+  void sizeChange(QLineEdit* edit, TUpDown* upDown, TUpDown* partner, bool isHeight);
 };

@@ -222,7 +222,23 @@ void TFrame_BearbeitenDatum::ShowElement() {
 }
 
 void TFrame_BearbeitenDatum::ComboBox_FormatChange() {
-  if (!Active || !Text || !Text->SelectedImage) return;
+  if (store() >= 0) {
+    Paint(ComboBox_Format, true);
+    return;
+  }
+  // A format too large for an element at this size: the list shows the
+  // element's own format again, in red.
+  struct_DATUM_PARAMETER p;
+  Text->GetDateParameter(p);
+  const bool was = Active;
+  Active = false;
+  ComboBox_Format->setCurrentIndex(DateFormats.Find(p.Format, p.Codes));
+  Active = was;
+  Paint(ComboBox_Format, false);
+}
+
+int TFrame_BearbeitenDatum::store() {
+  if (!Active || !Text || !Text->SelectedImage) return 0;
   struct_DATUM_PARAMETER p;
   Text->GetDateParameter(p);
   const int at = ComboBox_Format->currentIndex();
@@ -240,7 +256,7 @@ void TFrame_BearbeitenDatum::ComboBox_FormatChange() {
   const QString trimmed = Edit_Offset->text().trimmed();
   if (trimmed.isEmpty() || trimmed == QLatin1String("-")) {
     Paint(Edit_Offset, false);
-    return;
+    return 0;
   }
   Paint(Edit_Offset, true);
   int offset = UpDown_Offset->Position();
@@ -254,8 +270,9 @@ void TFrame_BearbeitenDatum::ComboBox_FormatChange() {
     Active = true;
   }
   p.OffsetDays = offset;
-  Text->SetDateElement(UpDown_DatumWeite->Position(), UpDown_DatumHoehe->Position(), p);
+  if (!Text->SetDateElement(UpDown_DatumWeite->Position(), UpDown_DatumHoehe->Position(), p)) return -1;
   changed();
+  return 1;
 }
 
 void TFrame_BearbeitenDatum::Edit_BasisdatumClick() {
@@ -272,8 +289,12 @@ void TFrame_BearbeitenDatum::SpeedButton_SchriftartClick() {
   f->Prepare(Text->SelectedImage->Font, Text->GetDateText(), Text);
   const int r = mainwindow::showModal(f);
   if (r != TForm_Font::kResultOk || !Text->SelectedImage) return;
+  // A font that would make the element too large is not taken.
+  if (!Text->SetElementFont(f->Image_Vorschau.Font)) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
+  }
   Active = false;
-  Text->SetElementFont(f->Image_Vorschau.Font);
   GroupBox_Schriftart->setTitle(framefields::FontSummary(f->Image_Vorschau.Font, FontTexts));
   int w = 0;
   UpDown_DatumWeite->SetPositionRefresh(Text->GetElementCharWidth(w) == 0 ? w : 0);
@@ -282,6 +303,7 @@ void TFrame_BearbeitenDatum::SpeedButton_SchriftartClick() {
 }
 
 void TFrame_BearbeitenDatum::sizeChange(QLineEdit* edit, TUpDown* upDown, TUpDown* partner, bool isSize) {
+  const int own = upDown->Position(), other0 = partner->Position();
   int v = 0;
   if (!framefields::TakeFieldNumber(edit, upDown, Active, v)) return;
   if (CheckBox_Proportional->isChecked() && (isSize || SizeRatio != 0)) {
@@ -290,7 +312,16 @@ void TFrame_BearbeitenDatum::sizeChange(QLineEdit* edit, TUpDown* upDown, TUpDow
     partner->SetPositionRefresh(std::max(1, static_cast<int>(other)));
     Active = true;
   }
-  ComboBox_FormatChange();
+  if (store() >= 0) return;
+  // Too large for an element: the field turns red, and both sizes go back to
+  // what the element holds, so that the next change starts from there.
+  Paint(edit, false);
+  upDown->TakePosition(own);
+  if (partner->Position() != other0) {
+    Active = false;
+    partner->SetPositionRefresh(other0);
+    Active = true;
+  }
 }
 
 void TFrame_BearbeitenDatum::Edit_DatumHoeheChange() {

@@ -92,4 +92,8 @@ class TFrame_BearbeitenDatum : public TElementFrame {
   // Shows the base flag's label and date.
   void showBase(bool relative);
   void sizeChange(QLineEdit* edit, TUpDown* upDown, TUpDown* partner, bool isSize);
+  // The write-back: 1 written; 0 nothing to write (inactive, offset field
+  // empty); -1 refused by the element (its picture would exceed the element
+  // limit), nothing written.
+  int store();
 };

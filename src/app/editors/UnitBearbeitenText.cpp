@@ -3,6 +3,7 @@
 #include "app/editors/UnitFont.h"
 #include "app/main/MainServices.h"
 #include "model/DrucktextUnit.h"
+#include "platform/MessageService.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 
 using framefields::Paint;
 
@@ -122,6 +124,8 @@ void TFrame_BearbeitenText::ShowElement() {
   if (TForm_Font* f = chooser()) f->Image_Vorschau.Font = im.Font;
   GroupBox_Schriftart->setTitle(framefields::FontSummary(im.Font, FontTexts));
   Edit_BearbeitenText->setText(*Text->SelectedParameter);
+  textRefused_ = false;
+  Paint(Edit_BearbeitenText, true);
 
   if (im.Tag % 100 != TFrame_Drucktext::KindNumberedText) {
     CheckBox_FastEdit->setChecked(false);
@@ -152,20 +156,47 @@ void TFrame_BearbeitenText::ShowElement() {
   Active = 1;
 }
 
-void TFrame_BearbeitenText::Edit_BearbeitenTextChange() {
-  if (!Active || !Text || !Text->SelectedImage) return;
+bool TFrame_BearbeitenText::store() {
   const int width = UpDown_TextWeite->Position();
   const int height = UpDown_TextHoehe->Position();
   const int escapement = UpDown_TextWinkel->Position() * 10;
-  const QString text = Edit_BearbeitenText->text().left(kMaxTextLength);
+  const QString text = textRefused_ ? *Text->SelectedParameter : Edit_BearbeitenText->text().left(kMaxTextLength);
+  bool stored = false;
   if (CheckBox_FastEdit->isChecked()) {
     setNumberShown(true);
-    Text->SetNumberedTextElement(text, escapement, width, height, UpDown_FastEditFeldnummer->Position());
+    stored = Text->SetNumberedTextElement(text, escapement, width, height, UpDown_FastEditFeldnummer->Position());
   } else {
     setNumberShown(false);
-    Text->SetTextElement(text, escapement, width, height);
+    stored = Text->SetTextElement(text, escapement, width, height);
   }
-  changed();
+  if (stored) changed();
+  return stored;
+}
+
+void TFrame_BearbeitenText::refused(QLineEdit* field, int height, int width, int angle) {
+  Paint(field, false);
+  UpDown_TextHoehe->TakePosition(height);
+  UpDown_TextWeite->TakePosition(width);
+  UpDown_TextWinkel->TakePosition(angle);
+  // A partner field the proportional rule rewrote shows the element's value again.
+  const std::uint8_t was = Active;
+  Active = 0;
+  for (auto [edit, upDown] : {std::pair{Edit_TextHoehe, UpDown_TextHoehe}, std::pair{Edit_TextWeite, UpDown_TextWeite}})
+    if (edit != field && edit->text().trimmed() != QString::number(upDown->Position()))
+      upDown->SetPositionRefresh(upDown->Position());
+  Active = was;
+}
+
+void TFrame_BearbeitenText::Edit_BearbeitenTextChange() {
+  if (!Active || !Text || !Text->SelectedImage) return;
+  textRefused_ = false;
+  if (store()) {
+    Paint(Edit_BearbeitenText, true);
+    return;
+  }
+  // Too large a picture for an element: the text is not taken.
+  textRefused_ = true;
+  Paint(Edit_BearbeitenText, false);
 }
 
 void TFrame_BearbeitenText::CheckBox_FastEditClick() {
@@ -180,7 +211,7 @@ void TFrame_BearbeitenText::CheckBox_FastEditClick() {
     UpDown_FastEditFeldnummer->SetLimits(1, Text->GetMaxElementNumber(kind));
   }
   forceSave();
-  Edit_BearbeitenTextChange();
+  store();
 }
 
 void TFrame_BearbeitenText::Edit_FastEditFeldnummerChange() {
@@ -188,7 +219,7 @@ void TFrame_BearbeitenText::Edit_FastEditFeldnummerChange() {
   const int current = Text->SelectedImage->Tag / 100;
   Text->SwapElementNumbers(TFrame_Drucktext::KindNumberedText, UpDown_FastEditFeldnummer->Position(), current);
   forceSave();
-  Edit_BearbeitenTextChange();
+  store();
 }
 
 void TFrame_BearbeitenText::SpeedButton_SchriftartClick() {
@@ -197,8 +228,12 @@ void TFrame_BearbeitenText::SpeedButton_SchriftartClick() {
   f->Prepare(Text->SelectedImage->Font, Edit_BearbeitenText->text(), Text);
   const int r = mainwindow::showModal(f);
   if (r != TForm_Font::kResultOk || !Text->SelectedImage) return;
+  // A font that would make the element too large is not taken.
+  if (!Text->SetElementFont(f->Image_Vorschau.Font)) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
+  }
   Active = 0;
-  Text->SetElementFont(f->Image_Vorschau.Font);
   GroupBox_Schriftart->setTitle(framefields::FontSummary(f->Image_Vorschau.Font, FontTexts));
   int w = 0;
   UpDown_TextWeite->SetPositionRefresh(Text->GetElementCharWidth(w) == 0 ? w : 0);
@@ -211,6 +246,7 @@ bool TFrame_BearbeitenText::takeSize(QLineEdit* edit, TUpDown* upDown, int& valu
 }
 
 void TFrame_BearbeitenText::Edit_TextHoeheChange() {
+  const int h0 = UpDown_TextHoehe->Position(), w0 = UpDown_TextWeite->Position(), a0 = UpDown_TextWinkel->Position();
   int v = 0;
   if (!takeSize(Edit_TextHoehe, UpDown_TextHoehe, v)) return;
   if (CheckBox_Proportional->isChecked()) {
@@ -218,10 +254,12 @@ void TFrame_BearbeitenText::Edit_TextHoeheChange() {
     UpDown_TextWeite->SetPositionRefresh(proportional(v * AspectRatio));
     Active = 1;
   }
-  Edit_BearbeitenTextChange();
+  if (!Text || !Text->SelectedImage) return;
+  if (!store()) refused(Edit_TextHoehe, h0, w0, a0);
 }
 
 void TFrame_BearbeitenText::Edit_TextWeiteChange() {
+  const int h0 = UpDown_TextHoehe->Position(), w0 = UpDown_TextWeite->Position(), a0 = UpDown_TextWinkel->Position();
   int v = 0;
   if (!takeSize(Edit_TextWeite, UpDown_TextWeite, v)) return;
   if (CheckBox_Proportional->isChecked() && AspectRatio != 0) {
@@ -229,7 +267,8 @@ void TFrame_BearbeitenText::Edit_TextWeiteChange() {
     UpDown_TextHoehe->SetPositionRefresh(proportional(v / AspectRatio));
     Active = 1;
   }
-  Edit_BearbeitenTextChange();
+  if (!Text || !Text->SelectedImage) return;
+  if (!store()) refused(Edit_TextWeite, h0, w0, a0);
 }
 
 void TFrame_BearbeitenText::Edit_TextWinkelChange() {
@@ -243,6 +282,7 @@ void TFrame_BearbeitenText::Edit_TextWinkelChange() {
     return;
   }
   Paint(Edit_TextWinkel, true);
+  const int h0 = UpDown_TextHoehe->Position(), w0 = UpDown_TextWeite->Position(), a0 = UpDown_TextWinkel->Position();
   int v = UpDown_TextWinkel->Position();
   if (!framefields::ParseDecimal(trimmed, v)) v = UpDown_TextWinkel->Position();
   if (v == -180) v = 180;
@@ -254,7 +294,8 @@ void TFrame_BearbeitenText::Edit_TextWinkelChange() {
     UpDown_TextWinkel->SetPositionRefresh(v);
     Active = 1;
   }
-  Edit_BearbeitenTextChange();
+  if (!Text || !Text->SelectedImage) return;
+  if (!store()) refused(Edit_TextWinkel, h0, w0, a0);
 }
 
 void TFrame_BearbeitenText::CheckBox_ProportionalClick() {

@@ -68,4 +68,14 @@ class TFrame_BearbeitenText : public TElementFrame {
   void setNumberShown(bool shown);
   // Height or width: the shared part of their change handlers.
   bool takeSize(QLineEdit* edit, TUpDown* upDown, int& value);
+  // Writes the fields into the element; false when the element refused them
+  // (its picture would exceed the element limit) and nothing was written.
+  bool store();
+  // After a field's change was refused: the field turns red, and the
+  // up-downs go back to what the element holds, so that the next change
+  // starts from the element and not from the refused value.
+  void refused(QLineEdit* field, int height, int width, int angle);
+  // A refused text stays in its red field for correcting; until it is taken,
+  // the other fields write the element's own text.
+  bool textRefused_ = false;
 };

@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,11 +30,13 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 using namespace drucktext;
@@ -1146,6 +1150,77 @@ void TFrame_Bearbeiten::CheckBox_FastEditClick() {
 
 // --------------------------------------------------------------- OK and Abbrechen
 
+bool TFrame_Bearbeiten::writePartnersTogether(const std::vector<std::unique_ptr<TFrame_Drucktext>>& texts,
+                                              const QStringList& paths, QString& failedPath) {
+  // Names of our own beside each target, made by this run and removed by it.
+  const auto reserveBeside = [](const QString& target, const char* role) {
+    const QFileInfo info(target);
+    QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
+                           QLatin1String(role) + QStringLiteral(".XXXXXX"));
+    reserve.setAutoRemove(false);
+    return reserve.open() ? reserve.fileName() : QString();
+  };
+  const auto move = [](const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+  };
+  const int n = int(texts.size());
+  QStringList temps, backups;
+  // Backups are not removed here: after a failure they are back under their
+  // own names, or, should that have failed too, the only copy left.
+  const auto cleanUp = [&] {
+    for (const QString& t : temps)
+      if (!t.isEmpty()) QFile::remove(t);
+  };
+  for (int i = 0; i < n; ++i) {
+    const QString temp = reserveBeside(paths.at(i), "neu");
+    temps << temp;
+    const bool fault = PartnerWriteFault && PartnerWriteFault(i);
+    if (temp.isEmpty() || fault || texts[std::size_t(i)]->WritePrintTextFile(temp) != 0) {
+      failedPath = paths.at(i);
+      cleanUp();
+      return false;
+    }
+  }
+  // Each former file steps aside under a name of its own before the new one
+  // takes its place, so that a failed rename can put every former file back.
+  QList<bool> placed, setAside;
+  const auto undo = [&] {
+    for (int i = int(placed.size()) - 1; i >= 0; --i) {
+      if (setAside.at(i)) move(backups.at(i), paths.at(i));
+      else if (placed.at(i)) QFile::remove(paths.at(i));
+    }
+  };
+  for (int i = 0; i < n; ++i) {
+    const QString& target = paths.at(i);
+    const bool exists = QFileInfo::exists(target) || QFileInfo(target).isSymLink();
+    QString backup;
+    if (exists) {
+      backup = reserveBeside(target, "alt");
+      if (backup.isEmpty() || !move(target, backup)) {
+        if (!backup.isEmpty()) QFile::remove(backup);
+        failedPath = target;
+        undo();
+        cleanUp();
+        return false;
+      }
+    }
+    backups << backup;
+    setAside << exists;
+    placed << false;
+    if ((PartnerRenameFault && PartnerRenameFault(i)) || !move(temps.at(i), target)) {
+      failedPath = target;
+      undo();
+      cleanUp();
+      return false;
+    }
+    placed[i] = true;
+    temps[i].clear();
+  }
+  for (const QString& b : backups)
+    if (!b.isEmpty()) QFile::remove(b);
+  return true;
+}
+
 int TFrame_Bearbeiten::writeBack() {
   MainServices* m = mainServices();
   TFrame_Auswahl* g = m ? m->GroupPanel() : nullptr;
@@ -1206,20 +1281,20 @@ int TFrame_Bearbeiten::writeBack() {
         exchange(0, unit - 1);
         if (unit == 4) exchange(1, 2);
       }
-      int saved = 0;
-      for (; saved < unit; ++saved)
-        if (work[std::size_t(saved)]->SaveToFile(paths.at(saved)) != 0) break;
-      for (int i = 0; i < saved; ++i) {
+      // All partners are written under temporary names first and take
+      // their own names only when every one of them is written; a failure
+      // at any step leaves every file of the pair or set as it was, and
+      // nothing is reloaded or marked.
+      QString failedPath;
+      if (!writePartnersTogether(work, paths, failedPath)) {
+        failed(failedPath);
+        return -1;
+      }
+      for (int i = 0; i < unit; ++i) {
         g->SelectPrintText(first + i);
         g->ReloadCurrent(paths.at(i));
       }
-      written = saved > 0;
-      if (saved < unit) {
-        // What was written is shown; the rest stays open for another try.
-        if (written) finish();
-        failed(paths.at(saved));
-        return -1;
-      }
+      written = true;
       finish();
       return 0;
     }

@@ -14,11 +14,13 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QButtonGroup;
@@ -84,6 +86,10 @@ class TFrame_Bearbeiten : public QWidget {
   QString InsertCaption = QStringLiteral("Einfügen");
   QString TotalLengthText = QStringLiteral("Gesamtlänge");
   TDesignerEditorLink DesignerLink;
+  // Tests make the write of partner i (its temporary file) or its rename
+  // into place fail by returning true.
+  std::function<bool(int)> PartnerWriteFault;
+  std::function<bool(int)> PartnerRenameFault;
 
   // ---- operations
   // Opens the editor on what the caller loaded into the designer.
@@ -240,6 +246,10 @@ class TFrame_Bearbeiten : public QWidget {
   void countChange(CountRow& row);
   void setLengthText(MmRow& row, int value);
   int writeBack();
+  // Writes the texts of a pair or set to their paths as one step (see the
+  // definition); false with the path that failed, and every file as before.
+  bool writePartnersTogether(const std::vector<std::unique_ptr<TFrame_Drucktext>>& texts, const QStringList& paths,
+                             QString& failedPath);
   QDate today() const;
 
   std::vector<MmRow*> mmRows_;

@@ -447,7 +447,8 @@ void TForm_Formular::FieldEditChange() {
     if (k < 0 || k > 3) break;
     TFrame_Drucktext* text = ScratchTexts[k];
     if (text->SelectElementOfKind(TFrame_Drucktext::KindNumberedText, n) == 1) {
-      text->SetNumberedText(e->text());
+      // A text too large for an element is not taken; its field turns red.
+      setFieldColour(e, text->SetNumberedText(e->text()) ? kFieldColour : kRed);
       text->SelectElementOfKind(TFrame_Drucktext::KindNumberedText, -1);
     }
   }

@@ -329,8 +329,19 @@ void TFrame_Console::appendLines(const QStringList& lines) {
     lines_ = lines;
     Memo_ReturnCLI->setPlainText(lines.join(QLatin1Char('\n')));
   } else {
+    // Every line is a block of its own after the last one, also when the
+    // last line is empty: the memo's own append fills an empty document's
+    // only block instead, and the memo would then show a line less than the
+    // list holds (and saves and removes).
     lines_ += lines;
-    Memo_ReturnCLI->appendPlainText(lines.join(QLatin1Char('\n')));
+    QTextCursor c(Memo_ReturnCLI->document());
+    c.movePosition(QTextCursor::End);
+    c.beginEditBlock();
+    for (const QString& line : lines) {
+      c.insertBlock();
+      c.insertText(line);
+    }
+    c.endEditBlock();
   }
   Memo_ReturnCLI->moveCursor(QTextCursor::End);
 }

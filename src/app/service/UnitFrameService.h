@@ -133,6 +133,9 @@ class TFrame_Service : public QWidget {
   void SichernAuswaehlenClick(QObject* sender);
   void HerstellenAuswaehlenClick(QObject* sender);
   void SetBackupTarget(const QString& path);
+  // A path the settings files cannot hold (outside the Windows code page) is
+  // refused when chosen, with a message; true then.
+  bool RefuseUnstorablePath(const QString& path);
   void SetRestoreSource(const QString& path);
   QString BackupTarget() const;
   QString RestoreSource() const;

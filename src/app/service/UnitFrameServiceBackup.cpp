@@ -340,7 +340,8 @@ void TFrame_Service::SichernAuswaehlenClick(QObject*) {
     return;
   }
   d->SetClipboardFolder(pathOf(platform::PathIndex::PathTmp) + QStringLiteral("SICHERN"));
-  if (runFileDialog() == TForm_FileDialog::kResultOk) SetBackupTarget(d->GetFileName());
+  if (runFileDialog() == TForm_FileDialog::kResultOk && !RefuseUnstorablePath(d->GetFileName()))
+    SetBackupTarget(d->GetFileName());
 }
 
 void TFrame_Service::HerstellenAuswaehlenClick(QObject*) {

@@ -293,12 +293,27 @@ void TFrame_Service::SpeedButton_SpracheClick(QObject*) {
   QString path;
   try {
     path = d->GetFileName();
+    if (RefuseUnstorablePath(path)) return;
     // The loader hands its counts as entries, unknown, comments, empty.
     result = Form_Sprachen->LoadLanguageFile(path, &entries, &unknown);
   } catch (...) {
     result = -4;
   }
   ReportLanguageResult(result, entries, unknown, path);
+}
+
+bool TFrame_Service::RefuseUnstorablePath(const QString& path) {
+  // The settings files keep the Windows code page; a path it cannot hold
+  // would come back as another path (with "?" in it) at the next start.
+  if (platform::decodeWindows1252(platform::encodeWindows1252(path)) == path) return false;
+  platform::ShowMessage(platform::MessageKind::Error,
+                        QStringLiteral("The path holds characters that the settings file cannot keep; "
+                                       "please choose another place.\n"
+                                       "Der Pfad enthält Zeichen, die die Einstellungsdatei nicht aufnehmen kann; "
+                                       "bitte einen anderen Ort wählen.\n\n") +
+                            path,
+                        platform::kAppCaption);
+  return true;
 }
 
 void TFrame_Service::ReportLanguageResult(int result, int entries, int unknown, const QString& path) {

@@ -134,14 +134,11 @@ void Thread_EditorLoad::Execute() {
       pause(StepPauseMs);
       std::int32_t rc = 0;
       {
+        // A file larger than any configuration is no configuration: the
+        // fetch stops at the editor's limit. The local copy is replaced only
+        // by a complete file within it, so any failure keeps the old copy.
         LinkLockGuard lock;
-        rc = LinkFetchFile(LocalCopy(), path, 0);
-      }
-      // A file larger than any configuration is no configuration; it must
-      // not stay as the base of the next transfer either.
-      if (rc == 0 && QFileInfo(LocalCopy()).size() > kMaxFileBytes) {
-        QFile::remove(LocalCopy());
-        rc = -1;
+        rc = LinkFetchFile(LocalCopy(), path, 0, kMaxFileBytes);
       }
       if (rc != 0) r = -51;
     }

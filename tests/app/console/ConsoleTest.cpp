@@ -7,9 +7,14 @@
 #include "service/ServiceFixture.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextDocument>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,6 +72,40 @@ TEST_F(Console, ClearModeKeepsOnlyTheLastReplyAndSpaceOffDropsTheBlankLine) {
   space = 0;
   send(QStringLiteral("ECHO A"));
   EXPECT_EQ(console->Lines(), (QStringList{"A1", "A2"}));
+}
+
+// A reply that is only a line break leaves one empty line; what follows
+// comes after it, in the list and in the memo alike, and the saved file holds
+// exactly what the memo shows.
+TEST_F(Console, TheMemoShowsExactlyTheLinesAfterAReplyThatIsOnlyALineBreak) {
+  startPrinter();
+  connect();
+  sim.setReply("ECHO LEER", "\r\n");
+  sim.setReply("ECHO A", "A\r\n");
+  clearMode = 0;
+  space = 0;
+  const auto same = [this] {
+    const QStringList lines = console->Lines();
+    EXPECT_EQ(console->Memo_ReturnCLI->toPlainText(), lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(console->Memo_ReturnCLI->document()->blockCount(), std::max<qsizetype>(1, lines.size()));
+  };
+  send(QStringLiteral("ECHO LEER"));
+  EXPECT_EQ(console->Lines(), (QStringList{""}));
+  same();
+  send(QStringLiteral("ECHO A"));
+  EXPECT_EQ(console->Lines(), (QStringList{"", "A"}));
+  same();
+  send(QStringLiteral("ECHO A"));
+  EXPECT_EQ(console->Lines(), (QStringList{"", "A", "A"}));
+  same();
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("cli.txt"));
+  console->AskSaveFile = [&] { return path; };
+  console->SpeichernUnterCLIClick();
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("\r\nA\r\nA\r\n"));
 }
 
 TEST_F(Console, RefusedCommandShowsTheReplyAndAFailedExchangeTurnsRed) {

@@ -8,6 +8,7 @@
 #include "platform/Settings.h"
 #include "service/ServiceFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -139,6 +140,48 @@ TEST_F(Editor, FailedFetchShowsNothingAndCannotBeSent) {
     EXPECT_TRUE(boxTexts().last().startsWith(QStringLiteral("Error during Upload")));
     pages.edit([](auto& v) { v.targetState = 50; });
   }
+}
+
+// A printer file larger than the editor takes is not fetched whole: the
+// block fetch stops at the limit, a network fetch at the announced size; the
+// good local copy of the last fetch stays as it was.
+class EditorLimit : public Editor {
+ protected:
+  void fetchTooLarge(Line line) {
+    startPrinter(line);
+    connect();
+    const QString local = tmp.filePath(QStringLiteral("~KONFIG.SYS"));
+    {
+      QFile f(local);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write("OLD=1\r\n");
+    }
+    QByteArray big;
+    while (big.size() < 3 * EditorTransferThread::kMaxFileBytes) big += "PARAMETER=1234567890\r\n";
+    sim.setFile("SYSTEM\\KONFIG.SYS", big);
+    sim.clearLog();
+    EXPECT_EQ(fetch(), -51);
+    EXPECT_TRUE(memo().isEmpty());
+    QFile f(local);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("OLD=1\r\n"));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("~KONFIG.SYS")});
+  }
+};
+
+TEST_F(EditorLimit, OverTheNetworkTheAnnouncedSizeIsRefused) {
+  fetchTooLarge(Line::Tcp);
+  // The rest of the file would still be on its way: the link is closed.
+  EXPECT_LT(LinkKind.load(), 0);
+}
+
+TEST_F(EditorLimit, OverTheSerialLineNoBlockBeyondTheLimitIsAskedFor) {
+  fetchTooLarge(Line::Serial);
+  int blocks = 0;
+  for (const QByteArray& l : log()) blocks += l.startsWith("UPLOADS ");
+  // A block holds at most 2048 bytes: the whole file would take three times as many.
+  EXPECT_GT(blocks, 0);
+  EXPECT_LT(blocks, EditorTransferThread::kMaxFileBytes / 1024 + 20);
 }
 
 TEST_F(Editor, WithoutLinkOnlyOpenAndALocalArchiveRoundTrips) {

@@ -160,6 +160,75 @@ TEST_F(WriteBack, APairThatFailsHalfWayIsNotTurnedTwiceOnTheNextOk) {
   EXPECT_EQ(stored(1).text, QStringLiteral("T0"));
 }
 
+// A pair or set is written as one: when any partner cannot be written or
+// put in place, every file stays as it was, with nothing of ours left
+// beside them, nothing is reloaded or marked, and Abbrechen leaves it so.
+TEST_F(WriteBack, APairOrSetThatFailsAtAnyPartnerChangesNothingOnDisk) {
+  struct Case {
+    const char* what;
+    int type;
+    int edited;
+    int failing;
+    bool atRename;
+  };
+  const Case cases[] = {
+      {"pair, second text not written", 30, 1, 1, false},
+      {"pair, second text not put in place", 50, 0, 1, true},
+      {"set, last text not put in place", 40, 2, 3, true},
+      {"set, first text not written", 40, 3, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    labelledGroup(c.type);
+    const QDir folder = QFileInfo(g->GetPrintTextPath(0)).dir();
+    const QStringList filesBefore = folder.entryList(QDir::Files | QDir::Hidden);
+    QList<QByteArray> before;
+    for (int i = 0; i < g->GetCount(); ++i) before << bytes(i);
+    open(c.edited);
+    putText(*d(), QStringLiteral("E"));
+    e()->SpeedButton_ParameterClick();
+    edit("Vorlauf")->setText(QStringLiteral("12.5"));
+    edit("Lage")->setText(QStringLiteral("180"));
+    (c.atRename ? e()->PartnerRenameFault : e()->PartnerWriteFault) = [&c](int i) { return i == c.failing; };
+    e()->SpeedButton_OKClick(e());
+    e()->PartnerRenameFault = nullptr;
+    e()->PartnerWriteFault = nullptr;
+
+    EXPECT_FALSE(e()->isHidden());
+    EXPECT_EQ(errorBoxes(), 1);
+    EXPECT_FALSE(saveMarked());
+    for (int i = 0; i < g->GetCount(); ++i) EXPECT_EQ(bytes(i), before.at(i)) << "slot " << i;
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), filesBefore);
+    // The panel still shows what the files hold.
+    for (int i = 0; i < g->GetCount(); ++i) EXPECT_EQ(stored(i).text, QStringLiteral("T%1").arg(i)) << i;
+
+    e()->SpeedButton_AbbrechenClick(e());
+    for (int i = 0; i < g->GetCount(); ++i) EXPECT_EQ(bytes(i), before.at(i)) << "slot " << i;
+    EXPECT_FALSE(saveMarked());
+    recorder.clear();
+  }
+}
+
+// The same with a real refusal of the file system: a folder stands where the
+// second text's file belongs.
+TEST_F(WriteBack, APartnerWhosePlaceIsTakenLeavesThePairWhole) {
+  labelledGroup(30);
+  const QByteArray first = bytes(0);
+  open(0);
+  putText(*d(), QStringLiteral("E"));
+  const QString blocked = root.path() + QStringLiteral("/blocked.w56");
+  ASSERT_TRUE(QDir().mkpath(blocked));
+  e()->PartnerFrames[1]->SetFilePath(blocked);
+  e()->SpeedButton_OKClick(e());
+  EXPECT_FALSE(e()->isHidden());
+  EXPECT_EQ(errorBoxes(), 1);
+  EXPECT_EQ(bytes(0), first);
+  EXPECT_TRUE(QFileInfo(blocked).isDir());
+  EXPECT_EQ(QDir(root.path()).entryList(QStringList{QStringLiteral(".blocked*")}, QDir::Files | QDir::Hidden),
+            QStringList());
+  EXPECT_FALSE(saveMarked());
+}
+
 TEST(HeadType, TheExtensionChangesOnlyAtTheEndAndKeepsItsCase) {
   struct Case {
     const char* path;

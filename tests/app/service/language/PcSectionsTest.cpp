@@ -213,4 +213,51 @@ TEST_F(PcSections, LanguageButtonLoadsTheChosenFileAndReportsItsCounts) {
   EXPECT_EQ(ini.value(1), path);
 }
 
+// A path outside the Windows code page cannot be kept in the settings files
+// (it would read back with "?" in it): choosing one as the language file or
+// as the backup target is refused with a message, and nothing changes.
+TEST_F(PcSections, APathTheSettingsFilesCannotHoldIsRefusedWhenChosen) {
+  const QString folder = root.path() + QStringLiteral("/\u0141ukasz");
+  const QString language = folder + QStringLiteral("/en.lng");
+  ASSERT_TRUE(testsupport::writeFile(language, langtest::build(langtest::fileLines({"[PC_Sichern]", "Target:"}))));
+  TFrame_Service* page = Form_Main->FrameService;
+  Form_Main->ShowFileDialog = [&] {
+    Form_FileDialog->ResultPath = language;
+    return int(TForm_FileDialog::kResultOk);
+  };
+  const QString hintBefore = page->Label_Sprache->toolTip();
+  recorder.clear();
+  page->SpeedButton_SpracheClick(Form_Main);
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Error);
+  EXPECT_TRUE(recorder.boxes()[0].text.contains(language));
+  EXPECT_EQ(page->Label_Sprache->toolTip(), hintBefore);
+  EXPECT_NE(Form_Sprachen->PfadFileName, language);
+  QStringList ini;
+  if (platform::loadTextList(config("Rivezu50.ini"), ini)) EXPECT_FALSE(ini.join(QString()).contains(QLatin1Char('?')));
+
+  const QString target = folder + QStringLiteral("/PC.bak50");
+  const QString targetBefore = page->BackupTarget();
+  Form_Main->ShowFileDialog = [&] {
+    Form_FileDialog->ResultPath = target;
+    return int(TForm_FileDialog::kResultOk);
+  };
+  recorder.clear();
+  page->SichernAuswaehlenClick(Form_Main);
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_TRUE(recorder.boxes()[0].text.contains(target));
+  EXPECT_EQ(page->BackupTarget(), targetBefore);
+
+  // Letters the code page has are taken as before.
+  const QString german = root.path() + QStringLiteral("/M\u00fcller/PC.bak50");
+  Form_Main->ShowFileDialog = [&] {
+    Form_FileDialog->ResultPath = german;
+    return int(TForm_FileDialog::kResultOk);
+  };
+  recorder.clear();
+  page->SichernAuswaehlenClick(Form_Main);
+  EXPECT_TRUE(recorder.boxes().empty());
+  EXPECT_EQ(page->BackupTarget(), german);
+}
+
 }  // namespace
