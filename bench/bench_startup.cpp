@@ -1,5 +1,7 @@
-// Start-up time: from creating the windows on an empty data root to the
-// opaque main window at the end of the start-up sequence (target: under 1 s).
+// Start-up time inside one process (the warm figure): from creating the
+// windows on an empty data root to the opaque main window at the end of the
+// start-up sequence; first_ms is the first start in the process, which an
+// operator meets (bench_startup_process times the real program).
 // No printer answers here, so the start-up search ends in its wizard; the
 // benchmark answers every modal window with "cancel" at once rather than
 // waiting in its loop.
@@ -8,6 +10,7 @@
 #include "platform/GuiDispatch.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -16,11 +19,14 @@
 
 static void BM_StartupToOpaqueWindow(benchmark::State& state) {
   int modals = 0;
+  double firstMs = -1;
   for (auto _ : state) {
     state.PauseTiming();
     QTemporaryDir home;
     qputenv("RIVEZU50_HOME", home.path().toLocal8Bit());
     state.ResumeTiming();
+    QElapsedTimer first;
+    first.start();
 
     CreateWindows();
     Form_Main->ShowModal = [&modals](QWidget*) {
@@ -35,6 +41,7 @@ static void BM_StartupToOpaqueWindow(benchmark::State& state) {
       QThread::usleep(200);
     }
     if (Form_Main->windowOpacity() != 1.0) state.SkipWithError("window not opaque");
+    if (firstMs < 0) firstMs = first.nsecsElapsed() / 1e6;
 
     state.PauseTiming();
     DestroyWindows();
@@ -42,6 +49,7 @@ static void BM_StartupToOpaqueWindow(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["modal windows"] = modals;
+  state.counters["first_ms"] = firstMs;
 }
 BENCHMARK(BM_StartupToOpaqueWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -131,6 +131,7 @@ void DrucktextView::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), frame_ ? colour(frame_->Color) : palette().window().color());
   if (!frame_) return;
   TFrame_Drucktext& f = *frame_;
+  f.PrepareCanvas();
 
   const TPanel& num = f.Panel_Nummer;
   const QRect numRect(num.Left, num.Top, num.Width, num.Height);

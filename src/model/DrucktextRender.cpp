@@ -256,9 +256,32 @@ void TFrame_Drucktext::DrawCanvas() {
   const int h = PrintHeight, pw = PrintWidth();
   Panel_Nummer.Left = 0, Panel_Nummer.Width = 35, Panel_Nummer.Height = h, Panel_Nummer.Top = MarginTop;
   Panel_Rahmen.Left = 35, Panel_Rahmen.Width = CanvasWidth, Panel_Rahmen.Height = h, Panel_Rahmen.Top = MarginTop;
-
   Image_Raster.Left = Image_Raster.Top = 0;
   Image_Raster.Width = CanvasWidth, Image_Raster.Height = h;
+  Height = Panel_Rahmen.Height + MarginTop + MarginBottom;
+  Width = 35 + CanvasWidth + MarginRight;
+  Shape_DruckbereichOff.Top = -1, Shape_DruckbereichOff.Left = pw;
+  Shape_DruckbereichOff.Height = h + 2, Shape_DruckbereichOff.Width = CanvasWidth + 1 - pw;
+  Panel_Hintergrund.Left = Panel_Hintergrund.Top = 0;
+  Panel_Hintergrund.Width = CanvasWidth, Panel_Hintergrund.Height = h;
+  Image_Abdeckung.Width = CanvasWidth, Image_Abdeckung.Height = h;
+  Image_Abdeckung.Transparent = true;
+  Shape_FadenkreuzX.Width = CanvasWidth;
+  Shape_FadenkreuzY.Height = h;
+  Image_Schutz.Width = CanvasWidth, Image_Schutz.Height = h;
+  Image_Schutz.Transparent = true;
+  Image_Schutz.TransparentColor = clWhite;
+  // The pictures wait until the canvas is shown: most frames (the group's
+  // working frames, the download's, the editor before its first text) are
+  // never shown, and every update would otherwise fill three canvas-sized
+  // pictures and draw the rulers again.
+  canvasStale_ = true;
+}
+
+void TFrame_Drucktext::PrepareCanvas() {
+  if (!canvasStale_) return;
+  canvasStale_ = false;
+  const int h = PrintHeight, pw = PrintWidth();
   Image_Raster.SetPictureSize(CanvasWidth, h);
   QImage& pic = Image_Raster.Picture;
   const QRgb guide = ToRgb(GuideColour) | 0xFF000000u;
@@ -291,19 +314,6 @@ void TFrame_Drucktext::DrawCanvas() {
       for (int y = 0; y <= tick; ++y) dot(q, y);
     }
   }
-  Height = Panel_Rahmen.Height + MarginTop + MarginBottom;
-  Width = 35 + CanvasWidth + MarginRight;
-  Shape_DruckbereichOff.Top = -1, Shape_DruckbereichOff.Left = pw;
-  Shape_DruckbereichOff.Height = h + 2, Shape_DruckbereichOff.Width = CanvasWidth + 1 - pw;
-  Panel_Hintergrund.Left = Panel_Hintergrund.Top = 0;
-  Panel_Hintergrund.Width = CanvasWidth, Panel_Hintergrund.Height = h;
-  Image_Abdeckung.Width = CanvasWidth, Image_Abdeckung.Height = h;
-  Image_Abdeckung.Transparent = true;
   Image_Abdeckung.SetPictureSize(CanvasWidth, h);
-  Shape_FadenkreuzX.Width = CanvasWidth;
-  Shape_FadenkreuzY.Height = h;
-  Image_Schutz.Width = CanvasWidth, Image_Schutz.Height = h;
-  Image_Schutz.Transparent = true;
-  Image_Schutz.TransparentColor = clWhite;
   Image_Schutz.SetPictureSize(CanvasWidth, h);
 }

@@ -224,6 +224,10 @@ class TFrame_Drucktext {
   void SetColors(TColor frameColour, TColor backgroundColour);
   void ShowCrosshair();
   void HideCrosshair();
+  // Draws the canvas pictures (dot raster, guides and rulers, cover and
+  // protection) if an update has changed them since; a view calls it before
+  // it paints them. Updates keep only the layout current.
+  void PrepareCanvas();
 
   // --- Copying between frames ---------------------------------------------
   void CopyElementsTo(TFrame_Drucktext* target);
@@ -374,5 +378,6 @@ class TFrame_Drucktext {
   void clearPrintText(bool update);
   void clearElements(bool update);
   bool markDrawn_ = false;   // the selected element's picture carries the mark
+  bool canvasStale_ = true;  // the canvas pictures do not show the last update yet
   bool inUpdate_ = false;
 };

@@ -152,7 +152,8 @@ TEST(DrucktextRender, StaticImageLeavesDatesOut) {
   EXPECT_EQ(st.Picture.pixel(479, 103) & 0xFFFFFF, 0u);
 }
 
-QList<QPoint> guidePixels(const TFrame_Drucktext& f) {
+QList<QPoint> guidePixels(TFrame_Drucktext& f) {
+  f.PrepareCanvas();
   QList<QPoint> out;
   const QImage& p = f.Image_Raster.Picture;
   for (int y = 0; y < p.height(); ++y)
@@ -177,6 +178,30 @@ TEST(DrucktextRender, DotRaster) {
   EXPECT_TRUE(guidePixels(f).isEmpty());
 }
 
+TEST(DrucktextRender, CanvasPicturesWaitUntilPrepared) {
+  // A frame that is never shown (a working frame, the download's) keeps no
+  // canvas-sized pictures; its layout is current all the same.
+  TFrame_Drucktext f;
+  f.SetCrosshairVisible(1, 1);
+  f.SetRaster(12, 12, 12, 12);
+  for (const TImage* im : {&f.Image_Raster, &f.Image_Abdeckung, &f.Image_Schutz})
+    EXPECT_TRUE(im->Picture.isNull()) << im->Name.toStdString();
+  EXPECT_EQ(f.Image_Raster.Width, 1800);
+  EXPECT_EQ(f.Height, 104 + 8);
+  f.PrepareCanvas();
+  for (const TImage* im : {&f.Image_Raster, &f.Image_Abdeckung, &f.Image_Schutz})
+    EXPECT_EQ(im->Picture.size(), QSize(1800, 104)) << im->Name.toStdString();
+  EXPECT_EQ(f.Image_Raster.Picture.pixel(12, 12) & 0xFFFFFF, 0xC0C0C0u);
+  // An update after it draws again on the next preparation, at the new height.
+  f.SetPrintHeight(1800, 100, 3);
+  f.SetRaster(1, 1, 1, 1);
+  f.SetCrosshairVisible(0, 0);
+  EXPECT_EQ(f.Image_Raster.Picture.pixel(12, 12) & 0xFFFFFF, 0xC0C0C0u) << "kept until prepared";
+  f.PrepareCanvas();
+  EXPECT_EQ(f.Image_Raster.Picture.size(), QSize(1800, 100));
+  EXPECT_EQ(f.Image_Raster.Picture.pixel(12, 12) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST(DrucktextRender, GuidesAndRulers) {
   const QList<drucktext::RulerLabel> labels = drucktext::RulerLabels(480);
   ASSERT_EQ(labels.size(), 40);
@@ -188,6 +213,7 @@ TEST(DrucktextRender, GuidesAndRulers) {
 
   TFrame_Drucktext f;
   f.SetCrosshairVisible(1, 1);
+  f.PrepareCanvas();
   const QImage& p = f.Image_Raster.Picture;
   const auto on = [&p](int x, int y) { return (p.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF; };
   for (int y = 0; y < 104; ++y) {

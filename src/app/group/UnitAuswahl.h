@@ -114,6 +114,8 @@ class TFrame_Auswahl : public QWidget {
   void ShowSlotRunPairX(int slot);
   // 0 drawn; -1 for a bad slot or a run too large to draw.
   int DrawRunStrip(int p, int s, QImage& bitmap);
+  // The slot's picture turned by 180 degrees (null for an empty slot).
+  const QImage& RotatedSlotBitmap(int slot);
 
   // ---- current print text and stepping
   int GetCurrentIndex() const;
@@ -175,6 +177,9 @@ class TFrame_Auswahl : public QWidget {
   QImage RenderImage;
   QImage StripBitmap;
   std::array<QImage, SlotCount> SlotBitmaps;
+  // The slot pictures turned by 180 degrees, for the runs of turned texts:
+  // made by RotatedSlotBitmap when first needed, dropped when the slot's
+  // picture changes.
   std::array<QImage, SlotCount> SlotBitmapsRotated;
   std::array<TFrameDrucktext*, SlotCount> Thumbnails{};
   std::array<TFrameParameter*, SlotCount> ParameterPanels{};

@@ -285,10 +285,8 @@ int TFrame_Auswahl::storeSlot(int s, bool justLoaded) {
     // load has just refreshed them, and its elements are drawn already.
     RenderImage = justLoaded ? f->ComposeImage(0) : f->RenderToImage(0);
     SlotBitmaps[s] = RenderImage;
-    // The turned rendering places every pixel at the point mirrored in both
-    // axes of the same picture; mirroring costs a copy, rendering again a
-    // second pass of text measurement and drawing.
-    SlotBitmapsRotated[s] = turned(RenderImage);
+    // The turned copy is made when a turned text's run is drawn.
+    SlotBitmapsRotated[s] = QImage();
     t->FileVersion = f->GetFileVersion();
     t->DateUsageFlag1 = f->GetDateUsageFlag1();
     t->DateUsageFlag2 = f->GetDateUsageFlag2();
@@ -369,6 +367,16 @@ void TFrame_Auswahl::RefreshSlotImage(int s) {
   }
 }
 
+const QImage& TFrame_Auswahl::RotatedSlotBitmap(int s) {
+  static const QImage none;
+  if (s < 0 || s >= SlotCount) return none;
+  // The turned rendering places every pixel at the point mirrored in both
+  // axes of the same picture; mirroring costs a copy, rendering again a
+  // second pass of text measurement and drawing.
+  if (SlotBitmapsRotated[s].isNull()) SlotBitmapsRotated[s] = turned(SlotBitmaps[s]);
+  return SlotBitmapsRotated[s];
+}
+
 void TFrame_Auswahl::ShowSlotPrintImage(int s) {
   if (s < 0 || s >= SlotCount) return;
   TFrameDrucktext* t = Thumbnails[s];
@@ -391,7 +399,7 @@ int TFrame_Auswahl::DrawRunStrip(int p, int s, QImage& bitmap) {
   if (bitmap.isNull()) return -1;
   bitmap.fill(Qt::white);
   QPainter painter(&bitmap);
-  paintStrip(painter, g, h, tp->Orientation == 0 ? SlotBitmaps[s] : SlotBitmapsRotated[s], 0, PreviewColours);
+  paintStrip(painter, g, h, tp->Orientation == 0 ? SlotBitmaps[s] : RotatedSlotBitmap(s), 0, PreviewColours);
   return 0;
 }
 
@@ -407,7 +415,7 @@ void TFrame_Auswahl::ShowSlotRunX(int p, int s) {
   TFrameDrucktext* t = Thumbnails[s];
   QPainter painter;
   beginRunPicture(t, size.width(), size.height(), runScaleFor(size, runScale_, runPixels_), Zoom, painter);
-  paintStrip(painter, runOf(tp), SlotBitmaps[p].height(), tp->Orientation == 0 ? SlotBitmaps[s] : SlotBitmapsRotated[s],
+  paintStrip(painter, runOf(tp), SlotBitmaps[p].height(), tp->Orientation == 0 ? SlotBitmaps[s] : RotatedSlotBitmap(s),
              0, PreviewColours);
   painter.end();
   t->Image_Drucktext->update();
@@ -428,7 +436,7 @@ void TFrame_Auswahl::ShowSlotRunXLeadY(int p, int s) {
   QPainter painter;
   beginRunPicture(t, size.width(), size.height(), runScaleFor(size, runScale_, runPixels_), Zoom, painter);
   fillBand(painter, 0, leadInY, size.width(), PreviewColours[4], false);
-  paintStrip(painter, runOf(tp), SlotBitmaps[p].height(), tp->Orientation == 0 ? SlotBitmaps[s] : SlotBitmapsRotated[s],
+  paintStrip(painter, runOf(tp), SlotBitmaps[p].height(), tp->Orientation == 0 ? SlotBitmaps[s] : RotatedSlotBitmap(s),
              leadInY, PreviewColours);
   painter.end();
   t->Image_Drucktext->update();
@@ -458,7 +466,7 @@ void TFrame_Auswahl::ShowSlotRunXY(int s) {
   {
     QPainter strip(&StripBitmap);
     strip.scale(double(StripBitmap.width()) / w, double(StripBitmap.height()) / h0);
-    paintStrip(strip, runOf(t), SlotBitmaps[s].height(), t->Orientation == 0 ? SlotBitmaps[s] : SlotBitmapsRotated[s],
+    paintStrip(strip, runOf(t), SlotBitmaps[s].height(), t->Orientation == 0 ? SlotBitmaps[s] : RotatedSlotBitmap(s),
                0, PreviewColours);
   }
   QPainter painter;

@@ -81,8 +81,23 @@ PageFrame ComputePageFrame(const PrinterValues& v, int q) {
   return f;
 }
 
+namespace {
+PageMemory* gPageMemory = nullptr;
+}  // namespace
+
+PageMemory::PageMemory() : outer_(gPageMemory) { gPageMemory = this; }
+
+PageMemory::~PageMemory() { gPageMemory = outer_; }
+
+const QImage& PageMemory::Kept() {
+  static const QImage none;
+  return gPageMemory ? gPageMemory->image_ : none;
+}
+
 ReportPage::~ReportPage() {
   if (painter && painter->isActive()) painter->end();
+  painter.reset();
+  if (gPageMemory && !image.isNull()) gPageMemory->image_ = std::move(image);
 }
 
 bool ReportPage::Create(const PrinterValues& v) {
@@ -100,8 +115,16 @@ bool ReportPage::Create(const PrinterValues& v) {
       return true;
     }
     if (RefuseResolution && RefuseResolution(q)) continue;
-    QImage img(f.width, f.height, QImage::Format_RGB32);
+    QImage img;
+    if (gPageMemory && gPageMemory->image_.size() == QSize(f.width, f.height) &&
+        gPageMemory->image_.format() == QImage::Format_RGB32)
+      img = std::move(gPageMemory->image_);
+    // The kept bitmap of another size goes before a new one is allocated.
+    if (gPageMemory) gPageMemory->image_ = QImage();
+    if (img.isNull()) img = QImage(f.width, f.height, QImage::Format_RGB32);
     if (img.isNull()) continue;
+    // Filling also gives the bitmap a new cache key, so that a printer
+    // engine that caches images by key never takes it for the last page.
     img.fill(Qt::white);
     frame = f;
     image = std::move(img);

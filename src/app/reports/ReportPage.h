@@ -42,6 +42,26 @@ struct PageFrame {
 int StartResolution(int dpiX);
 PageFrame ComputePageFrame(const PrinterValues& v, int q);
 
+// While one lives, the page bitmaps of a job share one block of memory: a
+// page gives its bitmap back when it ends and the next page of the same size
+// fills it again. A page at 600 dpi is about 100 MB, and touching that much
+// fresh memory for every page costs more than drawing it. The block is freed
+// with the last holder.
+class PageMemory {
+ public:
+  PageMemory();
+  ~PageMemory();
+  PageMemory(const PageMemory&) = delete;
+  PageMemory& operator=(const PageMemory&) = delete;
+  // The bitmap kept for the next page; null while a page uses it.
+  static const QImage& Kept();
+
+ private:
+  friend class ReportPage;
+  PageMemory* outer_;
+  QImage image_;
+};
+
 // One page bitmap with the frame's drawing steps.
 class ReportPage {
  public:

@@ -408,6 +408,7 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
           AbortDialog->show();
         }
         bool cancelled = false;
+        reports::PageMemory pageMemory;
         for (int c = 0; c < copies && !failed && !cancelled; ++c) {
           JobGuard job(*target);
           if (!target->Begin(QStringLiteral("Rivezu50"))) throw std::runtime_error("job not opened");
@@ -492,6 +493,7 @@ void runServiceReport(TForm_Main* m, const std::vector<ServiceReportPage>& pages
       showProgress(m->GetProgressText());
       if (copies < 1) copies = 1;
       const int P = int(pages.size());
+      reports::PageMemory pageMemory;
       for (int i = 0; i < copies && !failed; ++i) {
         JobGuard job(*target);
         job.open = true;  // a job being opened counts as open

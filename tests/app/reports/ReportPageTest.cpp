@@ -63,7 +63,60 @@ std::vector<int> pageStarts(const PrinterValues& v, const SlotView& view, GroupP
   return starts;
 }
 
+// Reads each page as a printer engine does and keeps nothing of it but a
+// copy of its pixels and where they lay.
+class ReadingTarget : public RecordingTarget {
+ public:
+  std::vector<const uchar*> bits;
+  std::vector<qint64> keys;
+  std::vector<QImage> copies;
+  bool DrawImage(const QRect&, const QImage& image) override {
+    bits.push_back(image.constBits());
+    keys.push_back(image.cacheKey());
+    copies.push_back(image.copy());
+    return true;
+  }
+};
+
 }  // namespace
+
+TEST(ReportPageFrame, PagesOfAJobRefillOneBitmapWhileThePageMemoryLives) {
+  FakeSlots group(40);
+  GroupPageArgs args;
+  args.groupType = 0;
+  args.pageText = QStringLiteral("Seite");
+  RecordingTarget alone;  // every page in a bitmap of its own
+  alone.values = a4(300);
+  alone.Begin(QStringLiteral("Rivezu50"));
+  const std::vector<int> starts = pageStarts(a4(300), group, args, &alone);
+  ASSERT_GE(starts.size(), 3u);
+  {
+    PageMemory memory;
+    ReadingTarget reader;
+    reader.values = a4(300);
+    EXPECT_EQ(pageStarts(a4(300), group, args, &reader), starts);
+    ASSERT_EQ(reader.bits.size(), starts.size());
+    for (size_t i = 0; i < starts.size(); ++i) {
+      SCOPED_TRACE(i);
+      // Nothing of the page before shows through.
+      EXPECT_EQ(reader.copies[i], alone.jobs[0].pages[i].image);
+      if (i == 0) continue;
+      EXPECT_EQ(reader.bits[i], reader.bits[0]);
+      // A target caching images by key never sees the same key twice.
+      EXPECT_NE(reader.keys[i], reader.keys[i - 1]);
+    }
+    EXPECT_FALSE(PageMemory::Kept().isNull());
+
+    // A target that keeps its pages keeps them as they were drawn.
+    RecordingTarget keeper;
+    keeper.values = a4(300);
+    keeper.Begin(QStringLiteral("Rivezu50"));
+    pageStarts(a4(300), group, args, &keeper);
+    ASSERT_EQ(keeper.PageCount(0), int(starts.size()));
+    for (size_t i = 0; i < starts.size(); ++i) EXPECT_EQ(keeper.jobs[0].pages[i].image, alone.jobs[0].pages[i].image) << i;
+  }
+  EXPECT_TRUE(PageMemory::Kept().isNull()) << "the memory goes with its holder";
+}
 
 TEST(ReportTexts, LanguageRuleAndPageTexts) {
   struct Case {

@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
+#include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QKeyEvent>
 
@@ -294,6 +296,21 @@ TEST_F(ReportsInProgram, GroupReportToPdfHasThePagesAndShowsThePictures) {
   const QString out = QString::fromUtf8(info.readAllStandardOutput());
   EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << out.toStdString();
   EXPECT_TRUE(out.contains(QStringLiteral("Rivezu50"))) << out.toStdString();
+  if (!QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty()) {
+    // The pages share one bitmap's memory, yet each page carries a picture
+    // of its own rather than the first page's again.
+    QProcess list;
+    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    ASSERT_TRUE(list.waitForFinished(20000));
+    QMap<int, QSet<QString>> objects;
+    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString& line : lines.mid(2)) {
+      const QStringList f = line.simplified().split(QLatin1Char(' '));
+      if (f.size() > 10) objects[f[0].toInt()].insert(f[10]);
+    }
+    ASSERT_EQ(objects.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE((objects[1] & objects[2]).isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+  }
   if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) return;
   // The first page at 30 dpi: white paper with the purple picture frames in
   // the left part, black rules at top and bottom.

@@ -27,9 +27,9 @@ class GroupLoadTest : public ::testing::Test {
   // A print text with a turned and an upright text element, so that the
   // turned picture differs from the upright one; the print length and count
   // tell the texts apart.
-  void writeText(const QString& name, int printLength, int count) {
+  void writeText(const QString& name, int printLength, int count, std::uint8_t orientation = 255) {
     TFrame_Drucktext t;
-    t.SetPrintParameters(100, printLength, 50, 100, count, 255, -1, -1, -1, -1, -1, -1, -1);
+    t.SetPrintParameters(100, printLength, 50, 100, count, orientation, -1, -1, -1, -1, -1, -1, -1);
     for (int n : {1, 2}) {
       t.Deselect();
       t.SelectedImage = t.GetElementImage(n);
@@ -75,8 +75,11 @@ TEST_F(GroupLoadTest, WritesOnlyTheWorkingCopiesAndShowsWhatARenderGives) {
     TFrame_Drucktext t;
     ASSERT_EQ(t.LoadFromFile(g.GetPrintTextPath(i)), 0);
     EXPECT_EQ(g.SlotBitmaps[s], t.RenderToImage(0));
-    EXPECT_EQ(g.SlotBitmapsRotated[s], t.RenderToImage(10));
-    EXPECT_NE(g.SlotBitmapsRotated[s], g.SlotBitmaps[s]);
+    // No text is turned: no turned copy is held, and one asked for is what
+    // a turned render gives.
+    EXPECT_TRUE(g.SlotBitmapsRotated[s].isNull());
+    EXPECT_EQ(g.RotatedSlotBitmap(s), t.RenderToImage(10));
+    EXPECT_NE(g.RotatedSlotBitmap(s), g.SlotBitmaps[s]);
     // The preview was drawn once the group was in: lead-in, prints, spacings
     // and lead-out of this print text.
     const int run = 120 + counts[i] * lengths[i] * 12 / 10 + (counts[i] - 1) * 60 + 120;
@@ -85,6 +88,37 @@ TEST_F(GroupLoadTest, WritesOnlyTheWorkingCopiesAndShowsWhatARenderGives) {
   }
   EXPECT_EQ(g.CountUsedSlots(), 3);
   EXPECT_EQ(g.GetCurrentIndex(), 0);
+}
+
+TEST_F(GroupLoadTest, TurnedCopyOnlyForTheRunOfATurnedText) {
+  writeText("A.w56", 400, 1);
+  writeText("B.w56", 500, 1, 1);
+  ASSERT_TRUE(platform::saveTextList(folder + "LINE1.gw5", {"V06.00", "-", "0", "LINE1", "2", "600", "0", "0", "", "-",
+                                                            "A.w56", "B.w56", "-"}));
+  // The print images show every text upright: no turned copy at all.
+  g.SetView(0, -1, -1, -1);
+  ASSERT_EQ(g.LoadGroup(folder + "LINE1.gw5", 0, 0), 0);
+  const int a = g.FindSlotOfIndex(0), b = g.FindSlotOfIndex(1);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  EXPECT_TRUE(g.SlotBitmapsRotated[a].isNull());
+  EXPECT_TRUE(g.SlotBitmapsRotated[b].isNull());
+
+  // The print run of the turned text draws its turned picture.
+  g.SetView(1, -1, -1, -1);
+  EXPECT_TRUE(g.SlotBitmapsRotated[a].isNull());
+  TFrame_Drucktext t;
+  ASSERT_EQ(t.LoadFromFile(g.GetPrintTextPath(1)), 0);
+  EXPECT_EQ(g.SlotBitmapsRotated[b], t.RenderToImage(10));
+
+  // Storing the slot anew drops the copy of the old picture.
+  TFrame_Drucktext& w = *g.WorkFrames[0];
+  ASSERT_EQ(w.LoadFromFile(g.GetPrintTextPath(1)), 0);
+  w.SetPrintParameters(-1, 800, -1, -1, -1, 255, -1, -1, -1, -1, -1, -1, -1);
+  g.SetView(0, -1, -1, -1);
+  ASSERT_EQ(g.StoreSlotFromWorkFrame(b), 0);
+  EXPECT_TRUE(g.SlotBitmapsRotated[b].isNull());
+  EXPECT_EQ(g.RotatedSlotBitmap(b).width(), 800 * 12 / 10);
 }
 
 }  // namespace

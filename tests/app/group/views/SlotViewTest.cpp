@@ -73,6 +73,7 @@ TEST_F(SlotViewTest, RotatedFirstMemberShowsBothPrintTextsRotated) {
   fill(30, 2);
   for (int i = 0; i < 2; ++i) {
     g.SlotBitmaps[slot(i)].fill(Qt::white);
+    g.SlotBitmapsRotated[slot(i)] = g.SlotBitmaps[slot(i)].copy();
     g.SlotBitmapsRotated[slot(i)].fill(Qt::black);
   }
   thumb(0)->Orientation = 1;
