@@ -32,7 +32,7 @@ fi
 
 # fuzzer-no-link gives the project's code the coverage hooks the fuzz targets
 # need; the test programs carry them too, which costs little.
-flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
+flags="-O1 -gline-tables-only -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
 flags="$flags -fsanitize=fuzzer-no-link"
 
 cmake -S "$here" -B "$build" -G Ninja \
@@ -67,7 +67,7 @@ status=0
 
 # Each fuzz target gets its own scratch corpus (libFuzzer writes new inputs into
 # the first folder) and reads its seeds from the folders it names. The targets
-# run side by side, half as many at a time as there are build jobs.
+# run side by side, as many at a time as there are build jobs.
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 fuzz_one() {
@@ -87,7 +87,7 @@ fuzz_one() {
     echo failed >"$scratch/$name.result"
   fi
 }
-parallel=$(( jobs / 2 > 0 ? jobs / 2 : 1 ))
+parallel=$jobs
 targets=()
 while IFS= read -r t; do targets+=("$t"); done < <(find "$build/tests/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort)
 for target in "${targets[@]}"; do
