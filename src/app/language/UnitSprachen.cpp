@@ -389,6 +389,7 @@ void TForm_Sprachen::buildSections() {
   at("[Rapport]", 2, caption(mainItem("PrintRapport")));
   at("[Rapport]", 2, caption(mainItem("RapportDaten")));
   AddServicePcTargets(table_);
+  AddServicePrinterTargets(table_);
   servicetexts::AddTargets(table_);
   AddEditorTargets(table_);
   AddReportTargets(table_);
