@@ -127,6 +127,11 @@ QStringList ServiceUiStore::dropPatterns() const {
   return patterns_;
 }
 
+QStringList ServiceUiStore::names() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return controls_.keys();
+}
+
 QStringList ServiceUiStore::fronts() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return fronts_;

@@ -129,7 +129,9 @@ bool TFormServiceProgramme::Confirm() {
       QLineEdit* e = Edits[r][c];
       const QString t = e->text().trimmed();
       // An emptied number takes its column's default; the rest go out trimmed.
-      e->setText(t.isEmpty() ? QLatin1String(kColumns[c].fallback) : t);
+      const QString out = t.isEmpty() ? QString::fromLatin1(kColumns[c].fallback) : t;
+      // A value read from the printer goes back untouched.
+      if (out != e->text()) e->setText(out);
     }
   }
   return true;
