@@ -196,6 +196,10 @@ TEST_F(ReportsInProgram, GroupReportPrintsTheAnnouncedPagesForEachCopy) {
         EXPECT_GE(int(job.pages.size()), 1 + (c.info ? 1 : 0));
     }
     EXPECT_EQ(target->jobs[0].pages.size(), target->jobs[1].pages.size());
+    // The main window is disabled while the report runs; the status field
+    // still counts the group's print texts.
+    EXPECT_FALSE(m->Panel_Unten2->text().contains(QStringLiteral(" / 0"))) << m->Panel_Unten2->text().toStdString();
+    EXPECT_EQ(g->CountUsedSlots(), c.n);
     EXPECT_EQ(tag("PrintScreen"), 0);
     EXPECT_TRUE(m->isEnabled());
     EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(",").toStdString();
