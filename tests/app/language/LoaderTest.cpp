@@ -7,6 +7,7 @@
 #include "app/counters/UnitZaehler.h"
 #include "app/counters/UnitZaehlerSoll.h"
 #include "app/language/LanguageFileWriter.h"
+#include "files/TForm_FileDialog.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -318,6 +319,13 @@ QString everyText() {
   for (QWidget* w : QApplication::topLevelWidgets())
     for (QAction* a : w->findChildren<QAction*>()) t << a->text();
   t << Form_Main->UiTexts << Form_Main->FrameService->MessageTexts;
+  for (const QString& c : Form_Main->FrameZaehler->MainButtonCaptions) t << c;
+  if (Form_FileDialog) {
+    for (int c = 0; c < 5; ++c) t << Form_FileDialog->ColumnCaption(c);
+    const TForm_FileDialog& d = *Form_FileDialog;
+    t << d.TextNewFolderTitle << d.TextNewFolderPrompt << d.TextNewFolderName << d.TextRenameTitle
+      << d.TextRenamePrompt << d.TextCancel << d.TextOpen << d.TextSave;
+  }
   return t.join(QLatin1Char('\n'));
 }
 
@@ -335,7 +343,7 @@ TEST(LanguageSectionTable, EveryLineOfEveryFixedSectionHasATarget) {
   EXPECT_EQ(missing, QStringList());
 }
 
-TEST_F(LanguageLoader, EveryLineOfTheServicePagesPrinterPartReachesAText) {
+TEST_F(LanguageLoader, EveryLineOfTheServicePagesPrinterPartAndTheFileDialogReachesAText) {
   // A marker on every line of every fixed section.
   QStringList body;
   for (const language::Section& s : Form_Sprachen->Sections().sections()) {
@@ -352,7 +360,7 @@ TEST_F(LanguageLoader, EveryLineOfTheServicePagesPrinterPartReachesAText) {
                            "[Printer_Einstellen_ViveZuru50]", "[Printer_Einstellen_RedeRada50]",
                            "[Printer_Einstellen_Druckkopf_Druckkopf]", "[Printer_Einstellen_Druckkopf_Druckkopf_Info]",
                            "[Printer_Einstellen_Druckkopf_Druckkopf_Test]",
-                           "[Printer_Einstellen_Druckkopf_Druckkopf_Reinigen]"}) {
+                           "[Printer_Einstellen_Druckkopf_Druckkopf_Reinigen]", "[Top]", "[FileDialog]"}) {
     const language::Section* s = Form_Sprachen->Sections().find(QString::fromLatin1(name));
     ASSERT_NE(s, nullptr) << name;
     for (int k = 1; k <= s->lines; ++k) {

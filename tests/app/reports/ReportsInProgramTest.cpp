@@ -177,6 +177,16 @@ TEST_F(ReportsInProgram, GroupReportPrintsTheAnnouncedPagesForEachCopy) {
   };
   const Case cases[] = {{0, 14, false, false, false}, {10, 28, false, false, true}, {30, 18, false, false, false},
                         {50, 6, false, false, true},  {0, 1, false, false, true},   {20, 5, true, true, false}};
+  // The run shows no cancel window.
+  struct ShowSpy : QObject {
+    int shows = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Show) ++shows;
+      return false;
+    }
+  } spy;
+  ASSERT_NE(AbortDialog, nullptr);
+  AbortDialog->installEventFilter(&spy);
   for (const Case& c : cases) {
     openGroup(c.type, c.n);
     options(c.p, c.d, c.info);
@@ -204,6 +214,8 @@ TEST_F(ReportsInProgram, GroupReportPrintsTheAnnouncedPagesForEachCopy) {
     EXPECT_TRUE(m->isEnabled());
     EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(",").toStdString();
   }
+  AbortDialog->removeEventFilter(&spy);
+  EXPECT_EQ(spy.shows, 0);
   EXPECT_EQ(marks.value(0), 1);
   EXPECT_EQ(enabledDuringPrint.value(0), false);
   EXPECT_EQ(modalShown.value(0), QStringLiteral("FormRapport"));
