@@ -1,8 +1,8 @@
 """Ctrl+Q on a group of two print texts: the report's options, then the print
 dialog, printed to a PDF file. The main window is disabled while the report
 runs; afterwards the status field still counts the group's print texts (it
-read "0 / 0" when the slots were counted by their widgets' state), and the
-report's pages are in the file."""
+read a count of 0 when the slots were counted by their widgets' state), and
+the report's pages are in the file."""
 
 import os
 import re

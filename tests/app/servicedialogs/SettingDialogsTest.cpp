@@ -356,13 +356,17 @@ TEST(ProgramsDialog, EmptiedNumbersTakeTheirDefaultsAndPrinterValuesGoBackAsThey
     EXPECT_EQ(s.value(QStringLiteral("Edit_ProgrammeAnfang1")), QStringLiteral("0"));
     EXPECT_EQ(s.value(QStringLiteral("ComboBox_ProgrammeModus2")), QStringLiteral("0"));
     for (const char* column : {"Anfang", "Ende", "Speed", "Delay"})
-      EXPECT_EQ(s.value(QStringLiteral("Edit_Programme%12").arg(QLatin1String(column))), QStringLiteral("0")) << column;
+      EXPECT_EQ(s.value(QStringLiteral("Edit_Programme") + QLatin1String(column) + QLatin1Char('2')), QStringLiteral("0"))
+          << column;
     EXPECT_EQ(s.value(QStringLiteral("Edit_ProgrammeSpeed3")), QStringLiteral("5000"));
   }
   d.ComboBox_ProgrammeModus[1]->setProperty("Tag", -1);
   d.ComboBox_ProgrammeModus[2]->setProperty("Tag", -1);
   open(d);
-  // What the operator types is held to the column's range.
+  // What the operator types is held to the column's range (the start shows
+  // the printer's 0 again, so typing 0 would be no change).
+  d.Edits[0][TFormServiceProgramme::Anfang]->setText(QStringLiteral("1000"));
+  EXPECT_EQ(d.Edits[0][TFormServiceProgramme::Anfang]->text(), QStringLiteral("999"));
   d.Edits[0][TFormServiceProgramme::Anfang]->setText(QStringLiteral("0"));
   EXPECT_EQ(d.Edits[0][TFormServiceProgramme::Anfang]->text(), QStringLiteral("1"));
   d.Edits[0][TFormServiceProgramme::Anfang]->setText(QStringLiteral("3"));
