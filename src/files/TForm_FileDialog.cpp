@@ -565,6 +565,16 @@ int TForm_FileDialog::SetBrowseEntry(unsigned index, QString caption, QString pa
   return setEntry(BrowseEntries, index, caption, path, root);
 }
 
+void TForm_FileDialog::SetColumnCaption(int column, const QString& caption) {
+  if (!model_ || column < 0 || column >= model_->captions.size()) return;
+  model_->captions[column] = caption;
+  emit model_->headerDataChanged(Qt::Horizontal, column, column);
+}
+
+QString TForm_FileDialog::ColumnCaption(int column) const {
+  return model_ ? model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+}
+
 void TForm_FileDialog::ClearExtensionList1() { ExtensionList1.fill(QString()); }
 void TForm_FileDialog::ClearExtensionList2() { ExtensionList2.fill(QString()); }
 void TForm_FileDialog::ClearFilterList() { FilterList.fill(QString()); }

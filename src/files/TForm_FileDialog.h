@@ -130,6 +130,10 @@ class TForm_FileDialog : public QDialog {
   void SpeedButton_ReportClick();
   void lstvwVirtualListDblClick();
   bool lstvwVirtualListKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  // A caption of the detail list's columns 0 to 4 (name, size, type,
+  // changed, attributes), as a language file gives it.
+  void SetColumnCaption(int column, const QString& caption);
+  QString ColumnCaption(int column) const;
 
   // File operations and the clipboard folder.
   int ShellOperation(int function, const QString& source, const QString& target, quint32 flags);

@@ -18,7 +18,7 @@ class QtMessageService : public MessageService {
     if (qEnvironmentVariableIntValue("RIVEZU50_NONINTERACTIVE") == 1) {
       // Unattended runs (smoke tests, scripts): say it on stderr, take the default.
       std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-      return kind == MessageKind::Question ? MessageAnswer::Yes : MessageAnswer::Ok;
+      return asksYesNo(kind) ? MessageAnswer::Yes : MessageAnswer::Ok;
     }
     runOnGuiThread([&] {
       QMessageBox box;
@@ -28,17 +28,18 @@ class QtMessageService : public MessageService {
       switch (kind) {
         case MessageKind::Error: box.setIcon(QMessageBox::Critical); break;
         case MessageKind::Information: box.setIcon(QMessageBox::Information); break;
-        case MessageKind::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MessageKind::Warning:
+        case MessageKind::WarningQuestion: box.setIcon(QMessageBox::Warning); break;
         case MessageKind::Question: box.setIcon(QMessageBox::Question); break;
       }
-      if (kind == MessageKind::Question) {
+      if (asksYesNo(kind)) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
       } else {
         box.setStandardButtons(QMessageBox::Ok);
       }
       const int r = box.exec();
-      if (kind == MessageKind::Question) answer = r == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+      if (asksYesNo(kind)) answer = r == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
     });
     return answer;
   }
@@ -74,7 +75,7 @@ void Beep(BeepKind kind) { MessageService::instance().beep(kind); }
 MessageAnswer MessageRecorder::show(MessageKind kind, const QString& text, const QString& caption) {
   std::lock_guard<std::mutex> lock(mutex_);
   boxes_.push_back({kind, text, caption, isGuiThread()});
-  return kind == MessageKind::Question ? answer_ : MessageAnswer::Ok;
+  return asksYesNo(kind) ? answer_ : MessageAnswer::Ok;
 }
 
 void MessageRecorder::beep(BeepKind kind) {

@@ -11,7 +11,10 @@ namespace platform {
 
 inline const QString kAppCaption = QStringLiteral("Rivezu50 - Redad AG");
 
-enum class MessageKind { Error, Information, Question, Warning };
+// Question asks Yes/No with the question icon, WarningQuestion with the
+// exclamation icon.
+enum class MessageKind { Error, Information, Question, Warning, WarningQuestion };
+inline bool asksYesNo(MessageKind kind) { return kind == MessageKind::Question || kind == MessageKind::WarningQuestion; }
 enum class MessageAnswer { Ok, Yes, No };
 enum class BeepKind { Error, Information, Exclamation, Default };
 

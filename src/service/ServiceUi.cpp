@@ -27,6 +27,12 @@ QString DefaultPageText(int index) {
     case 3: return QStringLiteral("Nicht bereit");
     case 4: return QStringLiteral("Kartentyp wird nicht unterstützt");
     case 5: return QStringLiteral("MB frei");
+    case 11: return QStringLiteral("Ziel für die Sicherung der Druckereinstellungen auswählen");
+    case 12: return QStringLiteral("Die Sicherung der Druckereinstellungen wurde erfolgreich durchgeführt.");
+    case 13: return QStringLiteral("Die Sicherung der Druckereinstellungen konnte nicht durchgeführt werden.");
+    case 14: return QStringLiteral("Quelle für das Herstellen der Druckereinstellungen auswählen");
+    case 15: return QStringLiteral("Die Druckereinstellungen wurde erfolgreich hergestellt.");
+    case 16: return QStringLiteral("Die Druckereinstellungen konnten nicht hergestellt werden.");
     default: return QString();
   }
 }
@@ -119,6 +125,11 @@ void ServiceUiStore::ShowDropPattern(const QString& resolution, const QString& r
 QStringList ServiceUiStore::dropPatterns() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return patterns_;
+}
+
+QStringList ServiceUiStore::names() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return controls_.keys();
 }
 
 QStringList ServiceUiStore::fronts() const {

@@ -177,6 +177,8 @@ class ServiceUiStore : public ServiceUi {
   // --- what the engine showed
   Control control(const QString& name) const;
   bool has(const QString& name) const;
+  // Every control name the engine has written so far.
+  QStringList names() const;
   // How many display writes the store has taken (tests wait for changes).
   int updates() const;
   bool busy() const;

@@ -331,6 +331,12 @@ class Thread_XCOM : public platform::WorkerThread {
   bool connect();
   void pause(int ms);
   void sync(const std::function<void()>& fn);
+  // An entry of the service page's text table, read on its thread.
+  QString pageText(int index) {
+    QString text;
+    sync([&] { text = ui_.PageText(index); });
+    return text.isEmpty() ? DefaultPageText(index) : text;
+  }
   void showError(const QString& text);
   int readOneInteger(const QByteArray& command, QString& text, bool presetUnknown, const QString& unknown);
 

@@ -128,16 +128,14 @@ void Thread_XCOM::BackupPrinterSettings() {
   }();
   if (ok) {
     EndBusy();
-    platform::ShowMessage(platform::MessageKind::Information,
-                          QStringLiteral("Die Sicherung der Druckereinstellungen wurde erfolgreich durchgeführt."));
+    platform::ShowMessage(platform::MessageKind::Information, pageText(12));
     return;
   }
   if (entered) LeaveConfigState();
   if (!newZsys.isEmpty()) QFile::remove(newZsys);
   if (!newEcom.isEmpty()) QFile::remove(newEcom);
   if (!Terminated())
-    platform::ShowMessage(platform::MessageKind::Error,
-                          QStringLiteral("Die Sicherung der Druckereinstellungen konnte nicht durchgeführt werden."));
+    platform::ShowMessage(platform::MessageKind::Error, pageText(13));
   EndBusy();
 }
 
@@ -183,16 +181,14 @@ void Thread_XCOM::RestorePrinterSettings() {
   }();
   if (ok) {
     EndBusy();
-    platform::ShowMessage(platform::MessageKind::Information,
-                          QStringLiteral("Die Druckereinstellungen wurde erfolgreich hergestellt."));
+    platform::ShowMessage(platform::MessageKind::Information, pageText(15));
     return;
   }
   if (entered) LeaveConfigState();
   QFile::remove(konfig);
   QFile::remove(zevu);
   if (!Terminated())
-    platform::ShowMessage(platform::MessageKind::Error,
-                          QStringLiteral("Die Druckereinstellungen konnten nicht hergestellt werden."));
+    platform::ShowMessage(platform::MessageKind::Error, pageText(16));
   EndBusy();
 }
 

@@ -217,6 +217,7 @@ void Thread_XCOM::ReadSpeed() {
       ui_.SetTag(source, known ? s : -1);
       ui_.SetTag(speed, textValue(t[1], 250));
       ui_.SetText(speed, (t[0] == QLatin1String("0") ? t[1] : t[2]) + QStringLiteral(" mm/s"));
+      ui_.SetText(speed + QStringLiteral(".Hint"), t[2] + QStringLiteral(" mm/s"));
       ui_.SetText(QStringLiteral("Label_DruckgeschwindigkeitIst.Hint"), t[3] + QStringLiteral(" mm/s"));
     }
     ui_.SetColour(source, Colour::Value);

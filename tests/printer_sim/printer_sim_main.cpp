@@ -1,17 +1,20 @@
 // The simulated printer as a program: serves a pseudo-terminal or loopback
 // TCP until its standard input closes. Prints "PTY <path>" or "PORT <n>".
 //   printer_sim [--tcp] [--level N] [--paced] [--file NAME=LOCALPATH]... [--log PATH]
-//               [--word WORD] [--service]
+//               [--word WORD] [--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]...
 // --log appends every command line received to PATH as it comes.
 // --word and --service give the printer a state (so the status poll sees a
 // compatible printer) answering with the service word WORD; it serves the
 // group download, or with --service the service pages' commands.
+// --set: a settings value of the service pages other than the usual one.
+// --nozzle: the reply of nozzle N (1..416) to the nozzle test (a fault).
 #include "PrinterSim.h"
 #include "SimDownloadCommands.h"
 #include "SimPrinterState.h"
 #include "SimServiceCommands.h"
 
 #include <QFile>
+#include <QMap>
 
 #include <cstdio>
 #include <cstring>
@@ -26,6 +29,17 @@ int main(int argc, char** argv) {
   bool service = false;
   QByteArray word;
   QString logPath;
+  QMap<int, QByteArray> nozzles;
+  QMap<QByteArray, QByteArray> values;
+  // NAME=VALUE of an option, or false when it has no "=".
+  auto pair = [](const char* arg, QByteArray& name, QByteArray& value) {
+    const QByteArray a(arg);
+    const qsizetype eq = a.indexOf('=');
+    if (eq <= 0) return false;
+    name = a.left(eq);
+    value = a.mid(eq + 1);
+    return true;
+  };
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--tcp")) {
       tcp = true;
@@ -49,10 +63,16 @@ int main(int argc, char** argv) {
         return 2;
       }
       sim.setFile(spec.left(eq), f.readAll());
+    } else if (QByteArray name, value; !std::strcmp(argv[i], "--set") && i + 1 < argc && pair(argv[i + 1], name, value)) {
+      ++i;
+      values[name] = value;
+    } else if (QByteArray name, value; !std::strcmp(argv[i], "--nozzle") && i + 1 < argc && pair(argv[i + 1], name, value)) {
+      ++i;
+      nozzles[name.toInt()] = value;
     } else {
       std::fprintf(stderr,
                    "usage: %s [--tcp] [--level N] [--paced] [--file NAME=PATH]... [--log PATH] [--word WORD] "
-                   "[--service]\n",
+                   "[--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]...\n",
                    argv[0]);
       return 2;
     }
@@ -63,8 +83,11 @@ int main(int argc, char** argv) {
   if (withState) {
     state = std::make_unique<printersim::SimPrinterState>(sim);
     if (!word.isEmpty()) state->edit([&](printersim::SimPrinterState::Values& v) { v.word = word; });
-    if (service) pages = std::make_unique<printersim::SimServiceCommands>(sim, *state);
-    else download = std::make_unique<printersim::SimDownloadCommands>(sim, *state);
+    if (service) {
+      pages = std::make_unique<printersim::SimServiceCommands>(sim, *state);
+      for (auto it = values.cbegin(); it != values.cend(); ++it) pages->set(it.key(), it.value());
+      pages->edit([&](printersim::SimServiceCommands::Values& v) { v.nozzles.insert(nozzles); });
+    } else download = std::make_unique<printersim::SimDownloadCommands>(sim, *state);
   }
   if (tcp ? !sim.startTcp() : !sim.startPty()) {
     std::fprintf(stderr, "cannot start the simulated printer\n");

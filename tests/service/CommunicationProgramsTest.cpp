@@ -134,6 +134,8 @@ TEST_F(PagesTest, SpeedShownAndWritten) {
   EXPECT_EQ(c("Edit_DruckgeschwindigkeitIst").text, QStringLiteral("300 mm/s"));
   EXPECT_EQ(c("Edit_DruckgeschwindigkeitIst").tag, 300);
   EXPECT_EQ(c("Label_DruckgeschwindigkeitIst.Hint").text, QStringLiteral("280 mm/s"));
+  // The field's own hint is the printer's third speed.
+  EXPECT_EQ(c("Edit_DruckgeschwindigkeitIst.Hint").text, QStringLiteral("250 mm/s"));
   pages.set("SPEED", "3 300 250 280");
   e->ReadSpeed();
   EXPECT_EQ(c("Edit_DruckgeschwindigkeitTaktquelle").text, QStringLiteral("Extern TTL [+]"));

@@ -40,7 +40,9 @@ class TFrame_Zaehler : public QWidget, public TFrame_ZaehlerCore {
   QString TextStopCountersFirst = QStringLiteral("Bitte stoppen Sie zuerst alle Zähler.");
   QString TextUsedByOtherPc = QStringLiteral("Drucker wird von einem Zähler (ext PC) verwendet.");
   QString TextForAllOfCounter = QStringLiteral("für alle (Zähler");
-  const std::array<QString, 3> MainButtonCaptions = {QStringLiteral("&Zähler"), QStringLiteral("(&Zähler)"),
+  // The main window's counter button: idle, and the two captions it
+  // alternates while a counter runs; a language file may replace them.
+  std::array<QString, 3> MainButtonCaptions = {QStringLiteral("&Zähler"), QStringLiteral("(&Zähler)"),
                                                      QStringLiteral("( &Zähler )")};
 
   // ---- page fields

@@ -322,7 +322,7 @@ void TFrame_Auswahl::HideAllSlots() {
 
 int TFrame_Auswahl::FindFreeSlot() const {
   for (int s = 0; s < SlotCount; ++s)
-    if (Thumbnails[s] && !Thumbnails[s]->isEnabled()) return s;
+    if (Thumbnails[s] && !Thumbnails[s]->Used) return s;
   return -1;
 }
 
@@ -335,28 +335,28 @@ int TFrame_Auswahl::FindSlotOfIndex(int index) const {
 int TFrame_Auswahl::CountUsedSlots() const {
   int n = 0;
   for (const TFrameDrucktext* t : Thumbnails)
-    if (t && t->isEnabled()) ++n;
+    if (t && t->Used) ++n;
   return n;
 }
 
 int TFrame_Auswahl::GetMaxPrintLength() const {
   int m = 0;
   for (const TFrameDrucktext* t : Thumbnails)
-    if (t && t->isEnabled()) m = std::max(m, t->PrintLength);
+    if (t && t->Used) m = std::max(m, t->PrintLength);
   return m;
 }
 
 int TFrame_Auswahl::GetMaxDateUsageFlag1() const {
   int m = 0;
   for (const TFrameDrucktext* t : Thumbnails)
-    if (t && t->isEnabled()) m = std::max(m, t->DateUsageFlag1);
+    if (t && t->Used) m = std::max(m, t->DateUsageFlag1);
   return m;
 }
 
 int TFrame_Auswahl::GetMaxDateUsageFlag2() const {
   int m = 0;
   for (const TFrameDrucktext* t : Thumbnails)
-    if (t && t->isEnabled()) m = std::max(m, t->DateUsageFlag2);
+    if (t && t->Used) m = std::max(m, t->DateUsageFlag2);
   return m;
 }
 
@@ -414,7 +414,7 @@ void TFrame_Auswahl::makeRoom(int n, int unit) {
 
 bool TFrame_Auswahl::nameTaken(const QString& fileName, int slot) const {
   for (int s = 0; s < SlotCount; ++s)
-    if (s != slot && Thumbnails[s]->isEnabled() &&
+    if (s != slot && Thumbnails[s]->Used &&
         Thumbnails[s]->GetFileName().compare(fileName, Qt::CaseInsensitive) == 0)
       return true;
   return false;
@@ -531,6 +531,7 @@ int TFrame_Auswahl::AppendEmptyPrintTexts(int count) {
 void TFrame_Auswahl::freeSlot(int s) {
   ParameterPanels[s]->hide();
   Thumbnails[s]->hide();
+  Thumbnails[s]->Used = false;
   Thumbnails[s]->setEnabled(false);
   ParameterPanels[s]->setEnabled(false);
   Thumbnails[s]->SetNumberText(QString());

@@ -162,7 +162,7 @@ int TFrame_Auswahl::ClearSlot(int slot) {
   if (IsBusy()) return kClearOther;
   try {
     if (slot < 0 || slot >= SlotCount) return -1;
-    if (!Thumbnails[slot]->isEnabled()) return -2;
+    if (!Thumbnails[slot]->Used) return -2;
     TFrame_Drucktext* blank = WorkFrames[kTemplate].get();
     const Rewrite r = rewriteSlot(*this, slot, [&](TFrame_Drucktext* work) {
       // The empty text's ident word depends on the head's colour mode.
@@ -246,7 +246,7 @@ int TFrame_Auswahl::PasteIntoAll(unsigned mode) {
       if (!membersFrom(*this, s, unit, unitSlots)) break;
       const bool exchange = unit > 1 && modeExchanges(mode) && directionsDiffer(*this, unitSlots[0]);
       for (int m = 0; m < unit && result == 0; ++m) {
-        if (!Thumbnails[unitSlots[m]]->isEnabled()) continue;
+        if (!Thumbnails[unitSlots[m]]->Used) continue;
         SetCurrentSlot(unitSlots[m]);
         // A slot that refuses its print text is shown as it was stored; the
         // file it could not write is a failure of the whole paste.

@@ -90,7 +90,7 @@ QString TFrame_Auswahl::GetCurrentNumberText() const {
 void TFrame_Auswahl::SelectPrintText(int index) {
   if (index < 0) return;
   const int s = FindSlotOfIndex(index);
-  if (s >= 0 && Thumbnails[s]->isEnabled()) SetCurrentSlot(s);
+  if (s >= 0 && Thumbnails[s]->Used) SetCurrentSlot(s);
 }
 
 void TFrame_Auswahl::SetCurrentSlot(int slot) {
@@ -99,7 +99,7 @@ void TFrame_Auswahl::SetCurrentSlot(int slot) {
     // Only a used slot holds a print text; a type outside the six has no
     // units to show.
     const int u = UnitSize(GroupType);
-    if (u == 0 || !Thumbnails[slot]->isEnabled()) return;
+    if (u == 0 || !Thumbnails[slot]->Used) return;
     const int old = GetCurrentIndex();
     UnmarkCurrent();
     Thumbnails[slot]->Mark();

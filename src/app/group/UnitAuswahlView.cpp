@@ -306,6 +306,7 @@ int TFrame_Auswahl::storeSlot(int s, bool justLoaded) {
     t->LeadOutY = f->LeadOutY;
     t->PrintCountY = f->PrintCountY;
     for (int i = 0; i < 32; ++i) t->DisplayTexts[i] = f->DisplayTexts[i];
+    t->Used = true;
     t->setEnabled(true);
     ParameterPanels[s]->setEnabled(true);
     t->SetFilePath(f->GetFilePath());

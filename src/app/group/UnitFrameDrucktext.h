@@ -60,6 +60,9 @@ class TFrameDrucktext : public QFrame {
   TStretchImage* Image_Drucktext = nullptr;
 
   int Index = -1;
+  // The slot holds a print text. Kept apart from the widget's enabled state,
+  // which also follows its window (a report disables the main window).
+  bool Used = false;
   QString FilePath;
   int Zoom = 50;
   int ImageWidth = 1800, ImageHeight = 104;

@@ -219,8 +219,7 @@ void AddEditorTargets(language::SectionTable& table) {
   at("[Paint]", 26, caption(paint(&P::BitBtn_OK)));
   at("[Paint]", 27, caption(paint(&P::BitBtn_Cancel)));
 
-  // ---- file dialog (lines 15 to 19, the list's column captions, have no
-  // target in this dialog yet and are passed over)
+  // ---- file dialog
   using D = TForm_FileDialog;
   QToolButton* D::*const dialogButtons[] = {&D::SpeedButton_Back,    &D::SpeedButton_Home,   &D::SpeedButton_Browse,
                                             &D::SpeedButton_Refresh, &D::SpeedButton_Icons,  &D::SpeedButton_List,
@@ -230,6 +229,10 @@ void AddEditorTargets(language::SectionTable& table) {
   line = 1;
   for (QToolButton* D::*b : dialogButtons) at("[FileDialog]", line++, hint(fileDialog(b)));
   at("[FileDialog]", 14, caption(fileDialog(&D::InsertListeLoeschen)));
+  for (int c = 0; c < 5; ++c)
+    at("[FileDialog]", 15 + c, [c](const QString& text) {
+      if (Form_FileDialog) Form_FileDialog->SetColumnCaption(c, text);
+    });
   at("[FileDialog]", 20, caption(fileDialog(&D::Label_FileName)));
   QString D::*const dialogTexts[] = {&D::TextNewFolderTitle, &D::TextNewFolderPrompt, &D::TextNewFolderName,
                                      &D::TextRenameTitle,    &D::TextRenamePrompt,    &D::TextCancel,

@@ -3,6 +3,10 @@
 #include "app/main/MainServices.h"
 #include "app/service/UnitFrameService.h"
 #include "app/service/UnitServiceModus.h"
+#include "app/service/Unitservicerederada50.h"
+#include "app/service/Unitservicevivezuru50.h"
+
+#include <QLabel>
 #include "language/LanguageTargets.h"
 #include "printers/Unitservicecomport.h"
 
@@ -50,7 +54,73 @@ LineSetter pageText(int entry) {
   };
 }
 
+// Every control of the service page of that name (a caption repeated on
+// each row of a page).
+LineSetter everyPageControl(const char* name) {
+  return [name](const QString& text) {
+    if (!servicePage()) return;
+    for (QObject* o : servicePage()->findChildren<QObject*>(QString::fromLatin1(name)))
+      language::setCaption(o, text);
+  };
+}
+
+template <typename Window>
+Finder unitWindowControl(Window* const& window, const char* name) {
+  return [&window, name]() -> QObject* {
+    return window ? window->template findChild<QObject*>(QString::fromLatin1(name)) : nullptr;
+  };
+}
+
 }  // namespace
+
+void AddServicePrinterTargets(language::SectionTable& table) {
+  auto at = [&table](const char* section, int line, LineSetter set) {
+    table.target(QString::fromLatin1(section), line, std::move(set));
+  };
+  auto captions = [&](const char* section, std::initializer_list<const char*> names) {
+    int line = 1;
+    for (const char* name : names) {
+      if (name) at(section, line, caption(pageControl(name)));
+      ++line;
+    }
+  };
+  // Line 1 is the main window's "Bitte warten..." (its own table).
+  captions("[Printer_Einstellen]", {nullptr, "SpeedButton_Printer", "SpeedButton_Druckkopf", "SpeedButton_ViveZuru50",
+                                    "SpeedButton_RedeRada50", "SpeedButton_CLI", "SpeedButton_Abbrechen"});
+  captions("[Printer_Einstellen_Printer]",
+           {"GroupBox_Geraet", "Label_GeraetTyp", "Label_Aufstarten", "Label_Backup", "Label_Restore",
+            "Label_DruckkopAnzahl", "Label_Zuordnung", "GroupBox_Druckgeschwindigkeit",
+            "Label_DruckgeschwindigkeitTaktquelle", "Label_DruckgeschwindigkeitIst", "GroupBox_Einlauferkennung",
+            "Label_EinlauferkennungModus", "Label_Interface", "GroupBox_Druckqualitaet",
+            "Label_DruckqualitaetHorizontal", "Label_DruckqualitaetVertikal", "GroupBox_Bedienteil",
+            "Label_BedienteilTyp", "Label_Bedienung", "Label_Duesenwahl", "Label_Programme"});
+  // The print-quality caption that the engine shows with the ink.
+  at("[Printer_Einstellen_Printer]", 14, pageText(1));
+  // The printer-settings backup and restore texts.
+  for (int i = 0; i < 3; ++i) {
+    at("[Printer_Einstellen_Printer_Sichern]", 1 + i, pageText(11 + i));
+    at("[Printer_Einstellen_Printer_Herstellen]", 1 + i, pageText(14 + i));
+  }
+  captions("[Printer_Einstellen_Druckkopf]", {"Label_PositionDruckkopf50", "Label_AusrichtungDruckkopf50",
+                                              "Label_EiererkennungDruckkopf50", "Label_TypDruckkopf50"});
+  captions("[Printer_Einstellen_ViveZuru50]",
+           {"GroupBox_VersionViveZuru50", "Label_DeviceViveZuru50", "Label_FirmwareViveZuru50",
+            "GroupBox_KommunikationViveZuru50", "Label_KommunikationViveZuru50"});
+  at("[Printer_Einstellen_ViveZuru50]", 6, caption(unitWindowControl(FormServiceViveZuru50, "GroupBox_FlashSpeicherkarte")));
+  at("[Printer_Einstellen_ViveZuru50]", 6, caption(unitWindowControl(FormServiceRedeRada50, "GroupBox_FlashSpeicherkarte")));
+  at("[Printer_Einstellen_ViveZuru50]", 7, caption(unitWindowControl(FormServiceViveZuru50, "Label_FlashSpeicherkarte")));
+  at("[Printer_Einstellen_ViveZuru50]", 7, caption(unitWindowControl(FormServiceRedeRada50, "Label_FlashSpeicherkarte")));
+  // The flash card's state texts.
+  for (int i = 0; i < 4; ++i) at("[Printer_Einstellen_ViveZuru50]", 8 + i, pageText(2 + i));
+  at("[Printer_Einstellen_ViveZuru50]", 12, caption(pageControl("GroupBox_Clock")));
+  at("[Printer_Einstellen_ViveZuru50]", 13, caption(pageControl("Label_Zeit")));
+  at("[Printer_Einstellen_ViveZuru50]", 14, caption(pageControl("Label_Datum")));
+  at("[Printer_Einstellen_ViveZuru50]", 15, caption(pageControl("GroupBox_Zaehler")));
+  at("[Printer_Einstellen_ViveZuru50]", 16, caption(pageControl("Label_Zaehler")));
+  at("[Printer_Einstellen_RedeRada50]", 1, caption(pageControl("GroupBox_VersionRedeRada50")));
+  at("[Printer_Einstellen_RedeRada50]", 2, everyPageControl("Label_DeviceRedeRada50"));
+  at("[Printer_Einstellen_RedeRada50]", 3, everyPageControl("Label_FirmwareRedeRada50"));
+}
 
 void AddServicePcTargets(language::SectionTable& table) {
   auto at = [&table](const char* section, int line, LineSetter set) {

@@ -250,6 +250,10 @@ void TForm_Sprachen::buildSections() {
   at("[Top]", 4, caption(mainMember(&TForm_Main::SpeedButton_Gruppen)));
   at("[Top]", 5, caption(mainMember(&TForm_Main::SpeedButton_Drucker)));
   at("[Top]", 6, caption(mainMember(&TForm_Main::SpeedButton_Zaehler)));
+  for (std::size_t i = 0; i < 3; ++i)
+    at("[Top]", 6 + int(i), [i](const QString& text) {
+      if (Form_Main && Form_Main->FrameZaehler) Form_Main->FrameZaehler->MainButtonCaptions[i] = text;
+    });
   at("[Top]", 9, caption(mainMember(&TForm_Main::SpeedButton_Service)));
   at("[Top]", 10, caption(mainMember(&TForm_Main::SpeedButton_Hilfe)));
   at("[Top]", 11, caption(mainMember(&TForm_Main::SpeedButton_Kaufen)));
@@ -390,6 +394,7 @@ void TForm_Sprachen::buildSections() {
   at("[Rapport]", 2, caption(mainItem("PrintRapport")));
   at("[Rapport]", 2, caption(mainItem("RapportDaten")));
   AddServicePcTargets(table_);
+  AddServicePrinterTargets(table_);
   servicetexts::AddTargets(table_);
   AddEditorTargets(table_);
   AddReportTargets(table_);

@@ -86,6 +86,13 @@ TFormInfo::TFormInfo() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint |
   Memo->setFont(mono);
   Memo->setMinimumSize(520, 340);
   Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // The text stays black while its panel is disabled.
+  {
+    QPalette p = Memo->palette();
+    p.setColor(QPalette::Disabled, QPalette::Text, Qt::black);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, Qt::black);
+    Memo->setPalette(p);
+  }
   mainLayout->addWidget(Memo);
   // Disabled: the text can be neither focused nor edited.
   PanelMain->setEnabled(false);

@@ -403,13 +403,10 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
         if (count < 1) throw std::runtime_error("layout does not advance");
         if (info) ++count;
         if (copies < 1) copies = 1;
-        if (AbortDialog) {
-          AbortDialog->Cancelled = false;
-          AbortDialog->show();
-        }
-        bool cancelled = false;
+        // The run shows its progress in the message panel only; it offers no
+        // cancel window.
         reports::PageMemory pageMemory;
-        for (int c = 0; c < copies && !failed && !cancelled; ++c) {
+        for (int c = 0; c < copies && !failed; ++c) {
           JobGuard job(*target);
           if (!target->Begin(QStringLiteral("Rivezu50"))) throw std::runtime_error("job not opened");
           job.open = true;
@@ -430,15 +427,11 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
               failed = true;
               break;
             }
-            if (AbortDialog && AbortDialog->Cancelled) {
-              cancelled = true;
-              break;
-            }
             slot = next;
             target->NewPage();
             ++page;
           }
-          if (failed || cancelled) break;
+          if (failed) break;
           if (info) {
             target->NewPage();
             if (PrintFormPage(*target, FormatPageText(count, count), FormInfo) != reports::PagePrinted) {
@@ -449,10 +442,8 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
           job.open = false;
           if (!target->End()) failed = true;
         }
-        if (AbortDialog) AbortDialog->hide();
-        if (!failed && !cancelled) showProgress(reports::ProgressWithPercent(reportLanguage(), 100));
+        if (!failed) showProgress(reports::ProgressWithPercent(reportLanguage(), 100));
       } catch (...) {
-        if (AbortDialog) AbortDialog->hide();
         failed = true;
       }
     }

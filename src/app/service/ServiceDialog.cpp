@@ -81,7 +81,7 @@ ServiceDialog::ServiceDialog(const char* globalName, const QString& caption, Kin
     // Enter and Escape close an information window wherever the focus is.
     new platform::KeyPreview(this, [this](int key, Qt::KeyboardModifiers m) {
       if (!isVisible() || !platform::modifiersAre(m, Qt::NoModifier)) return;
-      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) done(kResultCancel);
+      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) CloseByKey();
     });
   }
 }

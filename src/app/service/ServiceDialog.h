@@ -131,6 +131,9 @@ class ServiceDialog : public QDialog {
   // Information windows close on Enter or Escape; setting dialogs follow
   // the buttons.
   void keyPressEvent(QKeyEvent* event) override;
+  // Enter or Escape (no modifier) in a shown information window, seen before
+  // any control of it; a window that may refuse to close checks here.
+  virtual void CloseByKey() { done(kResultCancel); }
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 

@@ -27,6 +27,7 @@
 #include "app/main/UnitMessage.h"
 #include "app/service/ServicePageUi.h"
 #include "app/service/UnitFrameService.h"
+#include "app/service/Unitservicedruckkopf50.h"
 #include "files/TForm_FileDialog.h"
 #include "platform/DataRoot.h"
 
@@ -121,7 +122,9 @@ QStringList informationControls() {
   QStringList c = {QStringLiteral("SpeedButton_DeviceViveZuru50"), QStringLiteral("SpeedButton_DruckqualitaetInfo"),
                    QStringLiteral("SpeedButton_ZaehlerStand"), QStringLiteral("Label_Backup"),
                    QStringLiteral("Label_Restore")};
-  for (int n = 1; n <= 8; ++n) c << QStringLiteral("SpeedButton_Device%1RedeRada50").arg(n);
+  for (int n = 1; n <= 8; ++n)
+    c << QStringLiteral("SpeedButton_Device%1RedeRada50").arg(n) << QStringLiteral("SpeedButton_Typ%1Druckkopf50").arg(n)
+      << QStringLiteral("SpeedButton_Druckkopf%1RedeRada50").arg(n);
   return c;
 }
 
@@ -181,6 +184,17 @@ bool ServiceLaunchers::runInformation(const QString& control) {
     page_->PostJob(30);
     return true;
   }
+  // The print-head window, from the print-head page's type buttons and the
+  // head-unit page's head buttons: it posts its own jobs.
+  for (const char* pattern : {"SpeedButton_Typ%1Druckkopf50", "SpeedButton_Druckkopf%1RedeRada50"}) {
+    for (int n = 1; n <= 8; ++n) {
+      if (control != QString::fromLatin1(pattern).arg(n)) continue;
+      if (!FormServiceDruckkopf50) return true;
+      FormServiceDruckkopf50->SetTag(n);
+      showModal(FormServiceDruckkopf50);
+      return true;
+    }
+  }
   if (control == QLatin1String("SpeedButton_DruckqualitaetInfo")) {
     auto* horizontal = page_->findChild<QToolButton*>(QStringLiteral("SpeedButton_DruckqualitaetHorizontal"));
     if (!horizontal || !horizontal->isEnabled() || !FormServiceDruckqualitaetInfo) return true;
@@ -221,8 +235,8 @@ void ServiceLaunchers::pickBackupFile(bool restore) {
   d->ClearExtensionList1();
   d->ClearExtensionList2();
   d->ClearFilterList();
-  const QString caption = restore ? QStringLiteral("Quelle für das Herstellen der Druckereinstellungen auswählen")
-                                  : QStringLiteral("Ziel für die Sicherung der Druckereinstellungen auswählen");
+  // The page's text table, which a language file may have replaced.
+  const QString caption = page_->MessageTexts.value(restore ? 14 : 11);
   try {
     d->Setup(caption, QStringLiteral("zsys5"), 96, -1, 0x3FF7F, restore ? 0 : 1,
              restore ? QString() : QStringLiteral("KONFIG_xxx"), 0);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTabWidget>
 #include <QVariant>
 
 #include "app/main/MainServices.h"
@@ -36,15 +37,30 @@ QWidget* ServicePageUi::Window(const QString& name) {
 
 QWidget* ServicePageUi::Resolve(const QString& control, QString* property) const {
   QStringList parts = control.split(QLatin1Char('.'));
+  if (property) property->clear();
+  if (parts.isEmpty() || parts.first().isEmpty()) return nullptr;
   QWidget* scope = &page_;
-  if (parts.size() >= 2 && parts.first().startsWith(QLatin1String("Form"))) {
+  if (parts.first().startsWith(QLatin1String("Form"))) {
+    // A window's global name: the window itself when nothing follows
+    // ("FormServiceBedienung" for its own Tag), else one of its controls.
     scope = Window(parts.takeFirst());
     if (!scope) return nullptr;
+    if (parts.isEmpty()) return scope;
   }
   if (property) *property = parts.size() >= 2 ? parts.at(1) : QString();
-  if (parts.isEmpty()) return nullptr;
   if (scope->objectName() == parts.first()) return scope;
   return scope->findChild<QWidget*>(parts.first());
+}
+
+// A text field of a window that is no control ("FormServiceDruckkopf50.
+// HeadTypeTexts"): the window keeps it as a property, which a language file
+// may have replaced.
+QVariant ServicePageUi::windowField(const QString& field) const {
+  const QStringList parts = field.split(QLatin1Char('.'));
+  if (parts.size() != 2 || !parts.first().startsWith(QLatin1String("Form"))) return {};
+  QWidget* w = Window(parts.first());
+  if (!w || w->findChild<QWidget*>(parts.at(1))) return {};
+  return w->property(parts.at(1).toLatin1().constData());
 }
 
 // A control of a window ("FormServiceZeit.Edit_Stunden"); page controls are
@@ -98,6 +114,10 @@ QString ServicePageUi::Text(const QString& control) const {
 
 QString ServicePageUi::ItemText(const QString& control, int index) const {
   if (auto* c = qobject_cast<QComboBox*>(windowControl(control))) return c->itemText(index);
+  if (const QVariant v = windowField(control); v.typeId() == QMetaType::QStringList) {
+    const QStringList texts = v.toStringList();
+    if (index >= 0 && index < texts.size()) return texts.at(index);
+  }
   return ServiceUiStore::ItemText(control, index);
 }
 
@@ -125,9 +145,11 @@ void ServicePageUi::SetText(const QString& control, const QString& text) {
     w->setToolTip(text);
     return;
   }
-  if (auto* e = qobject_cast<QLineEdit*>(w))
+  if (auto* e = qobject_cast<QLineEdit*>(w)) {
     e->setText(text);
-  else if (auto* l = qobject_cast<QLabel*>(w))
+    // A value longer than its field shows its beginning, as read.
+    e->setCursorPosition(0);
+  } else if (auto* l = qobject_cast<QLabel*>(w))
     l->setText(text);
   else if (auto* b = qobject_cast<QAbstractButton*>(w))
     b->setText(text);
@@ -143,7 +165,12 @@ void ServicePageUi::SetText(const QString& control, const QString& text) {
 
 void ServicePageUi::SetTag(const QString& control, int tag) {
   ServiceUiStore::SetTag(control, tag);
-  if (QWidget* w = Resolve(control)) w->setProperty("Tag", tag);
+  QWidget* w = Resolve(control);
+  if (!w) return;
+  w->setProperty("Tag", tag);
+  // A page control's tag is the page it shows.
+  if (auto* pages = qobject_cast<QTabWidget*>(w); pages && tag >= 0 && tag < pages->count())
+    pages->setCurrentIndex(tag);
 }
 
 void ServicePageUi::SetColour(const QString& control, std::uint32_t colour) {

@@ -8,6 +8,7 @@
 // from the live control, else from the store.
 #include "service/ServiceUi.h"
 
+class QVariant;
 class QWidget;
 class ServiceDialog;
 class TFrame_Service;
@@ -56,6 +57,7 @@ class ServicePageUi : public service::ServiceUiStore {
 
  private:
   QWidget* windowControl(const QString& control) const;
+  QVariant windowField(const QString& field) const;
   TFrame_Service& page_;
   bool overlay_ = false;
 };

@@ -63,9 +63,9 @@ QLineEdit* valueEdit(QWidget* parent, const QString& name) {
 }
 
 // One row of a group box: a caption, a value edit and what stands beside it.
-void valueRow(QGridLayout* grid, int row, QWidget* box, const QString& caption, const QString& edit,
-              const QString& buttonName) {
-  grid->addWidget(new QLabel(caption, box), row, 0);
+void valueRow(QGridLayout* grid, int row, QWidget* box, const QString& labelName, const QString& caption,
+              const QString& edit, const QString& buttonName) {
+  grid->addWidget(label(box, labelName, caption), row, 0);
   grid->addWidget(valueEdit(box, edit), row, 1);
   if (!buttonName.isEmpty()) grid->addWidget(button(box, buttonName, QStringLiteral("...")), row, 2);
 }
@@ -387,7 +387,7 @@ void TFrame_Service::buildPrinterPages() {
   {
     auto* g = groupBox(printer, "GroupBox_Einlauferkennung", QStringLiteral("Druckstart"));
     auto* l = new QGridLayout(g);
-    valueRow(l, 0, g, QStringLiteral("Modus:"), QStringLiteral("Edit_EinlauferkennungModus"),
+    valueRow(l, 0, g, QStringLiteral("Label_EinlauferkennungModus"), QStringLiteral("Modus:"), QStringLiteral("Edit_EinlauferkennungModus"),
              QStringLiteral("SpeedButton_EinlauferkennungModus"));
     l->addWidget(linkLabel(g, QStringLiteral("Label_Interface"), QStringLiteral("Interface")), 1, 1);
     pgrid->addWidget(g, 0, 0);
@@ -395,7 +395,7 @@ void TFrame_Service::buildPrinterPages() {
   {
     auto* g = groupBox(printer, "GroupBox_Druckgeschwindigkeit", QStringLiteral("Druckgeschwindigkeit"));
     auto* l = new QGridLayout(g);
-    valueRow(l, 0, g, QStringLiteral("Taktquelle:"), QStringLiteral("Edit_DruckgeschwindigkeitTaktquelle"),
+    valueRow(l, 0, g, QStringLiteral("Label_DruckgeschwindigkeitTaktquelle"), QStringLiteral("Taktquelle:"), QStringLiteral("Edit_DruckgeschwindigkeitTaktquelle"),
              QStringLiteral("SpeedButton_DruckgeschwindigkeitTaktquelle"));
     l->addWidget(label(g, QStringLiteral("Label_DruckgeschwindigkeitIst"), QStringLiteral("Ist:")), 1, 0);
     l->addWidget(valueEdit(g, QStringLiteral("Edit_DruckgeschwindigkeitIst")), 1, 1);
@@ -404,16 +404,16 @@ void TFrame_Service::buildPrinterPages() {
   {
     auto* g = groupBox(printer, "GroupBox_Druckqualitaet", QStringLiteral("Druckqualität"));
     auto* l = new QGridLayout(g);
-    valueRow(l, 0, g, QStringLiteral("Vertikal:"), QStringLiteral("Edit_DruckqualitaetVertikal"),
+    valueRow(l, 0, g, QStringLiteral("Label_DruckqualitaetVertikal"), QStringLiteral("Vertikal:"), QStringLiteral("Edit_DruckqualitaetVertikal"),
              QStringLiteral("SpeedButton_DruckqualitaetInfo"));
-    valueRow(l, 1, g, QStringLiteral("Horizontal:"), QStringLiteral("Edit_DruckqualitaetHorizontal"),
+    valueRow(l, 1, g, QStringLiteral("Label_DruckqualitaetHorizontal"), QStringLiteral("Horizontal:"), QStringLiteral("Edit_DruckqualitaetHorizontal"),
              QStringLiteral("SpeedButton_DruckqualitaetHorizontal"));
     pgrid->addWidget(g, 2, 0);
   }
   {
     auto* g = groupBox(printer, "GroupBox_Bedienteil", QStringLiteral("Bedienteil"));
     auto* l = new QGridLayout(g);
-    valueRow(l, 0, g, QStringLiteral("Typ:"), QStringLiteral("Edit_BedienteilIst"),
+    valueRow(l, 0, g, QStringLiteral("Label_BedienteilTyp"), QStringLiteral("Typ:"), QStringLiteral("Edit_BedienteilIst"),
              QStringLiteral("SpeedButton_Bedienteil"));
     auto* links = new QHBoxLayout;
     links->addWidget(linkLabel(g, QStringLiteral("Label_Bedienung"), QStringLiteral("Bedienung")));
@@ -425,9 +425,9 @@ void TFrame_Service::buildPrinterPages() {
   {
     auto* g = groupBox(printer, "GroupBox_Geraet", QStringLiteral("Gerät"));
     auto* l = new QGridLayout(g);
-    valueRow(l, 0, g, QStringLiteral("Typ:"), QStringLiteral("Edit_GeraetTyp"),
+    valueRow(l, 0, g, QStringLiteral("Label_GeraetTyp"), QStringLiteral("Typ:"), QStringLiteral("Edit_GeraetTyp"),
              QStringLiteral("SpeedButton_GeraetTyp"));
-    valueRow(l, 1, g, QStringLiteral("Anzahl Druckköpfe:"), QStringLiteral("Edit_DruckkopfAnzahl"), QString());
+    valueRow(l, 1, g, QStringLiteral("Label_DruckkopAnzahl"), QStringLiteral("Anzahl Druckköpfe:"), QStringLiteral("Edit_DruckkopfAnzahl"), QString());
     auto* links = new QHBoxLayout;
     links->addWidget(linkLabel(g, QStringLiteral("Label_Zuordnung"), QStringLiteral("Zuordnung")));
     links->addWidget(linkLabel(g, QStringLiteral("Label_Aufstarten"), QStringLiteral("Aufstarten")));
@@ -445,9 +445,9 @@ void TFrame_Service::buildPrinterPages() {
     auto* g = groupBox(main, "GroupBox_VersionViveZuru50", QStringLiteral("Version"));
     auto* l = new QGridLayout(g);
     l->addWidget(new QLabel(QStringLiteral("0"), g), 0, 0);
-    l->addWidget(new QLabel(QStringLiteral("Device:"), g), 0, 1);
+    l->addWidget(label(g, QStringLiteral("Label_DeviceViveZuru50"), QStringLiteral("Device:")), 0, 1);
     l->addWidget(valueEdit(g, QStringLiteral("Edit_DeviceViveZuru50")), 0, 2);
-    l->addWidget(new QLabel(QStringLiteral("Firmware:"), g), 0, 3);
+    l->addWidget(label(g, QStringLiteral("Label_FirmwareViveZuru50"), QStringLiteral("Firmware:")), 0, 3);
     l->addWidget(valueEdit(g, QStringLiteral("Edit_FirmwareViveZuru50")), 0, 4);
     l->addWidget(button(g, QStringLiteral("SpeedButton_DeviceViveZuru50"), QStringLiteral("...")), 0, 5);
     mgrid->addWidget(g, 0, 0, 1, 2);
@@ -455,21 +455,21 @@ void TFrame_Service::buildPrinterPages() {
   {
     auto* g = groupBox(main, "GroupBox_Clock", QStringLiteral("Uhr"));
     auto* l = new QGridLayout(g);
-    valueRow(l, 0, g, QStringLiteral("Zeit:"), QStringLiteral("Edit_Zeit"), QStringLiteral("SpeedButton_Zeit"));
-    valueRow(l, 1, g, QStringLiteral("Datum:"), QStringLiteral("Edit_Datum"), QStringLiteral("SpeedButton_Datum"));
+    valueRow(l, 0, g, QStringLiteral("Label_Zeit"), QStringLiteral("Zeit:"), QStringLiteral("Edit_Zeit"), QStringLiteral("SpeedButton_Zeit"));
+    valueRow(l, 1, g, QStringLiteral("Label_Datum"), QStringLiteral("Datum:"), QStringLiteral("Edit_Datum"), QStringLiteral("SpeedButton_Datum"));
     mgrid->addWidget(g, 1, 0);
   }
   {
     auto* g = groupBox(main, "GroupBox_Zaehler", QStringLiteral("Zähler"));
     auto* l = new QGridLayout(g);
-    valueRow(l, 0, g, QStringLiteral("Anzahl Ausdrucke:"), QStringLiteral("Edit_ZaehlerStand"),
+    valueRow(l, 0, g, QStringLiteral("Label_Zaehler"), QStringLiteral("Anzahl Ausdrucke:"), QStringLiteral("Edit_ZaehlerStand"),
              QStringLiteral("SpeedButton_ZaehlerStand"));
     mgrid->addWidget(g, 1, 1);
   }
   {
     auto* g = groupBox(main, "GroupBox_KommunikationViveZuru50", QStringLiteral("Kommunikation"));
     auto* l = new QGridLayout(g);
-    valueRow(l, 0, g, QStringLiteral("Schnittstelle:"), QStringLiteral("Edit_KommunikationViveZuru50"),
+    valueRow(l, 0, g, QStringLiteral("Label_KommunikationViveZuru50"), QStringLiteral("Schnittstelle:"), QStringLiteral("Edit_KommunikationViveZuru50"),
              QStringLiteral("SpeedButton_KommunikationViveZuru50"));
     mgrid->addWidget(g, 2, 0, 1, 2);
   }
@@ -484,11 +484,14 @@ void TFrame_Service::buildPrinterPages() {
     for (int n = 1; n <= 8; ++n) {
       const QString k = QString::number(n);
       l->addWidget(new QLabel(k, g), n, 0);
-      l->addWidget(new QLabel(QStringLiteral("Device:"), g), n, 1);
+      // One caption per column, repeated on every row.
+      l->addWidget(label(g, QStringLiteral("Label_DeviceRedeRada50"), QStringLiteral("Device:")), n, 1);
       l->addWidget(valueEdit(g, "Edit_Device" + k + "RedeRada50"), n, 2);
-      l->addWidget(new QLabel(QStringLiteral("Firmware:"), g), n, 3);
+      l->addWidget(label(g, QStringLiteral("Label_FirmwareRedeRada50"), QStringLiteral("Firmware:")), n, 3);
       l->addWidget(valueEdit(g, "Edit_Firmware" + k + "RedeRada50"), n, 4);
       l->addWidget(button(g, "SpeedButton_Device" + k + "RedeRada50", QStringLiteral("...")), n, 5);
+      // The print head served by this unit: the print-head window.
+      l->addWidget(button(g, "SpeedButton_Druckkopf" + k + "RedeRada50", QStringLiteral("Druckkopf")), n, 6);
     }
     v->addWidget(g);
   }
@@ -501,7 +504,10 @@ void TFrame_Service::buildPrinterPages() {
     auto* g = groupBox(printHeads, "GroupBox_Druckkopf50", QString());
     auto* l = new QGridLayout(g);
     const char* columns[] = {"Position", "Ausrichtung", "Eiererkennung", "Typ"};
-    for (int c = 0; c < 4; ++c) l->addWidget(new QLabel(QString::fromLatin1(columns[c]) + ':', g), 0, 1 + 2 * c);
+    for (int c = 0; c < 4; ++c)
+      l->addWidget(label(g, QStringLiteral("Label_%1Druckkopf50").arg(QLatin1String(columns[c])),
+                         QString::fromLatin1(columns[c]) + ':'),
+                   0, 1 + 2 * c);
     for (int n = 1; n <= 8; ++n) {
       const QString k = QString::number(n);
       l->addWidget(new QLabel(k, g), n, 0);
@@ -734,7 +740,7 @@ void TFrame_Service::PageControl_ServiceChange(QObject*) {
     PostJob(kPollCodes[page]);
   } else if (page == PageCli) {
     bottom(true, false, false, false);
-    if (platform::ShowMessage(platform::MessageKind::Question, consoleWarning()) == platform::MessageAnswer::Yes) {
+    if (platform::ShowMessage(platform::MessageKind::WarningQuestion, consoleWarning()) == platform::MessageAnswer::Yes) {
       if (XcomThread) PostJob(1);
     } else {
       SelectPage(-1);

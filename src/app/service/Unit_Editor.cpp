@@ -440,6 +440,8 @@ void TForm_Editor::FormShow() {
 
 void TForm_Editor::failedLocal() {
   ShowProgress(0, 0, QString());
+  // The previous file is no longer what the window shows.
+  setWindowTitle(QStringLiteral("Editor"));
   Memo_Editor->clear();
   Memo_Editor->setEnabled(false);
   setMemoColour(kRed);

@@ -393,10 +393,16 @@ bool TFormServiceDruckkopf50::CanClose() {
   return true;
 }
 
+void TFormServiceDruckkopf50::CloseByKey() {
+  if (CanClose()) done(kResultOk);
+}
+
 void TFormServiceDruckkopf50::keyPressEvent(QKeyEvent* event) {
+  // The window's key preview has dealt with Enter and Escape already; the
+  // dialog's own handling would close it a second way, past the check.
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) &&
       event->modifiers() == Qt::NoModifier) {
-    if (CanClose()) done(kResultOk);
+    event->accept();
     return;
   }
   ServiceDialog::keyPressEvent(event);

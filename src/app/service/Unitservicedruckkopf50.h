@@ -20,6 +20,13 @@ class TFormServiceDruckkopf50 : public ServiceDialog {
   Q_PROPERTY(QString CleaningFailedText MEMBER CleaningFailedText)
   Q_PROPERTY(QString OpenTestFileTitle MEMBER OpenTestFileTitle)
   Q_PROPERTY(QString SaveTestFileTitle MEMBER SaveTestFileTitle)
+  // The engine reads these by name when it fills the window and reports a
+  // result, so a language file's texts reach the Info page and the boxes.
+  Q_PROPERTY(QStringList HeadTypeTexts MEMBER HeadTypeTexts)
+  Q_PROPERTY(QStringList HeadStateTexts MEMBER HeadStateTexts)
+  Q_PROPERTY(QStringList NozzleTestTexts MEMBER NozzleTestTexts)
+  // The head check's and the cleaning's failure texts, in this order.
+  Q_PROPERTY(QStringList FailureTexts READ FailureTexts)
 
  public:
   TFormServiceDruckkopf50();
@@ -51,6 +58,7 @@ class TFormServiceDruckkopf50 : public ServiceDialog {
   // True when the window may close (no job of it runs).
   bool CanClose();
   bool Locked() const;
+  QStringList FailureTexts() const { return {InfoFailedText, CleaningFailedText}; }
 
   // The file name proposed for a report of the head with this identity: a
   // bare name, "Druckkopf" when the head is not known.
@@ -93,6 +101,7 @@ class TFormServiceDruckkopf50 : public ServiceDialog {
  protected:
   void Preset() override;
   void keyPressEvent(QKeyEvent* event) override;
+  void CloseByKey() override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
 

@@ -77,7 +77,10 @@ void TFormServiceProgramme::Edit_Change(QLineEdit* edit) {
   if (filling_) return;
   for (int r = 0; r < 9; ++r)
     for (int c = 0; c < 4; ++c)
-      if (Edits[r][c] == edit) NumericEditRule(edit, UpDowns[r][c]);
+      if (Edits[r][c] == edit) {
+        changed_[r][c] = true;
+        NumericEditRule(edit, UpDowns[r][c]);
+      }
   UpdateOkButton();
 }
 
@@ -90,6 +93,7 @@ bool TFormServiceProgramme::InputComplete() const {
     if (mode > 4) return false;
     any = true;
     for (int c = 0; c < 4; ++c) {
+      if (!changed_[r][c]) continue;
       const QString t = Edits[r][c]->text().trimmed();
       if (!t.isEmpty() && !ParseNumber(t, kColumns[c].min, kColumns[c].max)) return false;
     }
@@ -99,6 +103,7 @@ bool TFormServiceProgramme::InputComplete() const {
 
 void TFormServiceProgramme::Preset() {
   filling_ = true;
+  changed_ = {};
   for (int r = 0; r < 9; ++r) {
     const QVariant tag = ComboBox_ProgrammeModus[r]->property("Tag");
     const int mode = tag.isValid() ? tag.toInt() : -1;
@@ -124,7 +129,9 @@ bool TFormServiceProgramme::Confirm() {
       QLineEdit* e = Edits[r][c];
       const QString t = e->text().trimmed();
       // An emptied number takes its column's default; the rest go out trimmed.
-      e->setText(t.isEmpty() ? QLatin1String(kColumns[c].fallback) : t);
+      const QString out = t.isEmpty() ? QString::fromLatin1(kColumns[c].fallback) : t;
+      // A value read from the printer goes back untouched.
+      if (out != e->text()) e->setText(out);
     }
   }
   return true;

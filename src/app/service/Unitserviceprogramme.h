@@ -29,8 +29,9 @@ class TFormServiceProgramme : public ServiceDialog {
   };
   static RowUse UseOf(int mode, int machineType);
 
-  // At least one program with a mode, and every number of a program with a
-  // mode empty (filled at OK) or within its range.
+  // At least one program with a mode, and every number the operator changed
+  // in a program with a mode empty (filled at OK) or within its range. What
+  // the printer reported is confirmed as it stands, in range or not.
   bool InputComplete() const override;
 
   QGroupBox* GroupBox_Programme = nullptr;
@@ -44,6 +45,8 @@ class TFormServiceProgramme : public ServiceDialog {
 
  private:
   bool filling_ = false;
+  // Edits changed since the window was shown (not filled from the printer).
+  std::array<std::array<bool, 4>, 9> changed_{};
 };
 
 extern TFormServiceProgramme* FormServiceProgramme;

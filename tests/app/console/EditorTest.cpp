@@ -218,6 +218,14 @@ TEST_F(Editor, WithoutLinkOnlyOpenAndALocalArchiveRoundTrips) {
   answer = tmp.path() + QStringLiteral("/notes.txt");
   w->SpeedButton_OeffnenClick();
   EXPECT_EQ(memo(), QStringLiteral("X=1\nY=2"));
+
+  // A failed open no longer names the file opened before.
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Editor - Printerconfiguration 'backup.ZSYS5'"));
+  answer = tmp.path() + QStringLiteral("/missing.sys");
+  w->SpeedButton_OeffnenClick();
+  EXPECT_EQ(memo(), QString());
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Editor"));
+  EXPECT_TRUE(w->CurrentFile.isEmpty());
 }
 
 TEST_F(Editor, FailedSaveIsReportedAndKeepsTheText) {

@@ -7,8 +7,14 @@
 #include "app/counters/UnitZaehler.h"
 #include "app/counters/UnitZaehlerSoll.h"
 #include "app/language/LanguageFileWriter.h"
+#include "files/TForm_FileDialog.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMetaProperty>
+#include <QTabWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -281,4 +287,88 @@ TEST(LanguageSectionTable, HoldsEveryNameOfTheFormatWithItsLineCount) {
   EXPECT_EQ(blocks, 29);
   EXPECT_TRUE(t.find(QStringLiteral("[TextSTART_INFO]"))->textBlock);
   EXPECT_TRUE(t.find(QStringLiteral("[TextFEHLER_INFO]"))->textBlock);
+}
+
+namespace {
+
+// Every text the windows hold that a language line can reach: captions,
+// hints, items, tab and window titles, text fields kept as properties, and
+// the text tables of the main window and the service page.
+QString everyText() {
+  QStringList t;
+  auto props = [&t](const QObject* o) {
+    const QMetaObject* m = o->metaObject();
+    for (int i = 0; i < m->propertyCount(); ++i) {
+      const QVariant v = m->property(i).read(o);
+      if (v.typeId() == QMetaType::QString) t << v.toString();
+      else if (v.typeId() == QMetaType::QStringList) t << v.toStringList();
+    }
+  };
+  for (QWidget* w : QApplication::allWidgets()) {
+    t << w->windowTitle() << w->toolTip();
+    if (auto* l = qobject_cast<QLabel*>(w)) t << l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) t << b->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w)) t << g->title();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+      for (int i = 0; i < c->count(); ++i) t << c->itemText(i);
+    if (auto* tabs = qobject_cast<QTabWidget*>(w))
+      for (int i = 0; i < tabs->count(); ++i) t << tabs->tabText(i);
+    for (QAction* a : w->actions()) t << a->text() << a->toolTip();
+    props(w);
+  }
+  for (QWidget* w : QApplication::topLevelWidgets())
+    for (QAction* a : w->findChildren<QAction*>()) t << a->text();
+  t << Form_Main->UiTexts << Form_Main->FrameService->MessageTexts;
+  for (const QString& c : Form_Main->FrameZaehler->MainButtonCaptions) t << c;
+  if (Form_FileDialog) {
+    for (int c = 0; c < 5; ++c) t << Form_FileDialog->ColumnCaption(c);
+    const TForm_FileDialog& d = *Form_FileDialog;
+    t << d.TextNewFolderTitle << d.TextNewFolderPrompt << d.TextNewFolderName << d.TextRenameTitle
+      << d.TextRenamePrompt << d.TextCancel << d.TextOpen << d.TextSave;
+  }
+  return t.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+TEST(LanguageSectionTable, EveryLineOfEveryFixedSectionHasATarget) {
+  TForm_Sprachen loader;
+  QStringList missing;
+  for (const language::Section& s : loader.Sections().sections()) {
+    if (s.textBlock || s.name == QLatin1String("[Header]")) continue;
+    for (int k = 0; k < s.lines; ++k)
+      if (k >= int(s.targets.size()) || s.targets[std::size_t(k)].empty())
+        missing << QStringLiteral("%1 %2").arg(s.name).arg(k + 1);
+  }
+  EXPECT_EQ(missing, QStringList());
+}
+
+TEST_F(LanguageLoader, EveryLineOfTheServicePagesPrinterPartAndTheFileDialogReachesAText) {
+  // A marker on every line of every fixed section.
+  QStringList body;
+  for (const language::Section& s : Form_Sprachen->Sections().sections()) {
+    if (s.textBlock || s.name == QLatin1String("[Header]")) continue;
+    body << s.name;
+    for (int k = 1; k <= s.lines; ++k) body << QStringLiteral("zz%1_%2zz").arg(s.name.mid(1, s.name.size() - 2)).arg(k);
+  }
+  ASSERT_EQ(Form_Sprachen->LoadLanguageFile(write(QStringLiteral("all.lng"), langtest::build(langtest::fileLines(body)))),
+            1);
+  const QString texts = everyText();
+  QStringList lost;
+  for (const char* name : {"[Printer_Einstellen]", "[Printer_Einstellen_Printer]", "[Printer_Einstellen_Printer_Sichern]",
+                           "[Printer_Einstellen_Printer_Herstellen]", "[Printer_Einstellen_Druckkopf]",
+                           "[Printer_Einstellen_ViveZuru50]", "[Printer_Einstellen_RedeRada50]",
+                           "[Printer_Einstellen_Druckkopf_Druckkopf]", "[Printer_Einstellen_Druckkopf_Druckkopf_Info]",
+                           "[Printer_Einstellen_Druckkopf_Druckkopf_Test]",
+                           "[Printer_Einstellen_Druckkopf_Druckkopf_Reinigen]", "[Top]", "[FileDialog]"}) {
+    const language::Section* s = Form_Sprachen->Sections().find(QString::fromLatin1(name));
+    ASSERT_NE(s, nullptr) << name;
+    for (int k = 1; k <= s->lines; ++k) {
+      const QString marker = QStringLiteral("zz%1_%2zz").arg(s->name.mid(1, s->name.size() - 2)).arg(k);
+      if (!texts.contains(marker)) lost << marker;
+    }
+  }
+  EXPECT_EQ(lost, QStringList());
+  // The printer-part report names its pages by the navigation captions.
+  EXPECT_EQ(Form_Main->FrameService->findChild<QToolButton*>("SpeedButton_Druckkopf")->text(), "zzPrinter_Einstellen_3zz");
 }

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTcpServer>
@@ -179,6 +180,15 @@ TEST_F(OnlineWindows, InfoWindowShowsReleaseIdentifierAndTheLanguageOfTheLabel) 
     EXPECT_EQ(lines.at(3), "");
     EXPECT_EQ(lines.at(12), "");
   }
+  // The text can be neither focused nor edited, and still reads black.
+  FormInfo->show();
+  EXPECT_FALSE(FormInfo->Memo->isEnabled());
+  const QImage shown = FormInfo->Memo->viewport()->grab().toImage();
+  bool black = false;
+  for (int y = 0; y < shown.height() && !black; ++y)
+    for (int x = 0; x < shown.width() && !black; ++x) black = qGray(shown.pixel(x, y)) < 40;
+  EXPECT_TRUE(black);
+  FormInfo->hide();
 }
 
 TEST_F(OnlineWindows, InfoInternetNeedsTheInternetAndPicksTheSiteByLanguage) {

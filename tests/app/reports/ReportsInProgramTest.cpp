@@ -179,6 +179,16 @@ TEST_F(ReportsInProgram, GroupReportPrintsTheAnnouncedPagesForEachCopy) {
   };
   const Case cases[] = {{0, 14, false, false, false}, {10, 28, false, false, true}, {30, 18, false, false, false},
                         {50, 6, false, false, true},  {0, 1, false, false, true},   {20, 5, true, true, false}};
+  // The run shows no cancel window.
+  struct ShowSpy : QObject {
+    int shows = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Show) ++shows;
+      return false;
+    }
+  } spy;
+  ASSERT_NE(AbortDialog, nullptr);
+  AbortDialog->installEventFilter(&spy);
   for (const Case& c : cases) {
     openGroup(c.type, c.n);
     options(c.p, c.d, c.info);
@@ -198,10 +208,16 @@ TEST_F(ReportsInProgram, GroupReportPrintsTheAnnouncedPagesForEachCopy) {
         EXPECT_GE(int(job.pages.size()), 1 + (c.info ? 1 : 0));
     }
     EXPECT_EQ(target->jobs[0].pages.size(), target->jobs[1].pages.size());
+    // The main window is disabled while the report runs; the status field
+    // still counts the group's print texts.
+    EXPECT_FALSE(m->Panel_Unten2->text().contains(QStringLiteral(" / 0"))) << m->Panel_Unten2->text().toStdString();
+    EXPECT_EQ(g->CountUsedSlots(), c.n);
     EXPECT_EQ(tag("PrintScreen"), 0);
     EXPECT_TRUE(m->isEnabled());
     EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(",").toStdString();
   }
+  AbortDialog->removeEventFilter(&spy);
+  EXPECT_EQ(spy.shows, 0);
   EXPECT_EQ(marks.value(0), 1);
   EXPECT_EQ(enabledDuringPrint.value(0), false);
   EXPECT_EQ(modalShown.value(0), QStringLiteral("FormRapport"));

@@ -6,14 +6,19 @@
 #include "DialogSupport.h"
 #include "app/service/ServiceClockDialog.h"
 #include "app/service/ServiceLaunchers.h"
+#include "app/service/Unitservicedruckkopf50.h"
 #include "app/service/Unitservicedruckqualitaetinfo.h"
 #include "app/service/page/ServicePageFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <mutex>
 
 using namespace dialogtest;
 using namespace servicepagetest;
@@ -286,3 +291,119 @@ TEST_F(Launchers, NothingOpensDuringTheDateUpdateAndBackupNeedsTheAdministrator)
 }
 
 }  // namespace
+
+// ------------------------------------------------------ print-head window
+
+namespace {
+
+// Records what the message boxes showed and whether the print-head window
+// was usable while each was up.
+class HeadWindowProbe : public platform::MessageRecorder {
+ public:
+  platform::MessageAnswer show(platform::MessageKind kind, const QString& text, const QString& caption) override {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      windowEnabled.push_back(FormServiceDruckkopf50->isEnabled());
+    }
+    return MessageRecorder::show(kind, text, caption);
+  }
+  std::mutex m;
+  std::vector<bool> windowEnabled;
+};
+
+class PrintHeadWindow : public Launchers {
+ protected:
+  void TearDown() override {
+    platform::MessageService::setInstance(&recorder);
+    if (FormServiceDruckkopf50) {
+      FormServiceDruckkopf50->Panel_Mitte->setEnabled(true);
+      FormServiceDruckkopf50->hide();
+    }
+    Launchers::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(Launchers, TheHeadButtonsOfBothPagesOpenThePrintHeadWindowForTheirHead) {
+  std::vector<std::pair<QString, int>> opened;
+  Form_Main->ShowModal = [&](QWidget* w) {
+    auto* d = qobject_cast<ServiceDialog*>(w);
+    opened.push_back({d ? d->objectName() : QString(), d ? d->Tag() : -1});
+    return int(ServiceDialog::kResultCancel);
+  };
+  auto* type2 = s->findChild<QToolButton*>("SpeedButton_Typ2Druckkopf50");
+  ASSERT_NE(type2, nullptr);
+  // Enabled once the engine has read a head at that place.
+  ASSERT_TRUE(apptest::pumpUntil([&] { return type2->isEnabled(); }, 10000));
+  const int posted = s->PostedJob();
+  type2->click();
+  auto* unit5 = s->findChild<QToolButton*>("SpeedButton_Druckkopf5RedeRada50");
+  ASSERT_NE(unit5, nullptr);
+  unit5->click();
+  EXPECT_EQ(opened, (std::vector<std::pair<QString, int>>{{"FormServiceDruckkopf50", 2}, {"FormServiceDruckkopf50", 5}}));
+  // The window posts its own jobs; opening it posts none.
+  EXPECT_EQ(s->PostedJob(), posted);
+}
+
+TEST_F(Launchers, EveryWindowTheEngineNamesIsReachedOnThePage) {
+  ServicePageUi& ui = s->Ui();
+  // A full poll pass: the operator menu and the print quality are read.
+  ASSERT_TRUE(apptest::pumpUntil([&] { return ui.has("FormServiceBedienung") && ui.has("FormServiceDruckqualitaetInfo"); },
+                                 10000));
+  for (const QString& name : ui.names()) EXPECT_NE(ui.Resolve(name), nullptr) << name.toStdString();
+  // The operator menu's variant reaches the dialog, which opens with it.
+  EXPECT_EQ(ServicePageUi::Window("FormServiceBedienung")->property("Tag").toInt(), 7);
+  EXPECT_TRUE(ServicePageUi::Window("FormServiceDruckqualitaetInfo")->windowTitle().startsWith(QStringLiteral("Druckqualität")));
+  bool checked = false, okEnabled = false;
+  answer(
+      [&](ServiceDialog* d) {
+        checked = d->findChild<QRadioButton*>("RadioButton_Modus7")->isChecked();
+        okEnabled = d->BitBtn_OK->isEnabled();
+      },
+      false);
+  launchers->Run("Label_Bedienung");
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(okEnabled);
+  // The print-head window's own texts, by the names the engine reads them.
+  FormServiceDruckkopf50->HeadTypeTexts[2] = "One colour (type 56)";
+  FormServiceDruckkopf50->HeadStateTexts[1] = "NOT FITTED";
+  FormServiceDruckkopf50->NozzleTestTexts[3] = "Nozzle test failed.";
+  FormServiceDruckkopf50->CleaningFailedText = "Cleaning failed.";
+  EXPECT_EQ(ui.ItemText("FormServiceDruckkopf50.HeadTypeTexts", 2), "One colour (type 56)");
+  EXPECT_EQ(ui.ItemText("FormServiceDruckkopf50.HeadStateTexts", 1), "NOT FITTED");
+  EXPECT_EQ(ui.ItemText("FormServiceDruckkopf50.NozzleTestTexts", 3), "Nozzle test failed.");
+  EXPECT_EQ(ui.ItemText("FormServiceDruckkopf50.FailureTexts", 1), "Cleaning failed.");
+  // A head change shows the Info page.
+  FormServiceDruckkopf50->PageControl_Druckkopf50->setCurrentIndex(1);
+  ui.SetTag("FormServiceDruckkopf50.PageControl_Druckkopf50", 0);
+  EXPECT_EQ(FormServiceDruckkopf50->PageControl_Druckkopf50->currentIndex(), 0);
+}
+
+TEST_F(PrintHeadWindow, ANozzleTestShowsTheWindowsTextsAndLocksTheWindowWhileItsResultIsUp) {
+  TFormServiceDruckkopf50& w = *FormServiceDruckkopf50;
+  w.HeadTypeTexts[0] = "One colour (type 21)";
+  w.NozzleTestTexts[1] = "Open nozzles found.";
+  pages.edit([](printersim::SimServiceCommands::Values& v) { v.nozzles[5] = "21 0 1"; });
+  HeadWindowProbe probe;
+  platform::MessageService::setInstance(&probe);
+  w.SetTag(1);
+  open(w);
+  ASSERT_TRUE(apptest::pumpUntil([&] { return w.Edit_Druckkopf50_Typ->text() == "One colour (type 21)"; }, 10000));
+  w.SpeedButton_DruesentestStartClick();
+  ASSERT_TRUE(w.Locked());
+  // Escape while the test runs: refused, the window stays.
+  key(&w, Qt::Key_Escape);
+  EXPECT_TRUE(w.isVisible());
+  ASSERT_TRUE(apptest::pumpUntil([&] { return !w.Locked(); }, 60000));
+  const auto boxes = probe.boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Open nozzles found.");
+  EXPECT_FALSE(probe.windowEnabled.at(0));
+  EXPECT_TRUE(w.isEnabled());
+  EXPECT_TRUE(w.Memo_Duesentest->toPlainText().contains("5  .......  UNTERBRUCH"));
+  EXPECT_TRUE(sim.commandLog().contains("DUESENCHECK 1 0 1 5"));
+  // Idle again: Escape closes it.
+  key(&w, Qt::Key_Escape);
+  EXPECT_FALSE(w.isVisible());
+}

@@ -346,7 +346,7 @@ TEST(ProgramsDialog, TheRowRuleEnablesByModeAndMachineType) {
   }
 }
 
-TEST(ProgramsDialog, EmptiedNumbersTakeTheirDefaultsAndOutOfRangeValuesKeepOkDisabled) {
+TEST(ProgramsDialog, EmptiedNumbersTakeTheirDefaultsAndPrinterValuesGoBackAsTheyStand) {
   ScopedLevel level(10);
   MachineType t(4);
   TFormServiceProgramme d;
@@ -354,12 +354,37 @@ TEST(ProgramsDialog, EmptiedNumbersTakeTheirDefaultsAndOutOfRangeValuesKeepOkDis
     d.ComboBox_ProgrammeModus[r]->setProperty("Tag", r == 0 ? 4 : -1);
     for (int c = 0; c < 4; ++c) d.Edits[r][c]->setProperty("Tag", r == 0 ? 5 : -1);
   }
-  // A start of 0 read from the printer is shown as it stands, and cannot go
-  // back out of range.
+  // A start of 0 read from the printer is shown and confirmed as it stands;
+  // so is a program read as "0 0 0 0 0", whose edits are disabled.
   d.Edits[0][TFormServiceProgramme::Anfang]->setProperty("Tag", 0);
+  d.ComboBox_ProgrammeModus[1]->setProperty("Tag", 0);
+  for (int c = 0; c < 4; ++c) d.Edits[1][c]->setProperty("Tag", 0);
+  d.Edits[2][TFormServiceProgramme::Speed]->setProperty("Tag", 5000);
+  d.ComboBox_ProgrammeModus[2]->setProperty("Tag", 1);
   open(d);
   EXPECT_EQ(d.Edits[0][TFormServiceProgramme::Anfang]->text(), QStringLiteral("0"));
-  EXPECT_FALSE(d.BitBtn_OK->isEnabled());
+  EXPECT_FALSE(d.Edits[1][TFormServiceProgramme::Anfang]->isEnabled());
+  EXPECT_FALSE(d.Edits[2][TFormServiceProgramme::Speed]->isEnabled());
+  EXPECT_TRUE(d.BitBtn_OK->isEnabled());
+  {
+    EXPECT_EQ(pressOk(d), 1);
+    const auto s = d.Snapshot();
+    EXPECT_EQ(s.value(QStringLiteral("Edit_ProgrammeAnfang1")), QStringLiteral("0"));
+    EXPECT_EQ(s.value(QStringLiteral("ComboBox_ProgrammeModus2")), QStringLiteral("0"));
+    for (const char* column : {"Anfang", "Ende", "Speed", "Delay"})
+      EXPECT_EQ(s.value(QStringLiteral("Edit_Programme") + QLatin1String(column) + QLatin1Char('2')), QStringLiteral("0"))
+          << column;
+    EXPECT_EQ(s.value(QStringLiteral("Edit_ProgrammeSpeed3")), QStringLiteral("5000"));
+  }
+  d.ComboBox_ProgrammeModus[1]->setProperty("Tag", -1);
+  d.ComboBox_ProgrammeModus[2]->setProperty("Tag", -1);
+  open(d);
+  // What the operator types is held to the column's range (the start shows
+  // the printer's 0 again, so typing 0 would be no change).
+  d.Edits[0][TFormServiceProgramme::Anfang]->setText(QStringLiteral("1000"));
+  EXPECT_EQ(d.Edits[0][TFormServiceProgramme::Anfang]->text(), QStringLiteral("999"));
+  d.Edits[0][TFormServiceProgramme::Anfang]->setText(QStringLiteral("0"));
+  EXPECT_EQ(d.Edits[0][TFormServiceProgramme::Anfang]->text(), QStringLiteral("1"));
   d.Edits[0][TFormServiceProgramme::Anfang]->setText(QStringLiteral("3"));
   d.Edits[0][TFormServiceProgramme::Delay]->clear();
   d.Edits[0][TFormServiceProgramme::Speed]->clear();

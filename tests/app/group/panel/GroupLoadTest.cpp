@@ -121,4 +121,23 @@ TEST_F(GroupLoadTest, TurnedCopyOnlyForTheRunOfATurnedText) {
   EXPECT_EQ(g.RotatedSlotBitmap(b).width(), 800 * 12 / 10);
 }
 
+TEST_F(GroupLoadTest, UsedSlotsAreThoseThatHoldAPrintTextWhateverTheWindowsState) {
+  writeText("A.w56", 400, 1);
+  writeText("B.w56", 700, 2);
+  ASSERT_TRUE(platform::saveTextList(folder + "LINE2.gw5", {"V06.00", "-", "0", "LINE2", "2", "700", "0", "0", "", "-",
+                                                            "A.w56", "B.w56", "-"}));
+  g.SetView(1, -1, -1, -1);
+  ASSERT_EQ(g.LoadGroup(folder + "LINE2.gw5", 0, 0), 0);
+  const int free = g.FindFreeSlot();
+  // A report disables the main window, and with it every slot widget.
+  g.setEnabled(false);
+  EXPECT_EQ(g.CountUsedSlots(), 2);
+  EXPECT_EQ(g.GetFreeCount(), TFrame_Auswahl::SlotCount - 2);
+  EXPECT_EQ(g.FindFreeSlot(), free);
+  EXPECT_EQ(g.GetMaxPrintLength(), 700);
+  g.SelectPrintText(1);
+  EXPECT_EQ(g.GetCurrentIndex(), 1);
+  g.setEnabled(true);
+}
+
 }  // namespace

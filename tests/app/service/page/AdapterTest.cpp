@@ -30,6 +30,14 @@ TEST_F(Adapter, DisplayStepsReachThePageAndOtherWindowsByName) {
   EXPECT_EQ(edit->property("Tag").toInt(), 3);
   EXPECT_FALSE(s->findChild<QToolButton*>("SpeedButton_GeraetTyp")->isEnabled());
   EXPECT_EQ(s->findChild<QLabel*>("Label_DruckgeschwindigkeitIst")->toolTip(), "Takte pro Sekunde");
+  // A value longer than its field shows its beginning.
+  ui.SetText("Edit_EinlauferkennungModus", "Positive Logik ViveZuru50 mit einem langen Zusatz");
+  EXPECT_EQ(s->findChild<QLineEdit*>("Edit_EinlauferkennungModus")->cursorPosition(), 0);
+  // A window named alone is the window itself.
+  ui.SetTag("FormServiceBedienung", 9);
+  EXPECT_EQ(ServicePageUi::Window("FormServiceBedienung")->property("Tag").toInt(), 9);
+  ui.SetText("FormServiceDruckqualitaetInfo", "Druckqualität (Test)");
+  EXPECT_EQ(ServicePageUi::Window("FormServiceDruckqualitaetInfo")->windowTitle(), "Druckqualität (Test)");
   // What the engine showed is kept for controls that do not exist (yet).
   ui.SetText("FormServiceZeit.Edit_Stunden", "12");
   EXPECT_EQ(ui.control("FormServiceZeit.Edit_Stunden").text, "12");

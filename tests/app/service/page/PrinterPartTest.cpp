@@ -152,7 +152,7 @@ TEST_F(PrinterPart, ConsoleWarningRefusedLeavesNoPageAndThePollRequest) {
   recorder.setAnswer(platform::MessageAnswer::No);
   s->NavButtons[TFrame_Service::PageCli]->click();
   ASSERT_EQ(recorder.boxes().size(), 1u);
-  EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Question);
+  EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::WarningQuestion);
   EXPECT_TRUE(recorder.boxes()[0].text.startsWith("The CLI may only be used"));
   EXPECT_EQ(s->ActivePage(), -1);
   EXPECT_EQ(s->PostedJob(), 20);

@@ -1,0 +1,137 @@
+"""The print-head window from the service page's print-head page, against a
+simulated printer whose head 1 has an open nozzle (number 5): the type
+button of head 1 opens "Druckkopf [1]"; its head check sends HEADCHECK 1
+inside the configuration state; its nozzle test sends DUESENCHECK for every
+nozzle, cannot be closed with Escape while it runs, ends with a result box,
+and its report, saved from the window, lists the open nozzle."""
+
+import os
+import re
+import sys
+
+import e2e
+from saved_printers import einstellen, row_chosen, settings_file, start_button
+
+# The service page's "Druckkopf" page button and, on that page, the type
+# button ("...") of head 1 at the right end of its row.
+DRUCKKOPF_PAGE = (482, 66)
+TYPE_BUTTON_HEAD1 = (756, 250)
+# Places in the print-head window (its size is fixed: 438 x 530).
+INFO_START = (58, 432)
+TEST_TAB = (76, 20)
+TEST_START = (58, 432)
+SAVE_BUTTON = (166, 67)
+MEMO = (40, 100, 360, 300)
+HEAD_WINDOW = r"^Druckkopf \[1\]"
+SAVE_DIALOG = r"Testfile speichern"
+
+
+ENTER = "STATUS 0 50 " + e2e.SERVICE_WORD
+LEAVE = "STATUS 0 60 " + e2e.SERVICE_WORD
+
+
+def in_config_state(lines):
+    """The commands after the last entry into the configuration state up to
+    its end (or the end of the log), the state queries left out."""
+    start = max(i for i, l in enumerate(lines) if l == ENTER)
+    end = next((i for i in range(start, len(lines)) if lines[i] == LEAVE), len(lines))
+    return [l for l in lines[start + 1:end] if l != "STATUS 0"]
+
+
+def scenario(argv):
+    with e2e.Session(argv) as s:
+        log = os.path.join(s.tmp, "printer.log")
+        _sim, port = s.start_sim(log=log, args=["--service", "--nozzle", "5=21 0 1"])
+        os.makedirs(s.path("CONFIG"))
+        with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
+            f.write(settings_file(port))
+
+        s.start_app()
+        main = s.wait_window(e2e.MAIN_TITLE)
+        e2e.wait_for("the saved printer to be polled", lambda: "ENABLE" in s.lines_of(log))
+        e2e.wait_for("the printer's row in the Einstellen mode",
+                     lambda: row_chosen(s, main) or einstellen(s, main), interval=0.5)
+        start_button(s, main)
+        e2e.wait_for("the service page", lambda: not row_chosen(s, main))
+
+        # The print-head page reads the heads; head 1's type button opens
+        # the window for head 1 (pressed again while the page still reads).
+        s.click(main, *DRUCKKOPF_PAGE)
+        e2e.wait_for("the heads read", lambda: "HEAD 1" in s.lines_of(log))
+        def opened():
+            if s.windows(HEAD_WINDOW):
+                return True
+            s.click(main, *TYPE_BUTTON_HEAD1)
+            return e2e.wait_for_quiet(lambda: s.windows(HEAD_WINDOW), 1.0)
+        e2e.wait_for("the print-head window of head 1", opened, interval=0)
+        head = s.wait_window(HEAD_WINDOW)
+        e2e.check(s.geometry(head)[2:] == (438, 530), "the print-head window is not at its normal size")
+
+        # Head check: HEADCHECK 1 inside the configuration state.
+        s.click(head, *INFO_START)
+        e2e.wait_for("the head check", lambda: "HEADCHECK 1" in s.lines_of(log))
+        e2e.wait_for("the configuration state left after the head check",
+                     lambda: LEAVE in s.lines_of(log)[s.lines_of(log).index("HEADCHECK 1"):])
+        e2e.check(in_config_state(s.lines_of(log)) == ["HEADCHECK 1"],
+                  "the head check did not run alone inside the configuration state")
+
+        # The Test page, once the window is unlocked again (clicks on the
+        # locked window are lost): its empty report is white.
+        def white(px):
+            return px and all(b > 240 for b in px)
+        def test_page():
+            if white(s.pixels(head, *MEMO)):
+                return True
+            s.click(head, *TEST_TAB)
+            return e2e.wait_for_quiet(lambda: white(s.pixels(head, *MEMO)), 1.0)
+        e2e.wait_for("the Test page", test_page, interval=0)
+
+        # Nozzle test; Escape meanwhile is refused.
+        before = s.windows(".")
+        s.click(head, *TEST_START)
+        e2e.wait_for("the nozzle test", lambda: any(l.startswith("DUESENCHECK 1 ") for l in s.lines_of(log)))
+        s.key("Escape", window=head)
+        box = s.wait_new_window(before, e2e.MAIN_TITLE, timeout=60)
+        e2e.check(head in s.windows(HEAD_WINDOW), "Escape closed the print-head window during its nozzle test")
+        s.screenshot("nozzle-result")
+        lines = s.lines_of(log)
+        checks = [l for l in lines if l.startswith("DUESENCHECK ")]
+        expected = ["DUESENCHECK 1 %d %d %d" % (row, group, nozzle)
+                    for row in (0, 1) for group in range(1, 17) for nozzle in range(1, 14)]
+        e2e.check(checks == expected, "the nozzle test did not check the 416 nozzles in order: %r" % checks[:5])
+        e2e.check(in_config_state(lines) == expected, "the nozzle test ran outside the configuration state")
+        s.key("Return", window=box)
+        s.wait_no_window_id(box)
+        e2e.check(s.windows(e2e.MAIN_TITLE) == [main], "more than one result box for a single open nozzle")
+
+        # The report shown, saved from the window under the head's identity.
+        s.click(head, *SAVE_BUTTON)
+        dialog = s.wait_window(SAVE_DIALOG)
+        s.file_dialog_ok(dialog)
+        s.wait_no_window(SAVE_DIALOG)
+        report = s.path("TEST", "0100-0020-21.txt")
+        s.wait_file(report, contains=b"ZEIT")
+        with open(report, "rb") as f:
+            data = f.read()
+        text = data.decode("cp1252")
+        e2e.check(data.count(b"\r\n") == data.count(b"\n"), "the report's lines do not end in CR LF")
+        rows = text.split("\r\n")
+        e2e.check(rows[0].startswith("Duese  ...  Resultat"), "the report has no header: %r" % rows[0])
+        e2e.check(any(re.match(r"^5  \.{7}  UNTERBRUCH  \.+  0\.00  ", r) for r in rows),
+                  "the open nozzle 5 is not in the report")
+        e2e.check(sum(1 for r in rows if "  OK  ....." in r) == 415, "the report does not list 415 good nozzles")
+        for line in ("DUESEN  ............  416", "OK  ................  415", "UNTERBRUECHE  ......  1",
+                     "KURZSCHLUESSE  .....  0", "TYP  ...............  1 Farbe (Typ 21)",
+                     "ID  ................  0100-0020-21"):
+            e2e.check(line in rows, "the report's summary lacks %r" % line)
+
+        # Idle again: Escape closes the window; OK leaves the service page.
+        s.key("Escape", window=head)
+        s.wait_no_window(HEAD_WINDOW)
+        start_button(s, main)
+        e2e.wait_for("OK to return to the printer page", lambda: row_chosen(s, main))
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))

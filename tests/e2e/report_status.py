@@ -1,0 +1,79 @@
+"""Ctrl+Q on a group of two print texts: the report's options, then the print
+dialog, printed to a PDF file. The main window is disabled while the report
+runs; afterwards the status field still counts the group's print texts (it
+read a count of 0 when the slots were counted by their widgets' state), and
+the report's pages are in the file."""
+
+import os
+import re
+import shutil
+import sys
+
+import e2e
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TEXTS = [os.path.join(HERE, "..", "data", "files", n) for n in ("v14.w56", "v13.w56")]
+OPEN_DIALOG = r"ffnen Daten - "  # xdotool matches bytes: no umlaut in the pattern
+
+
+def status_field(s, main):
+    """Panel_Unten2 (current print text and count), inside its border: 340
+    pixels left of the main window's right edge, 110 wide, in the bottom row."""
+    _x, _y, w, h = s.geometry(main)
+    return (w - 336, h - 19, 102, 16)
+
+
+def scenario(argv):
+    with e2e.Session(argv) as s:
+        folder = s.path("GROUPS", "Rivezu50")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "Zwei.gw5"), "w", newline="\r\n") as f:
+            f.write("\n".join(["V06.00", "-", "0", "Zwei", "2", "0", "0", "0", "", "-", "A.w56", "B.w56", "-"]) + "\n")
+        for src, name in zip(TEXTS, ("A.w56", "B.w56")):
+            shutil.copy(src, os.path.join(folder, name))
+        # The print dialog proposes print.pdf in the home folder.
+        user_home = os.path.join(s.tmp, "user")
+        os.makedirs(user_home)
+        pdf = os.path.join(user_home, "print.pdf")
+
+        main = s.start_to_main(extra_env={"HOME": user_home})
+        s.group_page(main)
+        empty = s.pixels(main, *status_field(s, main))
+        s.key("ctrl+o", window=main)
+        dialog = s.wait_window(OPEN_DIALOG)
+        s.key("Home", window=dialog)
+        s.file_dialog_ok(dialog)
+        s.wait_no_window(OPEN_DIALOG)
+        # The group's count replaces the empty panel's "0 / 0".
+        s.wait_pixels_change(main, status_field(s, main), empty, "the status field to count the print texts")
+        counted = s.pixels(main, *status_field(s, main))
+        s.screenshot("group")
+
+        s.key("ctrl+q", window=main)
+        options = s.wait_window(r"^Rapport drucken")
+        # OK, left in the bottom row (the focus starts on Abbrechen).
+        _x, _y, _w, h = s.geometry(options)
+        s.click(options, 48, h - 29)
+        s.wait_no_window(r"^Rapport drucken")
+        printing = s.wait_window(r"^Drucken")
+        s.screenshot("print-dialog")
+        s.key("Return", window=printing)
+        s.wait_no_window(r"^Drucken")
+        e2e.wait_for("the report in %s" % pdf,
+                     lambda: os.path.isfile(pdf) and open(pdf, "rb").read().rstrip().endswith(b"%%EOF"), timeout=60)
+        # The progress window (titled as the main window) closes when the run is over.
+        e2e.wait_for("the report's progress window to close", lambda: s.windows(e2e.MAIN_TITLE) == [main], timeout=30)
+        s.screenshot("after-report")
+        shown = s.pixels(main, *status_field(s, main))
+        e2e.check(shown != empty, "the status field reads as an empty group after the report")
+        e2e.check(shown == counted, "the status field changed during the report")
+        with open(pdf, "rb") as f:
+            data = f.read()
+        e2e.check(data.startswith(b"%PDF") and re.search(rb"/Type\s*/Page[^s]", data), "the report file holds no page")
+
+        s.close_window(main)
+        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))
