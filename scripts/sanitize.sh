@@ -53,7 +53,8 @@ fi
 
 supp="$here/scripts/sanitizers"
 symbolizer="$(command -v llvm-symbolizer || command -v llvm-symbolizer-14 || true)"
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=0:strict_init_order=1:check_initialization_order=1${symbolizer:+:external_symbolizer_path=$symbolizer}"
+asan_options="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=0:strict_init_order=1:check_initialization_order=1"
+export ASAN_OPTIONS="$asan_options${symbolizer:+:external_symbolizer_path=$symbolizer}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
 # Leaks are counted for the project's own code only (the suppressions name the
 # font, graphics and system libraries). use_tls=0: this LeakSanitizer crashes
@@ -63,7 +64,13 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:use_tls=0
 export QT_QPA_PLATFORM=offscreen
 
 status=0
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900 "${ctest_select[@]}") || status=1
+# Starting the symbolizer for the leak check at the end of every test process
+# took a large share of the run. The tests run without symbols first; those
+# that fail run again with them, which gives a readable report (and lets the
+# one suppression that names a function rather than a library match).
+if ! (cd "$build" && ASAN_OPTIONS="$asan_options:symbolize=0" ctest -j "$jobs" --timeout 900 "${ctest_select[@]}"); then
+  (cd "$build" && ctest --rerun-failed --output-on-failure -j "$jobs" --timeout 900) || status=1
+fi
 
 # Each fuzz target gets its own scratch corpus (libFuzzer writes new inputs into
 # the first folder) and reads its seeds from the folders it names. The targets
