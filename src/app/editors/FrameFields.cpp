@@ -3,7 +3,10 @@
 #include "model/DrucktextUnit.h"
 #include "platform/Fonts.h"
 
+#include <QCheckBox>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPalette>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,6 +33,53 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name) {
   e->setContextMenuPolicy(Qt::NoContextMenu);
   Paint(e, true);
   return e;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption) {
+  auto* l = new QLabel(caption, parent);
+  l->setObjectName(QString::fromLatin1(name));
+  return l;
+}
+
+void MakeSizeRows(QWidget* group, QGridLayout* grid, QObject* frame, const SizeBlock& block, FieldRow height,
+                  FieldRow width, FieldRow angle, QCheckBox*& proportional, const SizeHandlers& handlers) {
+  // Created row by row, so that the tab order runs down the rows.
+  const auto makeRow = [group](FieldRow row, const QByteArray& labelName, const QString& caption, const char* name,
+                               int min, int max, int position, bool wrap) {
+    row.Label = MakeLabel(group, labelName.constData(), caption);
+    row.Edit = MakeEdit(group, QByteArray("Edit_").append(name).constData());
+    row.UpDown = new TUpDown(group, row.Edit, QByteArray("UpDown_").append(name).constData(), min, max, position, wrap);
+  };
+  makeRow(height, "Label_Hoehe", QStringLiteral("Höhe:"), block.Height, 1, block.MaxSize, 1, false);
+  makeRow(width, "Label_Breite", QStringLiteral("Breite:"), block.Width, 1, block.MaxSize, 1, false);
+  makeRow(angle, QByteArray("Label_").append(block.Angle), QStringLiteral("Winkel:"), block.Angle, -179, 180, 0, true);
+  if (block.AngleFixed) {
+    angle.Edit->setReadOnly(true);
+    QPalette p = angle.Edit->palette();
+    p.setColor(QPalette::Base, Qt::lightGray);
+    angle.Edit->setPalette(p);
+    angle.UpDown->setEnabled(false);
+  }
+  proportional = new QCheckBox(QStringLiteral("Proportional"), group);
+  proportional->setObjectName(QStringLiteral("CheckBox_Proportional"));
+
+  int r = 1;
+  for (const FieldRow& row : {height, width, angle}) {
+    grid->addWidget(row.Label, r, 0);
+    grid->addWidget(row.Edit, r, 1);
+    grid->addWidget(row.UpDown, r, 2);
+    ++r;
+  }
+  grid->addWidget(proportional, 4, 0, 1, 3);
+
+  const auto onText = [frame](QLineEdit* edit, const std::function<void()>& handler) {
+    if (handler) QObject::connect(edit, &QLineEdit::textChanged, frame, [handler] { handler(); });
+  };
+  onText(height.Edit, handlers.Height);
+  onText(width.Edit, handlers.Width);
+  onText(angle.Edit, handlers.Angle);
+  if (handlers.Proportional)
+    QObject::connect(proportional, &QCheckBox::toggled, frame, [h = handlers.Proportional] { h(); });
 }
 
 bool ParseDecimal(const QString& text, int& value) {

@@ -23,12 +23,6 @@ using framefields::Paint;
 
 namespace {
 
-QLabel* label(QWidget* parent, const char* name, const QString& caption) {
-  auto* l = new QLabel(caption, parent);
-  l->setObjectName(QString::fromLatin1(name));
-  return l;
-}
-
 void setPicture(TImage& im, const QImage& picture, int tag) {
   im.Picture = picture;
   im.Width = picture.width();
@@ -65,36 +59,16 @@ TFrame_BearbeitenBild::TFrame_BearbeitenBild(QWidget* owner) : TElementFrame(own
   auto* og = new QGridLayout(GroupBox_Oeffnen);
   SpeedButton_Laden = new QPushButton(QStringLiteral("Öffnen"), GroupBox_Oeffnen);
   SpeedButton_Laden->setObjectName(QStringLiteral("SpeedButton_Laden"));
-  Label_Hoehe = label(GroupBox_Oeffnen, "Label_Hoehe", QStringLiteral("Höhe:"));
-  Edit_Hoehe = framefields::MakeEdit(GroupBox_Oeffnen, "Edit_Hoehe");
-  UpDown_Hoehe = new TUpDown(GroupBox_Oeffnen, Edit_Hoehe, "UpDown_Hoehe", 1, 1200, 1, false);
-  Label_Breite = label(GroupBox_Oeffnen, "Label_Breite", QStringLiteral("Breite:"));
-  Edit_Breite = framefields::MakeEdit(GroupBox_Oeffnen, "Edit_Breite");
-  UpDown_Breite = new TUpDown(GroupBox_Oeffnen, Edit_Breite, "UpDown_Breite", 1, 1200, 1, false);
-  Label_GrafikWinkel = label(GroupBox_Oeffnen, "Label_GrafikWinkel", QStringLiteral("Winkel:"));
-  Edit_GrafikWinkel = framefields::MakeEdit(GroupBox_Oeffnen, "Edit_GrafikWinkel");
-  UpDown_GrafikWinkel = new TUpDown(GroupBox_Oeffnen, Edit_GrafikWinkel, "UpDown_GrafikWinkel", -179, 180, 0, true);
-  CheckBox_Proportional = new QCheckBox(QStringLiteral("Proportional"), GroupBox_Oeffnen);
-  CheckBox_Proportional->setObjectName(QStringLiteral("CheckBox_Proportional"));
   og->addWidget(SpeedButton_Laden, 0, 0, 1, 3);
-  og->addWidget(Label_Hoehe, 1, 0);
-  og->addWidget(Edit_Hoehe, 1, 1);
-  og->addWidget(UpDown_Hoehe, 1, 2);
-  og->addWidget(Label_Breite, 2, 0);
-  og->addWidget(Edit_Breite, 2, 1);
-  og->addWidget(UpDown_Breite, 2, 2);
-  og->addWidget(Label_GrafikWinkel, 3, 0);
-  og->addWidget(Edit_GrafikWinkel, 3, 1);
-  og->addWidget(UpDown_GrafikWinkel, 3, 2);
-  og->addWidget(CheckBox_Proportional, 4, 0, 1, 3);
+  framefields::MakeSizeRows(GroupBox_Oeffnen, og, this, {"Hoehe", "Breite", "GrafikWinkel", 1200},
+                            {Label_Hoehe, Edit_Hoehe, UpDown_Hoehe}, {Label_Breite, Edit_Breite, UpDown_Breite},
+                            {Label_GrafikWinkel, Edit_GrafikWinkel, UpDown_GrafikWinkel}, CheckBox_Proportional,
+                            {[this] { Edit_HoeheChange(); }, [this] { Edit_BreiteChange(); },
+                             [this] { Edit_GrafikWinkelChange(); }, [this] { CheckBox_ProportionalClick(); }});
   outer->addWidget(GroupBox_Oeffnen, 2);
 
   connect(SpeedButton_Laden, &QPushButton::clicked, this, [this] { SpeedButton_LadenClick(); });
   connect(SpeedButton_Paint, &QPushButton::clicked, this, [this] { SpeedButton_PaintClick(); });
-  connect(Edit_Hoehe, &QLineEdit::textChanged, this, [this] { Edit_HoeheChange(); });
-  connect(Edit_Breite, &QLineEdit::textChanged, this, [this] { Edit_BreiteChange(); });
-  connect(Edit_GrafikWinkel, &QLineEdit::textChanged, this, [this] { Edit_GrafikWinkelChange(); });
-  connect(CheckBox_Proportional, &QCheckBox::toggled, this, [this] { CheckBox_ProportionalClick(); });
 
   CheckBox_Proportional->setChecked(true);
   CheckBox_ProportionalClick();

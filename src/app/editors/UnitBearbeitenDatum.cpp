@@ -20,15 +20,10 @@
 
 #include <algorithm>
 
+using framefields::MakeLabel;
 using framefields::Paint;
 
 namespace {
-
-QLabel* label(QWidget* parent, const char* name, const QString& caption) {
-  auto* l = new QLabel(caption, parent);
-  l->setObjectName(QString::fromLatin1(name));
-  return l;
-}
 
 constexpr int kChangeValues[] = {0, 10, 20, 30, 90};
 
@@ -41,11 +36,11 @@ TFrame_BearbeitenDatum::TFrame_BearbeitenDatum(QWidget* owner) : TElementFrame(o
   GroupBox_Datum = new QGroupBox(QStringLiteral("Datum Objekt"), this);
   GroupBox_Datum->setObjectName(QStringLiteral("GroupBox_Datum"));
   auto* dg = new QGridLayout(GroupBox_Datum);
-  Label_Format = label(GroupBox_Datum, "Label_Format", QStringLiteral("Format:"));
+  Label_Format = MakeLabel(GroupBox_Datum, "Label_Format", QStringLiteral("Format:"));
   ComboBox_Format = new QComboBox(GroupBox_Datum);
   ComboBox_Format->setObjectName(QStringLiteral("ComboBox_Format"));
   ComboBox_Format->setMaxVisibleItems(10);
-  Label_Wechsel = label(GroupBox_Datum, "Label_Wechsel", QStringLiteral("Wechsel:"));
+  Label_Wechsel = MakeLabel(GroupBox_Datum, "Label_Wechsel", QStringLiteral("Wechsel:"));
   ComboBox_Wechsel = new QComboBox(GroupBox_Datum);
   ComboBox_Wechsel->setObjectName(QStringLiteral("ComboBox_Wechsel"));
   ComboBox_Wechsel->addItems({QStringLiteral("täglich"), QStringLiteral("Montag/Donnerstag"),
@@ -55,18 +50,18 @@ TFrame_BearbeitenDatum::TFrame_BearbeitenDatum(QWidget* owner) : TElementFrame(o
     c->setContextMenuPolicy(Qt::NoContextMenu);
     Paint(c, true);
   }
-  Label_Basisdatum = label(GroupBox_Datum, "Label_Basisdatum", QStringLiteral("Heute:"));
+  Label_Basisdatum = MakeLabel(GroupBox_Datum, "Label_Basisdatum", QStringLiteral("Heute:"));
   Edit_Basisdatum = framefields::MakeEdit(GroupBox_Datum, "Edit_Basisdatum");
   Edit_Basisdatum->setReadOnly(true);
   Edit_Basisdatum->setFocusPolicy(Qt::NoFocus);
   Edit_Basisdatum->installEventFilter(this);
-  Label_BasisdatumPlus = label(GroupBox_Datum, "Label_BasisdatumPlus", QStringLiteral("+"));
+  Label_BasisdatumPlus = MakeLabel(GroupBox_Datum, "Label_BasisdatumPlus", QStringLiteral("+"));
   {
     QPalette p = Label_BasisdatumPlus->palette();
     p.setColor(QPalette::WindowText, Qt::gray);
     Label_BasisdatumPlus->setPalette(p);
   }
-  Label_Offset = label(GroupBox_Datum, "Label_Offset", QStringLiteral("Offset:"));
+  Label_Offset = MakeLabel(GroupBox_Datum, "Label_Offset", QStringLiteral("Offset:"));
   Edit_Offset = framefields::MakeEdit(GroupBox_Datum, "Edit_Offset");
   UpDown_Offset = new TUpDown(GroupBox_Datum, Edit_Offset, "UpDown_Offset", -32000, 32000, 0, false);
   dg->addWidget(Label_Format, 0, 0);
@@ -86,45 +81,20 @@ TFrame_BearbeitenDatum::TFrame_BearbeitenDatum(QWidget* owner) : TElementFrame(o
   auto* fg = new QGridLayout(GroupBox_Schriftart);
   SpeedButton_Schriftart = new QPushButton(QStringLiteral("Öffnen"), GroupBox_Schriftart);
   SpeedButton_Schriftart->setObjectName(QStringLiteral("SpeedButton_Schriftart"));
-  Label_Hoehe = label(GroupBox_Schriftart, "Label_Hoehe", QStringLiteral("Höhe:"));
-  Edit_DatumHoehe = framefields::MakeEdit(GroupBox_Schriftart, "Edit_DatumHoehe");
-  UpDown_DatumHoehe = new TUpDown(GroupBox_Schriftart, Edit_DatumHoehe, "UpDown_DatumHoehe", 1, 1000, 1, false);
-  Label_Breite = label(GroupBox_Schriftart, "Label_Breite", QStringLiteral("Breite:"));
-  Edit_DatumWeite = framefields::MakeEdit(GroupBox_Schriftart, "Edit_DatumWeite");
-  UpDown_DatumWeite = new TUpDown(GroupBox_Schriftart, Edit_DatumWeite, "UpDown_DatumWeite", 1, 1000, 1, false);
-  Label_DatumWinkel = label(GroupBox_Schriftart, "Label_DatumWinkel", QStringLiteral("Winkel:"));
-  Edit_DatumWinkel = framefields::MakeEdit(GroupBox_Schriftart, "Edit_DatumWinkel");
-  UpDown_DatumWinkel = new TUpDown(GroupBox_Schriftart, Edit_DatumWinkel, "UpDown_DatumWinkel", -179, 180, 0, true);
-  // Date elements are not turned: the angle is shown, grey, and never read.
-  Edit_DatumWinkel->setReadOnly(true);
-  {
-    QPalette p = Edit_DatumWinkel->palette();
-    p.setColor(QPalette::Base, Qt::lightGray);
-    Edit_DatumWinkel->setPalette(p);
-  }
-  UpDown_DatumWinkel->setEnabled(false);
-  CheckBox_Proportional = new QCheckBox(QStringLiteral("Proportional"), GroupBox_Schriftart);
-  CheckBox_Proportional->setObjectName(QStringLiteral("CheckBox_Proportional"));
   fg->addWidget(SpeedButton_Schriftart, 0, 0, 1, 3);
-  fg->addWidget(Label_Hoehe, 1, 0);
-  fg->addWidget(Edit_DatumHoehe, 1, 1);
-  fg->addWidget(UpDown_DatumHoehe, 1, 2);
-  fg->addWidget(Label_Breite, 2, 0);
-  fg->addWidget(Edit_DatumWeite, 2, 1);
-  fg->addWidget(UpDown_DatumWeite, 2, 2);
-  fg->addWidget(Label_DatumWinkel, 3, 0);
-  fg->addWidget(Edit_DatumWinkel, 3, 1);
-  fg->addWidget(UpDown_DatumWinkel, 3, 2);
-  fg->addWidget(CheckBox_Proportional, 4, 0, 1, 3);
+  // Date elements are not turned: the angle is shown, grey, and never read.
+  framefields::MakeSizeRows(GroupBox_Schriftart, fg, this, {"DatumHoehe", "DatumWeite", "DatumWinkel", 1000, true},
+                            {Label_Hoehe, Edit_DatumHoehe, UpDown_DatumHoehe},
+                            {Label_Breite, Edit_DatumWeite, UpDown_DatumWeite},
+                            {Label_DatumWinkel, Edit_DatumWinkel, UpDown_DatumWinkel}, CheckBox_Proportional,
+                            {[this] { Edit_DatumHoeheChange(); }, [this] { Edit_DatumWeiteChange(); }, {},
+                             [this] { CheckBox_ProportionalClick(); }});
   outer->addWidget(GroupBox_Schriftart, 2);
 
   connect(ComboBox_Format, &QComboBox::currentIndexChanged, this, [this] { ComboBox_FormatChange(); });
   connect(ComboBox_Wechsel, &QComboBox::currentIndexChanged, this, [this] { ComboBox_WechselChange(); });
   connect(Edit_Offset, &QLineEdit::textChanged, this, [this] { Edit_OffsetChange(); });
   connect(SpeedButton_Schriftart, &QPushButton::clicked, this, [this] { SpeedButton_SchriftartClick(); });
-  connect(Edit_DatumHoehe, &QLineEdit::textChanged, this, [this] { Edit_DatumHoeheChange(); });
-  connect(Edit_DatumWeite, &QLineEdit::textChanged, this, [this] { Edit_DatumWeiteChange(); });
-  connect(CheckBox_Proportional, &QCheckBox::toggled, this, [this] { CheckBox_ProportionalClick(); });
 
   CheckBox_Proportional->setChecked(true);
   CheckBox_ProportionalClick();

@@ -17,15 +17,10 @@
 #include <algorithm>
 #include <utility>
 
+using framefields::MakeLabel;
 using framefields::Paint;
 
 namespace {
-
-QLabel* label(QWidget* parent, const char* name, const QString& caption) {
-  auto* l = new QLabel(caption, parent);
-  l->setObjectName(QString::fromLatin1(name));
-  return l;
-}
 
 // Number-to-int with the truncation toward zero and the floor of 1 that the
 // proportional sizes use.
@@ -40,10 +35,10 @@ TFrame_BearbeitenText::TFrame_BearbeitenText(QWidget* owner) : TElementFrame(own
   GroupBox_Text = new QGroupBox(QStringLiteral("Text Objekt"), this);
   GroupBox_Text->setObjectName(QStringLiteral("GroupBox_Text"));
   auto* tg = new QGridLayout(GroupBox_Text);
-  Label_Eingabe = label(GroupBox_Text, "Label_Eingabe", QStringLiteral("Eingabe:"));
+  Label_Eingabe = MakeLabel(GroupBox_Text, "Label_Eingabe", QStringLiteral("Eingabe:"));
   Edit_BearbeitenText = framefields::MakeEdit(GroupBox_Text, "Edit_BearbeitenText");
   Edit_BearbeitenText->setMaxLength(kMaxTextLength);
-  Label_FastEdit = label(GroupBox_Text, "Label_FastEdit", QStringLiteral("Formularfeld:"));
+  Label_FastEdit = MakeLabel(GroupBox_Text, "Label_FastEdit", QStringLiteral("Formularfeld:"));
   CheckBox_FastEdit = new QCheckBox(GroupBox_Text);
   CheckBox_FastEdit->setObjectName(QStringLiteral("CheckBox_FastEdit"));
   Edit_FastEditFeldnummer = framefields::MakeEdit(GroupBox_Text, "Edit_FastEditFeldnummer");
@@ -65,38 +60,19 @@ TFrame_BearbeitenText::TFrame_BearbeitenText(QWidget* owner) : TElementFrame(own
   auto* fg = new QGridLayout(GroupBox_Schriftart);
   SpeedButton_Schriftart = new QPushButton(QStringLiteral("Öffnen"), GroupBox_Schriftart);
   SpeedButton_Schriftart->setObjectName(QStringLiteral("SpeedButton_Schriftart"));
-  Label_Hoehe = label(GroupBox_Schriftart, "Label_Hoehe", QStringLiteral("Höhe:"));
-  Edit_TextHoehe = framefields::MakeEdit(GroupBox_Schriftart, "Edit_TextHoehe");
-  UpDown_TextHoehe = new TUpDown(GroupBox_Schriftart, Edit_TextHoehe, "UpDown_TextHoehe", 1, 1000, 1, false);
-  Label_Breite = label(GroupBox_Schriftart, "Label_Breite", QStringLiteral("Breite:"));
-  Edit_TextWeite = framefields::MakeEdit(GroupBox_Schriftart, "Edit_TextWeite");
-  UpDown_TextWeite = new TUpDown(GroupBox_Schriftart, Edit_TextWeite, "UpDown_TextWeite", 1, 1000, 1, false);
-  Label_TextWinkel = label(GroupBox_Schriftart, "Label_TextWinkel", QStringLiteral("Winkel:"));
-  Edit_TextWinkel = framefields::MakeEdit(GroupBox_Schriftart, "Edit_TextWinkel");
-  UpDown_TextWinkel = new TUpDown(GroupBox_Schriftart, Edit_TextWinkel, "UpDown_TextWinkel", -179, 180, 0, true);
-  CheckBox_Proportional = new QCheckBox(QStringLiteral("Proportional"), GroupBox_Schriftart);
-  CheckBox_Proportional->setObjectName(QStringLiteral("CheckBox_Proportional"));
   fg->addWidget(SpeedButton_Schriftart, 0, 0, 1, 3);
-  fg->addWidget(Label_Hoehe, 1, 0);
-  fg->addWidget(Edit_TextHoehe, 1, 1);
-  fg->addWidget(UpDown_TextHoehe, 1, 2);
-  fg->addWidget(Label_Breite, 2, 0);
-  fg->addWidget(Edit_TextWeite, 2, 1);
-  fg->addWidget(UpDown_TextWeite, 2, 2);
-  fg->addWidget(Label_TextWinkel, 3, 0);
-  fg->addWidget(Edit_TextWinkel, 3, 1);
-  fg->addWidget(UpDown_TextWinkel, 3, 2);
-  fg->addWidget(CheckBox_Proportional, 4, 0, 1, 3);
+  framefields::MakeSizeRows(GroupBox_Schriftart, fg, this, {"TextHoehe", "TextWeite", "TextWinkel", 1000},
+                            {Label_Hoehe, Edit_TextHoehe, UpDown_TextHoehe},
+                            {Label_Breite, Edit_TextWeite, UpDown_TextWeite},
+                            {Label_TextWinkel, Edit_TextWinkel, UpDown_TextWinkel}, CheckBox_Proportional,
+                            {[this] { Edit_TextHoeheChange(); }, [this] { Edit_TextWeiteChange(); },
+                             [this] { Edit_TextWinkelChange(); }, [this] { CheckBox_ProportionalClick(); }});
   outer->addWidget(GroupBox_Schriftart, 2);
 
   connect(Edit_BearbeitenText, &QLineEdit::textChanged, this, [this] { Edit_BearbeitenTextChange(); });
   connect(CheckBox_FastEdit, &QCheckBox::toggled, this, [this] { CheckBox_FastEditClick(); });
   connect(Edit_FastEditFeldnummer, &QLineEdit::textChanged, this, [this] { Edit_FastEditFeldnummerChange(); });
   connect(SpeedButton_Schriftart, &QPushButton::clicked, this, [this] { SpeedButton_SchriftartClick(); });
-  connect(Edit_TextHoehe, &QLineEdit::textChanged, this, [this] { Edit_TextHoeheChange(); });
-  connect(Edit_TextWeite, &QLineEdit::textChanged, this, [this] { Edit_TextWeiteChange(); });
-  connect(Edit_TextWinkel, &QLineEdit::textChanged, this, [this] { Edit_TextWinkelChange(); });
-  connect(CheckBox_Proportional, &QCheckBox::toggled, this, [this] { CheckBox_ProportionalClick(); });
 
   Active = 0;
   CheckBox_Proportional->setChecked(true);
