@@ -5,12 +5,11 @@ inside the configuration state; its nozzle test sends DUESENCHECK for every
 nozzle, cannot be closed with Escape while it runs, ends with a result box,
 and its report, saved from the window, lists the open nozzle."""
 
-import os
 import re
 import sys
 
 import e2e
-from saved_printers import einstellen, row_chosen, settings_file, start_button
+from saved_printers import open_service_page, row_chosen, start_button, start_with_saved_printer
 
 # The service page's "Druckkopf" page button and, on that page, the type
 # button ("...") of head 1 at the right end of its row.
@@ -40,19 +39,8 @@ def in_config_state(lines):
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        log = os.path.join(s.tmp, "printer.log")
-        _sim, port = s.start_sim(log=log, args=["--service", "--nozzle", "5=21 0 1"])
-        os.makedirs(s.path("CONFIG"))
-        with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
-            f.write(settings_file(port))
-
-        s.start_app()
-        main = s.wait_window(e2e.MAIN_TITLE)
-        e2e.wait_for("the saved printer to be polled", lambda: "ENABLE" in s.lines_of(log))
-        e2e.wait_for("the printer's row in the Einstellen mode",
-                     lambda: row_chosen(s, main) or einstellen(s, main), interval=0.5)
-        start_button(s, main)
-        e2e.wait_for("the service page", lambda: not row_chosen(s, main))
+        main, log = start_with_saved_printer(s, ["--nozzle", "5=21 0 1"])
+        open_service_page(s, main, log)
 
         # The print-head page reads the heads; head 1's type button opens
         # the window for head 1 (pressed again while the page still reads).

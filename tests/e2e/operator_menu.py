@@ -4,11 +4,10 @@ once the page has read "MMIUNIT.MENU", the link "Bedienung" opens the
 dialog with "Band(v), Druck(v)" checked and no other choice. Cancel
 writes nothing to the printer."""
 
-import os
 import sys
 
 import e2e
-from saved_printers import einstellen, row_chosen, settings_file, start_button
+from saved_printers import open_service_page, row_chosen, start_button, start_with_saved_printer
 
 # The link "Bedienung" of the printer page's "Bedienteil" group.
 BEDIENUNG_LINK = (446, 197)
@@ -29,19 +28,8 @@ def mark(s, dialog, name):
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        log = os.path.join(s.tmp, "printer.log")
-        _sim, port = s.start_sim(log=log, args=["--service", "--set", "MMIUNIT.MENU=9"])
-        os.makedirs(s.path("CONFIG"))
-        with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
-            f.write(settings_file(port))
-
-        s.start_app()
-        main = s.wait_window(e2e.MAIN_TITLE)
-        e2e.wait_for("the saved printer to be polled", lambda: "ENABLE" in s.lines_of(log))
-        e2e.wait_for("the printer's row in the Einstellen mode",
-                     lambda: row_chosen(s, main) or einstellen(s, main), interval=0.5)
-        start_button(s, main)
-        e2e.wait_for("the service page", lambda: not row_chosen(s, main))
+        main, log = start_with_saved_printer(s, ["--set", "MMIUNIT.MENU=9"])
+        open_service_page(s, main, log)
         e2e.wait_for("the operator menu read", lambda: "MMIUNIT.MENU" in s.lines_of(log))
 
         # The link is enabled once the variant is read: clicked until the

@@ -61,16 +61,31 @@ def settings_file(port):
     return "\r\n".join(lines) + "\r\n"
 
 
+def start_with_saved_printer(s, sim_args=()):
+    """A simulated printer serving the service pages, saved in the settings
+    file the program reads at start; the program started. Returns the main
+    window and the printer's command log."""
+    log = os.path.join(s.tmp, "printer.log")
+    _sim, port = s.start_sim(log=log, args=["--service"] + list(sim_args))
+    os.makedirs(s.path("CONFIG"))
+    with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
+        f.write(settings_file(port))
+    s.start_app()
+    return s.wait_window(e2e.MAIN_TITLE), log
+
+
+def open_service_page(s, main, log):
+    """Waits for the saved printer's poll, then "Einstellen" and "Starten"."""
+    e2e.wait_for("the saved printer to be polled", lambda: "ENABLE" in s.lines_of(log))
+    e2e.wait_for("the printer's row in the Einstellen mode",
+                 lambda: row_chosen(s, main) or einstellen(s, main), interval=0.5)
+    start_button(s, main)
+    e2e.wait_for("the service page", lambda: not row_chosen(s, main))
+
+
 def scenario(argv):
     with e2e.Session(argv) as s:
-        log = os.path.join(s.tmp, "printer.log")
-        _sim, port = s.start_sim(log=log, args=["--service"])
-        os.makedirs(s.path("CONFIG"))
-        with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
-            f.write(settings_file(port))
-
-        s.start_app()
-        main = s.wait_window(e2e.MAIN_TITLE)
+        main, log = start_with_saved_printer(s)
         # Found and polled with no click: the poll gets past the state query
         # only when the printer answered as a compatible one.
         e2e.wait_for("the saved printer to be polled", lambda: "ENABLE" in s.lines_of(log))
