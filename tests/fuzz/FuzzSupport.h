@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "model/ProgramCrc.h"
 #include "platform/MessageService.h"
 
 #include <cstddef>
@@ -69,6 +70,25 @@ inline void EnsureApp() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     new App(argc, argv);
   }
+}
+
+// A locked file ("LOCK_V0100 ", the CRC in 8 hex digits, the bytes inverted)
+// around plain bytes, with the CRC right, so that what is inside is reached.
+inline QByteArray Locked(const QByteArray& plain) {
+  const std::uint32_t crc = Crc32Block(0, plain.constData(), static_cast<std::size_t>(plain.size()));
+  QByteArray out = QByteArray("LOCK_V0100 ") + QByteArray::number(crc, 16).toUpper().rightJustified(8, '0');
+  for (char c : plain) out += static_cast<char>(~c);
+  return out;
+}
+
+// Seeds of a target whose first byte chooses the way in: 0, the locked file
+// as it stands (name); 1, the archive inside it, which the target locks.
+inline void WriteLockedSeeds(const QString& name, const QByteArray& lockedFile) {
+  WriteSeed(name, QByteArray(1, '\0') + lockedFile);
+  const qsizetype body = lockedFile.indexOf(' ') + 9;
+  QByteArray archive = lockedFile.mid(body);
+  for (char& c : archive) c = static_cast<char>(~c);
+  WriteSeed(QStringLiteral("archive.zip"), QByteArray(1, '\1') + archive);
 }
 
 }  // namespace fuzz

@@ -4,21 +4,9 @@
 // with its right CRC so that the archive reader is reached.
 #include "FuzzSupport.h"
 #include "firmware/FirmwareProject.h"
-#include "model/ProgramCrc.h"
 
 #include <QCoreApplication>
 #include <QDir>
-
-namespace {
-
-QByteArray locked(const QByteArray& plain) {
-  const std::uint32_t crc = Crc32Block(0, plain.constData(), static_cast<std::size_t>(plain.size()));
-  QByteArray out = QByteArray("LOCK_V0100 ") + QByteArray::number(crc, 16).toUpper().rightJustified(8, '0');
-  for (char c : plain) out += static_cast<char>(~c);
-  return out;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::EnsureApp<QCoreApplication>();
@@ -27,13 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (firmware::PutReadme(work, {QStringLiteral("Firmware 1.0"), QStringLiteral("MAP.BIN")}) == 0) {
     const QString project = fuzz::ScratchPath(QStringLiteral("seed.s50"));
     if (firmware::PackProject(work, fuzz::ScratchPath(QStringLiteral("seedzip/")), project) == 0) {
-      const QByteArray whole = fuzz::ReadAll(project);
-      fuzz::WriteSeed(QStringLiteral("project.s50"), QByteArray(1, '\0') + whole);
-      // The archive inside, for the second way in.
-      const qsizetype body = whole.indexOf(' ') + 9;
-      QByteArray archive = whole.mid(body);
-      for (char& c : archive) c = static_cast<char>(~c);
-      fuzz::WriteSeed(QStringLiteral("archive.zip"), QByteArray(1, '\1') + archive);
+      fuzz::WriteLockedSeeds(QStringLiteral("project.s50"), fuzz::ReadAll(project));
     }
   }
   return 0;
@@ -45,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QByteArray rest = fuzz::Bytes(data + 1, size - 1);
   QFile f(fuzz::ScratchPath(QStringLiteral("input.s50")));
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-  f.write((data[0] & 1) ? locked(rest) : rest);
+  f.write((data[0] & 1) ? fuzz::Locked(rest) : rest);
   f.close();
   const QString work = fuzz::ScratchPath(QStringLiteral("work"));
   QDir().mkpath(work);

@@ -6,7 +6,6 @@
 // scratch folder and is set up anew for every input.
 #include "FuzzSupport.h"
 #include "app/service/PcBackup.h"
-#include "model/ProgramCrc.h"
 #include "model/UnitZipUnzip.h"
 #include "platform/Settings.h"
 
@@ -14,13 +13,6 @@
 #include <QDir>
 
 namespace {
-
-QByteArray locked(const QByteArray& plain) {
-  const std::uint32_t crc = Crc32Block(0, plain.constData(), static_cast<std::size_t>(plain.size()));
-  QByteArray out = QByteArray("LOCK_V0100 ") + QByteArray::number(crc, 16).toUpper().rightJustified(8, '0');
-  for (char c : plain) out += static_cast<char>(~c);
-  return out;
-}
 
 QString root() { return fuzz::ScratchPath(QStringLiteral("root")); }
 
@@ -55,12 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   liveData();
   const QString backup = fuzz::ScratchPath(QStringLiteral("seed.bak50"));
   if (pcbackup::CreateBackup(root(), root() + QStringLiteral("/TMP/"), backup) == 0) {
-    const QByteArray whole = fuzz::ReadAll(backup);
-    fuzz::WriteSeed(QStringLiteral("backup.bak50"), QByteArray(1, '\0') + whole);
-    const qsizetype body = whole.indexOf(' ') + 9;
-    QByteArray archive = whole.mid(body);
-    for (char& c : archive) c = static_cast<char>(~c);
-    fuzz::WriteSeed(QStringLiteral("archive.zip"), QByteArray(1, '\1') + archive);
+    fuzz::WriteLockedSeeds(QStringLiteral("backup.bak50"), fuzz::ReadAll(backup));
   }
   return 0;
 }
@@ -72,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QString source = fuzz::ScratchPath(QStringLiteral("input.bak50"));
   QFile f(source);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-  f.write((data[0] & 1) ? locked(rest) : rest);
+  f.write((data[0] & 1) ? fuzz::Locked(rest) : rest);
   f.close();
   liveData();
   pcbackup::Items items;
