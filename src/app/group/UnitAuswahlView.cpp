@@ -257,9 +257,7 @@ QString editorCaption(const char* name, const QString& fallback) {
   return fallback;
 }
 
-void setLabel(TFrameParameter* p, const QString& name, const QString& text) {
-  if (QLabel* l = p->Value(name)) l->setText(text);
-}
+void setLabel(TFrameParameter* p, const QString& name, const QString& text) { p->SetText(name, text); }
 
 void setLabelColour(TFrameParameter* p, const char* name, TColor colour) {
   QLabel* l = p->Value(QString::fromLatin1(name));
@@ -753,8 +751,8 @@ void fillPanel(TFrame_Auswahl& g, TFrameParameter* p, const int* members, int un
     setLabel(p, QStringLiteral("Panel_ShowParameterX2Titel"), title("X", d[14]));
     for (const char* name :
          {"Label_Vorlauf2", "Label_DrucktextLaenge2", "Label_Abstand2", "Label_Anzahl2", "Label_Nachlauf2"}) {
-      QLabel* l = p->Value(QString::fromLatin1(name));
-      if (l) l->setText(editorCaption(name, l->text()));
+      const QString n = QString::fromLatin1(name);
+      p->SetText(n, editorCaption(name, p->Text(n)));
     }
     setLabel(p, QStringLiteral("Label_Vorlauf2Wert"), d[9]);
     setLabel(p, QStringLiteral("Label_DrucktextLaenge2Wert"), d[10]);

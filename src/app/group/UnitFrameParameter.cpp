@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include <array>
+#include <vector>
+
 namespace {
 
 QFont verdana(bool bold) {
@@ -68,18 +71,64 @@ QLabel* value(QWidget* panel, const QString& name, int left, int top, int width 
   return l;
 }
 
+constexpr int kDateRows = 16;
+constexpr int kEagerDateRows = 4;
+constexpr const char* kDateBases[] = {"Label_FormatWert", "Label_WechselWert", "Label_DatierungWert"};
+
+std::array<QLabel*, 3> dateRowLabels(QWidget* panel, int row) {
+  const int r = row - 1;
+  const int top = 37 + (r / 4) * 63 + (r % 4) * 15;
+  const QString n = QString::number(row);
+  return {value(panel, QString::fromLatin1(kDateBases[0]) + n, 0, top, 198),
+          value(panel, QString::fromLatin1(kDateBases[1]) + n, 200, top, 198),
+          value(panel, QString::fromLatin1(kDateBases[2]) + n, 400, top, 198)};
+}
+
 struct Column {
   const char* name;  // caption label; the value label adds "Wert"
   const char* text;
   int left;
 };
 
-void row(QWidget* panel, const Column* columns, int count, const QString& suffix, int top) {
+const Column kX[] = {{"Label_Vorlauf", "Vorlauf:", 0},   {"Label_DrucktextLaenge", "Drucklänge:", 100},
+                     {"Label_Abstand", "Abstand:", 200}, {"Label_Anzahl", "Anzahl:", 300},
+                     {"Label_Nachlauf", "Nachlauf:", 400}, {"Label_Lage", "Lage:", 500}};
+constexpr int kX2Columns = 5;
+const Column kWait[] = {{"Label_WartepositionLinks", "Warten Links:", 0},
+                        {"Label_WartepositionRechts", "Warten Rechts:", 100}};
+const Column kY[] = {{"Label_Vorlauf", "Vorlauf:", 0}, {"Label_Abstand", "Abstand:", 100},
+                     {"Label_Anzahl", "Anzahl:", 200}, {"Label_Nachlauf", "Nachlauf:", 300}};
+
+std::vector<QLabel*> row(QWidget* panel, const Column* columns, int count, const QString& suffix, int top) {
+  std::vector<QLabel*> made;
   for (int i = 0; i < count; ++i) {
     const QString name = QString::fromLatin1(columns[i].name) + suffix;
-    caption(panel, name, QString::fromUtf8(columns[i].text), columns[i].left, top);
-    value(panel, name + QStringLiteral("Wert"), columns[i].left, top + 14);
+    made.push_back(caption(panel, name, QString::fromUtf8(columns[i].text), columns[i].left, top));
+    made.push_back(value(panel, name + QStringLiteral("Wert"), columns[i].left, top + 14));
   }
+  return made;
+}
+
+// The labels of the second X part, or of date rows 5 to 16: the part a label
+// belongs to (-1 for the others), and the caption it starts with.
+int latePartOf(const QString& name, QString* startText = nullptr) {
+  for (int i = 0; i < kX2Columns; ++i) {
+    const QString caption = QString::fromLatin1(kX[i].name) + QLatin1Char('2');
+    if (name == caption || name == caption + QStringLiteral("Wert")) {
+      if (startText) *startText = name == caption ? QString::fromUtf8(kX[i].text) : QStringLiteral("?");
+      return 0;
+    }
+  }
+  for (const char* base : kDateBases) {
+    const QLatin1StringView b(base);
+    if (!name.startsWith(b)) continue;
+    bool ok = false;
+    const int row = QStringView(name).mid(b.size()).toInt(&ok);
+    if (!ok || row <= kEagerDateRows || row > kDateRows) return -1;
+    if (startText) *startText = QStringLiteral("?");
+    return 1;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -99,40 +148,89 @@ TFrameParameter::TFrameParameter(QWidget* owner) : QFrame(owner) {
 }
 
 // The group panel creates 96 of these at start, most never shown: the
-// hundred labels of each are made when the panel is first laid out.
+// labels of each are made when the panel is first laid out.
 void TFrameParameter::ensureLabels() {
   if (labelsBuilt_) return;
   labelsBuilt_ = true;
-  const Column x[] = {{"Label_Vorlauf", "Vorlauf:", 0},   {"Label_DrucktextLaenge", "Drucklänge:", 100},
-                      {"Label_Abstand", "Abstand:", 200}, {"Label_Anzahl", "Anzahl:", 300},
-                      {"Label_Nachlauf", "Nachlauf:", 400}, {"Label_Lage", "Lage:", 500}};
-  const Column wait[] = {{"Label_WartepositionLinks", "Warten Links:", 0},
-                         {"Label_WartepositionRechts", "Warten Rechts:", 100}};
-  const Column y[] = {{"Label_Vorlauf", "Vorlauf:", 0}, {"Label_Abstand", "Abstand:", 100},
-                      {"Label_Anzahl", "Anzahl:", 200}, {"Label_Nachlauf", "Nachlauf:", 300}};
-
-  row(Panel_ShowParameterX, x, 6, QString(), 23);
-  row(Panel_ShowParameterX, wait, 2, QString(), 55);
-  row(Panel_ShowParameterX2, x, 5, QStringLiteral("2"), 23);
-  row(Panel_ShowParameterY, y, 4, QStringLiteral("Z"), 23);
+  row(Panel_ShowParameterX, kX, 6, QString(), 23);
+  row(Panel_ShowParameterX, kWait, 2, QString(), 55);
+  row(Panel_ShowParameterY, kY, 4, QStringLiteral("Z"), 23);
 
   caption(Panel_Datum, QStringLiteral("Label_Format"), QStringLiteral("Format:"), 0, 23);
   caption(Panel_Datum, QStringLiteral("Label_Wechsel"), QStringLiteral("Wechsel:"), 200, 23);
   caption(Panel_Datum, QStringLiteral("Label_Datierung"), QStringLiteral("Ausgangsdatum + Offset:"), 400, 23)
       ->resize(198, 13);
-  for (int r = 0; r < 16; ++r) {
-    const int top = 37 + (r / 4) * 63 + (r % 4) * 15;
-    const QString n = QString::number(r + 1);
-    value(Panel_Datum, QStringLiteral("Label_FormatWert") + n, 0, top, 198);
-    value(Panel_Datum, QStringLiteral("Label_WechselWert") + n, 200, top, 198);
-    value(Panel_Datum, QStringLiteral("Label_DatierungWert") + n, 400, top, 198);
-  }
+  for (int r = 1; r <= kEagerDateRows; ++r) dateRowLabels(Panel_Datum, r);
+}
 
+// The second X part shows only in groups of two heads, date rows 5 to 16
+// only where a unit holds several texts: a panel of any other group never
+// needs their 46 labels, which over 96 panels would be about 15 MB while a
+// report draws every panel. Texts written before go into them when made.
+void TFrameParameter::ensureLatePart(int part) {
+  ensureLabels();
+  if (lateBuilt_[part]) return;
+  lateBuilt_[part] = true;
+  QWidget* panel = part == 0 ? Panel_ShowParameterX2 : Panel_Datum;
+  // A label made inside a panel already on screen is not shown with it.
+  const bool showNow = panel->isVisible();
+  const auto settle = [&](QLabel* l, std::optional<bool> shown) {
+    const auto text = lateTexts_.constFind(l->objectName());
+    if (text != lateTexts_.cend()) l->setText(*text);
+    if (shown) l->setVisible(*shown);
+    else if (showNow) l->show();
+  };
+  if (part == 0) {
+    for (QLabel* l : row(Panel_ShowParameterX2, kX, kX2Columns, QStringLiteral("2"), 23)) settle(l, std::nullopt);
+  } else {
+    for (int r = kEagerDateRows + 1; r <= kDateRows; ++r) {
+      const std::optional<bool> shown = r == 5 ? lateRowShown_[0] : r == 9 ? lateRowShown_[1] : std::nullopt;
+      for (QLabel* l : dateRowLabels(Panel_Datum, r)) settle(l, shown);
+    }
+  }
+  for (auto it = lateTexts_.begin(); it != lateTexts_.end();)
+    it = latePartOf(it.key()) == part ? lateTexts_.erase(it) : std::next(it);
+}
+
+void TFrameParameter::dateRow(int row, bool shown) {
+  if (row > kEagerDateRows && !lateBuilt_[1]) {
+    lateRowShown_[row == 5 ? 0 : 1] = shown;
+    return;
+  }
+  const QString n = QString::number(row);
+  for (const char* base : kDateBases) findChild<QLabel*>(QString::fromLatin1(base) + n)->setVisible(shown);
 }
 
 QLabel* TFrameParameter::Value(const QString& name) {
   ensureLabels();
-  return findChild<QLabel*>(name);
+  QLabel* l = findChild<QLabel*>(name);
+  if (!l) {
+    const int part = latePartOf(name);
+    if (part >= 0 && !lateBuilt_[part]) {
+      ensureLatePart(part);
+      l = findChild<QLabel*>(name);
+    }
+  }
+  return l;
+}
+
+QString TFrameParameter::Text(const QString& name) {
+  ensureLabels();
+  if (const QLabel* l = findChild<QLabel*>(name)) return l->text();
+  QString start;
+  const int part = latePartOf(name, &start);
+  if (part < 0 || lateBuilt_[part]) return QString();
+  return lateTexts_.value(name, start);
+}
+
+void TFrameParameter::SetText(const QString& name, const QString& text) {
+  ensureLabels();
+  if (QLabel* l = findChild<QLabel*>(name)) {
+    l->setText(text);
+    return;
+  }
+  const int part = latePartOf(name);
+  if (part >= 0 && !lateBuilt_[part]) lateTexts_.insert(name, text);
 }
 
 void TFrameParameter::SetLayout(int p, int d) {
@@ -165,6 +263,7 @@ void TFrameParameter::SetLayout(int p, int d) {
       height = bottom(Panel_ShowParameterX);
       break;
     case 2:
+      ensureLatePart(0);
       place(Panel_ShowParameterX, 0, 62);
       place(Panel_ShowParameterX2, bottom(Panel_ShowParameterX), 62);
       place(Panel_ShowParameterY, bottom(Panel_ShowParameterX2), 62);
@@ -192,11 +291,6 @@ void TFrameParameter::SetLayout(int p, int d) {
              p == 2);
   }
 
-  const auto dateRow = [&](int r, bool shown) {
-    const QString n = QString::number(r);
-    for (const char* base : {"Label_FormatWert", "Label_WechselWert", "Label_DatierungWert"})
-      findChild<QLabel*>(QString::fromLatin1(base) + n)->setVisible(shown);
-  };
   switch (d) {
     case 0: drop(Panel_Datum); break;
     case 1:
@@ -207,12 +301,14 @@ void TFrameParameter::SetLayout(int p, int d) {
       height = bottom(Panel_Datum);
       break;
     case 4:
+      ensureLatePart(1);
       place(Panel_Datum, height, 170);
       dateRow(5, true);
       dateRow(9, false);
       height = bottom(Panel_Datum);
       break;
     case 5:
+      ensureLatePart(1);
       place(Panel_Datum, height, 296);
       dateRow(5, true);
       dateRow(9, true);

@@ -5,7 +5,10 @@
 #include <QFrame>
 #include <QString>
 
+#include <QHash>
+
 #include <functional>
+#include <optional>
 
 class QLabel;
 
@@ -22,6 +25,10 @@ class TFrameParameter : public QFrame {
   void FrameMouseDown(Qt::MouseButton button);
   // A value label by its name (for example "Label_VorlaufWert").
   QLabel* Value(const QString& name);
+  // A label's text and setting it; a label not made yet keeps its text
+  // until it is.
+  QString Text(const QString& name);
+  void SetText(const QString& name, const QString& text);
 
   int Index = -1;
   QWidget* Panel_ShowParameterX = nullptr;
@@ -36,5 +43,10 @@ class TFrameParameter : public QFrame {
 
  private:
   void ensureLabels();
+  void ensureLatePart(int part);
+  void dateRow(int row, bool shown);
   bool labelsBuilt_ = false;
+  bool lateBuilt_[2] = {false, false};  // the second X part, date rows 5 to 16
+  QHash<QString, QString> lateTexts_;
+  std::optional<bool> lateRowShown_[2];  // rows 5 and 9, as the layouts set them
 };

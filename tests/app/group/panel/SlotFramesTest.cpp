@@ -114,6 +114,32 @@ TEST(ParameterPanelTest, PartsAndLabelsFollowTheViews) {
   EXPECT_EQ(f.height(), 158);
 }
 
+// The second X part and date rows 5 to 16 are made only when a layout or a
+// caller needs them: what was written before must show in them, and a part
+// made while its panel is on screen must show its labels.
+TEST(ParameterPanelTest, LabelsMadeLateShowWhatWasWrittenAndAreShown) {
+  TFrameParameter f;
+  f.resize(648, 10);
+  f.show();
+  f.SetLayout(1, 1);
+  const char* const late[] = {"Label_Vorlauf2", "Label_Vorlauf2Wert", "Label_FormatWert5", "Label_DatierungWert16"};
+  EXPECT_EQ(f.Text("Label_Vorlauf2"), QStringLiteral("Vorlauf:"));
+  for (const char* name : late) f.SetText(name, QStringLiteral("x-") + name);
+  for (const char* name : late) EXPECT_EQ(f.Text(name), QStringLiteral("x-") + name) << name;
+
+  f.SetLayout(2, 4);
+  for (const char* name : late) {
+    QLabel* l = f.findChild<QLabel*>(name);
+    ASSERT_NE(l, nullptr) << name;
+    EXPECT_EQ(l->text(), QStringLiteral("x-") + name) << name;
+  }
+  for (const char* name : {"Label_Vorlauf2Wert", "Label_FormatWert5", "Label_WechselWert6", "Label_DatierungWert8"})
+    EXPECT_TRUE(f.findChild<QLabel*>(name)->isVisible()) << name;
+  EXPECT_TRUE(f.findChild<QLabel*>("Label_FormatWert9")->isHidden());
+  EXPECT_EQ(f.Value("Label_Nachlauf2Wert")->geometry(), QRect(400, 37, 98, 13));
+  EXPECT_EQ(f.Value("Label_FormatWert17"), nullptr);
+}
+
 // The colour Qt draws a label's text with, in the state the widget is in.
 static QColor drawnText(const QWidget* w) {
   return w->palette().color(w->isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
