@@ -235,7 +235,12 @@ void Thread_StatusDrucker::StorePrinterCount(std::int32_t count) {
     if ((owner != 0 && owner != frame_.PcIdentity) || counter < 1 || counter > kCounterCount) return;
     changed = c.PrinterCount[counter - 1][Slot].exchange(count) != count;
   }
-  if (changed && c.RefreshRows) Synchronize(c.RefreshRows);
+  if (changed) refreshCounterRows();
+}
+
+void Thread_StatusDrucker::refreshCounterRows() {
+  ZaehlerWords& c = frame_.Counters;
+  if (c.RefreshRows && (!c.RowsChanged || c.RowsChanged())) Synchronize(c.RefreshRows);
 }
 
 void Thread_StatusDrucker::ReadCounterObject() {
@@ -351,11 +356,11 @@ void Thread_StatusDrucker::ExecuteRemoteRequest() {
 
 void Thread_StatusDrucker::counterSteps() {
   ZaehlerWords& c = frame_.Counters;
-  if (c.UpdateTotals) Synchronize(c.UpdateTotals);
+  if (c.UpdateTotals && (!c.TotalsChanged || c.TotalsChanged())) Synchronize(c.UpdateTotals);
   if (Terminated()) return;
   if (c.RefreshCounters) c.RefreshCounters();
   if (Terminated()) return;
-  if (c.RefreshRows) Synchronize(c.RefreshRows);
+  refreshCounterRows();
 }
 
 void Thread_StatusDrucker::connectedSequence() {
