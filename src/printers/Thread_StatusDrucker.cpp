@@ -96,8 +96,9 @@ void Thread_StatusDrucker::SetStateText(const QString& text, int code) {
       changed = true;
     }
   }
-  // Only this printer's row shows what changed.
-  if (changed) Synchronize([this, slot = Slot] { frame_.RefreshPrinterRow(slot); });
+  // Only this printer's row shows what changed. The poll goes on meanwhile:
+  // rows that change close together are shown in one repaint.
+  if (changed) frame_.RefreshPrinterRowSoon(Slot);
 }
 
 void Thread_StatusDrucker::SetGroupActual(const QString& text) {
@@ -109,7 +110,7 @@ void Thread_StatusDrucker::SetGroupActual(const QString& text) {
       changed = true;
     }
   }
-  if (changed) Synchronize([this, slot = Slot] { frame_.RefreshPrinterRow(slot); });
+  if (changed) frame_.RefreshPrinterRowSoon(Slot);
 }
 
 void Thread_StatusDrucker::PollState() {

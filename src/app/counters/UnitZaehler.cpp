@@ -47,6 +47,14 @@ void setTag(QObject* o, int tag) {
 }
 
 void setFontColour(QWidget* w, const QColor& c) {
+  // The blink timer sets the colours three times a second; one already
+  // shown costs no new palette.
+  const QVariant shown = w->property("FontColour");
+  const QPalette& now = w->palette();
+  if (shown.isValid() && shown.toUInt() == c.rgb() && now.color(QPalette::Active, QPalette::WindowText) == c &&
+      now.color(QPalette::Active, QPalette::ButtonText) == c && now.color(QPalette::Inactive, QPalette::WindowText) == c &&
+      now.color(QPalette::Inactive, QPalette::ButtonText) == c)
+    return;
   QPalette p = w->palette();
   // A disabled button keeps the style's grey, so it looks disabled.
   for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
