@@ -151,6 +151,9 @@ long TcpClient::readExact(void* buffer, std::size_t n, int timeoutMs) {
       dropConnection();
       return IoFailed;
     }
+    // Nothing has arrived and no wait is allowed: a poll would only say so
+    // again.
+    if (timeoutMs <= 0) return IoTimedOut;
     const int w = waitFor(fd_, POLLIN, nowMs() + timeoutMs);
     if (w == 0) return IoTimedOut;
     if (w < 0) return IoFailed;

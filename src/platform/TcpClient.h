@@ -34,8 +34,12 @@ class TcpClient {
   bool disconnect();
   // True while the connection stands; notices a peer that has closed.
   bool connected();
+  // True while a socket is open, without asking the system: a read or write
+  // that noticed a closed peer has already closed it.
+  bool isOpen() const { return fd_ >= 0; }
 
-  // Reads exactly n bytes; every wait for more data is bounded by timeoutMs.
+  // Reads exactly n bytes; every wait for more data is bounded by timeoutMs
+  // (0: takes only what has arrived).
   // Returns n, or an IoResult. A closed or broken connection disconnects.
   long readExact(void* buffer, std::size_t n, int timeoutMs);
   // Writes all n bytes (0 for n = 0), each wait bounded by timeoutMs.

@@ -220,11 +220,17 @@ QString Thread_AdresseDrucker::ResolveAddress(const QString& host) {
 }
 
 void Thread_AdresseDrucker::SetAddress(const QString& address) {
+  bool changed = false;
   {
     PrinterLockGuard lock(frame_);
-    if (frame_.Printers[Slot].Address != address) frame_.Printers[Slot].Address = address;
+    if (frame_.Printers[Slot].Address != address) {
+      frame_.Printers[Slot].Address = address;
+      changed = true;
+    }
   }
-  Synchronize([this] { frame_.RefreshAllRows(); });
+  // A printer answers at the same address pass after pass: the rows are
+  // refreshed only when one moved, not on every ping.
+  if (changed) Synchronize([this] { frame_.RefreshAllRows(); });
 }
 
 void Thread_AdresseDrucker::pause(int ms) { Pause(ms); }

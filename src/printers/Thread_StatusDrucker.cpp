@@ -96,8 +96,9 @@ void Thread_StatusDrucker::SetStateText(const QString& text, int code) {
       changed = true;
     }
   }
-  // Only this printer's row shows what changed.
-  if (changed) Synchronize([this, slot = Slot] { frame_.RefreshPrinterRow(slot); });
+  // Only this printer's row shows what changed. The poll goes on meanwhile:
+  // rows that change close together are shown in one repaint.
+  if (changed) frame_.RefreshPrinterRowSoon(Slot);
 }
 
 void Thread_StatusDrucker::SetGroupActual(const QString& text) {
@@ -109,7 +110,7 @@ void Thread_StatusDrucker::SetGroupActual(const QString& text) {
       changed = true;
     }
   }
-  if (changed) Synchronize([this, slot = Slot] { frame_.RefreshPrinterRow(slot); });
+  if (changed) frame_.RefreshPrinterRowSoon(Slot);
 }
 
 void Thread_StatusDrucker::PollState() {
@@ -235,7 +236,12 @@ void Thread_StatusDrucker::StorePrinterCount(std::int32_t count) {
     if ((owner != 0 && owner != frame_.PcIdentity) || counter < 1 || counter > kCounterCount) return;
     changed = c.PrinterCount[counter - 1][Slot].exchange(count) != count;
   }
-  if (changed && c.RefreshRows) Synchronize(c.RefreshRows);
+  if (changed) refreshCounterRows();
+}
+
+void Thread_StatusDrucker::refreshCounterRows() {
+  ZaehlerWords& c = frame_.Counters;
+  if (c.RefreshRows && (!c.RowsChanged || c.RowsChanged())) Synchronize(c.RefreshRows);
 }
 
 void Thread_StatusDrucker::ReadCounterObject() {
@@ -351,11 +357,11 @@ void Thread_StatusDrucker::ExecuteRemoteRequest() {
 
 void Thread_StatusDrucker::counterSteps() {
   ZaehlerWords& c = frame_.Counters;
-  if (c.UpdateTotals) Synchronize(c.UpdateTotals);
+  if (c.UpdateTotals && (!c.TotalsChanged || c.TotalsChanged())) Synchronize(c.UpdateTotals);
   if (Terminated()) return;
   if (c.RefreshCounters) c.RefreshCounters();
   if (Terminated()) return;
-  if (c.RefreshRows) Synchronize(c.RefreshRows);
+  refreshCounterRows();
 }
 
 void Thread_StatusDrucker::connectedSequence() {

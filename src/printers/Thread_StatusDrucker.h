@@ -56,6 +56,8 @@ class Thread_StatusDrucker : public platform::WorkerThread {
   void connectedSequence();
   void unreachableSequence();
   void counterSteps();
+  // The counters page's rows, when they would show anything new.
+  void refreshCounterRows();
   void pause(int ms);
   int cliLevel();
   int stateCode();

@@ -76,15 +76,21 @@ std::int32_t TFormServiceEthernet::WriteBytes(const void* bytes, std::int32_t n)
 
 std::int32_t TFormServiceEthernet::ReadReplyFrame(QByteArray& reply, int timeoutMs) {
   reply.clear();
-  if (!ClientSocket_Rivezu50.connected()) return -1;
+  // A peer that has closed ends the first read, which closes the socket.
+  if (!ClientSocket_Rivezu50.isOpen()) return -1;
+  // Byte by byte from the client's buffer: the frame costs no system calls
+  // beyond the reads.
+  const int limit = dataReadTimeoutMs_.load();
+  const int wait = timeoutMs > 0 ? std::min(timeoutMs, limit) : limit;
+  const auto readByte = [&](char& c) { return ClientSocket_Rivezu50.readExact(&c, 1, wait) == 1; };
   char c = 0;
   // Noise before the STX is skipped, within the same bound as a reply.
   for (int skipped = 0;; ++skipped) {
-    if (skipped >= kMaxReplyBytes || ReadBytes(&c, 1, timeoutMs) != 1) return -2;
+    if (skipped >= kMaxReplyBytes || !readByte(c)) return -2;
     if (c == kStx) break;
   }
   for (int i = 0; i < kMaxReplyBytes; ++i) {
-    if (ReadBytes(&c, 1, timeoutMs) != 1) {
+    if (!readByte(c)) {
       reply.clear();
       return -3;
     }
@@ -97,16 +103,20 @@ std::int32_t TFormServiceEthernet::ReadReplyFrame(QByteArray& reply, int timeout
 
 std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteArray& reply, int timeoutMs) {
   try {
-    if (!ClientSocket_Rivezu50.connected()) return -10;
+    if (!ClientSocket_Rivezu50.isOpen()) return -10;
     if (command.size() > kLinkMaxCommandChars) return -20;
     // What is left of an earlier reply that came after its time-out belongs
-    // to no one (the serial line purges its buffers the same way).
+    // to no one (the serial line purges its buffers the same way). The purge
+    // reads from the socket, so it also notices a peer that has closed.
     char stale = 0;
     for (int i = 0; i < kMaxReplyBytes && ClientSocket_Rivezu50.readExact(&stale, 1, 0) == 1; ++i) {
     }
-    if (!ClientSocket_Rivezu50.connected()) return -10;
+    // The purge has just read from the socket: a closed peer has closed it.
+    if (!ClientSocket_Rivezu50.isOpen()) return -10;
     const QByteArray line = command + '\r';
-    if (WriteBytes(line.constData(), static_cast<std::int32_t>(line.size())) != line.size()) return -20;
+    if (ClientSocket_Rivezu50.writeAll(line.constData(), static_cast<std::size_t>(line.size()), dataReadTimeoutMs_) !=
+        line.size())
+      return -20;
     if (ReadReplyFrame(reply, timeoutMs) != 0) return -30;
     return 0;
   } catch (...) {

@@ -57,6 +57,10 @@ TFrame_DruckerCore::TFrame_DruckerCore() {
   SetThreadFactory(WorkerThreadKind::Download, [this] { return new Thread_DownloadDT(*this, CurrentPrinter.load()); });
   SetThreadFactory(WorkerThreadKind::Restore, [this] { return new Thread_DownloadRestore(*this); });
   createSequenceTimers();
+  rowRefreshTimer_ = new QTimer();
+  rowRefreshTimer_->setSingleShot(true);
+  rowRefreshTimer_->setInterval(kRowRefreshGatherMs);
+  QObject::connect(rowRefreshTimer_, &QTimer::timeout, rowRefreshTimer_, [this] { refreshDueRows(); });
 }
 
 void TFrame_DruckerCore::SetProgressText(const QString& text) {
@@ -83,6 +87,8 @@ TFrame_DruckerCore::~TFrame_DruckerCore() {
   }
   delete Timer_Speichern;
   delete Timer_Oeffnen;
+  // A start still on its way to the timer goes with it.
+  delete rowRefreshTimer_;
   delete lock_;
 }
 
@@ -167,6 +173,26 @@ void TFrame_DruckerCore::RefreshPrinterRow(int slot) {
   }
   row.Checked = copy.Marked != 0;
   RowChanged(slot);
+}
+
+void TFrame_DruckerCore::RefreshPrinterRowSoon(int slot) {
+  if (!validSlot(slot)) return;
+  if (platform::isGuiThread()) return RefreshPrinterRow(slot);
+  static_assert(kPrinterSlots <= 32, "a bit per slot");
+  // Only the first row asked for starts the timer; the others join it.
+  if (rowsDue_.fetch_or(1u << slot) != 0) return;
+  QTimer* timer = rowRefreshTimer_;
+  QMetaObject::invokeMethod(
+      timer, [timer] {
+        if (!timer->isActive()) timer->start();
+      },
+      Qt::QueuedConnection);
+}
+
+void TFrame_DruckerCore::refreshDueRows() {
+  const std::uint32_t due = rowsDue_.exchange(0);
+  for (int slot = 0; slot < kPrinterSlots; ++slot)
+    if (due & (1u << slot)) RefreshPrinterRow(slot);
 }
 
 void TFrame_DruckerCore::RefreshAllRows() {

@@ -132,6 +132,11 @@ class TFrame_DruckerCore {
   void RefreshAllRows();
   // Puts the slot's record texts into its row.
   virtual void RefreshPrinterRow(int slot);
+  // The same, asked for by a worker that does not wait for it: the rows
+  // asked for within kRowRefreshGatherMs are refreshed together on the GUI
+  // thread, in one repaint. On the GUI thread the row is refreshed at once.
+  void RefreshPrinterRowSoon(int slot);
+  static constexpr int kRowRefreshGatherMs = 40;
   void ShowPrinterRows();
   void HideAllPrinterRows();
   void ClearCurrentPrinter();
@@ -279,6 +284,11 @@ class TFrame_DruckerCore {
   QString progressText_;
 
   void createSequenceTimers();
+  // Rows asked for by RefreshPrinterRowSoon (a bit per slot), refreshed when
+  // the timer runs out.
+  std::atomic<std::uint32_t> rowsDue_{0};
+  QTimer* rowRefreshTimer_ = nullptr;
+  void refreshDueRows();
   // The machines' own variables (user-interface thread only).
   bool ownerAllows(int slot, std::uint8_t stateField, bool& error);
   void finishRun(QTimer* timer, int kindToStop, int markHandler, bool& error);

@@ -35,6 +35,11 @@ struct ZaehlerWords {
   std::function<void()> RefreshCounters;  // on the calling thread
   std::function<void()> RefreshRows;      // on the user-interface thread
   std::function<void()> ArrangeRows;      // on the user-interface thread
+  // Whether UpdateTotals and RefreshRows have anything to change (on the
+  // calling thread; empty: always). A step that would change nothing costs
+  // the poller no wait for the user-interface thread.
+  std::function<bool()> TotalsChanged;
+  std::function<bool()> RowsChanged;
   // The word the counters page uses for a counter ("Zähler").
   std::function<QString()> CounterWord;
   // Queries of the counters page for the printer page and its sequencing

@@ -117,6 +117,44 @@ TEST(AddressResolverTest, OnePassWritesAddressesOfNetworkPrintersOnly) {
   EXPECT_EQ(net.pinged.size(), 2);
 }
 
+// The resolver pings every printer pass after pass; only a moved address
+// may cost the GUI a refresh of the rows.
+TEST(AddressResolverTest, RowsAreRefreshedOnlyWhenAnAddressChanged) {
+  struct CountingTable : TestTable {
+    int rowChanges = 0;
+    void RowChanged(int) override { ++rowChanges; }
+  };
+  testsupport::ScopedDataRoot root;
+  CountingTable t;
+  FakeNet net;
+  net.names["drucker1"] = ip(192, 168, 1, 20);
+  net.answers[ip(192, 168, 1, 20)] = 3;
+  net.names["drucker2"] = ip(192, 168, 1, 21);
+  net.answers[ip(192, 168, 1, 21)] = 3;
+  t.present(0, "LAN1", "drucker1", 54321);
+  t.present(1, "LAN2", "drucker2", 54321);
+
+  Thread_AdresseDrucker r(t);
+  r.Services = net.services();
+  r.RunPass();
+  EXPECT_GT(t.rowChanges, 0) << "first addresses";
+  t.rowChanges = 0;
+  r.RunPass();
+  r.RunPass();
+  EXPECT_EQ(t.rowChanges, 0) << "the same addresses again";
+
+  net.names["drucker2"] = ip(192, 168, 1, 99);
+  net.answers[ip(192, 168, 1, 99)] = 3;
+  r.RunPass();
+  EXPECT_GT(t.rowChanges, 0);
+  EXPECT_EQ(t.Rows[1].Labels[PrinterFieldId::Address - 3], " 192.168.1.99");
+  t.rowChanges = 0;
+  net.answers.erase(ip(192, 168, 1, 99));
+  r.RunPass();
+  EXPECT_GT(t.rowChanges, 0) << "a printer that stops answering loses its address";
+  EXPECT_EQ(t.Rows[1].Labels[PrinterFieldId::Address - 3], " ");
+}
+
 TEST(AddressResolverTest, RunsUntilStoppedThroughThreadControl) {
   testsupport::ScopedDataRoot root;
   TestTable t;

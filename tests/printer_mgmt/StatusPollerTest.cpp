@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <vector>
+
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
@@ -127,6 +131,43 @@ TEST_F(PollerTest, AChangedStateRefreshesOnlyItsOwnRow) {
   // The same text again changes nothing.
   p.SetStateText("Drucken", 70);
   EXPECT_EQ(counting.changes[2], 2);
+}
+
+// The poller asks for its printer's row and goes on: it never waits for the
+// GUI, and rows asked for close together are refreshed together, each once,
+// with the texts they hold by then.
+TEST(RowRefreshTest, AWorkerDoesNotWaitForTheGuiAndRowsComeTogether) {
+  struct CountingTable : TestTable {
+    std::vector<int> refreshed;
+    void RowChanged(int slot) override { refreshed.push_back(slot); }
+  };
+  testsupport::ScopedDataRoot root;
+  CountingTable t;
+  for (int s : {1, 4, 7}) {
+    t.present(s, "LAN1", "P");
+    PrinterLockGuard lock(t);
+    t.Printers[s].StateText = QStringLiteral("Drucken%1").arg(s);
+  }
+  auto worker = std::async(std::launch::async, [&t] {
+    for (int s : {7, 1, 4, 7}) t.RefreshPrinterRowSoon(s);
+  });
+  ASSERT_EQ(worker.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the worker waited for the GUI";
+  EXPECT_TRUE(t.refreshed.empty());
+  {
+    PrinterLockGuard lock(t);
+    t.Printers[4].StateText = QStringLiteral("Stop");
+  }
+  QElapsedTimer clock;
+  clock.start();
+  while (t.refreshed.size() < 3 && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(t.refreshed, (std::vector<int>{1, 4, 7}));
+  EXPECT_EQ(t.Rows[4].Labels[PrinterFieldId::StateText - 3], " Stop") << "the text the row holds when shown";
+  EXPECT_EQ(t.Rows[7].Labels[PrinterFieldId::StateText - 3], " Drucken7");
+
+  // Asked for on the GUI thread, the row is refreshed at once.
+  t.refreshed.clear();
+  t.RefreshPrinterRowSoon(1);
+  EXPECT_EQ(t.refreshed, std::vector<int>{1});
 }
 
 TEST_F(PollerTest, StateTextsOfSuccessivePassesCarryTheTurningDots) {
@@ -339,7 +380,7 @@ TEST(PollerThreadTest, RunsUnderControlThreadAndStopsPromptlyWhileAPrinterIsSile
   while (clock.elapsed() < 5000) {
     platform::serveGuiJobs();
     QCoreApplication::processEvents();
-    // Rows change on this thread only, through the poller's synchronised steps.
+    // Rows change on this thread only, through the poller's steps on it.
     if (t.Rows[0].Labels[PrinterFieldId::StateText - 3].startsWith(" Stop")) break;
   }
   EXPECT_TRUE(t.Rows[0].Labels[PrinterFieldId::StateText - 3].startsWith(" Stop"));

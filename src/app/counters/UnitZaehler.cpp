@@ -47,6 +47,14 @@ void setTag(QObject* o, int tag) {
 }
 
 void setFontColour(QWidget* w, const QColor& c) {
+  // The blink timer sets the colours three times a second; one already
+  // shown costs no new palette.
+  const QVariant shown = w->property("FontColour");
+  const QPalette& now = w->palette();
+  if (shown.isValid() && shown.toUInt() == c.rgb() && now.color(QPalette::Active, QPalette::WindowText) == c &&
+      now.color(QPalette::Active, QPalette::ButtonText) == c && now.color(QPalette::Inactive, QPalette::WindowText) == c &&
+      now.color(QPalette::Inactive, QPalette::ButtonText) == c)
+    return;
   QPalette p = w->palette();
   // A disabled button keeps the style's grey, so it looks disabled.
   for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
@@ -121,6 +129,8 @@ TFrame_Zaehler::TFrame_Zaehler(QWidget* owner, TFrame_DruckerCore& printers)
   Words.UpdateTotals = [this] { UpdateTotals(); };
   Words.RefreshCounters = [this] { RefreshCounters(); };
   Words.RefreshRows = [this] { RefreshRows(); };
+  Words.TotalsChanged = [this] { return TotalsChanged(); };
+  Words.RowsChanged = [this] { return RowsChanged(); };
   Words.ArrangeRows = [this] {
     ArrangeRows();
     ShowPresentRows();
@@ -130,6 +140,7 @@ TFrame_Zaehler::TFrame_Zaehler(QWidget* owner, TFrame_DruckerCore& printers)
   Words.CounterOfPrinter = [this](unsigned slot) { return CounterOfPrinter(slot); };
 
   hide();
+  SetRowsVisible(false);
   SelectPage(0);
 }
 
@@ -630,8 +641,23 @@ void TFrame_Zaehler::RefreshRow(int i) {
 }
 
 void TFrame_Zaehler::RefreshRows() {
+  // Taken first: a value that changes meanwhile differs from it, and the
+  // next poll shows it.
+  const RowsInputs inputs = CurrentRowInputs();
+  shownAccessLevel_ = TFormServiceModusRivezu50::AccessLevel;
   for (int i = 0; i < kSlots; ++i) RefreshRow(i);
   applyColouring(CounterColouring);
+  RowsShown(inputs);
+}
+
+void TFrame_Zaehler::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  SetRowsVisible(true);
+}
+
+void TFrame_Zaehler::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  SetRowsVisible(false);
 }
 
 void TFrame_Zaehler::applyColouring(int colouring) {
@@ -879,6 +905,9 @@ void TFrame_Zaehler::Fernsteuerung1_CommandClick(int command) {
 // ---------------------------------------------------------------- blinking
 
 void TFrame_Zaehler::BlinkCounterButtons() {
+  // The count column depends on the access level, which the poller cannot
+  // see: a changed level has the next poll refresh the rows.
+  if (shownAccessLevel_ != TFormServiceModusRivezu50::AccessLevel) ForgetRowsShown();
   const int phase = BlinkPhase;
   const QColor buttonText = QApplication::palette().color(QPalette::ButtonText);
   auto alternate = [&](QWidget* w, quint32 colour) {

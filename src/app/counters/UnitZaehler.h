@@ -152,6 +152,8 @@ class TFrame_Zaehler : public QWidget, public TFrame_ZaehlerCore {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void buildTop();
@@ -165,4 +167,6 @@ class TFrame_Zaehler : public QWidget, public TFrame_ZaehlerCore {
   int rowOf(QObject* sender, bool stateControls) const;
   TFormZaehlerSoll& targetDialog();
   TFormZaehlerSoll* ownDialog_ = nullptr;
+  // The access level the rows' count column was last shown for.
+  int shownAccessLevel_ = 0;
 };

@@ -43,6 +43,74 @@ void TFrame_ZaehlerCore::UpdateTotals() {
   }
 }
 
+bool TFrame_ZaehlerCore::TotalsChanged() const {
+  for (int c = 1; c <= kCounters; ++c) {
+    std::int64_t total = 0, carried = 0;
+    for (int i = 0; i < kSlots; ++i) {
+      const std::int64_t k = CarriedCount[c - 1][i].load();
+      total += Words.PrinterCount[c - 1][i].load() + k;
+      carried += k;
+    }
+    if (CounterTotal[c - 1].load() != clampToWord(total) || CarriedSum[c - 1].load() != clampToWord(carried))
+      return true;
+    const std::int32_t on = CounterOn[c - 1].load();
+    const std::int32_t target = CounterTarget[c - 1].load();
+    if ((on == 1 && total >= target) || (on == 2 && total < target)) return true;
+  }
+  return false;
+}
+
+// -------------------------------------------------------------------- rows
+
+TFrame_ZaehlerCore::RowsInputs TFrame_ZaehlerCore::CurrentRowInputs() {
+  RowsInputs rows;
+  {
+    PrinterLockGuard lock(PrinterTable);
+    for (int i = 0; i < kSlots; ++i) {
+      const struct_Verbindung& p = PrinterTable.Printers[i];
+      rows[i].present = p.Present != 0;
+      rows[i].location = p.Location;
+      rows[i].stateText = p.StateText;
+      rows[i].groupActual = p.GroupActual;
+    }
+  }
+  for (int i = 0; i < kSlots; ++i) {
+    RowInputs& r = rows[i];
+    r.counter = Words.PrinterCounter[i].load();
+    r.count = IsCounter(r.counter) ? Words.PrinterCount[r.counter - 1][i].load() : 0;
+    r.owner = Words.ObjectOwner[i].load();
+    r.target = Words.ObjectTarget[i].load();
+  }
+  return rows;
+}
+
+bool TFrame_ZaehlerCore::RowsChanged() {
+  {
+    std::lock_guard<std::mutex> lock(shownLock_);
+    if (!rowsVisible_) return false;
+    if (!shownRows_) return true;
+  }
+  const RowsInputs now = CurrentRowInputs();
+  std::lock_guard<std::mutex> lock(shownLock_);
+  return rowsVisible_ && (!shownRows_ || *shownRows_ != now);
+}
+
+void TFrame_ZaehlerCore::RowsShown(const RowsInputs& shown) {
+  std::lock_guard<std::mutex> lock(shownLock_);
+  shownRows_ = shown;
+}
+
+void TFrame_ZaehlerCore::ForgetRowsShown() {
+  std::lock_guard<std::mutex> lock(shownLock_);
+  shownRows_.reset();
+}
+
+void TFrame_ZaehlerCore::SetRowsVisible(bool visible) {
+  std::lock_guard<std::mutex> lock(shownLock_);
+  rowsVisible_ = visible;
+  shownRows_.reset();
+}
+
 // ----------------------------------------------------------- command states
 
 std::array<TFrame_ZaehlerCore::OwnPrinter, TFrame_ZaehlerCore::kSlots> TFrame_ZaehlerCore::snapshot() {

@@ -14,6 +14,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 
 class TFrame_ZaehlerCore {
  public:
@@ -42,6 +44,25 @@ class TFrame_ZaehlerCore {
 
   // Recomputes totals, carried sums and on-states; the page shows them.
   virtual void UpdateTotals();
+  // True when UpdateTotals would change a total, a carried sum or an
+  // on-state (any thread): the poller skips the page's totals step otherwise.
+  bool TotalsChanged() const;
+
+  // What a printer row shows from the shared data.
+  struct RowInputs {
+    bool present = false;
+    QString location, stateText, groupActual;
+    std::int32_t counter = 0;
+    std::int32_t count = 0;
+    std::uint32_t owner = 0;
+    std::int32_t target = 0;
+    bool operator==(const RowInputs&) const = default;
+  };
+  using RowsInputs = std::array<RowInputs, kSlots>;
+  RowsInputs CurrentRowInputs();
+  // True when a visible page's rows may show other values than the shared
+  // data hold now (any thread): the poller refreshes the rows only then.
+  bool RowsChanged();
   // One state step and one target distribution per counter (poller thread).
   void RefreshCounters();
   void StepCounterState(int counter);
@@ -70,7 +91,18 @@ class TFrame_ZaehlerCore {
   // A word that is valid as counter number 1..5.
   static bool IsCounter(int c) { return c >= 1 && c <= kCounters; }
 
+ protected:
+  // The page records what its rows show (GUI thread). Forgetting it makes
+  // the next poll refresh them; a hidden page needs no refresh until shown.
+  void RowsShown(const RowsInputs& shown);
+  void ForgetRowsShown();
+  void SetRowsVisible(bool visible);
+
  private:
+  mutable std::mutex shownLock_;
+  std::optional<RowsInputs> shownRows_;
+  bool rowsVisible_ = true;
+
   struct OwnPrinter {
     bool present = false;
     int cliLevel = -1;

@@ -6,6 +6,8 @@
 #include "app/counters/UnitZaehlerSoll.h"
 #include "platform/MessageService.h"
 
+#include <functional>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -127,6 +129,95 @@ TEST_F(CountersPageTest, TakingAPrinterOutOfARunningCounterShowsLiveAndCarriedSu
   EXPECT_EQ(page.Label_AnzahlTotalIst->text(), "10");
   EXPECT_EQ(page.Label_AnzahlTotalIst2->text(), "7 + 3");
   EXPECT_TRUE(shown(page.Label_AnzahlTotalIst2));
+}
+
+// The poller asks the page through these hooks before it waits for the GUI:
+// every change of a value a row shows must make it refresh, and a refresh
+// must leave nothing to do.
+TEST_F(CountersPageTest, PollerRefreshesRowsOnlyWhenWhatTheyShowChanged) {
+  page.SpeedButton_ZaehlerClick(1);
+  row(2).CheckBox->click();
+  w.ObjectOwner[2] = kMe;
+  TFormServiceModusRivezu50::AccessLevel = 20;
+  page.BlinkCounterButtons();
+  page.RefreshRows();
+  ASSERT_FALSE(w.RowsChanged()) << "nothing changed since the rows were refreshed";
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    QLabel* TFrame_Zaehler::Row::*label;
+    QString shown;
+  };
+  const auto field = [this](QString struct_Verbindung::*f, const QString& v) {
+    return [this, f, v] {
+      PrinterLockGuard lock(t);
+      t.Printers[2].*f = v;
+    };
+  };
+  const Case cases[] = {
+      {"state", field(&struct_Verbindung::StateText, "Stop.."), &TFrame_Zaehler::Row::State, " Stop.."},
+      {"group", field(&struct_Verbindung::GroupActual, "HUHN.gw5"), &TFrame_Zaehler::Row::Group, " HUHN.gw5"},
+      {"location", field(&struct_Verbindung::Location, "Stall 9"), &TFrame_Zaehler::Row::Location, " Stall 9"},
+      {"count", [this] { w.PrinterCount[0][2] = 17; }, &TFrame_Zaehler::Row::Count, " 17 / 0"},
+      {"target", [this] { w.ObjectTarget[2] = 40; }, &TFrame_Zaehler::Row::Count, " 17 / 40"},
+      {"owner", [this] { w.ObjectOwner[2] = kOtherPc; }, &TFrame_Zaehler::Row::Count, " 0"},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    EXPECT_TRUE(w.RowsChanged()) << c.what;
+    page.RefreshRows();
+    EXPECT_EQ((row(2).*c.label)->text(), c.shown) << c.what;
+    EXPECT_FALSE(w.RowsChanged()) << c.what;
+  }
+
+  // The count column depends on the access level: the page's timer tick
+  // notices a new level.
+  w.ObjectOwner[2] = kMe;
+  page.RefreshRows();
+  TFormServiceModusRivezu50::AccessLevel = 0;
+  page.BlinkCounterButtons();
+  EXPECT_TRUE(w.RowsChanged());
+  page.RefreshRows();
+  EXPECT_EQ(row(2).Count->text(), " 17");
+
+  // A hidden page needs no refresh; shown again, it is refreshed.
+  page.hide();
+  field(&struct_Verbindung::StateText, "Standby")();
+  EXPECT_FALSE(w.RowsChanged());
+  page.show();
+  EXPECT_TRUE(w.RowsChanged());
+  page.RefreshRows();
+  EXPECT_EQ(row(2).State->text(), " Standby");
+}
+
+TEST_F(CountersPageTest, PollerUpdatesTotalsOnlyWhenATotalOrOnStateWouldChange) {
+  page.SpeedButton_ZaehlerClick(1);
+  row(2).CheckBox->click();
+  page.CounterTarget[0] = 10;
+  page.UpdateTotals();
+  ASSERT_FALSE(w.TotalsChanged());
+
+  w.PrinterCount[0][2] = 4;
+  EXPECT_TRUE(w.TotalsChanged()) << "a new count";
+  page.UpdateTotals();
+  EXPECT_EQ(page.Label_AnzahlTotalIst->text(), "4");
+  EXPECT_FALSE(w.TotalsChanged());
+
+  page.CounterOn[0] = 1;
+  EXPECT_FALSE(w.TotalsChanged()) << "on, below the target";
+  w.PrinterCount[0][2] = 10;
+  EXPECT_TRUE(w.TotalsChanged());
+  page.UpdateTotals();
+  EXPECT_EQ(page.CounterOn[0].load(), 2) << "the target is reached";
+  EXPECT_FALSE(w.TotalsChanged());
+  page.CounterTarget[0] = 20;
+  EXPECT_TRUE(w.TotalsChanged()) << "a raised target turns the reached state back";
+
+  // A printer taken out carries its count: the carried sum changes.
+  page.UpdateTotals();
+  page.CarriedCount[0][4] = 3;
+  EXPECT_TRUE(w.TotalsChanged());
 }
 
 TEST_F(CountersPageTest, SwitchingOffAsksOnlyBelowTheTargetAndProtectionFollows) {

@@ -92,6 +92,27 @@ TEST_F(CountersPollerTest, CounterRunsToItsTargetAndStopsThePrinterObjectWhenSwi
   EXPECT_EQ(z.CountRunningCounters(), 0);
 }
 
+TEST_F(CountersPollerTest, TotalsStepRunsOnlyWhenACountChangedAndShowsItInTheSamePass) {
+  int totalsSteps = 0;
+  w.UpdateTotals = [this, &totalsSteps] {
+    ++totalsSteps;
+    z.UpdateTotals();
+  };
+  w.TotalsChanged = [this] { return z.TotalsChanged(); };
+  z.CounterOn[0] = 1;
+  pass();
+  pass();
+  ASSERT_EQ(w.CounterState[0].load(), 2);
+  const int before = totalsSteps;
+  pass();
+  EXPECT_EQ(totalsSteps, before) << "no count changed: no wait for the GUI";
+
+  state.edit([](SimPrinterState::Values& v) { v.objectPrinted = 3; });
+  pass();
+  EXPECT_EQ(totalsSteps, before + 1);
+  EXPECT_EQ(z.CounterTotal[0].load(), 3) << "the new count is in the total after the same pass";
+}
+
 TEST_F(CountersPollerTest, ExactModeGivesTheLastPrinterTheRemainder) {
   z.CounterMode[0] = 1;
   z.CounterTarget[0] = 100;
