@@ -298,7 +298,7 @@ void TForm_FileDialog::buildWindow() {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(hint);
-    b->setIcon(style()->standardIcon(icon));
+    iconsToSet_.emplace_back(b, icon);
     b->setFixedSize(35, 35);
     b->setAutoRaise(true);
     return b;
@@ -496,7 +496,6 @@ void TForm_FileDialog::buildWindow() {
   Image_Vorschau->setEnabled(false);
   Image_ChangeSize = new QLabel(Panel_Unten);
   Image_ChangeSize->setObjectName(QStringLiteral("Image_ChangeSize"));
-  Image_ChangeSize->setPixmap(style()->standardIcon(QStyle::SP_TitleBarNormalButton).pixmap(16, 16));
   Image_ChangeSize->setCursor(Qt::SizeFDiagCursor);
   Image_ChangeSize->setAttribute(Qt::WA_TransparentForMouseEvents);
   okIndent_ = new QSpacerItem(Label_FileName->sizeHint().width() + 3, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
@@ -708,8 +707,18 @@ QString TForm_FileDialog::GetRootFolder() const { return RootFolder; }
 // ---------------------------------------------------------------- showing and closing
 
 void TForm_FileDialog::showEvent(QShowEvent* event) {
+  setIconsOnce();
   QDialog::showEvent(event);
   FormShow();
+}
+
+// The style's icons are read from its image files one by one; the program
+// creates this window at start, so they wait for its first showing.
+void TForm_FileDialog::setIconsOnce() {
+  if (iconsToSet_.empty()) return;
+  for (const auto& [button, icon] : iconsToSet_) button->setIcon(style()->standardIcon(icon));
+  iconsToSet_.clear();
+  Image_ChangeSize->setPixmap(style()->standardIcon(QStyle::SP_TitleBarNormalButton).pixmap(16, 16));
 }
 
 void TForm_FileDialog::FormShow() {

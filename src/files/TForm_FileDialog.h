@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QStyle>
 #include <QString>
 #include <QStringList>
 
@@ -269,6 +270,7 @@ class TForm_FileDialog : public QDialog {
   friend struct OperationFrame;
   void cutOrCopy(bool cut);
   void buildWindow();
+  void setIconsOnce();
   void FormShow();
   bool panelsEnabled() const;
   void computeResult(int result);
@@ -294,6 +296,7 @@ class TForm_FileDialog : public QDialog {
 
   FileDialogModel* model_ = nullptr;
   QSpacerItem* okIndent_ = nullptr;
+  std::vector<std::pair<QToolButton*, QStyle::StandardPixmap>> iconsToSet_;
   QHBoxLayout* bottomRow_ = nullptr;
   int viewStyle_ = ViewList;
   int busy_ = 0;

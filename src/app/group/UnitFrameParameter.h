@@ -24,6 +24,7 @@ class TFrameParameter : public QFrame {
   QLabel* Value(const QString& name);
 
   int Index = -1;
+  // Null until the panel is first laid out or asked for a label.
   QWidget* Panel_ShowParameterX = nullptr;
   QWidget* Panel_ShowParameterX2 = nullptr;
   QWidget* Panel_ShowParameterY = nullptr;
