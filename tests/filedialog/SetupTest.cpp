@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QStackedWidget>
 #include <QTreeView>
 
@@ -376,17 +377,20 @@ TEST_F(FileDialogTest, SaveTakesAFullPathOnlyWhereItMaySaveAndSaysWhyNot) {
   }
 }
 
-// The program creates this window at start; its toolbar pictures are read
-// when it is first shown, and every button has its picture from then on.
+// The program creates this window at start; its toolbar and item pictures are
+// read when it is first shown, and are there from then on.
 TEST_F(FileDialogTest, ToolbarPicturesAreThereOnceTheWindowShows) {
   const std::vector<QToolButton*> buttons = {
       d->SpeedButton_Back,   d->SpeedButton_Home,   d->SpeedButton_Browse, d->SpeedButton_Refresh, d->SpeedButton_Icons,
       d->SpeedButton_List,   d->SpeedButton_Report, d->SpeedButton_Delete, d->SpeedButton_Cut,     d->SpeedButton_Copy,
       d->SpeedButton_Insert, d->SpeedButton_Rename, d->SpeedButton_MakeDir};
   for (QToolButton* b : buttons) EXPECT_TRUE(b->icon().isNull()) << b->objectName().toStdString();
+  EXPECT_FALSE(d->ListView->model()->index(0, 0).data(Qt::DecorationRole).isValid());
   d->show();
   for (QToolButton* b : buttons) EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
   EXPECT_FALSE(d->Image_ChangeSize->pixmap().isNull());
+  ASSERT_GT(d->ItemCount(), 0);
+  EXPECT_FALSE(d->ListView->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
   d->hide();
   d->show();
   for (QToolButton* b : buttons) EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
