@@ -148,8 +148,12 @@ class FileDialogModel : public QAbstractTableModel {
     if (role == Qt::ForegroundRole && col == 0)
       return (item->Attributes & 0x7) ? platform::colourFromBgr(kSilver) : QColor(Qt::black);
     if (role != Qt::DisplayRole && role != Qt::DecorationRole) return {};
+    if (role == Qt::DecorationRole) {
+      if (col != 0 || !d_->ItemIconsShown()) return {};
+      fetchIcon(*item);
+      return item->Icon;
+    }
     fetch(*item);
-    if (role == Qt::DecorationRole) return col == 0 ? QVariant(item->Icon) : QVariant();
     switch (col) {
       case 1: return item->IsFolder ? QString() : QString::number(item->Size);
       case 2: return item->TypeName;
@@ -169,16 +173,23 @@ class FileDialogModel : public QAbstractTableModel {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
   }
 
-  static void fetch(PShellItem& item) {
-    if (!item.Dirty) return;
+  static void fetchIcon(PShellItem& item) {
+    if (item.IconFetched) return;
+    item.IconFetched = true;
     static QFileIconProvider icons;
-    if (fsn::isVirtual(item.Path)) {
+    if (fsn::isVirtual(item.Path))
       item.Icon = icons.icon(item.Path == platform::kNetworkFolder ? QAbstractFileIconProvider::Network
                                                                    : QAbstractFileIconProvider::Computer);
+    else
+      item.Icon = icons.icon(QFileInfo(item.Path));
+  }
+
+  static void fetch(PShellItem& item) {
+    if (!item.Dirty) return;
+    if (fsn::isVirtual(item.Path)) {
       item.TypeName = fsn::typeName(item.Path);
     } else {
       const QFileInfo fi(item.Path);
-      item.Icon = icons.icon(fi);
       item.TypeName = fsn::typeName(item.Path);
       item.Size = fi.isDir() ? 0 : fi.size();
       item.Attributes = 0;
@@ -298,7 +309,7 @@ void TForm_FileDialog::buildWindow() {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(hint);
-    b->setIcon(style()->standardIcon(icon));
+    iconsToSet_.emplace_back(b, icon);
     b->setFixedSize(35, 35);
     b->setAutoRaise(true);
     return b;
@@ -496,7 +507,6 @@ void TForm_FileDialog::buildWindow() {
   Image_Vorschau->setEnabled(false);
   Image_ChangeSize = new QLabel(Panel_Unten);
   Image_ChangeSize->setObjectName(QStringLiteral("Image_ChangeSize"));
-  Image_ChangeSize->setPixmap(style()->standardIcon(QStyle::SP_TitleBarNormalButton).pixmap(16, 16));
   Image_ChangeSize->setCursor(Qt::SizeFDiagCursor);
   Image_ChangeSize->setAttribute(Qt::WA_TransparentForMouseEvents);
   okIndent_ = new QSpacerItem(Label_FileName->sizeHint().width() + 3, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
@@ -708,8 +718,23 @@ QString TForm_FileDialog::GetRootFolder() const { return RootFolder; }
 // ---------------------------------------------------------------- showing and closing
 
 void TForm_FileDialog::showEvent(QShowEvent* event) {
+  setIconsOnce();
   QDialog::showEvent(event);
   FormShow();
+}
+
+// The style's icons and the list's item pictures are read from image files
+// one by one; the program creates this window at start, so they wait for its
+// first showing.
+void TForm_FileDialog::setIconsOnce() {
+  if (iconsShown_) return;
+  iconsShown_ = true;
+  for (const auto& [button, icon] : iconsToSet_) button->setIcon(style()->standardIcon(icon));
+  iconsToSet_.clear();
+  Image_ChangeSize->setPixmap(style()->standardIcon(QStyle::SP_TitleBarNormalButton).pixmap(16, 16));
+  // Rows laid out so far had no pictures; measure them again with them.
+  ListView->doItemsLayout();
+  DetailsView->doItemsLayout();
 }
 
 void TForm_FileDialog::FormShow() {

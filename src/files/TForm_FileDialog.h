@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QStyle>
 #include <QString>
 #include <QStringList>
 
@@ -61,6 +62,7 @@ struct PShellItem {
   QString TypeName;
   QString Modified;
   QIcon Icon;
+  bool IconFetched = false;
   qint64 Size = 0;
   quint32 Attributes = 0;  // read-only 0x1, hidden 0x2, system 0x4, archive 0x20
 };
@@ -256,6 +258,8 @@ class TForm_FileDialog : public QDialog {
 
   int ViewStyleShown() const { return viewStyle_; }
   bool IsBusy() const { return busy_ > 0; }
+  // The list's item pictures are read from the first showing on.
+  bool ItemIconsShown() const { return iconsShown_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -269,6 +273,7 @@ class TForm_FileDialog : public QDialog {
   friend struct OperationFrame;
   void cutOrCopy(bool cut);
   void buildWindow();
+  void setIconsOnce();
   void FormShow();
   bool panelsEnabled() const;
   void computeResult(int result);
@@ -294,6 +299,8 @@ class TForm_FileDialog : public QDialog {
 
   FileDialogModel* model_ = nullptr;
   QSpacerItem* okIndent_ = nullptr;
+  std::vector<std::pair<QToolButton*, QStyle::StandardPixmap>> iconsToSet_;
+  bool iconsShown_ = false;
   QHBoxLayout* bottomRow_ = nullptr;
   int viewStyle_ = ViewList;
   int busy_ = 0;

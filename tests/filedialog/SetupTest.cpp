@@ -4,8 +4,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
 #include <QStackedWidget>
 #include <QTreeView>
+
+#include <vector>
 
 TEST_F(FileDialogTest, ListSettersStoreLowerCaseWithADotAndRefuseIndexTen) {
   using Setter = int (TForm_FileDialog::*)(unsigned, QString);
@@ -371,4 +375,24 @@ TEST_F(FileDialogTest, SaveTakesAFullPathOnlyWhereItMaySaveAndSaysWhyNot) {
       EXPECT_TRUE(rec.boxes().empty());
     }
   }
+}
+
+// The program creates this window at start; its toolbar and item pictures are
+// read when it is first shown, and are there from then on.
+TEST_F(FileDialogTest, ToolbarPicturesAreThereOnceTheWindowShows) {
+  const std::vector<QToolButton*> buttons = {
+      d->SpeedButton_Back,   d->SpeedButton_Home,   d->SpeedButton_Browse, d->SpeedButton_Refresh, d->SpeedButton_Icons,
+      d->SpeedButton_List,   d->SpeedButton_Report, d->SpeedButton_Delete, d->SpeedButton_Cut,     d->SpeedButton_Copy,
+      d->SpeedButton_Insert, d->SpeedButton_Rename, d->SpeedButton_MakeDir};
+  for (QToolButton* b : buttons) EXPECT_TRUE(b->icon().isNull()) << b->objectName().toStdString();
+  EXPECT_FALSE(d->ListView->model()->index(0, 0).data(Qt::DecorationRole).isValid());
+  d->show();
+  for (QToolButton* b : buttons) EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
+  EXPECT_FALSE(d->Image_ChangeSize->pixmap().isNull());
+  ASSERT_GT(d->ItemCount(), 0);
+  EXPECT_FALSE(d->ListView->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+  d->hide();
+  d->show();
+  for (QToolButton* b : buttons) EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
+  d->hide();
 }

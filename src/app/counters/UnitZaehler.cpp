@@ -288,7 +288,7 @@ void TFrame_Zaehler::buildRows() {
     r.StateButton = new QToolButton(ScrollContent);
     r.StateButton->setObjectName(QStringLiteral("SpeedButton_Zustand%1").arg(i));
     r.StateButton->setAutoRaise(true);
-    r.StateButton->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
+    r.StateButton->setStyle(pagewidgets::flatButtonStyle());
     r.StateGlyph = new QToolButton(ScrollContent);
     r.StateGlyph->setObjectName(QStringLiteral("SpeedButton_ZustandPfeil%1").arg(i));
     r.StateGlyph->setAutoRaise(true);

@@ -138,20 +138,20 @@ TFrameParameter::TFrameParameter(QWidget* owner) : QFrame(owner) {
   setAutoFillBackground(true);
   platform::setBackgroundColour(this, QColor(192, 192, 192));
   resize(648, 791);
-
-  Panel_ShowParameterX = subPanel(this, "Panel_ShowParameterX", QStringLiteral("Parameter X"));
-  Panel_ShowParameterX2 = subPanel(this, "Panel_ShowParameterX2", QStringLiteral("Parameter X"));
-  Panel_ShowParameterY = subPanel(this, "Panel_ShowParameterY", QStringLiteral("Parameter Y"));
-  Panel_Datum = subPanel(this, "Panel_Datum", QStringLiteral("Datum Objekte"));
   hide();
   setEnabled(false);
 }
 
-// The group panel creates 96 of these at start, most never shown: the
-// labels of each are made when the panel is first laid out.
+// The group panel creates 96 of these at start, most never shown: the four
+// parts and the labels of each are made when the panel is first laid out or
+// asked for a label.
 void TFrameParameter::ensureLabels() {
   if (labelsBuilt_) return;
   labelsBuilt_ = true;
+  Panel_ShowParameterX = subPanel(this, "Panel_ShowParameterX", QStringLiteral("Parameter X"));
+  Panel_ShowParameterX2 = subPanel(this, "Panel_ShowParameterX2", QStringLiteral("Parameter X"));
+  Panel_ShowParameterY = subPanel(this, "Panel_ShowParameterY", QStringLiteral("Parameter Y"));
+  Panel_Datum = subPanel(this, "Panel_Datum", QStringLiteral("Datum Objekte"));
   row(Panel_ShowParameterX, kX, 6, QString(), 23);
   row(Panel_ShowParameterX, kWait, 2, QString(), 55);
   row(Panel_ShowParameterY, kY, 4, QStringLiteral("Z"), 23);

@@ -3,9 +3,8 @@
 // parameters and date elements. The group panel's layouts write the values;
 // this frame only stacks and sizes its four parts.
 #include <QFrame>
-#include <QString>
-
 #include <QHash>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -31,6 +30,7 @@ class TFrameParameter : public QFrame {
   void SetText(const QString& name, const QString& text);
 
   int Index = -1;
+  // Null until the panel is first laid out or asked for a label.
   QWidget* Panel_ShowParameterX = nullptr;
   QWidget* Panel_ShowParameterX2 = nullptr;
   QWidget* Panel_ShowParameterY = nullptr;

@@ -9,11 +9,33 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 #include <QToolButton>
+#include <QWidget>
 
 #include <functional>
 
 namespace pagewidgets {
+
+// The look of the row buttons that lie over their labels: no panel and no
+// frame in any state, only their picture or text. One style object serves
+// every such button; a style sheet per button would be parsed and applied
+// for each of the hundreds of them the pages create at start.
+QStyle* flatButtonStyle();
+
+// A frame of a solid colour around a see-through inside, that lets the mouse
+// through (the layout view's markers).
+class FrameBox : public QWidget {
+ public:
+  FrameBox(QWidget* parent, const QColor& colour, int width);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor colour_;
+  int width_;
+};
 
 inline QColor bgr(quint32 v) { return platform::colourFromBgr(v); }
 

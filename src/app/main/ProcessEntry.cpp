@@ -49,6 +49,7 @@
 #include "app/printers/UnitFrameDrucker.h"
 #include "app/main/UnitMessage.h"
 #include "app/service/ServiceLaunchers.h"
+#include "platform/HeapTuning.h"
 #include "platform/MessageService.h"
 #include "platform/ModalStacking.h"
 #include "platform/TerminationSignals.h"
@@ -134,6 +135,7 @@ void create(T*& global, const char* name) {
 }  // namespace
 
 void CreateWindows() {
+  platform::KeepHeapForPictures();
   DestroyWindows();
   try {
     // The main window sets the global itself before its constructor body
@@ -246,6 +248,7 @@ void CloseForEndOfSession() {
 }
 
 int RunProcess(int argc, char** argv) {
+  platform::KeepHeapForPictures();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Rivezu50"));
   QApplication::setApplicationDisplayName(platform::kAppCaption);

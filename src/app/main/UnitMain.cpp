@@ -974,6 +974,7 @@ void TForm_Main::showEvent(QShowEvent* event) {
   // The smallest size holds only while the window is shown.
   setMinimumSize(kMinClientWidth, kMinClientHeight);
   visibleFlag_.store(true);
+  Thread_Startup::MainWindowShown();
 }
 
 void TForm_Main::hideEvent(QHideEvent* event) {

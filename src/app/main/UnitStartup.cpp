@@ -9,9 +9,16 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 Thread_Startup::Thread_Startup(bool) : platform::WorkerThread(QStringLiteral("Startup")) {}
 
 namespace {
+
+std::mutex gShownMutex;
+std::condition_variable gShown;
 
 void bringToFront() {
   if (!Form_Main) return;
@@ -21,9 +28,20 @@ void bringToFront() {
 
 }  // namespace
 
+void Thread_Startup::MainWindowShown() {
+  { const std::lock_guard<std::mutex> lock(gShownMutex); }
+  gShown.notify_all();
+}
+
 void Thread_Startup::Execute() {
-  // No step may run before the window is visible.
-  while (!Terminated() && !(Form_Main && Form_Main->VisibleFlag())) msleep(10);
+  // No step may run before the window is visible. The flag is looked at
+  // under the lock the window's notice takes, so a notice is never missed;
+  // the bound keeps a stop noticed within 10 ms.
+  {
+    std::unique_lock<std::mutex> lock(gShownMutex);
+    while (!Terminated() && !(Form_Main && Form_Main->VisibleFlag()))
+      gShown.wait_for(lock, std::chrono::milliseconds(10));
+  }
   try {
     for (int step = 1; step <= kStepCount && !Terminated(); ++step) {
       Synchronize([this, step] { RunStep(step); });

@@ -10,6 +10,9 @@ class Thread_Startup : public platform::WorkerThread {
   // The flag only mirrors how every starter creates it: the thread runs
   // once Resume is called.
   explicit Thread_Startup(bool createSuspended = true);
+  // The main window calls this when it has become visible: a waiting
+  // start-up begins at once instead of at its next look.
+  static void MainWindowShown();
 
  protected:
   void Execute() override;

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -82,13 +83,14 @@ QLabel* rowLabel(QWidget* parent, const QString& name) {
   return l;
 }
 
-QToolButton* rowButton(QWidget* parent, const QString& name, bool arrow) {
+// arrow: the picture of an arrow button, null for the others.
+QToolButton* rowButton(QWidget* parent, const QString& name, const QIcon& arrow) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
   b->setAutoRaise(true);
   b->setFixedHeight(kRowHeight);
-  b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
-  if (arrow) b->setIcon(arrowPixmap());
+  b->setStyle(flatButtonStyle());
+  if (!arrow.isNull()) b->setIcon(arrow);
   b->hide();
   return b;
 }
@@ -161,10 +163,8 @@ TFrame_Drucker::TFrame_Drucker(QWidget* owner) : QWidget(owner) {
     Image_Ansicht = newLabel(ScrollContent, QStringLiteral("Image_Ansicht"));
     Image_Ansicht->setScaledContents(true);
     Image_Ansicht->hide();
-    Shape_AnsichtEinstellen = new QWidget(ScrollContent);
+    Shape_AnsichtEinstellen = new FrameBox(ScrollContent, QColor(128, 0, 128), 4);
     Shape_AnsichtEinstellen->setObjectName(QStringLiteral("Shape_AnsichtEinstellen"));
-    Shape_AnsichtEinstellen->setStyleSheet(QStringLiteral("border: 4px solid purple; background: transparent;"));
-    Shape_AnsichtEinstellen->setAttribute(Qt::WA_TransparentForMouseEvents);
     Shape_AnsichtEinstellen->hide();
     buildAction();
     buildMenus();
@@ -292,10 +292,8 @@ void TFrame_Drucker::buildAction() {
 
 void TFrame_Drucker::buildRows() {
   for (int s = 0; s < kPrinterSlots; ++s) {
-    auto* m = new QWidget(ScrollContent);
+    auto* m = new FrameBox(ScrollContent, QColor(0xC0, 0xC0, 0xC0), 4);
     m->setObjectName(QStringLiteral("LayoutMarker%1").arg(s));
-    m->setStyleSheet(QStringLiteral("border: 4px solid #C0C0C0; background: transparent;"));
-    m->setAttribute(Qt::WA_TransparentForMouseEvents);
     m->setGeometry(0, 0, 20, 40);
     m->setEnabled(false);
     m->hide();
@@ -316,6 +314,7 @@ void TFrame_Drucker::buildRows() {
     l->hide();
     HeaderLabels[h] = l;
   }
+  const QIcon arrow(arrowPixmap());
   for (int s = 0; s < kPrinterSlots; ++s) {
     Row& r = RowControls[s];
     const QString n = QString::number(s);
@@ -329,14 +328,14 @@ void TFrame_Drucker::buildRows() {
     r.Location = rowLabel(ScrollContent, QStringLiteral("RowLocationLabel") + n);
     r.Name = rowLabel(ScrollContent, QStringLiteral("RowNameLabel") + n);
     r.State = rowLabel(ScrollContent, QStringLiteral("RowStateLabel") + n);
-    r.StateButton = rowButton(ScrollContent, QStringLiteral("RowStateButton") + n, false);
-    r.StateArrow = rowButton(ScrollContent, QStringLiteral("RowStateArrow") + n, true);
+    r.StateButton = rowButton(ScrollContent, QStringLiteral("RowStateButton") + n, QIcon());
+    r.StateArrow = rowButton(ScrollContent, QStringLiteral("RowStateArrow") + n, arrow);
     r.SaveState = rowLabel(ScrollContent, QStringLiteral("RowSaveStateLabel") + n);
     r.OpenState = rowLabel(ScrollContent, QStringLiteral("RowOpenStateLabel") + n);
     r.GroupActual = rowLabel(ScrollContent, QStringLiteral("RowGroupActualLabel") + n);
     r.GroupTarget = rowLabel(ScrollContent, QStringLiteral("RowGroupTargetLabel") + n);
-    r.GroupTargetButton = rowButton(ScrollContent, QStringLiteral("RowGroupTargetButton") + n, false);
-    r.GroupTargetArrow = rowButton(ScrollContent, QStringLiteral("RowGroupTargetArrow") + n, true);
+    r.GroupTargetButton = rowButton(ScrollContent, QStringLiteral("RowGroupTargetButton") + n, QIcon());
+    r.GroupTargetArrow = rowButton(ScrollContent, QStringLiteral("RowGroupTargetArrow") + n, arrow);
     r.Interface = rowLabel(ScrollContent, QStringLiteral("RowInterfaceLabel") + n);
     r.Address = rowLabel(ScrollContent, QStringLiteral("RowAddressLabel") + n);
     for (QWidget* w : std::initializer_list<QWidget*>{r.MarkLabel, r.State, r.StateButton, r.StateArrow, r.GroupTarget,

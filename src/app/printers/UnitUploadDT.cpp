@@ -37,8 +37,6 @@ TForm_UploadDT::TForm_UploadDT(QWidget* parent) : QWidget(parent, Qt::Window) {
                  Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
   setMinimumSize(800, 270);
   resize(908, 737);
-  BitmapDT1 = QImage(kWidth, 2 * kRasterDots, QImage::Format_RGB32);
-  BitmapTmp = QImage(kWidth, kRasterDots, QImage::Format_RGB32);
   ImageDT1 = new QLabel(this);
   ImageDT1->setObjectName(QStringLiteral("ImageDT1"));
   ImageDT1->setScaledContents(true);
@@ -48,7 +46,19 @@ TForm_UploadDT::TForm_UploadDT(QWidget* parent) : QWidget(parent, Qt::Window) {
   SpeedButton_Clear->setObjectName(QStringLiteral("SpeedButton_Clear"));
   connect(SpeedButton_Upload, &QPushButton::clicked, this, [this] { SpeedButton_UploadClick(); });
   connect(SpeedButton_Clear, &QPushButton::clicked, this, [this] { SpeedButton_ClearClick(); });
-  SpeedButton_ClearClick();
+  // The window is created at start and seldom used: its pictures are made
+  // white when it is first shown, cleared or drawn into.
+}
+
+void TForm_UploadDT::ensureRasters() {
+  if (BitmapDT1.isNull()) {
+    BitmapDT1 = QImage(kWidth, 2 * kRasterDots, QImage::Format_RGB32);
+    BitmapDT1.fill(Qt::white);
+  }
+  if (BitmapTmp.isNull()) {
+    BitmapTmp = QImage(kWidth, kRasterDots, QImage::Format_RGB32);
+    BitmapTmp.fill(Qt::white);
+  }
 }
 
 TForm_UploadDT::~TForm_UploadDT() = default;
@@ -82,6 +92,7 @@ void TForm_UploadDT::FormShow() {
 void TForm_UploadDT::refresh() { ImageDT1->setPixmap(QPixmap::fromImage(BitmapDT1)); }
 
 void TForm_UploadDT::SpeedButton_ClearClick() {
+  ensureRasters();
   BitmapDT1.fill(Qt::white);
   BitmapTmp.fill(Qt::white);
   refresh();
@@ -128,6 +139,7 @@ int TForm_UploadDT::FetchRasters() {
 
 int TForm_UploadDT::DrawRasters() {
   const QString paths[2] = {RawPath1, RawPath2};
+  ensureRasters();
   for (int i = 0; i < 2; ++i) {
     BitmapTmp.fill(Qt::white);
     if (!wholeRaster(paths[i]) || RasterFileRead(paths[i], BitmapTmp, 0) != 0) return -(i + 1);

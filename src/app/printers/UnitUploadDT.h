@@ -27,7 +27,8 @@ class TForm_UploadDT : public QWidget {
 
   QString RawPath1;
   QString RawPath2;
-  // The two pictures: both rasters (1800 x 208) and the one being read (1800 x 104).
+  // The two pictures: both rasters (1800 x 208) and the one being read (1800 x
+  // 104); null until the window is first shown, cleared or drawn into.
   QImage BitmapDT1;
   QImage BitmapTmp;
 
@@ -40,6 +41,7 @@ class TForm_UploadDT : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void ensureRasters();
   void refresh();
   QString tmpFolder() const;
 };

@@ -70,6 +70,20 @@ TEST(ThumbnailTest, ClickReportsIndexAndButton) {
   EXPECT_EQ(seen[1], std::make_pair(8, Qt::LeftButton));
 }
 
+// The group panel holds 96 of these from the start; a panel that is never
+// laid out or read holds no widgets at all.
+TEST(ParameterPanelTest, PartsAreMadeWhenFirstLaidOutOrRead) {
+  TFrameParameter unused;
+  EXPECT_TRUE(unused.findChildren<QWidget*>().isEmpty());
+  EXPECT_EQ(unused.Panel_Datum, nullptr);
+
+  TFrameParameter read;
+  ASSERT_NE(read.Value(QStringLiteral("Label_VorlaufWert")), nullptr);
+  ASSERT_NE(read.Panel_ShowParameterX, nullptr);
+  EXPECT_TRUE(read.Panel_ShowParameterX->isHidden());
+  EXPECT_NE(read.findChild<QLabel*>(QStringLiteral("Panel_DatumTitel")), nullptr);
+}
+
 TEST(ParameterPanelTest, LayoutHeightsPerView) {
   struct Case {
     int p, d, height;

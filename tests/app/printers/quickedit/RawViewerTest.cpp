@@ -60,6 +60,22 @@ TEST_F(RawViewer, DrawsBothRastersOneAboveTheOther) {
   form.hide();
 }
 
+// The window exists from the start; its pictures are made on first use.
+TEST_F(RawViewer, PicturesAreMadeWhiteOnFirstUse) {
+  EXPECT_TRUE(form.BitmapDT1.isNull());
+  form.SpeedButton_ClearClick();
+  EXPECT_EQ(form.BitmapDT1.size(), QSize(1800, 208));
+  EXPECT_TRUE(allWhite(form.BitmapDT1));
+
+  TForm_UploadDT drawn;
+  QImage first;
+  sim.setFile("DATA0\\DT001.R56", rasterBytes(1, &first));
+  sim.setFile("DATA0\\DT002.R56", rasterBytes(3));
+  ASSERT_EQ(drawn.FetchRasters(), 0);
+  ASSERT_EQ(drawn.DrawRasters(), 0);
+  EXPECT_EQ(drawn.BitmapDT1.copy(0, 0, 1800, 104), first.convertToFormat(drawn.BitmapDT1.format()));
+}
+
 TEST_F(RawViewer, MissingOrDamagedRastersLeaveWhiteAndSayWhy) {
   const QString fetchFailed = QStringLiteral("Upload nicht erfolgreich...     \n\n");
   const QString drawFailed = QStringLiteral("Darstellen nicht möglich...     \n\n");
