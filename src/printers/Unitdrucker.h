@@ -136,7 +136,9 @@ class TFrame_DruckerCore {
   // asked for within kRowRefreshGatherMs are refreshed together on the GUI
   // thread, in one repaint. On the GUI thread the row is refreshed at once.
   void RefreshPrinterRowSoon(int slot);
-  static constexpr int kRowRefreshGatherMs = 40;
+  // The turning dots of a row change on every visit of its printer; more
+  // than ten repaints a second would only cost time no one can follow.
+  static constexpr int kRowRefreshGatherMs = 100;
   void ShowPrinterRows();
   void HideAllPrinterRows();
   void ClearCurrentPrinter();
