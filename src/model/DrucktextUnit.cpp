@@ -5,6 +5,7 @@
 
 #include "model/ProgramCrc.h"
 #include "platform/Fonts.h"
+#include "platform/HeapTuning.h"
 
 using namespace drucktext;
 
@@ -66,8 +67,10 @@ void TImage::SetPictureSize(int w, int h) {
   // Every update sizes the canvas pictures again: a picture of the size
   // already is only made white, not allocated anew.
   if (Picture.isNull() || Picture.width() != std::max(w, 0) || Picture.height() != std::max(h, 0) ||
-      Picture.format() != QImage::Format_RGB32)
+      Picture.format() != QImage::Format_RGB32) {
     Picture = QImage(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
+    platform::AdviseFreshHeap();
+  }
   Picture.fill(ToRgb(clWhite));
 }
 

@@ -10,5 +10,9 @@ namespace platform {
 
 // Idempotent; safe to call before or after the application object exists.
 void KeepHeapForPictures();
+// Hands the part of the heap that has grown since the last call to huge
+// pages; called when a picture has been allocated and before it is filled.
+// Does nothing before KeepHeapForPictures.
+void AdviseFreshHeap();
 
 }  // namespace platform
