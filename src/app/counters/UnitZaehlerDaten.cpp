@@ -27,14 +27,19 @@ TFrame_ZaehlerCore::~TFrame_ZaehlerCore() = default;
 
 // ------------------------------------------------------------------ totals
 
+TFrame_ZaehlerCore::Sums TFrame_ZaehlerCore::sumsOf(int c) const {
+  Sums s;
+  for (int i = 0; i < kSlots; ++i) {
+    const std::int64_t k = CarriedCount[c - 1][i].load();
+    s.total += Words.PrinterCount[c - 1][i].load() + k;
+    s.carried += k;
+  }
+  return s;
+}
+
 void TFrame_ZaehlerCore::UpdateTotals() {
   for (int c = 1; c <= kCounters; ++c) {
-    std::int64_t total = 0, carried = 0;
-    for (int i = 0; i < kSlots; ++i) {
-      const std::int64_t k = CarriedCount[c - 1][i].load();
-      total += Words.PrinterCount[c - 1][i].load() + k;
-      carried += k;
-    }
+    const auto [total, carried] = sumsOf(c);
     CounterTotal[c - 1] = clampToWord(total);
     CarriedSum[c - 1] = clampToWord(carried);
     const std::int32_t on = CounterOn[c - 1].load();
@@ -45,12 +50,7 @@ void TFrame_ZaehlerCore::UpdateTotals() {
 
 bool TFrame_ZaehlerCore::TotalsChanged() const {
   for (int c = 1; c <= kCounters; ++c) {
-    std::int64_t total = 0, carried = 0;
-    for (int i = 0; i < kSlots; ++i) {
-      const std::int64_t k = CarriedCount[c - 1][i].load();
-      total += Words.PrinterCount[c - 1][i].load() + k;
-      carried += k;
-    }
+    const auto [total, carried] = sumsOf(c);
     if (CounterTotal[c - 1].load() != clampToWord(total) || CarriedSum[c - 1].load() != clampToWord(carried))
       return true;
     const std::int32_t on = CounterOn[c - 1].load();

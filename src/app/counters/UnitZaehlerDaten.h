@@ -48,6 +48,15 @@ class TFrame_ZaehlerCore {
   // on-state (any thread): the poller skips the page's totals step otherwise.
   bool TotalsChanged() const;
 
+ private:
+  // A counter's total over the printers, carried counts included, and the
+  // carried counts alone.
+  struct Sums {
+    std::int64_t total = 0, carried = 0;
+  };
+  Sums sumsOf(int counter) const;
+
+ public:
   // What a printer row shows from the shared data.
   struct RowInputs {
     bool present = false;
