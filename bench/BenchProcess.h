@@ -40,10 +40,14 @@ inline bool resetPeak() {
 
 // Creates the windows and runs the start-up sequence to the opaque main
 // window. No printer answers here: the start-up search ends in its wizard,
-// which is answered at once instead of waiting in its loop.
-inline bool startMainWindow() {
+// which is answered at once instead of waiting in its loop; modals, when
+// given, counts the windows answered so.
+inline bool startMainWindow(int* modals = nullptr) {
   CreateWindows();
-  Form_Main->ShowModal = [](QWidget*) { return 0; };
+  Form_Main->ShowModal = [modals](QWidget*) {
+    if (modals) ++*modals;
+    return 0;
+  };
   QPointer<Thread_Startup> startup = Form_Main->StartupThread;
   Form_Main->show();
   while (!startup.isNull() && !startup->isFinished()) {

@@ -2,17 +2,15 @@
 // loading a full group of 96 print texts with real content (30 elements
 // each) through the work folder, and opening such a group in the real main
 // window (target: under 0.25 s).
+#include "BenchProcess.h"
 #include "BenchTexts.h"
 #include "app/group/UnitAuswahl.h"
 #include "app/main/ProcessEntry.h"
 #include "app/main/UnitMain.h"
-#include "platform/GuiDispatch.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QPointer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -56,22 +54,11 @@ static void BM_OpenGroupOf96InMainWindow(benchmark::State& state) {
   DataRoot root;
   const QString path = benchtexts::writeGroup(root.path("GROUPS/Rivezu50"), QStringLiteral("LINE1"), 0, 96);
   if (path.isEmpty()) state.SkipWithError("group not written");
-  CreateWindows();
-  // No printer answers here: the start-up search ends in its wizard, which
-  // is answered at once instead of waiting in its loop.
-  Form_Main->ShowModal = [](QWidget*) { return 0; };
-  QPointer<Thread_Startup> startup = Form_Main->StartupThread;
-  Form_Main->show();
-  while (!startup.isNull() && !startup->isFinished()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    platform::serveGuiJobs();
-    QThread::usleep(200);
-  }
+  benchproc::startMainWindow();
   for (auto _ : state)
     if (Form_Main->OpenGroupFile(path, 1, 1) != 0) state.SkipWithError("load failed");
   state.counters["texts"] = Form_Main->FrameAuswahl->CountUsedSlots();
-  DestroyWindows();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  benchproc::endMainWindow();
 }
 BENCHMARK(BM_OpenGroupOf96InMainWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -5,15 +5,13 @@
 // No printer answers here, so the start-up search ends in its wizard; the
 // benchmark answers every modal window with "cancel" at once rather than
 // waiting in its loop.
+#include "BenchProcess.h"
 #include "app/main/ProcessEntry.h"
 #include "app/main/UnitMain.h"
-#include "platform/GuiDispatch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -28,24 +26,11 @@ static void BM_StartupToOpaqueWindow(benchmark::State& state) {
     QElapsedTimer first;
     first.start();
 
-    CreateWindows();
-    Form_Main->ShowModal = [&modals](QWidget*) {
-      ++modals;
-      return 0;
-    };
-    QPointer<Thread_Startup> startup = Form_Main->StartupThread;
-    Form_Main->show();
-    while (!startup.isNull() && !startup->isFinished()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      platform::serveGuiJobs();
-      QThread::usleep(200);
-    }
-    if (Form_Main->windowOpacity() != 1.0) state.SkipWithError("window not opaque");
+    if (!benchproc::startMainWindow(&modals)) state.SkipWithError("window not opaque");
     if (firstMs < 0) firstMs = first.nsecsElapsed() / 1e6;
 
     state.PauseTiming();
-    DestroyWindows();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    benchproc::endMainWindow();
     state.ResumeTiming();
   }
   state.counters["modal windows"] = modals;

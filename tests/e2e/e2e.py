@@ -320,6 +320,18 @@ class Session:
             return wait_for_quiet(condition, 0.5)
         wait_for(what, step, timeout, interval=0)
 
+    def click_until_window(self, wid, x, y, name_regex, what, timeout=DEFAULT_WAIT):
+        """Clicks the point again and again until a window named so opens,
+        for controls that are enabled only once the printer has answered;
+        returns that window."""
+        def opened():
+            if self.windows(name_regex):
+                return True
+            self.click(wid, x, y)
+            return wait_for_quiet(lambda: self.windows(name_regex), 1.0)
+        wait_for(what, opened, timeout, interval=0)
+        return self.wait_window(name_regex)
+
     def cancel_wizard(self, wizard):
         """Esc in the printer search wizard until it has gone."""
         self.press_until("Escape", wizard, lambda: wizard not in self.windows("."), "the search wizard to close")

@@ -46,13 +46,7 @@ def scenario(argv):
         # the window for head 1 (pressed again while the page still reads).
         s.click(main, *DRUCKKOPF_PAGE)
         e2e.wait_for("the heads read", lambda: "HEAD 1" in s.lines_of(log))
-        def opened():
-            if s.windows(HEAD_WINDOW):
-                return True
-            s.click(main, *TYPE_BUTTON_HEAD1)
-            return e2e.wait_for_quiet(lambda: s.windows(HEAD_WINDOW), 1.0)
-        e2e.wait_for("the print-head window of head 1", opened, interval=0)
-        head = s.wait_window(HEAD_WINDOW)
+        head = s.click_until_window(main, *TYPE_BUTTON_HEAD1, HEAD_WINDOW, "the print-head window of head 1")
         e2e.check(s.geometry(head)[2:] == (438, 530), "the print-head window is not at its normal size")
 
         # Head check: HEADCHECK 1 inside the configuration state.

@@ -34,13 +34,7 @@ def scenario(argv):
 
         # The link is enabled once the variant is read: clicked until the
         # dialog opens.
-        def opened():
-            if s.windows(DIALOG):
-                return True
-            s.click(main, *BEDIENUNG_LINK)
-            return e2e.wait_for_quiet(lambda: s.windows(DIALOG), 1.0)
-        e2e.wait_for("the operator menu dialog", opened, interval=0)
-        dialog = s.wait_window(DIALOG)
+        dialog = s.click_until_window(main, *BEDIENUNG_LINK, DIALOG, "the operator menu dialog")
         s.screenshot("operator-menu")
 
         # Exactly one mark differs from the others: the printer's variant 9.
