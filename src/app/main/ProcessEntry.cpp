@@ -132,82 +132,90 @@ void create(T*& global, const char* name) {
                       }});
 }
 
+void createMainWindow() {
+  platform::KeepHeapForPictures();
+  DestroyWindows();
+  // The main window sets the global itself before its constructor body
+  // runs, so the frames and every later window may use it.
+  new TForm_Main();
+  gCreated.push_back({QStringLiteral("Form_Main"), [] { delete Form_Main; }});
+}
+
+void createOtherWindows() {
+  create(Form_Paint, "Form_Paint");
+  create(Form_Formular, "Form_Formular");
+  create(Form_ZipUnzip, "Form_ZipUnzip");
+  create(Form_FileDialog, "Form_FileDialog");
+  // Ctrl+P in the file list prints the dialog, with PrintScreen's tag 1 meanwhile.
+  TForm_FileDialog::PrintFormSnapshot = [](QWidget* dialog) {
+    if (!Form_Main) return;
+    QAction* tag = Form_Main->Item(QStringLiteral("PrintScreen"));
+    TForm_Main::SetTag(tag, 1);
+    try {
+      Form_Main->PrintFormSnapshot(dialog);
+    } catch (...) {
+      TForm_Main::SetTag(tag, 0);
+      throw;
+    }
+    TForm_Main::SetTag(tag, 0);
+  };
+  create(FormServiceEthernet, "FormServiceEthernet");
+  create(FormServiceComPort, "FormServiceComPort");
+  create(Form_Barcode, "Form_Barcode");
+  TForm_Barcode::PrintFormSnapshot = TForm_FileDialog::PrintFormSnapshot;
+  TForm_Barcode::ShowHelp = [] {
+    if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(nullptr);
+  };
+  TForm_Barcode::MainWindow = []() -> QWidget* { return Form_Main; };
+  TForm_Barcode::FormColour = [] { return Form_Main ? Form_Main->FormColour : QColor(); };
+  create(FormGruppeKonvertieren, "FormGruppeKonvertieren");
+  create(FormZaehlerSoll, "FormZaehlerSoll");
+  create(FormServiceDatum, "FormServiceDatum");
+  create(FormServiceEiererkennung, "FormServiceEiererkennung");
+  create(FormServiceDruckkopf50, "FormServiceDruckkopf50");
+  create(FormServiceViveZuru50, "FormServiceViveZuru50");
+  create(FormServiceKommunikation, "FormServiceKommunikation");
+  create(FormServiceRichtung, "FormServiceRichtung");
+  create(Form_Browser, "Form_Browser");
+  create(Form_Update, "Form_Update");
+  create(FormServiceGeraet, "FormServiceGeraet");
+  create(FormServiceAufstarten, "FormServiceAufstarten");
+  create(FormServiceZuordnung, "FormServiceZuordnung");
+  create(FormServiceRedeRada50, "FormServiceRedeRada50");
+  create(FormServiceGeschwindigkeit, "FormServiceGeschwindigkeit");
+  create(FormServiceEinlauf, "FormServiceEinlauf");
+  create(FormServiceInterface, "FormServiceInterface");
+  create(FormServiceDruckqualitaetHorizontal, "FormServiceDruckqualitaetHorizontal");
+  create(FormServiceDruckqualitaetInfo, "FormServiceDruckqualitaetInfo");
+  create(FormServicePosition, "FormServicePosition");
+  create(FormServiceBedienteil, "FormServiceBedienteil");
+  create(FormServiceBedienung, "FormServiceBedienung");
+  create(FormServiceDuesenwahl, "FormServiceDuesenwahl");
+  create(FormServiceProgramme, "FormServiceProgramme");
+  create(FormServiceZeit, "FormServiceZeit");
+  create(FormServiceCounter, "FormServiceCounter");
+  create(Form_Editor, "Form_Editor");
+  create(FormFirmwareInstaller, "FormFirmwareInstaller");
+  create(FormServicePP, "FormServicePP");
+  create(Form_AnsichtEinstellen, "Form_AnsichtEinstellen");
+  create(Form_AssistentDruckersuchen, "Form_AssistentDruckersuchen");
+  create(Form_UploadDT, "Form_UploadDT");
+  create(AbortDialog, "AbortDialog");
+  create(FormRapport, "FormRapport");
+  create(FormMessage, "FormMessage");
+  create(Form_Sprachen, "Form_Sprachen");
+  create(FormServiceModusRivezu50, "FormServiceModusRivezu50");
+  create(FormInfo, "FormInfo");
+  create(Form_Font, "Form_Font");
+  InstallServiceLaunchers(Form_Main->FrameService);
+}
+
 }  // namespace
 
 void CreateWindows() {
-  platform::KeepHeapForPictures();
-  DestroyWindows();
   try {
-    // The main window sets the global itself before its constructor body
-    // runs, so the frames and every later window may use it.
-    new TForm_Main();
-    gCreated.push_back({QStringLiteral("Form_Main"), [] { delete Form_Main; }});
-    create(Form_Paint, "Form_Paint");
-    create(Form_Formular, "Form_Formular");
-    create(Form_ZipUnzip, "Form_ZipUnzip");
-    create(Form_FileDialog, "Form_FileDialog");
-    // Ctrl+P in the file list prints the dialog, with PrintScreen's tag 1 meanwhile.
-    TForm_FileDialog::PrintFormSnapshot = [](QWidget* dialog) {
-      if (!Form_Main) return;
-      QAction* tag = Form_Main->Item(QStringLiteral("PrintScreen"));
-      TForm_Main::SetTag(tag, 1);
-      try {
-        Form_Main->PrintFormSnapshot(dialog);
-      } catch (...) {
-        TForm_Main::SetTag(tag, 0);
-        throw;
-      }
-      TForm_Main::SetTag(tag, 0);
-    };
-    create(FormServiceEthernet, "FormServiceEthernet");
-    create(FormServiceComPort, "FormServiceComPort");
-    create(Form_Barcode, "Form_Barcode");
-    TForm_Barcode::PrintFormSnapshot = TForm_FileDialog::PrintFormSnapshot;
-    TForm_Barcode::ShowHelp = [] {
-      if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(nullptr);
-    };
-    TForm_Barcode::MainWindow = []() -> QWidget* { return Form_Main; };
-    TForm_Barcode::FormColour = [] { return Form_Main ? Form_Main->FormColour : QColor(); };
-    create(FormGruppeKonvertieren, "FormGruppeKonvertieren");
-    create(FormZaehlerSoll, "FormZaehlerSoll");
-    create(FormServiceDatum, "FormServiceDatum");
-    create(FormServiceEiererkennung, "FormServiceEiererkennung");
-    create(FormServiceDruckkopf50, "FormServiceDruckkopf50");
-    create(FormServiceViveZuru50, "FormServiceViveZuru50");
-    create(FormServiceKommunikation, "FormServiceKommunikation");
-    create(FormServiceRichtung, "FormServiceRichtung");
-    create(Form_Browser, "Form_Browser");
-    create(Form_Update, "Form_Update");
-    create(FormServiceGeraet, "FormServiceGeraet");
-    create(FormServiceAufstarten, "FormServiceAufstarten");
-    create(FormServiceZuordnung, "FormServiceZuordnung");
-    create(FormServiceRedeRada50, "FormServiceRedeRada50");
-    create(FormServiceGeschwindigkeit, "FormServiceGeschwindigkeit");
-    create(FormServiceEinlauf, "FormServiceEinlauf");
-    create(FormServiceInterface, "FormServiceInterface");
-    create(FormServiceDruckqualitaetHorizontal, "FormServiceDruckqualitaetHorizontal");
-    create(FormServiceDruckqualitaetInfo, "FormServiceDruckqualitaetInfo");
-    create(FormServicePosition, "FormServicePosition");
-    create(FormServiceBedienteil, "FormServiceBedienteil");
-    create(FormServiceBedienung, "FormServiceBedienung");
-    create(FormServiceDuesenwahl, "FormServiceDuesenwahl");
-    create(FormServiceProgramme, "FormServiceProgramme");
-    create(FormServiceZeit, "FormServiceZeit");
-    create(FormServiceCounter, "FormServiceCounter");
-    create(Form_Editor, "Form_Editor");
-    create(FormFirmwareInstaller, "FormFirmwareInstaller");
-    create(FormServicePP, "FormServicePP");
-    create(Form_AnsichtEinstellen, "Form_AnsichtEinstellen");
-    create(Form_AssistentDruckersuchen, "Form_AssistentDruckersuchen");
-    create(Form_UploadDT, "Form_UploadDT");
-    create(AbortDialog, "AbortDialog");
-    create(FormRapport, "FormRapport");
-    create(FormMessage, "FormMessage");
-    create(Form_Sprachen, "Form_Sprachen");
-    create(FormServiceModusRivezu50, "FormServiceModusRivezu50");
-    create(FormInfo, "FormInfo");
-    create(Form_Font, "Form_Font");
-    InstallServiceLaunchers(Form_Main->FrameService);
+    createMainWindow();
+    createOtherWindows();
   } catch (...) {
     DestroyWindows();
     throw;
@@ -254,16 +262,40 @@ int RunProcess(int argc, char** argv) {
   QApplication::setApplicationDisplayName(platform::kAppCaption);
   int code = 0;
   try {
-    CreateWindows();
-    // The online services reach out to the maker's server: only the program
-    // itself starts them, never a window created by a test.
-    Form_Browser->StartService();
-    Form_Update->StartService();
+    try {
+      createMainWindow();
+    } catch (...) {
+      DestroyWindows();
+      throw;
+    }
+    // The other windows are made in the first pass of the message loop,
+    // after the main window is on screen and before the start-up sequence
+    // (which waits for the window to be shown) runs its first step; the
+    // main window stays see-through until that sequence ends, so nothing
+    // half made is ever seen.
+    std::exception_ptr failed;
+    QMetaObject::invokeMethod(
+        &app,
+        [&failed] {
+          try {
+            createOtherWindows();
+            // The online services reach out to the maker's server: only the
+            // program itself starts them, never a window created by a test.
+            Form_Browser->StartService();
+            Form_Update->StartService();
+          } catch (...) {
+            failed = std::current_exception();
+            if (Form_Main) Form_Main->hide();
+            QCoreApplication::exit();
+          }
+        },
+        Qt::QueuedConnection);
     platform::KeepModalWindowsOnTop(Form_Main);
     FollowLanguageForQtTexts();
     platform::OnTerminationSignals([](int) { CloseForEndOfSession(); });
     Form_Main->show();
     app.exec();
+    if (failed) std::rethrow_exception(failed);
   } catch (const ProcessExit& e) {
     code = e.code;
   } catch (const std::exception& e) {
