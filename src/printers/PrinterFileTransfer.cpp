@@ -564,3 +564,23 @@ std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerNa
   QFile::remove(part);
   return r;
 }
+
+std::int32_t LinkFetchBytes(QByteArray& bytes, const QByteArray& printerName, const QString& scratchPath,
+                            qint64 maxBytes) {
+  bytes.clear();
+  const std::int32_t kind = LinkKind.load();
+  if (kind == 1) return FormServiceEthernet().UploadBytes(bytes, printerName, maxBytes);
+  if (kind != 0) return kLinkNoTransport;
+  const QString part = freshNameBeside(scratchPath);
+  std::int32_t r = fetchWithVersion(part, printerName, maxBytes);
+  if (r == 0) {
+    QFile file(part);
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+      bytes.clear();
+      r = -1;
+    }
+  }
+  QFile::remove(part);
+  return r;
+}

@@ -46,6 +46,15 @@ constexpr std::int32_t kLinkFileTooLarge = -99;
 std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerName, std::uint8_t force,
                            qint64 maxBytes = -1);
 
+// Printer to memory, for a small file that is read once and dropped. A
+// network link takes the bytes straight off the connection; a serial link
+// fetches into a fresh file beside `scratchPath` (which is left as it was)
+// and reads it back. The exchanges on the line are those of LinkFetchFile to
+// a path with no local copy; the codes are its codes. `bytes` is empty on
+// failure.
+std::int32_t LinkFetchBytes(QByteArray& bytes, const QByteArray& printerName, const QString& scratchPath,
+                            qint64 maxBytes = -1);
+
 // The versions (T: the transfer time-out).
 // Character pairs, sending: -1 no local file; -2 another failure; -3 short
 // command write; -4 no STX; -5 short data write; -6 no closing text;

@@ -8,7 +8,6 @@
 #include "printers/Unitdrucker.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <cstdio>
 
@@ -199,21 +198,18 @@ void Thread_StatusDrucker::ReadGroupName() {
     textSlots = frame_.Printers[Slot].TextSlots;
   }
   const QByteArray printerFile = textSlots == 32 ? QByteArray("GROUP.ZIP") : QByteArray("BACKUP0\\GROUP.ZIP");
-  const QString local = frame_.TmpFolder() + QStringLiteral("GROUP.GW5");
+  // Fetched on every visit and read at once: it is kept in memory, not
+  // written to the temporary folder and read back.
+  QByteArray bytes;
   std::int32_t r;
   {
     LinkLockGuard lock;
-    r = LinkFetchFile(local, printerFile, 0);
+    r = LinkFetchBytes(bytes, printerFile, frame_.TmpFolder() + QStringLiteral("GROUP.GW5"));
   }
-  if (r != 0) {
-    QFile::remove(local);
-    return SetGroupActual(QStringLiteral("?"));
-  }
-  QStringList lines;
-  const bool read = platform::loadTextList(local, lines);
-  QFile::remove(local);
+  if (r != 0) return SetGroupActual(QStringLiteral("?"));
+  const QStringList lines = platform::splitTextLines(platform::decodeWindows1252(bytes));
   int line = -1;
-  if (read && !lines.isEmpty()) {
+  if (!lines.isEmpty()) {
     const QString v = lines.first();
     if (v == QLatin1String("V02.00") || v == QLatin1String("V03.00") || v == QLatin1String("V04.00"))
       line = 2;

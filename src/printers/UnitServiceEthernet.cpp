@@ -4,6 +4,7 @@
 
 #include "printers/PrinterLink.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <algorithm>
@@ -130,36 +131,55 @@ std::int32_t TFormServiceEthernet::UploadFile(const QString& localPath, const QB
     QFile::remove(localPath);
     QFile file(localPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return -1;
-    const QByteArray line = "UPLOADB " + printerName + ' ' + QByteArray::number(kUploadArgument) + '\r';
-    if (WriteBytes(line.constData(), static_cast<std::int32_t>(line.size())) != line.size()) return -2;
-    QByteArray reply;
-    if (ReadReplyFrame(reply, 0) != 0) return -3;
-    unsigned size = 0;
-    if (!readsAsUnsigned(reply, size)) return reply.startsWith("Fehler") ? -4 : -5;
-    if (maxBytes >= 0 && qint64(size) > maxBytes) {
-      // The printer sends the whole file after its size; the connection is
-      // closed rather than left with that much on it.
-      Disconnect();
-      return kLinkFileTooLarge;
-    }
-    std::vector<char> chunk(8192);
-    std::uint64_t left = size;
-    while (left > 0) {
-      const auto n = static_cast<std::int32_t>(std::min<std::uint64_t>(left, chunk.size()));
-      if (ReadBytes(chunk.data(), n, 0) != n) return -7;
-      if (file.write(chunk.data(), n) != n) return -6;
-      left -= static_cast<std::uint64_t>(n);
-    }
-    if (!file.flush()) return -6;
-    if (ReadReplyFrame(reply, 0) != 0) return -8;
-    if (reply.startsWith("Fehler")) return -9;
-    // Only an empty closing frame confirms the file; any other text means
-    // the printer and we disagree about what was sent.
-    if (!reply.isEmpty()) return -10;
-    return 0;
+    const std::int32_t r = uploadInto(file, printerName, maxBytes);
+    if (r != 0) return r;
+    return file.flush() ? 0 : -6;
   } catch (...) {
     return -1;
   }
+}
+
+std::int32_t TFormServiceEthernet::UploadBytes(QByteArray& bytes, const QByteArray& printerName, qint64 maxBytes) {
+  bytes.clear();
+  try {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const std::int32_t r = uploadInto(buffer, printerName, maxBytes);
+    if (r != 0) bytes.clear();
+    return r;
+  } catch (...) {
+    bytes.clear();
+    return -1;
+  }
+}
+
+std::int32_t TFormServiceEthernet::uploadInto(QIODevice& out, const QByteArray& printerName, qint64 maxBytes) {
+  const QByteArray line = "UPLOADB " + printerName + ' ' + QByteArray::number(kUploadArgument) + '\r';
+  if (WriteBytes(line.constData(), static_cast<std::int32_t>(line.size())) != line.size()) return -2;
+  QByteArray reply;
+  if (ReadReplyFrame(reply, 0) != 0) return -3;
+  unsigned size = 0;
+  if (!readsAsUnsigned(reply, size)) return reply.startsWith("Fehler") ? -4 : -5;
+  if (maxBytes >= 0 && qint64(size) > maxBytes) {
+    // The printer sends the whole file after its size; the connection is
+    // closed rather than left with that much on it.
+    Disconnect();
+    return kLinkFileTooLarge;
+  }
+  std::vector<char> chunk(8192);
+  std::uint64_t left = size;
+  while (left > 0) {
+    const auto n = static_cast<std::int32_t>(std::min<std::uint64_t>(left, chunk.size()));
+    if (ReadBytes(chunk.data(), n, 0) != n) return -7;
+    if (out.write(chunk.data(), n) != n) return -6;
+    left -= static_cast<std::uint64_t>(n);
+  }
+  if (ReadReplyFrame(reply, 0) != 0) return -8;
+  if (reply.startsWith("Fehler")) return -9;
+  // Only an empty closing frame confirms the file; any other text means
+  // the printer and we disagree about what was sent.
+  if (!reply.isEmpty()) return -10;
+  return 0;
 }
 
 std::int32_t TFormServiceEthernet::DownloadFile(const QString& localPath, const QByteArray& printerName,

@@ -11,6 +11,7 @@
 #include "platform/TcpClient.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <atomic>
@@ -45,6 +46,9 @@ class TFormServiceEthernet {
   // -9 closing refusal; -10 an unexpected closing text; kLinkFileTooLarge
   // the announced size is above maxBytes (when that is >= 0).
   std::int32_t UploadFile(const QString& localPath, const QByteArray& printerName, qint64 maxBytes = -1);
+  // The same fetch into memory, for a small file that is read once and
+  // dropped; the codes are UploadFile's. `bytes` is empty on failure.
+  std::int32_t UploadBytes(QByteArray& bytes, const QByteArray& printerName, qint64 maxBytes = -1);
   // Local file to printer file: DownloadFileWhole with T = 5000 (the link's
   // transfer time-out).
   std::int32_t DownloadFile(const QString& localPath, const QByteArray& printerName, std::int32_t* outCount);
@@ -68,6 +72,8 @@ class TFormServiceEthernet {
   static constexpr int kMaxHeaderRetries = 20;
 
  private:
+  std::int32_t uploadInto(QIODevice& out, const QByteArray& printerName, qint64 maxBytes);
+
   platform::TcpClient ClientSocket_Rivezu50;
   std::atomic<int> dataReadTimeoutMs_{30000};
 };

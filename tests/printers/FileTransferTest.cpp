@@ -5,6 +5,7 @@
 #include "printers/PrinterFileTransfer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <chrono>
@@ -386,6 +387,49 @@ TEST_F(Transfer, FetchFailureCodes) {
   }
 }
 
+// ---------------------------------------------------------------- fetch into memory
+
+// What a file fetch to a path with no local copy says on the line, said by
+// the fetch into memory too; the scratch path and its folder stay as they were.
+TEST_F(Transfer, FetchIntoMemorySpeaksAsAFileFetchAndTouchesNoFile) {
+  for (const char* cli : {"Fehler 1", "0", "3"}) {
+    SCOPED_TRACE(cli);
+    link.sim.setCliReply(cli);
+    const QByteArray data = randomBytes(3000, 12);
+    link.sim.setFile("BACKUP0\\GROUP.ZIP", data);
+    link.sim.clearLog();
+    FetchBlockChars = 2048;
+    {
+      LinkLockGuard lock;
+      ASSERT_EQ(LinkFetchFile(link.root.path() + "/fresh.bin", "BACKUP0\\GROUP.ZIP", 0), 0);
+    }
+    const QList<QByteArray> fileLog = link.sim.commandLog();
+    ASSERT_TRUE(QFile::remove(link.root.path() + "/fresh.bin"));
+
+    ASSERT_TRUE(testsupport::writeFile(back, "not the printer's"));
+    link.sim.clearLog();
+    FetchBlockChars = 2048;
+    QByteArray bytes("left over");
+    {
+      LinkLockGuard lock;
+      ASSERT_EQ(LinkFetchBytes(bytes, "BACKUP0\\GROUP.ZIP", back), 0);
+    }
+    EXPECT_EQ(bytes, data);
+    EXPECT_EQ(link.sim.commandLog(), fileLog);
+    EXPECT_EQ(testsupport::readFile(back), "not the printer's");
+    EXPECT_EQ(QDir(link.root.path()).entryList({"back.bin*", "fresh.bin*"}, QDir::Files), QStringList{"back.bin"});
+  }
+  // A failure gives the file fetch's code, no bytes and no file.
+  link.sim.setCliReply("3");
+  link.sim.clearFaults();
+  link.sim.addFault({"UPLOADS", FaultAction::Reply, 1, 1, "Fehler 1"});
+  QByteArray bytes("left over");
+  LinkLockGuard lock;
+  EXPECT_EQ(LinkFetchBytes(bytes, "BACKUP0\\GROUP.ZIP", back), -33);
+  EXPECT_TRUE(bytes.isEmpty());
+  EXPECT_EQ(QDir(link.root.path()).entryList({"back.bin*"}, QDir::Files), QStringList{"back.bin"});
+}
+
 // ---------------------------------------------------------------- the header check value
 
 TEST(BlockHeader, CheckValueChainsTheWordAndTheArguments) {
@@ -467,6 +511,26 @@ TEST_F(NetTransfer, ClosingAndHeaderReplies) {
     if (c.upload) EXPECT_EQ(testsupport::readFile(back), "the former local copy");
     EXPECT_EQ(QDir(link.root.path()).entryList({"back.bin*"}, QDir::Files), QStringList{"back.bin"});
   }
+}
+
+TEST_F(NetTransfer, FetchIntoMemoryTakesTheBytesOffTheConnection) {
+  const QByteArray data = randomBytes(20000, 13);
+  link.sim.setFile("GROUP.ZIP", data);
+  ASSERT_TRUE(testsupport::writeFile(back, "not the printer's"));
+  LinkLockGuard lock;
+  QByteArray bytes;
+  ASSERT_EQ(LinkFetchBytes(bytes, "GROUP.ZIP", back), 0);
+  EXPECT_EQ(bytes, data);
+  EXPECT_EQ(link.sim.commandLog(), QList<QByteArray>{"UPLOADB GROUP.ZIP 8000"});
+  // The closing refusal and a size over the bound fail as the file fetch does.
+  link.sim.clearFaults();
+  link.sim.addFault({"UPLOADB.END", FaultAction::Reply, 1, 1, "Fehler 4"});
+  EXPECT_EQ(LinkFetchBytes(bytes, "GROUP.ZIP", back), -9);
+  EXPECT_TRUE(bytes.isEmpty());
+  EXPECT_EQ(LinkFetchBytes(bytes, "GROUP.ZIP", back, 19999), kLinkFileTooLarge);
+  EXPECT_TRUE(bytes.isEmpty());
+  EXPECT_EQ(testsupport::readFile(back), "not the printer's");
+  EXPECT_EQ(QDir(link.root.path()).entryList({"back.bin*"}, QDir::Files), QStringList{"back.bin"});
 }
 
 TEST_F(NetTransfer, ADroppedConnectionTurnsTheLinkOff) {
