@@ -259,6 +259,12 @@ QString editorCaption(const char* name, const QString& fallback) {
 
 void setLabel(TFrameParameter* p, const QString& name, const QString& text) { p->SetText(name, text); }
 
+// A caption label takes the editor's word for it, where the editor has one.
+void setCaption(TFrameParameter* p, const char* name) {
+  const QString n = QString::fromLatin1(name);
+  p->SetText(n, editorCaption(name, p->Text(n)));
+}
+
 void setLabelColour(TFrameParameter* p, const char* name, TColor colour) {
   QLabel* l = p->Value(QString::fromLatin1(name));
   if (!l) return;
@@ -733,10 +739,8 @@ void fillPanel(TFrame_Auswahl& g, TFrameParameter* p, const int* members, int un
 
   setLabel(p, QStringLiteral("Panel_ShowParameterXTitel"), title("X", d[8]));
   for (const char* name : {"Label_Vorlauf", "Label_DrucktextLaenge", "Label_Abstand", "Label_Anzahl", "Label_Nachlauf",
-                           "Label_Lage", "Label_WartepositionLinks", "Label_WartepositionRechts"}) {
-    QLabel* l = p->Value(QString::fromLatin1(name));
-    if (l) l->setText(editorCaption(name, l->text()));
-  }
+                           "Label_Lage", "Label_WartepositionLinks", "Label_WartepositionRechts"})
+    setCaption(p, name);
   setLabel(p, QStringLiteral("Label_VorlaufWert"), d[0]);
   setLabel(p, QStringLiteral("Label_DrucktextLaengeWert"), d[1]);
   setLabel(p, QStringLiteral("Label_AbstandWert"), d[2]);
@@ -750,10 +754,8 @@ void fillPanel(TFrame_Auswahl& g, TFrameParameter* p, const int* members, int un
   if (unit == 1) {
     setLabel(p, QStringLiteral("Panel_ShowParameterX2Titel"), title("X", d[14]));
     for (const char* name :
-         {"Label_Vorlauf2", "Label_DrucktextLaenge2", "Label_Abstand2", "Label_Anzahl2", "Label_Nachlauf2"}) {
-      const QString n = QString::fromLatin1(name);
-      p->SetText(n, editorCaption(name, p->Text(n)));
-    }
+         {"Label_Vorlauf2", "Label_DrucktextLaenge2", "Label_Abstand2", "Label_Anzahl2", "Label_Nachlauf2"})
+      setCaption(p, name);
     setLabel(p, QStringLiteral("Label_Vorlauf2Wert"), d[9]);
     setLabel(p, QStringLiteral("Label_DrucktextLaenge2Wert"), d[10]);
     setLabel(p, QStringLiteral("Label_Abstand2Wert"), d[11]);
@@ -762,10 +764,8 @@ void fillPanel(TFrame_Auswahl& g, TFrameParameter* p, const int* members, int un
   }
 
   setLabel(p, QStringLiteral("Panel_ShowParameterYTitel"), title("Y", d[19]));
-  for (const char* name : {"Label_VorlaufZ", "Label_AbstandZ", "Label_AnzahlZ", "Label_NachlaufZ"}) {
-    QLabel* l = p->Value(QString::fromLatin1(name));
-    if (l) l->setText(editorCaption(name, l->text()));
-  }
+  for (const char* name : {"Label_VorlaufZ", "Label_AbstandZ", "Label_AnzahlZ", "Label_NachlaufZ"})
+    setCaption(p, name);
   QString y[4] = {dash, dash, dash, dash};  // Vorlauf, Abstand, Anzahl, Nachlauf
   if (type == 10) y[0] = d[15], y[1] = d[16], y[2] = d[18], y[3] = d[17];
   else if (type == 20 || type == 30 || type == 40) y[0] = d[15];
@@ -777,10 +777,8 @@ void fillPanel(TFrame_Auswahl& g, TFrameParameter* p, const int* members, int un
   const QString dateTitle = QStringLiteral("Datum Objekte");
   if (QLabel* l = p->Value(QStringLiteral("Panel_ShowDatumTitel"))) l->setText(dateTitle);
   else setLabel(p, QStringLiteral("Panel_DatumTitel"), dateTitle);
-  for (const char* name : {"Label_Format", "Label_Wechsel"}) {
-    QLabel* l = p->Value(QString::fromLatin1(name));
-    if (l) l->setText(editorCaption(name, l->text()));
-  }
+  for (const char* name : {"Label_Format", "Label_Wechsel"})
+    setCaption(p, name);
   setLabel(p, QStringLiteral("Label_Datierung"),
            QStringLiteral("Datum + ") + editorCaption("Label_Offset", QStringLiteral("Offset:")));
   for (int c = 0; c < 4; ++c) {
