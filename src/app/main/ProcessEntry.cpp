@@ -262,12 +262,9 @@ int RunProcess(int argc, char** argv) {
   QApplication::setApplicationDisplayName(platform::kAppCaption);
   int code = 0;
   try {
-    try {
-      createMainWindow();
-    } catch (...) {
-      DestroyWindows();
-      throw;
-    }
+    // A main window that refuses to start leaves nothing made; whatever the
+    // rest has made is destroyed at the end below.
+    createMainWindow();
     // The other windows are made in the first pass of the message loop,
     // after the main window is on screen and before the start-up sequence
     // (which waits for the window to be shown) runs its first step; the
