@@ -119,8 +119,9 @@ def scenario(argv):
             e2e.check(pictures[i] == pictures[i + 1], "page %d is not followed by its copy" % (i // 2 + 1))
         e2e.check(pictures[1] != pictures[2], "the first page was printed twice over")
 
-        s.close_window(main)
-        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+        # A close that comes while the main window is still disabled by the
+        # report is refused: ask until it ends.
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
 
 if __name__ == "__main__":
