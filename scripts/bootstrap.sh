@@ -19,6 +19,7 @@ packages=(
   clang libclang-rt-14-dev llvm
   libcurl4-openssl-dev libssl-dev python3-pyftpdlib
   ccache mold
+  libcups2-dev cups-daemon cups-client
 )
 
 missing=()

@@ -4,9 +4,37 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <algorithm>
+
 namespace reports {
 
-QPrinterTarget::QPrinterTarget(std::shared_ptr<QPrinter> printer) : printer_(std::move(printer)) {
+std::vector<std::vector<int>> PlanJobs(int pageCount, int copies, const JobOptions& options) {
+  int first = 1, last = pageCount;
+  if (options.fromPage > 0 || options.toPage > 0) {
+    first = std::max(first, options.fromPage);
+    if (options.toPage > 0) last = std::min(last, options.toPage);
+  }
+  std::vector<int> pages;
+  for (int p = first; p <= last; ++p) pages.push_back(p);
+  if (pages.empty()) return {};
+  copies = std::max(copies, 1);
+  std::vector<std::vector<int>> jobs;
+  if (!options.collate && copies > 1 && pages.size() > 1) {
+    std::vector<int> job;
+    for (int p : pages) job.insert(job.end(), size_t(copies), p);
+    jobs.push_back(std::move(job));
+  } else if (options.toFile) {
+    std::vector<int> job;
+    for (int c = 0; c < copies; ++c) job.insert(job.end(), pages.begin(), pages.end());
+    jobs.push_back(std::move(job));
+  } else {
+    jobs.assign(size_t(copies), pages);
+  }
+  return jobs;
+}
+
+QPrinterTarget::QPrinterTarget(std::shared_ptr<QPrinter> printer, std::shared_ptr<PrintSystem> system)
+    : printer_(std::move(printer)), system_(system ? std::move(system) : SystemPrintService()) {
   // Rectangles are measured from the paper's corner, whatever margins the
   // printer driver reports.
   printer_->setFullPage(true);
@@ -31,10 +59,27 @@ PrinterValues QPrinterTarget::Values() const {
   return v;
 }
 
+JobOptions QPrinterTarget::Options() const {
+  JobOptions o;
+  if (printer_->printRange() == QPrinter::PageRange) {
+    o.fromPage = printer_->fromPage();
+    o.toPage = printer_->toPage();
+  }
+  o.collate = printer_->collateCopies();
+  o.toFile = printer_->outputFormat() == QPrinter::PdfFormat || !printer_->outputFileName().isEmpty();
+  return o;
+}
+
 bool QPrinterTarget::Begin(const QString& title) {
   printer_->setPageOrientation(QPageLayout::Portrait);
   printer_->setDocName(title);
+  // The jobs already hold every copy and only the chosen pages.
   printer_->setCopyCount(1);
+  job_ = HandOver{};
+  if (printer_->outputFormat() == QPrinter::NativeFormat && printer_->outputFileName().isEmpty())
+    job_.queue = printer_->printerName();
+  job_.title = title;
+  if (!system_->Ready(job_)) return false;
   painter_ = std::make_unique<QPainter>();
   if (!painter_->begin(printer_.get())) {
     painter_.reset();
@@ -56,7 +101,10 @@ bool QPrinterTarget::End() {
   if (!painter_) return false;
   const bool ok = painter_->end();
   painter_.reset();
-  return ok && printer_->printerState() != QPrinter::Error;
+  if (!ok || printer_->printerState() == QPrinter::Error) return false;
+  // The hand-over to the queue happens inside end(), and its failure leaves
+  // the painter's and the printer's state untouched.
+  return system_->Taken(job_);
 }
 
 void QPrinterTarget::Abort() {

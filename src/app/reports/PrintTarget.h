@@ -1,6 +1,7 @@
 #pragma once
 // Where report pages go: a printer (or a PDF file) through QPrinter, or a
-// recorder that keeps every page and job event.
+// recorder that keeps every page and job event; and which pages each job of a
+// print carries.
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -22,10 +23,43 @@ struct PrinterValues {
   int physicalHeight = 7016;
 };
 
+// What the user chose in the print dialog besides the number of copies.
+struct JobOptions {
+  int fromPage = 0, toPage = 0;  // 1-based, inclusive; 0 and 0: every page
+  bool collate = true;           // 1,2 / 1,2 rather than 1,1 / 2,2
+  bool toFile = false;           // every job would replace the one output file
+};
+
+// The jobs of a print, each the document's page numbers (1-based) in the
+// order they go out. A printer gets one job per copy; a file gets one job
+// holding every copy, since a second job would overwrite the first; copies
+// that are not collated are one job with each page repeated. Empty when the
+// range holds none of the document's pages.
+std::vector<std::vector<int>> PlanJobs(int pageCount, int copies, const JobOptions& options);
+
+// The print system behind a printer queue, asked before and after a job is
+// handed over: the painter and QPrinter report success even when the queue
+// refused the job or its server was gone.
+struct HandOver {
+  QString queue;  // empty when the job goes to a file
+  QString title;
+};
+class PrintSystem {
+ public:
+  virtual ~PrintSystem() = default;
+  // True when the queue is there and takes jobs.
+  virtual bool Ready(const HandOver& job) = 0;
+  // Called right after the job was handed over; true when it was taken.
+  virtual bool Taken(const HandOver& job) = 0;
+};
+// The system's print service (CUPS).
+std::shared_ptr<PrintSystem> SystemPrintService();
+
 class PrintTarget {
  public:
   virtual ~PrintTarget() = default;
   virtual PrinterValues Values() const = 0;
+  virtual JobOptions Options() const { return {}; }
   // Opens a portrait job with the title; false when the job could not open.
   virtual bool Begin(const QString& title) = 0;
   virtual bool NewPage() = 0;
@@ -40,9 +74,11 @@ class PrintTarget {
 // Drives a QPrinter whose printer or output file is already chosen.
 class QPrinterTarget : public PrintTarget {
  public:
-  explicit QPrinterTarget(std::shared_ptr<QPrinter> printer);
+  // A null print system means the system's own.
+  explicit QPrinterTarget(std::shared_ptr<QPrinter> printer, std::shared_ptr<PrintSystem> system = nullptr);
   ~QPrinterTarget() override;
   PrinterValues Values() const override;
+  JobOptions Options() const override;
   bool Begin(const QString& title) override;
   bool NewPage() override;
   bool DrawImage(const QRect& rect, const QImage& image) override;
@@ -52,7 +88,9 @@ class QPrinterTarget : public PrintTarget {
 
  private:
   std::shared_ptr<QPrinter> printer_;
+  std::shared_ptr<PrintSystem> system_;
   std::unique_ptr<QPainter> painter_;
+  HandOver job_;
 };
 
 // Keeps the pages and the job events ("begin <title>", "newpage", "image",
@@ -70,6 +108,7 @@ class RecordingTarget : public PrintTarget {
     bool aborted = false;
   };
   PrinterValues values;
+  JobOptions options;
   QStringList events;
   std::vector<Job> jobs;
   // The job (0-based) and page (0-based) on which DrawImage fails; -1 never.
@@ -77,6 +116,7 @@ class RecordingTarget : public PrintTarget {
   bool failBegin = false;
 
   PrinterValues Values() const override { return values; }
+  JobOptions Options() const override { return options; }
   bool Begin(const QString& title) override;
   bool NewPage() override;
   bool DrawImage(const QRect& rect, const QImage& image) override;

@@ -314,20 +314,25 @@ int RenderGroupPage(PrintTarget* target, const PrinterValues& values, const Slot
   return page.Print(*target);
 }
 
-int CountGroupPages(const PrinterValues& values, const SlotView& view, const GroupPageArgs& args) {
+std::vector<int> GroupPageStarts(const PrinterValues& values, const SlotView& view, const GroupPageArgs& args) {
   GroupPageArgs a = args;
-  int pages = 0;
+  std::vector<int> starts;
   int start = 0;
   for (;;) {
+    starts.push_back(start);
     a.startSlot = start;
     int next = start;
     RenderGroupPage(nullptr, values, view, a, &next);
-    ++pages;
     if (next == 0 || next == start) break;
-    if (next < start || pages > 96) return -1;
+    if (next < start || starts.size() > 96) return {};
     start = next;
   }
-  return pages;
+  return starts;
+}
+
+int CountGroupPages(const PrinterValues& values, const SlotView& view, const GroupPageArgs& args) {
+  const std::vector<int> starts = GroupPageStarts(values, view, args);
+  return starts.empty() ? -1 : int(starts.size());
 }
 
 // ----------------------------------------------------------- window pages

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace reports {
 
@@ -124,6 +125,9 @@ struct GroupPageArgs {
 // runs (to count pages).
 int RenderGroupPage(PrintTarget* target, const PrinterValues& values, const SlotView& view,
                     const GroupPageArgs& args, int* next);
+// The first slot of each page the renderer will print, found by a
+// layout-only run; empty when the layout does not advance.
+std::vector<int> GroupPageStarts(const PrinterValues& values, const SlotView& view, const GroupPageArgs& args);
 // The pages the renderer will print, counted by a layout-only run; -1 when
 // the layout does not advance.
 int CountGroupPages(const PrinterValues& values, const SlotView& view, const GroupPageArgs& args);

@@ -38,6 +38,8 @@
 #include <QThread>
 
 #include <exception>
+#include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -92,12 +94,20 @@ class ProgressPanelCloser {
 
 void showPrintFailed() { platform::ShowMessage(platform::MessageKind::Error, reports::PrintFailedText(reportLanguage())); }
 
-std::shared_ptr<reports::PrintTarget> systemPrintDialog(QWidget* parent, int& copies) {
+// pageCount: the document's pages when known before the printer is chosen,
+// else 0.
+std::shared_ptr<reports::PrintTarget> systemPrintDialog(QWidget* parent, int& copies, int pageCount) {
   // Without a screen nobody could answer the dialog.
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) return nullptr;
   auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
   QPrintDialog dialog(printer.get(), parent);
   dialog.setObjectName(QStringLiteral("PrintDialog"));
+  // The chosen pages and the collation are honoured by the jobs' plan; a
+  // single page has no range to choose.
+  if (pageCount == 1)
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  else if (pageCount > 1)
+    dialog.setMinMax(1, pageCount);
   if (dialog.exec() != QDialog::Accepted) return nullptr;
   copies = printer->copyCount();
   return std::make_shared<reports::QPrinterTarget>(printer);
@@ -210,6 +220,36 @@ class JobGuard {
   reports::PrintTarget& t_;
 };
 
+// Prints the planned jobs page by page; progress(position, page) comes before
+// each page, position counting every page of every job from 0. False at the
+// first failure, whose job is dropped.
+bool runJobs(reports::PrintTarget& target, const std::vector<std::vector<int>>& jobs,
+             const std::function<void(int position, int page)>& progress, const std::function<bool(int page)>& printPage) {
+  int position = 0;
+  for (const std::vector<int>& pages : jobs) {
+    JobGuard job(target);
+    job.open = true;  // a job being opened counts as open
+    if (!target.Begin(QStringLiteral("Rivezu50"))) {
+      job.open = false;
+      return false;
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+      if (i > 0) target.NewPage();
+      progress(position++, pages[i]);
+      if (!printPage(pages[i])) return false;  // the guard drops the job
+    }
+    job.open = false;
+    if (!target.End()) return false;
+  }
+  return true;
+}
+
+int plannedPages(const std::vector<std::vector<int>>& jobs) {
+  int total = 0;
+  for (const auto& job : jobs) total += int(job.size());
+  return total;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ texts
@@ -320,25 +360,15 @@ void TForm_Main::PrintFormSnapshot(QWidget* form) {
     try {
       int copies = 0;
       std::shared_ptr<reports::PrintTarget> target =
-          PrintDialog ? PrintDialog(copies) : systemPrintDialog(this, copies);
+          PrintDialog ? PrintDialog(copies) : systemPrintDialog(this, copies, 1);
       if (!target) return;  // not confirmed: no message
       showProgress(GetProgressText());
-      if (copies < 1) copies = 1;
-      for (int i = 0; i < copies && !failed; ++i) {
-        showProgress(reports::ProgressWithPercent(reportLanguage(), (i + 1) * 99 / copies));
-        JobGuard job(*target);
-        if (!target->Begin(QStringLiteral("Rivezu50"))) {
-          failed = true;
-          break;
-        }
-        job.open = true;
-        if (PrintFormPage(*target, FormatPageText(1, 1), form) != reports::PagePrinted) {
-          failed = true;  // the guard drops the job
-          break;
-        }
-        job.open = false;
-        if (!target->End()) failed = true;
-      }
+      const auto jobs = reports::PlanJobs(1, copies, target->Options());
+      const int total = plannedPages(jobs);
+      failed = !runJobs(
+          *target, jobs,
+          [&](int position, int) { showProgress(reports::ProgressWithPercent(reportLanguage(), (position + 1) * 99 / total)); },
+          [&](int) { return PrintFormPage(*target, FormatPageText(1, 1), form) == reports::PagePrinted; });
       if (!failed) showProgress(reports::ProgressWithPercent(reportLanguage(), 100));
     } catch (...) {
       failed = true;
@@ -367,7 +397,7 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
     int copies = 0;
     std::shared_ptr<reports::PrintTarget> target;
     try {
-      target = PrintDialog ? PrintDialog(copies) : systemPrintDialog(this, copies);
+      target = PrintDialog ? PrintDialog(copies) : systemPrintDialog(this, copies, 0);
     } catch (...) {
       target = nullptr;
       failed = true;
@@ -399,49 +429,41 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
         args.now = Now ? Now() : QDateTime::currentDateTime();
         const reports::PrinterValues values = target->Values();
         // The announced count comes from the same layout the pages use.
-        int count = reports::CountGroupPages(values, view, args);
-        if (count < 1) throw std::runtime_error("layout does not advance");
-        if (info) ++count;
+        const std::vector<int> starts = reports::GroupPageStarts(values, view, args);
+        if (starts.empty()) throw std::runtime_error("layout does not advance");
+        const int groupPages = int(starts.size());
+        const int count = groupPages + (info ? 1 : 0);
         if (copies < 1) copies = 1;
+        const auto jobs = reports::PlanJobs(count, copies, target->Options());
+        // Every copy of every page in order: the progress runs over the
+        // copies and the slots; any other choice of pages over the pages.
+        bool everyPage = plannedPages(jobs) == count * copies;
+        for (int position = 0; const auto& job : jobs)
+          for (int page : job) everyPage = everyPage && page == position++ % count + 1;
+        const int total = plannedPages(jobs);
+        auto progress = [&](int position, int page) {
+          if (page > groupPages) return;  // the info page shows none of its own
+          const int copy = position / count;
+          const int slot = starts[size_t(page - 1)];
+          int percent = position * 100 / total;
+          if (everyPage) percent = n > 0 ? (n * copy + slot) * 100 / (n * copies) : copy * 100 / copies;
+          showProgress(reports::ProgressWithPercent(reportLanguage(), percent));
+        };
+        auto printPage = [&](int page) {
+          if (page > groupPages)
+            return PrintFormPage(*target, FormatPageText(count, count), FormInfo) == reports::PagePrinted;
+          args.startSlot = starts[size_t(page - 1)];
+          args.pageText = FormatPageText(page, count);
+          int next = args.startSlot;
+          if (reports::RenderGroupPage(target.get(), values, view, args, &next) != reports::PagePrinted) return false;
+          // The page has to end where the layout run said it would.
+          if (page < groupPages) return next == starts[size_t(page)];
+          return next == 0 || next == args.startSlot;
+        };
         // The run shows its progress in the message panel only; it offers no
         // cancel window.
         reports::PageMemory pageMemory;
-        for (int c = 0; c < copies && !failed; ++c) {
-          JobGuard job(*target);
-          if (!target->Begin(QStringLiteral("Rivezu50"))) throw std::runtime_error("job not opened");
-          job.open = true;
-          int slot = 0;
-          int page = 1;
-          for (;;) {
-            const int percent = n > 0 ? (n * c + slot) * 100 / (n * copies) : c * 100 / copies;
-            showProgress(reports::ProgressWithPercent(reportLanguage(), percent));
-            args.startSlot = slot;
-            args.pageText = FormatPageText(page, count);
-            int next = slot;
-            if (reports::RenderGroupPage(target.get(), values, view, args, &next) != reports::PagePrinted) {
-              failed = true;
-              break;
-            }
-            if (next == 0) break;
-            if (next <= slot) {  // the layout did not advance: stop instead of printing forever
-              failed = true;
-              break;
-            }
-            slot = next;
-            target->NewPage();
-            ++page;
-          }
-          if (failed) break;
-          if (info) {
-            target->NewPage();
-            if (PrintFormPage(*target, FormatPageText(count, count), FormInfo) != reports::PagePrinted) {
-              failed = true;
-              break;
-            }
-          }
-          job.open = false;
-          if (!target->End()) failed = true;
-        }
+        failed = !runJobs(*target, jobs, progress, printPage);
         if (!failed) showProgress(reports::ProgressWithPercent(reportLanguage(), 100));
       } catch (...) {
         failed = true;
@@ -479,34 +501,21 @@ void runServiceReport(TForm_Main* m, const std::vector<ServiceReportPage>& pages
     ProgressPanelCloser closer(m->ReportClosePauseMs);
     try {
       int copies = 0;
-      std::shared_ptr<reports::PrintTarget> target = m->PrintDialog ? m->PrintDialog(copies) : systemPrintDialog(m, copies);
+      std::shared_ptr<reports::PrintTarget> target = m->PrintDialog ? m->PrintDialog(copies) : systemPrintDialog(m, copies, int(pages.size()));
       if (!target) return;
       showProgress(m->GetProgressText());
-      if (copies < 1) copies = 1;
       const int P = int(pages.size());
+      const auto jobs = reports::PlanJobs(P, copies, target->Options());
+      const int total = plannedPages(jobs);
       reports::PageMemory pageMemory;
-      for (int i = 0; i < copies && !failed; ++i) {
-        JobGuard job(*target);
-        job.open = true;  // a job being opened counts as open
-        if (!target->Begin(QStringLiteral("Rivezu50"))) {
-          job.open = false;
-          failed = true;
-          break;
-        }
-        for (int p = 1; p <= P; ++p) {
-          if (p > 1) target->NewPage();
-          showProgress(reports::ProgressWithPercent(reportLanguage(), (P * i + p) * 100 / (P * copies)));
-          const ServiceReportPage& page = pages[size_t(p - 1)];
-          if (page.bringUp) page.bringUp();
-          if (m->PrintFormPage(*target, m->FormatPageText(p, P), page.window) != reports::PagePrinted) {
-            failed = true;
-            break;
-          }
-        }
-        if (failed) break;
-        job.open = false;
-        if (!target->End()) failed = true;
-      }
+      failed = !runJobs(
+          *target, jobs,
+          [&](int position, int) { showProgress(reports::ProgressWithPercent(reportLanguage(), (position + 1) * 100 / total)); },
+          [&](int p) {
+            const ServiceReportPage& page = pages[size_t(p - 1)];
+            if (page.bringUp) page.bringUp();
+            return m->PrintFormPage(*target, m->FormatPageText(p, P), page.window) == reports::PagePrinted;
+          });
       if (!failed) {
         showProgress(reports::ProgressWithPercent(reportLanguage(), 100));
         clickPage(m, firstPage);

@@ -1,0 +1,173 @@
+// What the print dialog hands over besides the printer: the copies, the page
+// range and the collation, printed into a recorder or into one PDF file.
+#include "app/AppFixture.h"
+#include "app/group/UnitAuswahl.h"
+#include "app/reports/PrintTarget.h"
+#include "app/reports/UnitRapport.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <vector>
+
+namespace {
+
+using apptest::AppFixture;
+using Jobs = std::vector<std::vector<int>>;
+
+class PrintChoices : public AppFixture {
+ protected:
+  void SetUp() override {
+    start();
+    m = Form_Main;
+    // The same footer date in every run, so that equal pages are equal images.
+    m->Now = [] { return QDateTime(QDate(2026, 3, 4), QTime(10, 0)); };
+    target = std::make_shared<reports::RecordingTarget>();
+    target->values = reports::PrinterValues{300, 300, 2480, 3508};
+    m->PrintDialog = [this](int& c) {
+      c = copies;
+      return std::static_pointer_cast<reports::PrintTarget>(target);
+    };
+    m->ShowModal = [](QWidget*) { return 1; };
+  }
+  void openGroup(int n) {
+    auto* g = m->FrameAuswahl;
+    g->GroupType = 0;
+    m->NewGroup();
+    m->SpeedButton_DrucktextgruppeSpeichern->hide();
+    g->GroupType = 0;
+    const int have = TFrame_Auswahl::SlotCount - g->GetFreeCount();
+    if (n > have) g->AppendEmptyPrintTexts(n - have);
+    m->SpeedButton_GruppenClick(m);
+    FormRapport->CheckBox_Parameter->setChecked(false);
+    FormRapport->CheckBox_Datum->setChecked(false);
+    FormRapport->CheckBox_Info->setChecked(false);
+  }
+  // The recorded jobs as fingerprints of their page images; clears the recorder.
+  std::vector<std::vector<size_t>> takeJobs() {
+    std::vector<std::vector<size_t>> out;
+    for (const auto& job : target->jobs) {
+      EXPECT_TRUE(job.ended);
+      std::vector<size_t> pages;
+      for (const auto& page : job.pages)
+        pages.push_back(qHashBits(page.image.constBits(), size_t(page.image.sizeInBytes())));
+      out.push_back(pages);
+    }
+    target->jobs.clear();
+    return out;
+  }
+  QStringList errorBoxes() const {
+    QStringList out;
+    for (const auto& b : recorder.boxes())
+      if (b.kind == platform::MessageKind::Error) out << b.text;
+    return out;
+  }
+
+  TForm_Main* m = nullptr;
+  std::shared_ptr<reports::RecordingTarget> target;
+  int copies = 1;
+};
+
+TEST_F(PrintChoices, GroupReportPrintsTheChosenPagesInTheChosenOrder) {
+  openGroup(30);  // three pages without parameters and dates
+  m->PrintRapportClick(m);
+  const auto all = takeJobs();
+  ASSERT_EQ(all.size(), 1u);
+  ASSERT_EQ(all[0].size(), 3u);
+  const std::vector<size_t>& page = all[0];
+  ASSERT_NE(page[0], page[1]);
+  ASSERT_NE(page[1], page[2]);
+
+  struct Case {
+    const char* what;
+    int copies, from, to;
+    bool collate, toFile;
+    Jobs jobs;  // page numbers of the first run
+  };
+  const Case cases[] = {
+      {"a range to a printer", 2, 2, 3, true, false, {{2, 3}, {2, 3}}},
+      {"copies not collated", 2, 0, 0, false, false, {{1, 1, 2, 2, 3, 3}}},
+      {"copies into one file", 2, 0, 0, true, true, {{1, 2, 3, 1, 2, 3}}},
+      {"a range into one file, past the end", 2, 2, 9, true, true, {{2, 3, 2, 3}}},
+      {"one page", 1, 3, 3, true, false, {{3}}},
+      {"a range beyond the report", 2, 5, 6, true, false, {}},
+  };
+  for (const Case& c : cases) {
+    copies = c.copies;
+    target->options = reports::JobOptions{c.from, c.to, c.collate, c.toFile};
+    recorder.clear();
+    m->PrintRapportClick(m);
+    std::vector<std::vector<size_t>> want;
+    for (const auto& job : c.jobs) {
+      want.emplace_back();
+      for (int p : job) want.back().push_back(page[size_t(p - 1)]);
+    }
+    EXPECT_EQ(takeJobs(), want) << c.what;
+    EXPECT_TRUE(errorBoxes().isEmpty()) << c.what;
+  }
+}
+
+TEST_F(PrintChoices, WindowPictureCopiesIntoAFileAreOneJob) {
+  struct Case {
+    bool toFile;
+    std::vector<size_t> pagesPerJob;
+  } const cases[] = {{false, {1, 1, 1}}, {true, {3}}};
+  for (const Case& c : cases) {
+    copies = 3;
+    target->options.toFile = c.toFile;
+    m->PrintScreenClick(m);
+    std::vector<size_t> pagesPerJob;
+    for (const auto& job : takeJobs()) pagesPerJob.push_back(job.size());
+    EXPECT_EQ(pagesPerJob, c.pagesPerJob) << "to a file: " << c.toFile;
+  }
+}
+
+TEST_F(PrintChoices, CopiesAndRangesArriveInOnePdfFile) {
+  if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) GTEST_SKIP() << "pdfinfo missing";
+  openGroup(20);  // two pages
+  struct Case {
+    const char* what;
+    bool report;
+    int copies, from, to;
+    int pages;
+  } const cases[] = {
+      {"the window picture, 3 copies", false, 3, 0, 0, 3},
+      {"the report, 2 copies", true, 2, 0, 0, 4},
+      {"the report's second page, 3 copies", true, 3, 2, 2, 3},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    const QString pdf = root.path() + QStringLiteral("/copies%1.pdf").arg(++run);
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setResolution(150);
+    if (c.from > 0) {
+      printer->setPrintRange(QPrinter::PageRange);
+      printer->setFromTo(c.from, c.to);
+    }
+    m->PrintDialog = [printer, &c](int& n) {
+      n = c.copies;
+      return std::make_shared<reports::QPrinterTarget>(printer);
+    };
+    recorder.clear();
+    if (c.report)
+      m->PrintRapportClick(m);
+    else
+      m->PrintScreenClick(m);
+    EXPECT_TRUE(errorBoxes().isEmpty()) << c.what;
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(c.pages))))
+        << c.what << "\n" << out.toStdString();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// A print the print system refuses or cannot take ends with the print-failed
+// box: through a fake print system, and through a CUPS server of the test's
+// own (a scheduler on a socket in a temporary folder) whose queues refuse or
+// hold jobs.
+#include "app/AppFixture.h"
+#include "app/reports/PrintTarget.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cups/cups.h>
+
+namespace {
+
+using apptest::AppFixture;
+
+const QString kFailed = QStringLiteral("Drucken fehlgeschlagen.");
+
+class FakePrintSystem : public reports::PrintSystem {
+ public:
+  bool ready = true, taken = true;
+  QStringList calls;
+  bool Ready(const reports::HandOver& job) override {
+    calls << QStringLiteral("ready ") + job.title;
+    return ready;
+  }
+  bool Taken(const reports::HandOver& job) override {
+    calls << QStringLiteral("taken ") + job.title;
+    return taken;
+  }
+};
+
+class PrintSystemFixture : public AppFixture {
+ protected:
+  void SetUp() override {
+    start();
+    m = Form_Main;
+  }
+  QStringList errorBoxes() const {
+    QStringList out;
+    for (const auto& b : recorder.boxes())
+      if (b.kind == platform::MessageKind::Error) out << b.text;
+    return out;
+  }
+  void printThrough(std::shared_ptr<QPrinter> printer, std::shared_ptr<reports::PrintSystem> system, int copies = 1) {
+    m->PrintDialog = [printer, system, copies](int& c) {
+      c = copies;
+      return std::make_shared<reports::QPrinterTarget>(printer, system);
+    };
+    recorder.clear();
+    m->PrintScreenClick(m);
+  }
+  TForm_Main* m = nullptr;
+};
+
+TEST_F(PrintSystemFixture, AJobThePrintSystemRefusesIsAFailedPrint) {
+  struct Case {
+    const char* what;
+    bool ready, taken;
+    QStringList calls;
+  } const cases[] = {
+      {"taken", true, true, {"ready Rivezu50", "taken Rivezu50"}},
+      {"refused at the hand-over", true, false, {"ready Rivezu50", "taken Rivezu50"}},
+      {"queue not ready: no page is made", false, true, {"ready Rivezu50"}},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(root.path() + QStringLiteral("/job%1.pdf").arg(++run));
+    auto system = std::make_shared<FakePrintSystem>();
+    system->ready = c.ready;
+    system->taken = c.taken;
+    printThrough(printer, system);
+    EXPECT_EQ(system->calls, c.calls) << c.what;
+    EXPECT_EQ(errorBoxes(), c.ready && c.taken ? QStringList() : QStringList{kFailed}) << c.what;
+    EXPECT_EQ(TForm_Main::Tag(m->Item(QStringLiteral("PrintScreen"))), 0) << c.what;
+  }
+}
+
+// A CUPS scheduler of the test's own, reached through a socket in its folder
+// only, with a queue that refuses jobs and one that holds them.
+class LocalCups {
+ public:
+  ~LocalCups() { Stop(); }
+  // Empty when it runs, else why it cannot.
+  QString Start() {
+    const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {"/usr/sbin", "/sbin", "/usr/bin"});
+    if (cupsd.isEmpty()) return QStringLiteral("no CUPS scheduler (cupsd) installed");
+    if (!dir_.isValid()) return QStringLiteral("no temporary folder");
+    const QString d = dir_.path();
+    QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                 QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                 QFileDevice::ExeOther);
+    for (const char* sub : {"spool", "cache", "state", "tmp", "log", "ppd"}) QDir(d).mkpath(QString::fromLatin1(sub));
+    socket = d + QStringLiteral("/cups.sock");
+    write(d + QStringLiteral("/cupsd.conf"),
+          QStringLiteral("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+                         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                         "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
+              .arg(socket));
+    write(d + QStringLiteral("/cups-files.conf"),
+          QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\n"
+                         "TempDir %1/tmp\nErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
+                         "PageLog %1/log/page_log\nPrintcap %1/printcap\n")
+              .arg(d));
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), d + QStringLiteral("/cupsd.conf"),
+                           QStringLiteral("-s"), d + QStringLiteral("/cups-files.conf")});
+    if (!process_.waitForStarted(10000)) return QStringLiteral("cupsd did not start");
+    QElapsedTimer t;
+    t.start();
+    // lpstat ends well also when it finds no scheduler; its words tell.
+    while (!run(QStringLiteral("lpstat"), {QStringLiteral("-r")}) ||
+           !output.contains(QStringLiteral("scheduler is running"))) {
+      if (process_.state() != QProcess::Running || t.elapsed() > 20000)
+        return QStringLiteral("cupsd did not come up: ") + QString::fromLocal8Bit(process_.readAll()) + log();
+      QThread::msleep(50);
+    }
+    return {};
+  }
+  void Stop() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();
+    if (!process_.waitForFinished(20000)) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+  // Runs a CUPS command against this scheduler; true when it succeeded.
+  bool run(const QString& program, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CUPS_SERVER"), socket);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(20000)) {
+      p.kill();
+      p.waitForFinished(5000);
+      return false;
+    }
+    output = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  }
+  QString log() const {
+    QFile f(dir_.path() + QStringLiteral("/log/error_log"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll().right(2000)) : QString();
+  }
+
+  QString socket;
+  QString output;
+
+ private:
+  static void write(const QString& path, const QString& text) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(text.toLocal8Bit());
+  }
+  QTemporaryDir dir_;
+  QProcess process_;
+};
+
+class PrintThroughCups : public PrintSystemFixture {
+ protected:
+  void SetUp() override {
+    PrintSystemFixture::SetUp();
+    const QString why = cups.Start();
+    if (!why.isEmpty()) GTEST_SKIP() << "no local CUPS scheduler for this test: " << why.toStdString();
+    for (const char* queue : {"refusing", "holding"})
+      ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QString::fromLatin1(queue), QStringLiteral("-E"),
+                                                       QStringLiteral("-v"), QStringLiteral("file:///dev/null"),
+                                                       QStringLiteral("-m"), QStringLiteral("raw")}))
+          << cups.output.toStdString() << cups.log().toStdString();
+    ASSERT_TRUE(cups.run(QStringLiteral("cupsreject"), {QStringLiteral("refusing")})) << cups.output.toStdString();
+    // A stopped queue keeps what it takes: nothing is printed anywhere.
+    ASSERT_TRUE(cups.run(QStringLiteral("cupsdisable"), {QStringLiteral("holding")})) << cups.output.toStdString();
+    // This process and Qt's printing reach this scheduler only.
+    qputenv("CUPS_SERVER", cups.socket.toLocal8Bit());
+    cupsSetServer(cups.socket.toLocal8Bit().constData());
+    switched = true;
+  }
+  void TearDown() override {
+    if (switched) {
+      cupsSetServer(nullptr);
+      qunsetenv("CUPS_SERVER");
+    }
+    cups.Stop();
+    PrintSystemFixture::TearDown();
+  }
+  std::shared_ptr<QPrinter> printerFor(const char* queue) {
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPrinterName(QString::fromLatin1(queue));
+    EXPECT_EQ(printer->printerName(), QString::fromLatin1(queue));
+    EXPECT_EQ(printer->outputFormat(), QPrinter::NativeFormat);
+    return printer;
+  }
+  // Jobs the scheduler holds for the queue, by title.
+  QStringList jobsOn(const char* queue) {
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+    QStringList titles;
+    for (int i = 0; i < n; ++i) titles << QString::fromUtf8(jobs[i].title);
+    cupsFreeJobs(n, jobs);
+    return titles;
+  }
+
+  LocalCups cups;
+  bool switched = false;
+};
+
+TEST_F(PrintThroughCups, AQueueThatTakesTheJobIsNoFailure) {
+  printThrough(printerFor("holding"), nullptr, 2);
+  EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(QLatin1Char(',')).toStdString() << cups.log().toStdString();
+  EXPECT_EQ(jobsOn("holding"), (QStringList{QStringLiteral("Rivezu50"), QStringLiteral("Rivezu50")}));
+}
+
+TEST_F(PrintThroughCups, AQueueThatRejectsJobsGivesThePrintFailedBox) {
+  printThrough(printerFor("refusing"), nullptr);
+  EXPECT_EQ(errorBoxes(), QStringList{kFailed});
+  EXPECT_TRUE(jobsOn("refusing").isEmpty());
+}
+
+TEST_F(PrintThroughCups, AServerGoneAfterTheDialogGivesThePrintFailedBox) {
+  auto printer = printerFor("holding");
+  cups.Stop();
+  printThrough(printer, nullptr);
+  EXPECT_EQ(errorBoxes(), QStringList{kFailed});
+}
+
+TEST_F(PrintThroughCups, AQueueThatStopsTakingJobsAfterTheCheckGivesTheBox) {
+  // The queue refuses only once the job's page is drawn: what counts is the
+  // print system's answer to the hand-over itself.
+  auto printer = printerFor("holding");
+  struct RejectAfterCheck : reports::PrintSystem {
+    LocalCups* cups;
+    std::shared_ptr<reports::PrintSystem> real = reports::SystemPrintService();
+    bool Ready(const reports::HandOver& job) override {
+      const bool ready = real->Ready(job);
+      cups->run(QStringLiteral("cupsreject"), {QStringLiteral("holding")});
+      return ready;
+    }
+    bool Taken(const reports::HandOver& job) override { return real->Taken(job); }
+  };
+  auto system = std::make_shared<RejectAfterCheck>();
+  system->cups = &cups;
+  printThrough(printer, system);
+  EXPECT_EQ(errorBoxes(), QStringList{kFailed});
+  EXPECT_TRUE(jobsOn("holding").isEmpty());
+}
+
+}  // namespace
