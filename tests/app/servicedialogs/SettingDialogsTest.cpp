@@ -6,6 +6,7 @@
 #include "app/service/Unitservicebedienteil.h"
 #include "app/service/Unitservicebedienung.h"
 #include "app/service/Unitservicecounter.h"
+#include "app/service/Unitservicedruckkopf50.h"
 #include "app/service/Unitservicedruckqualitaethorizontal.h"
 #include "app/service/Unitservicedruckqualitaetinfo.h"
 #include "app/service/Unitserviceduesenwahl.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QToolButton>
 
 using namespace dialogtest;
 
@@ -504,4 +506,28 @@ TEST(PerHeadDialogs, APositionIsANumberFromMinusToPlusOneThousand) {
   EXPECT_EQ(d.Snapshot().value(QStringLiteral("Edit_Position")), QStringLiteral("-20"));
 }
 
+// The report's tool bar speaks no language of its own: pictures, told apart,
+// with the hints (which a language file replaces) as their only words.
+TEST(PrintHeadToolBar, ButtonsArePicturesWhoseOnlyWordsAreTheirHints) {
+  TFormServiceDruckkopf50 w;
+  const std::pair<QToolButton*, const char*> buttons[] = {{w.SpeedButton_Neu, "Clear"},
+                                                          {w.SpeedButton_Oeffnen, "Öffnen"},
+                                                          {w.SpeedButton_Speichern, "Speichern"},
+                                                          {w.SpeedButton_PrintScreen, "Drucken"},
+                                                          {w.SpeedButton_FensterSize, ""}};
+  QList<QImage> pictures;
+  for (const auto& [b, hint] : buttons) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    EXPECT_TRUE(b->text().isEmpty()) << b->text().toStdString();
+    EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(b->toolTip(), QString::fromUtf8(hint));
+    ASSERT_FALSE(b->icon().isNull());
+    const QImage picture = b->icon().pixmap(16, 16).toImage();
+    EXPECT_FALSE(pictures.contains(picture)) << "the same picture as another button";
+    pictures << picture;
+  }
+  EXPECT_TRUE(w.SpeedButton_FensterSize->isCheckable());
+}
+
 }  // namespace
+
