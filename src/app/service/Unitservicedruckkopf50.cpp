@@ -220,9 +220,9 @@ TFormServiceDruckkopf50::TFormServiceDruckkopf50()
   EngineRunning = [] { return mainServices() && mainServices()->ServiceEngineRunning(); };
   PostJob = [this](int code) {
     if (!EngineRunning || !EngineRunning()) return false;
-    if (PostJobCode) PostJobCode(this, code);
-    else mainServices()->PostServiceJob(code);
-    return true;
+    // A job the engine refused (its queue full) must not lock the window.
+    if (PostJobCode) return PostJobCode(this, code);
+    return mainServices()->PostServiceJob(code);
   };
   AskFile = [this](bool save, const QString& proposal) {
     TForm_FileDialog* d = Form_FileDialog;

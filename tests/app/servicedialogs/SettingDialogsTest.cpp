@@ -529,5 +529,36 @@ TEST(PrintHeadToolBar, ButtonsArePicturesWhoseOnlyWordsAreTheirHints) {
   EXPECT_TRUE(w.SpeedButton_FensterSize->isCheckable());
 }
 
+// A job the engine does not take (its queue is full) must not lock the
+// window: nothing would ever end it.
+TEST(PrintHeadJobs, AJobTheEngineRefusesLeavesTheWindowUsable) {
+  struct Refusing {
+    QList<int> codes;
+    Refusing() {
+      ServiceDialog::PostJobCode = [this](ServiceDialog*, int code) {
+        codes << code;
+        return false;
+      };
+    }
+    ~Refusing() { ServiceDialog::PostJobCode = nullptr; }
+  } engine;
+  TFormServiceDruckkopf50 w;
+  w.EngineRunning = [] { return true; };
+  w.SetTag(2);
+  const std::pair<std::function<void()>, QToolButton*> starts[] = {
+      {[&] { w.SpeedButton_InfoStartClick(); }, w.SpeedButton_InfoStart},
+      {[&] { w.SpeedButton_DruesentestStartClick(); }, w.SpeedButton_DruesentestStart},
+      {[&] { w.SpeedButton_StartReinigungClick(3); }, w.SpeedButton_StartReinigungStufe[2]},
+  };
+  for (const auto& [start, button] : starts) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    start();
+    EXPECT_FALSE(w.Locked());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(w.CanClose());
+  }
+  EXPECT_EQ(engine.codes, (QList<int>{3012, 3002, 3000002}));
+}
+
 }  // namespace
 
