@@ -20,6 +20,10 @@ MODE_DIALOG = r"^Bedienungsmodus"
 MODE_LIST = (168, 148)
 MODE_PASSWORD = (168, 148)
 MODE_OK = (96, 210)
+# Spots that the open list covers, and that the list takes once a password
+# is asked for.
+BELOW_LIST = (30, 165, 200, 40)
+ABOVE_LIST = (20, 60, 300, 30)
 # The administrator mode's password as shipped.
 ADMIN_PASSWORD = "dotra"
 # The link "Programme" of the printer page's "Bedienteil" group.
@@ -40,10 +44,15 @@ def scenario(argv):
         # take OK only from level 10 on.
         s.click(main, *PC_PAGE)
         mode = s.click_until_window(main, *MODE_BUTTON, MODE_DIALOG, "the mode dialog")
+        above = s.pixels(mode, *ABOVE_LIST)
+        closed = s.pixels(mode, *BELOW_LIST)
         s.click(mode, *MODE_LIST)
+        s.wait_pixels_change(mode, BELOW_LIST, closed, "the list of modes to open")
         s.key("Down")
         s.key("Down")
         s.key("Return")
+        # The password field appears where the list was; the list moves up.
+        s.wait_pixels_change(mode, ABOVE_LIST, above, "the password field")
         s.click(mode, *MODE_PASSWORD)
         s.type_text(ADMIN_PASSWORD)
         s.click(mode, *MODE_OK)
