@@ -1,5 +1,7 @@
 #include "service/ServiceUi.h"
 
+#include "service/Thread_XCOM.h"
+
 namespace service {
 
 void ServiceValues::Merge(const ServiceValues& other) {
@@ -57,6 +59,11 @@ QStringList DefaultItems(const QString& control) {
             QStringLiteral("Elektrische Unterbrüche oder Kontaktprobleme festgestellt."),
             QStringLiteral("Elektrische Kurzschlüsse festgestellt."),
             QStringLiteral("Düsentest konnte nicht durchgeführt werden.")};
+  if (control == QLatin1String("FormServiceEinlauf.ComboBox_Modus")) {
+    QStringList items;
+    for (const InfeedMode& m : kInfeedModes) items << QString::fromUtf8(m.text);
+    return items;
+  }
   if (control == QLatin1String("FormServiceGeschwindigkeit.ComboBox_Taktquelle"))
     return {QStringLiteral("Intern"), QStringLiteral("Extern CPL [+]"), QStringLiteral("Extern CPL [-]"),
             QStringLiteral("Extern TTL [+]"), QStringLiteral("Extern TTL [-]")};

@@ -367,10 +367,55 @@ bool Thread_XCOM::stopOtherThreads() {
 bool Thread_XCOM::connect() {
   while (!Terminated()) {
     if (printers_.ConnectPrinter(Slot.load()) == 1) return true;
+    endWindowJobs();
     // A port that fails at once must not spin a core and the link lock.
     pause(Timings.connectRetryPauseMs);
   }
   return false;
+}
+
+bool LocksItsWindow(std::int32_t code) {
+  const ServiceJobInfo job = LookupServiceJob(code);
+  return job.kind == JobKind::OneShot && job.guarded && job.followUp == 35;
+}
+
+void Thread_XCOM::endWindowJobs() {
+  // The print-head window stays locked until its job ends, and the printer
+  // may never come back. Such a job ends now, through its own failure path:
+  // with no link every command fails at once, so the technician gets the
+  // job's failure box and the window back. A job left waiting would also
+  // start a cleaning whenever the printer returned, unasked.
+  std::vector<QueuedJob> jobs;
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    for (auto it = queue_.begin(); it != queue_.end();) {
+      if (LocksItsWindow(it->code)) {
+        jobs.push_back(std::move(*it));
+        it = queue_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    queued_.store(static_cast<int>(queue_.size()));
+  }
+  for (const QueuedJob& job : jobs) {
+    if (Terminated()) return;
+    CurrentJobCode = job.code;
+    view_.Use(&job.values);
+    try {
+      RunJob(job.code);
+    } catch (...) {
+    }
+    view_.Use(nullptr);
+  }
+  std::int32_t requested = JobCode.load();
+  if (!LocksItsWindow(requested) || Terminated()) return;
+  CurrentJobCode = requested;
+  try {
+    RunJob(requested);
+  } catch (...) {
+  }
+  JobCode.compare_exchange_strong(requested, LookupServiceJob(requested).followUp);
 }
 
 void Thread_XCOM::RunPass() {

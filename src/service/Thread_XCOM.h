@@ -57,6 +57,9 @@ struct ServiceJobInfo {
   int followUp = 0;      // stored into the request word after a one-shot job
 };
 ServiceJobInfo LookupServiceJob(std::int32_t code);
+// True for the jobs of the print-head window, which locks itself until the
+// job's end is reported.
+bool LocksItsWindow(std::int32_t code);
 
 // The machine types: list index of the dialog -> printer code, model name and
 // whether the type has a print-speed setting.
@@ -329,6 +332,8 @@ class Thread_XCOM : public platform::WorkerThread {
   bool choosePrinter();
   bool stopOtherThreads();
   bool connect();
+  // Ends the window-locking jobs while no printer is connected.
+  void endWindowJobs();
   void pause(int ms);
   void sync(const std::function<void()>& fn);
   // An entry of the service page's text table, read on its thread.

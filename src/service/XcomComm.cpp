@@ -174,9 +174,18 @@ void Thread_XCOM::WritePrograms() {
         return p;
       }
       QByteArray command = "PROG " + QByteArray::number(n) + ' ' + QByteArray::number(mode);
-      for (const Range& r : kRanges) {
+      // A value left as the printer reported it goes back as it stands, even
+      // outside the range the dialog offers (a program read as 0 0 0 0 0);
+      // only what the technician typed must lie within the column's range.
+      const bool rowRead = ProgramTexts[n][0] != QLatin1String("-1");
+      for (int f = 0; f < 4; ++f) {
+        const Range& r = kRanges[f];
+        const QString text = ui_.Text(kPrograms + QLatin1String(r.field) + row).trimmed();
+        const QString& read = ProgramTexts[n][f + 1];
         int v = 0;
-        if (!typedNumber(ui_.Text(kPrograms + QLatin1String(r.field) + row), r.low, r.high, v)) {
+        if (rowRead && text == read) {
+          v = read.toInt();
+        } else if (!typedNumber(text, r.low, r.high, v)) {
           p.valid = false;
           return p;
         }

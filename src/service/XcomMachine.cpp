@@ -195,7 +195,9 @@ void Thread_XCOM::ReadInfeed() {
     const bool known = v != kUnknown;
     ui_.SetEnabled(QStringLiteral("SpeedButton_EinlauferkennungModus"), known);
     const int index = known ? InfeedItemIndex(textValue(v, -1)) : -1;
-    ui_.SetText(edit, index >= 0 ? QString::fromUtf8(kInfeedModes[index].text) : kUnknown);
+    // The print-start dialog's own item, so that a language file's text
+    // shows here as it does in the dialog.
+    ui_.SetText(edit, index >= 0 ? ui_.ItemText(QStringLiteral("FormServiceEinlauf.ComboBox_Modus"), index) : kUnknown);
     ui_.SetTag(edit, index);
     ui_.SetColour(edit, Colour::Value);
   });

@@ -53,7 +53,6 @@ QString NozzleReportLine(int nozzle, int result, std::uint32_t raw) {
 void Thread_XCOM::RunNozzleCheck(int head) {
   NozzlesOk = NozzlesOpen = NozzlesShort = NozzleNumber = 0;
   HeadNumber = head;
-  int tested = 0;
   QStringList notices;
   sync([&] {
     for (int i = 0; i < 4; ++i) notices << ui_.ItemText(kWindow + QStringLiteral("NozzleTestTexts"), i);
@@ -98,7 +97,6 @@ void Thread_XCOM::RunNozzleCheck(int head) {
           if (ScanIntegers(reply, 3, v) != 3 || v[1] < 0 || v[1] > 0xFFFFFFFFLL) return false;
           ++NozzleNumber;
           if (NozzleSkipped(static_cast<int>(v[0]), NozzleNumber)) continue;
-          ++tested;
           if (v[2] == 0) ++NozzlesOk;
           if (v[2] == 1) ++NozzlesOpen;
           if (v[2] == 2) ++NozzlesShort;
@@ -133,9 +131,10 @@ void Thread_XCOM::RunNozzleCheck(int head) {
     end();
     return;
   }
-  // Every nozzle the head has, not the full grid: a three-colour head has
-  // fewer.
-  if (tested > 0 && NozzlesOk == tested) notice(platform::MessageKind::Information, notices[0]);
+  // The all-clear is for a head whose whole grid of 416 nozzles is good: a
+  // three-colour head is tested at only 300 of them and gets no all-clear,
+  // only the fault notices.
+  if (NozzlesOk == 416) notice(platform::MessageKind::Information, notices[0]);
   if (NozzlesOpen > 0) notice(platform::MessageKind::Error, notices[1]);
   if (NozzlesShort > 0) notice(platform::MessageKind::Error, notices[2]);
   end();

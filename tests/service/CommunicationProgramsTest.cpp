@@ -127,6 +127,47 @@ TEST_F(PagesTest, ProgramsAreWrittenOnlyWhereTheDialogHoldsAProgram) {
   EXPECT_EQ(boxTexts(), (QStringList{service::DefaultRefusalText("FormServiceProgramme"), service::DefaultTransferFailedText()}));
 }
 
+TEST_F(PagesTest, ProgramsLeftAsReadGoBackAsTheyStandEvenOutsideTheDialogsRanges) {
+  const QString k = "FormServiceProgramme.";
+  static const char* const kFields[] = {"Edit_ProgrammeAnfang", "Edit_ProgrammeEnde", "Edit_ProgrammeSpeed",
+                                        "Edit_ProgrammeDelay"};
+  pages.set("PROG 6", "0 0 0 0 0");
+  e->ReadPrograms();
+  // The dialog as it shows the printer's values: each control from its tag.
+  auto showAsRead = [&] {
+    for (int r = 1; r <= 9; ++r) {
+      const QString n = QString::number(r);
+      ui.SetItemIndex(k + "ComboBox_ProgrammeModus" + n, c(k + "ComboBox_ProgrammeModus" + n).tag);
+      for (const char* f : kFields) ui.SetInputText(k + f + n, QString::number(c(k + f + n).tag));
+    }
+  };
+  showAsRead();
+  run(70003);
+  QList<QByteArray> expected = entry();
+  for (int p = 0; p < 9; ++p) expected << "PROG " + QByteArray::number(p) + (p == 6 ? " 0 0 0 0 0" : " 1 1 10 300 0");
+  expected << "KONFIG/M 0" << "DT 1" << "STATUS 0 60 " + word;
+  EXPECT_EQ(log(), expected);
+  EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+
+  // What the technician typed is still held to the column's range, in a
+  // row read out of range as in any other: nothing is sent.
+  struct Typed {
+    int row;
+    const char* field;
+    const char* text;
+  };
+  const Typed typed[] = {{7, "Edit_ProgrammeAnfang", "1000"}, {7, "Edit_ProgrammeSpeed", "-1"},
+                         {2, "Edit_ProgrammeAnfang", "0"},    {2, "Edit_ProgrammeDelay", "10001"}};
+  for (const Typed& t : typed) {
+    SCOPED_TRACE(std::string(t.field) + " " + t.text);
+    showAsRead();
+    ui.SetInputText(k + t.field + QString::number(t.row), t.text);
+    run(70003);
+    EXPECT_TRUE(log().isEmpty()) << log().join(' ').toStdString();
+    EXPECT_EQ(boxTexts(), QStringList{service::DefaultTransferFailedText()});
+  }
+}
+
 TEST_F(PagesTest, SpeedShownAndWritten) {
   pages.set("SPEED", "0 300 250 280");
   e->ReadSpeed();

@@ -278,9 +278,8 @@ TEST_F(HeadsTest, NozzleCheckOfAThreeColourHeadAndAFailedQuery) {
   // The whole group A2 is left out; its label stays.
   EXPECT_EQ(memo[memo.indexOf("[A2]") + 1], QString());
   EXPECT_TRUE(memo.contains("DUESEN  ............  300"));
-  // A healthy head gets its notice also when it has fewer nozzles.
-  EXPECT_EQ(boxTexts(), QStringList{"Keine elektrischen Probleme festgestellt."});
-  EXPECT_EQ(messages.boxes()[0].kind, platform::MessageKind::Information);
+  // The all-clear counts the full grid: this head has 300 nozzles.
+  EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
 
   ui.SetText("FormServiceDruckkopf50.Memo_Duesentest", "");
   pages.edit([](auto& v) {
@@ -294,4 +293,30 @@ TEST_F(HeadsTest, NozzleCheckOfAThreeColourHeadAndAFailedQuery) {
   EXPECT_EQ(boxTexts(), QStringList{"Düsentest konnte nicht durchgeführt werden."});
   EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
   EXPECT_TRUE(w("SpeedButton_DruesentestStart").enabled);
+}
+
+TEST_F(HeadsTest, OnlyAHeadWithAllOfItsGridGoodGetsTheAllClear) {
+  timings.nozzlePauseMs = 0;
+  e = stepper();
+  struct Case {
+    int type;
+    const char* total;
+    bool allClear;
+  };
+  const Case cases[] = {{21, "416", true}, {56, "416", true}, {22, "300", false}, {28, "300", false}, {58, "300", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    ui.SetText("FormServiceDruckkopf50.Memo_Duesentest", "");
+    pages.edit([&](auto& v) { v.headType = c.type; });
+    run(3002);
+    const QStringList memo = w("Memo_Duesentest").lines;
+    const qsizetype s = memo.indexOf(QStringLiteral("DUESEN  ............  ") + QLatin1String(c.total));
+    ASSERT_GT(s, 0);
+    EXPECT_EQ(memo.mid(s + 1, 3), (QStringList{QStringLiteral("OK  ................  ") + QLatin1String(c.total),
+                                               "UNTERBRUECHE  ......  0", "KURZSCHLUESSE  .....  0"}));
+    EXPECT_EQ(boxTexts(), c.allClear ? QStringList{"Keine elektrischen Probleme festgestellt."} : QStringList{});
+    if (c.allClear) EXPECT_EQ(messages.boxes()[0].kind, platform::MessageKind::Information);
+    EXPECT_TRUE(w("SpeedButton_DruesentestStart").enabled);
+    EXPECT_TRUE(w("Panel_Mitte").enabled);
+  }
 }

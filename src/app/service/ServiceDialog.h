@@ -91,8 +91,9 @@ class ServiceDialog : public QDialog {
   static inline std::function<int()> MachineTypeIndex;
   static int CurrentMachineTypeIndex();
   // Posts a service job code to the engine for a window that posts its own
-  // job, with that window's snapshot (set by the service page).
-  static inline std::function<void(ServiceDialog* from, int code)> PostJobCode;
+  // job, with that window's snapshot (set by the service page); false when
+  // the engine did not take it.
+  static inline std::function<bool(ServiceDialog* from, int code)> PostJobCode;
 
   QString UnsupportedText;
   QString TransferFailedText;

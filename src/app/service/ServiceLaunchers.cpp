@@ -259,7 +259,7 @@ void InstallServiceLaunchers(TFrame_Service* page) {
   // A window that posts its own job (the counter reset) sends it with its
   // values of that moment.
   ServiceDialog::PostJobCode = [page](ServiceDialog* from, int code) {
-    page->PostConfirmedJob(code, from ? from->objectName() : QString());
+    return page->PostConfirmedJob(code, from ? from->objectName() : QString());
   };
   // The engine polls a unit window or the counters only while shown, and
   // fills the communication dialog only while hidden.

@@ -18,10 +18,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -38,6 +42,31 @@ QToolButton* newButton(QWidget* parent, const QString& name, const QString& capt
   b->setObjectName(name);
   b->setText(caption);
   return b;
+}
+
+// A small printer for desktops whose theme has none (the style offers no
+// picture of a printer).
+QIcon printerGlyph() {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setPen(QColor(60, 60, 60));
+  p.setBrush(Qt::white);
+  p.drawRect(4, 1, 7, 5);  // the sheet going in
+  p.setBrush(QColor(150, 150, 150));
+  p.drawRect(1, 5, 13, 6);  // the body
+  p.setBrush(Qt::white);
+  p.drawRect(4, 9, 7, 5);  // the sheet coming out
+  p.end();
+  return QIcon(pm);
+}
+
+// A picture button: the desktop theme's icon, else the style's own. Its only
+// text is its hint, which the language file may replace.
+void makePictureButton(QToolButton* b, const char* themeName, const QIcon& fallback) {
+  b->setText(QString());
+  b->setIcon(QIcon::fromTheme(QLatin1String(themeName), fallback));
+  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
 
 }  // namespace
@@ -108,15 +137,21 @@ TFormServiceDruckkopf50::TFormServiceDruckkopf50()
     Panel_Top1->setObjectName(QStringLiteral("Panel_Top1"));
     auto* row = new QHBoxLayout(Panel_Top1);
     row->setContentsMargins(0, 0, 0, 0);
-    SpeedButton_Neu = newButton(Panel_Top1, QStringLiteral("SpeedButton_Neu"), QStringLiteral("Neu"));
+    QStyle* st = style();
+    SpeedButton_Neu = newButton(Panel_Top1, QStringLiteral("SpeedButton_Neu"), QString());
+    makePictureButton(SpeedButton_Neu, "document-new", st->standardIcon(QStyle::SP_FileIcon));
     SpeedButton_Neu->setToolTip(QStringLiteral("Clear"));
-    SpeedButton_Oeffnen = newButton(Panel_Top1, QStringLiteral("SpeedButton_Oeffnen"), QStringLiteral("Öffnen"));
-    SpeedButton_Speichern = newButton(Panel_Top1, QStringLiteral("SpeedButton_Speichern"), QStringLiteral("Speichern"));
-    SpeedButton_PrintScreen = newButton(Panel_Top1, QStringLiteral("SpeedButton_PrintScreen"), QStringLiteral("Drucken"));
+    SpeedButton_Oeffnen = newButton(Panel_Top1, QStringLiteral("SpeedButton_Oeffnen"), QString());
+    makePictureButton(SpeedButton_Oeffnen, "document-open", st->standardIcon(QStyle::SP_DialogOpenButton));
     SpeedButton_Oeffnen->setToolTip(QStringLiteral("Öffnen"));
+    SpeedButton_Speichern = newButton(Panel_Top1, QStringLiteral("SpeedButton_Speichern"), QString());
+    makePictureButton(SpeedButton_Speichern, "document-save", st->standardIcon(QStyle::SP_DialogSaveButton));
     SpeedButton_Speichern->setToolTip(QStringLiteral("Speichern"));
+    SpeedButton_PrintScreen = newButton(Panel_Top1, QStringLiteral("SpeedButton_PrintScreen"), QString());
+    makePictureButton(SpeedButton_PrintScreen, "document-print", printerGlyph());
     SpeedButton_PrintScreen->setToolTip(QStringLiteral("Drucken"));
-    SpeedButton_FensterSize = newButton(Panel_Top1, QStringLiteral("SpeedButton_FensterSize"), QStringLiteral("<>"));
+    SpeedButton_FensterSize = newButton(Panel_Top1, QStringLiteral("SpeedButton_FensterSize"), QString());
+    makePictureButton(SpeedButton_FensterSize, "view-fullscreen", st->standardIcon(QStyle::SP_TitleBarMaxButton));
     SpeedButton_FensterSize->setCheckable(true);
     for (QToolButton* b : {SpeedButton_Neu, SpeedButton_Oeffnen, SpeedButton_Speichern, SpeedButton_PrintScreen})
       row->addWidget(b);
@@ -185,9 +220,9 @@ TFormServiceDruckkopf50::TFormServiceDruckkopf50()
   EngineRunning = [] { return mainServices() && mainServices()->ServiceEngineRunning(); };
   PostJob = [this](int code) {
     if (!EngineRunning || !EngineRunning()) return false;
-    if (PostJobCode) PostJobCode(this, code);
-    else mainServices()->PostServiceJob(code);
-    return true;
+    // A job the engine refused (its queue full) must not lock the window.
+    if (PostJobCode) return PostJobCode(this, code);
+    return mainServices()->PostServiceJob(code);
   };
   AskFile = [this](bool save, const QString& proposal) {
     TForm_FileDialog* d = Form_FileDialog;

@@ -253,7 +253,10 @@ class CounterWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::Settings::instance().setSecret(platform::SettingKey::MasterCode, QStringLiteral("4711081542"));
-    ServiceDialog::PostJobCode = [this](ServiceDialog*, int code) { posted << code; };
+    ServiceDialog::PostJobCode = [this](ServiceDialog*, int code) {
+      posted << code;
+      return true;
+    };
   }
   void TearDown() override {
     ServiceDialog::PostJobCode = nullptr;

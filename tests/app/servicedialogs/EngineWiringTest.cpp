@@ -382,6 +382,7 @@ TEST_F(DialogsWithEngine, TheCounterResetGoesOutOnlyWithTheMasterCode) {
   ServiceDialog::PostJobCode = [&](ServiceDialog* d, int code) {
     posted << code;
     from = d;
+    return true;
   };
   open(counter);
   counter.PageControl_Zaehler->setCurrentIndex(2);

@@ -4,10 +4,13 @@
 // sends nothing; the information windows make the engine poll them while
 // they are shown.
 #include "DialogSupport.h"
+#include "app/language/LanguageFileWriter.h"
+#include "app/language/UnitSprachen.h"
 #include "app/service/ServiceClockDialog.h"
 #include "app/service/ServiceLaunchers.h"
 #include "app/service/Unitservicedruckkopf50.h"
 #include "app/service/Unitservicedruckqualitaetinfo.h"
+#include "app/service/Unitserviceeinlauf.h"
 #include "app/service/page/ServicePageFixture.h"
 
 #include <QCheckBox>
@@ -19,6 +22,8 @@
 #include <QToolButton>
 
 #include <mutex>
+
+#include "printers/PrinterLink.h"
 
 using namespace dialogtest;
 using namespace servicepagetest;
@@ -346,6 +351,31 @@ TEST_F(Launchers, TheHeadButtonsOfBothPagesOpenThePrintHeadWindowForTheirHead) {
   EXPECT_EQ(s->PostedJob(), posted);
 }
 
+TEST_F(Launchers, ThePrintStartModeOnThePageIsTheDialogsItemUnderALanguageFile) {
+  // A file whose every line is replaced by "<section>#<line>".
+  QStringList body;
+  for (const language::Section& section : Form_Sprachen->Sections().sections()) {
+    if (section.textBlock) continue;
+    body << section.name;
+    for (int k = 1; k <= section.lines; ++k) body << section.name.mid(1).chopped(1) + QStringLiteral("#%1").arg(k);
+  }
+  const QString path = root.path() + QStringLiteral("/LANGUAGE/every.lng");
+  ASSERT_TRUE(testsupport::writeFile(path, langtest::build(langtest::fileLines(body))));
+  ASSERT_EQ(Form_Sprachen->LoadLanguageFile(path), 1);
+  // The printer's mode (EINLAUF 6) as the print-start dialog lists it.
+  const int index = service::InfeedItemIndex(6);
+  ASSERT_GE(index, 0);
+  const QString item = FormServiceEinlauf->ComboBox_Modus->itemText(index);
+  ASSERT_TRUE(item.startsWith(QStringLiteral("Printer_Einstellen_Printer_Druckstart#"))) << item.toStdString();
+  EXPECT_TRUE(apptest::pumpUntil([&] { return value("Edit_EinlauferkennungModus") == item; }, 10000))
+      << value("Edit_EinlauferkennungModus").toStdString();
+  // The dialog opened from the field preselects that same item.
+  int shownIndex = -2;
+  answer([&](ServiceDialog* d) { shownIndex = d->findChild<QComboBox*>("ComboBox_Modus")->currentIndex(); }, false);
+  launchers->Run("SpeedButton_EinlauferkennungModus");
+  EXPECT_EQ(shownIndex, index);
+}
+
 TEST_F(Launchers, EveryWindowTheEngineNamesIsReachedOnThePage) {
   ServicePageUi& ui = s->Ui();
   // A full poll pass: the operator menu and the print quality are read.
@@ -407,3 +437,44 @@ TEST_F(PrintHeadWindow, ANozzleTestShowsTheWindowsTextsAndLocksTheWindowWhileIts
   key(&w, Qt::Key_Escape);
   EXPECT_FALSE(w.isVisible());
 }
+
+// With the printer away the engine cannot run a job; the window that locked
+// itself for it is given back with the job's failure box, at once rather
+// than whenever the printer returns.
+TEST_F(PrintHeadWindow, AJobStartedWhileThePrinterIsAwayEndsWithItsFailureBox) {
+  TFormServiceDruckkopf50& w = *FormServiceDruckkopf50;
+  HeadWindowProbe probe;
+  platform::MessageService::setInstance(&probe);
+  w.SetTag(1);
+  open(w);
+  ASSERT_TRUE(apptest::pumpUntil([&] { return w.Edit_Druckkopf50_Typ->text() != "?"; }, 10000));
+  sim.stop();
+  ASSERT_TRUE(apptest::pumpUntil([&] { return LinkKind.load() < 0; }, 10000));
+  struct Case {
+    std::function<void()> start;
+    QString failure;
+    QToolButton* button;
+  };
+  const Case cases[] = {
+      {[&] { w.SpeedButton_DruesentestStartClick(); }, w.NozzleTestTexts[3], w.SpeedButton_DruesentestStart},
+      {[&] { w.SpeedButton_InfoStartClick(); }, w.InfoFailedText, w.SpeedButton_InfoStart},
+      {[&] { w.SpeedButton_StartReinigungClick(2); }, w.CleaningFailedText, w.SpeedButton_StartReinigungStufe[1]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure.toStdString());
+    probe.clear();
+    c.start();
+    ASSERT_TRUE(w.Locked());
+    ASSERT_TRUE(apptest::pumpUntil([&] { return !w.Locked(); }, 10000));
+    const auto boxes = probe.boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.failure);
+    EXPECT_TRUE(c.button->isEnabled());
+    EXPECT_TRUE(w.CanClose());
+  }
+  // Nothing is left to start a cleaning when the printer returns.
+  auto* engine = static_cast<service::Thread_XCOM*>(s->XcomThread.data());
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engine->QueuedJobs(), 0);
+}
+

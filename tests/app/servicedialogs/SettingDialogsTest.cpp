@@ -6,6 +6,7 @@
 #include "app/service/Unitservicebedienteil.h"
 #include "app/service/Unitservicebedienung.h"
 #include "app/service/Unitservicecounter.h"
+#include "app/service/Unitservicedruckkopf50.h"
 #include "app/service/Unitservicedruckqualitaethorizontal.h"
 #include "app/service/Unitservicedruckqualitaetinfo.h"
 #include "app/service/Unitserviceduesenwahl.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QToolButton>
 
 using namespace dialogtest;
 
@@ -504,4 +506,59 @@ TEST(PerHeadDialogs, APositionIsANumberFromMinusToPlusOneThousand) {
   EXPECT_EQ(d.Snapshot().value(QStringLiteral("Edit_Position")), QStringLiteral("-20"));
 }
 
+// The report's tool bar speaks no language of its own: pictures, told apart,
+// with the hints (which a language file replaces) as their only words.
+TEST(PrintHeadToolBar, ButtonsArePicturesWhoseOnlyWordsAreTheirHints) {
+  TFormServiceDruckkopf50 w;
+  const std::pair<QToolButton*, const char*> buttons[] = {{w.SpeedButton_Neu, "Clear"},
+                                                          {w.SpeedButton_Oeffnen, "Öffnen"},
+                                                          {w.SpeedButton_Speichern, "Speichern"},
+                                                          {w.SpeedButton_PrintScreen, "Drucken"},
+                                                          {w.SpeedButton_FensterSize, ""}};
+  QList<QImage> pictures;
+  for (const auto& [b, hint] : buttons) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    EXPECT_TRUE(b->text().isEmpty()) << b->text().toStdString();
+    EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(b->toolTip(), QString::fromUtf8(hint));
+    ASSERT_FALSE(b->icon().isNull());
+    const QImage picture = b->icon().pixmap(16, 16).toImage();
+    EXPECT_FALSE(pictures.contains(picture)) << "the same picture as another button";
+    pictures << picture;
+  }
+  EXPECT_TRUE(w.SpeedButton_FensterSize->isCheckable());
+}
+
+// A job the engine does not take (its queue is full) must not lock the
+// window: nothing would ever end it.
+TEST(PrintHeadJobs, AJobTheEngineRefusesLeavesTheWindowUsable) {
+  struct Refusing {
+    QList<int> codes;
+    Refusing() {
+      ServiceDialog::PostJobCode = [this](ServiceDialog*, int code) {
+        codes << code;
+        return false;
+      };
+    }
+    ~Refusing() { ServiceDialog::PostJobCode = nullptr; }
+  } engine;
+  TFormServiceDruckkopf50 w;
+  w.EngineRunning = [] { return true; };
+  w.SetTag(2);
+  const std::pair<std::function<void()>, QToolButton*> starts[] = {
+      {[&] { w.SpeedButton_InfoStartClick(); }, w.SpeedButton_InfoStart},
+      {[&] { w.SpeedButton_DruesentestStartClick(); }, w.SpeedButton_DruesentestStart},
+      {[&] { w.SpeedButton_StartReinigungClick(3); }, w.SpeedButton_StartReinigungStufe[2]},
+  };
+  for (const auto& [start, button] : starts) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    start();
+    EXPECT_FALSE(w.Locked());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(w.CanClose());
+  }
+  EXPECT_EQ(engine.codes, (QList<int>{3012, 3002, 3000002}));
+}
+
 }  // namespace
+

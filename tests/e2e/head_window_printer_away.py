@@ -1,0 +1,58 @@
+"""The print-head window when its printer goes away: the window for head 1
+is open on its Test page, the simulated printer stops (its port closed, so
+every connection is refused), and "Starten" is clicked. The nozzle test
+cannot run; it ends with its failure box instead of leaving the window
+locked until the printer returns, and afterwards the window is usable and
+closes with Escape."""
+
+import sys
+
+import e2e
+from head_window import DRUCKKOPF_PAGE, HEAD_WINDOW, MEMO, TEST_START, TEST_TAB, TYPE_BUTTON_HEAD1
+from saved_printers import open_service_page, start_with_saved_printer
+
+
+def scenario(argv):
+    with e2e.Session(argv) as s:
+        main, log = start_with_saved_printer(s)
+        open_service_page(s, main, log)
+        s.click(main, *DRUCKKOPF_PAGE)
+        e2e.wait_for("the heads read", lambda: "HEAD 1" in s.lines_of(log))
+        head = s.click_until_window(main, *TYPE_BUTTON_HEAD1, HEAD_WINDOW, "the print-head window of head 1")
+
+        # The Test page: its empty report is white.
+        def white(px):
+            return px and all(b > 240 for b in px)
+
+        def test_page():
+            if white(s.pixels(head, *MEMO)):
+                return True
+            s.click(head, *TEST_TAB)
+            return e2e.wait_for_quiet(lambda: white(s.pixels(head, *MEMO)), 1.0)
+
+        e2e.wait_for("the Test page", test_page, interval=0)
+
+        # The printer goes away: its standard input closed, it stops serving
+        # and its port refuses connections.
+        sim = s.sims[0]
+        sim.stdin.close()
+        e2e.wait_for("the printer to stop", lambda: sim.poll() is not None)
+        commands_before = len(s.lines_of(log))
+
+        before = s.windows(".")
+        s.click(head, *TEST_START)
+        box = s.wait_new_window(before, e2e.MAIN_TITLE, timeout=60)
+        s.screenshot("printer-away-box")
+        e2e.check(head in s.windows(HEAD_WINDOW), "the print-head window closed")
+        e2e.check(not any(l.startswith("DUESENCHECK") for l in s.lines_of(log)[commands_before:]),
+                  "a nozzle was checked on a printer that is away")
+        s.key("Return", window=box)
+        s.wait_no_window_id(box)
+
+        # The window is unlocked: Escape closes it.
+        s.press_until("Escape", head, lambda: not s.windows(HEAD_WINDOW), "the print-head window to close on Escape",
+                      timeout=30)
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))
