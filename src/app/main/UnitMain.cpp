@@ -278,25 +278,25 @@ void TForm_Main::RunStartupAgain() {
 
 void TForm_Main::startupBegins() {
   startupRuns_ = true;
-  startupEnded_.invalidate();
+  searchWait_.invalidate();
   pageChosenDuringStartup_ = false;
 }
 
 void TForm_Main::StartupEnded() {
   startupRuns_ = false;
-  startupEnded_.start();
+  // The printer search of its last steps locks the page buttons until it
+  // ends; a page key let through meanwhile would be lost, and the keys
+  // behind it would meet the wrong page. The wait ends when the buttons
+  // are enabled again (seen in the event filter).
+  if (SpeedButton_Gruppen->isEnabled()) searchWait_.invalidate();
+  else searchWait_.start();
 }
 
 bool TForm_Main::keysWait() {
   if (startupRuns_) return true;
-  if (!startupEnded_.isValid()) return false;
-  // The search locks the page buttons until it ends; a page key let through
-  // meanwhile would be lost, and the keys behind it meet the wrong page.
-  if (SpeedButton_Gruppen->isEnabled() || startupEnded_.elapsed() > kKeysWaitForSearchMs) {
-    startupEnded_.invalidate();  // later printer actions lock the page as ever
-    return false;
-  }
-  return true;
+  if (searchWait_.isValid() && searchWait_.elapsed() <= kKeysWaitForSearchMs) return true;
+  searchWait_.invalidate();
+  return false;
 }
 
 TForm_Main::~TForm_Main() {
@@ -852,6 +852,12 @@ bool TForm_Main::FormMouseWheelUp(QObject*, Qt::KeyboardModifiers) {
 }
 
 bool TForm_Main::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) {
+    // Only the search the start-up began is waited for: later printer
+    // actions lock the page buttons as ever, and keys act at once.
+    if (watched == SpeedButton_Gruppen && SpeedButton_Gruppen->isEnabled()) searchWait_.invalidate();
+    return false;
+  }
   if (event->type() == QEvent::Shortcut) {
     // A page button's mnemonic switches the page on the key press itself
     // (the button's own animated click would switch 100 ms later, after

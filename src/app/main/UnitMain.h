@@ -368,7 +368,8 @@ class TForm_Main : public QWidget {
   void startupBegins();
   platform::KeyPreview* keyPreview_ = nullptr;
   bool startupRuns_ = false;
-  QElapsedTimer startupEnded_;
+  // Runs from the start-up's end until its search has ended.
+  QElapsedTimer searchWait_;
   // A page the operator chose while the start-up ran; its saved page then
   // does not replace it.
   bool pageChosenDuringStartup_ = false;

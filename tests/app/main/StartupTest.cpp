@@ -200,6 +200,14 @@ TEST_F(StartupTest, KeysPressedWhileTheStartupRunsActInOrderOnceTheWindowIsReady
   EXPECT_FALSE(Form_Main->FrameAuswahl->isHidden());
   EXPECT_TRUE(Form_Main->FrameDrucker->isHidden());
   EXPECT_EQ(opened.size(), 1u);
+
+  // Only the start-up and its own search hold keys back: with the page
+  // buttons locked later (the editor page, a printer action) a key acts at
+  // once.
+  Form_Main->SpeedButton_Gruppen->setEnabled(false);
+  QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(opened.size(), 2u);
+  Form_Main->SpeedButton_Gruppen->setEnabled(true);
 }
 
 // A page the operator clicks while the start-up runs stays: the start-up's
