@@ -235,6 +235,21 @@ TEST_F(MainWindowTest, PageMnemonicSwitchesThePageBeforeTheNextKey) {
   start();
   QWindow* window = Form_Main->windowHandle();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  int opened = 0;
+  Form_Main->ShowFileDialog = [&opened] {
+    ++opened;
+    return int(TForm_FileDialog::kResultCancel);
+  };
+  // Keys wait only for the start-up and its own printer search: a later
+  // lock of the page buttons (the editor page, a printer action) holds none
+  // of them back.
+  Form_Main->SpeedButton_GruppenClick(nullptr);
+  Form_Main->SpeedButton_Gruppen->setEnabled(false);
+  QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(opened, 1);
+  Form_Main->SpeedButton_Gruppen->setEnabled(true);
+  Form_Main->SpeedButton_DruckerClick(nullptr);
+
   struct Case {
     Qt::Key key;
     QWidget* page;
@@ -248,21 +263,16 @@ TEST_F(MainWindowTest, PageMnemonicSwitchesThePageBeforeTheNextKey) {
     EXPECT_FALSE(c.page->isHidden()) << c.key;
   }
 
-  int opened = 0;
-  Form_Main->ShowFileDialog = [&opened] {
-    ++opened;
-    return int(TForm_FileDialog::kResultCancel);
-  };
   // From the printer page, Alt+D and Ctrl+O: the group page's open command.
   QTest::keyClick(window, Qt::Key_D, Qt::AltModifier);
   QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
-  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(opened, 2);
   // Alt+P and Ctrl+O: Ctrl+O meets the printer page, where it does nothing,
   // and no late click changes the page afterwards.
   QTest::keyClick(window, Qt::Key_P, Qt::AltModifier);
   QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
   pumpUntil([] { return false; }, 300);
-  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(opened, 2);
   EXPECT_FALSE(Form_Main->FrameDrucker->isHidden());
   EXPECT_TRUE(Form_Main->FrameAuswahl->isHidden());
 }
