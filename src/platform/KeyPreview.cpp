@@ -36,7 +36,10 @@ void KeyPreview::HoldWhile(std::function<bool()> held) {
 }
 
 bool KeyPreview::hold(QKeyEvent* ke) {
-  if (delivering_ > 0 || !ke->spontaneous()) return false;
+  if (delivering_ > 0) return false;
+  // A shortcut override is sent (not always as spontaneous) only for a key
+  // on its way from the keyboard; a key event a program sends itself acts.
+  if (ke->type() != QEvent::ShortcutOverride && !ke->spontaneous()) return false;
   // Once keys wait, every later one waits behind them, so the order holds
   // even in the moment the hold ends.
   if (waiting_.empty() && !(held_ && held_())) return false;

@@ -244,7 +244,8 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     ProgressBar_DruckerSuchen->setStyleSheet(
         QStringLiteral("QProgressBar::chunk { background-color: rgb(0, 128, 0); }"));
 
-    keyPreview_ = new platform::KeyPreview(this, [this](int key, Qt::KeyboardModifiers m) { FormKeyDown(this, key, m); });
+    keyPreview_ =
+        new platform::KeyPreview(this, [this](int key, Qt::KeyboardModifiers m) { FormKeyDown(this, key, m); });
     // On X the window takes keys from its first paint, long before the
     // start-up has loaded what the keys act on and shown the saved page:
     // they wait, and act in the order pressed once the window is ready.
