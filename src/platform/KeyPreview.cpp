@@ -4,7 +4,16 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <QtGui/qtguiglobal.h>
+
+// QtGui's entry for a key as the window system reports it: the key goes
+// through the shortcuts and mnemonics first, then to the focused control of
+// the window, exactly as one from the keyboard. (QtTest feeds its keys here.)
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
 
 namespace platform {
 
@@ -17,13 +26,71 @@ KeyPreview::~KeyPreview() {
   if (qApp) qApp->removeEventFilter(this);
 }
 
+void KeyPreview::HoldWhile(std::function<bool()> held) {
+  held_ = std::move(held);
+  if (!waitTimer_) {
+    waitTimer_ = new QTimer(this);
+    waitTimer_->setInterval(10);
+    connect(waitTimer_, &QTimer::timeout, this, [this] { deliverWaiting(); });
+  }
+}
+
+bool KeyPreview::hold(QKeyEvent* ke) {
+  if (delivering_ > 0) return false;
+  // A shortcut override is sent (not always as spontaneous) only for a key
+  // on its way from the keyboard; a key event a program sends itself acts.
+  if (ke->type() != QEvent::ShortcutOverride && !ke->spontaneous()) return false;
+  // Once keys wait, every later one waits behind them, so the order holds
+  // even in the moment the hold ends.
+  if (waiting_.empty() && !(held_ && held_())) return false;
+  if (ke->type() == QEvent::ShortcutOverride) {
+    // Taken as the focused control's own: the shortcut (a button's mnemonic)
+    // is not tried now, but when the press is delivered.
+    ke->accept();
+    return true;
+  }
+  waiting_.push_back({ke->type() == QEvent::KeyPress, ke->key(), ke->modifiers(), ke->text(), ke->isAutoRepeat(),
+                      ushort(ke->count())});
+  if (waitTimer_ && !waitTimer_->isActive()) waitTimer_->start();
+  return true;
+}
+
+void KeyPreview::deliverWaiting() {
+  if (waiting_.empty()) {
+    waitTimer_->stop();
+    return;
+  }
+  if (delivering_ == 0) {
+    if (held_ && held_()) return;
+    modalBeforeDelivery_ = QApplication::activeModalWidget();
+  }
+  // One key a tick: a key that opens a modal window runs its loop inside
+  // this call, and the next one is delivered from that loop.
+  const Waiting k = waiting_.front();
+  waiting_.pop_front();
+  if (waiting_.empty()) waitTimer_->stop();
+  QWindow* target = window_->windowHandle();
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && modal != modalBeforeDelivery_ && QGuiApplication::focusWindow())
+    target = QGuiApplication::focusWindow();  // opened by a key before: the next keys were typed into it
+  if (!target) return;
+  ++delivering_;
+  struct Done {
+    int& n;
+    ~Done() { --n; }
+  } done{delivering_};
+  qt_handleKeyEvent(target, k.press ? QEvent::KeyPress : QEvent::KeyRelease, k.key, k.modifiers, k.text,
+                    k.autoRepeat, k.count);
+}
+
 bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || w->window() != window_) return false;
-  if (type == QEvent::KeyRelease) return false;
   auto* ke = static_cast<QKeyEvent*>(event);
+  if (hold(ke)) return true;
+  if (type != QEvent::KeyPress) return false;
   // A key the focused control ignores travels up to its parents as the same
   // event. The address alone does not tell that apart from the next press: a
   // keyboard sends Ctrl as a press of its own, and the letter that follows

@@ -4,11 +4,15 @@
 // away from that control.
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <Qt>
 
 #include <deque>
 #include <functional>
+
+class QKeyEvent;
+class QTimer;
 
 namespace platform {
 
@@ -20,10 +24,23 @@ class KeyPreview : public QObject {
   KeyPreview(QWidget* window, Handler handler);
   ~KeyPreview() override;
 
+  // While held() answers true, the keys the operator presses in the window
+  // wait instead of acting (neither the handler nor the focused control nor
+  // a shortcut sees them); once it answers false they are delivered one
+  // after the other in the order pressed, each as if it had just been
+  // pressed. Asked on every key and every 10 ms while keys wait. Keys a
+  // program sends itself are never held.
+  void HoldWhile(std::function<bool()> held);
+  // Keys waiting now.
+  int WaitingKeys() const { return int(waiting_.size()); }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool hold(QKeyEvent* ke);
+  void deliverWaiting();
+
   QWidget* window_;
   Handler handler_;
   // The presses lately seen, to know each again while it travels to the
@@ -40,6 +57,25 @@ class KeyPreview : public QObject {
   };
   static constexpr int kSeenKept = 16;
   std::deque<Seen> seen_;  // newest first
+
+  struct Waiting {
+    bool press = true;
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    bool autoRepeat = false;
+    ushort count = 1;
+  };
+  std::function<bool()> held_;
+  std::deque<Waiting> waiting_;
+  QTimer* waitTimer_ = nullptr;
+  // Above 0 while a waiting key is being delivered (its delivery can open a
+  // modal window whose loop delivers the next one meanwhile).
+  int delivering_ = 0;
+  // The modal window that was up when the delivery of the waiting keys
+  // began: keys meant for the window go elsewhere only when one of them has
+  // opened another.
+  QPointer<QWidget> modalBeforeDelivery_;
 };
 
 // Ctrl+P (exactly Ctrl) and F1 (no modifier) for a dialog.

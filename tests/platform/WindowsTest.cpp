@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -119,4 +121,41 @@ TEST(KeyPreview, APressDeliveredInsideAHandlerDoesNotMakeTheFirstOneNew) {
   QKeyEvent p(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier);
   QApplication::sendEvent(edit, &p);
   EXPECT_EQ(seen, (std::vector<int>{Qt::Key_P, Qt::Key_Q, Qt::Key_Escape}));
+}
+
+// While held, the keys typed into the window wait: neither the handler nor
+// the focused control nor a shortcut sees them. When the hold ends they
+// arrive in the order typed, and a key typed in the moment the hold ends
+// goes behind the waiting ones. Keys a program sends itself never wait.
+TEST(KeyPreview, HeldKeysArriveInTheOrderTypedWhenTheHoldEnds) {
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  auto* button = new QPushButton(QStringLiteral("&Daten"), &window);
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  std::vector<int> seen;
+  auto* preview = new KeyPreview(&window, [&](int key, Qt::KeyboardModifiers) { seen.push_back(key); });
+  bool held = true;
+  preview->HoldWhile([&] { return held; });
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  edit->setFocus();
+
+  QTest::keyClicks(edit, QStringLiteral("ab"));
+  QTest::keyClick(edit, Qt::Key_D, Qt::AltModifier);  // the button's mnemonic
+  QKeyEvent own(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+  QApplication::sendEvent(edit, &own);
+  EXPECT_EQ(edit->text(), QStringLiteral("x"));
+  EXPECT_EQ(seen, std::vector<int>{Qt::Key_X});
+  EXPECT_EQ(clicks, 0);
+  EXPECT_GT(preview->WaitingKeys(), 0);
+
+  held = false;
+  QTest::keyClick(edit, Qt::Key_C);  // a and b still wait
+  EXPECT_EQ(edit->text(), QStringLiteral("x"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return preview->WaitingKeys() == 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 1000));  // an animated click
+  EXPECT_EQ(edit->text(), QStringLiteral("xabc"));
+  // The mnemonic takes its press, as it does for a key typed live.
+  EXPECT_EQ(seen, (std::vector<int>{Qt::Key_X, Qt::Key_A, Qt::Key_B, Qt::Key_Alt, Qt::Key_C}));
 }

@@ -36,6 +36,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QShortcutEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -243,10 +244,16 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     ProgressBar_DruckerSuchen->setStyleSheet(
         QStringLiteral("QProgressBar::chunk { background-color: rgb(0, 128, 0); }"));
 
-    new platform::KeyPreview(this, [this](int key, Qt::KeyboardModifiers m) { FormKeyDown(this, key, m); });
-    qApp->installEventFilter(this);  // the mouse wheel
+    keyPreview_ =
+        new platform::KeyPreview(this, [this](int key, Qt::KeyboardModifiers m) { FormKeyDown(this, key, m); });
+    // On X the window takes keys from its first paint, long before the
+    // start-up has loaded what the keys act on and shown the saved page:
+    // they wait, and act in the order pressed once the window is ready.
+    keyPreview_->HoldWhile([this] { return keysWait(); });
+    qApp->installEventFilter(this);  // the mouse wheel, the page buttons' mnemonics
 
     try {
+      startupBegins();
       StartupThread = new Thread_Startup(true);
       startupGuard_ = StartupThread;
       StartupThread->SetFreeOnTerminate(true);
@@ -263,10 +270,34 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
 }
 
 void TForm_Main::RunStartupAgain() {
+  startupBegins();
   StartupThread = new Thread_Startup(true);
   startupGuard_ = StartupThread;
   StartupThread->SetFreeOnTerminate(true);
   StartupThread->Resume(QThread::LowPriority);
+}
+
+void TForm_Main::startupBegins() {
+  startupRuns_ = true;
+  searchWait_.invalidate();
+  pageChosenDuringStartup_ = false;
+}
+
+void TForm_Main::StartupEnded() {
+  startupRuns_ = false;
+  // The printer search of its last steps locks the page buttons until it
+  // ends; a page key let through meanwhile would be lost, and the keys
+  // behind it would meet the wrong page. The wait ends when the buttons
+  // are enabled again (seen in the event filter).
+  if (SpeedButton_Gruppen->isEnabled()) searchWait_.invalidate();
+  else searchWait_.start();
+}
+
+bool TForm_Main::keysWait() {
+  if (startupRuns_) return true;
+  if (searchWait_.isValid() && searchWait_.elapsed() <= kKeysWaitForSearchMs) return true;
+  searchWait_.invalidate();
+  return false;
 }
 
 TForm_Main::~TForm_Main() {
@@ -313,6 +344,7 @@ void TForm_Main::buildRegions() {
     l->addWidget(b);
     left->addWidget(shape);
     connect(b, &QToolButton::clicked, this, [this, b, page] {
+      if (startupRuns_) pageChosenDuringStartup_ = true;
       switch (page) {
         case PageGroup: SpeedButton_GruppenClick(b); break;
         case PagePrinter: SpeedButton_DruckerClick(b); break;
@@ -821,6 +853,25 @@ bool TForm_Main::FormMouseWheelUp(QObject*, Qt::KeyboardModifiers) {
 }
 
 bool TForm_Main::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) {
+    // Only the search the start-up began is waited for: later printer
+    // actions lock the page buttons as ever, and keys act at once.
+    if (watched == SpeedButton_Gruppen && SpeedButton_Gruppen->isEnabled()) searchWait_.invalidate();
+    return false;
+  }
+  if (event->type() == QEvent::Shortcut) {
+    // A page button's mnemonic switches the page on the key press itself
+    // (the button's own animated click would switch 100 ms later, after
+    // the next key has already met the old page).
+    auto* b = qobject_cast<QToolButton*>(watched);
+    if (!b || (b != SpeedButton_Gruppen && b != SpeedButton_Drucker && b != SpeedButton_Zaehler &&
+               b != SpeedButton_Service))
+      return false;
+    auto* se = static_cast<QShortcutEvent*>(event);
+    if (se->isAmbiguous() || se->key() != QKeySequence::mnemonic(b->text())) return false;
+    b->click();
+    return true;
+  }
   if (event->type() != QEvent::Wheel) return false;
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || w->window() != this) return false;
@@ -1014,7 +1065,10 @@ void TForm_Main::SaveWindowSettings() {
 }
 
 void TForm_Main::LoadWindowSettings() {
-  SpeedButton_DruckerClick(this);
+  // A page the operator has clicked meanwhile stays: the saved one is only
+  // where the program starts.
+  const bool keepPage = pageChosenDuringStartup_;
+  if (!keepPage) SpeedButton_DruckerClick(this);
   SetTicked(Item(QStringLiteral("MenuItem_AnsichtTyp1")), true);
   for (int z : {200, 150, 100, 75, 25, 10}) SetTicked(Item(QStringLiteral("MenuItem_Zoom%1").arg(z)), false);
   SetTicked(Item(QStringLiteral("MenuItem_Zoom50")), true);
@@ -1053,10 +1107,12 @@ void TForm_Main::LoadWindowSettings() {
     showNormal();
   }
   if (lines.size() < 9) return;
-  if (number(6, 0) != 0) SpeedButton_GruppenClick(this);
-  else if (number(7, 0) != 0) SpeedButton_DruckerClick(this);
-  else if (number(8, 0) != 0) SpeedButton_ZaehlerClick(this);
-  else SpeedButton_DruckerClick(this);
+  if (!keepPage) {
+    if (number(6, 0) != 0) SpeedButton_GruppenClick(this);
+    else if (number(7, 0) != 0) SpeedButton_DruckerClick(this);
+    else if (number(8, 0) != 0) SpeedButton_ZaehlerClick(this);
+    else SpeedButton_DruckerClick(this);
+  }
   if (lines.size() < 12) return;
   if (Form_Formular) {
     const int q = number(9, 1);

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
 
@@ -29,6 +30,9 @@ class QTimer;
 class QToolButton;
 
 class ClickLabel;
+namespace platform {
+class KeyPreview;
+}
 class Thread_ExportGruppe;
 class Thread_ImportGruppe;
 struct GroupExchangeUi;
@@ -62,6 +66,8 @@ class TForm_Main : public QWidget {
   // Runs the whole start-up sequence again (after restored settings); the
   // window waits for it when it closes, as for the first run.
   void RunStartupAgain();
+  // The start-up sequence's last step calls this (also after a failed step).
+  void StartupEnded();
 
   static QStringList DefaultUiTexts();
   // The texts of the start refusals.
@@ -354,6 +360,19 @@ class TForm_Main : public QWidget {
   void rasterClick(QToolButton* button, int step);
   void openMakerPage(const QString& caption, bool shop);
   bool queryPassword(int titleEntry, QString& entry);
+  // The operator's keys wait while the start-up runs and then while the
+  // printer search it began locks the page buttons (for at most this long
+  // after its end).
+  static constexpr int kKeysWaitForSearchMs = 10000;
+  bool keysWait();
+  void startupBegins();
+  platform::KeyPreview* keyPreview_ = nullptr;
+  bool startupRuns_ = false;
+  // Runs from the start-up's end until its search has ended.
+  QElapsedTimer searchWait_;
+  // A page the operator chose while the start-up ran; its saved page then
+  // does not replace it.
+  bool pageChosenDuringStartup_ = false;
   QString lastDateText_;
   QPointer<Thread_Startup> startupGuard_;
   std::atomic<bool> visibleFlag_{false};

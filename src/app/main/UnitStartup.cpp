@@ -120,4 +120,5 @@ void Thread_Startup::FinalStep() {
     cursorSet_ = false;
   }
   bringToFront();
+  if (Form_Main) Form_Main->StartupEnded();
 }

@@ -17,9 +17,11 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -225,6 +227,54 @@ TEST_F(MainWindowTest, KeyMapActsOncePerKeyAndOnlyWithExactModifiers) {
   g->SelectPrintText(2);
   sendKey(focus, Qt::Key_Home, Qt::NoModifier);
   EXPECT_EQ(g->GetCurrentIndex(), 2);
+}
+
+// A page button's mnemonic switches the page on the key press itself, so
+// the key right behind it meets the new page.
+TEST_F(MainWindowTest, PageMnemonicSwitchesThePageBeforeTheNextKey) {
+  start();
+  QWindow* window = Form_Main->windowHandle();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  int opened = 0;
+  Form_Main->ShowFileDialog = [&opened] {
+    ++opened;
+    return int(TForm_FileDialog::kResultCancel);
+  };
+  // Keys wait only for the start-up and its own printer search: a later
+  // lock of the page buttons (the editor page, a printer action) holds none
+  // of them back.
+  Form_Main->SpeedButton_GruppenClick(nullptr);
+  Form_Main->SpeedButton_Gruppen->setEnabled(false);
+  QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(opened, 1);
+  Form_Main->SpeedButton_Gruppen->setEnabled(true);
+  Form_Main->SpeedButton_DruckerClick(nullptr);
+
+  struct Case {
+    Qt::Key key;
+    QWidget* page;
+  };
+  const Case cases[] = {{Qt::Key_D, Form_Main->FrameAuswahl},
+                        {Qt::Key_Z, Form_Main->FrameZaehler},
+                        {Qt::Key_C, Form_Main->FrameService},
+                        {Qt::Key_P, Form_Main->FrameDrucker}};
+  for (const Case& c : cases) {
+    QTest::keyClick(window, c.key, Qt::AltModifier);  // no event loop runs after it
+    EXPECT_FALSE(c.page->isHidden()) << c.key;
+  }
+
+  // From the printer page, Alt+D and Ctrl+O: the group page's open command.
+  QTest::keyClick(window, Qt::Key_D, Qt::AltModifier);
+  QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(opened, 2);
+  // Alt+P and Ctrl+O: Ctrl+O meets the printer page, where it does nothing,
+  // and no late click changes the page afterwards.
+  QTest::keyClick(window, Qt::Key_P, Qt::AltModifier);
+  QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+  pumpUntil([] { return false; }, 300);
+  EXPECT_EQ(opened, 2);
+  EXPECT_FALSE(Form_Main->FrameDrucker->isHidden());
+  EXPECT_TRUE(Form_Main->FrameAuswahl->isHidden());
 }
 
 TEST_F(MainWindowTest, WheelStepsThroughPrintTextsOnlyOnTheGroupPage) {

@@ -179,7 +179,7 @@ TEST_F(MessagesTest, MessageWindowShownModalWhileModelessClosesAndReopens) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(m, &enter);
   });
-  QTimer::singleShot(3000, [&] { m->close(); });  // never hang the suite
+  QTimer::singleShot(3000, m, [m] { m->close(); });  // never hang the suite; gone with the window
   m->ShowMessagePanel("Rapport", "Seite 2", true, QColor(255, 255, 0));
   result = m->result();
   EXPECT_TRUE(wasShownModal);

@@ -1,11 +1,15 @@
 #include "app/AppFixture.h"
 
+#include "files/TForm_FileDialog.h"
 #include "platform/DataRoot.h"
 #include "platform/TextList.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
 
 #include <mutex>
 #include <vector>
@@ -166,4 +170,68 @@ TEST_F(StartupTest, NewestRecentGroupDecidesTheGroupType) {
     t.runStepForTest(5);
     EXPECT_EQ(Form_Main->FrameAuswahl->GroupType, c.expected);
   }
+}
+
+// Keys pressed the moment the window shows, long before the start-up has
+// loaded anything or shown its saved page: they wait, then act in the order
+// pressed, the page key first, and the shortcut behind it meets that page.
+TEST_F(StartupTest, KeysPressedWhileTheStartupRunsActInOrderOnceTheWindowIsReady) {
+  CreateWindows();
+  ASSERT_NE(Form_Main, nullptr);
+  Form_Main->FrameDrucker->RunSearchWizard = nullptr;
+  std::vector<bool> opened;  // one entry per open dialog: was the group page shown
+  Form_Main->ShowFileDialog = [&opened] {
+    opened.push_back(!Form_Main->FrameAuswahl->isHidden());
+    return int(TForm_FileDialog::kResultCancel);
+  };
+  Form_Main->show();
+  QWindow* window = Form_Main->windowHandle();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(Form_Main->windowOpacity(), 0.0);  // the start-up has not got far
+  QTest::keyClick(window, Qt::Key_D, Qt::AltModifier);
+  QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_TRUE(Form_Main->FrameAuswahl->isHidden());
+  EXPECT_TRUE(opened.empty());
+
+  ASSERT_TRUE(pumpUntil([&] { return !opened.empty(); }, 20000));
+  EXPECT_EQ(opened, std::vector<bool>{true});
+  waitForStartupSearch();
+  pumpUntil([] { return false; }, 200);
+  EXPECT_FALSE(Form_Main->FrameAuswahl->isHidden());
+  EXPECT_TRUE(Form_Main->FrameDrucker->isHidden());
+  EXPECT_EQ(opened.size(), 1u);
+
+  // Only the start-up and its own search hold keys back: with the page
+  // buttons locked later (the editor page, a printer action) a key acts at
+  // once.
+  Form_Main->SpeedButton_Gruppen->setEnabled(false);
+  QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(opened.size(), 2u);
+  Form_Main->SpeedButton_Gruppen->setEnabled(true);
+}
+
+// A page the operator clicks while the start-up runs stays: the start-up's
+// saved page is where the program starts, not where it goes back to.
+TEST_F(StartupTest, PageClickedWhileTheStartupRunsIsNotReplacedByTheSavedPage) {
+  CreateWindows();
+  ASSERT_NE(Form_Main, nullptr);
+  Form_Main->FrameDrucker->RunSearchWizard = nullptr;
+  QStringList lines{"V02.00", "0", "10", "10", "800", "600", "0", "1", "0"};  // saved page: printers
+  ASSERT_TRUE(platform::saveTextList(config("Rivezu50_0.ini"), lines));
+  QPointer<Thread_Startup> startup = Form_Main->StartupThread;
+  Form_Main->show();
+  Form_Main->SpeedButton_Zaehler->click();
+  ASSERT_TRUE(pumpUntil([&] { return startup.isNull() || startup->isFinished(); }));
+  waitForStartupSearch();
+  EXPECT_FALSE(Form_Main->FrameZaehler->isHidden());
+  EXPECT_TRUE(Form_Main->FrameDrucker->isHidden());
+
+  // Once the start-up is over its next run shows the saved page again.
+  startup = nullptr;
+  Form_Main->RunStartupAgain();
+  startup = Form_Main->StartupThread;
+  ASSERT_TRUE(pumpUntil([&] { return startup.isNull() || startup->isFinished(); }));
+  waitForStartupSearch();
+  EXPECT_FALSE(Form_Main->FrameDrucker->isHidden());
+  EXPECT_TRUE(Form_Main->FrameZaehler->isHidden());
 }
