@@ -25,10 +25,13 @@ namespace {
 
 using Step = TFrame_Auswahl::SaveStep;
 
-QStringList numbered(int first, int count) {
+// Lists as one line each, so that a failure shows which files and texts.
+std::string text(const QStringList& list) { return list.join(QLatin1Char(' ')).toStdString(); }
+
+std::string numbered(int first, int count) {
   QStringList out;
   for (int i = 0; i < count; ++i) out << QString::number(first + i);
-  return out;
+  return text(out);
 }
 
 class GroupSaveKill : public ::testing::Test {
@@ -59,19 +62,20 @@ class GroupSaveKill : public ::testing::Test {
       out << QString::number(group.Thumbnails[group.FindSlotOfIndex(i)]->PrintLength);
     return out;
   }
-  static QStringList filesOf(int count) {
+  static std::string filesOf(int count) {
     QStringList out{"G.gw5"};
     for (int i = 1; i <= count; ++i) out << QStringLiteral("G_%1.w56").arg(i);
     out.sort();
-    return out;
+    return text(out);
   }
-  QStringList folderFiles() const {
+  QStringList folderList() const {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
   }
+  std::string folderFiles() const { return text(folderList()); }
 
   // The former version on disk: texts 500, 501, ...
   void saveFormer(int count) {
-    for (const QString& f : folderFiles()) QFile::remove(folder + f);
+    for (const QString& f : folderList()) QFile::remove(folder + f);
     auto g = panel();
     g->SetView(-1, 0, -1, -1);
     ASSERT_EQ(g->AppendEmptyPrintTexts(count), 0);
@@ -115,11 +119,11 @@ class GroupSaveKill : public ::testing::Test {
 
   // Settles the folder the way the program does (at its start, or only when
   // it opens the group) and opens the group: returns its texts' lengths.
-  QStringList reopen(bool startUp) {
+  std::string reopen(bool startUp) {
     if (startUp) groupsave::RecoverGroupSavesBelow(root.path() + "/GROUPS");
     auto reader = panel();
-    if (reader->LoadGroup(folder + "G.gw5", 0, 0) != 0) return {"not loadable"};
-    return lengths(*reader);
+    if (reader->LoadGroup(folder + "G.gw5", 0, 0) != 0) return "not loadable";
+    return text(lengths(*reader));
   }
 
   testsupport::ScopedDataRoot root;
@@ -158,7 +162,7 @@ TEST_F(GroupSaveKill, AKillAtEveryStepLeavesTheFormerOrTheNewGroupWhole) {
           *g, [&](Step step, int index) { return step == kill.step && index == kill.index; }, -1);
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child reached the step";
 
-      const QStringList opened = reopen(startUp);
+      const std::string opened = reopen(startUp);
       if (kill.saved) {
         EXPECT_EQ(opened, numbered(700, sc.next));
         EXPECT_EQ(folderFiles(), filesOf(sc.next));
@@ -195,7 +199,7 @@ TEST_F(GroupSaveKill, RandomKillsDuringTheSaveLeaveTheFormerOrTheNewGroupWhole) 
     SCOPED_TRACE(testing::Message() << "seed " << seed << ", kill " << k << " after " << delay << " of " << full
                                     << " us" << (startUp ? ", recovered at start" : ", recovered at open"));
     saveInChild(*g, {}, delay);
-    const QStringList opened = reopen(startUp);
+    const std::string opened = reopen(startUp);
     if (opened == numbered(700, next)) {
       EXPECT_EQ(folderFiles(), filesOf(next));
     } else {
@@ -224,7 +228,7 @@ TEST_F(GroupSaveKill, ARecordThatCannotBeReadChangesNothing) {
   for (const QByteArray& record : records) {
     SCOPED_TRACE(record.toStdString());
     ASSERT_TRUE(testsupport::writeFile(folder + ".~journal~G.gw5", record));
-    const QStringList before = folderFiles();
+    const std::string before = folderFiles();
     EXPECT_EQ(groupsave::RecoverGroupSave(folder + "G.gw5"), groupsave::Recovery::Failed);
     groupsave::RecoverGroupSavesBelow(root.path() + "/GROUPS");
     EXPECT_EQ(folderFiles(), before);
