@@ -171,6 +171,18 @@ TEST_F(GroupSaveKill, AKillAtEveryStepLeavesTheFormerOrTheNewGroupWhole) {
         EXPECT_EQ(folderFiles(), filesOf(sc.former));
       }
     }
+    // Saved again straight after the kill, by the panel that still holds
+    // the changes: the save settles the cut one first and then succeeds.
+    for (const Kill& kill : kills) {
+      SCOPED_TRACE(testing::Message() << sc.former << " -> " << sc.next << " texts, killed at step "
+                                      << int(kill.step) << " index " << kill.index << ", then saved again");
+      saveFormer(sc.former);
+      auto g = changed(sc.next);
+      saveInChild(*g, [&](Step step, int index) { return step == kill.step && index == kill.index; }, -1);
+      ASSERT_EQ(g->SaveGroup(folder + "G.gw5", 0, 0), 0);
+      EXPECT_EQ(folderFiles(), filesOf(sc.next));
+      EXPECT_EQ(reopen(false), numbered(700, sc.next));
+    }
   }
 }
 
