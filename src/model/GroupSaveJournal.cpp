@@ -74,6 +74,8 @@ QString GroupSaveJournal::tempOf(int i) const { return folder_ + kTempPrefix + e
 QString GroupSaveJournal::backupOf(int i) const { return folder_ + kBackupPrefix + entries_[size_t(i)].name; }
 
 bool GroupSaveJournal::syncFolder() const { return platform::syncFolder(folder_); }
+bool GroupSaveJournal::setAside(int i) const { return move(finalOf(i), backupOf(i)); }
+bool GroupSaveJournal::place(int i) const { return move(tempOf(i), finalOf(i)); }
 
 bool GroupSaveJournal::begin() {
   QByteArray text = QByteArray(kRecordHead.data(), kRecordHead.size()) + '\n';

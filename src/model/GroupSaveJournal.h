@@ -45,6 +45,9 @@ class GroupSaveJournal {
   bool begin();
   // Syncs the folder's entries (renames, removals) to disk.
   bool syncFolder() const;
+  // Print text i: its former file steps aside; its new one takes its name.
+  bool setAside(int i) const;
+  bool place(int i) const;
   // The step that decides the save: the new group file takes its name. Once
   // this returned true the save is never undone.
   bool replaceGroupFile();

@@ -890,9 +890,6 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
     journal.rollBack();
     return fail(code);
   };
-  const auto move = [](const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-  };
   const auto stepFails = [&](SaveStep step, int index) { return SaveFault && SaveFault(step, index); };
 
   if (stepFails(SaveStep::WriteGroupFile, 0) || !platform::saveTextList(journal.newGroupFile(), lines))
@@ -914,12 +911,12 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
     if (!journal.syncFolder()) return failPlacing(-10);
     for (int j = 0; j < n; ++j) {
       if (!journal.hadFormer(j)) continue;
-      if (stepFails(SaveStep::SetAside, j) || !move(journal.finalOf(j), journal.backupOf(j))) return failPlacing(-10);
+      if (stepFails(SaveStep::SetAside, j) || !journal.setAside(j)) return failPlacing(-10);
     }
     // Every former text is aside on disk before a new one takes its name.
     if (!journal.syncFolder()) return failPlacing(-10);
     for (int j = 0; j < n; ++j)
-      if (stepFails(SaveStep::PlaceText, j) || !move(journal.tempOf(j), journal.finalOf(j))) return failPlacing(-10);
+      if (stepFails(SaveStep::PlaceText, j) || !journal.place(j)) return failPlacing(-10);
     if (!journal.syncFolder()) return failPlacing(-10);
   } catch (...) {
     return failPlacing(-11);
