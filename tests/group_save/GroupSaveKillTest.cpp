@@ -14,7 +14,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -73,6 +75,14 @@ class GroupSaveKill : public ::testing::Test {
   }
   std::string folderFiles() const { return text(folderList()); }
 
+  // The group opened as the version of texts first, first + 1, ... and the
+  // folder holds that version's files and nothing else.
+  void expectVersion(const std::string& opened, int first, int count) {
+    EXPECT_EQ(opened, numbered(first, count));
+    EXPECT_EQ(folderFiles(), filesOf(count));
+    if (!settled.empty()) EXPECT_EQ(settled, filesOf(count)) << "as the start left it";
+  }
+
   // The former version on disk: texts 500, 501, ...
   void saveFormer(int count) {
     for (const QString& f : folderList()) QFile::remove(folder + f);
@@ -119,8 +129,13 @@ class GroupSaveKill : public ::testing::Test {
 
   // Settles the folder the way the program does (at its start, or only when
   // it opens the group) and opens the group: returns its texts' lengths.
+  // The folder as the start-up left it is kept in `settled`.
   std::string reopen(bool startUp) {
-    if (startUp) groupsave::RecoverGroupSavesBelow(root.path() + "/GROUPS");
+    settled.clear();
+    if (startUp) {
+      groupsave::RecoverGroupSavesBelow(root.path() + "/GROUPS");
+      settled = folderFiles();
+    }
     auto reader = panel();
     if (reader->LoadGroup(folder + "G.gw5", 0, 0) != 0) return "not loadable";
     return text(lengths(*reader));
@@ -130,6 +145,7 @@ class GroupSaveKill : public ::testing::Test {
   platform::ScopedMessageRecorder recorder;
   QString folder;
   int panels = 0;
+  std::string settled;
 };
 
 TEST_F(GroupSaveKill, AKillAtEveryStepLeavesTheFormerOrTheNewGroupWhole) {
@@ -163,13 +179,8 @@ TEST_F(GroupSaveKill, AKillAtEveryStepLeavesTheFormerOrTheNewGroupWhole) {
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child reached the step";
 
       const std::string opened = reopen(startUp);
-      if (kill.saved) {
-        EXPECT_EQ(opened, numbered(700, sc.next));
-        EXPECT_EQ(folderFiles(), filesOf(sc.next));
-      } else {
-        EXPECT_EQ(opened, numbered(500, sc.former));
-        EXPECT_EQ(folderFiles(), filesOf(sc.former));
-      }
+      if (kill.saved) expectVersion(opened, 700, sc.next);
+      else expectVersion(opened, 500, sc.former);
     }
     // Saved again straight after the kill, by the panel that still holds
     // the changes: the save settles the cut one first and then succeeds.
@@ -187,7 +198,7 @@ TEST_F(GroupSaveKill, AKillAtEveryStepLeavesTheFormerOrTheNewGroupWhole) {
 }
 
 TEST_F(GroupSaveKill, RandomKillsDuringTheSaveLeaveTheFormerOrTheNewGroupWhole) {
-  const int former = 16, next = 20;
+  const int former = 12, next = 15;
   // How long a whole save takes here bounds the random moments.
   saveFormer(former);
   qint64 full = 0;
@@ -212,12 +223,8 @@ TEST_F(GroupSaveKill, RandomKillsDuringTheSaveLeaveTheFormerOrTheNewGroupWhole) 
                                     << " us" << (startUp ? ", recovered at start" : ", recovered at open"));
     saveInChild(*g, {}, delay);
     const std::string opened = reopen(startUp);
-    if (opened == numbered(700, next)) {
-      EXPECT_EQ(folderFiles(), filesOf(next));
-    } else {
-      EXPECT_EQ(opened, numbered(500, former)) << "neither version";
-      EXPECT_EQ(folderFiles(), filesOf(former));
-    }
+    if (opened == numbered(700, next)) expectVersion(opened, 700, next);
+    else expectVersion(opened, 500, former);
   }
 }
 
