@@ -75,7 +75,8 @@ TEST_F(GroupSaveFailure, EveryFailedStepLeavesTheFormerGroupWhole) {
   } cases[] = {
       {Step::CopyText, 0, -10},  {Step::CopyText, 2, -10},  {Step::SetAside, 0, -10},
       {Step::SetAside, 1, -10},  {Step::PlaceText, 0, -10}, {Step::PlaceText, 1, -10},
-      {Step::PlaceText, 2, -10}, {Step::WriteGroupFile, 0, -20},
+      {Step::PlaceText, 2, -10}, {Step::WriteGroupFile, 0, -20}, {Step::WriteRecord, 0, -20},
+      {Step::ReplaceGroupFile, 0, -20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "step " << int(c.step) << " index " << c.index);

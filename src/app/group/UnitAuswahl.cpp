@@ -6,6 +6,8 @@
 #include "app/group/UnitFrameParameter.h"
 #include "app/main/UnitMain.h"
 #include "app/main/UnitMessage.h"
+#include "model/GroupSaveJournal.h"
+#include "platform/FileSync.h"
 #include "platform/KeepResponsive.h"
 #include "platform/MessageService.h"
 #include "platform/ShellFiles.h"
@@ -755,6 +757,9 @@ int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, st
     return code;
   };
 
+  // A save of this group cut off by a kill or a power loss is finished or
+  // undone first, so that the group opens whole in one of its versions.
+  groupsave::RecoverGroupSave(path);
   QStringList lines;
   if (!platform::loadTextList(path, lines)) return fail(-1);
   showGroupName(path);
@@ -822,10 +827,8 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   Progress progress(showProgress == 1, uiText(32, "Speichern Daten"));
   const int remembered = CurrentSlot;
   const int n = CountUsedSlots();
-  QStringList temps;  // print texts copied beside the group but not yet under their names
 
   auto fail = [&](int code) {
-    for (const QString& f : temps) QFile::remove(f);
     SetCurrentSlot(remembered);
     platform::Beep(platform::BeepKind::Error);
     progress.hide();
@@ -836,7 +839,6 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   showGroupName(path);
   GroupFilePath = path;
   const QString name = GetGroupName();
-  const QString folder = GetGroupFolder();
   lines << name << QString::number(n) << QString::number(GetMaxPrintLength())
         << QString::number(GetMaxDateUsageFlag1()) << QString::number(GetMaxDateUsageFlag2()) << GroupPassword
         << QStringLiteral("-");
@@ -862,70 +864,67 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   if (const int r = renameAll([&](int k) { return name + QStringLiteral("_%1").arg(k + 1); }); r != 0)
     return fail(r);
 
-  // The print texts go beside the group file under temporary names first.
-  // Then each takes its final name, the file it replaces stepping aside under
-  // a backup name, and the group file is replaced last. A failure at any step
-  // puts every former file back, so the previous group stays whole: its
-  // group file never lists a print text of this save.
+  // The new version goes beside the old one under working names (the group
+  // file first, then a record of the print texts, then the print texts),
+  // each on disk before the next step. Then every former print text steps
+  // aside, every new one takes its name, and the new group file replaces the
+  // old one last. Until that last rename any failure, and the recovery after
+  // a kill or a power loss, puts every former file back; after it the save
+  // is finished. The old group file thus never lists a print text of this
+  // save, nor the new one a former text.
   progress.setMaximum(n);
   QStringList finalNames;
-  QStringList placed;    // final names that hold a print text of this save
-  QStringList setAside;  // final names whose former file waits under its backup name
-  const auto tempOf = [&](const QString& f) { return folder + QStringLiteral(".~") + f; };
-  const auto backupOf = [&](const QString& f) { return folder + QStringLiteral(".~old~") + f; };
-  const auto move = [](const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-  };
+  for (int j = 0; j < n; ++j) {
+    const int s = FindSlotOfIndex(j);
+    if (s < 0) return fail(-1);
+    finalNames << Thumbnails[s]->GetFileName();
+  }
+  lines << finalNames << QStringLiteral("-");
+
+  // A save of this group cut off earlier is settled first: its former files
+  // must not be taken for this save's. One that cannot be settled is left
+  // as it is, for nothing here may overwrite what it set aside.
+  if (groupsave::RecoverGroupSave(path) == groupsave::Recovery::Failed) return fail(-10);
+  groupsave::GroupSaveJournal journal(path, name, finalNames);
   auto failPlacing = [&](int code) {
-    for (const QString& f : placed) QFile::remove(folder + f);
-    for (const QString& f : setAside) move(backupOf(f), folder + f);
+    journal.rollBack();
     return fail(code);
   };
   const auto stepFails = [&](SaveStep step, int index) { return SaveFault && SaveFault(step, index); };
+
+  if (stepFails(SaveStep::WriteGroupFile, 0) || !platform::saveTextList(journal.newGroupFile(), lines))
+    return failPlacing(-20);
+  if (stepFails(SaveStep::WriteRecord, 0) || !journal.begin()) return failPlacing(-20);
   try {
     for (int j = 0; j < n; ++j) {
       const int s = FindSlotOfIndex(j);
       progress.step();
-      const QString file = Thumbnails[s]->GetFileName();
-      const QString temp = tempOf(file);
-      temps << temp;
+      const QString temp = journal.tempOf(j);
       // Whatever stands under the temporary name must not be taken for the copy.
       const QFileInfo before(temp);
-      if (before.isSymLink() || (before.exists() && !before.isFile())) return fail(-10);
-      if (stepFails(SaveStep::CopyText, j) || platform::ShellCopyPath(Thumbnails[s]->GetFilePath(), temp, 1) != 1)
-        return fail(-10);
-      finalNames << file;
+      if (before.isSymLink() || (before.exists() && !before.isFile())) return failPlacing(-10);
+      if (stepFails(SaveStep::CopyText, j) || platform::ShellCopyPath(Thumbnails[s]->GetFilePath(), temp, 1) != 1 ||
+          !platform::syncFile(temp))
+        return failPlacing(-10);
       platform::KeepResponsive();
     }
+    if (!journal.syncFolder()) return failPlacing(-10);
     for (int j = 0; j < n; ++j) {
-      const QString& f = finalNames[j];
-      if (QFileInfo::exists(folder + f) || QFileInfo(folder + f).isSymLink()) {
-        QFile::remove(backupOf(f));
-        if (stepFails(SaveStep::SetAside, j) || !move(folder + f, backupOf(f))) return failPlacing(-10);
-        setAside << f;
-      }
-      if (stepFails(SaveStep::PlaceText, j) || !move(tempOf(f), folder + f)) return failPlacing(-10);
-      temps.removeOne(tempOf(f));
-      placed << f;
+      if (!journal.hadFormer(j)) continue;
+      if (stepFails(SaveStep::SetAside, j) || !journal.setAside(j)) return failPlacing(-10);
     }
+    // Every former text is aside on disk before a new one takes its name.
+    if (!journal.syncFolder()) return failPlacing(-10);
+    for (int j = 0; j < n; ++j)
+      if (stepFails(SaveStep::PlaceText, j) || !journal.place(j)) return failPlacing(-10);
+    if (!journal.syncFolder()) return failPlacing(-10);
   } catch (...) {
     return failPlacing(-11);
   }
-  lines << finalNames << QStringLiteral("-");
-  if (stepFails(SaveStep::WriteGroupFile, 0) || !platform::saveTextList(path, lines)) return failPlacing(-20);
-  for (const QString& f : setAside) QFile::remove(backupOf(f));
-
-  // Only now the files an earlier save of this group left and this one did
-  // not write: group name, "_", a position, a print-text extension.
-  const QRegularExpression own(QStringLiteral("^%1_[0-9]+\\.w5[67]$").arg(QRegularExpression::escape(name)),
-                               QRegularExpression::CaseInsensitiveOption);
-  const QStringList present = QDir(folder.isEmpty() ? QStringLiteral(".") : folder).entryList(QDir::Files);
-  for (const QString& f : present) {
-    if (!own.match(f).hasMatch()) continue;
-    bool kept = false;
-    for (const QString& keep : finalNames) kept = kept || keep.compare(f, Qt::CaseInsensitive) == 0;
-    if (!kept) platform::ShellDeletePath(folder + f, 1);
-  }
+  if (stepFails(SaveStep::ReplaceGroupFile, 0) || !journal.replaceGroupFile()) return failPlacing(-20);
+  // Saved. The former files and those an earlier version left under the
+  // group's name go; what is left now is cleaned at the next open or start.
+  if (!stepFails(SaveStep::CleanUp, 0)) journal.complete();
 
   hideSaveMark();
   SetCurrentSlot(remembered);

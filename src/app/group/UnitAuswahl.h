@@ -75,9 +75,11 @@ class TFrame_Auswahl : public QWidget {
   // ---- group file
   int LoadGroup(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
   int SaveGroup(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
-  // The steps of a save that touch the group's folder. Tests fail them one by
-  // one through SaveFault (true: the step fails); it stays empty otherwise.
-  enum class SaveStep { CopyText, SetAside, PlaceText, WriteGroupFile };
+  // The steps of a save that touch the group's folder, in the order they
+  // run. Tests fail them one by one through SaveFault (true: the step fails)
+  // or stop the process there; it stays empty otherwise. A failed CleanUp
+  // leaves the finished save's working files to the next open or start.
+  enum class SaveStep { WriteGroupFile, WriteRecord, CopyText, SetAside, PlaceText, ReplaceGroupFile, CleanUp };
   static inline std::function<bool(SaveStep step, int index)> SaveFault;
 
   // ---- slot refresh and view (the parts the operations above need)

@@ -12,6 +12,7 @@
 #include "files/Thread_ExportGruppe.h"
 #include "files/Thread_ImportGruppe.h"
 #include "model/DrucktextFile.h"
+#include "model/GroupSaveJournal.h"
 #include "platform/GuiDispatch.h"
 #include "platform/DataRoot.h"
 #include "printers/PrinterLink.h"
@@ -220,6 +221,10 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     const QString start = platform::startFolder();
     platform::MakePrivatePath(start);
     PathTable = platform::buildPathTable(start);
+    // Group saves cut off by a kill or a power loss are finished or undone
+    // before anything reads a group.
+    for (int i = platform::PathIndex::PathGroups; i <= platform::PathIndex::PathGroupsVizoza2S2K; ++i)
+      groupsave::RecoverGroupSavesBelow(PathTable.value(i));
     platform::Settings::instance().load(PathTable.value(platform::PathIndex::PathConfig) +
                                         QStringLiteral("Settings.ini"));
 

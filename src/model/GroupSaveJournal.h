@@ -1,0 +1,89 @@
+#pragma once
+// A group save replaces several files beside the group file, each print text
+// and the group file itself, and no single rename does all of that. So the
+// save keeps a record beside the group file while it works, and a save cut
+// off by a kill or a power loss is settled from that record afterwards (when
+// the group is opened or saved, and at the program's start): finished when
+// the new group file has already taken its name, undone otherwise. Either way
+// the group opens whole, as the version before or after the save.
+//
+// While a save of the group file "G.gw5" runs, its folder holds:
+//   .~G.gw5          the new group file, written first, renamed over G.gw5 last
+//   .~journal~G.gw5  the record, written once the new group file is on disk
+//   .~NAME           a print text of the new version waiting for its name
+//   .~old~NAME       the former print text NAME, set aside until the save ends
+// The record is UTF-8 text, one item a line: "RIVEZU50 GROUP SAVE 1", the
+// group name, the number of print texts, then for each print text "1 NAME"
+// (a former file of that name was there) or "0 NAME", and "-".
+// The group file and the print texts keep their own names and formats.
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace groupsave {
+
+class GroupSaveJournal {
+ public:
+  // groupPath: the group file; groupName: the name its print texts are
+  // numbered after; names: the print texts of the new version (bare names).
+  GroupSaveJournal(const QString& groupPath, const QString& groupName, const QStringList& names);
+  // For settling a save from the record on disk (read()).
+  explicit GroupSaveJournal(const QString& groupPath);
+
+  QString groupFile() const { return groupPath_; }
+  QString newGroupFile() const;
+  QString recordFile() const;
+  int size() const { return int(entries_.size()); }
+  QString finalOf(int i) const;
+  QString tempOf(int i) const;
+  QString backupOf(int i) const;
+  bool hadFormer(int i) const { return entries_[size_t(i)].hadFormer; }
+
+  // Notes which names hold a former file and writes the record to disk. The
+  // new group file must already be on disk.
+  bool begin();
+  // Syncs the folder's entries (renames, removals) to disk.
+  bool syncFolder() const;
+  // Print text i: its former file steps aside; its new one takes its name.
+  bool setAside(int i) const;
+  bool place(int i) const;
+  // The step that decides the save: the new group file takes its name. Once
+  // this returned true the save is never undone.
+  bool replaceGroupFile();
+  // Puts every former file back and removes what the save made, the record last.
+  bool rollBack();
+  // Places what is not yet placed, removes the former files and print texts
+  // an earlier version left under the group's name, then the record.
+  bool complete();
+  // Reads the record on disk; false when there is none or it is unreadable.
+  bool read();
+
+ private:
+  struct Entry {
+    QString name;
+    bool hadFormer = false;
+  };
+  bool removeRecordAndNewGroupFile();
+
+  QString groupPath_;
+  QString folder_;  // with a trailing "/", or empty for the current folder
+  QString fileName_;
+  QString groupName_;
+  std::vector<Entry> entries_;
+  bool begun_ = false;
+};
+
+enum class Recovery { Nothing, RolledBack, Completed, Failed };
+
+// Settles a save of the group file that was cut off, and removes working
+// files an unfinished save left. Failed: a record is there that cannot be
+// read, or a step of settling it failed; the record then stays for the next
+// attempt.
+Recovery RecoverGroupSave(const QString& groupPath);
+
+// The same for every group file below the folder (sub-folders included)
+// that has a record or a new group file beside it.
+void RecoverGroupSavesBelow(const QString& folder);
+
+}  // namespace groupsave

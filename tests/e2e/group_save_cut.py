@@ -1,0 +1,91 @@
+"""Group saves cut off by a kill, as they lie on disk, settled by the next
+start: one stopped while its print texts were being placed is undone (the
+former group opens with its former texts, Ctrl+O), one stopped after its
+group file was replaced is finished (the new texts stay, the former and
+stale ones go). No working file of either save is left."""
+
+import os
+import shutil
+import sys
+
+import e2e
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FORMER, NEW = (os.path.join(HERE, "..", "data", "files", n) for n in ("v14.w56", "v13.w56"))
+OPEN_DIALOG = r"ffnen Daten - "  # xdotool matches bytes: no umlaut in the pattern
+
+
+def write_group(path, name, texts):
+    with open(path, "w", newline="\r\n") as f:
+        f.write("\n".join(["V06.00", "-", "0", name, str(len(texts)), "0", "0", "0", "", "-"] + texts + ["-"]) + "\n")
+
+
+def write_record(folder, group_file, name, texts):
+    """The record a save keeps beside the group file: every text had a former file but the last."""
+    lines = ["RIVEZU50 GROUP SAVE 1", name, str(len(texts))]
+    lines += ["%d %s" % (0 if i == len(texts) - 1 else 1, t) for i, t in enumerate(texts)] + ["-"]
+    with open(os.path.join(folder, ".~journal~" + group_file), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def scenario(argv):
+    with e2e.Session(argv) as s:
+        # Cut off while placing: two former texts set aside, the first new
+        # one placed, the other two still under their working names.
+        undone = s.path("GROUPS", "Rivezu50")
+        os.makedirs(undone)
+        write_group(os.path.join(undone, "Alt.gw5"), "Alt", ["Alt_1.w56", "Alt_2.w56"])
+        shutil.copy(FORMER, os.path.join(undone, ".~old~Alt_1.w56"))
+        shutil.copy(FORMER, os.path.join(undone, ".~old~Alt_2.w56"))
+        shutil.copy(NEW, os.path.join(undone, "Alt_1.w56"))
+        shutil.copy(NEW, os.path.join(undone, ".~Alt_2.w56"))
+        shutil.copy(NEW, os.path.join(undone, ".~Alt_3.w56"))
+        new_texts = ["Alt_1.w56", "Alt_2.w56", "Alt_3.w56"]
+        write_group(os.path.join(undone, ".~Alt.gw5"), "Alt", new_texts)
+        write_record(undone, "Alt.gw5", "Alt", new_texts)
+        former_group = read(os.path.join(undone, "Alt.gw5"))
+
+        # Cut off after its group file took its name: two new texts over
+        # three former ones, the former ones still set aside.
+        finished = s.path("GROUPS", "Vizoza50 2S2K", "Kunde")
+        os.makedirs(finished)
+        write_group(os.path.join(finished, "Neu.gw5"), "Neu", ["Neu_1.w56", "Neu_2.w56"])
+        for n in ("Neu_1.w56", "Neu_2.w56"):
+            shutil.copy(NEW, os.path.join(finished, n))
+            shutil.copy(FORMER, os.path.join(finished, ".~old~" + n))
+        shutil.copy(FORMER, os.path.join(finished, "Neu_3.w56"))
+        write_record(finished, "Neu.gw5", "Neu", ["Neu_1.w56", "Neu_2.w56"])
+        new_group = read(os.path.join(finished, "Neu.gw5"))
+
+        main = s.start_to_main()
+        e2e.check(sorted(os.listdir(undone)) == ["Alt.gw5", "Alt_1.w56", "Alt_2.w56"],
+                  "the cut save was not undone: %s" % sorted(os.listdir(undone)))
+        e2e.check(read(os.path.join(undone, "Alt.gw5")) == former_group, "the former group file changed")
+        e2e.check(all(read(os.path.join(undone, n)) == read(FORMER) for n in ("Alt_1.w56", "Alt_2.w56")),
+                  "a former print text was not put back")
+        e2e.check(sorted(os.listdir(finished)) == ["Neu.gw5", "Neu_1.w56", "Neu_2.w56"],
+                  "the finished save was not cleaned up: %s" % sorted(os.listdir(finished)))
+        e2e.check(read(os.path.join(finished, "Neu.gw5")) == new_group, "the new group file changed")
+        e2e.check(all(read(os.path.join(finished, n)) == read(NEW) for n in ("Neu_1.w56", "Neu_2.w56")),
+                  "a new print text was lost")
+
+        # The undone group opens whole: both former texts reach the work folder.
+        s.group_page(main)
+        s.key("ctrl+o", window=main)
+        dialog = s.wait_window(OPEN_DIALOG)
+        s.key("Home", window=dialog)
+        s.file_dialog_ok(dialog)
+        s.wait_no_window(OPEN_DIALOG)
+        e2e.wait_for("the former group's two print texts in the work folder",
+                     lambda: len([f for f in os.listdir(s.path("TMP", "WORK")) if f.endswith(".w56")]) == 2)
+        s.close_window(main)
+        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))

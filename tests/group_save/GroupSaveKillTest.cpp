@@ -1,0 +1,263 @@
+// A group save stopped dead (the process killed at any moment) leaves a
+// group that opens whole after the recovery the program runs at its start or
+// when it opens the group: all texts of the former version or all of the new
+// one, never a mix, and no working files of the save in the folder.
+#include <gtest/gtest.h>
+
+#include "app/group/UnitAuswahl.h"
+#include "app/group/UnitFrameDrucktext.h"
+#include "common/TempDir.h"
+#include "model/GroupSaveJournal.h"
+#include "platform/MessageService.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <random>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Step = TFrame_Auswahl::SaveStep;
+
+// Lists as one line each, so that a failure shows which files and texts.
+std::string text(const QStringList& list) { return list.join(QLatin1Char(' ')).toStdString(); }
+
+std::string numbered(int first, int count) {
+  QStringList out;
+  for (int i = 0; i < count; ++i) out << QString::number(first + i);
+  return text(out);
+}
+
+class GroupSaveKill : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = root.path() + "/GROUPS/";
+    QDir().mkpath(folder);
+  }
+  void TearDown() override { TFrame_Auswahl::SaveFault = nullptr; }
+
+  std::unique_ptr<TFrame_Auswahl> panel() {
+    auto p = std::make_unique<TFrame_Auswahl>();
+    EXPECT_EQ(p->Init(), 0);
+    EXPECT_EQ(p->SetWorkFolder(root.path() + QStringLiteral("/TMP/W%1/").arg(++panels)), 0);
+    return p;
+  }
+  static void setLength(TFrame_Auswahl& group, int index, int printLength) {
+    group.SelectPrintText(index);
+    const QString path = group.GetCurrentPrintTextPath();
+    TFrame_Drucktext t;
+    t.PrintLength = printLength;
+    ASSERT_EQ(t.SaveToFile(path), 0);
+    ASSERT_EQ(group.ReloadCurrent(path), 0);
+  }
+  static QStringList lengths(TFrame_Auswahl& group) {
+    QStringList out;
+    for (int i = 0; i < group.CountUsedSlots(); ++i)
+      out << QString::number(group.Thumbnails[group.FindSlotOfIndex(i)]->PrintLength);
+    return out;
+  }
+  static std::string filesOf(int count) {
+    QStringList out{"G.gw5"};
+    for (int i = 1; i <= count; ++i) out << QStringLiteral("G_%1.w56").arg(i);
+    out.sort();
+    return text(out);
+  }
+  QStringList folderList() const {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  }
+  std::string folderFiles() const { return text(folderList()); }
+
+  // The group opened as the version of texts first, first + 1, ... and the
+  // folder holds that version's files and nothing else.
+  void expectVersion(const std::string& opened, int first, int count) {
+    EXPECT_EQ(opened, numbered(first, count));
+    EXPECT_EQ(folderFiles(), filesOf(count));
+    if (!settled.empty()) EXPECT_EQ(settled, filesOf(count)) << "as the start left it";
+  }
+
+  // The former version on disk: texts 500, 501, ...
+  void saveFormer(int count) {
+    for (const QString& f : folderList()) QFile::remove(folder + f);
+    auto g = panel();
+    g->SetView(-1, 0, -1, -1);
+    ASSERT_EQ(g->AppendEmptyPrintTexts(count), 0);
+    for (int i = 0; i < count; ++i) setLength(*g, i, 500 + i);
+    ASSERT_EQ(g->SaveGroup(folder + "G.gw5", 0, 0), 0);
+  }
+  // The former version opened and changed into the new one: texts 700, 701, ...
+  std::unique_ptr<TFrame_Auswahl> changed(int count) {
+    auto g = panel();
+    EXPECT_EQ(g->LoadGroup(folder + "G.gw5", 0, 0), 0);
+    if (count > g->CountUsedSlots()) EXPECT_EQ(g->AppendEmptyPrintTexts(count - g->CountUsedSlots()), 0);
+    while (g->CountUsedSlots() > count) {
+      g->SelectPrintText(g->CountUsedSlots() - 1);
+      EXPECT_EQ(g->RemoveCurrent(), 0);
+    }
+    for (int i = 0; i < count; ++i) setLength(*g, i, 700 + i);
+    return g;
+  }
+
+  // Saves in a child process, killed at the step (when given) or after the
+  // delay; returns how the child ended.
+  int saveInChild(TFrame_Auswahl& g, std::function<bool(Step, int)> killAt, int delayMicros) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      TFrame_Auswahl::SaveFault = [&](Step step, int index) {
+        if (killAt && killAt(step, index)) ::raise(SIGKILL);
+        return false;
+      };
+      ::_exit(g.SaveGroup(folder + "G.gw5", 0, 0) == 0 ? 0 : 1);
+    }
+    if (child < 0) return -1;
+    if (delayMicros >= 0) {
+      ::usleep(useconds_t(delayMicros));
+      ::kill(child, SIGKILL);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+  }
+
+  // Settles the folder the way the program does (at its start, or only when
+  // it opens the group) and opens the group: returns its texts' lengths.
+  // The folder as the start-up left it is kept in `settled`.
+  std::string reopen(bool startUp) {
+    settled.clear();
+    if (startUp) {
+      groupsave::RecoverGroupSavesBelow(root.path() + "/GROUPS");
+      settled = folderFiles();
+    }
+    auto reader = panel();
+    if (reader->LoadGroup(folder + "G.gw5", 0, 0) != 0) return "not loadable";
+    return text(lengths(*reader));
+  }
+
+  testsupport::ScopedDataRoot root;
+  platform::ScopedMessageRecorder recorder;
+  QString folder;
+  int panels = 0;
+  std::string settled;
+};
+
+TEST_F(GroupSaveKill, AKillAtEveryStepLeavesTheFormerOrTheNewGroupWhole) {
+  // Growing gives print texts without a former file, shrinking leaves a
+  // former one over that the finished save removes.
+  struct Scenario {
+    int former, next;
+  } scenarios[] = {{2, 3}, {3, 2}};
+  for (const Scenario& sc : scenarios) {
+    struct Kill {
+      Step step;
+      int index;
+      bool saved;  // the new version is the one to open
+    };
+    std::vector<Kill> kills{{Step::WriteGroupFile, 0, false}, {Step::WriteRecord, 0, false}};
+    for (int j = 0; j < sc.next; ++j) kills.push_back({Step::CopyText, j, false});
+    for (int j = 0; j < std::min(sc.former, sc.next); ++j) kills.push_back({Step::SetAside, j, false});
+    for (int j = 0; j < sc.next; ++j) kills.push_back({Step::PlaceText, j, false});
+    kills.push_back({Step::ReplaceGroupFile, 0, false});
+    kills.push_back({Step::CleanUp, 0, true});
+    for (size_t k = 0; k < kills.size(); ++k) {
+      const Kill& kill = kills[k];
+      const bool startUp = k % 2 == 0;
+      SCOPED_TRACE(testing::Message() << sc.former << " -> " << sc.next << " texts, killed at step "
+                                      << int(kill.step) << " index " << kill.index
+                                      << (startUp ? ", recovered at start" : ", recovered at open"));
+      saveFormer(sc.former);
+      auto g = changed(sc.next);
+      const int status = saveInChild(
+          *g, [&](Step step, int index) { return step == kill.step && index == kill.index; }, -1);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child reached the step";
+
+      const std::string opened = reopen(startUp);
+      if (kill.saved) expectVersion(opened, 700, sc.next);
+      else expectVersion(opened, 500, sc.former);
+    }
+    // Saved again straight after the kill, by the panel that still holds
+    // the changes: the save settles the cut one first and then succeeds.
+    for (const Kill& kill : kills) {
+      SCOPED_TRACE(testing::Message() << sc.former << " -> " << sc.next << " texts, killed at step "
+                                      << int(kill.step) << " index " << kill.index << ", then saved again");
+      saveFormer(sc.former);
+      auto g = changed(sc.next);
+      saveInChild(*g, [&](Step step, int index) { return step == kill.step && index == kill.index; }, -1);
+      ASSERT_EQ(g->SaveGroup(folder + "G.gw5", 0, 0), 0);
+      EXPECT_EQ(folderFiles(), filesOf(sc.next));
+      EXPECT_EQ(reopen(false), numbered(700, sc.next));
+    }
+  }
+}
+
+TEST_F(GroupSaveKill, RandomKillsDuringTheSaveLeaveTheFormerOrTheNewGroupWhole) {
+  const int former = 12, next = 15;
+  // How long a whole save takes here bounds the random moments.
+  saveFormer(former);
+  qint64 full = 0;
+  {
+    auto g = changed(next);
+    QElapsedTimer clock;
+    clock.start();
+    const int status = saveInChild(*g, {}, -1);
+    full = clock.nsecsElapsed() / 1000;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(reopen(false), numbered(700, next));
+  }
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> moment(0, int(full + full / 5));
+  for (int k = 0; k < 60; ++k) {
+    saveFormer(former);
+    auto g = changed(next);
+    const int delay = moment(random);
+    const bool startUp = k % 2 == 0;
+    SCOPED_TRACE(testing::Message() << "seed " << seed << ", kill " << k << " after " << delay << " of " << full
+                                    << " us" << (startUp ? ", recovered at start" : ", recovered at open"));
+    saveInChild(*g, {}, delay);
+    const std::string opened = reopen(startUp);
+    if (opened == numbered(700, next)) expectVersion(opened, 700, next);
+    else expectVersion(opened, 500, former);
+  }
+}
+
+// A record that cannot be trusted is left alone: nothing is restored, removed
+// or renamed from it, inside the folder or outside it, and a new save of the
+// group is refused rather than overwrite what that record may still need.
+TEST_F(GroupSaveKill, ARecordThatCannotBeReadChangesNothing) {
+  saveFormer(2);
+  testsupport::writeFile(root.path() + "/outside.w56", "keep");
+  const QByteArray head = "RIVEZU50 GROUP SAVE 1\nG\n";
+  const QByteArray records[] = {
+      "",
+      "some other file\n",
+      head + "1\n0 G_1.w56\n",                   // cut short
+      head + "2\n0 G_1.w56\n-\n",                // fewer names than it says
+      head + "1\n0 ../outside.w56\n-\n",         // a name outside the folder
+      head + "1\n2 G_1.w56\n-\n",                // neither 0 nor 1
+      head + "-3\n-\n",
+  };
+  for (const QByteArray& record : records) {
+    SCOPED_TRACE(record.toStdString());
+    ASSERT_TRUE(testsupport::writeFile(folder + ".~journal~G.gw5", record));
+    const std::string before = folderFiles();
+    EXPECT_EQ(groupsave::RecoverGroupSave(folder + "G.gw5"), groupsave::Recovery::Failed);
+    groupsave::RecoverGroupSavesBelow(root.path() + "/GROUPS");
+    EXPECT_EQ(folderFiles(), before);
+    EXPECT_EQ(testsupport::readFile(root.path() + "/outside.w56"), "keep");
+    auto g = changed(3);
+    EXPECT_EQ(g->SaveGroup(folder + "G.gw5", 0, 0), -10);
+    EXPECT_EQ(folderFiles(), before);
+  }
+  QFile::remove(folder + ".~journal~G.gw5");
+  EXPECT_EQ(reopen(true), numbered(500, 2));
+}
+
+}  // namespace
