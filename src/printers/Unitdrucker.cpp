@@ -17,6 +17,9 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <QHash>
 #include <QStringList>
@@ -44,6 +47,11 @@ QString ByteToText(std::uint8_t value) { return QString::number(value); }
 
 namespace {
 bool validSlot(int slot) { return slot >= 0 && slot < kPrinterSlots; }
+
+// The search first: it starts the address resolver and the status poller as
+// it ends, so they are stopped after it.
+constexpr int kEndOrder[] = {WorkerThreadKind::Search, WorkerThreadKind::Address, WorkerThreadKind::Download,
+                             WorkerThreadKind::Restore, WorkerThreadKind::Status,  WorkerThreadKind::Xcom};
 }  // namespace
 
 TFrame_DruckerCore::TFrame_DruckerCore() {
@@ -76,14 +84,20 @@ QString TFrame_DruckerCore::GetProgressText() const {
 TFrame_DruckerCore::~TFrame_DruckerCore() {
   // The threads first: they work on this frame. One that does not stop
   // within its bound must not run on over a destroyed frame.
-  for (int k = 0; k < WorkerThreadKind::Count; ++k) {
+  for (int k : kEndOrder) {
     if (ControlThread(k, 0) >= 0) continue;
-    platform::WorkerThread* t = threads_[k].load();
-    if (!t) continue;
-    // It ends at its next step, which the link's time-outs bound.
-    if (!t->WaitFor(kThreadEndBoundMs)) platform::EndProcessWithThreadsRunning(EXIT_FAILURE);
-    threads_[k] = nullptr;
-    delete t;
+    // Either the thread is still finishing its step or another caller still
+    // holds the kind; both end within the link's time-outs. A stop of this
+    // kind lower in this thread's own stack cannot finish before the frame
+    // is gone, so that too ends the process.
+    if (enterGate(k, kThreadEndBoundMs) != GateEntry::Taken) platform::EndProcessWithThreadsRunning(EXIT_FAILURE);
+    if (platform::WorkerThread* t = threads_[k].load()) {
+      t->Terminate();
+      if (!t->WaitFor(kThreadEndBoundMs)) platform::EndProcessWithThreadsRunning(EXIT_FAILURE);
+      threads_[k] = nullptr;
+      delete t;
+    }
+    leaveGate(k);
   }
   delete Timer_Speichern;
   delete Timer_Oeffnen;
@@ -463,8 +477,66 @@ bool TFrame_DruckerCore::StopActivityThreads() {
   return stopped;
 }
 
+bool TFrame_DruckerCore::StopAllThreads() {
+  bool stopped = true;
+  for (int kind : kEndOrder)
+    if (ControlThread(kind, 0) < 0) stopped = false;
+  return stopped;
+}
+
+TFrame_DruckerCore::GateEntry TFrame_DruckerCore::enterGate(int kind, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  KindGate& gate = gates_[kind];
+  const std::thread::id self = std::this_thread::get_id();
+  const bool gui = platform::isGuiThread();
+  const bool bounded = timeoutMs >= 0;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(bounded ? timeoutMs : 0);
+  std::unique_lock<std::mutex> lock(gate.mutex);
+  for (;;) {
+    if (gate.holder == std::thread::id()) {
+      gate.holder = self;
+      return GateEntry::Taken;
+    }
+    // Waiting for itself would never end; the caller lower in the stack
+    // still has the instance in hand.
+    if (gate.holder == self) return GateEntry::HeldHere;
+    if (bounded && Clock::now() >= deadline) return GateEntry::TimedOut;
+    if (gui) {
+      // The holder may be waiting for a thread that sits in a synchronised
+      // step, which only this thread can run.
+      lock.unlock();
+      platform::serveGuiJobs();
+      lock.lock();
+      if (gate.holder == std::thread::id()) continue;
+      gate.released.wait_for(lock, std::chrono::milliseconds(5));
+    } else if (bounded) {
+      gate.released.wait_until(lock, deadline);
+    } else {
+      gate.released.wait(lock);
+    }
+  }
+}
+
+void TFrame_DruckerCore::leaveGate(int kind) {
+  KindGate& gate = gates_[kind];
+  std::lock_guard<std::mutex> lock(gate.mutex);
+  gate.holder = std::thread::id();
+  // Under the lock: the frame may be destroyed as soon as the gate is free.
+  gate.released.notify_all();
+}
+
 int TFrame_DruckerCore::ControlThread(int kind, int action) {
   if (kind < 0 || kind >= WorkerThreadKind::Count || (action != 0 && action != 1)) return -1;
+  const int stopBound = ThreadStopTimeoutMs;
+  const int gateBound = stopBound < 0 ? -1 : int(std::min<long long>(INT_MAX, 1LL * kGateWaitFactor * stopBound));
+  if (enterGate(kind, gateBound) != GateEntry::Taken) return -1;
+  const int result = controlHeld(kind, action);
+  leaveGate(kind);
+  return result;
+}
+
+// The caller holds the kind's gate.
+int TFrame_DruckerCore::controlHeld(int kind, int action) {
   try {
     platform::WorkerThread* old = threads_[kind].load();
     if (old) {

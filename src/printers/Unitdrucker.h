@@ -15,9 +15,11 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 class WorkerThread;
@@ -162,7 +164,17 @@ class TFrame_DruckerCore {
 
   // ---- threads and connection
   // 1 done; 0 nothing to stop; -1 failure or a kind/action out of range.
+  // Callable from any thread. The start or stop of one kind runs as a whole
+  // on one thread at a time; another caller for that kind waits for it (a
+  // caller on the GUI thread serving synchronised steps meanwhile), at most
+  // kGateWaitFactor stop bounds, and then fails. A call made for a kind while
+  // the same thread is already starting or stopping it, lower in its own
+  // stack, fails at once.
   int ControlThread(int kind, int action);
+  // Stops every kind, the search first: it starts the idle pair as it ends,
+  // which would otherwise run on past the stop of their kinds. True when
+  // every stop succeeded.
+  bool StopAllThreads();
   // The idle threads first stop the download, read-back and service threads;
   // each one that cannot be stopped gives the error beep. True when all stopped.
   bool StopActivityThreads();
@@ -179,6 +191,9 @@ class TFrame_DruckerCore {
   // How long the frame's destructor waits, past a failed stop, for a thread
   // that still works on the frame; after that the process ends.
   static constexpr int kThreadEndBoundMs = 120000;
+  // A caller waits for another one's start or stop of the same kind at most
+  // this many stop bounds: that one's wait for the old thread plus the start.
+  static constexpr int kGateWaitFactor = 2;
 
   int ConnectPrinter(int slot);
   int DisconnectPrinter();
@@ -280,6 +295,18 @@ class TFrame_DruckerCore {
  private:
   std::recursive_mutex* lock_ = nullptr;
   std::array<std::atomic<platform::WorkerThread*>, WorkerThreadKind::Count> threads_{};
+  // The thread that is starting or stopping a kind owns its gate; only that
+  // thread ends, deletes or replaces the kind's instance.
+  struct KindGate {
+    std::mutex mutex;
+    std::condition_variable released;
+    std::thread::id holder;
+  };
+  std::array<KindGate, WorkerThreadKind::Count> gates_;
+  enum class GateEntry { Taken, TimedOut, HeldHere };
+  GateEntry enterGate(int kind, int timeoutMs);
+  void leaveGate(int kind);
+  int controlHeld(int kind, int action);
   std::array<ThreadFactory, WorkerThreadKind::Count> factories_;
   std::mutex factoryMutex_;
   mutable std::mutex progressMutex_;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -92,6 +93,100 @@ TEST(ControlThreadTest, AThreadThatDoesNotEndIsAFailedStopAndStaysInPlace) {
   EXPECT_EQ(t.ThreadOf(WorkerThreadKind::Address), th);
   th->deaf_ = false;
   EXPECT_EQ(t.ControlThread(WorkerThreadKind::Address, 0), 1);
+  EXPECT_EQ(alive.load(), 0);
+}
+
+// Once asked to stop it takes a while to end, with synchronised steps on
+// the GUI thread meanwhile, as a printer thread finishes its exchange.
+class SlowEnder : public platform::WorkerThread {
+ public:
+  SlowEnder(std::atomic<int>& alive, int endMs) : WorkerThread("SlowEnder"), alive_(alive), endMs_(endMs) { ++alive_; }
+  ~SlowEnder() override {
+    WaitFor();
+    --alive_;
+  }
+
+ protected:
+  void Execute() override {
+    while (!Terminated()) Pause(100);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < endMs_) {
+      Synchronize([] {});
+      QThread::msleep(2);
+    }
+  }
+
+ private:
+  std::atomic<int>& alive_;
+  int endMs_;
+};
+
+// A second thread starts or stops a kind while this (GUI) thread stops it:
+// the old instance is ended and deleted once, by one of them, and whatever
+// runs afterwards is the kind's instance, so the next stop ends it.
+TEST(ControlThreadTest, TwoThreadsControllingOneKindAtOnceEndAndDeleteEachInstanceOnce) {
+  testsupport::ScopedDataRoot root;
+  for (const int otherAction : {1, 0}) {
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE(::testing::Message() << "other action " << otherAction << ", round " << round);
+      std::atomic<int> alive{0};
+      TestTable t;
+      t.ThreadStopTimeoutMs = 10000;
+      t.SetThreadFactory(WorkerThreadKind::Address, [&] { return new SlowEnder(alive, 40); });
+      ASSERT_EQ(t.ControlThread(WorkerThreadKind::Address, 1), 1);
+
+      std::atomic<int> other{-2};
+      std::thread second([&] {
+        QThread::msleep(round % 4);
+        other = t.ControlThread(WorkerThreadKind::Address, otherAction);
+      });
+      const int mine = t.ControlThread(WorkerThreadKind::Address, 0);
+      second.join();
+
+      if (otherAction == 1) {
+        // Whichever came first, this stop ends a running instance.
+        EXPECT_EQ(mine, 1);
+        EXPECT_EQ(other.load(), 1);
+      } else {
+        // One of the two stopped it; the other found nothing left to stop.
+        EXPECT_EQ(mine + other.load(), 1) << "mine " << mine << ", other " << other.load();
+      }
+      platform::WorkerThread* left = t.ThreadOf(WorkerThreadKind::Address);
+      EXPECT_EQ(alive.load(), left ? 1 : 0) << "a thread runs that the frame does not hold";
+      EXPECT_EQ(t.ControlThread(WorkerThreadKind::Address, 0), left ? 1 : 0);
+      EXPECT_EQ(alive.load(), 0);
+    }
+  }
+}
+
+// Stands in for the search, which starts the address resolver as it ends.
+class StartsAddressAtItsEnd : public platform::WorkerThread {
+ public:
+  explicit StartsAddressAtItsEnd(TFrame_DruckerCore& frame) : WorkerThread("Restarter"), frame_(frame) {}
+
+ protected:
+  void Execute() override {
+    while (!Terminated()) Pause(100);
+    QThread::msleep(20);
+    frame_.ControlThread(WorkerThreadKind::Address, 1);
+  }
+
+ private:
+  TFrame_DruckerCore& frame_;
+};
+
+TEST(ControlThreadTest, AFrameThatGoesWhileTheSearchRunsLeavesNoThreadRunning) {
+  testsupport::ScopedDataRoot root;
+  // Outlives the frame: a thread left running would still count here.
+  static std::atomic<int> alive{0};
+  {
+    TestTable t;
+    t.SetThreadFactory(WorkerThreadKind::Address, [] { return new SlowEnder(alive, 5); });
+    t.SetThreadFactory(WorkerThreadKind::Search, [&t] { return new StartsAddressAtItsEnd(t); });
+    ASSERT_EQ(t.ControlThread(WorkerThreadKind::Address, 1), 1);
+    ASSERT_EQ(t.ControlThread(WorkerThreadKind::Search, 1), 1);
+  }
   EXPECT_EQ(alive.load(), 0);
 }
 

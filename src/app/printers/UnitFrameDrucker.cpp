@@ -230,7 +230,7 @@ TFrame_Drucker::TFrame_Drucker(QWidget* owner) : QWidget(owner) {
 TFrame_Drucker::~TFrame_Drucker() {
   // The worker threads reach the rows through the hooks: end them while
   // the controls still exist.
-  for (int k = 0; k < WorkerThreadKind::Count; ++k) ControlThread(k, 0);
+  StopAllThreads();
 }
 
 void TFrame_Drucker::buildTop() {
