@@ -338,6 +338,17 @@ bool rollBack(const Run& run, QString* failed) {
   return true;
 }
 
+// The folders holding live items, synced so that what changed in them is on
+// the disk before the journal goes.
+void syncItemFolders(const Run& run) {
+  QStringList folders;
+  for (const Entry& e : run.entries) {
+    const QString f = QFileInfo(run.live(e)).absolutePath();
+    if (!folders.contains(f)) folders << f;
+  }
+  for (const QString& f : folders) syncPath(f);
+}
+
 // Deletes every working name of the run beside the live data and its work
 // folder; then the journal. Only once the live data is all new or all old.
 bool dropRun(const Run& run) {
@@ -348,6 +359,7 @@ bool dropRun(const Run& run) {
   }
   if (isRealFolder(run.work)) ok = QDir(run.work).removeRecursively() && ok;
   else if (present(run.work)) ok = QFile::remove(run.work) && ok;
+  syncItemFolders(run);
   return ok && removeJournal(run);
 }
 
@@ -355,7 +367,7 @@ bool dropRun(const Run& run) {
 void dropJournalLeftovers(const QString& root) {
   const QDir dir(root);
   for (const QString& name :
-       dir.entryList({kJournalName + QStringLiteral(".neu-*")}, QDir::Files | QDir::Hidden | QDir::System))
+       dir.entryList({kJournalName + QStringLiteral(".neu-*")}, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive))
     QFile::remove(dir.filePath(name));
 }
 
@@ -542,17 +554,6 @@ QString settledText(Settled what, const QString& why) {
     case Settled::Nothing: break;
   }
   return QString();
-}
-
-// The folders holding live items, synced so that the renames in them are on
-// the disk before the journal goes.
-void syncItemFolders(const Run& run) {
-  QStringList folders;
-  for (const Entry& e : run.entries) {
-    const QString f = QFileInfo(run.live(e)).absolutePath();
-    if (!folders.contains(f)) folders << f;
-  }
-  for (const QString& f : folders) syncPath(f);
 }
 
 }  // namespace
