@@ -162,7 +162,7 @@ bool isRealFolder(const QString& path) {
 }
 
 bool syncPath(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return errno == ELOOP;  // a link: nothing of ours to sync
   const bool ok = ::fsync(fd) == 0;
   return ::close(fd) == 0 && ok;
