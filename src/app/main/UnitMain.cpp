@@ -5,6 +5,7 @@
 #include "app/online/UnitUpdate.h"
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/printers/UnitFormular.h"
+#include "app/service/PcBackup.h"
 #include "files/TForm_FileDialog.h"
 #include "app/main/UnitMessage.h"
 #include "app/main/UnitStartup.h"
@@ -170,6 +171,9 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
       if (qRound(screen->logicalDotsPerInch()) != 96) refuse(DpiRefusalText());
     }
+    // A PC restore stopped half-way is finished or undone before anything
+    // reads the data folders (or creates a missing one empty).
+    pcbackup::SettleStoppedRestore(platform::dataRoot());
 
     buildRegions();
 

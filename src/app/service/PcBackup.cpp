@@ -7,15 +7,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "model/UnitZipUnzip.h"
+#include "platform/MessageService.h"
 #include "platform/WorkingNames.h"
 
 namespace pcbackup {
@@ -79,15 +85,59 @@ bool copyInto(const QString& from, const QString& to) {
   return out.flush() && out.error() == QFileDevice::NoError;
 }
 
-// One live path to replace by a staged copy (or to delete, when the backup
-// has no copy of it). Every working name is made by this run.
-struct Swap {
-  QString live;
-  QString source;  // in the extract folder; empty: the live path goes
-  QString staged;  // beside the live path
-  QString old;     // beside the live path, reserved when the swap is made
-  bool hadLive = false;
-  bool done = false;
+
+// ------------------------------------------------------------ the restore
+//
+// A restore replaces several items of the live data, one rename pair each;
+// a kill or a power loss between two renames must not leave some items new
+// and some old, or an item only under its working name. So the run keeps a
+// journal in the data root (kJournalName) that names the run's token, its work
+// folder and every item with its working names:
+//
+//   <live>.neu-<token>  the new copy, staged beside the live item
+//   <live>.alt-<token>  the live item set aside (reserved empty beforehand)
+//
+// The journal is replaced as a whole (written beside, synced, renamed, the
+// folder synced) and goes through two phases: "STAGING" while the working
+// names are made (nothing live has changed; settling means deleting them),
+// then "SWAPPING" once every new copy is on the disk. Settling a stopped
+// swap completes it when every item already holds its new copy, and puts
+// every swapped item back otherwise; each step of either direction leaves
+// the items in a state the next settling recognises again, so a kill while
+// settling is settled at the next start in the same direction. The journal
+// goes last, after the set-aside copies and the work folder.
+
+const QString kJournalName = QStringLiteral("~HERSTELLEN.JNL");
+const QString kJournalHead = QStringLiteral("RIVEZU50 HERSTELLEN 1");
+const QString kWorkPrefix = QStringLiteral("HERSTELLEN-");
+
+enum class Kind {
+  Replace,  // live item set aside, new copy put in its place
+  Add,      // no live item: the new copy is put in place
+  Remove,   // the backup has no copy: the live item is set aside
+};
+
+struct Entry {
+  Kind kind = Kind::Replace;
+  QString rel;     // below the data root ("GROUPS", "CONFIG/Rivezu50.ini")
+  QString source;  // in the extract folder (only while the run stages)
+};
+
+enum class Phase { Staging, Swapping };
+
+struct Run {
+  QString root;  // with a trailing "/"
+  QString token;
+  QString work;  // the run's work folder under TMP
+  Phase phase = Phase::Staging;
+  std::vector<Entry> entries;
+
+  QString journal() const { return root + kJournalName; }
+  QString live(const Entry& e) const { return root + e.rel; }
+  QString staged(const Entry& e) const { return live(e) + QStringLiteral(".neu-") + token; }
+  QString old(const Entry& e) const { return live(e) + QStringLiteral(".alt-") + token; }
+  bool hasNew(const Entry& e) const { return e.kind != Kind::Remove; }
+  bool hasOld(const Entry& e) const { return e.kind != Kind::Add; }
 };
 
 RenameFunction& renameFunction() {
@@ -98,6 +148,227 @@ RenameFunction& renameFunction() {
 bool renamePath(const QString& from, const QString& to) {
   if (renameFunction()) return renameFunction()(from, to);
   return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Present on the disk, a dangling link included.
+bool present(const QString& path) {
+  struct stat st;
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool isRealFolder(const QString& path) {
+  struct stat st;
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool syncPath(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return errno == ELOOP;  // a link: nothing of ours to sync
+  const bool ok = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+bool syncFolderOf(const QString& path) { return syncPath(QFileInfo(path).absolutePath()); }
+
+// Every file and folder below `path` and itself.
+bool syncTree(const QString& path) {
+  if (isRealFolder(path)) {
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+      if (!syncPath(it.next())) return false;
+  }
+  return syncPath(path);
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+  const char* p = bytes.constData();
+  qint64 left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, size_t(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= n;
+  }
+  return true;
+}
+
+QString kindName(Kind k) {
+  switch (k) {
+    case Kind::Replace: return QStringLiteral("REPLACE");
+    case Kind::Add: return QStringLiteral("ADD");
+    case Kind::Remove: return QStringLiteral("DELETE");
+  }
+  return QString();
+}
+
+// Writes the run's journal as a whole: every byte on the disk and the name in
+// its folder before this returns true.
+bool writeJournal(const Run& run) {
+  QStringList lines = {kJournalHead,
+                       QStringLiteral("PHASE\t") + (run.phase == Phase::Staging ? QStringLiteral("STAGING")
+                                                                                : QStringLiteral("SWAPPING")),
+                       QStringLiteral("TOKEN\t") + run.token, QStringLiteral("WORK\t") + run.work};
+  const QString none = QStringLiteral("-");
+  for (const Entry& e : run.entries) {
+    lines << QStringLiteral("ITEM\t%1\t%2\t%3\t%4")
+                 .arg(kindName(e.kind), e.rel, run.hasNew(e) ? e.rel + QStringLiteral(".neu-") + run.token : none,
+                      run.hasOld(e) ? e.rel + QStringLiteral(".alt-") + run.token : none);
+  }
+  lines << QStringLiteral("END");
+  const QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+  const QString beside = platform::CreateFileBeside(run.journal(), QStringLiteral("neu"));
+  if (beside.isEmpty()) return false;
+  const int fd = ::open(QFile::encodeName(beside).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  bool ok = fd >= 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  ok = ok && renamePath(beside, run.journal());
+  if (!ok) {
+    QFile::remove(beside);
+    return false;
+  }
+  return syncFolderOf(run.journal());
+}
+
+bool removeJournal(const Run& run) {
+  if (present(run.journal()) && !QFile::remove(run.journal())) return false;
+  return syncFolderOf(run.journal());
+}
+
+// The items a journal may name: nothing else below the data root is ever
+// renamed or deleted by settling.
+bool isRestoreItem(const QString& rel) {
+  if (rel == QLatin1String("GROUPS") || rel == QLatin1String("BMP") || rel == QLatin1String("LAYOUT") ||
+      rel == QLatin1String("SERVICE"))
+    return true;
+  return rel.startsWith(QLatin1String("CONFIG/")) && SettingsFiles().contains(rel.mid(7));
+}
+
+bool isToken(const QString& t) {
+  if (t.size() < 6 || t.size() > 32) return false;
+  return std::all_of(t.begin(), t.end(), [](QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+  });
+}
+
+QString newToken() {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  QString t;
+  for (int i = 0; i < 10; ++i) t += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(62)]);
+  return t;
+}
+
+// Reads a journal back; false when it is not one this program wrote whole.
+bool readJournal(const QString root, Run& run) {
+  QFile f(root + kJournalName);
+  if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024) return false;
+  const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+  run = Run();
+  run.root = root;
+  if (lines.size() < 6 || lines.at(0) != kJournalHead || lines.last() != QString() ||
+      lines.at(lines.size() - 2) != QLatin1String("END"))
+    return false;
+  const QStringList phase = lines.at(1).split(QLatin1Char('\t'));
+  const QStringList token = lines.at(2).split(QLatin1Char('\t'));
+  const QStringList work = lines.at(3).split(QLatin1Char('\t'));
+  if (phase.size() != 2 || phase.at(0) != QLatin1String("PHASE") || token.size() != 2 ||
+      token.at(0) != QLatin1String("TOKEN") || !isToken(token.at(1)) || work.size() != 2 ||
+      work.at(0) != QLatin1String("WORK"))
+    return false;
+  if (phase.at(1) == QLatin1String("STAGING"))
+    run.phase = Phase::Staging;
+  else if (phase.at(1) == QLatin1String("SWAPPING"))
+    run.phase = Phase::Swapping;
+  else
+    return false;
+  run.token = token.at(1);
+  run.work = work.at(1);
+  if (QFileInfo(run.work).fileName() != kWorkPrefix + run.token) return false;
+  QStringList seen;
+  for (int i = 4; i < lines.size() - 2; ++i) {
+    const QStringList f = lines.at(i).split(QLatin1Char('\t'));
+    if (f.size() != 5 || f.at(0) != QLatin1String("ITEM")) return false;
+    Entry e;
+    if (f.at(1) == QLatin1String("REPLACE"))
+      e.kind = Kind::Replace;
+    else if (f.at(1) == QLatin1String("ADD"))
+      e.kind = Kind::Add;
+    else if (f.at(1) == QLatin1String("DELETE"))
+      e.kind = Kind::Remove;
+    else
+      return false;
+    e.rel = f.at(2);
+    if (!isRestoreItem(e.rel) || seen.contains(e.rel)) return false;
+    seen << e.rel;
+    // The working names are the ones the token makes, or nothing is trusted.
+    const QString none = QStringLiteral("-");
+    if (f.at(3) != (run.hasNew(e) ? e.rel + QStringLiteral(".neu-") + run.token : none) ||
+        f.at(4) != (run.hasOld(e) ? e.rel + QStringLiteral(".alt-") + run.token : none))
+      return false;
+    run.entries.push_back(e);
+  }
+  return true;
+}
+
+// Whether an item holds its new state: the new copy in place (or, for an
+// item the backup lacks, the live one set aside).
+bool swapped(const Run& run, const Entry& e) {
+  if (!run.hasNew(e)) return !present(run.live(e));
+  return present(run.live(e)) && !present(run.staged(e));
+}
+
+// Puts every swapped item back, the last first. Each rename is the reverse
+// of one of the swap, so a stop in between leaves a state that a second
+// call recognises. False (with the item in `failed`) when a rename fails.
+bool rollBack(const Run& run, QString* failed) {
+  for (auto it = run.entries.rbegin(); it != run.entries.rend(); ++it) {
+    const Entry& e = *it;
+    const QString live = run.live(e);
+    if (run.hasNew(e) && present(live) && !present(run.staged(e)) && !renamePath(live, run.staged(e))) {
+      if (failed) *failed = e.rel;
+      return false;
+    }
+    if (run.hasOld(e) && !present(live) && !renamePath(run.old(e), live)) {
+      if (failed) *failed = e.rel;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The folders holding live items, synced so that what changed in them is on
+// the disk before the journal goes.
+void syncItemFolders(const Run& run) {
+  QStringList folders;
+  for (const Entry& e : run.entries) {
+    const QString f = QFileInfo(run.live(e)).absolutePath();
+    if (!folders.contains(f)) folders << f;
+  }
+  for (const QString& f : folders) syncPath(f);
+}
+
+// Deletes every working name of the run beside the live data and its work
+// folder; then the journal. Only once the live data is all new or all old.
+bool dropRun(const Run& run) {
+  bool ok = true;
+  for (const Entry& e : run.entries) {
+    if (run.hasNew(e)) ok = removeAny(run.staged(e)) && ok;
+    if (run.hasOld(e)) ok = removeAny(run.old(e)) && ok;
+  }
+  if (isRealFolder(run.work)) ok = QDir(run.work).removeRecursively() && ok;
+  else if (present(run.work)) ok = QFile::remove(run.work) && ok;
+  syncItemFolders(run);
+  return ok && removeJournal(run);
+}
+
+// Journal files left half-written by a stopped run.
+void dropJournalLeftovers(const QString& root) {
+  const QDir dir(root);
+  for (const QString& name :
+       dir.entryList({kJournalName + QStringLiteral(".neu-*")}, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive))
+    QFile::remove(dir.filePath(name));
 }
 
 QString bytesText(qint64 n) { return QString::number(n); }
@@ -137,6 +408,10 @@ void tallyFolder(const QString& root, const QString& folder, UnzipTally& tally, 
 
 void say(QString* reason, const QString& text) {
   if (reason) *reason = text;
+}
+
+QString withWhy(const QString& line, const QString& why) {
+  return why.isEmpty() ? line : line + QStringLiteral("\n\n") + why;
 }
 
 }  // namespace
@@ -262,53 +537,80 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
   return 0;
 }
 
+namespace {
+
+QString settledText(Settled what, const QString& why) {
+  switch (what) {
+    case Settled::Completed:
+      return QStringLiteral("Herstellen wurde unterbrochen und beim Start zu Ende geführt.\n\n"
+                            "Die gewählten Daten sind auf dem Stand der Sicherung.");
+    case Settled::RolledBack:
+      return QStringLiteral("Herstellen wurde unterbrochen und beim Start rückgängig gemacht.\n\n"
+                            "Die Daten sind auf dem vorherigen Stand; bitte führen Sie das Herstellen erneut durch.");
+    case Settled::Failed:
+      return withWhy(QStringLiteral("Herstellen wurde unterbrochen und konnte beim Start weder zu Ende geführt "
+                                    "noch rückgängig gemacht werden."),
+                     why);
+    case Settled::Nothing: break;
+  }
+  return QString();
+}
+
+}  // namespace
+
 int RestoreBackup(const QString& source, const QString& dataRoot, const QString& tmpFolder, const Items& items,
                   QString* reason) {
-  auto work = workFolder(tmpFolder, QStringLiteral("HERSTELLEN"));
-  if (!work) {
-    say(reason, QStringLiteral("Der Arbeitsordner kann nicht angelegt werden."));
+  Run run;
+  run.root = slash(dataRoot);
+  if (present(run.journal())) {
+    say(reason, QStringLiteral("Ein unterbrochenes Herstellen ist noch nicht bereinigt; bitte starten Sie 'Rivezu50' neu."));
+    return -8;
+  }
+  // Every return before the swap leaves the live data as it was and takes
+  // the run's working names, its work folder and its journal away.
+  auto abandon = [&](int code, const QString& text) {
+    dropRun(run);
+    say(reason, text);
+    return code;
+  };
+  const QString noWork = QStringLiteral("Der Arbeitsordner kann nicht angelegt werden.");
+  if (!platform::MakePrivatePath(tmpFolder)) {
+    say(reason, noWork);
     return -1;
   }
-  const QString copy = work->filePath(QStringLiteral("RESTORE.BAK50"));
-  const QString archive = work->filePath(QStringLiteral("RESTORE.ZIP"));
-  const QString extract = work->filePath(QStringLiteral("EXTRACT"));
-  if (!QFileInfo(source).isFile() || !QFile::copy(source, copy)) {
-    say(reason, QStringLiteral("Die Quelle kann nicht gelesen werden."));
-    return -2;
-  }
+  run.token = newToken();
+  run.work = slash(QDir(tmpFolder).absolutePath()) + kWorkPrefix + run.token;
+  // The journal comes before the work folder, so that a stopped run leaves
+  // nothing that the next start does not find.
+  if (!writeJournal(run)) return abandon(-1, noWork);
+  if (::mkdir(QFile::encodeName(run.work).constData(), 0700) != 0) return abandon(-1, noWork);
+  const QString copy = slash(run.work) + QStringLiteral("RESTORE.BAK50");
+  const QString archive = slash(run.work) + QStringLiteral("RESTORE.ZIP");
+  const QString extract = slash(run.work) + QStringLiteral("EXTRACT");
+  if (!QFileInfo(source).isFile() || !QFile::copy(source, copy))
+    return abandon(-2, QStringLiteral("Die Quelle kann nicht gelesen werden."));
   TForm_ZipUnzip zip;
-  if (zip.UnlockFile(copy, archive) != 0) {
-    say(reason, QStringLiteral("Die Quelle ist keine PC-Sicherung oder ist beschädigt."));
-    return -3;
-  }
+  if (zip.UnlockFile(copy, archive) != 0)
+    return abandon(-3, QStringLiteral("Die Quelle ist keine PC-Sicherung oder ist beschädigt."));
   const QString cannotUnpack = QStringLiteral("Die Sicherung kann nicht entpackt werden.");
   UnzipTally tally;
-  if (!QDir().mkpath(extract) || zip.Measure(archive, tally) != 0) {
-    say(reason, cannotUnpack);
-    return -4;
-  }
+  if (!QDir().mkpath(extract) || zip.Measure(archive, tally) != 0) return abandon(-4, cannotUnpack);
   const UnzipBounds bounds = UnzipBounds::FromSettings();
-  if (const UnzipExceeded what = tally.Check(bounds); what != UnzipExceeded::None) {
-    say(reason, boundText(what, tally, bounds, QString()));
-    return -7;
-  }
+  if (const UnzipExceeded what = tally.Check(bounds); what != UnzipExceeded::None)
+    return abandon(-7, boundText(what, tally, bounds, QString()));
   // An archive that would not fit (twice: unpacked, then staged beside the
   // live data) is refused before it fills the disk.
-  if (tally.totalBytes > QStorageInfo(extract).bytesAvailable() / 2) {
-    say(reason, QStringLiteral("Nicht genug freier Speicherplatz: %1 Bytes nötig.").arg(bytesText(2 * tally.totalBytes)));
-    return -4;
-  }
-  if (zip.Unzip(archive, extract, TForm_ZipUnzip::ArchivePassword()) != 0) {
-    say(reason, cannotUnpack);
-    return -4;
-  }
+  if (tally.totalBytes > QStorageInfo(extract).bytesAvailable() / 2)
+    return abandon(-4, QStringLiteral("Nicht genug freier Speicherplatz: %1 Bytes nötig.").arg(bytesText(2 * tally.totalBytes)));
+  if (zip.Unzip(archive, extract, TForm_ZipUnzip::ArchivePassword()) != 0) return abandon(-4, cannotUnpack);
 
   // What is taken: whole folders, and the settings files by their bare names.
-  std::vector<Swap> swaps;
-  const QString root = slash(dataRoot);
+  auto take = [&](const QString& rel, const QString& from) {
+    run.entries.push_back({present(run.root + rel) ? Kind::Replace : Kind::Add, rel, from});
+  };
   auto folder = [&](const QString& name) {
     const QFileInfo from(slash(extract) + name);
-    if (from.isDir() && !from.isSymLink()) swaps.push_back({root + name, from.filePath(), {}, {}, false, false});
+    if (from.isDir() && !from.isSymLink()) take(name, from.filePath());
   };
   if (items.groups) folder(QStringLiteral("GROUPS"));
   if (items.graphics) folder(QStringLiteral("BMP"));
@@ -318,82 +620,114 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const QString&
     if (config.isDir() && !config.isSymLink()) {
       for (const QString& name : SettingsFiles()) {
         const QFileInfo from(slash(config.filePath()) + name);
-        const QString live = root + QStringLiteral("CONFIG/") + name;
-        if (from.isFile() && !from.isSymLink()) {
-          swaps.push_back({live, from.filePath(), {}, {}, false, false});
-        } else {
+        const QString rel = QStringLiteral("CONFIG/") + name;
+        if (from.isFile() && !from.isSymLink())
+          take(rel, from.filePath());
+        else if (present(run.root + rel))
           // The backup's settings lack this file: the live one goes, as
           // with every other settings file the backup replaces.
-          const QFileInfo l(live);
-          if (l.exists() || l.isSymLink()) swaps.push_back({live, QString(), {}, {}, false, false});
-        }
+          run.entries.push_back({Kind::Remove, rel, QString()});
       }
     }
     folder(QStringLiteral("SERVICE"));
   }
 
-  // Every working name beside the live data is one this run made; only those
-  // are ever deleted.
-  auto dropWorkingNames = [&swaps] {
-    for (Swap& s : swaps) {
-      if (!s.staged.isEmpty()) removeAny(s.staged);
-      s.staged.clear();
+  // Stage every item beside its live copy, and reserve the name it will be
+  // set aside under; nothing live changes yet. The journal names them all
+  // before the first is made.
+  const QString cannotStage = QStringLiteral("Die Daten können nicht bereitgestellt werden; es wurde nichts ersetzt.");
+  if (!writeJournal(run)) return abandon(-5, cannotStage);
+  for (const Entry& e : run.entries) {
+    const QString live = run.live(e);
+    if (!QDir().mkpath(QFileInfo(live).absolutePath())) return abandon(-5, cannotStage);
+    if (run.hasOld(e)) {
+      // Of the same kind as the live item, so that the rename may take it.
+      const QByteArray old = QFile::encodeName(run.old(e));
+      bool reserved = false;
+      if (isRealFolder(live)) {
+        reserved = ::mkdir(old.constData(), 0700) == 0;
+      } else if (const int fd = ::open(old.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) {
+        reserved = ::close(fd) == 0;
+      }
+      if (!reserved) return abandon(-5, cannotStage);
     }
-  };
-  // Stage every item beside its live copy; nothing live changes yet.
-  for (Swap& s : swaps) {
-    if (s.source.isEmpty()) continue;
-    const bool isFolder = QFileInfo(s.source).isDir();
-    bool ok = QDir().mkpath(QFileInfo(s.live).absolutePath());
-    if (ok) {
-      s.staged = isFolder ? platform::CreateFolderBeside(s.live, QStringLiteral("neu"))
-                          : platform::CreateFileBeside(s.live, QStringLiteral("neu"));
-      ok = !s.staged.isEmpty() && (isFolder ? copyTree(s.source, s.staged) : copyInto(s.source, s.staged));
-    }
-    if (!ok) {
-      dropWorkingNames();
-      say(reason, QStringLiteral("Die Daten können nicht bereitgestellt werden; es wurde nichts ersetzt."));
-      return -5;
+    if (run.hasNew(e)) {
+      const QString staged = run.staged(e);
+      const QByteArray name = QFile::encodeName(staged);
+      bool ok = false;
+      if (QFileInfo(e.source).isDir()) {
+        ok = ::mkdir(name.constData(), 0700) == 0 && copyTree(e.source, staged);
+      } else if (const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) {
+        ok = ::close(fd) == 0 && copyInto(e.source, staged);
+      }
+      // The new copy is on the disk before the journal lets a swap count.
+      if (!ok || !syncTree(staged)) return abandon(-5, cannotStage);
     }
   }
+  syncItemFolders(run);
+  run.phase = Phase::Swapping;
+  if (!writeJournal(run)) return abandon(-5, cannotStage);
+
   // Swap them in; on a failure put back what was swapped.
-  auto rename = [](const QString& a, const QString& b) { return renamePath(a, b); };
-  for (Swap& s : swaps) {
-    const QFileInfo live(s.live);
-    s.hadLive = live.exists() || live.isSymLink();
-    if (s.hadLive) {
-      // A reserved name of the same kind, so that the rename may take it.
-      s.old = live.isDir() && !live.isSymLink() ? platform::CreateFolderBeside(s.live, QStringLiteral("alt"))
-                                                : platform::CreateFileBeside(s.live, QStringLiteral("alt"));
-      if (s.old.isEmpty()) break;
-      if (!rename(s.live, s.old)) {
-        removeAny(s.old);
-        s.old.clear();
-        break;
-      }
-    }
-    if (!s.staged.isEmpty() && !rename(s.staged, s.live)) {
-      if (s.hadLive) rename(s.old, s.live);
-      s.old.clear();
+  bool all = true;
+  for (const Entry& e : run.entries) {
+    if ((run.hasOld(e) && !renamePath(run.live(e), run.old(e))) ||
+        (run.hasNew(e) && !renamePath(run.staged(e), run.live(e)))) {
+      all = false;
       break;
     }
-    s.staged.clear();
-    s.done = true;
   }
-  const bool all = std::all_of(swaps.begin(), swaps.end(), [](const Swap& s) { return s.done; });
   if (!all) {
-    for (auto it = swaps.rbegin(); it != swaps.rend(); ++it) {
-      if (!it->done) continue;
-      if (!it->source.isEmpty()) removeAny(it->live);
-      if (it->hadLive) rename(it->old, it->live);
+    QString failed;
+    if (!rollBack(run, &failed)) {
+      // The journal stays: the next start tries again.
+      say(reason, QStringLiteral("Die Daten konnten nicht ersetzt und \"%1\" nicht zurückgestellt werden; "
+                                 "beim nächsten Start wird es erneut versucht.")
+                      .arg(failed));
+      return -6;
     }
-    dropWorkingNames();
-    say(reason, QStringLiteral("Die Daten konnten nicht ersetzt werden; der vorherige Stand bleibt."));
-    return -6;
+    syncItemFolders(run);
+    return abandon(-6, QStringLiteral("Die Daten konnten nicht ersetzt werden; der vorherige Stand bleibt."));
   }
-  for (const Swap& s : swaps)
-    if (!s.old.isEmpty()) removeAny(s.old);
+  syncItemFolders(run);
+  // Every item is new: the set-aside copies go, then the journal.
+  dropRun(run);
   return 0;
+}
+
+Settled SettleStoppedRestore(const QString& dataRoot) {
+  Run run;
+  run.root = slash(dataRoot);
+  dropJournalLeftovers(run.root);
+  if (!present(run.journal())) return Settled::Nothing;
+  Settled what = Settled::Failed;
+  QString why;
+  if (!readJournal(run.root, run)) {
+    why = QStringLiteral("Die Aufzeichnung \"%1\" ist beschädigt.").arg(QDir::toNativeSeparators(run.journal()));
+  } else if (run.phase == Phase::Staging) {
+    // Nothing live was touched yet.
+    dropRun(run);
+    what = Settled::RolledBack;
+  } else if (std::all_of(run.entries.begin(), run.entries.end(),
+                         [&run](const Entry& e) { return swapped(run, e); })) {
+    syncItemFolders(run);
+    dropRun(run);
+    what = Settled::Completed;
+  } else {
+    QString failed;
+    if (rollBack(run, &failed)) {
+      syncItemFolders(run);
+      dropRun(run);
+      what = Settled::RolledBack;
+    } else {
+      why = QStringLiteral("\"%1\" kann nicht zurückgestellt werden.").arg(failed);
+    }
+  }
+  platform::ShowMessage(what == Settled::Completed    ? platform::MessageKind::Information
+                        : what == Settled::RolledBack ? platform::MessageKind::Warning
+                                                      : platform::MessageKind::Error,
+                        settledText(what, why));
+  return what;
 }
 
 }  // namespace pcbackup

@@ -43,19 +43,37 @@ struct Items {
 
 // Brings the marked items of a backup back into `dataRoot`. Every item is
 // first copied beside its live copy and then swapped in; a failure undoes the
-// swaps made so far, so the live data is either all new or all old. An item
-// the backup does not hold leaves its live data alone; a settings file
-// missing from a backup that holds CONFIG is deleted. Only working names made
-// by this run are ever deleted. 0 done; -1 no work folder; -2 the source
-// cannot be read; -3 not a backup or damaged; -4 the archive cannot be
-// unpacked (or would not fit on the disk); -5 staging failed; -6 swapping
-// failed (undone); -7 a bound of the unpacking exceeded. `reason` (when
-// given) gets a line for the user on every failure.
+// swaps made so far, so the live data is either all new or all old. A run
+// stopped on the way (a kill, a power loss) is settled the same way at the
+// next start by SettleStoppedRestore: it keeps a journal in the data root
+// ("~HERSTELLEN.JNL") from its first step to its last. An item the backup
+// does not hold leaves its live data alone; a settings file missing from a
+// backup that holds CONFIG is deleted. Only working names made by this run
+// are ever deleted. 0 done; -1 no work folder; -2 the source cannot be read;
+// -3 not a backup or damaged; -4 the archive cannot be unpacked (or would not
+// fit on the disk); -5 staging failed; -6 swapping failed (undone, or left to
+// the next start when even that fails); -7 a bound of the unpacking exceeded;
+// -8 a stopped restore is not settled yet. `reason` (when given) gets a line
+// for the user on every failure.
 int RestoreBackup(const QString& source, const QString& dataRoot, const QString& tmpFolder, const Items& items,
                   QString* reason = nullptr);
 
-// The rename of the swap step (tests put a failing one here; null restores
-// the system's rename).
+enum class Settled {
+  Nothing,     // no restore was stopped
+  Completed,   // every item had its new copy in place: the restore is finished
+  RolledBack,  // some had not: every item is back as it was before
+  Failed,      // neither could be done (the journal stays for the next start)
+};
+
+// Settles a restore that was stopped before it ended: the live data ends up
+// all new or all old, the run's working files are deleted, and the user is
+// told which of the two happened. For the start of the program, before
+// anything reads the data folders, and only by the instance that holds the
+// data root.
+Settled SettleStoppedRestore(const QString& dataRoot);
+
+// The rename of the restore's steps, its journal's included (tests put a
+// failing or a stopping one here; null restores the system's rename).
 using RenameFunction = std::function<bool(const QString& from, const QString& to)>;
 void SetRenameFunction(RenameFunction rename);
 

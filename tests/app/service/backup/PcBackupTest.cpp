@@ -4,14 +4,24 @@
 
 #include <QDateTime>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <random>
+#include <thread>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/service/PcBackup.h"
 #include "common/TempDir.h"
 #include "model/UnitZipUnzip.h"
+#include "platform/MessageService.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -336,6 +346,247 @@ TEST_F(PcBackupTest, ASettingsFileMissingFromTheBackupIsDeletedAtRestore) {
   const Tree before = withoutWork(snapshot(root()));
   ASSERT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), settings), 0);
   EXPECT_EQ(withoutWork(snapshot(root())), before);
+}
+
+// A restore stopped at any moment (its process killed) and the program's next
+// start: every item is then all old or all new, the user is told which, and
+// nothing of the stopped run is left.
+class PcRestoreStopTest : public PcBackupTest {
+ protected:
+  void SetUp() override {
+    PcBackupTest::SetUp();
+    // Items of every kind: replaced, added (only the backup has
+    // Rivezu50_2.ini), deleted (only the live data has Rivezu50_5.ini).
+    QFile::remove(root() + "/CONFIG/Rivezu50_5.ini");
+    ASSERT_EQ(pcbackup::CreateBackup(root(), tmp(), target()), 0);
+    changeEverything();
+    QFile::remove(root() + "/CONFIG/Rivezu50_2.ini");
+    changed = withoutWork(snapshot(root()));
+    // What a restore that runs to its end makes.
+    ASSERT_EQ(restoreAll(), 0);
+    restored = withoutWork(snapshot(root()));
+    ASSERT_NE(restored, changed);
+    resetTo(changed);
+  }
+
+  QString target() const { return elsewhere.path() + "/b.bak50"; }
+  QString journal() const { return root() + "/~HERSTELLEN.JNL"; }
+  int restoreAll() {
+    pcbackup::Items all;
+    all.groups = all.graphics = all.layout = all.settings = true;
+    return pcbackup::RestoreBackup(target(), root(), tmp(), all);
+  }
+  void resetTo(const Tree& t) {
+    for (const QFileInfo& e : QDir(root()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                         QDir::NoDotAndDotDot)) {
+      if (e.isDir() && !e.isSymLink()) ASSERT_TRUE(QDir(e.filePath()).removeRecursively());
+      else ASSERT_TRUE(QFile::remove(e.filePath()));
+    }
+    for (const auto& [k, v] : t) put(k, v);
+  }
+  // The renames of one whole restore.
+  int renamesOfARestore() {
+    int n = 0;
+    pcbackup::SetRenameFunction([&n](const QString& from, const QString& to) {
+      ++n;
+      return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    });
+    EXPECT_EQ(restoreAll(), 0);
+    pcbackup::SetRenameFunction(nullptr);
+    resetTo(changed);
+    return n;
+  }
+  // Runs `work` in a child process that is killed at its rename `stopAt`
+  // (counted from 1): before it, or with `after` right after it. 0 lets it
+  // run. True when the child was killed, false when it ended by itself.
+  static bool inChild(const std::function<void()>& work, int stopAt = 0, bool after = false) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      int n = 0;
+      if (stopAt > 0) {
+        pcbackup::SetRenameFunction([&n, stopAt, after](const QString& from, const QString& to) {
+          if (++n == stopAt && !after) ::raise(SIGKILL);
+          const bool ok = std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+          if (n == stopAt) ::raise(SIGKILL);
+          return ok;
+        });
+      }
+      work();
+      ::_exit(0);
+    }
+    return waitChild(pid);
+  }
+  static bool waitChild(pid_t pid) {
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    if (WIFSIGNALED(status)) {
+      EXPECT_EQ(WTERMSIG(status), SIGKILL);
+      return true;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return false;
+  }
+  // The next start settles what a stopped run left; returns what it did.
+  pcbackup::Settled startAgainAndCheck() {
+    const bool stopped = QFileInfo::exists(journal());
+    boxes.clear();
+    const pcbackup::Settled settled = pcbackup::SettleStoppedRestore(root());
+    const Tree now = withoutWork(snapshot(root()));
+    const bool isOld = now == changed;
+    const bool isNew = now == restored;
+    EXPECT_TRUE(isOld || isNew) << "the live data is neither the old nor the new";
+    if (!stopped) {
+      EXPECT_EQ(settled, pcbackup::Settled::Nothing);
+      EXPECT_TRUE(boxes.boxes().empty());
+    } else {
+      EXPECT_EQ(settled, isNew ? pcbackup::Settled::Completed : pcbackup::Settled::RolledBack);
+      const auto shown = boxes.boxes();
+      EXPECT_EQ(shown.size(), 1u);
+      if (shown.size() == 1) {
+        EXPECT_EQ(shown[0].kind, isNew ? platform::MessageKind::Information : platform::MessageKind::Warning)
+            << shown[0].text.toStdString();
+        EXPECT_TRUE(shown[0].text.contains(isNew ? "zu Ende geführt" : "rückgängig gemacht"))
+            << shown[0].text.toStdString();
+      }
+    }
+    // Nothing of the stopped run is left.
+    EXPECT_EQ(workingNamesBeside(), QStringList());
+    EXPECT_EQ(QDir(tmp()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(root()).entryList({"~HERSTELLEN*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+    return settled;
+  }
+
+  platform::ScopedMessageRecorder boxes;  // the children's boxes too
+  Tree changed;
+  Tree restored;
+};
+
+TEST_F(PcRestoreStopTest, AKillAtEveryRenameIsSettledAtTheNextStart) {
+  const int renames = renamesOfARestore();
+  ASSERT_GT(renames, 10);
+  std::map<pcbackup::Settled, int> seen;
+  for (int k = 1; k <= renames; ++k) {
+    for (const bool after : {false, true}) {
+      SCOPED_TRACE(QString("rename %1 %2").arg(k).arg(after ? "done" : "not done").toStdString());
+      resetTo(changed);
+      EXPECT_TRUE(inChild([this] { restoreAll(); }, k, after));
+      ++seen[startAgainAndCheck()];
+    }
+  }
+  // Both directions were taken (the last swap's kill completes).
+  EXPECT_GT(seen[pcbackup::Settled::RolledBack], 0);
+  EXPECT_GT(seen[pcbackup::Settled::Completed], 0);
+  // The data root takes a restore again afterwards.
+  EXPECT_EQ(restoreAll(), 0);
+  EXPECT_EQ(withoutWork(snapshot(root())), restored);
+}
+
+TEST_F(PcRestoreStopTest, KillsAtRandomMomentsAreSettledAtTheNextStart) {
+  // How long a whole restore takes in a child here.
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_FALSE(inChild([this] { restoreAll(); }));
+  const qint64 whole = std::max<qint64>(clock.nsecsElapsed() / 1000, 1000);
+  resetTo(changed);
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<qint64> moment(0, whole + whole / 10);
+  for (int i = 0; i < 60; ++i) {
+    SCOPED_TRACE("kill " + std::to_string(i));
+    resetTo(changed);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      restoreAll();
+      ::_exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    ::kill(pid, SIGKILL);
+    waitChild(pid);
+    startAgainAndCheck();
+  }
+}
+
+TEST_F(PcRestoreStopTest, AKillWhileSettlingIsSettledTheSameWayAtTheStartAfter) {
+  // Stopped in the middle of the swaps (the third swap rename after the
+  // journal's three): rolled back. Then the settling is itself killed at
+  // each of its renames.
+  const int midSwap = 6;
+  for (int j = 1;; ++j) {
+    SCOPED_TRACE("settling stopped at rename " + std::to_string(j));
+    resetTo(changed);
+    ASSERT_TRUE(inChild([this] { restoreAll(); }, midSwap, true));
+    ASSERT_TRUE(QFileInfo::exists(journal()));
+    ASSERT_NE(withoutWork(snapshot(root())), changed);
+    const bool killed = inChild([this] { pcbackup::SettleStoppedRestore(root()); }, j, j % 2 == 0);
+    if (killed) {
+      EXPECT_EQ(startAgainAndCheck(), pcbackup::Settled::RolledBack);
+    } else {
+      // It ran to its end: all its renames have been stopped at once.
+      EXPECT_EQ(withoutWork(snapshot(root())), changed);
+      EXPECT_GT(j, 2);
+      break;
+    }
+  }
+}
+
+TEST_F(PcRestoreStopTest, ARestoreThatCannotPutBackLeavesItToTheNextStart) {
+  // The last swap fails, and so does putting the groups back: the restore
+  // says so and keeps its journal; the next start puts everything back.
+  pcbackup::SetRenameFunction([](const QString& from, const QString& to) {
+    const QString name = QFileInfo(from).fileName();
+    if (name.startsWith("SERVICE.neu-") || (name == "GROUPS" && QFileInfo(to).fileName().startsWith("GROUPS.neu-")))
+      return false;
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+  });
+  QString reason;
+  pcbackup::Items all;
+  all.groups = all.graphics = all.layout = all.settings = true;
+  EXPECT_EQ(pcbackup::RestoreBackup(target(), root(), tmp(), all, &reason), -6);
+  pcbackup::SetRenameFunction(nullptr);
+  EXPECT_TRUE(reason.contains("nächsten Start")) << reason.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(journal()));
+  // No second restore over an unsettled one.
+  EXPECT_EQ(pcbackup::RestoreBackup(target(), root(), tmp(), all, &reason), -8);
+  EXPECT_EQ(startAgainAndCheck(), pcbackup::Settled::RolledBack);
+}
+
+TEST_F(PcRestoreStopTest, ADamagedJournalIsReportedAndNothingIsTouched) {
+  ASSERT_TRUE(inChild([this] { restoreAll(); }, 6, true));
+  const QByteArray good = testsupport::readFile(journal());
+  const QString text = QString::fromUtf8(good);
+  const QString token = text.section("TOKEN\t", 1).section('\n', 0, 0);
+  ASSERT_FALSE(token.isEmpty());
+  const QString groups = "ITEM\tREPLACE\tGROUPS\tGROUPS.neu-" + token + "\tGROUPS.alt-" + token;
+  ASSERT_TRUE(text.contains(groups)) << text.toStdString();
+  struct Case {
+    const char* name;
+    QString journal;
+  };
+  const Case cases[] = {
+      {"cut short", QString(text).remove("END\n")},
+      {"empty", QString()},
+      {"an item outside the data",
+       QString(text).replace(groups, "ITEM\tREPLACE\t../GROUPS\t../GROUPS.neu-" + token + "\t../GROUPS.alt-" + token)},
+      {"a working name not of the run", QString(text).replace("GROUPS.alt-" + token, "LAYOUT")},
+      {"a token that is a path", QString(text).replace(token, "../x")},
+      {"an unknown phase", QString(text).replace("PHASE\tSWAPPING", "PHASE\tDONE")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(testsupport::writeFile(journal(), c.journal.toUtf8()));
+    const Tree before = snapshot(root());
+    const QStringList names = QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    boxes.clear();
+    EXPECT_EQ(pcbackup::SettleStoppedRestore(root()), pcbackup::Settled::Failed);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].kind, platform::MessageKind::Error);
+    EXPECT_TRUE(boxes.boxes()[0].text.contains("beschädigt")) << boxes.boxes()[0].text.toStdString();
+    EXPECT_EQ(snapshot(root()), before);
+    EXPECT_EQ(QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), names);
+  }
+  ASSERT_TRUE(testsupport::writeFile(journal(), good));
+  EXPECT_EQ(startAgainAndCheck(), pcbackup::Settled::RolledBack);
 }
 
 TEST(PcBackupName, DefaultNameCarriesDateAndTime) {
