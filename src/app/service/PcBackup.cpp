@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "model/UnitZipUnzip.h"
+#include "platform/DataRoot.h"
 #include "platform/MessageService.h"
 #include "platform/WorkingNames.h"
 
@@ -285,7 +286,10 @@ bool readJournal(const QString root, Run& run) {
     return false;
   run.token = token.at(1);
   run.work = work.at(1);
-  if (QFileInfo(run.work).fileName() != kWorkPrefix + run.token) return false;
+  // The work folder is deleted whole at the end: only the run's own folder
+  // directly below the data root's TMP may be named.
+  const QString tmp = QDir::cleanPath(root + QLatin1Char('/') + platform::pathTableFolderName(platform::PathIndex::PathTmp));
+  if (QDir::cleanPath(run.work) != tmp + QLatin1Char('/') + kWorkPrefix + run.token) return false;
   QStringList seen;
   for (int i = 4; i < lines.size() - 2; ++i) {
     const QStringList f = lines.at(i).split(QLatin1Char('\t'));

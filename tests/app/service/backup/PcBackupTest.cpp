@@ -570,6 +570,7 @@ TEST_F(PcRestoreStopTest, ADamagedJournalIsReportedAndNothingIsTouched) {
        QString(text).replace(groups, "ITEM\tREPLACE\t../GROUPS\t../GROUPS.neu-" + token + "\t../GROUPS.alt-" + token)},
       {"a working name not of the run", QString(text).replace("GROUPS.alt-" + token, "LAYOUT")},
       {"a token that is a path", QString(text).replace(token, "../x")},
+      {"a work folder outside TMP", QString(text).replace("/TMP/HERSTELLEN-", "/GROUPS/HERSTELLEN-")},
       {"an unknown phase", QString(text).replace("PHASE\tSWAPPING", "PHASE\tDONE")},
   };
   for (const Case& c : cases) {
