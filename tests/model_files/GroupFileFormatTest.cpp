@@ -283,7 +283,6 @@ TEST(GroupFileReaders, AHugeFileIsRefusedBeforeItIsRead) {
          return static_cast<int>(groupfile::Read(path, g));
        },
        static_cast<int>(Status::TooLarge)},
-      {"group load", [&] { return panel.LoadGroup(path, 0, 0); }, -1},
       {"download",
        [&] {
          int t, n, l, d1, d2;
@@ -302,7 +301,10 @@ TEST(GroupFileReaders, AHugeFileIsRefusedBeforeItIsRead) {
          return static_cast<int>(t.GroupLines.size());
        },
        0},
+      {"group load", [&] { return panel.LoadGroup(path, 0, 0); }, -1},
   };
+  // The peak only grows: a reader that read the file would hide the ones
+  // after it, so the group load, which did the most with it, comes last.
   for (const Reader& r : readers) {
     SCOPED_TRACE(r.what);
     const long before = maxRssKiB();
