@@ -214,7 +214,8 @@ void Thread_StatusDrucker::ReadGroupName() {
   // rest of the file is still coming: the visit goes on over a new one.
   if (r == kLinkFileTooLarge && network) frame_.ConnectPrinter(Slot);
   QStringList lines;
-  if (r != 0 || groupfile::SplitLines(bytes, lines) != groupfile::Status::Ok) return SetGroupActual(QStringLiteral("?"));
+  if (r != 0 || groupfile::SplitLines(bytes, lines) != groupfile::Status::Ok)
+    return SetGroupActual(QStringLiteral("?"));
   const groupfile::Layout* layout = groupfile::LayoutOf(lines.value(0));
   const int line = layout ? layout->nameLine : -1;
   if (line < 0 || line >= lines.size()) return SetGroupActual(QStringLiteral("?"));

@@ -500,7 +500,8 @@ TEST(PollerSerialTest, AHugeGroupFileIsFetchedOnlyUpToTheBound) {
   qint64 furthest = 0;
   for (const QByteArray& line : sim.commandLog()) {
     const QList<QByteArray> words = line.split(' ');
-    if (words.value(0) == "UPLOADS") furthest = std::max(furthest, words.value(2).toLongLong() + words.value(3).toLongLong());
+    if (words.value(0) == "UPLOADS")
+      furthest = std::max(furthest, words.value(2).toLongLong() + words.value(3).toLongLong());
   }
   EXPECT_GT(furthest, 0);
   EXPECT_LE(furthest, groupfile::kMaxBytes + 4096);
