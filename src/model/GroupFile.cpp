@@ -62,10 +62,18 @@ Status ReadLines(const QString& path, QStringList& lines) {
   if (info.size() > kMaxBytes) return Status::TooLarge;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return Status::Unreadable;
-  // The file may have grown since it was looked at: one byte more than the
-  // bound tells.
-  const QByteArray bytes = f.read(kMaxBytes + 1);
-  if (f.error() != QFileDevice::NoError) return Status::Unreadable;
+  // The file may have grown since it was looked at: it is read in pieces and
+  // given up as soon as it passes the bound.
+  QByteArray bytes;
+  bytes.reserve(info.size());
+  char piece[16384];
+  for (;;) {
+    const qint64 n = f.read(piece, sizeof piece);
+    if (n < 0) return Status::Unreadable;
+    if (n == 0) break;
+    bytes.append(piece, n);
+    if (bytes.size() > kMaxBytes) return Status::TooLarge;
+  }
   return SplitLines(bytes, lines);
 }
 
