@@ -1,9 +1,9 @@
 #include "files/Thread_ExportGruppe.h"
 
+#include "model/GroupFile.h"
 #include "model/UnitZipUnzip.h"
 #include "platform/MessageService.h"
 #include "platform/ThreadShutdown.h"
-#include "platform/TextList.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,24 +13,12 @@
 
 namespace {
 
-// Where the lines of a group file sit, by version.
-struct Layout {
-  const char* version;
-  int nameLine;
-  int countLine;  // -1: a fixed count of 32
-  int firstFileLine;
-  int extraLines;  // required line count = count + extraLines
-  int codeGroup;   // the failure codes of the version's steps
-  int codeCount;
-  int codeLines;
-  int codeText;
+// The failure codes of the steps: "V02.00" has its own.
+struct Codes {
+  int group, count, lines, text;
 };
-
-constexpr Layout kLayouts[] = {
-    {"V02.00", 2, -1, 4, 5, -10, -11, -11, -12},  {"V03.00", 2, 3, 4, 5, -20, -21, -22, -23},
-    {"V04.00", 2, 3, 4, 7, -20, -21, -22, -23},   {"V05.00", 3, 4, 9, 10, -20, -21, -22, -23},
-    {"V06.00", 3, 4, 10, 11, -20, -21, -22, -23},
-};
+constexpr Codes kCodesV02{-10, -11, -11, -12};
+constexpr Codes kCodesLater{-20, -21, -22, -23};
 
 // The file a group line names, inside the group folder. Names come from the
 // file and are taken only as bare names; a name that differs from the disk in
@@ -62,9 +50,9 @@ int Thread_ExportGruppe::WriteArchive(const QString& groupFolder, const QStringL
                                       const QString& tempFolder) {
   TForm_ZipUnzip* zip = Form_ZipUnzip;
   if (!zip) return -1;
-  const Layout* layout = nullptr;
-  for (const Layout& l : kLayouts)
-    if (lines.value(0).trimmed() == QLatin1String(l.version)) layout = &l;
+  groupfile::GroupFile group;
+  (void)groupfile::Parse(lines, group);  // the steps below decide by what was read
+  const Codes& codes = group.version == groupfile::Version::V02 ? kCodesV02 : kCodesLater;
 
   // The archive grows beside its final place and replaces a previous one only
   // when complete, so a failed export never costs the user the old archive.
@@ -77,29 +65,21 @@ int Thread_ExportGruppe::WriteArchive(const QString& groupFolder, const QStringL
 
   auto lock = zip->Lock();
   if (zip->SetTempFolder(tempFolder) != 0) return -1;
-  if (!layout) return -30;
+  if (group.version == groupfile::Version::None) return -30;
   const QString password = TForm_ZipUnzip::ArchivePassword();
 
-  const QString groupFile = fileInFolder(groupFolder, lines.value(layout->nameLine) + QStringLiteral(".gw5"));
-  if (groupFile.isEmpty() || zip->Zip(groupFile, part, QString(), password, 0) != 0) return fail(layout->codeGroup);
-
-  int count = 32;
-  if (layout->countLine >= 0) {
-    bool ok = false;
-    count = lines.value(layout->countLine).trimmed().toInt(&ok);
-    if (!ok || count < 0) return fail(layout->codeCount);
-  }
-  // Wide: the count line is outside input and may be any int.
-  if (lines.size() != qint64(count) + layout->extraLines) return fail(layout->codeLines);
-
-  for (int k = 0; k < count; ++k) {
-    const QString text = fileInFolder(groupFolder, lines.value(layout->firstFileLine + k));
+  const QString groupFile = fileInFolder(groupFolder, group.name + QStringLiteral(".gw5"));
+  if (groupFile.isEmpty() || zip->Zip(groupFile, part, QString(), password, 0) != 0) return fail(codes.group);
+  if (!group.countRead) return fail(codes.count);
+  if (!group.lineCountMatches) return fail(codes.lines);
+  for (const QString& name : group.texts) {
+    const QString text = fileInFolder(groupFolder, name);
     if (text.isEmpty() || zip->Zip(text, part, QString(), password, TForm_ZipUnzip::kZipAdd) != 0)
-      return fail(layout->codeText);
+      return fail(codes.text);
   }
   // rename(2) replaces the old archive in one step.
   if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(archivePath).constData()) != 0)
-    return fail(layout->codeGroup);
+    return fail(codes.group);
   return 1;
 }
 
@@ -110,7 +90,9 @@ void Thread_ExportGruppe::Prepare() {
   const int cut = path.lastIndexOf(QLatin1Char('/'));
   GroupFolder = cut < 0 ? QString() : path.left(cut + 1);
   GroupLines.clear();
-  if (!path.isEmpty()) platform::loadTextList(path, GroupLines);
+  // A file that is no group file (too large, unreadable) leaves no lines: no
+  // known version.
+  if (!path.isEmpty()) groupfile::ReadLines(path, GroupLines);
   ArchivePath = ui_.ArchivePath ? ui_.ArchivePath() : QString();
   TempFolder = ui_.TmpFolder + QStringLiteral("ExportZipUnzip");
 }

@@ -1,10 +1,10 @@
 #include "printers/Thread_DownloadDT.h"
 
 #include "model/DrucktextUnit.h"
+#include "model/GroupFile.h"
 #include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
-#include "platform/TextList.h"
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
 #include "printers/Unitdrucker.h"
@@ -27,12 +27,6 @@
 std::atomic<int> SavedEnableState{0};
 
 namespace {
-
-bool toInt(const QString& s, int& v) {
-  bool ok = false;
-  v = s.trimmed().toInt(&ok);
-  return ok;
-}
 
 // A name line of a group file names a file beside it: nothing with a folder
 // part, no parent reference.
@@ -83,50 +77,23 @@ int ReadGroupFileHeader(const QString& groupPath, int k, int& type, int& count, 
   dateUsage1 = 0;
   dateUsage2 = 0;
   if (textPath) textPath->clear();
-  QStringList lines;
-  if (k < 0 || !QFileInfo::exists(groupPath) || !platform::loadTextList(groupPath, lines) || lines.isEmpty())
-    return -1;
-  const QString version = lines[0].trimmed();
-  int t = 0, n = 0, len = 490, d1 = 0, d2 = 0;
-  // Wide: the count line is outside input and may be any int.
-  qint64 required = 0, nameLine = 0;
-  auto line = [&](qint64 i) { return i < lines.size() ? lines[i] : QString(); };
-  if (version == QLatin1String("V02.00")) {
-    n = 32;
-    required = 37;
-    nameLine = qint64(k) + 4;
-  } else if (version == QLatin1String("V03.00") || version == QLatin1String("V04.00")) {
-    if (!toInt(line(1), t)) t = 0;
-    if (version == QLatin1String("V04.00") && !toInt(line(1), t)) return -1;
-    if (!toInt(line(3), n)) return -1;
-    required = qint64(n) + (version == QLatin1String("V03.00") ? 5 : 7);
-    nameLine = qint64(k) + 4;
-  } else if (version == QLatin1String("V05.00") || version == QLatin1String("V06.00")) {
-    if (!toInt(line(2), t) || !toInt(line(4), n) || !toInt(line(5), len) || !toInt(line(6), d1)) return -1;
-    if (version == QLatin1String("V06.00")) {
-      if (!toInt(line(7), d2)) return -1;
-      required = qint64(n) + 11;
-      nameLine = qint64(k) + 10;
-    } else {
-      required = qint64(n) + 10;
-      nameLine = qint64(k) + 9;
-    }
-  } else {
-    return -1;
-  }
+  groupfile::GroupFile g;
+  if (k < 0 || groupfile::Read(groupPath, g) != groupfile::Status::Ok) return -1;
+  // The download checks the group against the printer by the summary values.
+  if ((g.version == groupfile::Version::V05 || g.version == groupfile::Version::V06) && !g.summaryRead) return -1;
   // The index only matters when a text's path is asked for; the head alone
   // must also read for an empty group.
-  if (n < 0 || lines.size() != required || (textPath && k >= n)) return -1;
-  const QString name = line(nameLine).trimmed();
+  if (textPath && k >= g.count) return -1;
   if (textPath) {
+    const QString name = g.texts[k].trimmed();
     if (!bareName(name)) return -1;
     *textPath = QFileInfo(groupPath).absolutePath() + QLatin1Char('/') + name;
   }
-  type = t;
-  count = n;
-  maxLength = len;
-  dateUsage1 = d1;
-  dateUsage2 = d2;
+  type = g.type;
+  count = g.count;
+  maxLength = g.maxPrintLength;
+  dateUsage1 = g.dateUsage1;
+  dateUsage2 = g.dateUsage2;
   return 0;
 }
 

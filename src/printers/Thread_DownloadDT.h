@@ -39,7 +39,8 @@ struct PreparedTextFiles {
 // Reads the head of a group file and the path of print text k (from 0) when
 // textPath is given. 0, or -1 with type -1, count -1, maxima 0 and an empty
 // path. A name line that is not a bare file name also gives -1: the group
-// file is outside input and must not point elsewhere.
+// file is outside input and must not point elsewhere. The file is read
+// through the group file reader, whose bound refuses a larger file unread.
 int ReadGroupFileHeader(const QString& groupPath, int k, int& type, int& count, int& maxLength, int& dateUsage1,
                         int& dateUsage2, QString* textPath);
 

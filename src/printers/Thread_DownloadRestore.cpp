@@ -1,10 +1,10 @@
 #include "printers/Thread_DownloadRestore.h"
 
+#include "model/GroupFile.h"
 #include "model/RasterFile.h"
 #include "model/UnitZipUnzip.h"
 #include "platform/Settings.h"
 #include "platform/ShellFiles.h"
-#include "platform/TextList.h"
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
 #include "printers/Unitdrucker.h"
@@ -18,9 +18,6 @@
 #include <memory>
 
 namespace {
-
-// More print texts than the largest printer holds is no group.
-constexpr int kMaxTexts = 96;
 
 // Names in a fetched group file and in a fetched archive come from the
 // printer: only a bare file name may become a file of the restore folder.
@@ -78,9 +75,9 @@ int Thread_DownloadRestore::command(const QByteArray& line, QByteArray& reply, i
   return LinkSendCommand(LinkHandle.load(), line, reply, timeoutMs) == 0 ? 0 : -1;
 }
 
-int Thread_DownloadRestore::fetch(const QString& local, const QByteArray& name) {
+int Thread_DownloadRestore::fetch(const QString& local, const QByteArray& name, qint64 maxBytes) {
   LinkLockGuard lock;
-  return LinkFetchFile(local, name, 0);
+  return LinkFetchFile(local, name, 0, maxBytes);
 }
 
 int Thread_DownloadRestore::EnterTransferState() {
@@ -155,27 +152,16 @@ bool Thread_DownloadRestore::ReadGroupLayout(const QStringList& lines, int mode,
   count = 0;
   names.clear();
   groupName.clear();
-  int countLine = -1, firstName = 4, nameLine = 2;  // name of print text n at firstName + n - 1
-  if (mode == 1) {
-    count = 32;
-  } else if (mode == 2) {
-    const QString version = lines.value(0).trimmed();
-    if (version == QLatin1String("V02.00")) {
-      count = 32;
-    } else if (version == QLatin1String("V03.00") || version == QLatin1String("V04.00")) {
-      countLine = 3;
-    } else if (version == QLatin1String("V05.00")) {
-      countLine = 4, firstName = 9, nameLine = 3;
-    } else if (version == QLatin1String("V06.00")) {
-      countLine = 4, firstName = 10, nameLine = 3;
-    } else {
-      return false;
-    }
-  } else {
-    return false;
-  }
+  // Printers written by older software: 32 print texts, the layout of the
+  // oldest version whatever the file holds.
+  const groupfile::Layout* layout = groupfile::LayoutOf(QStringLiteral("V02.00"));
+  if (mode == 2) layout = groupfile::LayoutOf(lines.value(0));
+  else if (mode != 1) return false;
+  if (!layout) return false;
+  const int countLine = layout->countLine, firstName = layout->firstNameLine, nameLine = layout->nameLine;
+  if (countLine < 0) count = 32;
   if (countLine >= 0 && (countLine >= lines.size() || !toInt(lines[countLine], count))) return false;
-  if (count < 0 || count > kMaxTexts || nameLine >= lines.size() || firstName + count - 1 >= lines.size())
+  if (count < 0 || count > groupfile::kMaxTexts || nameLine >= lines.size() || firstName + count - 1 >= lines.size())
     return false;
   groupName = lines[nameLine].trimmed();
   if (!bareName(groupName)) return false;
@@ -243,16 +229,24 @@ void Thread_DownloadRestore::Execute() {
     if (EnterTransferState() != 0) throw QStringLiteral("FEHLER DRUCKER STATUS");
 
     const QString localGroup = frame_.TmpFolder() + QStringLiteral("GROUP.GW5");
+    // A group file larger than any the program makes is no group file: its
+    // fetch stops at the bound and counts as failed, but the printer is not
+    // said to be empty.
     Mode = 2;
-    if (fetch(localGroup, groupFileName()) != 0) {
+    bool tooLarge = false;
+    int fetched = fetch(localGroup, groupFileName(), groupfile::kMaxBytes);
+    if (fetched != 0) {
+      tooLarge = fetched == kLinkFileTooLarge;
       Mode = 1;
-      if (fetch(localGroup, groupFileName()) != 0) {
+      fetched = fetch(localGroup, groupFileName(), groupfile::kMaxBytes);
+      if (fetched != 0) {
+        tooLarge = tooLarge || fetched == kLinkFileTooLarge;
         Mode = 0;
-        throw QStringLiteral("FEHLER LEER");
+        throw tooLarge ? QStringLiteral("FEHLER DATEN") : QStringLiteral("FEHLER LEER");
       }
     }
     QStringList lines;
-    const bool read = platform::loadTextList(localGroup, lines);
+    const bool read = groupfile::ReadLines(localGroup, lines) == groupfile::Status::Ok;
     QFile::remove(localGroup);
     QStringList names;
     QString groupName;
@@ -270,7 +264,7 @@ void Thread_DownloadRestore::Execute() {
     }
 
     GroupPath = folder + groupName + QStringLiteral(".gw5");
-    if (fetch(GroupPath, groupFileName()) != 0) throw QStringLiteral("FEHLER");
+    if (fetch(GroupPath, groupFileName(), groupfile::kMaxBytes) != 0) throw QStringLiteral("FEHLER");
     LeaveTransferState();
 
     int opened = -1;

@@ -1,8 +1,8 @@
 #include "printers/Thread_StatusDrucker.h"
 
+#include "model/GroupFile.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
-#include "platform/TextList.h"
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
 #include "printers/Unitdrucker.h"
@@ -199,23 +199,25 @@ void Thread_StatusDrucker::ReadGroupName() {
   }
   const QByteArray printerFile = textSlots == 32 ? QByteArray("GROUP.ZIP") : QByteArray("BACKUP0\\GROUP.ZIP");
   // Fetched on every visit and read at once: it is kept in memory, not
-  // written to the temporary folder and read back.
+  // written to the temporary folder and read back. Only its head is used,
+  // but the printer sends a file whole; one larger than any group file is
+  // cut off as it arrives and shows as unknown.
   QByteArray bytes;
   std::int32_t r;
+  bool network;
   {
     LinkLockGuard lock;
-    r = LinkFetchBytes(bytes, printerFile, frame_.TmpFolder() + QStringLiteral("GROUP.GW5"));
+    network = LinkKind.load() == 1;
+    r = LinkFetchBytes(bytes, printerFile, frame_.TmpFolder() + QStringLiteral("GROUP.GW5"), groupfile::kMaxBytes);
   }
-  if (r != 0) return SetGroupActual(QStringLiteral("?"));
-  const QStringList lines = platform::splitTextLines(platform::decodeWindows1252(bytes));
-  int line = -1;
-  if (!lines.isEmpty()) {
-    const QString v = lines.first();
-    if (v == QLatin1String("V02.00") || v == QLatin1String("V03.00") || v == QLatin1String("V04.00"))
-      line = 2;
-    else if (v == QLatin1String("V05.00") || v == QLatin1String("V06.00"))
-      line = 3;
-  }
+  // The network transfer closes the connection on a refused file, since the
+  // rest of the file is still coming: the visit goes on over a new one.
+  if (r == kLinkFileTooLarge && network) frame_.ConnectPrinter(Slot);
+  QStringList lines;
+  if (r != 0 || groupfile::SplitLines(bytes, lines) != groupfile::Status::Ok)
+    return SetGroupActual(QStringLiteral("?"));
+  const groupfile::Layout* layout = groupfile::LayoutOf(lines.value(0));
+  const int line = layout ? layout->nameLine : -1;
   if (line < 0 || line >= lines.size()) return SetGroupActual(QStringLiteral("?"));
   SetGroupActual(lines[line] + QStringLiteral(".gw5"));
 }

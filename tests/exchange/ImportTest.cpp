@@ -2,9 +2,12 @@
 
 #include "files/Thread_ExportGruppe.h"
 #include "files/Thread_ImportGruppe.h"
+#include "app/group/UnitAuswahl.h"
 #include "platform/ThreadShutdown.h"
 
 #include <QElapsedTimer>
+
+#include <sys/resource.h>
 
 using exchangetest::ExchangeFixture;
 
@@ -138,6 +141,42 @@ TEST_F(ImportTest, ShutdownStopsARunningExchangeWithinItsPause) {
   EXPECT_FALSE(openedAny);
   EXPECT_TRUE(panel.isHidden());
   EXPECT_EQ(recorder.beeps(), beeps(platform::BeepKind::Error));
+}
+
+// A small archive can hold a huge group file (line breaks pack to almost
+// nothing): the real group load refuses it from its size, at once and
+// without taking its memory.
+TEST_F(ImportTest, AHugeGroupFileInASmallArchiveIsRefusedWithoutReadingIt) {
+  const QString big = root.path() + QStringLiteral("/pack/G.gw5");
+  QByteArray bytes("V06.00\r\n-\r\n0\r\nG\r\n0\r\n0\r\n0\r\n0\r\n\r\n-\r\n-\r\n");
+  bytes += QByteArray(16 << 20, '\n');
+  ASSERT_TRUE(testsupport::writeFile(big, bytes));
+  bytes.clear();
+  bytes.squeeze();
+  ASSERT_EQ(Form_ZipUnzip->Zip(big, archive, QString(), TForm_ZipUnzip::ArchivePassword(), 0), 0);
+  QFile::remove(big);
+  EXPECT_LT(QFileInfo(archive).size(), 1 << 20);
+
+  TFrame_Auswahl group;
+  ASSERT_EQ(group.Init(), 0);
+  ASSERT_EQ(group.SetWorkFolder(tmp + QStringLiteral("WORK/")), 0);
+  GroupExchangeUi u = ui(QStringLiteral("Importieren Daten"));
+  int loaded = 1;
+  u.OpenGroup = [&](const QString& path) { return loaded = group.LoadGroup(path, 0, 0); };
+  u.CloseGroup = [&] { ++closed; };
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  Thread_ImportGruppe t(true, u);
+  t.Resume();
+  ASSERT_TRUE(t.WaitFor(10000));
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(loaded, -1);
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(group.CountUsedSlots(), 0);
+  ASSERT_FALSE(recorder.beeps().empty());
+  EXPECT_EQ(recorder.beeps().back(), platform::BeepKind::Error);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "KiB more at the peak";
 }
 
 TEST_F(ImportTest, OnlyOneExchangeRunsAtATime) {

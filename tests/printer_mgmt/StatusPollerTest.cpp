@@ -1,5 +1,6 @@
 #include "MgmtFixture.h"
 #include "PrinterSim.h"
+#include "model/GroupFile.h"
 #include "SimPrinterState.h"
 #include "platform/GuiDispatch.h"
 #include "platform/PortMap.h"
@@ -245,6 +246,39 @@ TEST_F(PollerTest, ActualGroupFromTheGroupFileTheLimitsPoint) {
   }
 }
 
+// A group file with a valid head, grown to the given size.
+QByteArray paddedGroupFile(const QByteArray& name, qint64 size) {
+  QByteArray head = "V06.00\r\n-\r\n0\r\n" + name + "\r\n0\r\n0\r\n0\r\n0\r\n";
+  return head + QByteArray(size - head.size(), 'p');
+}
+
+// The poller needs only the head of the group file, but the printer sends it
+// whole: one larger than any group file is refused at its announced size and
+// the visit goes on.
+TEST_F(PollerTest, AGroupFileLargerThanAnyGroupIsRefusedAtItsSize) {
+  struct Case {
+    qint64 size;
+    QString shown;
+  };
+  const std::vector<Case> cases = {
+      {groupfile::kMaxBytes, "Gross.gw5"},
+      {groupfile::kMaxBytes + 1, "?"},
+      {16 << 20, "?"},
+  };
+  connect();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    sim.setFile("BACKUP0\\GROUP.ZIP", paddedGroupFile("Gross", c.size));
+    t.Printers[2].TextSlots = 96;
+    t.Printers[2].GroupActual.clear();
+    poller.ReadGroupName();
+    EXPECT_EQ(t.Printers[2].GroupActual, c.shown);
+    // Still connected: the state that follows is read, not "Ausgeschaltet".
+    poller.PollState();
+    EXPECT_FALSE(t.Printers[2].StateText.startsWith("Ausgeschaltet"));
+  }
+}
+
 TEST_F(PollerTest, RemoteRequestsSendTheirCommandsAndAreClearedAfterwards) {
   struct Case {
     int request, state, level;
@@ -437,6 +471,41 @@ TEST(PollerSerialTest, OnePassOverASerialPrinterReadsStateLimitsAndGroup) {
   EXPECT_TRUE(sim.commandLog().contains("STANDBY"));
   EXPECT_EQ(t.GetConnectedPrinter(), -1);
   EXPECT_EQ(LinkKind.load(), -1);
+  sim.stop();
+  LinkTiming() = saved;
+}
+
+// Over a serial line the file comes in blocks the PC asks for: it stops
+// asking at the bound.
+TEST(PollerSerialTest, AHugeGroupFileIsFetchedOnlyUpToTheBound) {
+  testsupport::ScopedDataRoot root;
+  LinkLockCreate();
+  LinkTimings saved = LinkTiming();
+  LinkTiming().failurePauseMs = 0;
+  TestTable t;
+  printersim::PrinterSim sim;
+  sim.setCliLevel(4);
+  sim.setFile("BACKUP0\\GROUP.ZIP", paddedGroupFile("Gross", 4 << 20));
+  ASSERT_TRUE(sim.startPty());
+  ASSERT_TRUE(sim.linkAsComPort(platform::portLinkFolder(), 12));
+  t.present(20, "COM", "EIER1", 12);
+  t.Printers[20].Address = "COM12";
+  t.Printers[20].TextSlots = 96;
+  ASSERT_EQ(t.ConnectPrinter(20), 1);
+
+  Thread_StatusDrucker poller(t);
+  poller.Slot = 20;
+  poller.ReadGroupName();
+  EXPECT_EQ(t.Printers[20].GroupActual, "?");
+  qint64 furthest = 0;
+  for (const QByteArray& line : sim.commandLog()) {
+    const QList<QByteArray> words = line.split(' ');
+    if (words.value(0) == "UPLOADS")
+      furthest = std::max(furthest, words.value(2).toLongLong() + words.value(3).toLongLong());
+  }
+  EXPECT_GT(furthest, 0);
+  EXPECT_LE(furthest, groupfile::kMaxBytes + 4096);
+  t.DisconnectPrinter();
   sim.stop();
   LinkTiming() = saved;
 }

@@ -223,6 +223,22 @@ TEST_F(NetworkReadBack, AnEmptyGroupOpensEmpty) {
   EXPECT_EQ(t.opened, QStringList{restore() + "Leer.gw5"});
 }
 
+// A group file larger than any the program makes is refused at its
+// announced size: nothing of it is read or kept, no print text is asked for,
+// and the printer is not said to be empty.
+TEST_F(NetworkReadBack, AGroupFileLargerThanAnyGroupIsRefused) {
+  QByteArray huge = groupFile("Gross", {"A.w56"});
+  huge += QByteArray((16 << 20) - huge.size(), 'p');
+  sim.setFile("BACKUP0\\GROUP.ZIP", huge);
+  sim.setFile("BACKUP0\\DT001.ZIP", zipOf({{"A.w56", "text A"}}));
+  EXPECT_EQ(readBack(), "FEHLER DATEN");
+  EXPECT_EQ(t.OpenResult.load(), -1);
+  EXPECT_TRUE(t.opened.isEmpty());
+  EXPECT_EQ(fetches("BACKUP0\\DT001.ZIP"), 0);
+  EXPECT_FALSE(QFileInfo::exists(t.TmpFolder() + "GROUP.GW5"));
+  EXPECT_FALSE(QFileInfo::exists(restore() + "Gross.gw5"));
+}
+
 TEST_F(NetworkReadBack, AnOldPrinterGivesThirtyTwoPackedTexts) {
   t.Printers[slot].TextSlots = 32;
   QStringList lines = {"V02.00", "-", "Alt", "-"};

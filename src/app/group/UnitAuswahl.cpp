@@ -8,6 +8,7 @@
 #include "app/main/UnitMessage.h"
 #include "model/GroupSaveJournal.h"
 #include "platform/FileSync.h"
+#include "model/GroupFile.h"
 #include "platform/KeepResponsive.h"
 #include "platform/MessageService.h"
 #include "platform/ShellFiles.h"
@@ -132,12 +133,6 @@ QString findInFolder(const QString& folder, const QString& name) {
   for (const QString& e : entries)
     if (e.compare(name, Qt::CaseInsensitive) == 0) return e;
   return name;
-}
-
-bool parseNumber(const QString& s, int& out) {
-  bool ok = false;
-  out = s.toInt(&ok);
-  return ok;
 }
 
 }  // namespace
@@ -697,42 +692,22 @@ void hideSaveMark() {
   if (Form_Main) Form_Main->SpeedButton_DrucktextgruppeSpeichern->hide();
 }
 
-struct GroupHeader {
-  int type = 0;
-  int count = 0;
-  int firstName = 0;
-  QString password;
-};
+static_assert(TFrame_Auswahl::SlotCount == groupfile::kMaxTexts, "a group file holds as many texts as the panel");
 
-// Reads the version-dependent lines; 0 or the load's error code.
-int readHeader(const QStringList& lines, GroupHeader& h) {
-  const QString version = lines.value(0);
-  const int size = static_cast<int>(lines.size());
-  if (version == QLatin1String("V02.00")) {
-    if (size != 37) return -10;
-    h = {0, 32, 4, QString()};
-    return 0;
+// The load's code for a group file that does not read.
+int loadCode(groupfile::Status status, groupfile::Version version) {
+  using groupfile::Status;
+  using groupfile::Version;
+  switch (status) {
+    case Status::Ok: return 0;
+    case Status::Unreadable:
+    case Status::TooLarge: return -1;
+    case Status::UnknownVersion: return -40;
+    case Status::BadType:
+    case Status::BadCount: return version == Version::V03 ? -20 : -30;
+    case Status::BadLineCount: return version == Version::V02 ? -10 : version == Version::V03 ? -21 : -31;
   }
-  if (version == QLatin1String("V03.00")) {
-    if (size < 5) return -21;
-    if (!parseNumber(lines[1], h.type)) h.type = 0;
-    if (!parseNumber(lines[3], h.count)) return -20;
-    if (h.count < 0 || h.count > TFrame_Auswahl::SlotCount || size != h.count + 5) return -21;
-    h.firstName = 4;
-    return 0;
-  }
-  int typeLine = 0, countLine = 0, extra = 0;
-  if (version == QLatin1String("V04.00")) typeLine = 1, countLine = 3, h.firstName = 4, extra = 7;
-  else if (version == QLatin1String("V05.00")) typeLine = 2, countLine = 4, h.firstName = 9, extra = 10;
-  else if (version == QLatin1String("V06.00")) typeLine = 2, countLine = 4, h.firstName = 10, extra = 11;
-  else return -40;
-  if (size <= countLine) return -31;
-  if (!parseNumber(lines[typeLine], h.type) || !parseNumber(lines[countLine], h.count)) return -30;
-  if (h.count < 0 || h.count > TFrame_Auswahl::SlotCount || size != h.count + extra) return -31;
-  if (version == QLatin1String("V04.00")) h.password = lines[h.count + 5];
-  else if (version == QLatin1String("V05.00")) h.password = lines[7];
-  else h.password = lines[8];
-  return 0;
+  return -1;
 }
 
 }  // namespace
@@ -760,13 +735,12 @@ int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, st
   // A save of this group cut off by a kill or a power loss is finished or
   // undone first, so that the group opens whole in one of its versions.
   groupsave::RecoverGroupSave(path);
-  QStringList lines;
-  if (!platform::loadTextList(path, lines)) return fail(-1);
+  groupfile::GroupFile h;
+  const groupfile::Status read = groupfile::Read(path, h);
+  if (read == groupfile::Status::Unreadable || read == groupfile::Status::TooLarge) return fail(-1);
   showGroupName(path);
   GroupFilePath = path;
-
-  GroupHeader h;
-  if (const int r = readHeader(lines, h); r != 0) return fail(r);
+  if (const int r = loadCode(read, h.version); r != 0) return fail(r);
   GroupType = h.type;
   if (!validType(GroupType)) return fail(-31);
   SetView(-1, GroupType, -1, -1);
@@ -782,7 +756,7 @@ int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, st
       progress.step();
       const int s = FindFreeSlot();
       if (s < 0) return fail(-40);
-      QString name = lines[h.firstName + i].trimmed();
+      QString name = h.texts[i].trimmed();
       if (!acceptablePrintTextName(name)) return fail(-42);
       name = findInFolder(folder, name);
       // Two print texts listed under one name still get a working file each.
@@ -835,13 +809,16 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
     return code;
   };
 
-  QStringList lines{QStringLiteral("V06.00"), QStringLiteral("-"), QString::number(GroupType)};
+  groupfile::GroupFile group;
+  group.type = GroupType;
   showGroupName(path);
   GroupFilePath = path;
   const QString name = GetGroupName();
-  lines << name << QString::number(n) << QString::number(GetMaxPrintLength())
-        << QString::number(GetMaxDateUsageFlag1()) << QString::number(GetMaxDateUsageFlag2()) << GroupPassword
-        << QStringLiteral("-");
+  group.name = name;
+  group.maxPrintLength = GetMaxPrintLength();
+  group.dateUsage1 = GetMaxDateUsageFlag1();
+  group.dateUsage2 = GetMaxDateUsageFlag2();
+  group.password = GroupPassword;
 
   // Two rounds of renames in the work folder: the first frees every final
   // name, since a print text may carry the name another one is to get.
@@ -879,7 +856,7 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
     if (s < 0) return fail(-1);
     finalNames << Thumbnails[s]->GetFileName();
   }
-  lines << finalNames << QStringLiteral("-");
+  group.texts = finalNames;
 
   // A save of this group cut off earlier is settled first: its former files
   // must not be taken for this save's. One that cannot be settled is left
@@ -892,7 +869,7 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   };
   const auto stepFails = [&](SaveStep step, int index) { return SaveFault && SaveFault(step, index); };
 
-  if (stepFails(SaveStep::WriteGroupFile, 0) || !platform::saveTextList(journal.newGroupFile(), lines))
+  if (stepFails(SaveStep::WriteGroupFile, 0) || !groupfile::Write(journal.newGroupFile(), group))
     return failPlacing(-20);
   if (stepFails(SaveStep::WriteRecord, 0) || !journal.begin()) return failPlacing(-20);
   try {

@@ -2,8 +2,8 @@
 
 #include "app/main/MainServices.h"
 #include "model/DrucktextUnit.h"
+#include "model/GroupFile.h"
 #include "platform/MessageService.h"
-#include "platform/TextList.h"
 #include "platform/WindowHelpers.h"
 
 #include <QCloseEvent>
@@ -202,38 +202,12 @@ int TForm_Formular::ReadGroupEntry(const QString& groupPath, int k, int* count, 
     if (path) path->clear();
     return -1;
   };
-  QStringList lines;
-  if (groupPath.isEmpty() || !QFileInfo(groupPath).isFile() || !platform::loadTextList(groupPath, lines))
-    return fail();
-  const QString version = lines.value(0).trimmed();
-  int n = 0, t = 0, first = 0, extra = 0;
-  if (version == QLatin1String("V02.00")) {
-    t = 0;
-    n = 32;
-    first = 4;
-    extra = 5;
-  } else if (version == QLatin1String("V03.00") || version == QLatin1String("V04.00")) {
-    if (lines.size() < 4) return fail();
-    if (!isNumber(lines.at(1), t)) {
-      if (version == QLatin1String("V04.00")) return fail();
-      t = 0;  // older files may carry no type
-    }
-    if (!isNumber(lines.at(3), n)) return fail();
-    first = 4;
-    extra = version == QLatin1String("V03.00") ? 5 : 7;
-  } else if (version == QLatin1String("V05.00") || version == QLatin1String("V06.00")) {
-    if (lines.size() < 5) return fail();
-    if (!isNumber(lines.at(2), t) || !isNumber(lines.at(4), n)) return fail();
-    first = version == QLatin1String("V05.00") ? 9 : 10;
-    extra = first + 1;
-  } else {
-    return fail();
-  }
-  if (n < 0 || n > 100000 || lines.size() != n + extra || k < 0 || k >= n) return fail();
-  const QString full = entryPath(groupPath, lines.at(first + k));
+  groupfile::GroupFile g;
+  if (groupfile::Read(groupPath, g) != groupfile::Status::Ok || k < 0 || k >= g.count) return fail();
+  const QString full = entryPath(groupPath, g.texts[k]);
   if (full.isEmpty()) return fail();
-  if (count) *count = n;
-  if (type) *type = t;
+  if (count) *count = g.count;
+  if (type) *type = g.type;
   if (path) *path = full;
   return 0;
 }

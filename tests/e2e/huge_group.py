@@ -1,0 +1,46 @@
+"""Opening a group file far larger than any group (32 MiB of line breaks
+behind a valid head, as a foreign archive or disk can bring one): the program
+refuses it at once with its error box instead of freezing, no group is open
+afterwards, and the file stays as it was."""
+
+import os
+import sys
+
+import e2e
+
+OPEN_DIALOG = r"ffnen Daten - "  # xdotool matches bytes: no umlaut in the pattern
+HEAD = ["V06.00", "-", "0", "Gross", "0", "0", "0", "0", "", "-", "-"]
+
+
+def scenario(argv):
+    with e2e.Session(argv) as s:
+        folder = s.path("GROUPS", "Rivezu50")
+        os.makedirs(folder)
+        path = os.path.join(folder, "Gross.gw5")
+        with open(path, "wb") as f:
+            f.write(("\r\n".join(HEAD) + "\r\n").encode("ascii"))
+            f.write(b"\r\n" * (16 << 20))
+        size = os.path.getsize(path)
+
+        main = s.start_to_main()
+        s.group_page(main)
+        s.key("ctrl+o", window=main)
+        dialog = s.wait_window(OPEN_DIALOG)
+        s.key("Home", window=dialog)
+        s.file_dialog_ok(dialog)
+        s.wait_no_window(OPEN_DIALOG)
+        # Reading it whole took minutes and gigabytes; the refusal comes from its size.
+        box = s.wait_new_window([main])
+        s.screenshot("error-box")
+        s.key("Return", window=box)
+        s.wait_no_window_id(box)
+
+        s.key("ctrl+s", window=main)
+        s.close_window(main)
+        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly (a group left open?)")
+        e2e.check(os.path.getsize(path) == size, "the group file changed")
+        e2e.check(sorted(os.listdir(folder)) == ["Gross.gw5"], "files appeared beside the group file")
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))
