@@ -211,17 +211,24 @@ TEST_F(InstallerWindow, PrintTakesTheShownMemoOrItsSelection) {
   memoprint::AskPrinter() = [&](QWidget*, QPrinter& printer, bool preset) {
     asked = true;
     presetSelection = preset;
+    printer.setOutputFileName(root.path() + QStringLiteral("/print.pdf"));
     printer.setCopyCount(2);
     printer.setPrintRange(preset ? QPrinter::Selection : QPrinter::AllPages);
     return true;
   };
-  memoprint::PrintJob() = [&](QPrinter&, const QString& title, const QString& text) { printed << title + "|" + text; };
+  // Into a file both copies are one job.
+  memoprint::PrintJob() = [&](QPrinter&, const QString& title, const QString& text, const std::vector<int>& pages) {
+    QStringList numbers;
+    for (int p : pages) numbers << QString::number(p);
+    printed << title + "|" + text + "|" + numbers.join(QLatin1Char(','));
+    return true;
+  };
   w().PageControl_FirmwareInstaller50->setCurrentIndex(1);
   w().Memo_Log->setPlainText(QStringLiteral("00:00  Start\n00:01  End"));
   w().SpeedButton_PrintScreenClick();
   EXPECT_TRUE(asked);
   EXPECT_FALSE(presetSelection);
-  EXPECT_EQ(printed, QStringList({"Protocol|00:00  Start\n00:01  End", "Protocol|00:00  Start\n00:01  End"}));
+  EXPECT_EQ(printed, QStringList({"Protocol|00:00  Start\n00:01  End|1,1"}));
   printed.clear();
   QTextCursor c = w().Memo_Log->textCursor();
   c.setPosition(7);
@@ -229,7 +236,7 @@ TEST_F(InstallerWindow, PrintTakesTheShownMemoOrItsSelection) {
   w().Memo_Log->setTextCursor(c);
   w().SpeedButton_PrintScreenClick();
   EXPECT_TRUE(presetSelection);
-  EXPECT_EQ(printed, QStringList({"Protocol - Selection|Start", "Protocol - Selection|Start"}));
+  EXPECT_EQ(printed, QStringList({"Protocol - Selection|Start|1,1"}));
   memoprint::AskPrinter() = oldAsk;
   memoprint::PrintJob() = oldJob;
 }

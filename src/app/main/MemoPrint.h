@@ -1,15 +1,24 @@
 #pragma once
-// Printing a text memo: the print dialog (to CUPS or a PDF file), then each
-// copy as a job of its own in Courier New 8 pt with 20 mm margins on every
-// side. The console, the configuration editor, the print-head window and the
-// firmware installer print their texts this way.
+// Printing a text memo: the print dialog (to CUPS or a PDF file), then the
+// text in Courier New 8 pt with 20 mm margins on every side. A printer gets
+// each copy as a job of its own; a file gets every copy in one job, since a
+// second job would replace it. The chosen pages and the collation are kept,
+// and a job the print system refuses or cannot reach ends with the
+// print-failed box. The console, the configuration editor, the print-head
+// window and the firmware installer print their texts this way.
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QPlainTextEdit;
 class QPrinter;
 class QWidget;
+
+namespace reports {
+class PrintSystem;
+}
 
 namespace memoprint {
 
@@ -19,16 +28,24 @@ namespace memoprint {
 using AskFn = std::function<bool(QWidget* parent, QPrinter& printer, bool selectionPreset)>;
 AskFn& AskPrinter();
 
-// Prints `text` once on `printer` as the job `title`.
-void PrintOnce(QPrinter& printer, const QString& title, const QString& text);
-// What prints one job: PrintOnce unless a test records the jobs instead.
-using JobFn = std::function<void(QPrinter& printer, const QString& title, const QString& text)>;
+// The pages `text` fills on `printer`.
+int PageCount(QPrinter& printer, const QString& text);
+// Prints the pages (1-based, in this order, repeats allowed) of `text` on
+// `printer` as one job `title`; false when the job could not open, failed, or
+// the print system did not take it.
+bool PrintPages(QPrinter& printer, const QString& title, const QString& text, const std::vector<int>& pages);
+// What prints one job: PrintPages unless a test records the jobs instead.
+using JobFn = std::function<bool(QPrinter& printer, const QString& title, const QString& text,
+                                 const std::vector<int>& pages)>;
 JobFn& PrintJob();
+// The print system asked about each job; null: the system's own.
+std::shared_ptr<reports::PrintSystem>& PrintService();
 
 // The whole procedure for a memo: the selection when there is one and the
-// dialog's range is not all pages, else every line; as many jobs as copies.
-// `selectionTitle` (when not empty) names the job of a selection. False when
-// the dialog was cancelled.
+// dialog's range is not all pages, else every line; the copies, pages and
+// collation as chosen. `selectionTitle` (when not empty) names the job of a
+// selection. False when the dialog was cancelled; a failed print shows the
+// print-failed box.
 bool PrintMemo(QWidget* parent, QPlainTextEdit* memo, const QString& title,
                const QString& selectionTitle = QString());
 

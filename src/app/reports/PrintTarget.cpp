@@ -33,6 +33,25 @@ std::vector<std::vector<int>> PlanJobs(int pageCount, int copies, const JobOptio
   return jobs;
 }
 
+JobOptions OptionsOf(const QPrinter& printer) {
+  JobOptions o;
+  if (printer.printRange() == QPrinter::PageRange) {
+    o.fromPage = printer.fromPage();
+    o.toPage = printer.toPage();
+  }
+  o.collate = printer.collateCopies();
+  o.toFile = printer.outputFormat() == QPrinter::PdfFormat || !printer.outputFileName().isEmpty();
+  return o;
+}
+
+HandOver HandOverOf(const QPrinter& printer, const QString& title) {
+  HandOver job;
+  if (printer.outputFormat() == QPrinter::NativeFormat && printer.outputFileName().isEmpty())
+    job.queue = printer.printerName();
+  job.title = title;
+  return job;
+}
+
 QPrinterTarget::QPrinterTarget(std::shared_ptr<QPrinter> printer, std::shared_ptr<PrintSystem> system)
     : printer_(std::move(printer)), system_(system ? std::move(system) : SystemPrintService()) {
   // Rectangles are measured from the paper's corner, whatever margins the
@@ -59,26 +78,14 @@ PrinterValues QPrinterTarget::Values() const {
   return v;
 }
 
-JobOptions QPrinterTarget::Options() const {
-  JobOptions o;
-  if (printer_->printRange() == QPrinter::PageRange) {
-    o.fromPage = printer_->fromPage();
-    o.toPage = printer_->toPage();
-  }
-  o.collate = printer_->collateCopies();
-  o.toFile = printer_->outputFormat() == QPrinter::PdfFormat || !printer_->outputFileName().isEmpty();
-  return o;
-}
+JobOptions QPrinterTarget::Options() const { return OptionsOf(*printer_); }
 
 bool QPrinterTarget::Begin(const QString& title) {
   printer_->setPageOrientation(QPageLayout::Portrait);
   printer_->setDocName(title);
   // The jobs already hold every copy and only the chosen pages.
   printer_->setCopyCount(1);
-  job_ = HandOver{};
-  if (printer_->outputFormat() == QPrinter::NativeFormat && printer_->outputFileName().isEmpty())
-    job_.queue = printer_->printerName();
-  job_.title = title;
+  job_ = HandOverOf(*printer_, title);
   if (!system_->Ready(job_)) return false;
   painter_ = std::make_unique<QPainter>();
   if (!painter_->begin(printer_.get())) {

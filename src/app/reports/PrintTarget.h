@@ -55,6 +55,11 @@ class PrintSystem {
 // The system's print service (CUPS).
 std::shared_ptr<PrintSystem> SystemPrintService();
 
+// The dialog's choices held by a printer whose printer or file is chosen.
+JobOptions OptionsOf(const QPrinter& printer);
+// The job `title` as the print system sees it on this printer.
+HandOver HandOverOf(const QPrinter& printer, const QString& title);
+
 class PrintTarget {
  public:
   virtual ~PrintTarget() = default;

@@ -29,6 +29,8 @@ QString ReportTitle(ReportLanguage lang);
 QString ProgressWithPercent(ReportLanguage lang, int percent);
 // The box shown when a print fails (a cancel is not a failure).
 QString PrintFailedText(ReportLanguage lang);
+// Shows that box in the language of the main window's reports.
+void ShowPrintFailed();
 
 // Page results.
 enum PageResult { PageFailed = 0, PagePrinted = 1, PageEmpty = -1, PageNoImage = -2, PageNotPrinted = -3 };

@@ -252,6 +252,8 @@ int plannedPages(const std::vector<std::vector<int>>& jobs) {
 
 }  // namespace
 
+void reports::ShowPrintFailed() { showPrintFailed(); }
+
 // ------------------------------------------------------------------ texts
 
 QString TForm_Main::FormatPageText(int page, int count) const { return reports::FormatPageText(reportLanguage(), page, count); }

@@ -1,0 +1,99 @@
+#pragma once
+// A CUPS scheduler of a test's own, for tests of what the print system answers.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDevice>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace testsupport {
+
+// A CUPS scheduler of the test's own, reached through a socket in its folder
+// only; the test sets up its queues with run() ("lpadmin", "cupsreject", ...).
+class LocalCups {
+ public:
+  ~LocalCups() { Stop(); }
+  // Empty when it runs, else why it cannot.
+  QString Start() {
+    const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {"/usr/sbin", "/sbin", "/usr/bin"});
+    if (cupsd.isEmpty()) return QStringLiteral("no CUPS scheduler (cupsd) installed");
+    if (!dir_.isValid()) return QStringLiteral("no temporary folder");
+    const QString d = dir_.path();
+    QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                 QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                 QFileDevice::ExeOther);
+    for (const char* sub : {"spool", "cache", "state", "tmp", "log", "ppd"}) QDir(d).mkpath(QString::fromLatin1(sub));
+    socket = d + QStringLiteral("/cups.sock");
+    write(d + QStringLiteral("/cupsd.conf"),
+          QStringLiteral("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+                         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                         "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
+              .arg(socket));
+    write(d + QStringLiteral("/cups-files.conf"),
+          QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\n"
+                         "TempDir %1/tmp\nErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
+                         "PageLog %1/log/page_log\nPrintcap %1/printcap\n")
+              .arg(d));
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), d + QStringLiteral("/cupsd.conf"),
+                           QStringLiteral("-s"), d + QStringLiteral("/cups-files.conf")});
+    if (!process_.waitForStarted(10000)) return QStringLiteral("cupsd did not start");
+    QElapsedTimer t;
+    t.start();
+    // lpstat ends well also when it finds no scheduler; its words tell.
+    while (!run(QStringLiteral("lpstat"), {QStringLiteral("-r")}) ||
+           !output.contains(QStringLiteral("scheduler is running"))) {
+      if (process_.state() != QProcess::Running || t.elapsed() > 20000)
+        return QStringLiteral("cupsd did not come up: ") + QString::fromLocal8Bit(process_.readAll()) + log();
+      QThread::msleep(50);
+    }
+    return {};
+  }
+  void Stop() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();
+    if (!process_.waitForFinished(20000)) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+  // Runs a CUPS command against this scheduler; true when it succeeded.
+  bool run(const QString& program, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CUPS_SERVER"), socket);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(20000)) {
+      p.kill();
+      p.waitForFinished(5000);
+      return false;
+    }
+    output = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  }
+  QString log() const {
+    QFile f(dir_.path() + QStringLiteral("/log/error_log"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll().right(2000)) : QString();
+  }
+
+  QString socket;
+  QString output;
+
+ private:
+  static void write(const QString& path, const QString& text) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(text.toLocal8Bit());
+  }
+  QTemporaryDir dir_;
+  QProcess process_;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,96 @@
+"""The print-head window's report, a text of several pages opened from the
+TEST folder, printed through the real print dialog into a PDF file: two
+copies arrive in that one file, one after the other. (Each copy used to be a
+job of its own that overwrote the file.)"""
+
+import os
+import sys
+
+import e2e
+from head_window import HEAD_WINDOW, TEST_TAB, MEMO, DRUCKKOPF_PAGE, TYPE_BUTTON_HEAD1
+from report_copies import SETTINGS_BUTTON, COPIES_SPIN, pdf_pages, page_pictures, set_spin
+from saved_printers import open_service_page, row_chosen, settings_file, start_button
+
+# The report's tool buttons in the print-head window.
+OPEN_BUTTON = (96, 67)
+PRINT_BUTTON = (235, 67)
+# The second entry in the open dialog's list.
+REPORT_IN_LIST = (54, 86)
+OPEN_DIALOG = r"Testfile "  # xdotool matches bytes: no umlaut in the pattern
+LINES = 200
+
+
+def scenario(argv):
+    with e2e.Session(argv) as s:
+        # A report of several pages, as the window saves them.
+        os.makedirs(s.path("TEST"))
+        with open(s.path("TEST", "Bericht.txt"), "wb") as f:
+            f.write(b"".join(b"Zeile %03d  ................  OK\r\n" % i for i in range(1, LINES + 1)))
+        # The print dialog proposes print.pdf in the home folder.
+        user_home = os.path.join(s.tmp, "user")
+        os.makedirs(user_home)
+        pdf = os.path.join(user_home, "print.pdf")
+
+        log = os.path.join(s.tmp, "printer.log")
+        _sim, port = s.start_sim(log=log, args=["--service"])
+        os.makedirs(s.path("CONFIG"))
+        with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
+            f.write(settings_file(port))
+        s.start_app(extra_env={"HOME": user_home})
+        main = s.wait_window(e2e.MAIN_TITLE)
+        open_service_page(s, main, log)
+        s.click(main, *DRUCKKOPF_PAGE)
+        e2e.wait_for("the heads read", lambda: "HEAD 1" in s.lines_of(log))
+        head = s.click_until_window(main, *TYPE_BUTTON_HEAD1, HEAD_WINDOW, "the print-head window of head 1")
+
+        def white(px):
+            return px and all(b > 240 for b in px)
+        def test_page():
+            if white(s.pixels(head, *MEMO)):
+                return True
+            s.click(head, *TEST_TAB)
+            return e2e.wait_for_quiet(lambda: white(s.pixels(head, *MEMO)), 1.0)
+        e2e.wait_for("the Test page", test_page, interval=0)
+        s.screenshot("test-page")
+
+        # The report opened from the TEST folder fills the memo.
+        empty = s.pixels(head, *MEMO)
+        dialog = s.click_until_window(head, *OPEN_BUTTON, OPEN_DIALOG, "the open dialog")
+        # The TEST folder's subfolder comes first, then the file.
+        s.click(dialog, *REPORT_IN_LIST)
+        s.file_dialog_ok(dialog)
+        s.wait_no_window(OPEN_DIALOG)
+        s.wait_pixels_change(head, MEMO, empty, "the opened report in the window")
+
+        def print_memo(copies, label):
+            if os.path.exists(pdf):
+                os.remove(pdf)
+            printing = s.click_until_window(head, *PRINT_BUTTON, r"^Drucken", "the print dialog")
+            s.click(printing, *SETTINGS_BUTTON)
+            e2e.wait_for("the print dialog's settings", lambda: s.geometry(printing)[3] > 300)
+            set_spin(s, printing, COPIES_SPIN, copies)
+            s.screenshot(label)
+            s.key("Return", window=printing)
+            s.wait_no_window(r"^Drucken")
+            e2e.wait_for("the report in %s" % pdf,
+                         lambda: os.path.isfile(pdf) and open(pdf, "rb").read().rstrip().endswith(b"%%EOF"),
+                         timeout=60)
+            return page_pictures(s, pdf)
+
+        single = print_memo(1, "one-copy")
+        e2e.check(len(single) >= 2, "the report of %d lines gave %d pages" % (LINES, len(single)))
+        e2e.check(len(set(single)) == len(single), "pages of the report are alike")
+        double = print_memo(2, "two-copies")
+        e2e.check(pdf_pages(pdf) == 2 * len(single), "two copies gave %d pages, not %d" % (pdf_pages(pdf), 2 * len(single)))
+        e2e.check(double == single + single, "the file does not hold the report twice, one copy after the other")
+        e2e.check(s.windows(e2e.MAIN_TITLE) == [main], "a message box came up while printing")
+
+        s.key("Escape", window=head)
+        s.wait_no_window(HEAD_WINDOW)
+        start_button(s, main)
+        e2e.wait_for("OK to return to the printer page", lambda: row_chosen(s, main))
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))
