@@ -47,17 +47,51 @@ class PrintChoices : public AppFixture {
     FormRapport->CheckBox_Datum->setChecked(false);
     FormRapport->CheckBox_Info->setChecked(false);
   }
-  // The recorded jobs as fingerprints of their page images; clears the recorder.
-  std::vector<std::vector<size_t>> takeJobs() {
-    std::vector<std::vector<size_t>> out;
+  // The recorded jobs as their page images; clears the recorder.
+  std::vector<std::vector<QImage>> takeJobs() {
+    std::vector<std::vector<QImage>> out;
     for (const auto& job : target->jobs) {
       EXPECT_TRUE(job.ended);
-      std::vector<size_t> pages;
-      for (const auto& page : job.pages)
-        pages.push_back(qHashBits(page.image.constBits(), size_t(page.image.sizeInBytes())));
+      std::vector<QImage> pages;
+      for (const auto& page : job.pages) pages.push_back(page.image);
       out.push_back(pages);
     }
     target->jobs.clear();
+    return out;
+  }
+  // How many pixels two page images differ in (all of them when their sizes do).
+  static qsizetype differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.format() != b.format()) return qsizetype(a.width()) * a.height() + 1;
+    qsizetype n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+      const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+      for (int x = 0; x < a.width(); ++x) n += ra[x] != rb[x];
+    }
+    return n;
+  }
+  // Each recorded page as the number of the reference page it shows, 0 for
+  // none. The glyph cache of the raster engine may place a text a pixel
+  // apart from one drawing of a page to the next, so a page is the
+  // reference page it differs least from, by a few hundred pixels at most
+  // (the reference pages differ from each other by far more).
+  static Jobs pageNumbers(const std::vector<std::vector<QImage>>& jobs, const std::vector<QImage>& reference) {
+    Jobs out;
+    for (const auto& job : jobs) {
+      out.emplace_back();
+      for (const QImage& image : job) {
+        int best = 0;
+        qsizetype least = 4000;
+        for (size_t r = 0; r < reference.size(); ++r) {
+          const qsizetype d = differingPixels(image, reference[r]);
+          if (d < least) {
+            least = d;
+            best = int(r) + 1;
+          }
+        }
+        out.back().push_back(best);
+      }
+    }
     return out;
   }
   QStringList errorBoxes() const {
@@ -78,9 +112,10 @@ TEST_F(PrintChoices, GroupReportPrintsTheChosenPagesInTheChosenOrder) {
   const auto all = takeJobs();
   ASSERT_EQ(all.size(), 1u);
   ASSERT_EQ(all[0].size(), 3u);
-  const std::vector<size_t>& page = all[0];
-  ASSERT_NE(page[0], page[1]);
-  ASSERT_NE(page[1], page[2]);
+  const std::vector<QImage>& page = all[0];
+  ASSERT_GT(differingPixels(page[0], page[1]), 40000);
+  ASSERT_GT(differingPixels(page[1], page[2]), 40000);
+  ASSERT_GT(differingPixels(page[0], page[2]), 40000);
 
   struct Case {
     const char* what;
@@ -101,12 +136,7 @@ TEST_F(PrintChoices, GroupReportPrintsTheChosenPagesInTheChosenOrder) {
     target->options = reports::JobOptions{c.from, c.to, c.collate, c.toFile};
     recorder.clear();
     m->PrintRapportClick(m);
-    std::vector<std::vector<size_t>> want;
-    for (const auto& job : c.jobs) {
-      want.emplace_back();
-      for (int p : job) want.back().push_back(page[size_t(p - 1)]);
-    }
-    EXPECT_EQ(takeJobs(), want) << c.what;
+    EXPECT_EQ(pageNumbers(takeJobs(), page), c.jobs) << c.what;
     EXPECT_TRUE(errorBoxes().isEmpty()) << c.what;
   }
 }
