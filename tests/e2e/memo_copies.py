@@ -7,13 +7,10 @@ import os
 import sys
 
 import e2e
-from head_window import HEAD_WINDOW, TEST_TAB, MEMO, DRUCKKOPF_PAGE, TYPE_BUTTON_HEAD1
+from head_window import HEAD_WINDOW, TEST_TAB, MEMO, DRUCKKOPF_PAGE, TYPE_BUTTON_HEAD1, OPEN_BUTTON, PRINT_BUTTON
 from report_copies import SETTINGS_BUTTON, COPIES_SPIN, pdf_pages, page_pictures, set_spin
 from saved_printers import open_service_page, row_chosen, settings_file, start_button
 
-# The report's tool buttons in the print-head window.
-OPEN_BUTTON = (96, 67)
-PRINT_BUTTON = (235, 67)
 # The second entry in the open dialog's list.
 REPORT_IN_LIST = (54, 86)
 OPEN_DIALOG = r"Testfile "  # xdotool matches bytes: no umlaut in the pattern
