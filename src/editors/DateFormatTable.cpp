@@ -1,11 +1,11 @@
 #include "editors/DateFormatTable.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <new>
 
 #include "platform/TextList.h"
+#include "platform/WholeFile.h"
 
 namespace editors {
 
@@ -257,10 +257,8 @@ int DateFormatTable::WriteFile(const QString& path, const QList<struct_DATUM_FOR
   int result = 0;
   const QByteArray content = Serialise(entries, &result);
   if (result != DateFormatsWritten) return result;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return DateFormatsWriteFailed;
-  if (file.write(content) != content.size() || !file.commit()) return DateFormatsWriteFailed;
-  return DateFormatsWritten;
+  // Replaces the old file only when every byte is on disk.
+  return platform::writeWholeFile(path, content) ? DateFormatsWritten : DateFormatsWriteFailed;
 }
 
 }  // namespace editors

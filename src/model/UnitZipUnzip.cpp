@@ -50,13 +50,13 @@ QByteArray lockHeader(std::uint32_t crc) {
   return QByteArray(buf, kLockHeaderSize);
 }
 
-// A new file beside `path`, with the usual permissions (0666 less the umask),
-// that can be renamed over it once complete. Returns the open descriptor and
-// its path, or -1.
-int createBeside(const QString& path, QString& tmpPath) {
+// A new file beside `path`, with the usual permissions (0666 less the umask)
+// or the given mode, that can be renamed over it once complete. Returns the
+// open descriptor and its path, or -1.
+int createBeside(const QString& path, QString& tmpPath, mode_t mode = 0666) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     tmpPath = path + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    const int fd = ::open(QFile::encodeName(tmpPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(QFile::encodeName(tmpPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -379,7 +379,10 @@ int TForm_ZipUnzip::Zip(const QString& source, const QString& archive, const QSt
   // The archive is built beside the old one and renamed over it at the end,
   // so a failure leaves the old archive as it was.
   QString tmp;
-  const int fd = createBeside(arc, tmp);
+  // An owner-only archive is never readable by others, not even while it is
+  // built (the packer keeps the mode of the file it rewrites).
+  const bool owned = flags & kZipPrivate;
+  const int fd = createBeside(arc, tmp, owned ? 0600 : 0666);
   if (fd < 0) return -20;
   const bool adding = exists && (flags & kZipAdd);
   if (adding) {
@@ -455,6 +458,7 @@ int TForm_ZipUnzip::Zip(const QString& source, const QString& archive, const QSt
   } else {
     perms |= QFile::WriteOwner | QFile::WriteUser;
   }
+  if (owned) perms &= QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
   if (!QFile::setPermissions(tmp, perms) || !renameOver(tmp, arc)) {
     removeTemp(tmp);
     return -30;

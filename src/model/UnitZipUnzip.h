@@ -46,6 +46,7 @@ class TForm_ZipUnzip {
   static constexpr int kZipAdd = 1;       // add to an existing archive
   static constexpr int kZipReadOnly = 2;  // finished archive read-only
   static constexpr int kZipHidden = 4;    // no hidden attribute on Linux: ignored
+  static constexpr int kZipPrivate = 8;   // owner-only (0600) from its creation on
 
   // Sets the temporary folder to the data root's TMP folder (created).
   TForm_ZipUnzip();

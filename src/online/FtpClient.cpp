@@ -8,6 +8,9 @@
 
 #include <curl/curl.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <mutex>
@@ -69,15 +72,20 @@ class CurlFtpClient : public FtpClient {
 
   bool Fetch(const QString& remotePath, const QString& localPath, qint64 maxBytes) override {
     const qint64 limit = maxBytes > 0 ? std::min(maxBytes, options_.maxBytes) : options_.maxBytes;
-    QFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Never written through a link standing under the local name; nothing
+    // is buffered, so a failed write shows at once.
+    QFile file;
+    const int fd = ::open(QFile::encodeName(localPath).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 || !file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+      if (fd >= 0) ::close(fd);
       error_ = FtpError::Local;
       return false;
     }
     CURL* easy = prepare(remotePath, limit);
     if (!easy) {
       file.close();
-      file.remove();
+      QFile::remove(localPath);
       return false;
     }
     Sink sink{&file, 0, limit, false};
@@ -91,7 +99,7 @@ class CurlFtpClient : public FtpClient {
     file.close();
     if (!ok) {
       if (error_ == FtpError::None) error_ = FtpError::Transfer;
-      file.remove();
+      QFile::remove(localPath);
     }
     return ok;
   }

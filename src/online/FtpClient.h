@@ -57,9 +57,11 @@ class FtpClient {
   // The size of a remote file (absolute path, "/Rivezu50/INFO.UPD"); -1 with
   // error() NoFile when the server reports none.
   virtual qint64 Size(const QString& remotePath) = 0;
-  // Fetches a remote file into localPath (created or overwritten), at most
-  // maxBytes of it (the options' bound when not positive); a larger file
-  // fails. On failure the local file is removed and false returned.
+  // Fetches a remote file into localPath (created or overwritten; a link
+  // under that name is refused, never written through), at most maxBytes of
+  // it (the options' bound when not positive), and the overall time limit
+  // follows that bound; a larger file fails. On failure the local file is
+  // removed and false returned.
   virtual bool Fetch(const QString& remotePath, const QString& localPath, qint64 maxBytes) = 0;
   bool Fetch(const QString& remotePath, const QString& localPath) { return Fetch(remotePath, localPath, 0); }
   virtual FtpError error() const = 0;

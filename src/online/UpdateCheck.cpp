@@ -151,6 +151,8 @@ void UpdateChecker::recordFetched(const QString& name) const {
   QStringList names = fetchedNames();
   if (names.contains(name)) return;
   names.append(name);
+  // Replaced whole: a link standing under the record's name is replaced by
+  // the new file, never written through.
   platform::saveTextList(folder_ + kFetchedName, names);
 }
 
@@ -184,10 +186,13 @@ void UpdateChecker::ftpStep(FtpClient& ftp) {
       recordFetched(signatureName);
     return;
   }
-  if (ftp.Size(remoteInstaller) <= 0) return;
+  // The server's announced size bounds the transfer, and with it the time
+  // it may take: a line that trickles cannot hold the check for hours.
+  const qint64 installerSize = ftp.Size(remoteInstaller);
+  if (installerSize <= 0) return;
   show_(UpdateIndicator::Loading);
   removeOwnedFiles();
-  if (!download(ftp, remoteInstaller, localInstaller, 0)) return;
+  if (!download(ftp, remoteInstaller, localInstaller, installerSize)) return;
   recordFetched(info.installer);
   // A missing signature leaves the installer unverifiable, never ready.
   if (download(ftp, remoteInstaller + kSignatureSuffix, folder_ + signatureName, kSignatureMaxBytes))

@@ -126,8 +126,8 @@ bool Settings::save(const QString& path) const {
     }
   }
   lines.sort();
-  if (!saveTextList(path, lines)) return false;
-  return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  // Owner-only from the start: the file holds the site's passwords and keys.
+  return saveTextList(path, lines, FileAccess::OwnerOnly);
 }
 
 void Settings::reset() {

@@ -68,6 +68,7 @@ class Settings {
   // defaults. False when the file exists but cannot be read.
   bool load(const QString& path);
   // Writes every value that differs from its default, with owner-only access.
+  // False when the file could not be written whole; the old file then stays.
   bool save(const QString& path) const;
   // Back to the defaults (tests).
   void reset();

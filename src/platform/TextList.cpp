@@ -102,13 +102,13 @@ bool loadTextList(const QString& path, QStringList& lines) {
   return true;
 }
 
-bool saveTextList(const QString& path, const QStringList& lines) {
+bool saveTextList(const QString& path, const QStringList& lines, FileAccess access) {
   QByteArray out;
   for (const QString& line : lines) {
     out.append(encodeWindows1252(line));
     out.append("\r\n", 2);
   }
-  return writeWholeFile(path, out);
+  return writeWholeFile(path, out, access);
 }
 
 }  // namespace platform

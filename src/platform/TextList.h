@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/WholeFile.h"
+
 namespace platform {
 
 QString decodeWindows1252(const QByteArray& bytes);
@@ -21,7 +23,8 @@ int countTextLines(const QByteArray& bytes);
 // Loads a whole file; returns false (and an empty list) when it cannot be read.
 bool loadTextList(const QString& path, QStringList& lines);
 // Writes every line followed by CR LF into a temporary file and renames it over
-// the target, so a failed save leaves an existing file as it was.
-bool saveTextList(const QString& path, const QStringList& lines);
+// the target, so a failed save (a full disk too) leaves an existing file as it
+// was and returns false.
+bool saveTextList(const QString& path, const QStringList& lines, FileAccess access = FileAccess::Usual);
 
 }  // namespace platform

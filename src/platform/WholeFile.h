@@ -18,9 +18,17 @@ namespace platform {
 // True for a path below the TMP folder of the data root.
 bool isScratchPath(const QString& path);
 
-// Writes the bytes as the whole file; false when it cannot be written (the
-// previous file, if any, is then unchanged).
-bool writeWholeFile(const QString& path, const QByteArray& bytes);
+// Who may read a file written whole. Usual: a new file gets 0666 less the
+// umask and a replaced one keeps its permissions. OwnerOnly: 0600 from the
+// moment it is created, for files that hold secrets, printer settings or
+// reports.
+enum class FileAccess { Usual, OwnerOnly };
+
+// Writes the bytes as the whole file; false when any byte could not be
+// written (a full disk, a size limit), and the previous file, if any, is then
+// unchanged and no temporary file is left. A symbolic link standing at the
+// path is replaced by the new file, never written through.
+bool writeWholeFile(const QString& path, const QByteArray& bytes, FileAccess access = FileAccess::Usual);
 
 // Tests watch the writes through this: called with the path of every file
 // written and whether it was synced before its rename. Empty to stop.

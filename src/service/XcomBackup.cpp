@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <memory>
 
 namespace service {
@@ -36,7 +37,8 @@ int zipFile(const QString& scratch, const QString& file, const QString& archive)
     TForm_ZipUnzip& zip = zipService();
     auto lock = zip.Lock();
     zip.SetTempFolder(scratch);
-    return zip.Zip(file, archive, QString(), TForm_ZipUnzip::ArchivePassword(), 0);
+    // The printer's settings are for its owner's eyes only.
+    return zip.Zip(file, archive, QString(), TForm_ZipUnzip::ArchivePassword(), TForm_ZipUnzip::kZipPrivate);
   } catch (...) {
     return -1;
   }
@@ -67,9 +69,9 @@ bool unzipEntry(const QString& scratch, const QString& archive, const QString& e
   }
 }
 
+// One rename: the old backup stays until the new one takes its place.
 bool replaceFile(const QString& from, const QString& to) {
-  if (QFile::exists(to) && !QFile::remove(to)) return false;
-  return QFile::rename(from, to);
+  return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "common/FileSizeLimit.h"
 #include "common/TempDir.h"
 #include "editors/DateFormatTable.h"
 #include "model/DateEngine.h"
@@ -88,6 +89,30 @@ TEST(DateFormatFile, RoundTripKeepsEveryFieldAndTheOrder) {
   EXPECT_EQ(dates::DateText(fromFile, d), dates::DateText(direct, d));
   EXPECT_EQ(dates::DateText(fromFile, d), QStringLiteral("März 2026"));
   EXPECT_EQ(dates::BuildDateParameterString(fromFile), dates::BuildDateParameterString(direct));
+}
+
+// A table that does not fit (a full disk; here a file-size limit) is reported
+// and the old table stays readable, however small the new one.
+TEST(DateFormatFile, AWriteThatDoesNotFitKeepsTheOldTable) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Format50.dat"));
+  const QList<struct_DATUM_FORMAT> old = {germanEntry(QStringLiteral("TT.MM.JJJJ"), codes({0xA2, '.', 0xC2}))};
+  ASSERT_EQ(DateFormatTable::WriteFile(path, old), editors::DateFormatsWritten);
+  const QByteArray before = testsupport::readFile(path);
+  const QList<struct_DATUM_FORMAT> changed = {germanEntry(QStringLiteral("Woche KW"), codes({'K', 'W', ' ', 0xE2}))};
+  for (const rlim_t limit : {rlim_t(0), rlim_t(100)}) {
+    int result = 0;
+    {
+      testsupport::ScopedFileSizeLimit scoped(limit);
+      ASSERT_TRUE(scoped.active());
+      result = DateFormatTable::WriteFile(path, changed);
+    }
+    EXPECT_EQ(result, editors::DateFormatsWriteFailed) << limit;
+    EXPECT_EQ(testsupport::readFile(path), before) << limit;
+  }
+  DateFormatTable t;
+  EXPECT_EQ(t.LoadFile(path), editors::DateFormatsEnd);
+  EXPECT_EQ(t.Items(), QStringList({"TT.MM.JJJJ"}));
 }
 
 TEST(DateFormatFile, WriterRefusesEntriesTheReaderCouldNotGiveBack) {

@@ -4,6 +4,7 @@
 
 #include "app/group/UnitAuswahl.h"
 #include "app/group/UnitFrameDrucktext.h"
+#include "common/FileSizeLimit.h"
 #include "common/TempDir.h"
 #include "platform/MessageService.h"
 
@@ -90,6 +91,55 @@ TEST_F(GroupSaveFailure, EveryFailedStepLeavesTheFormerGroupWhole) {
   ASSERT_EQ(g.SaveGroup(folder + "G.gw5", 0, 0), 0);
   EXPECT_EQ(loadedLengths(), QStringList({"700", "701", "702"}));
   EXPECT_EQ(folderFiles(), QStringList({"G.gw5", "G_1.w56", "G_2.w56", "G_3.w56"}));
+}
+
+// A save that runs out of room (a file-size limit fails the writes like a full
+// disk) fails with its code and leaves the former group whole, even when the
+// group file is only a few dozen bytes: such a write must not get lost in a
+// buffer after the old file is gone.
+TEST_F(GroupSaveFailure, ASaveThatDoesNotFitLeavesTheFormerGroupWhole) {
+  g.SetView(-1, 0, -1, -1);
+  ASSERT_EQ(g.AppendEmptyPrintTexts(2), 0);
+  setLength(g, 0, 500);
+  setLength(g, 1, 501);
+  ASSERT_EQ(g.SaveGroup(folder + "G.gw5", 0, 0), 0);
+  const QByteArray groupFile = testsupport::readFile(folder + "G.gw5");
+  const QStringList filesBefore = folderFiles();
+
+  // An empty group saved under the same name writes nothing but the group
+  // file; the same group again first copies its texts.
+  TFrame_Auswahl empty;
+  ASSERT_EQ(empty.Init(), 0);
+  ASSERT_EQ(empty.SetWorkFolder(root.path() + "/TMP/EMPTY/"), 0);
+  empty.SetView(-1, 0, -1, -1);
+  const QString probe = root.path() + "/PROBE/G.gw5";
+  QDir().mkpath(root.path() + "/PROBE");
+  ASSERT_EQ(empty.SaveGroup(probe, 0, 0), 0);
+  const rlim_t emptySize = rlim_t(QFileInfo(probe).size());
+  ASSERT_GT(emptySize, 0u);
+
+  struct Case {
+    TFrame_Auswahl* group;
+    rlim_t limit;
+    int code;
+  } cases[] = {
+      {&empty, 0, -20},
+      {&empty, emptySize - 1, -20},
+      {&g, 0, -10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.group == &g ? "same group" : "empty group") << " limit " << c.limit);
+    int result = 0;
+    {
+      testsupport::ScopedFileSizeLimit limit(c.limit);
+      ASSERT_TRUE(limit.active());
+      result = c.group->SaveGroup(folder + "G.gw5", 0, 0);
+    }
+    EXPECT_EQ(result, c.code);
+    EXPECT_EQ(testsupport::readFile(folder + "G.gw5"), groupFile);
+    EXPECT_EQ(loadedLengths(), QStringList({"500", "501"}));
+    EXPECT_EQ(folderFiles(), filesBefore) << "nothing of the failed save stays";
+  }
 }
 
 }  // namespace

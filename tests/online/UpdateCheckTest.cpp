@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "common/TempDir.h"
@@ -93,10 +97,11 @@ class UpdatePass : public ::testing::Test {
     ASSERT_TRUE(server.put("Rivezu50/setup.bin", installer));
     if (!signature.isNull()) ASSERT_TRUE(server.put("Rivezu50/setup.bin.sig", signature));
   }
-  UpdateIndicator pass(const QString& publicKey) {
+  UpdateIndicator pass(const QString& publicKey) { return pass(publicKey, server.options()); }
+  UpdateIndicator pass(const QString& publicKey, const online::FtpOptions& options) {
     shown.clear();
     online::UpdateChecker checker(folder, root.path(), publicKey, [this](UpdateIndicator i) { shown.push_back(i); });
-    auto ftp = online::MakeCurlFtpClient(server.options(), &stop);
+    auto ftp = online::MakeCurlFtpClient(options, &stop);
     checker.RunPass(*ftp);
     return shown.empty() ? UpdateIndicator::Loading : shown.back();
   }
@@ -302,6 +307,53 @@ TEST_F(UpdatePass, ADescriptionLargerThanAFewKibIsNotFetched) {
   big.chop(1);
   ASSERT_TRUE(server.put("Rivezu50/INFO.UPD", big));
   EXPECT_EQ(pass(key.publicKey()), UpdateIndicator::Ready);
+}
+
+TEST_F(UpdatePass, TheRecordOfFetchedFilesIsNeverWrittenThroughALink) {
+  // The installer is in place and recorded, its signature missing: the pass
+  // fetches the signature and adds it to the record. The record's name is a
+  // link to a file elsewhere (which happens to list the installer).
+  const QByteArray installer = "#!/bin/sh\necho installing\n";
+  publish("1401", installer, key.sign(installer));
+  ASSERT_TRUE(testsupport::writeFile(folder + "setup.bin", installer));
+  ASSERT_TRUE(testsupport::writeFile(folder + "INFO.UPD", info("20241213", "1401", "setup.bin")));
+  const QString outside = root.path() + "/outside.txt";
+  ASSERT_TRUE(testsupport::writeFile(outside, "setup.bin\r\n"));
+  ASSERT_TRUE(QFile::link(outside, folder + online::kFetchedName));
+  EXPECT_EQ(pass(key.publicKey()), UpdateIndicator::Ready);
+  EXPECT_EQ(testsupport::readFile(outside), QByteArray("setup.bin\r\n"));
+  EXPECT_FALSE(QFileInfo(folder + online::kFetchedName).isSymLink());
+  EXPECT_EQ(testsupport::readFile(folder + online::kFetchedName), QByteArray("setup.bin\r\nsetup.bin.sig\r\n"));
+}
+
+TEST_F(UpdatePass, AnInstallerTransferIsBoundedByItsAnnouncedSize) {
+  // A line that trickles 20 bytes a second: the description (a few dozen
+  // bytes) arrives, the installer of 1000 bytes would take 50 s. Bounded by
+  // the announced 1000 bytes, the transfer may take 3 s + 1 s; bounded by the
+  // client's general 512 MiB it could take days (a stop ends the test then).
+  ftptest::FtpTestServer slow({"--trickle", "20"});
+  ASSERT_TRUE(slow.ok());
+  const QByteArray installer(1000, 'i');
+  ASSERT_TRUE(slow.put("Rivezu50/INFO.UPD", info("20241213", "1401", "setup.bin")));
+  ASSERT_TRUE(slow.put("Rivezu50/setup.bin", installer));
+  online::FtpOptions o = slow.options();
+  o.overallBaseMs = 3000;
+  o.minBytesPerSecond = 1024;
+  std::thread watchdog([&] {
+    for (int i = 0; i < 400 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop = true;
+  });
+  QElapsedTimer t;
+  t.start();
+  const UpdateIndicator shownLast = pass(key.publicKey(), o);
+  const qint64 ms = t.elapsed();
+  const bool stopped = stop.exchange(true);
+  watchdog.join();
+  EXPECT_FALSE(stopped) << "the pass ran until the test stopped it";
+  EXPECT_LT(ms, 25000);
+  EXPECT_EQ(shownLast, UpdateIndicator::None);
+  EXPECT_EQ(shown.front(), UpdateIndicator::Loading) << "the installer's transfer was begun";
+  EXPECT_FALSE(QFileInfo::exists(folder + "setup.bin"));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
+#include "common/FileSizeLimit.h"
 #include "common/TempDir.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
 #include "platform/WorkerThread.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -59,6 +61,41 @@ TEST(Settings, DefaultsSecretsAndFile) {
   EXPECT_EQ(t.serviceWord(), "ABCDEF");
   EXPECT_TRUE(t.checkSecret(SettingKey::MasterCode, "0123456789"));
   EXPECT_FALSE(t.checkSecret(SettingKey::MasterCode, "0123456788"));
+}
+
+// A settings file that cannot be written whole (a full disk; here a file-size
+// limit) is reported, and the site's old values stay on disk for the next
+// start instead of an empty file that brings back the defaults.
+TEST(Settings, AFailedSaveKeepsTheOldFile) {
+  struct Case {
+    int passwordSize;  // makes the file about this large
+    rlim_t limit;
+  };
+  const Case cases[] = {{40, 0}, {40, 30}, {5000, 0}, {5000, 4096}, {5000, 4900}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "password " << c.passwordSize << " limit " << c.limit);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Settings.ini");
+    Settings s;
+    s.setValue(SettingKey::FtpPassword, "alt");
+    s.setValue(SettingKey::ServiceWord, "ABCDEF");
+    ASSERT_TRUE(s.save(path));
+    const QByteArray old = testsupport::readFile(path);
+    s.setValue(SettingKey::FtpPassword, QString(c.passwordSize, 'p'));
+    bool saved = true;
+    {
+      testsupport::ScopedFileSizeLimit limit(c.limit);
+      ASSERT_TRUE(limit.active());
+      saved = s.save(path);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(testsupport::readFile(path), old);
+    Settings t;
+    ASSERT_TRUE(t.load(path));
+    EXPECT_EQ(t.value(SettingKey::FtpPassword), "alt");
+    EXPECT_EQ(t.serviceWord(), "ABCDEF");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Settings.ini"}));
+  }
 }
 
 TEST(SingleInstance, SecondHolderIsRefused) {

@@ -1,6 +1,7 @@
 // Whole-file writes: files the user keeps are synced before they replace the
 // old file; throw-away files below TMP are not, and both replace the target
 // whole or leave it as it was.
+#include "common/FileSizeLimit.h"
 #include "common/TempDir.h"
 #include "platform/TextList.h"
 #include "platform/WholeFile.h"
@@ -9,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::readFile;
 
@@ -85,6 +89,79 @@ TEST_F(WholeFile, TextListsFollowTheSameRule) {
   ASSERT_TRUE(platform::saveTextList(root.path() + "/GROUPS/Rivezu50/LINE1.gw5", {"V06.00"}));
   EXPECT_EQ(synced, QStringList({root.path() + "/GROUPS/Rivezu50/LINE1.gw5"}));
   EXPECT_EQ(readFile(root.path() + "/GROUPS/Rivezu50/LINE1.gw5"), QByteArray("V06.00\r\n"));
+}
+
+// A write that runs out of room (here: a file-size limit, which fails the
+// write like a full disk) reports failure and keeps the old file, however
+// small the new content: no byte may wait in a buffer and be lost after the
+// old file is gone.
+TEST_F(WholeFile, AWriteThatDoesNotFitKeepsTheOldFileAndFails) {
+  struct Case {
+    int size;
+    rlim_t limit;
+    bool fits;
+  };
+  const Case cases[] = {
+      {66, 0, false},     {66, 65, false},      {5000, 0, false},     {5000, 4096, false},
+      {5000, 4999, false}, {20000, 4096, false}, {100000, 0, false},   {66, 4096, true},
+      {5000, 5000, true},
+  };
+  const QByteArray old = "V06.00\r\nold\r\n";
+  for (const QString folder : {root.path() + "/GROUPS/Rivezu50", root.path() + "/TMP/WORK"}) {
+    for (const Case& c : cases) {
+      for (const bool asTextList : {false, true}) {
+        SCOPED_TRACE(testing::Message() << folder.toStdString() << " size " << c.size << " limit " << c.limit
+                                        << (asTextList ? " text list" : " bytes"));
+        const QString path = folder + "/LINE1.gw5";
+        ASSERT_TRUE(platform::writeWholeFile(path, old));
+        // One line of the size, line break included.
+        const QByteArray bytes = QByteArray(c.size - 2, 'x') + "\r\n";
+        bool written = false;
+        {
+          testsupport::ScopedFileSizeLimit limit(c.limit);
+          ASSERT_TRUE(limit.active());
+          written = asTextList ? platform::saveTextList(path, {QString(c.size - 2, 'x')})
+                               : platform::writeWholeFile(path, bytes);
+        }
+        EXPECT_EQ(written, c.fits);
+        EXPECT_EQ(readFile(path), c.fits ? bytes : old);
+        EXPECT_EQ(leftovers(folder), QStringList({"LINE1.gw5"}));
+      }
+    }
+  }
+}
+
+TEST_F(WholeFile, PermissionsOfANewOrReplacedFile) {
+  const QString path = root.path() + "/GROUPS/Rivezu50/LINE1.gw5";
+  const auto modeOf = [](const QString& p) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  };
+  // A replaced file keeps what its owner gave it.
+  ASSERT_TRUE(platform::writeWholeFile(path, "one"));
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+  ASSERT_TRUE(platform::writeWholeFile(path, "two"));
+  EXPECT_EQ(modeOf(path), 0640);
+  // Owner-only files are never readable by others, not even for a moment
+  // before their rename: the temporary file is created that way.
+  for (const QString p : {path, root.path() + "/GROUPS/new.ini", root.path() + "/TMP/WORK/new.ini"}) {
+    ASSERT_TRUE(platform::writeWholeFile(p, "secret", platform::FileAccess::OwnerOnly)) << p.toStdString();
+    EXPECT_EQ(modeOf(p), 0600) << p.toStdString();
+  }
+}
+
+TEST_F(WholeFile, ALinkAtThePathIsReplacedNotWrittenThrough) {
+  const QString outside = root.path() + "/outside.txt";
+  ASSERT_TRUE(testsupport::writeFile(outside, "fremd"));
+  for (const QString folder : {root.path() + "/GROUPS/Rivezu50", root.path() + "/TMP/WORK"}) {
+    const QString link = folder + "/~FETCHED.UPD";
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(outside, link));
+    ASSERT_TRUE(platform::saveTextList(link, {"setup.bin"})) << folder.toStdString();
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(link), QByteArray("setup.bin\r\n"));
+    EXPECT_EQ(readFile(outside), QByteArray("fremd"));
+  }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // of encrypted archives.
 #include "ServiceFixture.h"
 
+#include "common/FileMode.h"
 #include "model/UnitZipUnzip.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 class BackupTest : public ServiceFixture {
  protected:
@@ -151,4 +153,27 @@ TEST_F(BackupTest, WithoutATargetOrASourceNothingIsSent) {
     EXPECT_EQ(messages.boxes()[0].kind, platform::MessageKind::Error);
     EXPECT_FALSE(ui.busy());
   }
+}
+
+// The archives hold the printer's settings: only their owner may read them,
+// like a PC backup; and a new pair replaces the older one in one rename each,
+// so that no moment leaves no backup.
+TEST_F(BackupTest, BackupsAreTheOwnersAndReplaceTheOlderOnesInOneStep) {
+  const QString ecom = service::EcomPathOf(target);
+  for (const QString& f : {target, ecom}) {
+    ASSERT_TRUE(testsupport::writeFile(f, "older"));
+    ASSERT_TRUE(testsupport::setFileMode(f, 0644));
+  }
+  sim.setFile("SYSTEM\\KONFIG.SYS", konfig);
+  sim.setFile("SYSTEM\\ZEVU.SYS", zevu);
+  testsupport::FolderDeletions deletions(root.path() + "/SERVICE");
+  ASSERT_TRUE(deletions.ok());
+  run(93);
+  EXPECT_EQ(entry(target, "KONFIG.SYS"), konfig);
+  EXPECT_EQ(entry(ecom, "ZEVU.SYS"), zevu);
+  const QStringList deleted = deletions.names();
+  EXPECT_FALSE(deleted.contains(QFileInfo(target).fileName())) << deleted.join(' ').toStdString();
+  EXPECT_FALSE(deleted.contains(QFileInfo(ecom).fileName())) << deleted.join(' ').toStdString();
+  EXPECT_EQ(testsupport::fileMode(target), 0600);
+  EXPECT_EQ(testsupport::fileMode(ecom), 0600);
 }

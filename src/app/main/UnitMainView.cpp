@@ -7,12 +7,13 @@
 #include "app/main/UnitMain.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
+#include "platform/WholeFile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QImageWriter>
 #include <QLabel>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QToolButton>
 
 namespace {
@@ -164,10 +165,12 @@ void TForm_Main::SpeedButton_ExportierenClick(QObject*) {
   const QString path = d->GetFileName();
   bool ok = !picture.isNull() && !path.isEmpty();
   if (ok) {
-    // Written whole or not at all: a failed save leaves an older file as it was.
-    QSaveFile file(path);
-    QImageWriter writer(&file, "bmp");
-    ok = file.open(QIODevice::WriteOnly) && writer.write(picture) && file.commit();
+    // Encoded first, then written whole or not at all: a failed save (a full
+    // disk too) leaves an older file as it was.
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    QImageWriter writer(&buffer, "bmp");
+    ok = buffer.open(QIODevice::WriteOnly) && writer.write(picture) && platform::writeWholeFile(path, bmp);
   }
   if (!ok) platform::Beep(platform::BeepKind::Error);
 }

@@ -6,9 +6,11 @@
 #include "platform/KeyPreview.h"
 #include "platform/MessageService.h"
 #include "platform/ShellFiles.h"
+#include "platform/WholeFile.h"
 #include "platform/WindowHelpers.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -21,7 +23,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -404,8 +405,12 @@ bool TForm_AnsichtEinstellen::SaveLayout() {
     // A layout without a picture must not keep the picture of an earlier one.
     if (!PicturePath.isEmpty() && platform::ShellDeletePath(PicturePath, 0) < 0) return false;
   } else {
-    QSaveFile out(PicturePath);
-    if (PicturePath.isEmpty() || !out.open(QIODevice::WriteOnly) || !Picture.save(&out, "JPG") || !out.commit())
+    // Encoded first, then written whole: an older picture is replaced only
+    // when every byte of the new one is on disk.
+    QByteArray jpg;
+    QBuffer out(&jpg);
+    if (PicturePath.isEmpty() || !out.open(QIODevice::WriteOnly) || !Picture.save(&out, "JPG") ||
+        !platform::writeWholeFile(PicturePath, jpg))
       return false;
   }
   setCaptionFor(LayoutPath);

@@ -10,6 +10,7 @@
 #include "app/service/UnitServicePP.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
+#include "platform/WholeFile.h"
 #include "printers/PrinterLink.h"
 
 #include <QAction>
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QThread>
 #include <QToolButton>
@@ -620,19 +620,10 @@ void TFrame_Console::CearCLIClick() {
 void TFrame_Console::SpeichernUnterCLIClick() {
   const QString path = AskSaveFile ? AskSaveFile() : QString();
   if (path.isEmpty()) return;
-  QSaveFile f(path);
-  bool ok = f.open(QIODevice::WriteOnly);
-  if (ok) {
-    for (const QString& line : lines_) {
-      const QByteArray bytes = line.toUtf8() + "\r\n";
-      if (f.write(bytes) != bytes.size()) {
-        ok = false;
-        break;
-      }
-    }
-  }
-  if (ok) ok = f.commit();
-  else f.cancelWriting();
+  QByteArray bytes;
+  for (const QString& line : lines_) bytes += line.toUtf8() + "\r\n";
+  // Replaces an older file only when every byte is on disk.
+  const bool ok = platform::writeWholeFile(path, bytes);
   if (!ok)
     platform::ShowMessage(platform::MessageKind::Error,
                           QStringLiteral("The file could not be saved:\n%1\nDie Datei konnte nicht gespeichert werden.")

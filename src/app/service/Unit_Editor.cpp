@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 namespace {
 
 constexpr quint32 kYellow = 0x00FFFF;
@@ -140,6 +142,8 @@ void Thread_EditorLoad::Execute() {
         LinkLockGuard lock;
         rc = LinkFetchFile(LocalCopy(), path, 0, kMaxFileBytes);
       }
+      // The printer's settings are for its owner's eyes only.
+      if (rc == 0) QFile::setPermissions(LocalCopy(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
       if (rc != 0) r = -51;
     }
     if (r == 0) {
@@ -201,7 +205,8 @@ void Thread_EditorSave::Execute() {
       bool written = false;
       Synchronize([&] {
         if (window_)
-          written = platform::saveTextList(LocalCopy(), window_->Memo_Editor->toPlainText().split(QLatin1Char('\n')));
+          written = platform::saveTextList(LocalCopy(), window_->Memo_Editor->toPlainText().split(QLatin1Char('\n')),
+                                           platform::FileAccess::OwnerOnly);
       });
       if (!written) r = -41;
     }
@@ -545,7 +550,8 @@ void TForm_Editor::SpeedButton_SpeichernClick() {
   localPause(LocalPauseMs);
   CurrentFile = path;
   const QString temp = tmpFolder() + PrinterFileName();
-  bool ok = platform::saveTextList(temp, Memo_Editor->toPlainText().split(QLatin1Char('\n')));
+  bool ok = platform::saveTextList(temp, Memo_Editor->toPlainText().split(QLatin1Char('\n')),
+                                   platform::FileAccess::OwnerOnly);
   ShowProgress(2, 3, QString());
   ZipSource = temp;
   ZipTarget = path;
@@ -562,12 +568,13 @@ void TForm_Editor::SpeedButton_SpeichernClick() {
       TForm_ZipUnzip& zip = zipService();
       auto lock = zip.Lock();
       zip.SetTempFolder(ZipWorkFolder);
-      ok = zip.Zip(temp, fresh, QString(), TForm_ZipUnzip::ArchivePassword(), 0) == 0;
+      ok = zip.Zip(temp, fresh, QString(), TForm_ZipUnzip::ArchivePassword(), TForm_ZipUnzip::kZipPrivate) == 0;
     } catch (...) {
       ok = false;
     }
   }
-  if (ok) ok = (!QFile::exists(path) || QFile::remove(path)) && QFile::rename(fresh, path);
+  // One rename replaces the old archive: no moment without either.
+  if (ok) ok = std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0;
   if (!fresh.isEmpty()) QFile::remove(fresh);
   ShowProgress(0, 0, QString());
   Panel_Top->setEnabled(true);

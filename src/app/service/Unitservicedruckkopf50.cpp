@@ -397,7 +397,8 @@ QString TFormServiceDruckkopf50::ProposedFileName(const QString& headId) {
 void TFormServiceDruckkopf50::SpeedButton_SpeichernClick() {
   const QString path = AskFile ? AskFile(true, ProposedFileName(Edit_Druckkopf50_ID->text())) : QString();
   if (path.isEmpty()) return;
-  if (!platform::saveTextList(path, Memo_Duesentest->toPlainText().split(QLatin1Char('\n')))) {
+  if (!platform::saveTextList(path, Memo_Duesentest->toPlainText().split(QLatin1Char('\n')),
+                              platform::FileAccess::OwnerOnly)) {
     platform::ShowMessage(platform::MessageKind::Error,
                           QStringLiteral("The test file could not be saved:\n%1\n"
                                          "Das Testfile konnte nicht gespeichert werden.")

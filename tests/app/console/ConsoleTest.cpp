@@ -4,6 +4,8 @@
 // the printer.
 #include "app/service/UnitConsole.h"
 #include "app/service/ServiceDialog.h"
+#include "common/FileSizeLimit.h"
+#include "common/TempDir.h"
 #include "service/ServiceFixture.h"
 
 #include <QComboBox>
@@ -106,6 +108,19 @@ TEST_F(Console, TheMemoShowsExactlyTheLinesAfterAReplyThatIsOnlyALineBreak) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("\r\nA\r\nA\r\n"));
+
+  // A save that does not fit (a full disk; here a file-size limit) says so
+  // and keeps the file saved before.
+  send(QStringLiteral("ECHO B"));
+  messages.clear();
+  {
+    testsupport::ScopedFileSizeLimit limit(0);
+    ASSERT_TRUE(limit.active());
+    console->SpeichernUnterCLIClick();
+  }
+  EXPECT_EQ(testsupport::readFile(path), QByteArray("\r\nA\r\nA\r\n"));
+  ASSERT_FALSE(boxTexts().isEmpty());
+  EXPECT_TRUE(boxTexts().last().contains(QStringLiteral("could not be saved")));
 }
 
 TEST_F(Console, RefusedCommandShowsTheReplyAndAFailedExchangeTurnsRed) {

@@ -2,6 +2,7 @@
 // a name of its own: a file of the user's next to the target is never taken
 // or deleted, whether the save succeeds or fails.
 #include "app/service/Unit_Editor.h"
+#include "common/FileMode.h"
 #include "common/TempDir.h"
 #include "service/ServiceFixture.h"
 
@@ -52,6 +53,30 @@ TEST_F(EditorSaveName, TheUsersFileBesideTheTargetStays) {
   QStringList left = QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
   left.sort();
   EXPECT_EQ(left, (QStringList{"drucker.zsys5", "drucker.zsys5.neu", "ordner.zsys5", "ordner.zsys5.neu"}));
+}
+
+// The archive holds the printer's settings: only its owner may read it, and
+// a save over an older archive replaces it in one step, so that no moment
+// (a kill, a power cut) leaves neither of them.
+TEST_F(EditorSaveName, TheArchiveIsTheOwnersAndReplacesTheOldOneInOneStep) {
+  const QString path = target.path() + QStringLiteral("/drucker.zsys5");
+  ASSERT_TRUE(testsupport::writeFile(path, "altes Archiv"));
+  ASSERT_TRUE(testsupport::setFileMode(path, 0644));
+  testsupport::FolderDeletions deletions(target.path());
+  ASSERT_TRUE(deletions.ok());
+  w->AskFile = [&](bool) { return path; };
+  w->SpeedButton_SpeichernClick();
+  EXPECT_NE(testsupport::readFile(path), QByteArray("altes Archiv"));
+  EXPECT_FALSE(deletions.names().contains(QStringLiteral("drucker.zsys5")));
+  EXPECT_EQ(testsupport::fileMode(path), 0600);
+  // So is the plain copy it was packed from.
+  for (const QString& f : QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden))
+    EXPECT_EQ(testsupport::fileMode(tmp.path() + QLatin1Char('/') + f), 0600) << f.toStdString();
+  // A new archive too.
+  const QString fresh = target.path() + QStringLiteral("/neu.zecomsys5");
+  w->AskFile = [&](bool) { return fresh; };
+  w->SpeedButton_SpeichernClick();
+  EXPECT_EQ(testsupport::fileMode(fresh), 0600);
 }
 
 }  // namespace

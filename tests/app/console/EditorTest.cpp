@@ -4,6 +4,7 @@
 // local archives round-trip and a failed save says so.
 #include "app/service/Unit_Editor.h"
 #include "app/service/ServiceDialog.h"
+#include "common/FileMode.h"
 #include "model/UnitZipUnzip.h"
 #include "platform/Settings.h"
 #include "service/ServiceFixture.h"
@@ -56,6 +57,9 @@ TEST_F(Editor, FetchedFileIsChangedSentBackAndFetchedAgainIdentical) {
   sim.setFile("SYSTEM\\KONFIG.SYS", "A=1\r\nB=2\r\n");
   ASSERT_EQ(fetch(), 0);
   EXPECT_EQ(memo(), QStringLiteral("A=1\nB=2"));
+  // The local copy holds the printer's settings: its owner's only.
+  const QString local = tmp.filePath(QStringLiteral("~KONFIG.SYS"));
+  EXPECT_EQ(testsupport::fileMode(local), 0600);
   EXPECT_TRUE(w->Memo_Editor->isEnabled());
   EXPECT_TRUE(w->SpeedButton_Download->isEnabled());
   EXPECT_EQ(state.get().state, 60);  // the fetch left the configuration state
@@ -66,6 +70,7 @@ TEST_F(Editor, FetchedFileIsChangedSentBackAndFetchedAgainIdentical) {
   sim.clearLog();
   ASSERT_EQ(download(), 0);
   EXPECT_EQ(sim.file("SYSTEM\\KONFIG.SYS").value_or("<none>"), QByteArray("A=1\r\nB=3\r\nNAME=Gr\xfcningen\r\n"));
+  EXPECT_EQ(testsupport::fileMode(local), 0600);
   const QList<QByteArray> l = log();
   ASSERT_GE(l.size(), 3);
   EXPECT_EQ(l.first(), QByteArray("ENABLE 0"));

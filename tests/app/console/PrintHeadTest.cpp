@@ -4,6 +4,7 @@
 // without an engine to end its job.
 #include "app/main/MemoPrint.h"
 #include "app/service/Unitservicedruckkopf50.h"
+#include "common/FileMode.h"
 #include "service/ServiceFixture.h"
 
 #include <QLineEdit>
@@ -162,6 +163,7 @@ TEST_F(PrintHead, SavedReportOpensAgainAndAFailedSaveSaysSo) {
   w->SpeedButton_SpeichernClick();
   EXPECT_EQ(proposal, QStringLiteral("Druckkopf"));
   EXPECT_EQ(w->CurrentTestFile, file);
+  EXPECT_EQ(testsupport::fileMode(file), 0600) << "a report is for its owner only";
   w->SpeedButton_NeuClick();
   EXPECT_TRUE(w->Memo_Duesentest->toPlainText().isEmpty());
   EXPECT_FALSE(w->SpeedButton_Speichern->isEnabled());

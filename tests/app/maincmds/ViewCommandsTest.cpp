@@ -1,6 +1,8 @@
 #include "MainCmdsFixture.h"
 
 #include "app/main/ClickLabel.h"
+#include "common/FileSizeLimit.h"
+#include "common/TempDir.h"
 #include "model/DrucktextUnit.h"
 
 #include <QDir>
@@ -184,6 +186,26 @@ TEST_F(ExportTest, TheBitmapHoldsTheElementWithoutItsSelectionMark) {
   const QImage clean = rgb(designer->GetElementImage(1)->Picture);
   ASSERT_NE(clean, rgb(marked));
   EXPECT_EQ(rgb(saved), clean);
+}
+
+// An export that runs out of room (a full disk; here a file-size limit)
+// beeps and keeps the bitmap exported before, however small.
+TEST_F(ExportTest, AnExportThatDoesNotFitKeepsTheOlderBitmap) {
+  selectTextElement();
+  const QString path = out.path() + QStringLiteral("/element.bmp");
+  chooseInDialog(path);
+  m->SpeedButton_ExportierenClick(m);
+  ASSERT_EQ(errorBeeps(), 0);
+  const QByteArray old = testsupport::readFile(path);
+  ASSERT_FALSE(old.isEmpty());
+  chooseInDialog(path);
+  {
+    testsupport::ScopedFileSizeLimit limit(0);
+    ASSERT_TRUE(limit.active());
+    m->SpeedButton_ExportierenClick(m);
+  }
+  EXPECT_EQ(errorBeeps(), 1);
+  EXPECT_EQ(testsupport::readFile(path), old);
 }
 
 TEST_F(ExportTest, CancelWritesNothingAndAnUnwritablePathBeeps) {

@@ -4,6 +4,7 @@
 #include "app/printers/UnitAnsichtEinstellen.h"
 #include "platform/MessageService.h"
 #include "platform/TextList.h"
+#include "common/FileSizeLimit.h"
 #include "common/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,29 @@ TEST_F(LayoutWindowTest, FailedSaveBeepsAndKeepsTheOldFile) {
   EXPECT_TRUE(messages.boxes().empty());
   LayoutPositions back;
   EXPECT_EQ(layoutfile::ReadLayoutFile(folder + "A.ly5", back), layoutfile::ReadResult::Ok);
+}
+
+// A picture that does not fit any more (a full disk; here a file-size limit
+// that the small layout file still passes) fails the save and keeps the
+// picture saved before, however small it is.
+TEST_F(LayoutWindowTest, APictureThatDoesNotFitKeepsTheOldPicture) {
+  w.LoadStartupSettings();
+  w.LoadLayout();
+  choices = {picture("plan.jpg", {120, 90})};
+  w.SpeedButton_BildLadenClick();
+  choices = {folder + "Stall.ly5"};
+  w.AnlageSpeichernClick();
+  const QByteArray old = testsupport::readFile(folder + "Stall.jpg");
+  const qint64 layoutSize = QFileInfo(folder + "Stall.ly5").size();
+  ASSERT_GT(old.size(), layoutSize + 2);
+  messages.clear();
+  {
+    testsupport::ScopedFileSizeLimit limit(rlim_t(layoutSize + 1));
+    ASSERT_TRUE(limit.active());
+    w.AnlageSpeichernClick();
+  }
+  EXPECT_EQ(testsupport::readFile(folder + "Stall.jpg"), old);
+  EXPECT_EQ(messages.beeps(), std::vector<platform::BeepKind>{platform::BeepKind::Error});
 }
 
 TEST_F(LayoutWindowTest, ExportWritesACopyAndKeepsTheLayoutInUse) {
