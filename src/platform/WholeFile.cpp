@@ -45,21 +45,58 @@ bool writeAll(int fd, const QByteArray& bytes) {
   return true;
 }
 
+// The folder part of a path, "." for a bare name.
+QByteArray folderOf(const QByteArray& target) {
+  const qsizetype slash = target.lastIndexOf('/');
+  return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+}
+
 // Makes what a rename in this folder did survive a power loss. The file is
 // already in place when this fails, so it cannot undo the write.
 void syncFolderOf(const QByteArray& target) {
-  const qsizetype slash = target.lastIndexOf('/');
-  const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
-  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
 
+struct Plan {
+  QByteArray target, temp;
+  mode_t createMode = 0666;
+  bool keepMode = false;
+  mode_t keep = 0600;
+  bool durable = true;
+};
+
+// Fills the open file and puts it under the target's name; false, with the
+// old file untouched, when any step fails.
+bool fillAndPlace(int fd, const Plan& plan, const QByteArray& bytes, bool unnamed) {
+  bool ok = writeAll(fd, bytes);
+  // The umask has no say over a mode kept from the old file or asked for.
+  if (ok && plan.keepMode) ok = ::fchmod(fd, plan.keep) == 0;
+  if (ok && plan.durable) ok = ::fsync(fd) == 0;
+  bool named = !unnamed;
+  if (ok && unnamed) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    named = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, plan.temp.constData(), AT_SYMLINK_FOLLOW) == 0;
+    ok = named;
+  }
+  if (::close(fd) != 0) ok = false;
+  if (!ok || std::rename(plan.temp.constData(), plan.target.constData()) != 0) {
+    if (named) ::unlink(plan.temp.constData());
+    return false;
+  }
+  if (plan.durable) syncFolderOf(plan.target);
+  return true;
+}
+
 // A unique temporary name beside the target (several download threads may
 // write the same file at once), renamed over it only when every byte is
 // written (and, for a durable file, synced). Nothing is buffered in user
-// space, so no failed write can surface only after the rename.
+// space, so no failed write can surface only after the rename. A durable
+// file is written without any name first (where the file system and /proc
+// allow it) and named only for the rename, so a process killed while it
+// writes leaves no temporary file behind.
 //
 // A scratch file is created with the usual permissions (the umask applies),
 // since working copies are later copied beside the group with their
@@ -67,29 +104,26 @@ void syncFolderOf(const QByteArray& target) {
 // replaces, as an editor's save would.
 bool writeReplacing(const QString& path, const QByteArray& bytes, bool durable, FileAccess access) {
   static std::atomic<unsigned> serial{0};
-  const QByteArray target = QFile::encodeName(path);
-  const QByteArray temp = target + ".~" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(++serial);
-  mode_t keep = 0600;
-  bool keepMode = access == FileAccess::OwnerOnly;
+  Plan plan;
+  plan.durable = durable;
+  plan.target = QFile::encodeName(path);
+  plan.temp = plan.target + ".~" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(++serial);
+  plan.keepMode = access == FileAccess::OwnerOnly;
   struct stat old {};
-  if (!keepMode && durable && ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
-    keep = old.st_mode & 0777;
-    keepMode = true;
+  if (!plan.keepMode && durable && ::lstat(plan.target.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+    plan.keep = old.st_mode & 0777;
+    plan.keepMode = true;
   }
-  const mode_t createMode = access == FileAccess::OwnerOnly ? 0600 : 0666;
-  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
+  plan.createMode = access == FileAccess::OwnerOnly ? 0600 : 0666;
+#ifdef O_TMPFILE
+  if (durable && ::access("/proc/self/fd", X_OK) == 0) {
+    const int fd = ::open(folderOf(plan.target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, plan.createMode);
+    if (fd >= 0) return fillAndPlace(fd, plan, bytes, true);
+  }
+#endif
+  const int fd = ::open(plan.temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, plan.createMode);
   if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes);
-  // The umask has no say over a mode kept from the old file or asked for.
-  if (ok && keepMode) ok = ::fchmod(fd, keep) == 0;
-  if (ok && durable) ok = ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (!ok || std::rename(temp.constData(), target.constData()) != 0) {
-    ::unlink(temp.constData());
-    return false;
-  }
-  if (durable) syncFolderOf(target);
-  return true;
+  return fillAndPlace(fd, plan, bytes, false);
 }
 
 }  // namespace

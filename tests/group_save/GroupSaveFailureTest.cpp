@@ -107,7 +107,7 @@ TEST_F(GroupSaveFailure, ASaveThatDoesNotFitLeavesTheFormerGroupWhole) {
   const QStringList filesBefore = folderFiles();
 
   // An empty group saved under the same name writes nothing but the group
-  // file; the same group again first copies its texts.
+  // file and its record; the same group again also copies its texts.
   TFrame_Auswahl empty;
   ASSERT_EQ(empty.Init(), 0);
   ASSERT_EQ(empty.SetWorkFolder(root.path() + "/TMP/EMPTY/"), 0);
@@ -125,7 +125,9 @@ TEST_F(GroupSaveFailure, ASaveThatDoesNotFitLeavesTheFormerGroupWhole) {
   } cases[] = {
       {&empty, 0, -20},
       {&empty, emptySize - 1, -20},
-      {&g, 0, -10},
+      // The new group file goes first, then the record, then the texts.
+      {&g, 0, -20},
+      {&g, rlim_t(groupFile.size()) + 64, -10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.group == &g ? "same group" : "empty group") << " limit " << c.limit);

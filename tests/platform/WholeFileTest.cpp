@@ -11,7 +11,10 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testsupport::readFile;
@@ -161,6 +164,30 @@ TEST_F(WholeFile, ALinkAtThePathIsReplacedNotWrittenThrough) {
     EXPECT_FALSE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readFile(link), QByteArray("setup.bin\r\n"));
     EXPECT_EQ(readFile(outside), QByteArray("fremd"));
+  }
+}
+
+// A process killed while it writes a file it keeps leaves the old or the new
+// file, whole, and no temporary file beside it (nothing would ever clean it).
+TEST_F(WholeFile, AKilledWriterLeavesNoTemporaryFile) {
+  const QString folder = root.path() + "/GROUPS/Rivezu50";
+  const QString path = folder + "/G.gw5";
+  const QByteArray before(1000, 'A');
+  const QByteArray after(8 << 20, 'B');
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(platform::writeWholeFile(path, before));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) platform::writeWholeFile(path, after);
+    }
+    ::usleep(useconds_t(30000 + 20000 * round));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const QByteArray now = readFile(path);
+    EXPECT_TRUE(now == before || now == after) << "round " << round << ": " << now.size() << " bytes";
+    EXPECT_EQ(leftovers(folder), QStringList({"G.gw5"})) << "round " << round;
   }
 }
 
