@@ -30,21 +30,6 @@ void reportWrite(const QString& path, bool synced) {
   if (observer()) observer()(path, synced);
 }
 
-// Writes every byte of `bytes` to `fd`; false at the first failed write (a
-// full disk or a file-size limit fails here, not later).
-bool writeAll(int fd, const QByteArray& bytes) {
-  const char* p = bytes.constData();
-  qsizetype left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, size_t(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= n;
-  }
-  return true;
-}
-
 // The folder part of a path, "." for a bare name.
 QByteArray folderOf(const QByteArray& target) {
   const qsizetype slash = target.lastIndexOf('/');
@@ -71,7 +56,7 @@ struct Plan {
 // Fills the open file and puts it under the target's name; false, with the
 // old file untouched, when any step fails.
 bool fillAndPlace(int fd, const Plan& plan, const QByteArray& bytes, bool unnamed) {
-  bool ok = writeAll(fd, bytes);
+  bool ok = writeAllBytes(fd, bytes);
   // The umask has no say over a mode kept from the old file or asked for.
   if (ok && plan.keepMode) ok = ::fchmod(fd, plan.keep) == 0;
   if (ok && plan.durable) ok = ::fsync(fd) == 0;
@@ -127,6 +112,19 @@ bool writeReplacing(const QString& path, const QByteArray& bytes, bool durable, 
 }
 
 }  // namespace
+
+bool writeAllBytes(int fd, const QByteArray& bytes) {
+  const char* p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, size_t(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= n;
+  }
+  return true;
+}
 
 bool isScratchPath(const QString& path) {
   if (path.isEmpty()) return false;

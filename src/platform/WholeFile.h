@@ -30,6 +30,10 @@ enum class FileAccess { Usual, OwnerOnly };
 // path is replaced by the new file, never written through.
 bool writeWholeFile(const QString& path, const QByteArray& bytes, FileAccess access = FileAccess::Usual);
 
+// Writes every byte to an open file; false at the first write that fails (a
+// full disk or a size limit fails here, not at a later flush).
+bool writeAllBytes(int fd, const QByteArray& bytes);
+
 // Tests watch the writes through this: called with the path of every file
 // written and whether it was synced before its rename. Empty to stop.
 void setFileWriteObserver(std::function<void(const QString& path, bool synced)> observer);

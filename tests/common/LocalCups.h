@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cups/cups.h>
+
 namespace testsupport {
 
 // A CUPS scheduler of the test's own, reached through a socket in its folder
@@ -55,7 +57,39 @@ class LocalCups {
     }
     return {};
   }
+  // Sets up a queue that refuses jobs ("refusing") and a stopped one that
+  // keeps what it takes and prints nothing anywhere ("holding"), and points
+  // this process and Qt's printing at this scheduler only. Empty when that
+  // worked, else what went wrong.
+  QString SetUpQueues() {
+    for (const char* queue : {"refusing", "holding"})
+      if (!run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QString::fromLatin1(queue), QStringLiteral("-E"),
+                                           QStringLiteral("-v"), QStringLiteral("file:///dev/null"),
+                                           QStringLiteral("-m"), QStringLiteral("raw")}))
+        return output + log();
+    if (!run(QStringLiteral("cupsreject"), {QStringLiteral("refusing")})) return output;
+    if (!run(QStringLiteral("cupsdisable"), {QStringLiteral("holding")})) return output;
+    qputenv("CUPS_SERVER", socket.toLocal8Bit());
+    cupsSetServer(socket.toLocal8Bit().constData());
+    switched_ = true;
+    return {};
+  }
+  // The titles of the jobs the scheduler holds for a queue.
+  static QStringList JobsOn(const char* queue) {
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+    QStringList titles;
+    for (int i = 0; i < n; ++i) titles << QString::fromUtf8(jobs[i].title);
+    cupsFreeJobs(n, jobs);
+    return titles;
+  }
+  // Points this process back at the system's print system; stops the scheduler.
   void Stop() {
+    if (switched_) {
+      cupsSetServer(nullptr);
+      qunsetenv("CUPS_SERVER");
+      switched_ = false;
+    }
     if (process_.state() == QProcess::NotRunning) return;
     process_.terminate();
     if (!process_.waitForFinished(20000)) {
@@ -94,6 +128,7 @@ class LocalCups {
   }
   QTemporaryDir dir_;
   QProcess process_;
+  bool switched_ = false;
 };
 
 }  // namespace testsupport

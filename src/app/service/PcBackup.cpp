@@ -23,6 +23,7 @@
 #include "model/UnitZipUnzip.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
+#include "platform/WholeFile.h"
 #include "platform/WorkingNames.h"
 
 namespace pcbackup {
@@ -182,19 +183,6 @@ bool syncTree(const QString& path) {
   return syncPath(path);
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-  const char* p = bytes.constData();
-  qint64 left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, size_t(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= n;
-  }
-  return true;
-}
-
 QString kindName(Kind k) {
   switch (k) {
     case Kind::Replace: return QStringLiteral("REPLACE");
@@ -222,7 +210,7 @@ bool writeJournal(const Run& run) {
   const QString beside = platform::CreateFileBeside(run.journal(), QStringLiteral("neu"));
   if (beside.isEmpty()) return false;
   const int fd = ::open(QFile::encodeName(beside).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  bool ok = fd >= 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = fd >= 0 && platform::writeAllBytes(fd, bytes) && ::fsync(fd) == 0;
   if (fd >= 0 && ::close(fd) != 0) ok = false;
   ok = ok && renamePath(beside, run.journal());
   if (!ok) {

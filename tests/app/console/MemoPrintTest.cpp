@@ -211,22 +211,10 @@ class MemoPrintThroughCups : public MemoPrint {
     memoprint::PrintService() = nullptr;  // the system's own
     const QString why = cups.Start();
     if (!why.isEmpty()) GTEST_SKIP() << "no local CUPS scheduler for this test: " << why.toStdString();
-    for (const char* queue : {"refusing", "holding"})
-      ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QString::fromLatin1(queue), QStringLiteral("-E"),
-                                                       QStringLiteral("-v"), QStringLiteral("file:///dev/null"),
-                                                       QStringLiteral("-m"), QStringLiteral("raw")}))
-          << cups.output.toStdString() << cups.log().toStdString();
-    ASSERT_TRUE(cups.run(QStringLiteral("cupsreject"), {QStringLiteral("refusing")})) << cups.output.toStdString();
-    ASSERT_TRUE(cups.run(QStringLiteral("cupsdisable"), {QStringLiteral("holding")})) << cups.output.toStdString();
-    qputenv("CUPS_SERVER", cups.socket.toLocal8Bit());
-    cupsSetServer(cups.socket.toLocal8Bit().constData());
-    switched = true;
+    const QString failed = cups.SetUpQueues();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
   }
   void TearDown() override {
-    if (switched) {
-      cupsSetServer(nullptr);
-      qunsetenv("CUPS_SERVER");
-    }
     cups.Stop();
     MemoPrint::TearDown();
   }
@@ -241,31 +229,22 @@ class MemoPrintThroughCups : public MemoPrint {
       return true;
     };
   }
-  QStringList jobsOn(const char* queue) {
-    cups_job_t* jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
-    QStringList titles;
-    for (int i = 0; i < n; ++i) titles << QString::fromUtf8(jobs[i].title);
-    cupsFreeJobs(n, jobs);
-    return titles;
-  }
 
   testsupport::LocalCups cups;
-  bool switched = false;
 };
 
 TEST_F(MemoPrintThroughCups, APrinterGetsEachCopyAsAJobOfItsOwn) {
   answerQueue("holding", 2);
   EXPECT_TRUE(memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI")));
   EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(QLatin1Char(',')).toStdString() << cups.log().toStdString();
-  EXPECT_EQ(jobsOn("holding"), (QStringList{QStringLiteral("CLI"), QStringLiteral("CLI")}));
+  EXPECT_EQ(cups.JobsOn("holding"), (QStringList{QStringLiteral("CLI"), QStringLiteral("CLI")}));
 }
 
 TEST_F(MemoPrintThroughCups, ARefusedOrUnreachableQueueShowsThePrintFailedBox) {
   answerQueue("refusing", 1);
   memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI"));
   EXPECT_EQ(errorBoxes(), QStringList{kFailed});
-  EXPECT_TRUE(jobsOn("refusing").isEmpty());
+  EXPECT_TRUE(cups.JobsOn("refusing").isEmpty());
 
   // The server goes away while the dialog is open.
   messages.clear();

@@ -91,24 +91,10 @@ class PrintThroughCups : public PrintSystemFixture {
     PrintSystemFixture::SetUp();
     const QString why = cups.Start();
     if (!why.isEmpty()) GTEST_SKIP() << "no local CUPS scheduler for this test: " << why.toStdString();
-    for (const char* queue : {"refusing", "holding"})
-      ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QString::fromLatin1(queue), QStringLiteral("-E"),
-                                                       QStringLiteral("-v"), QStringLiteral("file:///dev/null"),
-                                                       QStringLiteral("-m"), QStringLiteral("raw")}))
-          << cups.output.toStdString() << cups.log().toStdString();
-    ASSERT_TRUE(cups.run(QStringLiteral("cupsreject"), {QStringLiteral("refusing")})) << cups.output.toStdString();
-    // A stopped queue keeps what it takes: nothing is printed anywhere.
-    ASSERT_TRUE(cups.run(QStringLiteral("cupsdisable"), {QStringLiteral("holding")})) << cups.output.toStdString();
-    // This process and Qt's printing reach this scheduler only.
-    qputenv("CUPS_SERVER", cups.socket.toLocal8Bit());
-    cupsSetServer(cups.socket.toLocal8Bit().constData());
-    switched = true;
+    const QString failed = cups.SetUpQueues();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
   }
   void TearDown() override {
-    if (switched) {
-      cupsSetServer(nullptr);
-      qunsetenv("CUPS_SERVER");
-    }
     cups.Stop();
     PrintSystemFixture::TearDown();
   }
@@ -119,30 +105,20 @@ class PrintThroughCups : public PrintSystemFixture {
     EXPECT_EQ(printer->outputFormat(), QPrinter::NativeFormat);
     return printer;
   }
-  // Jobs the scheduler holds for the queue, by title.
-  QStringList jobsOn(const char* queue) {
-    cups_job_t* jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
-    QStringList titles;
-    for (int i = 0; i < n; ++i) titles << QString::fromUtf8(jobs[i].title);
-    cupsFreeJobs(n, jobs);
-    return titles;
-  }
 
   LocalCups cups;
-  bool switched = false;
 };
 
 TEST_F(PrintThroughCups, AQueueThatTakesTheJobIsNoFailure) {
   printThrough(printerFor("holding"), nullptr, 2);
   EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(QLatin1Char(',')).toStdString() << cups.log().toStdString();
-  EXPECT_EQ(jobsOn("holding"), (QStringList{QStringLiteral("Rivezu50"), QStringLiteral("Rivezu50")}));
+  EXPECT_EQ(cups.JobsOn("holding"), (QStringList{QStringLiteral("Rivezu50"), QStringLiteral("Rivezu50")}));
 }
 
 TEST_F(PrintThroughCups, AQueueThatRejectsJobsGivesThePrintFailedBox) {
   printThrough(printerFor("refusing"), nullptr);
   EXPECT_EQ(errorBoxes(), QStringList{kFailed});
-  EXPECT_TRUE(jobsOn("refusing").isEmpty());
+  EXPECT_TRUE(cups.JobsOn("refusing").isEmpty());
 }
 
 TEST_F(PrintThroughCups, AServerGoneAfterTheDialogGivesThePrintFailedBox) {
@@ -170,7 +146,7 @@ TEST_F(PrintThroughCups, AQueueThatStopsTakingJobsAfterTheCheckGivesTheBox) {
   system->cups = &cups;
   printThrough(printer, system);
   EXPECT_EQ(errorBoxes(), QStringList{kFailed});
-  EXPECT_TRUE(jobsOn("holding").isEmpty());
+  EXPECT_TRUE(cups.JobsOn("holding").isEmpty());
 }
 
 }  // namespace
