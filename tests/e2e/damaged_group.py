@@ -9,7 +9,6 @@ import sys
 import e2e
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OPEN_DIALOG = r"ffnen Daten - "  # xdotool matches bytes: no umlaut in the pattern
 GOOD_TEXT = os.path.join(HERE, "..", "data", "files", "v14.w56")
 
 
@@ -26,12 +25,7 @@ def scenario(argv):
 
         main = s.start_to_main()
         s.group_page(main)
-        s.key("ctrl+o", window=main)
-        dialog = s.wait_window(OPEN_DIALOG)
-        # The list shows the one group file; Home selects it.
-        s.key("Home", window=dialog)
-        s.file_dialog_ok(dialog)
-        s.wait_no_window(OPEN_DIALOG)
+        s.open_first_group(main)
         box = s.wait_new_window([main])
         s.screenshot("error-box")
         s.key("Return", window=box)

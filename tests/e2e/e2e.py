@@ -420,6 +420,19 @@ class Session:
         _x, _y, _w, h = self.geometry(dialog)
         self.click(dialog, 110, h - 16)
 
+    # The group open dialog's title ("Öffnen Daten - ..."): xdotool matches
+    # bytes, so no umlaut in the pattern.
+    OPEN_GROUP_DIALOG = r"ffnen Daten - "
+
+    def open_first_group(self, main):
+        """Ctrl+O on the group page, then opens the first file the dialog
+        lists (Home selects it) and waits for the dialog to go."""
+        self.key("ctrl+o", window=main)
+        dialog = self.wait_window(self.OPEN_GROUP_DIALOG)
+        self.key("Home", window=dialog)
+        self.file_dialog_ok(dialog)
+        self.wait_no_window(self.OPEN_GROUP_DIALOG)
+
     def close_window(self, wid):
         """Asks a window to close as a window manager's close button does."""
         x11 = self._xlib()

@@ -13,7 +13,6 @@ import editor_page
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TEXTS = [os.path.join(HERE, "..", "data", "files", n) for n in ("v14.w56", "v13.w56")]
-OPEN_DIALOG = r"ffnen Daten - "  # xdotool matches bytes: no umlaut in the pattern
 SAVE_MARK = (600, 4, 190, 34)     # the header's "Speichern" button, shown while unsaved
 
 
@@ -41,11 +40,7 @@ def scenario(argv):
 
         main = s.start_to_main()
         s.group_page(main)
-        s.key("ctrl+o", window=main)
-        dialog = s.wait_window(OPEN_DIALOG)
-        s.key("Home", window=dialog)
-        s.file_dialog_ok(dialog)
-        s.wait_no_window(OPEN_DIALOG)
+        s.open_first_group(main)
         e2e.wait_for("the group's print texts in the work folder",
                      lambda: len([f for f in os.listdir(s.path("TMP", "WORK")) if f.endswith(".w56")]) == 2)
         saved_mark = s.pixels(main, *SAVE_MARK)

@@ -12,7 +12,6 @@ import e2e
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FORMER, NEW = (os.path.join(HERE, "..", "data", "files", n) for n in ("v14.w56", "v13.w56"))
-OPEN_DIALOG = r"ffnen Daten - "  # xdotool matches bytes: no umlaut in the pattern
 
 
 def write_group(path, name, texts):
@@ -76,11 +75,7 @@ def scenario(argv):
 
         # The undone group opens whole: both former texts reach the work folder.
         s.group_page(main)
-        s.key("ctrl+o", window=main)
-        dialog = s.wait_window(OPEN_DIALOG)
-        s.key("Home", window=dialog)
-        s.file_dialog_ok(dialog)
-        s.wait_no_window(OPEN_DIALOG)
+        s.open_first_group(main)
         e2e.wait_for("the former group's two print texts in the work folder",
                      lambda: len([f for f in os.listdir(s.path("TMP", "WORK")) if f.endswith(".w56")]) == 2)
         s.close_window(main)

@@ -8,7 +8,6 @@ import sys
 
 import e2e
 
-OPEN_DIALOG = r"ffnen Daten - "  # xdotool matches bytes: no umlaut in the pattern
 HEAD = ["V06.00", "-", "0", "Gross", "0", "0", "0", "0", "", "-", "-"]
 
 
@@ -24,11 +23,7 @@ def scenario(argv):
 
         main = s.start_to_main()
         s.group_page(main)
-        s.key("ctrl+o", window=main)
-        dialog = s.wait_window(OPEN_DIALOG)
-        s.key("Home", window=dialog)
-        s.file_dialog_ok(dialog)
-        s.wait_no_window(OPEN_DIALOG)
+        s.open_first_group(main)
         # Reading it whole took minutes and gigabytes; the refusal comes from its size.
         box = s.wait_new_window([main])
         s.screenshot("error-box")

@@ -14,7 +14,6 @@ import e2e
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TEXT = os.path.join(HERE, "..", "data", "files", "v14.w56")
-OPEN_DIALOG = r"ffnen Daten - "  # xdotool matches bytes: no umlaut in the pattern
 
 # Inside the print dialog with its settings open (its "Einstellungen >>"
 # button pressed), in the dialog's own pixels.
@@ -89,11 +88,7 @@ def scenario(argv):
 
         main = s.start_to_main(extra_env={"HOME": user_home})
         s.group_page(main)
-        s.key("ctrl+o", window=main)
-        dialog = s.wait_window(OPEN_DIALOG)
-        s.key("Home", window=dialog)
-        s.file_dialog_ok(dialog)
-        s.wait_no_window(OPEN_DIALOG)
+        s.open_first_group(main)
 
         # Pages 2 to 2, three copies: three pages in the file.
         def second_page_three_times(d):

@@ -13,7 +13,6 @@ import e2e
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TEXTS = [os.path.join(HERE, "..", "data", "files", n) for n in ("v14.w56", "v13.w56")]
-OPEN_DIALOG = r"ffnen Daten - "  # xdotool matches bytes: no umlaut in the pattern
 
 
 def status_field(s, main):
@@ -39,11 +38,7 @@ def scenario(argv):
         main = s.start_to_main(extra_env={"HOME": user_home})
         s.group_page(main)
         empty = s.pixels(main, *status_field(s, main))
-        s.key("ctrl+o", window=main)
-        dialog = s.wait_window(OPEN_DIALOG)
-        s.key("Home", window=dialog)
-        s.file_dialog_ok(dialog)
-        s.wait_no_window(OPEN_DIALOG)
+        s.open_first_group(main)
         # The group's count replaces the empty panel's "0 / 0".
         s.wait_pixels_change(main, status_field(s, main), empty, "the status field to count the print texts")
         counted = s.pixels(main, *status_field(s, main))
