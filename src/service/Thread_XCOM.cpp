@@ -10,30 +10,33 @@
 #include <QThread>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace service {
 
 ServiceJobInfo LookupServiceJob(std::int32_t code) {
   auto oneShot = [](int followUp, bool guarded = false) { return ServiceJobInfo{JobKind::OneShot, guarded, followUp}; };
-  const int head = code % 10;
-  const bool headDigit = head >= 1 && head <= 8;
   switch (code) {
-    case 1: return {JobKind::Idle, false, 0};
-    case 10: case 20: case 30: case 35: return {JobKind::Poll, true, 0};
-    case 21: return oneShot(20, true);
-    case 40: case 50: case 51: return oneShot(20);
-    case 60: case 70: case 80: case 90: case 91: case 92: case 93: case 94: case 100:
-    case 60001: case 70001: case 70002: case 70003:
-      return oneShot(10);
+    case job::Idle: return {JobKind::Idle, false, 0};
+    case job::PollPrinterPage: case job::PollMainUnitPage: case job::PollHeadUnitPage: case job::PollPrintHeadPage:
+      return {JobKind::Poll, true, 0};
+    case job::WriteCommunication: return oneShot(job::PollMainUnitPage, true);
+    case job::WriteTime: case job::WriteDate: case job::ResetCounters: return oneShot(job::PollMainUnitPage);
+    case job::WriteInfeed: case job::WriteControlPanel: case job::WriteHorizontalDpi: case job::WriteMachine:
+    case job::WriteStartup: case job::WriteAssignment: case job::BackupPrinter: case job::RestorePrinter:
+    case job::WriteSpeed: case job::WriteInterface: case job::WriteOperatorMenu: case job::WriteNozzleSelection:
+    case job::WritePrograms:
+      return oneShot(job::PollPrinterPage);
     default: break;
   }
-  if (headDigit && code >= 301 && code <= 308) return {JobKind::HeadUnitPoll, true, 0};
-  if (headDigit && ((code >= 501 && code <= 508) || (code >= 601 && code <= 608) || (code >= 701 && code <= 708)))
-    return oneShot(35);
-  if (headDigit && ((code >= 3001 && code <= 3008) || (code >= 3011 && code <= 3018) ||
-                    (code >= 30001 && code <= 30008) || (code >= 300001 && code <= 300008) ||
-                    (code >= 3000001 && code <= 3000008)))
-    return oneShot(35, true);
+  auto anyHead = [code](std::initializer_list<job::Code> bases) {
+    return std::any_of(bases.begin(), bases.end(), [code](job::Code base) { return job::HeadOf(code, base) != 0; });
+  };
+  if (anyHead({job::PollHeadUnit})) return {JobKind::HeadUnitPoll, true, 0};
+  if (anyHead({job::WriteHeadPosition, job::WriteDirection, job::WriteEggSensor}))
+    return oneShot(job::PollPrintHeadPage);
+  if (anyHead({job::NozzleTest, job::HeadCheck, job::CleanStage1, job::CleanStage2, job::CleanStage3}))
+    return oneShot(job::PollPrintHeadPage, true);
   return {};
 }
 
@@ -301,34 +304,35 @@ void Thread_XCOM::HeadUnitPoll(int unit) {
 
 bool Thread_XCOM::RunJob(std::int32_t code) {
   switch (code) {
-    case 21: WriteCommunication(); return true;
-    case 40: WriteTime(); return true;
-    case 50: WriteDate(); return true;
-    case 51: ResetCounters(); return true;
-    case 60: WriteInfeed(); return true;
-    case 70: WriteControlPanel(); return true;
-    case 80: WriteHorizontalDpi(); return true;
-    case 90: WriteMachine(); return true;
-    case 91: WriteStartup(); return true;
-    case 92: WriteAssignment(); return true;
-    case 93: BackupPrinterSettings(); return true;
-    case 94: RestorePrinterSettings(); return true;
-    case 100: WriteSpeed(); return true;
-    case 70003: WritePrograms(); return true;
-    case 60001: WriteInterface(); return true;
-    case 70001: WriteOperatorMenu(); return true;
-    case 70002: WriteNozzleSelection(); return true;
+    case job::WriteCommunication: WriteCommunication(); return true;
+    case job::WriteTime: WriteTime(); return true;
+    case job::WriteDate: WriteDate(); return true;
+    case job::ResetCounters: ResetCounters(); return true;
+    case job::WriteInfeed: WriteInfeed(); return true;
+    case job::WriteControlPanel: WriteControlPanel(); return true;
+    case job::WriteHorizontalDpi: WriteHorizontalDpi(); return true;
+    case job::WriteMachine: WriteMachine(); return true;
+    case job::WriteStartup: WriteStartup(); return true;
+    case job::WriteAssignment: WriteAssignment(); return true;
+    case job::BackupPrinter: BackupPrinterSettings(); return true;
+    case job::RestorePrinter: RestorePrinterSettings(); return true;
+    case job::WriteSpeed: WriteSpeed(); return true;
+    case job::WritePrograms: WritePrograms(); return true;
+    case job::WriteInterface: WriteInterface(); return true;
+    case job::WriteOperatorMenu: WriteOperatorMenu(); return true;
+    case job::WriteNozzleSelection: WriteNozzleSelection(); return true;
     default: break;
   }
-  const int head = code % 10;
-  if (code >= 3001 && code <= 3008) RunNozzleCheck(head);
-  else if (code >= 501 && code <= 508) WriteHeadPosition(head);
-  else if (code >= 601 && code <= 608) WriteDirection(head);
-  else if (code >= 701 && code <= 708) WriteEggSensor(head);
-  else if (code >= 3011 && code <= 3018) StartHeadCheck(head);
-  else if (code >= 30001 && code <= 30008) CleanHead(head, 1000);
-  else if (code >= 300001 && code <= 300008) CleanHead(head, 5000);
-  else if (code >= 3000001 && code <= 3000008) CleanHead(head, 10000);
+  using job::HeadOf;
+  int head = 0;
+  if ((head = HeadOf(code, job::NozzleTest))) RunNozzleCheck(head);
+  else if ((head = HeadOf(code, job::WriteHeadPosition))) WriteHeadPosition(head);
+  else if ((head = HeadOf(code, job::WriteDirection))) WriteDirection(head);
+  else if ((head = HeadOf(code, job::WriteEggSensor))) WriteEggSensor(head);
+  else if ((head = HeadOf(code, job::HeadCheck))) StartHeadCheck(head);
+  else if ((head = HeadOf(code, job::CleanStage1))) CleanHead(head, 1000);
+  else if ((head = HeadOf(code, job::CleanStage2))) CleanHead(head, 5000);
+  else if ((head = HeadOf(code, job::CleanStage3))) CleanHead(head, 10000);
   else return false;
   return true;
 }
@@ -376,7 +380,7 @@ bool Thread_XCOM::connect() {
 
 bool LocksItsWindow(std::int32_t code) {
   const ServiceJobInfo job = LookupServiceJob(code);
-  return job.kind == JobKind::OneShot && job.guarded && job.followUp == 35;
+  return job.kind == JobKind::OneShot && job.guarded && job.followUp == service::job::PollPrintHeadPage;
 }
 
 void Thread_XCOM::endWindowJobs() {
@@ -462,7 +466,7 @@ void Thread_XCOM::RunPass() {
     if (job.kind == JobKind::Poll) {
       PollCycle();
     } else if (job.kind == JobKind::HeadUnitPoll) {
-      HeadUnitPoll(CurrentJobCode % 10);
+      HeadUnitPoll(service::job::HeadOf(CurrentJobCode, service::job::PollHeadUnit));
     } else if (job.kind == JobKind::OneShot) {
       if (!job.guarded || JobCode.load() == CurrentJobCode) RunJob(CurrentJobCode);
     }

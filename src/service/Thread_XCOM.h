@@ -17,6 +17,7 @@
 // The engine talks to the windows only through ServiceUi, in synchronised
 // steps on the user-interface thread.
 #include "platform/WorkerThread.h"
+#include "service/ServiceJobs.h"
 #include "service/ServiceUi.h"
 
 #include <QByteArray>

@@ -30,6 +30,7 @@
 #include "app/service/Unitservicedruckkopf50.h"
 #include "files/TForm_FileDialog.h"
 #include "platform/DataRoot.h"
+#include "service/ServiceJobs.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -39,6 +40,8 @@
 #include <vector>
 
 namespace {
+
+namespace job = service::job;
 
 // The value field's tag as the launcher hands it on: a field that still
 // reads "?" has its tag set to -1 first.
@@ -62,53 +65,56 @@ struct Setting {
 
 std::vector<Setting> settings() {
   std::vector<Setting> s = {
-      {QStringLiteral("SpeedButton_GeraetTyp"), [] { return FormServiceGeraet; }, 90, 0,
+      {QStringLiteral("SpeedButton_GeraetTyp"), [] { return FormServiceGeraet; }, job::WriteMachine, 0,
        [](TFrame_Service& p) {
          selectIndex(FormServiceGeraet->ComboBox_Typ, presetTag(p, QStringLiteral("Edit_GeraetTyp")));
          selectIndex(FormServiceGeraet->ComboBox_DruckkopfAnzahl, presetTag(p, QStringLiteral("Edit_DruckkopfAnzahl")) - 1);
        }},
-      {QStringLiteral("Label_Zuordnung"), [] { return FormServiceZuordnung; }, 92, 0, nullptr},
-      {QStringLiteral("Label_Aufstarten"), [] { return FormServiceAufstarten; }, 91, 0, nullptr},
-      {QStringLiteral("SpeedButton_EinlauferkennungModus"), [] { return FormServiceEinlauf; }, 60, 0,
+      {QStringLiteral("Label_Zuordnung"), [] { return FormServiceZuordnung; }, job::WriteAssignment, 0, nullptr},
+      {QStringLiteral("Label_Aufstarten"), [] { return FormServiceAufstarten; }, job::WriteStartup, 0, nullptr},
+      {QStringLiteral("SpeedButton_EinlauferkennungModus"), [] { return FormServiceEinlauf; }, job::WriteInfeed, 0,
        [](TFrame_Service& p) {
          selectIndex(FormServiceEinlauf->ComboBox_Modus, presetTag(p, QStringLiteral("Edit_EinlauferkennungModus")));
        }},
-      {QStringLiteral("Label_Interface"), [] { return FormServiceInterface; }, 60001, 0, nullptr},
-      {QStringLiteral("SpeedButton_DruckgeschwindigkeitTaktquelle"), [] { return FormServiceGeschwindigkeit; }, 100, 0,
+      {QStringLiteral("Label_Interface"), [] { return FormServiceInterface; }, job::WriteInterface, 0, nullptr},
+      {QStringLiteral("SpeedButton_DruckgeschwindigkeitTaktquelle"), [] { return FormServiceGeschwindigkeit; },
+       job::WriteSpeed, 0,
        [](TFrame_Service& p) {
          FormServiceGeschwindigkeit->PresetFromPage(presetTag(p, QStringLiteral("Edit_DruckgeschwindigkeitTaktquelle")),
                                                     presetTag(p, QStringLiteral("Edit_DruckgeschwindigkeitIst"), false));
        }},
-      {QStringLiteral("SpeedButton_DruckqualitaetHorizontal"), [] { return FormServiceDruckqualitaetHorizontal; }, 80, 0,
+      {QStringLiteral("SpeedButton_DruckqualitaetHorizontal"), [] { return FormServiceDruckqualitaetHorizontal; },
+       job::WriteHorizontalDpi, 0,
        [](TFrame_Service& p) {
          selectIndex(FormServiceDruckqualitaetHorizontal->ComboBox_HorizontalDPI,
                      presetTag(p, QStringLiteral("Edit_DruckqualitaetHorizontal")));
        }},
-      {QStringLiteral("SpeedButton_Bedienteil"), [] { return FormServiceBedienteil; }, 70, 0,
+      {QStringLiteral("SpeedButton_Bedienteil"), [] { return FormServiceBedienteil; }, job::WriteControlPanel, 0,
        [](TFrame_Service& p) {
          selectIndex(FormServiceBedienteil->ComboBox_Typ, presetTag(p, QStringLiteral("Edit_BedienteilIst")));
        }},
-      {QStringLiteral("Label_Bedienung"), [] { return FormServiceBedienung; }, 70001, 0, nullptr},
-      {QStringLiteral("Label_Duesenwahl"), [] { return FormServiceDuesenwahl; }, 70002, 0, nullptr},
-      {QStringLiteral("Label_Programme"), [] { return FormServiceProgramme; }, 70003, 0, nullptr},
-      {QStringLiteral("SpeedButton_Zeit"), [] { return FormServiceZeit; }, 40, 0, nullptr},
-      {QStringLiteral("SpeedButton_Datum"), [] { return FormServiceDatum; }, 50, 0, nullptr},
-      {QStringLiteral("SpeedButton_KommunikationViveZuru50"), [] { return FormServiceKommunikation; }, 21, 0, nullptr},
+      {QStringLiteral("Label_Bedienung"), [] { return FormServiceBedienung; }, job::WriteOperatorMenu, 0, nullptr},
+      {QStringLiteral("Label_Duesenwahl"), [] { return FormServiceDuesenwahl; }, job::WriteNozzleSelection, 0, nullptr},
+      {QStringLiteral("Label_Programme"), [] { return FormServiceProgramme; }, job::WritePrograms, 0, nullptr},
+      {QStringLiteral("SpeedButton_Zeit"), [] { return FormServiceZeit; }, job::WriteTime, 0, nullptr},
+      {QStringLiteral("SpeedButton_Datum"), [] { return FormServiceDatum; }, job::WriteDate, 0, nullptr},
+      {QStringLiteral("SpeedButton_KommunikationViveZuru50"), [] { return FormServiceKommunikation; },
+       job::WriteCommunication, 0, nullptr},
   };
   for (int n = 1; n <= 8; ++n) {
     const QString k = QString::number(n);
     s.push_back({QStringLiteral("SpeedButton_Eiererkennung%1Druckkopf50").arg(k), [] { return FormServiceEiererkennung; },
-                 700 + n, n, [k](TFrame_Service& p) {
+                 job::ForHead(job::WriteEggSensor, n), n, [k](TFrame_Service& p) {
                    selectIndex(FormServiceEiererkennung->ComboBox_Modus,
                                presetTag(p, QStringLiteral("Edit_Eiererkennung%1Druckkopf50").arg(k)));
                  }});
     s.push_back({QStringLiteral("SpeedButton_Ausrichtung%1Druckkopf50").arg(k), [] { return FormServiceRichtung; },
-                 600 + n, n, [k](TFrame_Service& p) {
+                 job::ForHead(job::WriteDirection, n), n, [k](TFrame_Service& p) {
                    selectIndex(FormServiceRichtung->ComboBox_Druckrichtung,
                                presetTag(p, QStringLiteral("Edit_Ausrichtung%1Druckkopf50").arg(k)));
                  }});
-    s.push_back({QStringLiteral("SpeedButton_Position%1Druckkopf50").arg(k), [] { return FormServicePosition; }, 500 + n,
-                 n, [k, n](TFrame_Service& p) {
+    s.push_back({QStringLiteral("SpeedButton_Position%1Druckkopf50").arg(k), [] { return FormServicePosition; },
+                 job::ForHead(job::WriteHeadPosition, n), n, [k, n](TFrame_Service& p) {
                    // A position never read opens empty, not at the "unknown" -1 mm.
                    auto* e = p.findChild<QLineEdit*>(QStringLiteral("Edit_Position%1Druckkopf50").arg(k));
                    const bool known = e && e->text() != QLatin1String("?") && e->property("Tag").isValid();
@@ -178,10 +184,10 @@ bool ServiceLaunchers::runInformation(const QString& control) {
   if (control.startsWith(QLatin1String("SpeedButton_Device")) && control.endsWith(QLatin1String("RedeRada50"))) {
     const int n = control.mid(18, 1).toInt();
     if (n < 1 || n > 8 || !FormServiceRedeRada50) return false;
-    page_->PostJob(300 + n);
+    page_->PostJob(job::ForHead(job::PollHeadUnit, n));
     FormServiceRedeRada50->SetTag(n);
     showModal(FormServiceRedeRada50);
-    page_->PostJob(30);
+    page_->PostJob(job::PollHeadUnitPage);
     return true;
   }
   // The print-head window, from the print-head page's type buttons and the
@@ -249,7 +255,7 @@ void ServiceLaunchers::pickBackupFile(bool restore) {
   if (result != TForm_FileDialog::kResultOk) return;
   const QString label = restore ? QStringLiteral("Label_Restore") : QStringLiteral("Label_Backup");
   page_->Ui().SetText(label + QStringLiteral(".Hint"), d->GetFileName());
-  page_->PostConfirmedJob(restore ? 94 : 93, label);
+  page_->PostConfirmedJob(restore ? job::RestorePrinter : job::BackupPrinter, label);
 }
 
 void InstallServiceLaunchers(TFrame_Service* page) {

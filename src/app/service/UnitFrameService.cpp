@@ -35,6 +35,7 @@
 #include "platform/MessageService.h"
 #include "platform/WindowHelpers.h"
 #include "printers/PrinterLink.h"
+#include "service/ServiceJobs.h"
 #include "service/Thread_XCOM.h"
 
 namespace {
@@ -612,7 +613,7 @@ void TFrame_Service::ShowPrinterPart() {
     printers->FatalStartFailure();
     return;
   }
-  PostJob(1);
+  PostJob(service::job::Idle);
   QApplication::restoreOverrideCursor();
   ViewMode = 1;
 
@@ -734,14 +735,15 @@ void TFrame_Service::PageControl_ServiceChange(QObject*) {
     SpeedButton_Sichern->setVisible(backup);
     SpeedButton_Herstellen->setVisible(restore);
   };
-  static const int kPollCodes[4] = {10, 20, 30, 35};
+  static const service::job::Code kPollCodes[4] = {service::job::PollPrinterPage, service::job::PollMainUnitPage,
+                                                   service::job::PollHeadUnitPage, service::job::PollPrintHeadPage};
   if (page >= 0 && page <= 3) {
     bottom(true, true, false, false);
     PostJob(kPollCodes[page]);
   } else if (page == PageCli) {
     bottom(true, false, false, false);
     if (platform::ShowMessage(platform::MessageKind::WarningQuestion, consoleWarning()) == platform::MessageAnswer::Yes) {
-      if (XcomThread) PostJob(1);
+      if (XcomThread) PostJob(service::job::Idle);
     } else {
       SelectPage(-1);
       return;

@@ -2,6 +2,7 @@
 
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
+#include "service/ServiceJobs.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -130,5 +131,5 @@ void TFormServiceCounter::SpeedButton_ResetStartClick() {
   QHash<QString, QString> values;
   values.insert(QStringLiteral("Edit_Passwort"), code);
   setSnapshot(values);
-  if (PostJobCode) PostJobCode(this, kResetJob);
+  if (PostJobCode) PostJobCode(this, service::job::ResetCounters);
 }

@@ -14,7 +14,6 @@ class TFormServiceCounter : public ServiceDialog {
  public:
   TFormServiceCounter();
 
-  static constexpr int kResetJob = 51;
 
   void PageControl_ZaehlerChange(int page);
   void Edit_PasswortKeyDown();

@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "service/ServiceJobs.h"
 #include "service/Thread_XCOM.h"
 
 namespace {
@@ -311,10 +312,13 @@ void TFormServiceDruckkopf50::unlock() {
 }
 
 namespace {
-bool postOrUnlock(TFormServiceDruckkopf50& w, int code, const std::function<void()>& unlock, QTimer* timer,
-                  QElapsedTimer& clock) {
+constexpr service::job::Code kCleaningJobs[3] = {service::job::CleanStage1, service::job::CleanStage2,
+                                                 service::job::CleanStage3};
+
+bool postOrUnlock(TFormServiceDruckkopf50& w, service::job::Code base, const std::function<void()>& unlock,
+                  QTimer* timer, QElapsedTimer& clock) {
   const int n = w.Tag();
-  if (n < 1 || n > 8 || !w.PostJob || !w.PostJob(code + n)) {
+  if (n < 1 || n > 8 || !w.PostJob || !w.PostJob(service::job::ForHead(base, n))) {
     // No head to serve or no engine to take the job: the window stays usable.
     unlock();
     return false;
@@ -326,7 +330,7 @@ bool postOrUnlock(TFormServiceDruckkopf50& w, int code, const std::function<void
 }  // namespace
 
 void TFormServiceDruckkopf50::SpeedButton_InfoStartClick() {
-  startJob(kHeadCheckBase, {SpeedButton_InfoStart});
+  startJob(service::job::HeadCheck, {SpeedButton_InfoStart});
   for (QLineEdit* e : {Edit_Druckkopf50_Typ, Edit_Druckkopf50_ID, Edit_Druckkopf50_DuesenTotal, Edit_Druckkopf50_DuesenOK,
                        Edit_Druckkopf50_DuesenUnterbruch, Edit_Druckkopf50_DuesenKurzschluss}) {
     e->setText(QStringLiteral("?"));
@@ -340,13 +344,13 @@ void TFormServiceDruckkopf50::SpeedButton_InfoStartClick() {
       SetColour(e, kYellow);
     }
   }
-  postOrUnlock(*this, kHeadCheckBase, [this] { unlock(); }, Timer_Job, jobClock_);
+  postOrUnlock(*this, service::job::HeadCheck, [this] { unlock(); }, Timer_Job, jobClock_);
 }
 
 void TFormServiceDruckkopf50::SpeedButton_DruesentestStartClick() {
-  startJob(kNozzleTestBase, {SpeedButton_DruesentestStart});
+  startJob(service::job::NozzleTest, {SpeedButton_DruesentestStart});
   Memo_Duesentest->clear();
-  if (postOrUnlock(*this, kNozzleTestBase, [this] { unlock(); }, Timer_Job, jobClock_)) {
+  if (postOrUnlock(*this, service::job::NozzleTest, [this] { unlock(); }, Timer_Job, jobClock_)) {
     SpeedButton_Neu->setEnabled(true);
     SpeedButton_Oeffnen->setEnabled(true);
     setReportButtons(true);
@@ -356,9 +360,9 @@ void TFormServiceDruckkopf50::SpeedButton_DruesentestStartClick() {
 
 void TFormServiceDruckkopf50::SpeedButton_StartReinigungClick(int stage) {
   if (stage < 1 || stage > 3) return;
-  startJob(kCleaningBases[stage - 1],
+  startJob(kCleaningJobs[stage - 1],
            {SpeedButton_StartReinigungStufe[0], SpeedButton_StartReinigungStufe[1], SpeedButton_StartReinigungStufe[2]});
-  postOrUnlock(*this, kCleaningBases[stage - 1], [this] { unlock(); }, Timer_Job, jobClock_);
+  postOrUnlock(*this, kCleaningJobs[stage - 1], [this] { unlock(); }, Timer_Job, jobClock_);
 }
 
 void TFormServiceDruckkopf50::SpeedButton_NeuClick() {

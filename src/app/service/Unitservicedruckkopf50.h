@@ -31,10 +31,6 @@ class TFormServiceDruckkopf50 : public ServiceDialog {
  public:
   TFormServiceDruckkopf50();
 
-  // Job bases; the head number is added.
-  static constexpr int kHeadCheckBase = 3010;
-  static constexpr int kNozzleTestBase = 3000;
-  static constexpr int kCleaningBases[3] = {30000, 300000, 3000000};
   // The longest a job may keep the window locked.
   static inline int JobBoundMs = 15 * 60 * 1000;
 
