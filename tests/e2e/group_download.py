@@ -70,11 +70,7 @@ def scenario(argv):
         e2e.wait_for("the saved printer to be polled", lambda: "ENABLE" in s.lines_of(log))
         # Opened once, the group is among the recent groups.
         s.group_page(main)
-        s.key("ctrl+o", window=main)
-        dialog = s.wait_window(editor_saved_group.OPEN_DIALOG)
-        s.key("Home", window=dialog)
-        s.file_dialog_ok(dialog)
-        s.wait_no_window(editor_saved_group.OPEN_DIALOG)
+        s.open_first_group(main)
         e2e.wait_for("the group's print texts in the work folder",
                      lambda: len([f for f in os.listdir(s.path("TMP", "WORK")) if f.endswith(".w56")]) == 2)
 

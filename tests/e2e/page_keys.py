@@ -9,7 +9,7 @@ import sys
 import e2e
 from saved_printers import start_with_saved_printer
 
-OPEN_DIALOG = r"ffnen Daten - "  # xdotool matches bytes: no umlaut in the pattern
+OPEN_DIALOG = e2e.Session.OPEN_GROUP_DIALOG
 STATUS_BAR = e2e.Session.STATUS_BAR
 
 
