@@ -4,12 +4,14 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 // A picture of a few megabytes, freed and made again, stays in the heap:
 // neither mapped on its own nor handed back to the system in between.
@@ -53,7 +55,15 @@ TEST(HeapTuningTest, FreshHeapIsAdvisedForHugePagesBeforeItIsTouched) {
 #endif
 #endif
   platform::KeepHeapForPictures();
-  platform::AdviseFreshHeap();  // what grew before this test is not its concern
+  // Memory that earlier pictures of this process left free in the heap is
+  // taken first, so that the new picture is memory the heap grows for.
+  std::vector<void*> taken;
+  for (int i = 0; i < 1000 && mallinfo2().fordblks > 256 * 1024; ++i) {
+    void* block = std::malloc(std::min<size_t>(mallinfo2().fordblks / 2, size_t(16) << 20));
+    ASSERT_NE(block, nullptr);
+    taken.push_back(block);
+  }
+  platform::AdviseFreshHeap();  // what grew before this point is not this test's concern
   constexpr size_t kPicture = 6 * 1024 * 1024;
   void* p = std::malloc(kPicture);
   ASSERT_NE(p, nullptr);
@@ -63,4 +73,5 @@ TEST(HeapTuningTest, FreshHeapIsAdvisedForHugePagesBeforeItIsTouched) {
   EXPECT_NE(mappingFlags(middle).find(" hg"), std::string::npos) << mappingFlags(middle);
   std::memset(p, 0xFF, kPicture);
   std::free(p);
+  for (void* block : taken) std::free(block);
 }
