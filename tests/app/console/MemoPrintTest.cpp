@@ -4,6 +4,7 @@
 // take ends with the print-failed box.
 #include "app/main/MemoPrint.h"
 #include "app/reports/PrintTarget.h"
+#include "common/FakePrintSystem.h"
 #include "common/LocalCups.h"
 #include "platform/MessageService.h"
 
@@ -21,19 +22,7 @@ namespace {
 
 const QString kFailed = QStringLiteral("Drucken fehlgeschlagen.");
 
-class FakePrintSystem : public reports::PrintSystem {
- public:
-  bool ready = true, taken = true;
-  QStringList calls;
-  bool Ready(const reports::HandOver& job) override {
-    calls << QStringLiteral("ready ") + job.title;
-    return ready;
-  }
-  bool Taken(const reports::HandOver& job) override {
-    calls << QStringLiteral("taken ") + job.title;
-    return taken;
-  }
-};
+using testsupport::FakePrintSystem;
 
 QString run(const QString& program, const QStringList& args) {
   QProcess p;

@@ -4,6 +4,7 @@
 // hold jobs.
 #include "app/AppFixture.h"
 #include "app/reports/PrintTarget.h"
+#include "common/FakePrintSystem.h"
 #include "common/LocalCups.h"
 
 #include <QFile>
@@ -21,19 +22,7 @@ using apptest::AppFixture;
 
 const QString kFailed = QStringLiteral("Drucken fehlgeschlagen.");
 
-class FakePrintSystem : public reports::PrintSystem {
- public:
-  bool ready = true, taken = true;
-  QStringList calls;
-  bool Ready(const reports::HandOver& job) override {
-    calls << QStringLiteral("ready ") + job.title;
-    return ready;
-  }
-  bool Taken(const reports::HandOver& job) override {
-    calls << QStringLiteral("taken ") + job.title;
-    return taken;
-  }
-};
+using testsupport::FakePrintSystem;
 
 class PrintSystemFixture : public AppFixture {
  protected:
