@@ -31,6 +31,20 @@ ENTER = "STATUS 0 50 " + e2e.SERVICE_WORD
 LEAVE = "STATUS 0 60 " + e2e.SERVICE_WORD
 
 
+
+def show_test_page(s, head):
+    """Clicks the print-head window's Test tab until its empty report shows
+    white (clicks on a locked window are lost)."""
+    def white(px):
+        return px and all(b > 240 for b in px)
+
+    def test_page():
+        if white(s.pixels(head, *MEMO)):
+            return True
+        s.click(head, *TEST_TAB)
+        return e2e.wait_for_quiet(lambda: white(s.pixels(head, *MEMO)), 1.0)
+    e2e.wait_for("the Test page", test_page, interval=0)
+
 def in_config_state(lines):
     """The commands after the last entry into the configuration state up to
     its end (or the end of the log), the state queries left out."""
@@ -59,16 +73,8 @@ def scenario(argv):
         e2e.check(in_config_state(s.lines_of(log)) == ["HEADCHECK 1"],
                   "the head check did not run alone inside the configuration state")
 
-        # The Test page, once the window is unlocked again (clicks on the
-        # locked window are lost): its empty report is white.
-        def white(px):
-            return px and all(b > 240 for b in px)
-        def test_page():
-            if white(s.pixels(head, *MEMO)):
-                return True
-            s.click(head, *TEST_TAB)
-            return e2e.wait_for_quiet(lambda: white(s.pixels(head, *MEMO)), 1.0)
-        e2e.wait_for("the Test page", test_page, interval=0)
+        # The Test page, once the window is unlocked again.
+        show_test_page(s, head)
 
         # Nozzle test; Escape meanwhile is refused.
         before = s.windows(".")

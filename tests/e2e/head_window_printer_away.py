@@ -8,7 +8,7 @@ closes with Escape."""
 import sys
 
 import e2e
-from head_window import DRUCKKOPF_PAGE, HEAD_WINDOW, MEMO, TEST_START, TEST_TAB, TYPE_BUTTON_HEAD1
+from head_window import DRUCKKOPF_PAGE, HEAD_WINDOW, MEMO, TEST_START, TEST_TAB, TYPE_BUTTON_HEAD1, show_test_page
 from saved_printers import open_service_page, start_with_saved_printer
 
 
@@ -20,17 +20,8 @@ def scenario(argv):
         e2e.wait_for("the heads read", lambda: "HEAD 1" in s.lines_of(log))
         head = s.click_until_window(main, *TYPE_BUTTON_HEAD1, HEAD_WINDOW, "the print-head window of head 1")
 
-        # The Test page: its empty report is white.
-        def white(px):
-            return px and all(b > 240 for b in px)
-
-        def test_page():
-            if white(s.pixels(head, *MEMO)):
-                return True
-            s.click(head, *TEST_TAB)
-            return e2e.wait_for_quiet(lambda: white(s.pixels(head, *MEMO)), 1.0)
-
-        e2e.wait_for("the Test page", test_page, interval=0)
+        # The Test page.
+        show_test_page(s, head)
 
         # The printer goes away: its standard input closed, it stops serving
         # and its port refuses connections.

@@ -7,7 +7,7 @@ import os
 import sys
 
 import e2e
-from head_window import HEAD_WINDOW, TEST_TAB, MEMO, DRUCKKOPF_PAGE, TYPE_BUTTON_HEAD1, OPEN_BUTTON, PRINT_BUTTON
+from head_window import HEAD_WINDOW, TEST_TAB, MEMO, DRUCKKOPF_PAGE, TYPE_BUTTON_HEAD1, OPEN_BUTTON, PRINT_BUTTON, show_test_page
 from report_copies import SETTINGS_BUTTON, COPIES_SPIN, pdf_pages, page_pictures, set_spin
 from saved_printers import open_service_page, row_chosen, settings_file, start_button
 
@@ -40,14 +40,7 @@ def scenario(argv):
         e2e.wait_for("the heads read", lambda: "HEAD 1" in s.lines_of(log))
         head = s.click_until_window(main, *TYPE_BUTTON_HEAD1, HEAD_WINDOW, "the print-head window of head 1")
 
-        def white(px):
-            return px and all(b > 240 for b in px)
-        def test_page():
-            if white(s.pixels(head, *MEMO)):
-                return True
-            s.click(head, *TEST_TAB)
-            return e2e.wait_for_quiet(lambda: white(s.pixels(head, *MEMO)), 1.0)
-        e2e.wait_for("the Test page", test_page, interval=0)
+        show_test_page(s, head)
         s.screenshot("test-page")
 
         # The report opened from the TEST folder fills the memo.
