@@ -1,13 +1,13 @@
 #include "app/counters/UnitZaehler.h"
 
 #include "app/service/UnitServiceModus.h"
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/main/MainServices.h"
 #include "printers/Unitdrucker.h"
 #include "app/main/UnitMessage.h"
 #include "app/counters/UnitZaehlerSoll.h"
 #include "app/printers/UnitAnsichtEinstellen.h"
-#include "app/main/PageWidgets.h"
+#include "app/widgets/PageWidgets.h"
 #include "platform/MessageService.h"
 #include "platform/WindowHelpers.h"
 

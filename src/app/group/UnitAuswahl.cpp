@@ -1,6 +1,6 @@
 #include "app/group/UnitAuswahl.h"
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 
 #include "app/group/UnitFrameDrucktext.h"
 #include "app/group/UnitFrameParameter.h"

@@ -5,7 +5,7 @@
 // fields of the main window.
 #include "app/group/UnitAuswahl.h"
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/group/UnitFrameDrucktext.h"
 #include "app/group/UnitFrameParameter.h"
 #include "app/main/UnitMain.h"

@@ -1,6 +1,6 @@
 #include "app/main/MainServices.h"
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/main/UnitMain.h"
 #include "platform/WindowHelpers.h"
 

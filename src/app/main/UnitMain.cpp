@@ -1,6 +1,6 @@
 #include "app/main/UnitMain.h"
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/online/UnitBrowser.h"
 #include "app/online/UnitUpdate.h"
 #include "app/printers/UnitAssistentDruckersuchen.h"

@@ -18,7 +18,7 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // View commands of the group page (display options, normal view or preview,
 // zoom steps), the grid and crosshair buttons of the element editor and the
 // export of the selected element as a bitmap file.
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "files/TForm_FileDialog.h"
 #include "app/group/UnitAuswahl.h"
 #include "app/main/UnitMain.h"

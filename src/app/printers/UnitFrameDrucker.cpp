@@ -3,8 +3,8 @@
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/printers/UnitFormular.h"
 
-#include "app/main/ClickLabel.h"
-#include "app/main/PageWidgets.h"
+#include "app/widgets/ClickLabel.h"
+#include "app/widgets/PageWidgets.h"
 #include "app/printers/UnitAnsichtEinstellen.h"
 #include "files/TForm_FileDialog.h"
 #include "printers/Unitservicecomport.h"

@@ -3,7 +3,7 @@
 #include "app/service/Unitservicevivezuru50.h"
 #include "app/service/Unitservicerederada50.h"
 #include "app/service/UnitServiceModus.h"
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/service/Unitserviceaufstarten.h"
 #include "app/service/Unitservicebedienteil.h"
 #include "app/service/Unitservicebedienung.h"

@@ -1,4 +1,4 @@
-#include "app/main/PageWidgets.h"
+#include "app/widgets/PageWidgets.h"
 #include "app/service/Unitservicevivezuru50.h"
 #include "app/service/Unitservicerederada50.h"
 #include "app/service/UnitServiceModus.h"
@@ -22,7 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/service/Unitservicecounter.h"
 #include "app/service/Unitservicekommunikation.h"
 #include "printers/Unitservicecomport.h"

@@ -12,11 +12,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/main/PageWidgets.h"
+#include "app/widgets/PageWidgets.h"
 #include "app/service/Unitservicevivezuru50.h"
 #include "app/service/Unitservicerederada50.h"
 #include "app/service/UnitServiceModus.h"
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/language/UnitSprachen.h"
 #include "app/online/UnitUpdate.h"
 #include "files/TForm_FileDialog.h"

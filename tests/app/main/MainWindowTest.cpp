@@ -1,6 +1,6 @@
 #include "app/AppFixture.h"
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/main/UnitMessage.h"
 #include "platform/SingleInstance.h"
 #include "platform/TextList.h"

@@ -1,6 +1,6 @@
 #include "MainCmdsFixture.h"
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "common/FileSizeLimit.h"
 #include "common/TempDir.h"
 #include "model/DrucktextUnit.h"

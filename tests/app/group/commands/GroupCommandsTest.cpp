@@ -1,6 +1,6 @@
 #include "app/AppFixture.h"
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/group/UnitAuswahl.h"
 #include "platform/DataRoot.h"
 #include "platform/TextList.h"

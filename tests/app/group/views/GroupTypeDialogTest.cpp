@@ -2,7 +2,7 @@
 // running program.
 #include "app/AppFixture.h"
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/group/UnitAuswahl.h"
 #include "app/group/UnitFrameDrucktext.h"
 #include "app/group/UnitGruppeKonvertieren.h"
