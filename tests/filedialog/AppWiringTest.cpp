@@ -4,6 +4,7 @@
 #include "common/TempDir.h"
 #include "files/TForm_FileDialog.h"
 #include "platform/MessageService.h"
+#include "platform/WindowHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,12 +21,12 @@ TEST(FileDialogInProgram, CtrlPInTheListPrintsWithThePrintScreenTagSet) {
   int tagDuringPrint = -1;
   Form_Main->ReportClosePauseMs = 0;
   Form_Main->PrintDialog = [&tagDuringPrint](int&) {
-    tagDuringPrint = TForm_Main::Tag(Form_Main->Item(QStringLiteral("PrintScreen")));
+    tagDuringPrint = platform::tagOf(Form_Main->Item(QStringLiteral("PrintScreen")));
     return std::shared_ptr<reports::PrintTarget>();
   };
   EXPECT_TRUE(Form_FileDialog->lstvwVirtualListKeyDown(Qt::Key_P, Qt::ControlModifier));
   EXPECT_EQ(tagDuringPrint, 1);
-  EXPECT_EQ(TForm_Main::Tag(Form_Main->Item(QStringLiteral("PrintScreen"))), 0);
+  EXPECT_EQ(platform::tagOf(Form_Main->Item(QStringLiteral("PrintScreen"))), 0);
   // A cancelled print shows nothing.
   EXPECT_TRUE(recorder.boxes().empty());
   DestroyWindows();

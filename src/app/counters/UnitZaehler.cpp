@@ -41,10 +41,8 @@ constexpr quint32 kGrey = 0x808080;
 constexpr quint32 kSilver = 0xC0C0C0;
 constexpr int kRowHeight = 21;
 
-int tagOf(const QObject* o) { return o ? o->property("Tag").toInt() : 0; }
-void setTag(QObject* o, int tag) {
-  if (o) o->setProperty("Tag", tag);
-}
+using platform::setTag;
+using platform::tagOf;
 
 void setFontColour(QWidget* w, const QColor& c) {
   // The blink timer sets the colours three times a second; one already

@@ -91,12 +91,12 @@ TFormGruppeKonvertieren::TFormGruppeKonvertieren() : QDialog(nullptr) {
       [this] {
         if (!Form_Main) return;
         QAction* tag = Form_Main->Item(QStringLiteral("PrintScreen"));
-        TForm_Main::SetTag(tag, 1);
+        platform::setTag(tag, 1);
         try {
           Form_Main->PrintFormSnapshot(this);
         } catch (...) {
         }
-        TForm_Main::SetTag(tag, 0);
+        platform::setTag(tag, 0);
       },
       [] {
         if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(Form_Main);

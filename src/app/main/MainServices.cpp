@@ -46,8 +46,8 @@ class MainWindowLink final : public MainServices {
     }
     SetPrintMark(0);
   }
-  int PrintMark() const override { return TForm_Main::Tag(m()->Item(QStringLiteral("PrintScreen"))); }
-  void SetPrintMark(int mark) override { TForm_Main::SetTag(m()->Item(QStringLiteral("PrintScreen")), mark); }
+  int PrintMark() const override { return platform::tagOf(m()->Item(QStringLiteral("PrintScreen"))); }
+  void SetPrintMark(int mark) override { platform::setTag(m()->Item(QStringLiteral("PrintScreen")), mark); }
   void PrintReport() override { m()->PrintRapportClick(m()); }
   void ShowHelp() override { m()->PopupMenu_Hilfe_HilfeClick(m()); }
   void ShowInfo() override { m()->PopupMenu_Hilfe_InfoClick(m()); }

@@ -54,6 +54,7 @@
 #include "platform/ModalStacking.h"
 #include "platform/TerminationSignals.h"
 #include "platform/ThreadShutdown.h"
+#include "platform/WindowHelpers.h"
 
 #include <QApplication>
 
@@ -150,14 +151,14 @@ void createOtherWindows() {
   TForm_FileDialog::PrintFormSnapshot = [](QWidget* dialog) {
     if (!Form_Main) return;
     QAction* tag = Form_Main->Item(QStringLiteral("PrintScreen"));
-    TForm_Main::SetTag(tag, 1);
+    platform::setTag(tag, 1);
     try {
       Form_Main->PrintFormSnapshot(dialog);
     } catch (...) {
-      TForm_Main::SetTag(tag, 0);
+      platform::setTag(tag, 0);
       throw;
     }
-    TForm_Main::SetTag(tag, 0);
+    platform::setTag(tag, 0);
   };
   create(FormServiceEthernet, "FormServiceEthernet");
   create(FormServiceComPort, "FormServiceComPort");

@@ -545,15 +545,9 @@ void TForm_Main::resizeEvent(QResizeEvent* event) {
 
 QAction* TForm_Main::Item(const QString& name) const { return findChild<QAction*>(name); }
 
-int TForm_Main::Tag(const QObject* o) { return o ? o->property("Tag").toInt() : 0; }
-
-void TForm_Main::SetTag(QObject* o, int tag) {
-  if (o) o->setProperty("Tag", tag);
-}
-
 void TForm_Main::SetTicked(QAction* item, bool ticked) {
   if (!item) return;
-  SetTag(item, ticked ? 1 : 0);
+  platform::setTag(item, ticked ? 1 : 0);
   item->setIcon(QIcon((ticked ? Image_Markiert : Image_Unmarkiert)->pixmap()));
 }
 
@@ -573,7 +567,7 @@ void TForm_Main::buildMenus() {
   auto item = [&](QMenu* m, const char* name, const QString& caption, const QString& shortcut = QString()) {
     QAction* a = m->addAction(shortcut.isEmpty() ? caption : caption + QLatin1Char('\t') + shortcut);
     a->setObjectName(QString::fromLatin1(name));
-    SetTag(a, 0);
+    platform::setTag(a, 0);
     return a;
   };
   auto finish = [&](QMenu* m) {
@@ -647,7 +641,7 @@ void TForm_Main::buildMenus() {
     auto subMenu = [&](QMenu* in, const char* name, const QString& caption) {
       QMenu* sub = in->addMenu(caption);
       sub->menuAction()->setObjectName(QString::fromLatin1(name));
-      SetTag(sub->menuAction(), 0);
+      platform::setTag(sub->menuAction(), 0);
       sub->menuAction()->setEnabled(false);
       return sub;
     };
@@ -720,7 +714,7 @@ void TForm_Main::buildMenus() {
   for (int i = int(std::size(kZoomSteps)) - 1; i >= 0; --i) {
     const QByteArray n = "MenuItem_Zoom" + QByteArray::number(kZoomSteps[i]);
     QAction* a = item(PopupMenu_Vorschau, n.constData(), QStringLiteral("%1 %").arg(kZoomSteps[i]));
-    SetTag(a, 0);
+    platform::setTag(a, 0);
     connect(a, &QAction::triggered, this, [this, a] { ZoomClick(a); });
   }
   finish(PopupMenu_Vorschau);
@@ -900,7 +894,7 @@ void TForm_Main::Timer_DatumTimer(QObject*) {
   const QDateTime now = Now();
   const QString date = DateText(now);
   const QString time = TimeText(now);
-  if (Tag(Panel_LinksUnten) == 0) {
+  if (platform::tagOf(Panel_LinksUnten) == 0) {
     Panel_LinksUnten->setText(date);
     Panel_LinksUnten->setToolTip(time);
   } else {
@@ -917,7 +911,7 @@ void TForm_Main::Timer_DatumTimer(QObject*) {
 }
 
 void TForm_Main::Panel_LinksUntenMouseDown(Qt::MouseButton) {
-  SetTag(Panel_LinksUnten, Tag(Panel_LinksUnten) == 0 ? 1 : 0);
+  platform::setTag(Panel_LinksUnten, platform::tagOf(Panel_LinksUnten) == 0 ? 1 : 0);
   Timer_DatumTimer(Panel_LinksUnten);
 }
 
@@ -937,7 +931,7 @@ void TForm_Main::Label_Unten2rMouseDown(Qt::MouseButton b) {
 
 void TForm_Main::Panel_Unten3MouseDown(Qt::MouseButton b) {
   if (b != Qt::LeftButton) return;
-  if (Tag(Item(QStringLiteral("MenuItem_AnsichtTyp2"))) == 1) MenuItem_AnsichtTyp1Click(Panel_Unten3);
+  if (platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtTyp2"))) == 1) MenuItem_AnsichtTyp1Click(Panel_Unten3);
   else MenuItem_AnsichtTyp2Click(Panel_Unten3);
 }
 
@@ -945,7 +939,7 @@ void TForm_Main::Label_Unten4lMouseDown(Qt::MouseButton b) {
   if (b != Qt::LeftButton) return;
   const QList<QAction*> items = ZoomItems();
   for (int i = 0; i + 1 < items.size(); ++i) {
-    if (Tag(items[i]) == 1) {
+    if (platform::tagOf(items[i]) == 1) {
       ZoomClick(items[i + 1]);
       return;
     }
@@ -956,7 +950,7 @@ void TForm_Main::Label_Unten4rMouseDown(Qt::MouseButton b) {
   if (b != Qt::LeftButton) return;
   const QList<QAction*> items = ZoomItems();
   for (int i = 1; i < items.size(); ++i) {
-    if (Tag(items[i]) == 1) {
+    if (platform::tagOf(items[i]) == 1) {
       ZoomClick(items[i - 1]);
       return;
     }
@@ -1067,9 +1061,9 @@ void TForm_Main::SaveWindowSettings() {
                         "MenuItem_AnsichtTyp2", "MenuItem_Zoom400", "MenuItem_Zoom200", "MenuItem_Zoom150",
                         "MenuItem_Zoom100", "MenuItem_Zoom75", "MenuItem_Zoom50", "MenuItem_Zoom25",
                         "MenuItem_Zoom10"})
-    lines << QString::number(Tag(Item(QString::fromLatin1(n))));
-  lines << QString::number(Tag(FrameDrucker->PopupMenu_DruckerAnsicht))
-        << QString::number(Tag(FrameZaehler->PopupMenu_DruckerAnsicht));
+    lines << QString::number(platform::tagOf(Item(QString::fromLatin1(n))));
+  lines << QString::number(platform::tagOf(FrameDrucker->PopupMenu_DruckerAnsicht))
+        << QString::number(platform::tagOf(FrameZaehler->PopupMenu_DruckerAnsicht));
   platform::saveTextList(PathTable.value(platform::PathIndex::PathConfig) + QStringLiteral("Rivezu50_0.ini"), lines);
 }
 
@@ -1082,12 +1076,12 @@ void TForm_Main::LoadWindowSettings() {
   for (int z : {200, 150, 100, 75, 25, 10}) SetTicked(Item(QStringLiteral("MenuItem_Zoom%1").arg(z)), false);
   SetTicked(Item(QStringLiteral("MenuItem_Zoom50")), true);
   Panel_Unten3->setText(QStringLiteral("Normal"));
-  FrameAuswahl->SetView(0, -1, Tag(Item(QStringLiteral("MenuItem_AnsichtParameter"))),
-                        Tag(Item(QStringLiteral("MenuItem_AnsichtDatum"))));
+  FrameAuswahl->SetView(0, -1, platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtParameter"))),
+                        platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtDatum"))));
   Panel_Unten4->setText(QStringLiteral("50%"));
   FrameAuswahl->SetZoom(50);
-  SetTag(FrameDrucker->PopupMenu_DruckerAnsicht, 0);
-  SetTag(FrameZaehler->PopupMenu_DruckerAnsicht, 0);
+  platform::setTag(FrameDrucker->PopupMenu_DruckerAnsicht, 0);
+  platform::setTag(FrameZaehler->PopupMenu_DruckerAnsicht, 0);
 
   QStringList lines;
   const QString path = PathTable.value(platform::PathIndex::PathConfig) + QStringLiteral("Rivezu50_0.ini");
@@ -1146,36 +1140,36 @@ void TForm_Main::LoadWindowSettings() {
     QAction* a = Item(QString::fromLatin1(tagged[i]));
     const int v = number(12 + i, 0);
     SetTicked(a, v == 1);
-    SetTag(a, v);  // the number as read, even when it is not 0 or 1
+    platform::setTag(a, v);  // the number as read, even when it is not 0 or 1
   }
-  const int date = Tag(Item(QStringLiteral("MenuItem_AnsichtDatum")));
-  const int param = Tag(Item(QStringLiteral("MenuItem_AnsichtParameter")));
-  if (Tag(Item(QStringLiteral("MenuItem_AnsichtTyp1"))) == 1) {
+  const int date = platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtDatum")));
+  const int param = platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtParameter")));
+  if (platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtTyp1"))) == 1) {
     Panel_Unten3->setText(QStringLiteral("Normal"));
     FrameAuswahl->SetView(0, -1, param, date);
-  } else if (Tag(Item(QStringLiteral("MenuItem_AnsichtTyp2"))) == 1) {
+  } else if (platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtTyp2"))) == 1) {
     Panel_Unten3->setText(QStringLiteral("Vorschau"));
     FrameAuswahl->SetView(1, -1, param, date);
   }
   for (int z : {400, 200, 150, 100, 75, 50, 25, 10}) {
-    if (Tag(Item(QStringLiteral("MenuItem_Zoom%1").arg(z))) == 1) {
+    if (platform::tagOf(Item(QStringLiteral("MenuItem_Zoom%1").arg(z))) == 1) {
       Panel_Unten4->setText(QStringLiteral("%1%").arg(z));
       FrameAuswahl->SetZoom(z);
       break;
     }
   }
-  if (lines.size() > 24) SetTag(FrameDrucker->PopupMenu_DruckerAnsicht, number(24, 0) == 1 ? 1 : 0);
-  if (lines.size() > 25) SetTag(FrameZaehler->PopupMenu_DruckerAnsicht, number(25, 0) == 1 ? 1 : 0);
+  if (lines.size() > 24) platform::setTag(FrameDrucker->PopupMenu_DruckerAnsicht, number(24, 0) == 1 ? 1 : 0);
+  if (lines.size() > 25) platform::setTag(FrameZaehler->PopupMenu_DruckerAnsicht, number(25, 0) == 1 ? 1 : 0);
 }
 
 void TForm_Main::PrintScreenClick(QObject*) {
   QAction* mark = Item(QStringLiteral("PrintScreen"));
-  SetTag(mark, 1);
+  platform::setTag(mark, 1);
   try {
     PrintFormSnapshot(this);
   } catch (...) {
   }
-  SetTag(mark, 0);
+  platform::setTag(mark, 0);
 }
 
 void TForm_Main::InstallDialogKeys(QWidget* dialog) {
@@ -1184,14 +1178,14 @@ void TForm_Main::InstallDialogKeys(QWidget* dialog) {
       [dialog] {
         if (!Form_Main) return;
         QAction* tag = Form_Main->Item(QStringLiteral("PrintScreen"));
-        SetTag(tag, 1);
+        platform::setTag(tag, 1);
         try {
           Form_Main->PrintFormSnapshot(dialog);
         } catch (...) {
-          SetTag(tag, 0);
+          platform::setTag(tag, 0);
           throw;
         }
-        SetTag(tag, 0);
+        platform::setTag(tag, 0);
       },
       [] {
         if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(Form_Main);
@@ -1202,7 +1196,7 @@ void TForm_Main::PrintRapportClick(QObject*) {
   struct Restore {
     TForm_Main* m;
     ~Restore() {
-      SetTag(m->Item(QStringLiteral("PrintScreen")), 0);
+      platform::setTag(m->Item(QStringLiteral("PrintScreen")), 0);
       m->setEnabled(true);
     }
   };
@@ -1217,7 +1211,7 @@ void TForm_Main::PrintRapportClick(QObject*) {
   else if (service && mode == 0) report = [this] { PrintPcPagesReport(); };
   else return;
   setEnabled(false);
-  SetTag(Item(QStringLiteral("PrintScreen")), 1);
+  platform::setTag(Item(QStringLiteral("PrintScreen")), 1);
   Restore restore{this};
   try {
     report();

@@ -318,10 +318,8 @@ class TForm_Main : public QWidget {
   QMenu* PopupMenu_Lock = nullptr;
   QMenu* PopupMenu_AuswahlGruppeSchliessen = nullptr;
   QMenu* PopupMenu_Leer = nullptr;
-  // Menu items by their names (tags are the property "Tag").
+  // Menu items by their names (their ticks are their tags, platform::tagOf).
   QAction* Item(const QString& name) const;
-  static int Tag(const QObject* o);
-  static void SetTag(QObject* o, int tag);
   void SetTicked(QAction* item, bool ticked);
   // The zoom items from 10 % to 400 %.
   QList<QAction*> ZoomItems() const;

@@ -478,12 +478,12 @@ void TForm_AssistentDruckersuchen::FormKeyDown(int key, Qt::KeyboardModifiers mo
   if (key == Qt::Key_P && platform::modifiersAre(modifiers, Qt::ControlModifier)) {
     if (!Form_Main) return;
     QAction* tag = Form_Main->Item(QStringLiteral("PrintScreen"));
-    TForm_Main::SetTag(tag, 1);
+    platform::setTag(tag, 1);
     try {
       Form_Main->PrintFormSnapshot(this);
     } catch (...) {
     }
-    TForm_Main::SetTag(tag, 0);
+    platform::setTag(tag, 0);
   } else if (key == Qt::Key_F1 && modifiers == Qt::NoModifier) {
     if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(this);
   }

@@ -43,8 +43,8 @@ constexpr int kTableLine = 29;
 constexpr int kLayoutLine = 23;
 
 bool validSlot(int slot) { return slot >= 0 && slot < kPrinterSlots; }
-int tagOf(const QObject* o) { return TForm_Main::Tag(o); }
-void setTag(QObject* o, int tag) { TForm_Main::SetTag(o, tag); }
+using platform::setTag;
+using platform::tagOf;
 
 // The column table of each mode: id and width per display position.
 struct ModeColumns {

@@ -7,6 +7,7 @@
 #include "files/TForm_FileDialog.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
+#include "platform/WindowHelpers.h"
 
 #include <QAction>
 #include <QDir>
@@ -20,8 +21,8 @@
 namespace {
 
 bool validSlot(int slot) { return slot >= 0 && slot < kPrinterSlots; }
-int tagOf(const QObject* o) { return TForm_Main::Tag(o); }
-void setTag(QObject* o, int tag) { TForm_Main::SetTag(o, tag); }
+using platform::setTag;
+using platform::tagOf;
 bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
 QString withoutTrailingSlash(QString s) {

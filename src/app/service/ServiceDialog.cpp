@@ -86,8 +86,8 @@ ServiceDialog::ServiceDialog(const char* globalName, const QString& caption, Kin
   }
 }
 
-int ServiceDialog::Tag() const { return property("Tag").toInt(); }
-void ServiceDialog::SetTag(int tag) { setProperty("Tag", tag); }
+int ServiceDialog::Tag() const { return platform::tagOf(this); }
+void ServiceDialog::SetTag(int tag) { platform::setTag(this, tag); }
 
 void ServiceDialog::UpdateOkButton() {
   if (kind_ != Kind::Setting) return;

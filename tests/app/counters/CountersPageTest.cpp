@@ -5,6 +5,7 @@
 #include "app/counters/UnitZaehler.h"
 #include "app/counters/UnitZaehlerSoll.h"
 #include "platform/MessageService.h"
+#include "platform/WindowHelpers.h"
 
 #include <functional>
 
@@ -262,7 +263,7 @@ TEST_F(CountersPageTest, SwitchingOffAsksOnlyBelowTheTargetAndProtectionFollows)
   page.SpeedButton_ZaehlerEin->click();
   page.SpeedButton_UebersichtClick(nullptr);
   page.SpeedButton_ZaehlerClick(2);
-  EXPECT_EQ(TForm_Main::Tag(page.SpeedButton_ZaehlerEin), 1);
+  EXPECT_EQ(platform::tagOf(page.SpeedButton_ZaehlerEin), 1);
   EXPECT_FALSE(row(0).CheckBox->isEnabled());
 }
 
@@ -337,7 +338,7 @@ TEST_F(CountersPageTest, RemoteControlMenuRangesAndRequests) {
   QTest::mouseClick(row(0).StateGlyph, Qt::LeftButton);
   EXPECT_EQ(page.Fernsteuerung1_Modus2->text(), "für alle (Zähler ?)");
   EXPECT_FALSE(page.Fernsteuerung1_Modus2->isEnabled());
-  EXPECT_EQ(TForm_Main::Tag(page.Fernsteuerung1_Modus0), 0) << "every popup starts with this printer";
+  EXPECT_EQ(platform::tagOf(page.Fernsteuerung1_Modus0), 0) << "every popup starts with this printer";
   page.Fernsteuerung1_Modus1->trigger();
   page.Fernsteuerung1_Standby->trigger();
   for (int i = 0; i < 30; ++i) EXPECT_EQ(w.RemoteRequest[i].load(), 1) << i;
@@ -406,7 +407,7 @@ TEST_F(CountersPageTest, LayoutViewPlacesRowsAtTheirLayoutPositions) {
   layout.LayoutTop[3] = 50;
   layout.LayoutWidth[3] = 140;
   w.PrinterCounter[2] = 1;
-  TForm_Main::SetTag(page.PopupMenu_DruckerAnsicht, 1);
+  platform::setTag(page.PopupMenu_DruckerAnsicht, 1);
   page.SpeedButton_ZaehlerClick(1);
 
   EXPECT_EQ(page.Image_Ansicht->geometry(), QRect(5, 6, 400, 300));
@@ -421,7 +422,7 @@ TEST_F(CountersPageTest, LayoutViewPlacesRowsAtTheirLayoutPositions) {
   EXPECT_EQ(row(2).Number->text(), "Zähler 1");
   EXPECT_EQ(row(2).Location->alignment(), Qt::AlignCenter);
 
-  TForm_Main::SetTag(page.PopupMenu_DruckerAnsicht, 0);
+  platform::setTag(page.PopupMenu_DruckerAnsicht, 0);
   page.ShowCurrentCounter();
   EXPECT_FALSE(shown(page.Image_Ansicht));
   EXPECT_EQ(row(2).Number->text(), "1");

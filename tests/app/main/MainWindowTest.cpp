@@ -6,6 +6,7 @@
 #include "platform/TextList.h"
 #include "model/DrucktextUnit.h"
 #include "printers/PrinterLink.h"
+#include "platform/WindowHelpers.h"
 
 #include <thread>
 
@@ -362,7 +363,7 @@ TEST_F(MainWindowTest, ZoomLabelsStepAndStopAtTheEnds) {
     else Form_Main->Label_Unten4rMouseDown(Qt::LeftButton);
     EXPECT_EQ(Form_Main->Panel_Unten4->text(), c.expected) << c.from << c.up;
     int ticked = 0;
-    for (QAction* a : zoom) ticked += TForm_Main::Tag(a);
+    for (QAction* a : zoom) ticked += platform::tagOf(a);
     EXPECT_EQ(ticked, 1);
   }
   // The labels show "+" and "-" only while the mouse is over them.
@@ -408,7 +409,7 @@ TEST_F(MainWindowTest, WindowSettingsFileIsAppliedAtStart) {
   EXPECT_EQ(Form_Main->Panel_Unten3->text(), "Vorschau");
   EXPECT_EQ(Form_Main->Panel_Unten4->text(), "100%");
   EXPECT_EQ(Form_Main->FrameAuswahl->Zoom, 100);
-  EXPECT_EQ(TForm_Main::Tag(Form_Main->FrameDrucker->PopupMenu_DruckerAnsicht), 1);
+  EXPECT_EQ(platform::tagOf(Form_Main->FrameDrucker->PopupMenu_DruckerAnsicht), 1);
 }
 
 TEST_F(MainWindowTest, GeneralMenuOffersTheReportOnlyWherePagesHaveOne) {
@@ -470,7 +471,7 @@ TEST_F(MainWindowTest, DialogKeysPrintTheDialogWithTheTagSetAndOpenTheManual) {
   // The print dialog notes the tag of the PrintScreen item and cancels.
   QList<int> tags;
   Form_Main->PrintDialog = [&tags](int&) {
-    tags.append(TForm_Main::Tag(Form_Main->Item("PrintScreen")));
+    tags.append(platform::tagOf(Form_Main->Item("PrintScreen")));
     return std::shared_ptr<reports::PrintTarget>();
   };
   QDialog dialog;
@@ -503,7 +504,7 @@ TEST_F(MainWindowTest, DialogKeysPrintTheDialogWithTheTagSetAndOpenTheManual) {
     EXPECT_TRUE(recorder.boxes().empty());
     EXPECT_EQ(manual, c.manuals) << c.key << " " << int(c.mods);
     if (c.key == Qt::Key_P && c.prints == 1) EXPECT_EQ(tags, QList<int>{1});
-    EXPECT_EQ(TForm_Main::Tag(Form_Main->Item("PrintScreen")), 0);
+    EXPECT_EQ(platform::tagOf(Form_Main->Item("PrintScreen")), 0);
   }
 }
 

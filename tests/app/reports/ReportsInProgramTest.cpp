@@ -7,6 +7,7 @@
 #include "app/reports/ReportPage.h"
 #include "app/reports/UnitRapport.h"
 #include "app/main/UnitMessage.h"
+#include "platform/WindowHelpers.h"
 
 #include <QPushButton>
 
@@ -37,7 +38,7 @@ class ReportsInProgram : public AppFixture {
     target->values = a4At300();
     m->PrintDialog = [this](int& c) {
       ++dialogs;
-      marks.append(TForm_Main::Tag(m->Item(QStringLiteral("PrintScreen"))));
+      marks.append(platform::tagOf(m->Item(QStringLiteral("PrintScreen"))));
       enabledDuringPrint.append(m->isEnabled());
       c = copies;
       return confirm ? std::static_pointer_cast<reports::PrintTarget>(target) : nullptr;
@@ -64,7 +65,7 @@ class ReportsInProgram : public AppFixture {
     FormRapport->CheckBox_Datum->setChecked(d);
     FormRapport->CheckBox_Info->setChecked(info);
   }
-  int tag(const char* item) const { return TForm_Main::Tag(m->Item(QString::fromLatin1(item))); }
+  int tag(const char* item) const { return platform::tagOf(m->Item(QString::fromLatin1(item))); }
   QStringList errorBoxes() const {
     QStringList out;
     for (const auto& b : recorder.boxes())

@@ -3,6 +3,7 @@
 // switches OK, and the results of OK, Cancel, Escape and Enter.
 #include "DialogSupport.h"
 #include "app/AppFixture.h"
+#include "platform/WindowHelpers.h"
 
 #include <QAction>
 #include <vector>
@@ -157,7 +158,7 @@ TEST_F(ServiceDialogsInProgram, CtrlPPrintsTheWindowWithThePrintMarkOnlyMeanwhil
   QAction* mark = Form_Main->Item(QStringLiteral("PrintScreen"));
   QList<int> marks;
   Form_Main->PrintDialog = [&](int&) {
-    marks.append(TForm_Main::Tag(mark));
+    marks.append(platform::tagOf(mark));
     return std::shared_ptr<reports::PrintTarget>();
   };
   struct Case {
@@ -173,7 +174,7 @@ TEST_F(ServiceDialogsInProgram, CtrlPPrintsTheWindowWithThePrintMarkOnlyMeanwhil
     // two empty lists, which the sanitizer build stops on.
     EXPECT_EQ(std::vector<int>(marks.begin(), marks.end()), c.prints ? std::vector<int>{1} : std::vector<int>{})
         << int(c.modifiers);
-    EXPECT_EQ(TForm_Main::Tag(mark), 0);
+    EXPECT_EQ(platform::tagOf(mark), 0);
     FormServiceZeit->BitBtn_CancelClick();
   }
 }
