@@ -1,6 +1,6 @@
 #include "app/counters/UnitZaehler.h"
 
-#include "app/service/UnitServiceModus.h"
+#include "app/service/AccessLevel.h"
 #include "app/widgets/ClickLabel.h"
 #include "app/main/MainServices.h"
 #include "printers/Unitdrucker.h"
@@ -632,7 +632,7 @@ void TFrame_Zaehler::RefreshRow(int i) {
   const QString count = IsCounter(c) ? QString::number(Words.PrinterCount[c - 1][i].load()) : QStringLiteral("0");
   if (Words.ObjectOwner[i].load() != PrinterTable.PcIdentity)
     show(r.Count, QStringLiteral(" 0"));
-  else if (TFormServiceModusRivezu50::AccessLevel >= 20)
+  else if (accesslevel::Current >= 20)
     show(r.Count, QLatin1Char(' ') + count + QStringLiteral(" / ") + QString::number(Words.ObjectTarget[i].load()));
   else
     show(r.Count, QLatin1Char(' ') + count);
@@ -642,7 +642,7 @@ void TFrame_Zaehler::RefreshRows() {
   // Taken first: a value that changes meanwhile differs from it, and the
   // next poll shows it.
   const RowsInputs inputs = CurrentRowInputs();
-  shownAccessLevel_ = TFormServiceModusRivezu50::AccessLevel;
+  shownAccessLevel_ = accesslevel::Current;
   for (int i = 0; i < kSlots; ++i) RefreshRow(i);
   applyColouring(CounterColouring);
   RowsShown(inputs);
@@ -905,7 +905,7 @@ void TFrame_Zaehler::Fernsteuerung1_CommandClick(int command) {
 void TFrame_Zaehler::BlinkCounterButtons() {
   // The count column depends on the access level, which the poller cannot
   // see: a changed level has the next poll refresh the rows.
-  if (shownAccessLevel_ != TFormServiceModusRivezu50::AccessLevel) ForgetRowsShown();
+  if (shownAccessLevel_ != accesslevel::Current) ForgetRowsShown();
   const int phase = BlinkPhase;
   const QColor buttonText = QApplication::palette().color(QPalette::ButtonText);
   auto alternate = [&](QWidget* w, quint32 colour) {

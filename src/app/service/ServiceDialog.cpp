@@ -1,8 +1,7 @@
 #include "app/service/ServiceDialog.h"
 
-#include "app/main/PageFrames.h"
 #include "app/main/MainServices.h"
-#include "app/service/UnitServiceModus.h"
+#include "app/service/AccessLevel.h"
 #include "platform/KeyPreview.h"
 #include "platform/MessageService.h"
 #include "platform/WindowHelpers.h"
@@ -91,7 +90,7 @@ void ServiceDialog::SetTag(int tag) { platform::setTag(this, tag); }
 
 void ServiceDialog::UpdateOkButton() {
   if (kind_ != Kind::Setting) return;
-  BitBtn_OK->setEnabled(TFormServiceModusRivezu50::AccessLevel >= 10 && InputComplete());
+  BitBtn_OK->setEnabled(accesslevel::Current >= 10 && InputComplete());
 }
 
 void ServiceDialog::BitBtn_OKClick() {

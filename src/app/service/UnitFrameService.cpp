@@ -1,7 +1,7 @@
 #include "app/widgets/PageWidgets.h"
 #include "app/service/Unitservicevivezuru50.h"
 #include "app/service/Unitservicerederada50.h"
-#include "app/service/UnitServiceModus.h"
+#include "app/service/AccessLevel.h"
 #include "app/service/UnitFrameService.h"
 
 #include <QAction>
@@ -183,7 +183,7 @@ TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
   setObjectName(QStringLiteral("Frame_Service"));
   comments_.fill(servicepage::DefaultComment());
   MessageTexts = DefaultMessageTexts();
-  ui_ = std::make_unique<ServicePageUi>(*this);
+  ui_ = std::make_unique<ServicePageUi>(*this, MessageTexts);
 
   // The connection settings dialog of this page reaches the main window here.
   TFormServiceComPort::Environment& env = TFormServiceComPort::Env();
@@ -199,7 +199,7 @@ TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
   env.openManual = [] {
     if (mainServices()) mainServices()->ShowHelp();
   };
-  env.accessLevel = [] { return TFormServiceModusRivezu50::AccessLevel; };
+  env.accessLevel = [] { return accesslevel::Current; };
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -11,7 +11,7 @@
 #include <QToolButton>
 
 #include "files/TForm_FileDialog.h"
-#include "app/service/UnitServiceModus.h"
+#include "app/service/AccessLevel.h"
 #include "app/main/MainServices.h"
 #include "printers/Unitdrucker.h"
 #include "app/main/UnitMessage.h"
@@ -481,7 +481,7 @@ void TFrame_Service::SpeedButton_SichernClick(QObject*) {
 
 void TFrame_Service::SpeedButton_HerstellenClick(QObject*) {
   SpeedButton_Herstellen->repaint();
-  if (TFormServiceModusRivezu50::AccessLevel < 10) {
+  if (accesslevel::Current < 10) {
     ShowAdministratorOnlyMessage();
     return;
   }

@@ -15,6 +15,7 @@
 #include "app/widgets/PageWidgets.h"
 #include "app/service/Unitservicevivezuru50.h"
 #include "app/service/Unitservicerederada50.h"
+#include "app/service/AccessLevel.h"
 #include "app/service/UnitServiceModus.h"
 #include "app/widgets/ClickLabel.h"
 #include "app/language/UnitSprachen.h"
@@ -374,7 +375,7 @@ void TFrame_Service::SpeedButton_VerwaltenDatenClick(QObject* sender) { manageFo
 void TFrame_Service::SpeedButton_VerwaltenGrafikenClick(QObject* sender) { manageFolders(true, sender); }
 
 void TFrame_Service::manageFolders(bool graphics, QObject*) {
-  if (TFormServiceModusRivezu50::AccessLevel < 10) {
+  if (accesslevel::Current < 10) {
     ShowAdministratorOnlyMessage();
     return;
   }

@@ -1,4 +1,5 @@
 #include "CounterFixture.h"
+#include "app/service/AccessLevel.h"
 #include "app/service/UnitServiceModus.h"
 #include "app/printers/UnitAnsichtEinstellen.h"
 #include "app/main/UnitMain.h"
@@ -33,7 +34,7 @@ class CountersPageTest : public ::testing::Test {
     page.show();
     page.SelectPage(0);
   }
-  void TearDown() override { TFormServiceModusRivezu50::AccessLevel = 0; }
+  void TearDown() override { accesslevel::Current = 0; }
   TFrame_Zaehler::Row& row(int slot) { return page.RowControls[slot]; }
   bool shown(QWidget* w) const { return !w->isHidden(); }
   void clickLabel(QLabel* l) { QTest::mouseClick(l, Qt::LeftButton, {}, QPoint(3, 3)); }
@@ -71,13 +72,13 @@ TEST_F(CountersPageTest, CountColumnByOwnerAndAccessLevel) {
   };
   for (const Case& c : {Case{kMe, 0, " 12"}, Case{kMe, 20, " 12 / 40"}, Case{0, 20, " 0"}, Case{kOtherPc, 0, " 0"}}) {
     w.ObjectOwner[2] = c.owner;
-    TFormServiceModusRivezu50::AccessLevel = c.level;
+    accesslevel::Current = c.level;
     page.RefreshRows();
     EXPECT_EQ(row(2).Count->text(), c.text) << c.owner << " " << c.level;
   }
   w.PrinterCounter[2] = 0;
   w.ObjectOwner[2] = kMe;
-  TFormServiceModusRivezu50::AccessLevel = 20;
+  accesslevel::Current = 20;
   page.RefreshRows();
   EXPECT_EQ(row(2).Count->text(), " 0 / 40");
 }
@@ -139,7 +140,7 @@ TEST_F(CountersPageTest, PollerRefreshesRowsOnlyWhenWhatTheyShowChanged) {
   page.SpeedButton_ZaehlerClick(1);
   row(2).CheckBox->click();
   w.ObjectOwner[2] = kMe;
-  TFormServiceModusRivezu50::AccessLevel = 20;
+  accesslevel::Current = 20;
   page.BlinkCounterButtons();
   page.RefreshRows();
   ASSERT_FALSE(w.RowsChanged()) << "nothing changed since the rows were refreshed";
@@ -176,7 +177,7 @@ TEST_F(CountersPageTest, PollerRefreshesRowsOnlyWhenWhatTheyShowChanged) {
   // notices a new level.
   w.ObjectOwner[2] = kMe;
   page.RefreshRows();
-  TFormServiceModusRivezu50::AccessLevel = 0;
+  accesslevel::Current = 0;
   page.BlinkCounterButtons();
   EXPECT_TRUE(w.RowsChanged());
   page.RefreshRows();
