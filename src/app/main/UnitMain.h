@@ -162,7 +162,7 @@ class TForm_Main : public QWidget {
   static void InstallDialogKeys(QWidget* dialog);
   void PrintRapportClick(QObject* sender);
 
-  // ---- reports and window printing (app/reports/ReportsMain.cpp)
+  // ---- reports and window printing (UnitMainReports.cpp)
   // Shows the print dialog: the chosen printer and its copy count, or null
   // when not confirmed. Tests put a recorder here.
   std::function<std::shared_ptr<reports::PrintTarget>(int& copies)> PrintDialog;
@@ -334,6 +334,8 @@ class TForm_Main : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // What the reports take from this window (UnitMainReports.cpp).
+  void wireReports();
   void resetGroupProtection();
   void buildRegions();
   void buildMenus();
