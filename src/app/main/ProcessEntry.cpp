@@ -204,6 +204,7 @@ void createOtherWindows() {
   create(FormRapport, "FormRapport");
   create(FormMessage, "FormMessage");
   create(Form_Sprachen, "Form_Sprachen");
+  Form_Main->WireLanguageLoader(*Form_Sprachen);
   create(FormServiceModusRivezu50, "FormServiceModusRivezu50");
   create(FormInfo, "FormInfo");
   create(Form_Font, "Form_Font");

@@ -33,6 +33,7 @@ class ClickLabel;
 namespace platform {
 class KeyPreview;
 }
+class TForm_Sprachen;
 class Thread_ExportGruppe;
 class Thread_ImportGruppe;
 struct GroupExchangeUi;
@@ -241,6 +242,12 @@ class TForm_Main : public QWidget {
   void SpeedButton_Raster3Click(QObject* sender);
   void SpeedButton_FadenkreuzClick(QObject* sender);
   void SpeedButton_ExportierenClick(QObject* sender);
+
+  // ---- language files (UnitMainLanguage.cpp)
+  // Adds the targets of this window's controls and texts (and of the parts
+  // of its pages no other table covers) to the loader made after it, and
+  // shows on the service page what the loader reads of a file.
+  void WireLanguageLoader(TForm_Sprachen& loader);
 
   // ---- general and help menus, shop (UnitMainHelp.cpp)
   void BedienungsmodusClick(QObject* sender);
