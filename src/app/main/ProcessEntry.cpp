@@ -169,6 +169,7 @@ void createOtherWindows() {
   TForm_Barcode::MainWindow = []() -> QWidget* { return Form_Main; };
   TForm_Barcode::FormColour = [] { return Form_Main ? Form_Main->FormColour : QColor(); };
   create(FormGruppeKonvertieren, "FormGruppeKonvertieren");
+  Form_Main->WireGroupTypeDialog(*FormGruppeKonvertieren);
   create(FormZaehlerSoll, "FormZaehlerSoll");
   create(FormServiceDatum, "FormServiceDatum");
   create(FormServiceEiererkennung, "FormServiceEiererkennung");

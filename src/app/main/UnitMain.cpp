@@ -206,6 +206,7 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
       grid->addWidget(f, 0, 0);
       f->hide();
     }
+    wireGroupPage();
     wireReports();
 
     UiTexts = DefaultUiTexts();

@@ -33,6 +33,7 @@ class ClickLabel;
 namespace platform {
 class KeyPreview;
 }
+class TFormGruppeKonvertieren;
 class TForm_Sprachen;
 class Thread_ExportGruppe;
 class Thread_ImportGruppe;
@@ -144,6 +145,9 @@ class TForm_Main : public QWidget {
   int CountRecentGroups();
   void OeffnenLastClick(int n);
   void OeffnenLoeschenClick(QObject* sender);
+  // Hands the group type dialog, made after this window, the group it
+  // converts and the new-group command.
+  void WireGroupTypeDialog(TFormGruppeKonvertieren& dialog);
 
   // ---- services of other Parts, as stand-ins where those are not built
   void LoadWindowSettings();
@@ -341,6 +345,8 @@ class TForm_Main : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The signals of the group page shown in this window (UnitMainGroup.cpp).
+  void wireGroupPage();
   // What the reports take from this window (UnitMainReports.cpp).
   void wireReports();
   void resetGroupProtection();
