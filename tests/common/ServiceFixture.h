@@ -4,7 +4,7 @@
 // printer's settings pages, a widget-free service page and a message
 // recorder. Readers and writes can run on the test thread (the link opened
 // directly), the engine itself as the printer-thread manager runs it.
-#include "../printer_mgmt/MgmtFixture.h"
+#include "common/MgmtFixture.h"
 #include "PrinterSim.h"
 #include "SimPrinterState.h"
 #include "SimServiceCommands.h"

@@ -1,6 +1,6 @@
 // Backup and restore of the printer's configuration files through the pair
 // of encrypted archives.
-#include "ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
 #include "common/FileMode.h"
 #include "model/UnitZipUnzip.h"

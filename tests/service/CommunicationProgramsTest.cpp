@@ -1,6 +1,6 @@
 // The interface settings, the print programs and the print speed: what the
 // readers show, and the writes with their exact commands.
-#include "ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
 class PagesTest : public ServiceFixture {
  protected:

@@ -1,7 +1,7 @@
 // The engine thread: choice of the printer, the request word, the order of
 // the poll cycle, cutting a cycle short, the head-unit poll, stopping while
 // the printer is silent and serving the link again after a restart.
-#include "ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
 using service::JobKind;
 using service::LookupServiceJob;

@@ -1,6 +1,6 @@
 // The print heads: what a HEAD reply shows in the head row and the print-head
 // window, and the head check and cleaning framed by the printer's states.
-#include "ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
 class HeadsTest : public ServiceFixture {
  protected:

@@ -1,5 +1,5 @@
 // Print quality: row sets, ink use, the horizontal resolution and its write.
-#include "ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
 TEST(PrintQuality, RowSetsAndInkUse) {
   QString rows;

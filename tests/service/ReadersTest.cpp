@@ -1,7 +1,7 @@
 // What the readers show for the printer's replies: well-formed, unreadable
 // and missing ones, for the machine and operation settings, the unit
 // information, the clock and the counters.
-#include "ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
 class ReadersTest : public ServiceFixture {
  protected:

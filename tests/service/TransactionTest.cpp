@@ -1,7 +1,7 @@
 // Setting writes inside the configuration transaction: the exact commands of
 // every member, the progress of the busy overlay, and the failure path from
 // every step with its messages. Also the clock writes and the counter reset.
-#include "ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
 #include <QDate>
 #include <QTime>

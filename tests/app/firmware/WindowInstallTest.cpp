@@ -1,6 +1,6 @@
 // A whole installation through the window: the button starts the thread,
 // which drives the protocol, the progress display and the final colour.
-#include "InstallFixture.h"
+#include "firmware/InstallFixture.h"
 #include "app/firmware/UnitFirmwareInstaller.h"
 #include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"

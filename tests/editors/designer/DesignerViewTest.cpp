@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "DesignerFixtures.h"
+#include "model/designer/DesignerFixtures.h"
 #include "editors/DrucktextView.h"
 #include "platform/MessageService.h"
 

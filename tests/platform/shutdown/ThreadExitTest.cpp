@@ -1,7 +1,7 @@
 // No worker thread outlives what it uses: the printer frame waits for a
 // thread that stops late instead of being destroyed under it, and at exit a
 // thread that will not stop ends the process before anything is destroyed.
-#include "../printer_mgmt/MgmtFixture.h"
+#include "common/MgmtFixture.h"
 #include "common/TempDir.h"
 #include "platform/ThreadShutdown.h"
 #include "platform/WorkerThread.h"

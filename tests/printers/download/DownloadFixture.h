@@ -2,8 +2,8 @@
 // One printer served by the simulator (loopback TCP or a pseudo-terminal),
 // a temporary group folder with print texts, and a download thread run to
 // its end as the program runs it.
-#include "../model_files/FileFixtures.h"
-#include "../printer_mgmt/MgmtFixture.h"
+#include "model/files/FileFixtures.h"
+#include "common/MgmtFixture.h"
 #include "PrinterSim.h"
 #include "SimDownloadCommands.h"
 #include "SimPrinterState.h"

@@ -1,4 +1,4 @@
-#include "MgmtFixture.h"
+#include "common/MgmtFixture.h"
 #include "printers/Thread_AdresseDrucker.h"
 
 #include <QCoreApplication>

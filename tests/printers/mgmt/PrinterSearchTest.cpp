@@ -1,4 +1,4 @@
-#include "MgmtFixture.h"
+#include "common/MgmtFixture.h"
 #include "PrinterSim.h"
 #include "SimPrinterState.h"
 #include "platform/PortMap.h"

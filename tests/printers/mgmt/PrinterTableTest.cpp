@@ -1,4 +1,4 @@
-#include "MgmtFixture.h"
+#include "common/MgmtFixture.h"
 #include "platform/TextList.h"
 
 #include <gtest/gtest.h>

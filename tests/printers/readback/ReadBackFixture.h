@@ -2,7 +2,7 @@
 // A printer served by the simulator, read back by the read-back thread as
 // the read-back machine starts it, and helpers that put a group onto the
 // printer the way a download (or older software) leaves it.
-#include "../download/DownloadFixture.h"
+#include "printers/download/DownloadFixture.h"
 #include "model/RasterFile.h"
 #include "model/UnitZipUnzip.h"
 #include "printers/Thread_DownloadRestore.h"

@@ -1,6 +1,6 @@
 // The barcode element frame on the editor page: loading a picked element,
 // re-rendering on every accepted change, and the type window's Cancel.
-#include "app/editorpage/EditorPageFixture.h"
+#include "app/editors/page/EditorPageFixture.h"
 #include "app/editors/UnitBearbeitenBarcode.h"
 #include "editors/Unitbarcode.h"
 

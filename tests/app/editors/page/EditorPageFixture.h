@@ -3,7 +3,7 @@
 // element each, labelled "T<slot>", and helpers to open the editor on a
 // slot and to read the slots back from disk.
 #include "app/editors/Unitbearbeiten.h"
-#include "app/maincmds/MainCmdsFixture.h"
+#include "app/main/commands/MainCmdsFixture.h"
 
 #include <QFile>
 #include <QLineEdit>

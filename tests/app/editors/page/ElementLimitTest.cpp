@@ -2,7 +2,7 @@
 // frames make, the print-text reader takes back; what would make an element
 // picture larger than a file may hold is refused at the field (red) and never
 // reaches the element or the file.
-#include "app/editorpage/EditorPageFixture.h"
+#include "app/editors/page/EditorPageFixture.h"
 #include "app/editors/FrameFields.h"
 #include "app/editors/UnitBearbeitenBarcode.h"
 #include "app/editors/UnitBearbeitenBild.h"

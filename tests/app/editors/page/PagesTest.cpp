@@ -1,6 +1,6 @@
 // The parameter and settings pages and the move page of the editor: what
 // typed text, arrows and keys store into the edited print text.
-#include "app/editorpage/EditorPageFixture.h"
+#include "app/editors/page/EditorPageFixture.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

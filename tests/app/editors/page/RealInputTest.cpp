@@ -1,7 +1,7 @@
 // The editor through keys and mouse clicks as a user gives them: Ctrl+E on
 // the group page, a click into the print area to add a text element, OK
 // or Abbrechen.
-#include "app/editorpage/EditorPageFixture.h"
+#include "app/editors/page/EditorPageFixture.h"
 
 #include <QKeyEvent>
 #include <QTest>

@@ -1,7 +1,7 @@
 // OK of the editor page: what reaches the files of a single text, a pair
 // and a set of four, with and without a turned print direction; what an
 // unchanged OK, a forced save and a failed save do.
-#include "app/editorpage/EditorPageFixture.h"
+#include "app/editors/page/EditorPageFixture.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "PaintHelpers.h"
+#include "editors/paint/PaintHelpers.h"
 #include "app/editors/UnitPaint.h"
 #include "platform/MessageService.h"
 

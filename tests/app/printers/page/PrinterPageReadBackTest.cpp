@@ -1,8 +1,8 @@
 // The printer page's side of the two machines in the running program: Start
 // in the download and read-back modes, and the restored group in the group
 // panel.
-#include "../app/AppFixture.h"
-#include "../model_files/FileFixtures.h"
+#include "app/AppFixture.h"
+#include "model/files/FileFixtures.h"
 #include "app/main/PageFrames.h"
 #include "app/group/UnitAuswahl.h"
 #include "model/DrucktextUnit.h"

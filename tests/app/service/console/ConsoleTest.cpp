@@ -6,7 +6,7 @@
 #include "app/service/ServiceDialog.h"
 #include "common/FileSizeLimit.h"
 #include "common/TempDir.h"
-#include "service/ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
 #include <QComboBox>
 #include <QFile>

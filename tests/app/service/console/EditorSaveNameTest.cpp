@@ -4,7 +4,7 @@
 #include "app/service/Unit_Editor.h"
 #include "common/FileMode.h"
 #include "common/TempDir.h"
-#include "service/ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "common/FileMode.h"
 #include "model/UnitZipUnzip.h"
 #include "platform/Settings.h"
-#include "service/ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
 #include <QDir>
 #include <QFile>

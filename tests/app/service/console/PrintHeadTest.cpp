@@ -5,7 +5,7 @@
 #include "app/main/MemoPrint.h"
 #include "app/service/Unitservicedruckkopf50.h"
 #include "common/FileMode.h"
-#include "service/ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

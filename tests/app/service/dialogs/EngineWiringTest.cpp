@@ -19,7 +19,7 @@
 #include "app/service/Unitservicerichtung.h"
 #include "app/service/Unitservicedatum.h"
 #include "app/service/Unitservicezeit.h"
-#include "service/ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
