@@ -8,6 +8,7 @@
 #include "PrinterSim.h"
 #include "SimPrinterState.h"
 #include "SimServiceCommands.h"
+#include "common/Pump.h"
 #include "common/TempDir.h"
 #include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"
@@ -29,18 +30,7 @@
 
 enum class Line { Serial, Tcp };
 
-// Serves the user-interface thread until pred holds or ms have passed.
-inline bool waitUntil(const std::function<bool()>& pred, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents();
-    platform::serveGuiJobs();
-    QThread::msleep(2);
-  }
-  return true;
-}
+using testsupport::pumpUntil;
 
 class ServiceFixture : public ::testing::Test {
  protected:
@@ -79,9 +69,11 @@ class ServiceFixture : public ::testing::Test {
     return f;
   }
 
-  // An engine object driven step by step on the test thread.
-  std::unique_ptr<service::Thread_XCOM> stepper() {
-    auto e = std::make_unique<service::Thread_XCOM>(t, ui);
+  // An engine object driven step by step on the test thread, writing into
+  // the widget-free page or into the user interface given.
+  std::unique_ptr<service::Thread_XCOM> stepper() { return stepper(ui); }
+  std::unique_ptr<service::Thread_XCOM> stepper(service::ServiceUi& on) {
+    auto e = std::make_unique<service::Thread_XCOM>(t, on);
     e->Timings = timings;
     return e;
   }
@@ -103,7 +95,7 @@ class ServiceFixture : public ::testing::Test {
   // Waits for `n` more passes of the running engine.
   bool passes(int n, int ms = 10000) {
     const int target = engine()->Passes.load() + n;
-    return waitUntil([&] { return engine()->Passes.load() >= target; }, ms);
+    return pumpUntil([&] { return engine()->Passes.load() >= target; }, ms);
   }
 
   void TearDown() override {
@@ -143,4 +135,30 @@ class ServiceFixture : public ::testing::Test {
 
  private:
   bool started_ = false;
+};
+
+// The engine driven step by step on the test thread against the printer on
+// loopback TCP, the link open as after the engine's connect step. A test
+// that sets `engineUi` or `timings` before this SetUp gets them in the engine.
+class SteppedEngineFixture : public ServiceFixture {
+ protected:
+  void SetUp() override {
+    startPrinter(Line::Tcp);
+    connect();
+    e = stepper(*engineUi);
+  }
+  void TearDown() override {
+    e.reset();
+    ServiceFixture::TearDown();
+  }
+  // Runs a job on the test thread as the engine's dispatch would, after
+  // clearing the command log and the messages.
+  void run(int code) {
+    sim.clearLog();
+    messages.clear();
+    e->RunJob(code);
+  }
+
+  service::ServiceUi* engineUi = &ui;
+  std::unique_ptr<service::Thread_XCOM> e;
 };

@@ -3,21 +3,10 @@
 // information, the clock and the counters.
 #include "common/ServiceFixture.h"
 
-class ReadersTest : public ServiceFixture {
+class ReadersTest : public SteppedEngineFixture {
  protected:
-  void SetUp() override {
-    startPrinter(Line::Tcp);
-    connect();
-    e = stepper();
-  }
-  void TearDown() override {
-    e.reset();
-    ServiceFixture::TearDown();
-  }
   void silence(const char* word) { sim.addFault({word, printersim::FaultAction::Silence, 1, -1}); }
   service::ServiceUiStore::Control c(const char* name) const { return ui.control(QLatin1String(name)); }
-
-  std::unique_ptr<service::Thread_XCOM> e;
 };
 
 TEST_F(ReadersTest, MachineTypeAndHeadCount) {

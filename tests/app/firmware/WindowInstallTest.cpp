@@ -1,6 +1,7 @@
 // A whole installation through the window: the button starts the thread,
 // which drives the protocol, the progress display and the final colour.
 #include "firmware/InstallFixture.h"
+#include "common/Pump.h"
 #include "app/firmware/UnitFirmwareInstaller.h"
 #include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"
@@ -23,17 +24,7 @@ using namespace fwtest;
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    platform::serveGuiJobs();
-    QThread::msleep(1);
-  }
-  return true;
-}
+using testsupport::pumpUntil;
 
 quint32 memoColour(QPlainTextEdit* m) { return platform::bgrFromColour(m->palette().color(QPalette::Base)); }
 

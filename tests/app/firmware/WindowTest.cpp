@@ -3,6 +3,7 @@
 // installation through the window and its thread.
 #include "app/main/MemoPrint.h"
 #include <QPrinter>
+#include "common/Pump.h"
 #include "common/TempDir.h"
 #include "firmware/FirmwareInstallation.h"
 #include "PrinterSim.h"
@@ -36,17 +37,7 @@ namespace {
 
 QByteArray makeImage(int size, std::uint32_t crc) { return QByteArray(size - 8, 'i') + printersim::hex8(crc); }
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    platform::serveGuiJobs();
-    QThread::msleep(1);
-  }
-  return true;
-}
+using testsupport::pumpUntil;
 
 quint32 memoColour(QPlainTextEdit* m) { return platform::bgrFromColour(m->palette().color(QPalette::Base)); }
 

@@ -1,4 +1,5 @@
 #include "ReadBackFixture.h"
+#include "common/Pump.h"
 
 #include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"
@@ -43,15 +44,8 @@ class Sequencing : public readbacktest::ReadBackTest {
   }
   // Runs the event loop until the machine of the timer is idle again.
   bool runToEnd(QTimer* timer, int timeoutMs = 60000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (timer->isActive() || TFrame_DruckerCore::TimerTag(timer) != 0) {
-      if (clock.elapsed() > timeoutMs) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      platform::serveGuiJobs();
-      QThread::msleep(1);
-    }
-    return true;
+    return testsupport::pumpUntil(
+        [timer] { return !timer->isActive() && TFrame_DruckerCore::TimerTag(timer) == 0; }, timeoutMs);
   }
   // The states one tick after another, when the machine is stepped by hand.
   std::vector<int> stepByHand(QTimer* timer, void (TFrame_DruckerCore::*tick)(QObject*)) {

@@ -36,7 +36,7 @@ class Console : public ServiceFixture {
     console->ComboBox_CmdCLI->setCurrentIndex(-1);
     console->ComboBox_CmdCLI->setEditText(text);
     console->SpeedButton_SendCmdCLIClick();
-    ASSERT_TRUE(waitUntil([&] { return !console->Sending(); }, 10000)) << text.toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 10000)) << text.toStdString();
   }
   quint32 colour() const { return ServiceDialog::ColourOf(console->Memo_ReturnCLI); }
 
@@ -154,7 +154,7 @@ TEST_F(Console, TerminateStopsALongPauseAtOnce) {
   period = 100000;
   console->ComboBox_CmdCLI->setEditText(QStringLiteral("ECHO"));
   console->SpeedButton_SendCmdCLIClick();
-  ASSERT_TRUE(waitUntil([&] { return count("ECHO") >= 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return count("ECHO") >= 1; }));
   console->SpeedButton_TerminateCLIClick();
   EXPECT_FALSE(console->Sending());
   EXPECT_EQ(count("ECHO"), 1);

@@ -42,7 +42,7 @@ class Editor : public ServiceFixture {
   }
   template <class T>
   int waitForThread(QPointer<T>&) {
-    EXPECT_TRUE(waitUntil([&] { return w->LastResult != 1 && !w->Busy(); }, 15000));
+    EXPECT_TRUE(pumpUntil([&] { return w->LastResult != 1 && !w->Busy(); }, 15000));
     return w->LastResult;
   }
   QString memo() const { return w->Memo_Editor->toPlainText(); }

@@ -81,8 +81,7 @@ TEST_F(PrintHead, ShowsTheHeadAndPrintsItsNozzleReport) {
   connect();
   WindowUi wui(w.get());
   wui.SetNumber(QStringLiteral("FormServiceDruckkopf50.Tag"), 2);
-  auto e = std::make_unique<service::Thread_XCOM>(t, wui);
-  e->Timings = timings;
+  auto e = stepper(wui);
   pages.set("HEAD 2", "21 16777248 416 0 0\r");
   e->ReadHeadInfo(2);
   EXPECT_EQ(w->Edit_Druckkopf50_Typ->text(), QStringLiteral("1 Farbe (Typ 21)"));
@@ -99,7 +98,7 @@ TEST_F(PrintHead, ShowsTheHeadAndPrintsItsNozzleReport) {
   EXPECT_TRUE(posted);
   EXPECT_TRUE(w->Locked());
   e->RunJob(3002);
-  waitUntil([&] { return !w->Locked(); }, 60000);
+  pumpUntil([&] { return !w->Locked(); }, 60000);
   EXPECT_FALSE(w->Locked());
   const QString report = w->Memo_Duesentest->toPlainText();
   ASSERT_TRUE(report.contains(QStringLiteral("ID  ................  0100-0020-21"))) << report.toStdString();
@@ -138,7 +137,7 @@ TEST_F(PrintHead, NeverStaysLockedWithoutAJobToEndIt) {
   EXPECT_FALSE(w->SpeedButton_StartReinigungStufe[1]->isEnabled());
   EXPECT_FALSE(w->CanClose());
   engine = false;
-  EXPECT_TRUE(waitUntil([&] { return !w->Locked(); }, 5000));
+  EXPECT_TRUE(pumpUntil([&] { return !w->Locked(); }, 5000));
   EXPECT_TRUE(w->SpeedButton_StartReinigungStufe[1]->isEnabled());
   EXPECT_TRUE(w->CanClose());
 }

@@ -97,17 +97,15 @@ class DialogUi : public service::ServiceUiStore {
   QHash<QString, ServiceDialog*> dialogs_;
 };
 
-class DialogsWithEngine : public ServiceFixture {
+class DialogsWithEngine : public SteppedEngineFixture {
  protected:
   void SetUp() override {
     for (ServiceDialog* d : std::initializer_list<ServiceDialog*>{
              &aufstarten, &einlauf, &geraet, &bedienung, &iface, &programme, &komm, &position, &richtung, &zeit,
              &counter})
       dui.add(d);
-    startPrinter(Line::Tcp);
-    connect();
-    e = std::make_unique<service::Thread_XCOM>(t, dui);
-    e->Timings = timings;
+    engineUi = &dui;
+    SteppedEngineFixture::SetUp();
   }
   void TearDown() override {
     e.reset();
@@ -115,7 +113,7 @@ class DialogsWithEngine : public ServiceFixture {
     ServiceDialog::PostJobCode = nullptr;
     ServiceClockDialog::PcClock = nullptr;
     platform::Settings::instance().reset();
-    ServiceFixture::TearDown();
+    SteppedEngineFixture::TearDown();
   }
   // Queues the job with the values `from` held at OK and lets the engine
   // run one pass, as a confirmation on the page does.
@@ -147,7 +145,6 @@ class DialogsWithEngine : public ServiceFixture {
   TFormServiceRichtung richtung;
   TFormServiceZeit zeit;
   TFormServiceCounter counter;
-  std::unique_ptr<service::Thread_XCOM> e;
 };
 
 TEST_F(DialogsWithEngine, EachDialogSendsExactlyTheConfirmedValue) {
