@@ -30,6 +30,7 @@ class QTimer;
 class QToolButton;
 
 class ClickLabel;
+class PrinterPageHost;
 namespace platform {
 class KeyPreview;
 }
@@ -360,6 +361,11 @@ class TForm_Main : public QWidget {
   void rasterClick(QToolButton* button, int step);
   void openMakerPage(const QString& caption, bool shop);
   bool queryPassword(int titleEntry, QString& entry);
+  // The printer page (UnitMainPrinters.cpp): what it reads and drives of
+  // the other pages, and what it tells the main window.
+  class PrinterHost;
+  std::unique_ptr<PrinterPageHost> printerHost_;
+  void wirePrinterPage();
   // The operator's keys wait while the start-up runs and then while the
   // printer search it began locks the page buttons (for at most this long
   // after its end).
