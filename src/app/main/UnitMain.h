@@ -31,6 +31,8 @@ class QToolButton;
 
 class ClickLabel;
 class PrinterPageHost;
+class TForm_AnsichtEinstellen;
+class TForm_AssistentDruckersuchen;
 namespace platform {
 class KeyPreview;
 }
@@ -263,6 +265,11 @@ class TForm_Main : public QWidget {
 
   // True between showing and hiding; read by the start-up thread.
   bool VisibleFlag() const { return visibleFlag_.load(); }
+
+  // ---- the printer page's windows (UnitMainPrinters.cpp)
+  // The layout window and the printer-search wizard reach the pages through
+  // the main window; they are made after it, and wired here once they exist.
+  void WirePrinterWindows(TForm_AnsichtEinstellen& layout, TForm_AssistentDruckersuchen& wizard);
 
   // ---- regions and controls
   QWidget* Panel_Links = nullptr;

@@ -1,12 +1,20 @@
 // The printer page in the main window: the other pages it reads and drives
-// (its host) and what its signals change in the main window.
+// (its host), what its signals change in the main window, and the layout
+// window and search wizard that serve it.
 #include "app/main/UnitMain.h"
 
 #include "app/main/ClickLabel.h"
+#include "app/printers/UnitAnsichtEinstellen.h"
+#include "app/printers/UnitAssistentDruckersuchen.h"
 #include "platform/WindowHelpers.h"
+#include "printers/Unitservicecomport.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPixmap>
+#include <QPointer>
+#include <QScrollArea>
 #include <QToolButton>
 
 class TForm_Main::PrinterHost final : public PrinterPageHost {
@@ -99,4 +107,43 @@ void TForm_Main::wirePrinterPage() {
     z->ShowCurrentCounter();
   });
   connect(page, &TFrame_Drucker::groupPageWanted, this, [this] { SpeedButton_GruppenClick(this); });
+}
+
+void TForm_Main::WirePrinterWindows(TForm_AnsichtEinstellen& layout, TForm_AssistentDruckersuchen& wizard) {
+  // The windows may outlive the main window by a moment when the program
+  // ends; their hooks then do nothing.
+  QPointer<TForm_Main> self = this;
+  layout.RefreshView = [self] {
+    if (self) self->FrameDrucker->RefreshView();
+  };
+  layout.SwitchToOverview = [self] {
+    if (self) self->FrameDrucker->SwitchToOverview();
+  };
+  layout.ScrollBoxSize = [self] {
+    if (!self) return QSize();
+    const TFrame_Drucker* p = self->FrameDrucker;
+    return p->ScrollBox_Drucker ? p->ScrollBox_Drucker->size() : p->size();
+  };
+  layout.ShowPicture = [self](const QImage& picture) {
+    if (!self) return;
+    const QPixmap pixmap = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
+    for (QLabel* l : {self->FrameDrucker->Image_Ansicht, self->FrameZaehler->Image_Ansicht})
+      if (l) l->setPixmap(pixmap);
+  };
+  layout.EnablePages = [self](bool on) {
+    if (!self) return;
+    self->FrameDrucker->SetControlsEnabled(on);
+    for (QWidget* w : std::initializer_list<QWidget*>{self->SpeedButton_Gruppen, self->SpeedButton_Drucker,
+                                                      self->SpeedButton_Zaehler, self->SpeedButton_Service})
+      if (w) w->setEnabled(on);
+  };
+
+  // The service page keeps the connection settings in its settings file and
+  // shows their summary.
+  connect(&wizard, &TForm_AssistentDruckersuchen::connectionSettingsChanged, this, [this] {
+    if (!FrameService || !FormServiceComPort) return;
+    FrameService->SaveSettingsFile();
+    if (FrameService->Label_Kommunikation)
+      FrameService->Label_Kommunikation->setText(ConnectionSummaryText(*FormServiceComPort));
+  });
 }
