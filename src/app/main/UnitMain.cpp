@@ -208,6 +208,7 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     }
     wireGroupPage();
     wireReports();
+    wirePrinterPage();
 
     UiTexts = DefaultUiTexts();
     // Print texts are also loaded on worker threads; they read the window
