@@ -206,6 +206,9 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
       grid->addWidget(f, 0, 0);
       f->hide();
     }
+    wireGroupPage();
+    wireReports();
+    wirePrinterPage();
 
     UiTexts = DefaultUiTexts();
     // Print texts are also loaded on worker threads; they read the window

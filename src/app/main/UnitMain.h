@@ -30,9 +30,14 @@ class QTimer;
 class QToolButton;
 
 class ClickLabel;
+class PrinterPageHost;
+class TForm_AnsichtEinstellen;
+class TForm_AssistentDruckersuchen;
 namespace platform {
 class KeyPreview;
 }
+class TFormGruppeKonvertieren;
+class TForm_Sprachen;
 class Thread_ExportGruppe;
 class Thread_ImportGruppe;
 struct GroupExchangeUi;
@@ -143,6 +148,9 @@ class TForm_Main : public QWidget {
   int CountRecentGroups();
   void OeffnenLastClick(int n);
   void OeffnenLoeschenClick(QObject* sender);
+  // Hands the group type dialog, made after this window, the group it
+  // converts and the new-group command.
+  void WireGroupTypeDialog(TFormGruppeKonvertieren& dialog);
 
   // ---- services of other Parts, as stand-ins where those are not built
   void LoadWindowSettings();
@@ -162,7 +170,7 @@ class TForm_Main : public QWidget {
   static void InstallDialogKeys(QWidget* dialog);
   void PrintRapportClick(QObject* sender);
 
-  // ---- reports and window printing (app/reports/ReportsMain.cpp)
+  // ---- reports and window printing (UnitMainReports.cpp)
   // Shows the print dialog: the chosen printer and its copy count, or null
   // when not confirmed. Tests put a recorder here.
   std::function<std::shared_ptr<reports::PrintTarget>(int& copies)> PrintDialog;
@@ -242,6 +250,12 @@ class TForm_Main : public QWidget {
   void SpeedButton_FadenkreuzClick(QObject* sender);
   void SpeedButton_ExportierenClick(QObject* sender);
 
+  // ---- language files (UnitMainLanguage.cpp)
+  // Adds the targets of this window's controls and texts (and of the parts
+  // of its pages no other table covers) to the loader made after it, and
+  // shows on the service page what the loader reads of a file.
+  void WireLanguageLoader(TForm_Sprachen& loader);
+
   // ---- general and help menus, shop (UnitMainHelp.cpp)
   void BedienungsmodusClick(QObject* sender);
   void SpracheClick(QObject* sender);
@@ -262,6 +276,11 @@ class TForm_Main : public QWidget {
 
   // True between showing and hiding; read by the start-up thread.
   bool VisibleFlag() const { return visibleFlag_.load(); }
+
+  // ---- the printer page's windows (UnitMainPrinters.cpp)
+  // The layout window and the printer-search wizard reach the pages through
+  // the main window; they are made after it, and wired here once they exist.
+  void WirePrinterWindows(TForm_AnsichtEinstellen& layout, TForm_AssistentDruckersuchen& wizard);
 
   // ---- regions and controls
   QWidget* Panel_Links = nullptr;
@@ -332,6 +351,10 @@ class TForm_Main : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The signals of the group page shown in this window (UnitMainGroup.cpp).
+  void wireGroupPage();
+  // What the reports take from this window (UnitMainReports.cpp).
+  void wireReports();
   void resetGroupProtection();
   void buildRegions();
   void buildMenus();
@@ -358,6 +381,11 @@ class TForm_Main : public QWidget {
   void rasterClick(QToolButton* button, int step);
   void openMakerPage(const QString& caption, bool shop);
   bool queryPassword(int titleEntry, QString& entry);
+  // The printer page (UnitMainPrinters.cpp): what it reads and drives of
+  // the other pages, and what it tells the main window.
+  class PrinterHost;
+  std::unique_ptr<PrinterPageHost> printerHost_;
+  void wirePrinterPage();
   // The operator's keys wait while the start-up runs and then while the
   // printer search it began locks the page buttons (for at most this long
   // after its end).
