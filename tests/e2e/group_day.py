@@ -41,6 +41,10 @@ def scenario(argv):
         s.wait_file(group)
         e2e.wait_for("the print texts beside the group",
                      lambda: len(glob.glob(s.path("GROUPS", "Rivezu50", "*.w56"))) == TEXTS)
+        # The save has ended when its record and its files waiting for their
+        # names are gone; the picture of the folder is taken after that.
+        e2e.wait_for("the save's own files gone",
+                     lambda: not glob.glob(s.path("GROUPS", "Rivezu50", ".~*")))
         saved = e2e.snapshot_tree(s.path("GROUPS"))
 
         s.close_window(main)
