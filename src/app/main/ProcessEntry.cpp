@@ -207,6 +207,7 @@ void createOtherWindows() {
   create(FormServiceModusRivezu50, "FormServiceModusRivezu50");
   create(FormInfo, "FormInfo");
   create(Form_Font, "Form_Font");
+  Form_Main->WireOnlineWindows();
   InstallServiceLaunchers(Form_Main->FrameService);
 }
 

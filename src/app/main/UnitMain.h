@@ -30,6 +30,8 @@ class QTimer;
 class QToolButton;
 
 class ClickLabel;
+class EditedGroup;
+class ServicePageLinks;
 namespace platform {
 class KeyPreview;
 }
@@ -263,6 +265,10 @@ class TForm_Main : public QWidget {
   // True between showing and hiding; read by the start-up thread.
   bool VisibleFlag() const { return visibleFlag_.load(); }
 
+  // Wires the info and update windows, which are made after the main
+  // window; the process entry calls this once they exist.
+  void WireOnlineWindows();
+
   // ---- regions and controls
   QWidget* Panel_Links = nullptr;
   QWidget* Panel_LinksOben = nullptr;
@@ -334,6 +340,22 @@ class TForm_Main : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Wiring of the pages, each beside the commands of that page; the
+  // constructor calls them once the pages exist.
+  void wireEditorPage();        // UnitMainEdit.cpp
+  void wireCountersPage();      // UnitMainCounters.cpp
+  void wireServicePage();       // UnitMainService.cpp
+  void registerNamedControls();  // UnitMainHelp.cpp
+  // The frame around the pages, as the pages ask for it.
+  void showPageCaption(const QString& text);
+  void showGroupCaption();
+  void setStatusColour(const QColor& colour);
+  // Locks (false) or frees the page buttons and status panels.
+  void enableFrame(bool on);
+  void showEditTools(bool show);  // UnitMainView.cpp
+  std::unique_ptr<EditedGroup> editedGroup_;
+  std::unique_ptr<ServicePageLinks> serviceLinks_;
+
   void resetGroupProtection();
   void buildRegions();
   void buildMenus();

@@ -2,7 +2,9 @@
 // the language, the user manual, remote support, the maker's mail and shop
 // pages and the info window. Outside programs and pages are handed to the
 // desktop as single arguments, never through a shell.
+#include "app/language/TargetsPages.h"
 #include "app/online/UnitBrowser.h"
+#include "app/online/UnitUpdate.h"
 #include "app/service/UnitServiceModus.h"
 #include "app/online/UnitInfo.h"
 #include "files/TForm_FileDialog.h"
@@ -16,12 +18,37 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 #include <QUrl>
 
 namespace {
 void errorBeep() { platform::Beep(platform::BeepKind::Error); }
 }  // namespace
+
+// The language lines and the operating modes set controls of the pages by
+// name; they reach the pages registered here.
+void TForm_Main::registerNamedControls() {
+  languagepages::Register({FrameBearbeiten, FrameDrucker, FrameService});
+  TFormServiceModusRivezu50::Switched = {this, FrameDrucker, FrameZaehler, FrameService};
+}
+
+void TForm_Main::WireOnlineWindows() {
+  if (TFormInfo* info = FormInfo) {
+    QPointer<TFrame_Service> service = FrameService;
+    QPointer<TFrame_Drucker> printers = FrameDrucker;
+    info->LanguageCaption = [service] { return service ? service->LanguageLabel() : QString(); };
+    info->PcIdentity = [printers]() -> std::uint32_t { return printers ? printers->PcIdentity : 0; };
+    connect(info, &TFormInfo::mailPageWanted, this, [this] { PopupMenu_Hilfe_EmailClick(this); });
+    connect(info, &TFormInfo::shopPageWanted, this, [this] { SpeedButton_KaufenClick(this); });
+  }
+  if (TForm_Update* update = Form_Update) {
+    connect(update, &TForm_Update::versionColourChanged, FrameService, &TFrame_Service::SetVersionColour);
+    connect(update, &TForm_Update::updateButtonEnabled, FrameService, &TFrame_Service::EnableUpdateButton);
+    // Nothing is ready to install before the update window's first report.
+    FrameService->EnableUpdateButton(false);
+  }
+}
 
 void TForm_Main::BedienungsmodusClick(QObject*) { ShowWindowModal(FormServiceModusRivezu50); }
 

@@ -3,6 +3,7 @@
 // switches the administration and service controls of every window for it.
 // The level lives in memory only; every start begins in the user mode.
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 
 class QComboBox;
@@ -36,6 +37,16 @@ class TFormServiceModusRivezu50 : public QDialog {
   // The applied level, read program-wide; written only by ApplyAccessLevel.
   // There is one dialog, so the level is the class's.
   static inline int AccessLevel = 0;
+
+  // The main window and its pages, whose controls the modes switch by
+  // name; the main window hands them over as it makes them.
+  struct SwitchedWindows {
+    QPointer<QWidget> main;
+    QPointer<QWidget> printers;
+    QPointer<QWidget> counters;
+    QPointer<QWidget> service;
+  };
+  static inline SwitchedWindows Switched;
 
   QWidget* Panel_Mitte = nullptr;
   QGroupBox* GroupBox_ModusRivezu50 = nullptr;
