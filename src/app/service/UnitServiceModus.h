@@ -26,6 +26,16 @@ class TFormServiceModusRivezu50 : public QDialog {
   // 5, 10, 20 and 40 apply that level, any other value the user mode.
   void ApplyAccessLevel(int level);
 
+  // The main window and its pages, whose controls the modes switch by
+  // name; the main window hands them over as it makes them.
+  struct SwitchedWindows {
+    QPointer<QWidget> main;
+    QPointer<QWidget> printers;
+    QPointer<QWidget> counters;
+    QPointer<QWidget> service;
+  };
+  static inline SwitchedWindows Switched;
+
   // ---- handlers
   void FormShow();
   void ComboBox_ModusChange();
@@ -37,16 +47,6 @@ class TFormServiceModusRivezu50 : public QDialog {
   // The applied level, read program-wide; written only by ApplyAccessLevel.
   // There is one dialog, so the level is the class's.
   static inline int AccessLevel = 0;
-
-  // The main window and its pages, whose controls the modes switch by
-  // name; the main window hands them over as it makes them.
-  struct SwitchedWindows {
-    QPointer<QWidget> main;
-    QPointer<QWidget> printers;
-    QPointer<QWidget> counters;
-    QPointer<QWidget> service;
-  };
-  static inline SwitchedWindows Switched;
 
   QWidget* Panel_Mitte = nullptr;
   QGroupBox* GroupBox_ModusRivezu50 = nullptr;
