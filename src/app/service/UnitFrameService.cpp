@@ -191,7 +191,7 @@ TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
   env.mainWindow = []() -> QWidget* { return mainServices() ? mainServices()->Window() : nullptr; };
   env.formColour = [] { return mainServices() ? mainServices()->FormColour() : QColor(); };
   env.printScreenTag = [] { return mainServices() ? mainServices()->PrintMark() : 0; };
-  // The print mark is set while the picture prints.
+  // Printing a window sets the print mark itself while the picture prints.
   env.setPrintScreenTag = nullptr;
   env.printFormSnapshot = [](QWidget* w) {
     if (mainServices()) mainServices()->PrintWindow(w, true);
