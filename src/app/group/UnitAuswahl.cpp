@@ -1,10 +1,8 @@
 #include "app/group/UnitAuswahl.h"
 
-#include "app/main/ClickLabel.h"
-
 #include "app/group/UnitFrameDrucktext.h"
 #include "app/group/UnitFrameParameter.h"
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "app/main/UnitMessage.h"
 #include "model/GroupSaveJournal.h"
 #include "platform/FileSync.h"
@@ -15,16 +13,12 @@
 #include "platform/TextList.h"
 #include "platform/WindowHelpers.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QMenu>
-#include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -40,57 +34,39 @@ namespace {
 
 bool validType(int type) { return TFrame_Auswahl::UnitSize(type) > 0; }
 
-void setStatusFont(QWidget* w, const QColor& colour) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, colour);
-  p.setColor(QPalette::Disabled, QPalette::WindowText, colour);
-  w->setPalette(p);
-}
-
-QList<QWidget*> statusPanels() {
-  if (!Form_Main) return {};
-  return {static_cast<QWidget*>(Form_Main->Panel_Unten1), Form_Main->Panel_Unten2,
-          static_cast<QWidget*>(Form_Main->Panel_Unten3), Form_Main->Panel_Unten4,
-          static_cast<QWidget*>(Form_Main->Panel_Unten5)};
-}
-
-QAction* menuItem(const char* name) { return Form_Main ? Form_Main->Item(QString::fromLatin1(name)) : nullptr; }
-
-// The progress panel of the main window, shown only when asked for.
+// The busy panel of the main window, shown only when asked for.
 class Progress {
  public:
-  Progress(bool show, const QString& text) : show_(show && Form_Main) {
+  Progress(TFrame_Auswahl& page, bool show, const QString& text) : page_(page), show_(show) {
     if (!show_) return;
-    Form_Main->Label_DruckerSuchen->setText(text + QStringLiteral("..."));
-    Form_Main->ProgressBar_DruckerSuchen->setRange(0, 1);
-    Form_Main->ProgressBar_DruckerSuchen->setValue(0);
-    Form_Main->Panel_DruckerSuchen->show();
-    Form_Main->Panel_DruckerSuchen->raise();
-    Form_Main->repaint();
+    emit page_.busyShown(text + QStringLiteral("..."));
   }
   void setMaximum(int n) {
-    if (show_) Form_Main->ProgressBar_DruckerSuchen->setMaximum(std::max(n, 1));
+    if (!show_) return;
+    maximum_ = std::max(n, 1);
+    emit page_.busyStepsChanged(maximum_);
   }
   // A bar repaints itself at once on every new value; the steps of a fast
   // load are shown every few hundredths of a second and at the end.
   void step() {
     if (!show_) return;
-    QProgressBar* bar = Form_Main->ProgressBar_DruckerSuchen;
     ++steps_;
-    if (shown_.isValid() && shown_.elapsed() < 40 && bar->value() + steps_ < bar->maximum()) return;
-    bar->setValue(bar->value() + steps_);
+    if (shown_.isValid() && shown_.elapsed() < 40 && done_ + steps_ < maximum_) return;
+    done_ += steps_;
     steps_ = 0;
+    emit page_.busyProgress(done_);
     shown_.start();
   }
   void hide() {
-    if (!show_) return;
-    Form_Main->Panel_DruckerSuchen->lower();
-    Form_Main->Panel_DruckerSuchen->hide();
+    if (show_) emit page_.busyHidden();
   }
 
  private:
+  TFrame_Auswahl& page_;
   bool show_;
-  int steps_ = 0;  // taken but not shown yet
+  int done_ = 0;     // shown on the bar
+  int maximum_ = 1;  // the bar's end
+  int steps_ = 0;    // taken but not shown yet
   QElapsedTimer shown_;
 };
 
@@ -108,8 +84,10 @@ class Hourglass {
 };
 
 QString uiText(int index, const char* fallback) {
-  if (Form_Main && index < Form_Main->UiTexts.size() && !Form_Main->UiTexts.at(index).isEmpty())
-    return Form_Main->UiTexts.at(index);
+  if (const MainServices* m = mainServices()) {
+    const QString text = m->UiText(index);
+    if (!text.isEmpty()) return text;
+  }
   return QString::fromUtf8(fallback);
 }
 
@@ -249,9 +227,7 @@ int TFrame_Auswahl::Init() {
         SelectPrintText(index);
         if (b == Qt::RightButton) SpeedButton_BearbeitenClick(this);
       };
-      Thumbnails[s]->OnDoubleClick = [] {
-        if (Form_Main) Form_Main->BearbeitenBearbeitenClick(Form_Main);
-      };
+      Thumbnails[s]->OnDoubleClick = [this] { emit editRequested(); };
       platform::KeepResponsive();
     }
     stage = -6;
@@ -273,10 +249,7 @@ void TFrame_Auswahl::SetGroupOpen() {
   for (QToolButton* b : {SpeedButton_Ansicht, SpeedButton_Oeffnen, SpeedButton_Speichern, SpeedButton_Schliessen,
                          SpeedButton_Bearbeiten, SpeedButton_Schutz})
     b->setEnabled(true);
-  for (QWidget* p : statusPanels()) {
-    p->setEnabled(true);
-    setStatusFont(p, Qt::black);
-  }
+  emit groupOpenChanged(true);
 }
 
 void TFrame_Auswahl::SetGroupClosed() {
@@ -284,24 +257,11 @@ void TFrame_Auswahl::SetGroupClosed() {
   SpeedButton_Oeffnen->setEnabled(true);
   for (QToolButton* b : {SpeedButton_Schliessen, SpeedButton_Speichern, SpeedButton_Bearbeiten, SpeedButton_Schutz})
     b->setEnabled(false);
-  for (QWidget* p : statusPanels()) {
-    p->setEnabled(false);
-    setStatusFont(p, platform::colourFromBgr(0x808080));
-  }
+  emit groupOpenChanged(false);
 }
 
 void TFrame_Auswahl::ShowFrame() {
-  if (Form_Main) {
-    // The printer and counter pages fold the status bar away; it belongs to
-    // this page and comes back at the height of the bottom row.
-    const int rowHeight = Form_Main->Panel_LinksUnten ? Form_Main->Panel_LinksUnten->height() : 20;
-    for (QWidget* p : statusPanels()) {
-      p->setMinimumHeight(0);
-      p->setMaximumHeight(QWIDGETSIZE_MAX);
-      p->resize(p->width(), rowHeight);
-    }
-    Form_Main->Panel_ObenTop->raise();
-  }
+  emit pageShowing();
   if (CountUsedSlots() == 0) SetGroupClosed();
   else SetGroupOpen();
   show();
@@ -676,20 +636,7 @@ class BusyGuard {
 void showLockState(TFrame_Auswahl* g, bool locked) {
   g->SpeedButton_Schutz->setChecked(locked);
   g->SpeedButton_Schutz->repaint();
-  if (QAction* a = menuItem("Lock_On")) a->setEnabled(!locked);
-  if (QAction* a = menuItem("Lock_Off")) a->setEnabled(locked);
-  if (QAction* a = menuItem("Lock_Entfernen")) a->setEnabled(false);
-  if (Form_Main) Form_Main->Panel_Unten5->setText(locked ? QStringLiteral("R") : QStringLiteral("R/W"));
-}
-
-void showGroupName(const QString& path) {
-  if (!Form_Main) return;
-  Form_Main->Label_Gruppenname->setText(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
-  Form_Main->Label_Gruppenname->setToolTip(path);
-}
-
-void hideSaveMark() {
-  if (Form_Main) Form_Main->SpeedButton_DrucktextgruppeSpeichern->hide();
+  emit g->protectionShown(locked);
 }
 
 static_assert(TFrame_Auswahl::SlotCount == groupfile::kMaxTexts, "a group file holds as many texts as the panel");
@@ -716,7 +663,7 @@ int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, st
   if (busy_) return -46;
   BusyGuard busy(busy_);
   Hourglass cursor(hourglass == 1);
-  Progress progress(showProgress == 1, uiText(29, "Öffnen Daten"));
+  Progress progress(*this, showProgress == 1, uiText(29, "Öffnen Daten"));
   HideAllSlots();
   CloseGroup();
   Locked = 0;
@@ -728,7 +675,8 @@ int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, st
     GroupFilePath.clear();  // nothing of that file is open
     platform::Beep(platform::BeepKind::Error);
     progress.hide();
-    if (showProgress == 1 && Form_Main) Form_Main->repaint();
+    // The busy panel leaves a hole in the window it covered.
+    if (showProgress == 1) window()->repaint();
     return code;
   };
 
@@ -738,8 +686,8 @@ int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, st
   groupfile::GroupFile h;
   const groupfile::Status read = groupfile::Read(path, h);
   if (read == groupfile::Status::Unreadable || read == groupfile::Status::TooLarge) return fail(-1);
-  showGroupName(path);
   GroupFilePath = path;
+  emit groupPathChanged(path);
   if (const int r = loadCode(read, h.version); r != 0) return fail(r);
   GroupType = h.type;
   if (!validType(GroupType)) return fail(-31);
@@ -781,10 +729,9 @@ int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, st
     Locked = 1;
     GroupPassword = h.password;
     showLockState(this, true);
-    if (QAction* a = menuItem("Lock_Entfernen")) a->setEnabled(false);
   }
   LayoutSlots();
-  hideSaveMark();
+  emit unsavedChanged(false);
   SelectPrintText(0);
   if (showProgress == 1) {
     platform::Beep(platform::BeepKind::Information);
@@ -798,7 +745,7 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   if (busy_) return -46;
   BusyGuard busy(busy_);
   Hourglass cursor(hourglass == 1);
-  Progress progress(showProgress == 1, uiText(32, "Speichern Daten"));
+  Progress progress(*this, showProgress == 1, uiText(32, "Speichern Daten"));
   const int remembered = CurrentSlot;
   const int n = CountUsedSlots();
 
@@ -811,8 +758,8 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
 
   groupfile::GroupFile group;
   group.type = GroupType;
-  showGroupName(path);
   GroupFilePath = path;
+  emit groupPathChanged(path);
   const QString name = GetGroupName();
   group.name = name;
   group.maxPrintLength = GetMaxPrintLength();
@@ -903,7 +850,7 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   // group's name go; what is left now is cleaned at the next open or start.
   if (!stepFails(SaveStep::CleanUp, 0)) journal.complete();
 
-  hideSaveMark();
+  emit unsavedChanged(false);
   SetCurrentSlot(remembered);
   if (showProgress == 1) {
     platform::Beep(platform::BeepKind::Information);

@@ -1,8 +1,11 @@
 #pragma once
 // The group page: the open print-text group in up to 96 slots, the working
 // print-text frames through which every print text is loaded, changed and
-// saved, and the group file.
+// saved, and the group file. What the main window shows of the group (its
+// name, the save button, the status bar, the busy panel, the menus of the
+// top-bar buttons) the page announces by signals; the main window wires them.
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -131,7 +134,9 @@ class TFrame_Auswahl : public QWidget {
   void SelectPreviousSet();
   QString GetCurrentNumberText() const;
 
-  // ---- top-bar buttons: each pops up its menu of the main window below itself
+  // ---- top-bar buttons: each asks for its menu of the main window below itself
+  enum class TopMenu { View, Open, Save, Close, Tools, Protection };
+  Q_ENUM(TopMenu)
   void SpeedButton_AnsichtClick(QObject* sender);
   void SpeedButton_OeffnenClick(QObject* sender);
   void SpeedButton_SpeichernClick(QObject* sender);
@@ -152,6 +157,16 @@ class TFrame_Auswahl : public QWidget {
 
   // True while a group load or save runs; group operations refuse meanwhile.
   bool IsBusy() const { return busy_; }
+
+  // The open group now differs from its file (the conversion to another
+  // type changed it): announced as unsavedChanged(true).
+  void MarkUnsaved() { emit unsavedChanged(true); }
+
+  // The caption a control of the editor page shows, by the control's name;
+  // the fallback while there is none. The parameter panels take their
+  // captions from there, so that a language file reaches them too. Set by
+  // the main window; without it the panels keep their German texts.
+  std::function<QString(const QString& name, const QString& fallback)> EditorCaption;
 
   // ---- form
   QWidget* Panel_Top = nullptr;
@@ -189,6 +204,36 @@ class TFrame_Auswahl : public QWidget {
   QString GroupPassword;
   std::array<TColor, 7> PreviewColours{};
   static int PreviousGroupType;
+
+ signals:
+  // A load or save took this file as the group's. SetGroupPath() announces
+  // nothing: its callers show the group's caption themselves.
+  void groupPathChanged(const QString& path);
+  // Whether the open group holds changes its file does not.
+  void unsavedChanged(bool unsaved);
+  // The text of a field of the status bar (1 to 5).
+  void statusTextChanged(int field, const QString& text);
+  // The status bar belongs to this page: shown as active while a group is
+  // open, greyed while none is.
+  void groupOpenChanged(bool open);
+  // The page is about to be shown: the status bar it owns comes back.
+  void pageShowing();
+  // The write protection of the open group as the page now shows it.
+  void protectionShown(bool locked);
+  // The busy panel of a long load or save: shown with its text, then the
+  // number of its steps, the steps done so far, and hidden at the end.
+  void busyShown(const QString& text);
+  void busyStepsChanged(int steps);
+  void busyProgress(int done);
+  void busyHidden();
+  // A top-bar button asks for its menu, hanging from the button at `at`
+  // (global coordinates).
+  void menuRequested(TFrame_Auswahl::TopMenu menu, const QPoint& at);
+  // A print text was double-clicked: it is to be edited.
+  void editRequested();
+  // The page now shows a group of this type (the tool menu offers the paste
+  // entries of the type).
+  void groupTypeShown(int groupType);
 
  private:
   void makeRoom(int n, int unit);

@@ -4,13 +4,7 @@
 
 #include "app/group/UnitFrameDrucktext.h"
 #include "app/group/UnitFrameParameter.h"
-#include "app/main/UnitMain.h"
-#include "platform/DataRoot.h"
 
-#include <QAction>
-#include <QFileInfo>
-#include <QLabel>
-#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -20,13 +14,11 @@
 
 namespace {
 
-QAction* menuItem(const char* name) { return Form_Main ? Form_Main->Item(QString::fromLatin1(name)) : nullptr; }
-
 // The menu opens one pixel left of the button and one above its bottom edge,
 // so that it hangs from the button.
-void popupBelow(QToolButton* button, QMenu* menu) {
+void popupBelow(TFrame_Auswahl& g, QToolButton* button, TFrame_Auswahl::TopMenu menu) {
   button->repaint();
-  if (menu) menu->popup(button->mapToGlobal(QPoint(-1, button->height() - 1)));
+  emit g.menuRequested(menu, button->mapToGlobal(QPoint(-1, button->height() - 1)));
 }
 
 // Top and bottom of a control in the visible area of the scroll box.
@@ -106,12 +98,10 @@ void TFrame_Auswahl::SetCurrentSlot(int slot) {
     update();
     const int now = Thumbnails[slot]->GetIndex();
     scrollUnitIntoView(*this, now, now < old);
-    if (Form_Main) {
-      const int n = CountUsedSlots();
-      QString text = Thumbnails[slot]->GetNumberText() + QStringLiteral(" / ");
-      text += u == 1 ? QString::number(n) : QStringLiteral("%1.%2").arg(n / u).arg(u);
-      Form_Main->Panel_Unten2->setText(text);
-    }
+    const int n = CountUsedSlots();
+    QString text = Thumbnails[slot]->GetNumberText() + QStringLiteral(" / ");
+    text += u == 1 ? QString::number(n) : QStringLiteral("%1.%2").arg(n / u).arg(u);
+    emit statusTextChanged(2, text);
     CurrentSlot = slot;
   } catch (...) {
   }
@@ -159,66 +149,22 @@ void TFrame_Auswahl::SelectPreviousSet() {
 
 // ------------------------------------------------------------ top-bar buttons
 
-void TFrame_Auswahl::SpeedButton_AnsichtClick(QObject*) {
-  popupBelow(SpeedButton_Ansicht, Form_Main ? Form_Main->PopupMenu_Vorschau : nullptr);
-}
+void TFrame_Auswahl::SpeedButton_AnsichtClick(QObject*) { popupBelow(*this, SpeedButton_Ansicht, TopMenu::View); }
 
-void TFrame_Auswahl::SpeedButton_OeffnenClick(QObject*) {
-  if (!Form_Main) return popupBelow(SpeedButton_Oeffnen, nullptr);
-  QString prefix = Form_Main->PathTable.value(platform::PathIndex::PathDataRoot);
-  if (!prefix.isEmpty() && !prefix.endsWith(QLatin1Char('/'))) prefix += QLatin1Char('/');
-  prefix += QStringLiteral("GROUPS/");
-  Form_Main->CompactRecentGroups();
-  // The printer page's group menu has recent-group items of the same names:
-  // only this menu's own items will do.
-  QMenu* menu = Form_Main->PopupMenu_AuswahlGruppeLaden;
-  auto recentItem = [menu](int i) -> QAction* {
-    const QString name = QStringLiteral("OeffnenLast%1").arg(i);
-    if (menu)
-      for (QAction* a : menu->actions())
-        if (a->objectName() == name) return a;
-    return nullptr;
-  };
-  for (int i = 0; i < 10; ++i)
-    if (QAction* a = recentItem(i)) a->setVisible(false);
-  for (int i = 0; i < 10; ++i) {
-    const QString path = Form_Main->PathTable.value(platform::PathIndex::RecentFirst + i);
-    QAction* a = recentItem(i);
-    if (!a || path.isEmpty() || !QFileInfo(path).isFile()) continue;
-    // A group inside the group folders shows as model folder and file name;
-    // one elsewhere keeps its whole path rather than losing its first letters.
-    const QString shown = path.startsWith(prefix) ? path.mid(prefix.size()) : path;
-    a->setText(QStringLiteral("- %1     ").arg(shown));
-    a->setVisible(true);
-  }
-  if (QAction* clear = menuItem("OeffnenLoeschen")) clear->setEnabled(Form_Main->CountRecentGroups() > 0);
-  popupBelow(SpeedButton_Oeffnen, Form_Main->PopupMenu_AuswahlGruppeLaden);
-}
+void TFrame_Auswahl::SpeedButton_OeffnenClick(QObject*) { popupBelow(*this, SpeedButton_Oeffnen, TopMenu::Open); }
 
-void TFrame_Auswahl::SpeedButton_SpeichernClick(QObject*) {
-  if (!Form_Main) return popupBelow(SpeedButton_Speichern, nullptr);
-  // Only a group that is on disk as it is shown can be exported.
-  if (QAction* a = menuItem("DrucktextgruppeExportierenNach"))
-    a->setEnabled(QFileInfo(GetGroupPath()).isFile() && Form_Main->SpeedButton_DrucktextgruppeSpeichern->isHidden());
-  popupBelow(SpeedButton_Speichern, Form_Main->PopupMenu_AuswahlGruppeSpeichern);
-}
+void TFrame_Auswahl::SpeedButton_SpeichernClick(QObject*) { popupBelow(*this, SpeedButton_Speichern, TopMenu::Save); }
 
 void TFrame_Auswahl::SpeedButton_SchliessenClick(QObject*) {
-  popupBelow(SpeedButton_Schliessen, Form_Main ? Form_Main->PopupMenu_AuswahlGruppeSchliessen : nullptr);
+  popupBelow(*this, SpeedButton_Schliessen, TopMenu::Close);
 }
 
 void TFrame_Auswahl::SpeedButton_BearbeitenClick(QObject*) {
-  if (!Form_Main) return popupBelow(SpeedButton_Bearbeiten, nullptr);
-  // Removing or cutting must leave at least one unit.
-  const int u = UnitSize(GroupType);
-  const bool more = u > 0 && CountUsedSlots() > u;
-  if (QAction* a = menuItem("BearbeitenEntfernen")) a->setEnabled(more);
-  if (QAction* a = menuItem("BearbeitenAusschneiden")) a->setEnabled(more);
-  popupBelow(SpeedButton_Bearbeiten, Form_Main->PopupMenu_AuswahlBearbeiten);
+  popupBelow(*this, SpeedButton_Bearbeiten, TopMenu::Tools);
 }
 
 void TFrame_Auswahl::SpeedButton_SchutzClick(QObject*) {
   // A click toggles the button; it shows the protection, not the click.
   SpeedButton_Schutz->setChecked(Locked != 0);
-  popupBelow(SpeedButton_Schutz, Form_Main ? Form_Main->PopupMenu_Lock : nullptr);
+  popupBelow(*this, SpeedButton_Schutz, TopMenu::Protection);
 }

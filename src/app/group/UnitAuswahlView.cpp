@@ -5,19 +5,13 @@
 // fields of the main window.
 #include "app/group/UnitAuswahl.h"
 
-#include "app/main/ClickLabel.h"
 #include "app/group/UnitFrameDrucktext.h"
 #include "app/group/UnitFrameParameter.h"
-#include "app/main/UnitMain.h"
 #include "platform/WindowHelpers.h"
 
-#include <QAbstractButton>
-#include <QAction>
-#include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QTabWidget>
 
 #include <algorithm>
 #include <array>
@@ -223,8 +217,6 @@ QImage turned(const QImage& source) {
   return out;
 }
 
-QAction* mainItem(const char* name) { return Form_Main ? Form_Main->Item(QString::fromLatin1(name)) : nullptr; }
-
 QString groupTypeName(int type) {
   switch (type) {
     case 0: return QStringLiteral("Rivezu50");
@@ -239,30 +231,17 @@ QString groupTypeName(int type) {
 
 // The caption of a control of the editor page, so that a language file that
 // translates the editor reaches the parameter panels too; the panel's own
-// German text while the editor has no such control.
-QString editorCaption(const char* name, const QString& fallback) {
-  if (!Form_Main || !Form_Main->FrameBearbeiten) return fallback;
-  QObject* o = Form_Main->FrameBearbeiten->findChild<QObject*>(QString::fromLatin1(name));
-  if (!o) return fallback;
-  if (auto* l = qobject_cast<QLabel*>(o)) return l->text();
-  if (auto* b = qobject_cast<QAbstractButton*>(o)) return b->text();
-  if (auto* g = qobject_cast<QGroupBox*>(o)) return g->title();
-  if (auto* w = qobject_cast<QWidget*>(o)) {
-    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-      if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
-        const int i = tabs->indexOf(w);
-        if (i >= 0) return tabs->tabText(i);
-      }
-  }
-  return fallback;
+// German text while there is no editor to ask.
+QString editorCaption(const TFrame_Auswahl& g, const char* name, const QString& fallback) {
+  return g.EditorCaption ? g.EditorCaption(QString::fromLatin1(name), fallback) : fallback;
 }
 
 void setLabel(TFrameParameter* p, const QString& name, const QString& text) { p->SetText(name, text); }
 
 // A caption label takes the editor's word for it, where the editor has one.
-void setCaption(TFrameParameter* p, const char* name) {
+void setCaption(const TFrame_Auswahl& g, TFrameParameter* p, const char* name) {
   const QString n = QString::fromLatin1(name);
-  p->SetText(n, editorCaption(name, p->Text(n)));
+  p->SetText(n, editorCaption(g, name, p->Text(n)));
 }
 
 void setLabelColour(TFrameParameter* p, const char* name, TColor colour) {
@@ -643,32 +622,6 @@ bool convertForType(TFrame_Auswahl& g, int type, int previous) {
   }
 }
 
-// Which paste entries of the Werkzeug menu the group type offers.
-void showPasteEntries(int type) {
-  const int column = type / 10;
-  if (type % 10 != 0 || column < 0 || column > 5) return;
-  struct Row {
-    const char* items[3];
-    bool visible[6];
-  };
-  static const Row rows[] = {
-      {{"BearbeitenEinfuegenObjekte2", "BearbeitenEinfuegenObjekteK1", "BearbeitenEinfuegenObjekteK2"},
-       {false, false, false, true, true, true}},
-      {{"BearbeitenEinfuegenObjekteK3", "BearbeitenEinfuegenObjekteK4", nullptr},
-       {false, false, false, false, true, false}},
-      {{"BearbeitenEinfuegenParameter2", "BearbeitenEinfuegenParameterX", "BearbeitenEinfuegenParameterY"},
-       {false, true, true, true, true, false}},
-      {{"BearbeitenEinfuegenParameterXWarten", nullptr, nullptr}, {false, false, true, true, true, false}},
-      {{"BearbeitenEinfuegenAlle2", "BearbeitenEinfuegenAlleParameterX", "BearbeitenEinfuegenAlleParameterY"},
-       {false, true, true, true, true, false}},
-      {{"BearbeitenEinfuegenAlleParameterXWarten", nullptr, nullptr}, {false, false, true, true, true, false}},
-  };
-  for (const Row& r : rows)
-    for (const char* name : r.items)
-      if (name)
-        if (QAction* a = mainItem(name)) a->setVisible(r.visible[column]);
-}
-
 }  // namespace
 
 void TFrame_Auswahl::SetView(int view, int groupType, int parameterView, int dateView) {
@@ -690,7 +643,7 @@ void TFrame_Auswahl::SetView(int view, int groupType, int parameterView, int dat
     // rewrite the group's print texts behind the user's back.
     PreviousGroupType = GroupType;
     RefreshAllSlotImages();
-    showPasteEntries(GroupType);
+    emit groupTypeShown(GroupType);
     LayoutSlots();
   } catch (...) {
   }
@@ -731,7 +684,7 @@ void fillPanel(TFrame_Auswahl& g, TFrameParameter* p, const int* members, int un
   const TFrameDrucktext* t = g.Thumbnails[members[0]];
   const QString* d = t->DisplayTexts;
   const QString dash = QStringLiteral("-");
-  const QString tab = editorCaption("TabSheet_Parameter", QStringLiteral("Parameter"));
+  const QString tab = editorCaption(g, "TabSheet_Parameter", QStringLiteral("Parameter"));
   const QString total = QStringLiteral("Gesamtlänge");
   const auto title = [&](const char* axis, const QString& length) {
     return QStringLiteral("%1 %2 (%3 %4)").arg(tab, QString::fromLatin1(axis), total, length);
@@ -740,7 +693,7 @@ void fillPanel(TFrame_Auswahl& g, TFrameParameter* p, const int* members, int un
   setLabel(p, QStringLiteral("Panel_ShowParameterXTitel"), title("X", d[8]));
   for (const char* name : {"Label_Vorlauf", "Label_DrucktextLaenge", "Label_Abstand", "Label_Anzahl", "Label_Nachlauf",
                            "Label_Lage", "Label_WartepositionLinks", "Label_WartepositionRechts"})
-    setCaption(p, name);
+    setCaption(g, p, name);
   setLabel(p, QStringLiteral("Label_VorlaufWert"), d[0]);
   setLabel(p, QStringLiteral("Label_DrucktextLaengeWert"), d[1]);
   setLabel(p, QStringLiteral("Label_AbstandWert"), d[2]);
@@ -755,7 +708,7 @@ void fillPanel(TFrame_Auswahl& g, TFrameParameter* p, const int* members, int un
     setLabel(p, QStringLiteral("Panel_ShowParameterX2Titel"), title("X", d[14]));
     for (const char* name :
          {"Label_Vorlauf2", "Label_DrucktextLaenge2", "Label_Abstand2", "Label_Anzahl2", "Label_Nachlauf2"})
-      setCaption(p, name);
+      setCaption(g, p, name);
     setLabel(p, QStringLiteral("Label_Vorlauf2Wert"), d[9]);
     setLabel(p, QStringLiteral("Label_DrucktextLaenge2Wert"), d[10]);
     setLabel(p, QStringLiteral("Label_Abstand2Wert"), d[11]);
@@ -765,7 +718,7 @@ void fillPanel(TFrame_Auswahl& g, TFrameParameter* p, const int* members, int un
 
   setLabel(p, QStringLiteral("Panel_ShowParameterYTitel"), title("Y", d[19]));
   for (const char* name : {"Label_VorlaufZ", "Label_AbstandZ", "Label_AnzahlZ", "Label_NachlaufZ"})
-    setCaption(p, name);
+    setCaption(g, p, name);
   QString y[4] = {dash, dash, dash, dash};  // Vorlauf, Abstand, Anzahl, Nachlauf
   if (type == 10) y[0] = d[15], y[1] = d[16], y[2] = d[18], y[3] = d[17];
   else if (type == 20 || type == 30 || type == 40) y[0] = d[15];
@@ -778,9 +731,9 @@ void fillPanel(TFrame_Auswahl& g, TFrameParameter* p, const int* members, int un
   if (QLabel* l = p->Value(QStringLiteral("Panel_ShowDatumTitel"))) l->setText(dateTitle);
   else setLabel(p, QStringLiteral("Panel_DatumTitel"), dateTitle);
   for (const char* name : {"Label_Format", "Label_Wechsel"})
-    setCaption(p, name);
+    setCaption(g, p, name);
   setLabel(p, QStringLiteral("Label_Datierung"),
-           QStringLiteral("Datum + ") + editorCaption("Label_Offset", QStringLiteral("Offset:")));
+           QStringLiteral("Datum + ") + editorCaption(g, "Label_Offset", QStringLiteral("Offset:")));
   for (int c = 0; c < 4; ++c) {
     const TFrameDrucktext* member = c < unit ? g.Thumbnails[members[c]] : nullptr;
     for (int r = 0; r < 4; ++r) {
@@ -875,9 +828,9 @@ void TFrame_Auswahl::LayoutSlots() {
     }
     slotArea_->resize(std::max(right + LeftMargin, 1), std::max(y, 1));
 
-    if (Form_Main) {
+    {
       const int n = CountUsedSlots();
-      Form_Main->Panel_Unten1->setText(groupTypeName(GroupType));
+      emit statusTextChanged(1, groupTypeName(GroupType));
       QString status;
       if (GroupType == 30 || GroupType == 40) {
         status = n == 0 ? QStringLiteral("0.0 / 0.0")
@@ -885,7 +838,7 @@ void TFrame_Auswahl::LayoutSlots() {
       } else {
         status = n == 0 ? QStringLiteral("0 / 0") : QStringLiteral("? / %1").arg(n);
       }
-      Form_Main->Panel_Unten2->setText(status);
+      emit statusTextChanged(2, status);
     }
     // Shown before the current print text is chosen again, so that it can be
     // scrolled into view.

@@ -1,18 +1,16 @@
 #include "app/group/UnitGruppeKonvertieren.h"
 
 #include "app/group/UnitAuswahl.h"
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "platform/KeyPreview.h"
 #include "platform/MessageService.h"
 #include "platform/WindowHelpers.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 
 const char* const TFormGruppeKonvertieren::TypeNames[TypeCount] = {
     "Rivezu50", "Rivezu50 VOR1-50 Daravevi", "Vizoza50 1S1K", "Vizoza50 1S2K", "Vizoza50 2S2K", "Devovuza50 1S2K"};
@@ -89,17 +87,15 @@ TFormGruppeKonvertieren::TFormGruppeKonvertieren() : QDialog(nullptr) {
   platform::InstallDialogKeys(
       this,
       [this] {
-        if (!Form_Main) return;
-        QAction* tag = Form_Main->Item(QStringLiteral("PrintScreen"));
-        TForm_Main::SetTag(tag, 1);
+        MainServices* m = mainServices();
+        if (!m) return;
         try {
-          Form_Main->PrintFormSnapshot(this);
+          m->PrintWindow(this, true);
         } catch (...) {
         }
-        TForm_Main::SetTag(tag, 0);
       },
       [] {
-        if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(Form_Main);
+        if (MainServices* m = mainServices()) m->ShowHelp();
       });
 }
 
@@ -115,26 +111,26 @@ void TFormGruppeKonvertieren::showEvent(QShowEvent* event) {
 }
 
 void TFormGruppeKonvertieren::FormShow() {
-  if (Form_Main) {
-    const QRect m = Form_Main->geometry();
-    move(m.left() + m.width() / 2 - width() / 2, m.top() + m.height() / 2 - height() / 2);
-    platform::setBackgroundColour(BottomPanel, Form_Main->PageColour);
+  MainServices* m = mainServices();
+  if (QWidget* w = m ? m->Window() : nullptr) {
+    const QRect r = w->geometry();
+    move(r.left() + r.width() / 2 - width() / 2, r.top() + r.height() / 2 - height() / 2);
+    platform::setBackgroundColour(BottomPanel, m->PageColour());
   }
   if (NewGroupMode == 1) {
-    setWindowTitle(Form_Main ? Form_Main->UiTexts.value(39, QStringLiteral("Neu")) : QStringLiteral("Neu"));
-    const int type = Form_Main && Form_Main->FrameAuswahl ? Form_Main->FrameAuswahl->GetGroupType() : 0;
+    setWindowTitle(m ? m->UiText(39, QStringLiteral("Neu")) : QStringLiteral("Neu"));
+    const int type = Group ? Group->GetGroupType() : 0;
     const QSignalBlocker quiet(ComboBox_Typ);
     ComboBox_Typ->setCurrentIndex(std::max(PositionOfType(type), 0));
   } else {
-    setWindowTitle(Form_Main ? Form_Main->UiTexts.value(38, QStringLiteral("Konvertieren"))
-                             : QStringLiteral("Konvertieren"));
+    setWindowTitle(m ? m->UiText(38, QStringLiteral("Konvertieren")) : QStringLiteral("Konvertieren"));
   }
   ComboBox_TypChange();
   BitBtn_Cancel->setFocus();
 }
 
 void TFormGruppeKonvertieren::ComboBox_TypChange() {
-  const int type = Form_Main && Form_Main->FrameAuswahl ? Form_Main->FrameAuswahl->GetGroupType() : -1;
+  const int type = Group ? Group->GetGroupType() : -1;
   const int position = PositionOfType(type);
   if (position < 0 || NewGroupMode == 1) TypeChanged = 1;
   else TypeChanged = ComboBox_Typ->currentText() != QString::fromLatin1(TypeNames[position]) ? 1 : 0;
@@ -143,7 +139,7 @@ void TFormGruppeKonvertieren::ComboBox_TypChange() {
 // Fills the group up to whole pairs or sets with empty print texts after the
 // last one, then lets the group panel convert the print texts to the type.
 int TFormGruppeKonvertieren::convertOpenGroup(int groupType) {
-  TFrame_Auswahl* g = Form_Main->FrameAuswahl;
+  TFrame_Auswahl* g = Group;
   const int unit = TFrame_Auswahl::UnitSize(groupType);
   const int rest = unit > 1 ? g->GetCount() % unit : 0;
   if (rest > 0 && g->AppendEmptyPrintTexts(unit - rest) < 0) return -1;
@@ -157,8 +153,8 @@ void TFormGruppeKonvertieren::BitBtn_OKClick() {
   {
     WaitCursor hourglass;
     try {
-      if (!Form_Main || !Form_Main->FrameAuswahl) throw ConversionFailed{};
-      TFrame_Auswahl* g = Form_Main->FrameAuswahl;
+      if (!Group) throw ConversionFailed{};
+      TFrame_Auswahl* g = Group;
       if (TypeChanged) {
         const int type = TypeOfText(ComboBox_Typ->currentText());
         if (type < 0) throw ConversionFailed{};
@@ -166,11 +162,11 @@ void TFormGruppeKonvertieren::BitBtn_OKClick() {
           g->CloseGroup();
           g->SetView(-1, type, -1, -1);
           g->SetGroupPath(QString());
-          Form_Main->NewGroup();
+          if (StartNewGroup) StartNewGroup();
         } else if (convertOpenGroup(type) != 0) {
           throw ConversionFailed{};
         }
-        Form_Main->SpeedButton_DrucktextgruppeSpeichern->setVisible(true);
+        g->MarkUnsaved();
       }
       g->SetGroupOpen();
     } catch (...) {
@@ -180,7 +176,7 @@ void TFormGruppeKonvertieren::BitBtn_OKClick() {
   if (failed) {
     // A fill that broke off has hidden the slots; the group shows again as
     // it now is.
-    if (Form_Main && Form_Main->FrameAuswahl) Form_Main->FrameAuswahl->LayoutSlots();
+    if (Group) Group->LayoutSlots();
     platform::Beep(platform::BeepKind::Error);
   }
   NewGroupMode = 0;

@@ -2,12 +2,14 @@
 // The group type dialog: picks one of the six machine configurations, either
 // for a new, empty group or to convert the open group to it.
 #include <QDialog>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
 
 class QComboBox;
 class QGroupBox;
+class TFrame_Auswahl;
 class QLabel;
 class QPushButton;
 
@@ -30,6 +32,12 @@ class TFormGruppeKonvertieren : public QDialog {
   std::uint8_t NewGroupMode = 0;
   // OK has work to do.
   std::uint8_t TypeChanged = 0;
+
+  // The open group it converts or replaces, and the main window's command
+  // that starts a new group; the main window hands both in. Without a group
+  // OK only beeps.
+  QPointer<TFrame_Auswahl> Group;
+  std::function<void()> StartNewGroup;
 
   // Prepares and shows the dialog modally; callers do not look at the result.
   int Execute();

@@ -9,19 +9,14 @@
 #include "app/language/TargetsService.h"
 #include "app/language/TargetsServiceDialogs.h"
 
-#include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/group/UnitGruppeKonvertieren.h"
-#include "app/main/UnitMain.h"
 #include "app/counters/UnitZaehlerSoll.h"
 #include "language/LanguageTargets.h"
 #include "platform/TextList.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 
 #include <utility>
 
@@ -144,44 +139,6 @@ const SectionSize kSections[] = {
 
 // ---- finders: each looks the target up when its line is applied, so a
 // window that is missing or not built yet is passed over.
-Finder mainItem(const char* name) {
-  return [name]() -> QObject* { return Form_Main ? Form_Main->Item(QString::fromLatin1(name)) : nullptr; };
-}
-
-template <typename Member>
-Finder mainMember(Member member) {
-  return [member]() -> QObject* { return Form_Main ? Form_Main->*member : nullptr; };
-}
-
-template <typename Member>
-Finder auswahl(Member member) {
-  return [member]() -> QObject* {
-    return Form_Main && Form_Main->FrameAuswahl ? Form_Main->FrameAuswahl->*member : nullptr;
-  };
-}
-
-template <typename Member>
-Finder zaehler(Member member) {
-  return [member]() -> QObject* {
-    return Form_Main && Form_Main->FrameZaehler ? Form_Main->FrameZaehler->*member : nullptr;
-  };
-}
-
-Finder zaehlerHeader(int entry) {
-  return [entry]() -> QObject* {
-    return Form_Main && Form_Main->FrameZaehler ? Form_Main->FrameZaehler->HeaderLabels[std::size_t(entry)] : nullptr;
-  };
-}
-
-// A control of the service page, by name.
-Finder service(const char* name) {
-  return [name]() -> QObject* {
-    return Form_Main && Form_Main->FrameService
-               ? Form_Main->FrameService->findChild<QObject*>(QString::fromLatin1(name))
-               : nullptr;
-  };
-}
-
 template <typename Member>
 Finder konvertieren(Member member) {
   return [member]() -> QObject* { return FormGruppeKonvertieren ? FormGruppeKonvertieren->*member : nullptr; };
@@ -190,22 +147,6 @@ Finder konvertieren(Member member) {
 template <typename Member>
 Finder zaehlerSoll(Member member) {
   return [member]() -> QObject* { return FormZaehlerSoll ? FormZaehlerSoll->*member : nullptr; };
-}
-
-void setUiText(int entry, const QString& text) {
-  if (!Form_Main || entry < 0 || entry >= Form_Main->UiTexts.size()) return;
-  Form_Main->UiTexts[entry] = text;
-}
-
-LineSetter uiText(int entry) {
-  return [entry](const QString& text) { setUiText(entry, text); };
-}
-
-template <typename Member>
-LineSetter zaehlerText(Member member) {
-  return [member](const QString& text) {
-    if (Form_Main && Form_Main->FrameZaehler) Form_Main->FrameZaehler->*member = text;
-  };
 }
 
 }  // namespace
@@ -218,7 +159,6 @@ TForm_Sprachen::TForm_Sprachen(QWidget* owner) : QWidget(owner, Qt::Window) {
 
 void TForm_Sprachen::buildSections() {
   using language::caption;
-  using language::hint;
   for (const SectionSize& s : kSections) {
     if (s.lines < 0)
       table_.addTextBlock(QString::fromLatin1(s.name));
@@ -228,150 +168,19 @@ void TForm_Sprachen::buildSections() {
   auto at = [this](const char* section, int line, LineSetter set) {
     table_.target(QString::fromLatin1(section), line, std::move(set));
   };
-  auto joined = [&](const char* section, int line, int entry) {
-    auto [a, b] = language::joined([entry](const QString& text) { setUiText(entry, text); });
-    at(section, line, std::move(a));
-    at(section, line + 1, std::move(b));
-  };
 
   // The language name is shown from the kept header lines, wherever the
   // header section stands.
   if (language::Section* header = table_.find(QStringLiteral("[Header]"))) {
-    header->finished = [this] {
-      if (Form_Main && Form_Main->FrameService && Form_Main->FrameService->Label_Sprache)
-        language::setCaption(Form_Main->FrameService->Label_Sprache, HeaderLine6 + QLatin1Char(' ') + HeaderLine7);
-    };
+    header->finished = [this] { emit languageNamed(HeaderLine6 + QLatin1Char(' ') + HeaderLine7); };
   }
 
-  // ---- main window top
-  at("[Top]", 1, caption(mainItem("Bedienungsmodus")));
-  at("[Top]", 2, caption(mainItem("Sprache")));
-  at("[Top]", 3, caption(mainItem("PrintScreen")));
-  at("[Top]", 4, caption(mainMember(&TForm_Main::SpeedButton_Gruppen)));
-  at("[Top]", 5, caption(mainMember(&TForm_Main::SpeedButton_Drucker)));
-  at("[Top]", 6, caption(mainMember(&TForm_Main::SpeedButton_Zaehler)));
-  for (std::size_t i = 0; i < 3; ++i)
-    at("[Top]", 6 + int(i), [i](const QString& text) {
-      if (Form_Main && Form_Main->FrameZaehler) Form_Main->FrameZaehler->MainButtonCaptions[i] = text;
-    });
-  at("[Top]", 9, caption(mainMember(&TForm_Main::SpeedButton_Service)));
-  at("[Top]", 10, caption(mainMember(&TForm_Main::SpeedButton_Hilfe)));
-  at("[Top]", 11, caption(mainMember(&TForm_Main::SpeedButton_Kaufen)));
-  joined("[Top_Info]", 1, 16);
-  joined("[Top_Info]", 3, 17);
-
-  // ---- data page
-  at("[Daten]", 1, uiText(25));
-  at("[Daten]", 2, uiText(26));
-  at("[Daten]", 3, caption(auswahl(&TFrame_Auswahl::SpeedButton_Ansicht)));
-  at("[Daten]", 4, caption(auswahl(&TFrame_Auswahl::SpeedButton_Oeffnen)));
-  at("[Daten]", 5, caption(auswahl(&TFrame_Auswahl::SpeedButton_Speichern)));
-  at("[Daten]", 6, caption(auswahl(&TFrame_Auswahl::SpeedButton_Schliessen)));
-  at("[Daten]", 7, caption(auswahl(&TFrame_Auswahl::SpeedButton_Bearbeiten)));
-  at("[Daten]", 8, caption(auswahl(&TFrame_Auswahl::SpeedButton_Schutz)));
-  static const char* const kDatenMenus[] = {
-      "MenuItem_AnsichtParameter",
-      "MenuItem_AnsichtDatum",
-      "MenuItem_AnsichtTyp1",
-      "MenuItem_AnsichtTyp2",
-      "DrucktextgruppeLadenNeu",
-      "DrucktextgruppeLadenLaden",
-      "OeffnenLoeschen",
-      "DrucktextgruppeImportieren",
-      "DrucktextgruppeSpeichernSpeichern",
-      "DrucktextgruppeSpeichernSpeichernUnter",
-      "DrucktextgruppeExportierenNach",
-      "DrucktextgruppeSchliessenJa",
-      "DrucktextgruppeSchliessenNein",
-      "BearbeitenBearbeiten",
-      "BearbeitenHinzufgenDrucktext",
-      "BearbeitenLeeren",
-      "BearbeitenEntfernen",
-      "BearbeitenKopieren",
-      "BearbeitenAusschneiden",
-      "BearbeitenEinfuegen",
-      "BearbeitenEinfuegenObjekte",
-      "BearbeitenEinfuegenObjekte2",
-      "BearbeitenEinfuegenObjekteK1",
-      "BearbeitenEinfuegenObjekteK2",
-      "BearbeitenEinfuegenObjekteK3",
-      "BearbeitenEinfuegenObjekteK4",
-      "BearbeitenEinfuegenParameter",
-      "BearbeitenEinfuegenParameter2",
-      "BearbeitenEinfuegenParameterX",
-      "BearbeitenEinfuegenParameterXWarten",
-      "BearbeitenEinfuegenParameterY",
-      "BearbeitenEinfuegenAlle",
-      "BearbeitenEinfuegenAlleObjekte",
-      "BearbeitenEinfuegenAlleParameter",
-      "BearbeitenEinfuegenAlle2",
-      "BearbeitenEinfuegenAlleParameterX",
-      "BearbeitenEinfuegenAlleParameterXWarten",
-      "BearbeitenEinfuegenAlleParameterY",
-      "Konvertieren",
-      "Lock_On",
-      "Lock_Off",
-      "Lock_Entfernen",
-  };
-  int line = 9;
-  for (const char* name : kDatenMenus) at("[Daten]", line++, caption(mainItem(name)));
-  at("[Daten]", 17, hint(mainMember(&TForm_Main::SpeedButton_DrucktextgruppeSpeichern)));
-
-  at("[Daten_Oeffnen]", 1, uiText(27));
-  at("[Daten_Oeffnen]", 2, uiText(28));
-  at("[Daten_Oeffnen]", 3, uiText(38));
-  at("[Daten_Oeffnen]", 4, uiText(39));
+  // ---- the group type dialog
   at("[Daten_Oeffnen]", 5, caption(konvertieren(&TFormGruppeKonvertieren::Label_GeraetTyp)));
   at("[Daten_Oeffnen]", 6, caption(konvertieren(&TFormGruppeKonvertieren::BitBtn_OK)));
   at("[Daten_Oeffnen]", 7, caption(konvertieren(&TFormGruppeKonvertieren::BitBtn_Cancel)));
-  at("[Daten_Oeffnen]", 8, uiText(29));
-  at("[Daten_Oeffnen]", 9, uiText(18));
-  at("[Daten_Oeffnen]", 10, uiText(19));
 
-  at("[Daten_Speichern]", 1, uiText(30));
-  at("[Daten_Speichern]", 2, uiText(20));
-  at("[Daten_Speichern]", 3, uiText(31));
-
-  for (int k = 1; k <= 4; ++k) at("[Daten_Lock_Unlock]", k, uiText(39 + k));
-
-  // ---- editor tool buttons of the main window and the window texts that
-  // sections of other windows carry
-  at("[Bearbeiten]", 8, hint(mainMember(&TForm_Main::SpeedButton_Exportieren)));
-  at("[Bearbeiten]", 8, uiText(35));
-  at("[Bearbeiten]", 9, hint(mainMember(&TForm_Main::SpeedButton_Raster1)));
-  at("[Bearbeiten]", 10, hint(mainMember(&TForm_Main::SpeedButton_Raster2)));
-  at("[Bearbeiten]", 11, hint(mainMember(&TForm_Main::SpeedButton_Raster3)));
-  at("[Bearbeiten]", 12, hint(mainMember(&TForm_Main::SpeedButton_Fadenkreuz)));
-  at("[Bearbeiten_Bild]", 3, uiText(32));
-  AddElementFrameTargets(table_);
-  for (int k = 1; k <= 15; ++k) at("[Printer_Status]", k, uiText(k));
-  at("[Printer_Einstellen]", 1, uiText(24));
-  at("[PC_Rivezu50_Sprache]", 1, uiText(33));
-  at("[PC_Verwaltung]", 6, uiText(36));
-  at("[PC_Verwaltung]", 7, uiText(37));
-
-  // ---- counters page and its dialogs
-  at("[Zaehler]", 1, zaehlerText(&TFrame_Zaehler::TextZaehler));
-  at("[Zaehler]", 2, caption(zaehler(&TFrame_Zaehler::SpeedButton_Ansicht)));
-  at("[Zaehler]", 3, caption(zaehler(&TFrame_Zaehler::SpeedButton_Uebersicht)));
-  at("[Zaehler]", 4, caption(zaehler(&TFrame_Zaehler::MenuItem_DruckerAnsichtTabelle)));
-  at("[Zaehler]", 5, caption(zaehler(&TFrame_Zaehler::MenuItem_DruckerAnsichtLayout)));
-  at("[Zaehler]", 6, caption(zaehler(&TFrame_Zaehler::MenuItem_DruckerAnsichtLayoutEinstellen)));
-  at("[Zaehler]", 7, caption(zaehler(&TFrame_Zaehler::SpeedButton_ZaehlerEin)));
-  at("[Zaehler]", 8, caption(zaehler(&TFrame_Zaehler::SpeedButton_ZaehlerSchutz)));
-  at("[Zaehler]", 9, caption(zaehler(&TFrame_Zaehler::Label_AnzahlTotalSollTitel)));
-  at("[Zaehler]", 10, caption(zaehler(&TFrame_Zaehler::Label_AnzahlTotalIstTitel)));
-  at("[Zaehler]", 11, caption(zaehler(&TFrame_Zaehler::Fernsteuerung1_Modus0)));
-  at("[Zaehler]", 12, caption(zaehler(&TFrame_Zaehler::Fernsteuerung1_Modus1)));
-  at("[Zaehler]", 13, caption(zaehler(&TFrame_Zaehler::Fernsteuerung1_Modus2)));
-  at("[Zaehler]", 14, caption(zaehler(&TFrame_Zaehler::Fernsteuerung1_Drucken)));
-  at("[Zaehler]", 15, caption(zaehler(&TFrame_Zaehler::Fernsteuerung1_Stop)));
-  at("[Zaehler]", 16, caption(zaehler(&TFrame_Zaehler::Fernsteuerung1_Standby)));
-  at("[Zaehler]", 17, zaehlerText(&TFrame_Zaehler::TextStopCountersFirst));
-  at("[Zaehler]", 18, zaehlerText(&TFrame_Zaehler::TextUsedByOtherPc));
-  at("[Zaehler]", 19, zaehlerText(&TFrame_Zaehler::TextForAllOfCounter));
-  for (int k = 1; k <= 4; ++k) at("[Zaehler]", 19 + k, caption(zaehlerHeader(k)));
-
+  // ---- the counters' target dialog
   at("[Zaehler_Soll]", 1, caption(zaehlerSoll(&TFormZaehlerSoll::Label_AnzahlSoll)));
   at("[Zaehler_Soll]", 2, caption(zaehlerSoll(&TFormZaehlerSoll::Label_AnzahlSollModus)));
   at("[Zaehler_Soll]", 3, language::items({zaehlerSoll(&TFormZaehlerSoll::ComboBox_AnzahlSollModus)}, true));
@@ -379,20 +188,7 @@ void TForm_Sprachen::buildSections() {
   at("[Zaehler_Soll]", 5, caption(zaehlerSoll(&TFormZaehlerSoll::BitBtn_OK)));
   at("[Zaehler_Soll]", 6, caption(zaehlerSoll(&TFormZaehlerSoll::BitBtn_Cancel)));
 
-  at("[Zaehler_Frage]", 1, zaehlerText(&TFrame_Zaehler::TextNotReached));
-  at("[Zaehler_Frage]", 2, zaehlerText(&TFrame_Zaehler::TextSwitchOffReset));
-
-  // ---- help menu and reports
-  at("[Hilfe]", 1, caption(mainItem("PopupMenu_Hilfe_Hilfe")));
-  at("[Hilfe]", 2, caption(mainItem("PopupMenu_Hilfe_Support")));
-  at("[Hilfe]", 3, caption(mainItem("PopupMenu_Hilfe_Email")));
-  at("[Hilfe]", 4, caption(mainItem("PopupMenu_Hilfe_Info")));
-  at("[Hilfe]", 5, uiText(34));
-
-  at("[Rapport]", 1, caption(service("SpeedButton_RapportPrinter")));
-  at("[Rapport]", 1, caption(service("SpeedButton_RapportPC")));
-  at("[Rapport]", 2, caption(mainItem("PrintRapport")));
-  at("[Rapport]", 2, caption(mainItem("RapportDaten")));
+  AddElementFrameTargets(table_);
   AddServicePcTargets(table_);
   AddServicePrinterTargets(table_);
   servicetexts::AddTargets(table_);
@@ -413,9 +209,7 @@ int TForm_Sprachen::LoadLanguageFile(const QString& path, int* entries, int* unk
     // The computed checksum is shown for every file that could be read, so
     // that a rejected file can be told apart from a wrong one.
     const QString checksum = language::checksumText(lines);
-    if (Form_Main && Form_Main->FrameService)
-      if (auto* crc = Form_Main->FrameService->findChild<QLineEdit*>(QStringLiteral("Edit_SpracheCRC")))
-        crc->setText(checksum);
+    emit checksumComputed(checksum);
     result = language::checkHeader(lines, checksum);
     if (result == 0) {
       PfadFileName = path;

@@ -1,6 +1,8 @@
 #pragma once
 // The language-file loader: an invisible window that reads a language file,
-// checks its header and writes its texts into the windows.
+// checks its header and writes its texts into the windows. The main window
+// adds the targets of its own controls and texts when the loader is made,
+// and shows what the loader announces of the file.
 #include "language/LanguageFile.h"
 
 #include <QString>
@@ -28,6 +30,16 @@ class TForm_Sprachen : public QWidget {
   // The sections and their targets (tests check the table against the file
   // format).
   const language::SectionTable& Sections() const { return table_; }
+  // Windows the loader does not know by itself add the targets of their
+  // controls here, once, right after the loader is made.
+  language::SectionTable& Targets() { return table_; }
+
+ signals:
+  // The checksum computed for a file that could be read, also for one that
+  // is then rejected, so that it can be told apart from a wrong one.
+  void checksumComputed(const QString& checksum);
+  // The name of the file's language, from its header lines.
+  void languageNamed(const QString& name);
 
  private:
   void buildSections();

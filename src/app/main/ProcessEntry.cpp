@@ -169,6 +169,7 @@ void createOtherWindows() {
   TForm_Barcode::MainWindow = []() -> QWidget* { return Form_Main; };
   TForm_Barcode::FormColour = [] { return Form_Main ? Form_Main->FormColour : QColor(); };
   create(FormGruppeKonvertieren, "FormGruppeKonvertieren");
+  Form_Main->WireGroupTypeDialog(*FormGruppeKonvertieren);
   create(FormZaehlerSoll, "FormZaehlerSoll");
   create(FormServiceDatum, "FormServiceDatum");
   create(FormServiceEiererkennung, "FormServiceEiererkennung");
@@ -204,6 +205,7 @@ void createOtherWindows() {
   create(FormRapport, "FormRapport");
   create(FormMessage, "FormMessage");
   create(Form_Sprachen, "Form_Sprachen");
+  Form_Main->WireLanguageLoader(*Form_Sprachen);
   create(FormServiceModusRivezu50, "FormServiceModusRivezu50");
   create(FormInfo, "FormInfo");
   create(Form_Font, "Form_Font");

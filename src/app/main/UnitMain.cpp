@@ -208,6 +208,8 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
       grid->addWidget(f, 0, 0);
       f->hide();
     }
+    wireGroupPage();
+    wireReports();
     wireEditorPage();
     wireCountersPage();
     wireServicePage();

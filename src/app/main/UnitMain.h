@@ -35,6 +35,8 @@ class ServicePageLinks;
 namespace platform {
 class KeyPreview;
 }
+class TFormGruppeKonvertieren;
+class TForm_Sprachen;
 class Thread_ExportGruppe;
 class Thread_ImportGruppe;
 struct GroupExchangeUi;
@@ -145,6 +147,9 @@ class TForm_Main : public QWidget {
   int CountRecentGroups();
   void OeffnenLastClick(int n);
   void OeffnenLoeschenClick(QObject* sender);
+  // Hands the group type dialog, made after this window, the group it
+  // converts and the new-group command.
+  void WireGroupTypeDialog(TFormGruppeKonvertieren& dialog);
 
   // ---- services of other Parts, as stand-ins where those are not built
   void LoadWindowSettings();
@@ -164,7 +169,7 @@ class TForm_Main : public QWidget {
   static void InstallDialogKeys(QWidget* dialog);
   void PrintRapportClick(QObject* sender);
 
-  // ---- reports and window printing (app/reports/ReportsMain.cpp)
+  // ---- reports and window printing (UnitMainReports.cpp)
   // Shows the print dialog: the chosen printer and its copy count, or null
   // when not confirmed. Tests put a recorder here.
   std::function<std::shared_ptr<reports::PrintTarget>(int& copies)> PrintDialog;
@@ -243,6 +248,12 @@ class TForm_Main : public QWidget {
   void SpeedButton_Raster3Click(QObject* sender);
   void SpeedButton_FadenkreuzClick(QObject* sender);
   void SpeedButton_ExportierenClick(QObject* sender);
+
+  // ---- language files (UnitMainLanguage.cpp)
+  // Adds the targets of this window's controls and texts (and of the parts
+  // of its pages no other table covers) to the loader made after it, and
+  // shows on the service page what the loader reads of a file.
+  void WireLanguageLoader(TForm_Sprachen& loader);
 
   // ---- general and help menus, shop (UnitMainHelp.cpp)
   void BedienungsmodusClick(QObject* sender);
@@ -340,6 +351,10 @@ class TForm_Main : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The signals of the group page shown in this window (UnitMainGroup.cpp).
+  void wireGroupPage();
+  // What the reports take from this window (UnitMainReports.cpp).
+  void wireReports();
   // Wiring of the pages, each beside the commands of that page; the
   // constructor calls them once the pages exist.
   void wireEditorPage();        // UnitMainEdit.cpp

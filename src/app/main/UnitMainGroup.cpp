@@ -1,5 +1,6 @@
 // Group commands of the main window: new, open, save, save as and close, the
-// write protection of the open group and the list of recent groups.
+// write protection of the open group and the list of recent groups; and the
+// wiring of the group page and its type dialog to this window.
 #include "app/group/UnitAuswahl.h"
 #include "app/group/UnitGruppeKonvertieren.h"
 #include "app/main/UnitMain.h"
@@ -8,15 +9,22 @@
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
 #include "platform/TextList.h"
+#include "platform/WindowHelpers.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
+#include <QTabWidget>
 #include <QToolButton>
+
+#include <array>
 
 #include "app/main/ClickLabel.h"
 
@@ -40,7 +48,184 @@ bool askPassword(const QString& title, const QString& prompt, QString& answer) {
   return ok;
 }
 
+// The paste entries of the tool menu each group type offers: per row its
+// items and whether they show for the types 0, 10, ..., 50.
+struct PasteRow {
+  const char* items[3];
+  bool visible[6];
+};
+const PasteRow kPasteRows[] = {
+    {{"BearbeitenEinfuegenObjekte2", "BearbeitenEinfuegenObjekteK1", "BearbeitenEinfuegenObjekteK2"},
+     {false, false, false, true, true, true}},
+    {{"BearbeitenEinfuegenObjekteK3", "BearbeitenEinfuegenObjekteK4", nullptr},
+     {false, false, false, false, true, false}},
+    {{"BearbeitenEinfuegenParameter2", "BearbeitenEinfuegenParameterX", "BearbeitenEinfuegenParameterY"},
+     {false, true, true, true, true, false}},
+    {{"BearbeitenEinfuegenParameterXWarten", nullptr, nullptr}, {false, false, true, true, true, false}},
+    {{"BearbeitenEinfuegenAlle2", "BearbeitenEinfuegenAlleParameterX", "BearbeitenEinfuegenAlleParameterY"},
+     {false, true, true, true, true, false}},
+    {{"BearbeitenEinfuegenAlleParameterXWarten", nullptr, nullptr}, {false, false, true, true, true, false}},
+};
+
+// The caption a control shows: a label's or button's text, a group box's
+// title, or the title of the tab it is the page of.
+QString captionOf(QObject* o, const QString& fallback) {
+  if (!o) return fallback;
+  if (auto* l = qobject_cast<QLabel*>(o)) return l->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(o)) return b->text();
+  if (auto* g = qobject_cast<QGroupBox*>(o)) return g->title();
+  if (auto* w = qobject_cast<QWidget*>(o)) {
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+      if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
+        const int i = tabs->indexOf(w);
+        if (i >= 0) return tabs->tabText(i);
+      }
+  }
+  return fallback;
+}
+
+void setStatusFont(QWidget* w, const QColor& colour) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, colour);
+  p.setColor(QPalette::Disabled, QPalette::WindowText, colour);
+  w->setPalette(p);
+}
+
 }  // namespace
+
+// ------------------------------------------------------------------ wiring
+
+void TForm_Main::wireGroupPage() {
+  TFrame_Auswahl* g = FrameAuswahl;
+  auto statusFields = [this]() -> std::array<QLabel*, 5> {
+    return {Panel_Unten1, Panel_Unten2, Panel_Unten3, Panel_Unten4, Panel_Unten5};
+  };
+
+  connect(g, &TFrame_Auswahl::groupPathChanged, this, [this](const QString& path) {
+    Label_Gruppenname->setText(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+    Label_Gruppenname->setToolTip(path);
+  });
+  connect(g, &TFrame_Auswahl::unsavedChanged, this,
+          [this](bool unsaved) { SpeedButton_DrucktextgruppeSpeichern->setVisible(unsaved); });
+  connect(g, &TFrame_Auswahl::statusTextChanged, this, [statusFields](int field, const QString& text) {
+    if (field >= 1 && field <= 5) statusFields()[std::size_t(field - 1)]->setText(text);
+  });
+  connect(g, &TFrame_Auswahl::groupOpenChanged, this, [statusFields](bool open) {
+    for (QLabel* p : statusFields()) {
+      p->setEnabled(open);
+      setStatusFont(p, open ? QColor(Qt::black) : platform::colourFromBgr(0x808080));
+    }
+  });
+  // The printer and counter pages fold the status bar away; it belongs to
+  // the group page and comes back at the height of the bottom row.
+  connect(g, &TFrame_Auswahl::pageShowing, this, [this, statusFields] {
+    const int rowHeight = Panel_LinksUnten ? Panel_LinksUnten->height() : 20;
+    for (QLabel* p : statusFields()) {
+      p->setMinimumHeight(0);
+      p->setMaximumHeight(QWIDGETSIZE_MAX);
+      p->resize(p->width(), rowHeight);
+    }
+    Panel_ObenTop->raise();
+  });
+  connect(g, &TFrame_Auswahl::protectionShown, this, [this](bool locked) {
+    if (QAction* a = Item(QStringLiteral("Lock_On"))) a->setEnabled(!locked);
+    if (QAction* a = Item(QStringLiteral("Lock_Off"))) a->setEnabled(locked);
+    if (QAction* a = Item(QStringLiteral("Lock_Entfernen"))) a->setEnabled(false);
+    Panel_Unten5->setText(locked ? QStringLiteral("R") : QStringLiteral("R/W"));
+  });
+
+  connect(g, &TFrame_Auswahl::busyShown, this, [this](const QString& text) {
+    Label_DruckerSuchen->setText(text);
+    ProgressBar_DruckerSuchen->setRange(0, 1);
+    ProgressBar_DruckerSuchen->setValue(0);
+    Panel_DruckerSuchen->show();
+    Panel_DruckerSuchen->raise();
+    repaint();
+  });
+  connect(g, &TFrame_Auswahl::busyStepsChanged, this,
+          [this](int steps) { ProgressBar_DruckerSuchen->setMaximum(steps); });
+  connect(g, &TFrame_Auswahl::busyProgress, this, [this](int done) { ProgressBar_DruckerSuchen->setValue(done); });
+  connect(g, &TFrame_Auswahl::busyHidden, this, [this] {
+    Panel_DruckerSuchen->lower();
+    Panel_DruckerSuchen->hide();
+  });
+
+  connect(g, &TFrame_Auswahl::menuRequested, this, [this](TFrame_Auswahl::TopMenu which, const QPoint& at) {
+    using Menu = TFrame_Auswahl::TopMenu;
+    QMenu* menu = nullptr;
+    switch (which) {
+      case Menu::View: menu = PopupMenu_Vorschau; break;
+      case Menu::Open: {
+        menu = PopupMenu_AuswahlGruppeLaden;
+        QString prefix = PathTable.value(platform::PathIndex::PathDataRoot);
+        if (!prefix.isEmpty() && !prefix.endsWith(QLatin1Char('/'))) prefix += QLatin1Char('/');
+        prefix += QStringLiteral("GROUPS/");
+        CompactRecentGroups();
+        // The printer page's group menu has recent-group items of the same
+        // names: only this menu's own items will do.
+        auto recentItem = [menu](int i) -> QAction* {
+          const QString name = QStringLiteral("OeffnenLast%1").arg(i);
+          if (menu)
+            for (QAction* a : menu->actions())
+              if (a->objectName() == name) return a;
+          return nullptr;
+        };
+        for (int i = 0; i < 10; ++i)
+          if (QAction* a = recentItem(i)) a->setVisible(false);
+        for (int i = 0; i < 10; ++i) {
+          const QString path = PathTable.value(platform::PathIndex::RecentFirst + i);
+          QAction* a = recentItem(i);
+          if (!a || path.isEmpty() || !QFileInfo(path).isFile()) continue;
+          // A group inside the group folders shows as model folder and file
+          // name; one elsewhere keeps its whole path rather than losing its
+          // first letters.
+          const QString shown = path.startsWith(prefix) ? path.mid(prefix.size()) : path;
+          a->setText(QStringLiteral("- %1     ").arg(shown));
+          a->setVisible(true);
+        }
+        if (QAction* clear = Item(QStringLiteral("OeffnenLoeschen"))) clear->setEnabled(CountRecentGroups() > 0);
+        break;
+      }
+      case Menu::Save:
+        menu = PopupMenu_AuswahlGruppeSpeichern;
+        // Only a group that is on disk as it is shown can be exported.
+        if (QAction* a = Item(QStringLiteral("DrucktextgruppeExportierenNach")))
+          a->setEnabled(QFileInfo(FrameAuswahl->GetGroupPath()).isFile() &&
+                        SpeedButton_DrucktextgruppeSpeichern->isHidden());
+        break;
+      case Menu::Close: menu = PopupMenu_AuswahlGruppeSchliessen; break;
+      case Menu::Tools: {
+        menu = PopupMenu_AuswahlBearbeiten;
+        // Removing or cutting must leave at least one unit.
+        const int u = TFrame_Auswahl::UnitSize(FrameAuswahl->GroupType);
+        const bool more = u > 0 && FrameAuswahl->CountUsedSlots() > u;
+        if (QAction* a = Item(QStringLiteral("BearbeitenEntfernen"))) a->setEnabled(more);
+        if (QAction* a = Item(QStringLiteral("BearbeitenAusschneiden"))) a->setEnabled(more);
+        break;
+      }
+      case Menu::Protection: menu = PopupMenu_Lock; break;
+    }
+    if (menu) menu->popup(at);
+  });
+
+  connect(g, &TFrame_Auswahl::editRequested, this, [this] { BearbeitenBearbeitenClick(this); });
+  connect(g, &TFrame_Auswahl::groupTypeShown, this, [this](int type) {
+    const int column = type / 10;
+    if (type % 10 != 0 || column < 0 || column > 5) return;
+    for (const PasteRow& r : kPasteRows)
+      for (const char* name : r.items)
+        if (name)
+          if (QAction* a = Item(QString::fromLatin1(name))) a->setVisible(r.visible[column]);
+  });
+  g->EditorCaption = [this](const QString& name, const QString& fallback) {
+    return FrameBearbeiten ? captionOf(FrameBearbeiten->findChild<QObject*>(name), fallback) : fallback;
+  };
+}
+
+void TForm_Main::WireGroupTypeDialog(TFormGruppeKonvertieren& dialog) {
+  dialog.Group = FrameAuswahl;
+  dialog.StartNewGroup = [this] { NewGroup(); };
+}
 
 // ------------------------------------------------------------ group commands
 

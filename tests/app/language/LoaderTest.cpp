@@ -331,10 +331,11 @@ QString everyText() {
 
 }  // namespace
 
-TEST(LanguageSectionTable, EveryLineOfEveryFixedSectionHasATarget) {
-  TForm_Sprachen loader;
+// The loader of the started program: the main window has added the targets
+// of its own controls and texts.
+TEST_F(LanguageLoader, EveryLineOfEveryFixedSectionHasATarget) {
   QStringList missing;
-  for (const language::Section& s : loader.Sections().sections()) {
+  for (const language::Section& s : Form_Sprachen->Sections().sections()) {
     if (s.textBlock || s.name == QLatin1String("[Header]")) continue;
     for (int k = 0; k < s.lines; ++k)
       if (k >= int(s.targets.size()) || s.targets[std::size_t(k)].empty())

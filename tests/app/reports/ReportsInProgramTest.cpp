@@ -172,6 +172,32 @@ TEST_F(ReportsInProgram, SnapshotTitlesFollowTheWindowAndTheMainPage) {
   EXPECT_EQ(m->SnapshotPlaceText(FormInfo), m->SpeedButton_Hilfe->text());
 }
 
+// The reports speak the language the service page's label names, as it
+// names it at the time of the print.
+TEST_F(ReportsInProgram, ReportTextsFollowTheServicePagesLanguage) {
+  struct Case {
+    const char* label;
+    const char* page;
+    const char* title;
+    reports::ReportLanguage language;
+  };
+  const Case cases[] = {{"Deutsch", "Seite 2 von 3", "Daten", reports::ReportLanguage::German},
+                        {"English (UK)", "Page 2 of 3", "Data", reports::ReportLanguage::English},
+                        {"Fran\xC3\xA7" "ais", "Page 2 de 3", "Donn\xC3\xA9" "es", reports::ReportLanguage::French},
+                        {"", "Seite 2 von 3", "Daten", reports::ReportLanguage::German}};
+  copies = 1;
+  target->failBegin = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    m->FrameService->Label_Sprache->setText(QString::fromUtf8(c.label));
+    EXPECT_EQ(m->FormatPageText(2, 3), QString::fromUtf8(c.page));
+    EXPECT_EQ(m->GetReportTitle(), QString::fromUtf8(c.title));
+    recorder.clear();
+    m->PrintScreenClick(m);
+    EXPECT_EQ(errorBoxes(), QStringList{reports::PrintFailedText(c.language)});
+  }
+}
+
 TEST_F(ReportsInProgram, GroupReportPrintsTheAnnouncedPagesForEachCopy) {
   struct Case {
     int type, n;

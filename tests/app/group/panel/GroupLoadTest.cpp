@@ -11,6 +11,8 @@
 #include "platform/WholeFile.h"
 
 #include <QDir>
+#include <QMap>
+#include <QSignalSpy>
 
 namespace {
 
@@ -138,6 +140,70 @@ TEST_F(GroupLoadTest, UsedSlotsAreThoseThatHoldAPrintTextWhateverTheWindowsState
   g.SelectPrintText(1);
   EXPECT_EQ(g.GetCurrentIndex(), 1);
   g.setEnabled(true);
+}
+
+// What the main window shows of a load, the page announces: the group's
+// file, the protection, the status fields, the busy panel and the saved
+// state. A page on its own has no window texts and names its busy panel in
+// German.
+TEST_F(GroupLoadTest, ALoadAnnouncesWhatTheMainWindowShows) {
+  writeText("A.w56", 400, 1);
+  writeText("B.w56", 500, 1);
+  writeText("C.w56", 600, 1);
+  const QString path = folder + "LINE3.gw5";
+  ASSERT_TRUE(platform::saveTextList(path, {"V06.00", "-", "0", "LINE3", "3", "600", "0", "0", "pw", "-", "A.w56",
+                                            "B.w56", "C.w56", "-"}));
+  QSignalSpy named(&g, &TFrame_Auswahl::groupPathChanged), unsaved(&g, &TFrame_Auswahl::unsavedChanged),
+      status(&g, &TFrame_Auswahl::statusTextChanged), protection(&g, &TFrame_Auswahl::protectionShown),
+      busy(&g, &TFrame_Auswahl::busyShown), steps(&g, &TFrame_Auswahl::busyStepsChanged),
+      progress(&g, &TFrame_Auswahl::busyProgress), hidden(&g, &TFrame_Auswahl::busyHidden);
+  ASSERT_EQ(g.LoadGroup(path, 1, 0), 0);
+
+  ASSERT_EQ(named.size(), 1);
+  EXPECT_EQ(named[0][0].toString(), path);
+  ASSERT_EQ(unsaved.size(), 1);
+  EXPECT_FALSE(unsaved[0][0].toBool());
+  // Open first, then protected by the group's password.
+  ASSERT_EQ(protection.size(), 2);
+  EXPECT_FALSE(protection[0][0].toBool());
+  EXPECT_TRUE(protection[1][0].toBool());
+  ASSERT_FALSE(status.isEmpty());
+  QMap<int, QString> fields;
+  for (const QList<QVariant>& s : status) fields[s[0].toInt()] = s[1].toString();
+  EXPECT_EQ(fields.value(1), "Rivezu50");
+  EXPECT_EQ(fields.value(2), "1 / 3");
+  EXPECT_EQ(status.last()[0].toInt(), 2);
+
+  ASSERT_EQ(busy.size(), 1);
+  EXPECT_EQ(busy[0][0].toString(), QString::fromUtf8("Öffnen Daten..."));
+  ASSERT_EQ(steps.size(), 1);
+  EXPECT_EQ(steps[0][0].toInt(), 3);
+  // The bar only moves forward and ends full.
+  ASSERT_FALSE(progress.isEmpty());
+  int last = 0;
+  for (const QList<QVariant>& p : progress) {
+    EXPECT_GT(p[0].toInt(), last);
+    last = p[0].toInt();
+  }
+  EXPECT_EQ(last, 3);
+  EXPECT_EQ(hidden.size(), 1);
+
+  // Without the busy panel asked for, none shows; a failed load hides the
+  // panel it showed and marks nothing saved.
+  for (QSignalSpy* spy : {&named, &unsaved, &busy, &steps, &progress, &hidden}) spy->clear();
+  ASSERT_EQ(g.LoadGroup(path, 0, 0), 0);
+  EXPECT_TRUE(busy.isEmpty());
+  EXPECT_TRUE(progress.isEmpty());
+  EXPECT_TRUE(hidden.isEmpty());
+  EXPECT_EQ(unsaved.size(), 1);
+  unsaved.clear();
+  ASSERT_TRUE(platform::saveTextList(path, {"V06.00", "-", "0", "LINE3", "1", "600", "0", "0", "", "-", "FEHLT.w56",
+                                            "-"}));
+  EXPECT_LT(g.LoadGroup(path, 1, 0), 0);
+  EXPECT_EQ(named.size(), 2);
+  EXPECT_EQ(busy.size(), 1);
+  EXPECT_EQ(hidden.size(), 1);
+  EXPECT_TRUE(unsaved.isEmpty());
 }
 
 }  // namespace

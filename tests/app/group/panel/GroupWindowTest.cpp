@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QToolButton>
 
 namespace {
@@ -153,6 +154,35 @@ TEST_F(GroupWindowTest, NoSecondGroupOperationStartsInsideOne) {
   EXPECT_EQ(beeps.inner, (std::vector<int>{-46, -46}));
   EXPECT_EQ(g->CountUsedSlots(), 0);
   EXPECT_FALSE(QFileInfo::exists(folder + "G_1.w56"));
+}
+
+// The main window shows what the group page announces, in the fields the
+// page once wrote itself.
+TEST_F(GroupWindowTest, TheMainWindowShowsWhatTheGroupPageAnnounces) {
+  emit g->groupPathChanged("/daten/GROUPS/Rivezu50/Ostern.gw5");
+  EXPECT_EQ(Form_Main->Label_Gruppenname->text(), "Ostern.gw5");
+  EXPECT_EQ(Form_Main->Label_Gruppenname->toolTip(), "/daten/GROUPS/Rivezu50/Ostern.gw5");
+
+  emit g->unsavedChanged(true);
+  EXPECT_FALSE(Form_Main->SpeedButton_DrucktextgruppeSpeichern->isHidden());
+  emit g->unsavedChanged(false);
+  EXPECT_TRUE(Form_Main->SpeedButton_DrucktextgruppeSpeichern->isHidden());
+
+  const QList<QLabel*> fields{Form_Main->Panel_Unten1, Form_Main->Panel_Unten2, Form_Main->Panel_Unten3,
+                              Form_Main->Panel_Unten4, Form_Main->Panel_Unten5};
+  for (int f = 1; f <= 5; ++f) {
+    emit g->statusTextChanged(f, QStringLiteral("Feld %1").arg(f));
+    EXPECT_EQ(fields[f - 1]->text(), QStringLiteral("Feld %1").arg(f));
+  }
+
+  // A load with its busy panel: named by the window's text, run to the
+  // group's count, hidden at the end.
+  Form_Main->UiTexts[29] = "Laden";
+  ASSERT_EQ(g->LoadGroup(group("G.gw5", "", "A.w56"), 1, 0), 0);
+  EXPECT_EQ(Form_Main->Label_DruckerSuchen->text(), "Laden...");
+  EXPECT_EQ(Form_Main->ProgressBar_DruckerSuchen->maximum(), 2);
+  EXPECT_EQ(Form_Main->ProgressBar_DruckerSuchen->value(), 2);
+  EXPECT_TRUE(Form_Main->Panel_DruckerSuchen->isHidden());
 }
 
 }  // namespace

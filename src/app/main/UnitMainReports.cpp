@@ -1,9 +1,7 @@
-// The main window's report members: texts, window pages, the snapshot job
-// and the group report.
+// The main window's reports: their texts, the page of a window picture, the
+// snapshot job, the group report and the service page's reports.
 #include "app/group/UnitAuswahl.h"
 #include "app/service/UnitServiceModus.h"
-#include "app/group/UnitFrameDrucktext.h"
-#include "app/group/UnitFrameParameter.h"
 #include "app/online/UnitInfo.h"
 #include "app/service/Unitserviceaufstarten.h"
 #include "app/service/Unitservicebedienung.h"
@@ -19,6 +17,7 @@
 #include "app/printers/UnitFrameDrucker.h"
 #include "app/reports/PrintTarget.h"
 #include "app/reports/ReportPage.h"
+#include "app/reports/ReportRuns.h"
 #include "app/reports/UnitRapport.h"
 #include "app/service/UnitFrameService.h"
 #include "platform/DataRoot.h"
@@ -28,14 +27,10 @@
 #include <QCheckBox>
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QPrintDialog>
-#include <QPrinter>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QThread>
 
 #include <exception>
 #include <functional>
@@ -44,12 +39,13 @@
 
 namespace {
 
-reports::ReportLanguage reportLanguage() {
-  QString caption;
-  if (Form_Main && Form_Main->FrameService && Form_Main->FrameService->Label_Sprache)
-    caption = Form_Main->FrameService->Label_Sprache->text();
-  return reports::ReportLanguageOf(caption);
-}
+using reports::CurrentLanguage;
+using reports::PlannedPages;
+using reports::ProgressPanelCloser;
+using reports::RunJobs;
+using reports::ShowPrintFailed;
+using reports::ShowProgress;
+using reports::SystemPrintDialog;
 
 bool shown(const QWidget* w) { return w && !w->isHidden(); }
 
@@ -63,121 +59,6 @@ QString trimDelimiter(QString path) {
   while (path.endsWith(QLatin1Char('/'))) path.chop(1);
   return path;
 }
-
-void showProgress(const QString& text) {
-  if (FormMessage) FormMessage->ShowMessagePanel(QString(), text, false, QColor(255, 255, 0));
-  QCoreApplication::processEvents();
-}
-
-// Waits the pause with the panel still up, then closes it; runs on every
-// way out of a print.
-class ProgressPanelCloser {
- public:
-  explicit ProgressPanelCloser(int pauseMs) : pauseMs_(pauseMs) {}
-  ~ProgressPanelCloser() {
-    if (pauseMs_ > 0) {
-      QElapsedTimer t;
-      t.start();
-      while (t.elapsed() < pauseMs_) {
-        // Keys and clicks wait until the command has ended: taken here, they
-        // would start another command inside this one.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-        QThread::msleep(10);
-      }
-    }
-    if (FormMessage) FormMessage->close();
-  }
-
- private:
-  int pauseMs_;
-};
-
-void showPrintFailed() { platform::ShowMessage(platform::MessageKind::Error, reports::PrintFailedText(reportLanguage())); }
-
-// pageCount: the document's pages when known before the printer is chosen,
-// else 0.
-std::shared_ptr<reports::PrintTarget> systemPrintDialog(QWidget* parent, int& copies, int pageCount) {
-  // Without a screen nobody could answer the dialog.
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return nullptr;
-  auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-  QPrintDialog dialog(printer.get(), parent);
-  dialog.setObjectName(QStringLiteral("PrintDialog"));
-  // The chosen pages and the collation are honoured by the jobs' plan; a
-  // single page has no range to choose.
-  if (pageCount == 1)
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-  else if (pageCount > 1)
-    dialog.setMinMax(1, pageCount);
-  if (dialog.exec() != QDialog::Accepted) return nullptr;
-  copies = printer->copyCount();
-  return std::make_shared<reports::QPrinterTarget>(printer);
-}
-
-// The group panel as the renderer sees it; parameter panels are painted
-// with white ground and grey captions for the time of their picture.
-class GroupPanelView : public reports::SlotView {
- public:
-  explicit GroupPanelView(TFrame_Auswahl* frame) : frame_(frame) {}
-  bool Visible(int slot) const override {
-    return slot >= 0 && slot < TFrame_Auswahl::SlotCount && shown(frame_->Thumbnails[slot]);
-  }
-  QSize PictureSize(int slot) const override { return frame_->Thumbnails[slot]->Image_Drucktext->size(); }
-  QImage Picture(int slot) const override {
-    auto* t = frame_->Thumbnails[slot];
-    return t->Image_Drucktext->Picture.isNull() ? t->Bitmap() : t->Image_Drucktext->Picture;
-  }
-  QSize PanelSize(int slot) const override {
-    auto* p = frame_->ParameterPanels[slot];
-    return p ? p->size() : QSize();
-  }
-  QImage PanelPicture(int slot) const override {
-    auto* p = frame_->ParameterPanels[slot];
-    if (!p) return {};
-    struct Saved {
-      QWidget* w;
-      QPalette palette;
-      bool autoFill;
-    };
-    std::vector<Saved> saved;
-    auto recolour = [&](QWidget* w, QPalette::ColorRole role, const QColor& c) {
-      if (!w) return;
-      saved.push_back({w, w->palette(), w->autoFillBackground()});
-      QPalette pal = w->palette();
-      pal.setColor(role, c);
-      if (role == QPalette::Window) w->setAutoFillBackground(true);
-      w->setPalette(pal);
-    };
-    recolour(p, QPalette::Window, Qt::white);
-    for (QWidget* w : {p->Panel_ShowParameterX, p->Panel_ShowParameterY, p->Panel_Datum}) recolour(w, QPalette::Window, Qt::white);
-    static const char* const kCaptions[] = {
-        "Panel_ShowParameterXTitel", "Label_Vorlauf",   "Label_DrucktextLaenge",    "Label_Abstand",
-        "Label_Anzahl",              "Label_Nachlauf",  "Label_Lage",               "Label_WartepositionLinks",
-        "Label_WartepositionRechts", "Panel_ShowParameterYTitel", "Label_VorlaufZ", "Label_AbstandZ",
-        "Label_AnzahlZ",             "Label_NachlaufZ", "Panel_ShowDatumTitel",     "Label_Format",
-        "Label_Wechsel",             "Label_Datierung"};
-    for (const char* name : kCaptions)
-      for (QWidget* w : p->findChildren<QWidget*>(QString::fromLatin1(name))) recolour(w, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    QImage picture;
-    try {
-      picture = p->grab().toImage();
-    } catch (...) {
-    }
-    // Put every colour back, also after a failed picture.
-    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
-      it->w->setPalette(it->palette);
-      it->w->setAutoFillBackground(it->autoFill);
-    }
-    return picture;
-  }
-  QString Orientation(int slot) const override {
-    auto* p = frame_->ParameterPanels[slot];
-    QLabel* l = p ? p->Value(QStringLiteral("Label_LageWert")) : nullptr;
-    return l ? l->text() : QString();
-  }
-
- private:
-  TFrame_Auswahl* frame_;
-};
 
 // Puts the Parameter and Date view items back as they were, on every way out.
 class ViewItemsRestore {
@@ -202,63 +83,21 @@ class ViewItemsRestore {
   int param_, date_;
 };
 
-// Aborts a job that is still open when the run leaves early.
-class JobGuard {
- public:
-  explicit JobGuard(reports::PrintTarget& t) : t_(t) {}
-  ~JobGuard() {
-    if (open) {
-      try {
-        t_.Abort();
-      } catch (...) {
-      }
-    }
-  }
-  bool open = false;
-
- private:
-  reports::PrintTarget& t_;
-};
-
-// Prints the planned jobs page by page; progress(position, page) comes before
-// each page, position counting every page of every job from 0. False at the
-// first failure, whose job is dropped.
-bool runJobs(reports::PrintTarget& target, const std::vector<std::vector<int>>& jobs,
-             const std::function<void(int position, int page)>& progress, const std::function<bool(int page)>& printPage) {
-  int position = 0;
-  for (const std::vector<int>& pages : jobs) {
-    JobGuard job(target);
-    job.open = true;  // a job being opened counts as open
-    if (!target.Begin(QStringLiteral("Rivezu50"))) {
-      job.open = false;
-      return false;
-    }
-    for (size_t i = 0; i < pages.size(); ++i) {
-      if (i > 0) target.NewPage();
-      progress(position++, pages[i]);
-      if (!printPage(pages[i])) return false;  // the guard drops the job
-    }
-    job.open = false;
-    if (!target.End()) return false;
-  }
-  return true;
-}
-
-int plannedPages(const std::vector<std::vector<int>>& jobs) {
-  int total = 0;
-  for (const auto& job : jobs) total += int(job.size());
-  return total;
-}
-
 }  // namespace
 
-void reports::ShowPrintFailed() { showPrintFailed(); }
+void TForm_Main::wireReports() {
+  // The reports speak the language the service page names.
+  reports::SetLanguageLabel([self = QPointer<TForm_Main>(this)] {
+    return self && self->FrameService && self->FrameService->Label_Sprache ? self->FrameService->Label_Sprache->text()
+                                                                            : QString();
+  });
+}
 
 // ------------------------------------------------------------------ texts
 
-QString TForm_Main::FormatPageText(int page, int count) const { return reports::FormatPageText(reportLanguage(), page, count); }
-QString TForm_Main::GetProgressText() const { return reports::ProgressText(reportLanguage()); }
-QString TForm_Main::GetReportTitle() const { return reports::ReportTitle(reportLanguage()); }
+QString TForm_Main::FormatPageText(int page, int count) const { return reports::FormatPageText(CurrentLanguage(), page, count); }
+QString TForm_Main::GetProgressText() const { return reports::ProgressText(CurrentLanguage()); }
+QString TForm_Main::GetReportTitle() const { return reports::ReportTitle(CurrentLanguage()); }
 
 // ------------------------------------------------------------ window page
 
@@ -362,21 +201,21 @@ void TForm_Main::PrintFormSnapshot(QWidget* form) {
     try {
       int copies = 0;
       std::shared_ptr<reports::PrintTarget> target =
-          PrintDialog ? PrintDialog(copies) : systemPrintDialog(this, copies, 1);
+          PrintDialog ? PrintDialog(copies) : SystemPrintDialog(this, copies, 1);
       if (!target) return;  // not confirmed: no message
-      showProgress(GetProgressText());
+      ShowProgress(GetProgressText());
       const auto jobs = reports::PlanJobs(1, copies, target->Options());
-      const int total = plannedPages(jobs);
-      failed = !runJobs(
+      const int total = PlannedPages(jobs);
+      failed = !RunJobs(
           *target, jobs,
-          [&](int position, int) { showProgress(reports::ProgressWithPercent(reportLanguage(), (position + 1) * 99 / total)); },
+          [&](int position, int) { ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), (position + 1) * 99 / total)); },
           [&](int) { return PrintFormPage(*target, FormatPageText(1, 1), form) == reports::PagePrinted; });
-      if (!failed) showProgress(reports::ProgressWithPercent(reportLanguage(), 100));
+      if (!failed) ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), 100));
     } catch (...) {
       failed = true;
     }
   }
-  if (failed) showPrintFailed();
+  if (failed) ShowPrintFailed();
 }
 
 // ------------------------------------------------------------ group report
@@ -399,7 +238,7 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
     int copies = 0;
     std::shared_ptr<reports::PrintTarget> target;
     try {
-      target = PrintDialog ? PrintDialog(copies) : systemPrintDialog(this, copies, 0);
+      target = PrintDialog ? PrintDialog(copies) : SystemPrintDialog(this, copies, 0);
     } catch (...) {
       target = nullptr;
       failed = true;
@@ -408,7 +247,7 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
       if (!failed) return;
     } else {
       try {
-        showProgress(GetProgressText());
+        ShowProgress(GetProgressText());
         MenuItem_AnsichtTyp1Click(this);
         MenuItem_Zoom50Click(this);
         // Put back on every way out, a failed run included.
@@ -417,7 +256,7 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
         if (date != (Tag(Item(QStringLiteral("MenuItem_AnsichtDatum"))) == 1)) MenuItem_AnsichtDatumClick(this);
         QCoreApplication::processEvents();
 
-        GroupPanelView view(FrameAuswahl);
+        reports::GroupPanelView view(FrameAuswahl);
         const int n = TFrame_Auswahl::SlotCount - FrameAuswahl->GetFreeCount();
         reports::GroupPageArgs args;
         args.parameter = parameter;
@@ -439,17 +278,17 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
         const auto jobs = reports::PlanJobs(count, copies, target->Options());
         // Every copy of every page in order: the progress runs over the
         // copies and the slots; any other choice of pages over the pages.
-        bool everyPage = plannedPages(jobs) == count * copies;
+        bool everyPage = PlannedPages(jobs) == count * copies;
         for (int position = 0; const auto& job : jobs)
           for (int page : job) everyPage = everyPage && page == position++ % count + 1;
-        const int total = plannedPages(jobs);
+        const int total = PlannedPages(jobs);
         auto progress = [&](int position, int page) {
           if (page > groupPages) return;  // the info page shows none of its own
           const int copy = position / count;
           const int slot = starts[size_t(page - 1)];
           int percent = position * 100 / total;
           if (everyPage) percent = n > 0 ? (n * copy + slot) * 100 / (n * copies) : copy * 100 / copies;
-          showProgress(reports::ProgressWithPercent(reportLanguage(), percent));
+          ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), percent));
         };
         auto printPage = [&](int page) {
           if (page > groupPages)
@@ -465,14 +304,14 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
         // The run shows its progress in the message panel only; it offers no
         // cancel window.
         reports::PageMemory pageMemory;
-        failed = !runJobs(*target, jobs, progress, printPage);
-        if (!failed) showProgress(reports::ProgressWithPercent(reportLanguage(), 100));
+        failed = !RunJobs(*target, jobs, progress, printPage);
+        if (!failed) ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), 100));
       } catch (...) {
         failed = true;
       }
     }
   }
-  if (failed) showPrintFailed();
+  if (failed) ShowPrintFailed();
 }
 
 // ---------------------------------------------------------- service reports
@@ -503,30 +342,30 @@ void runServiceReport(TForm_Main* m, const std::vector<ServiceReportPage>& pages
     ProgressPanelCloser closer(m->ReportClosePauseMs);
     try {
       int copies = 0;
-      std::shared_ptr<reports::PrintTarget> target = m->PrintDialog ? m->PrintDialog(copies) : systemPrintDialog(m, copies, int(pages.size()));
+      std::shared_ptr<reports::PrintTarget> target = m->PrintDialog ? m->PrintDialog(copies) : SystemPrintDialog(m, copies, int(pages.size()));
       if (!target) return;
-      showProgress(m->GetProgressText());
+      ShowProgress(m->GetProgressText());
       const int P = int(pages.size());
       const auto jobs = reports::PlanJobs(P, copies, target->Options());
-      const int total = plannedPages(jobs);
+      const int total = PlannedPages(jobs);
       reports::PageMemory pageMemory;
-      failed = !runJobs(
+      failed = !RunJobs(
           *target, jobs,
-          [&](int position, int) { showProgress(reports::ProgressWithPercent(reportLanguage(), (position + 1) * 100 / total)); },
+          [&](int position, int) { ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), (position + 1) * 100 / total)); },
           [&](int p) {
             const ServiceReportPage& page = pages[size_t(p - 1)];
             if (page.bringUp) page.bringUp();
             return m->PrintFormPage(*target, m->FormatPageText(p, P), page.window) == reports::PagePrinted;
           });
       if (!failed) {
-        showProgress(reports::ProgressWithPercent(reportLanguage(), 100));
+        ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), 100));
         clickPage(m, firstPage);
       }
     } catch (...) {
       failed = true;
     }
   }
-  if (failed) showPrintFailed();
+  if (failed) ShowPrintFailed();
 }
 
 }  // namespace

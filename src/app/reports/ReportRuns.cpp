@@ -1,0 +1,188 @@
+#include "app/reports/ReportRuns.h"
+
+#include "app/group/UnitAuswahl.h"
+#include "app/group/UnitFrameDrucktext.h"
+#include "app/group/UnitFrameParameter.h"
+#include "app/main/UnitMessage.h"
+#include "platform/MessageService.h"
+
+#include <QAbstractPrintDialog>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QThread>
+
+#include <utility>
+
+namespace reports {
+
+namespace {
+
+std::function<QString()>& languageLabel() {
+  static std::function<QString()> label;
+  return label;
+}
+
+bool shown(const QWidget* w) { return w && !w->isHidden(); }
+
+// Aborts a job that is still open when the run leaves early.
+class JobGuard {
+ public:
+  explicit JobGuard(PrintTarget& t) : t_(t) {}
+  ~JobGuard() {
+    if (open) {
+      try {
+        t_.Abort();
+      } catch (...) {
+      }
+    }
+  }
+  bool open = false;
+
+ private:
+  PrintTarget& t_;
+};
+
+}  // namespace
+
+void SetLanguageLabel(std::function<QString()> label) { languageLabel() = std::move(label); }
+
+ReportLanguage CurrentLanguage() {
+  const auto& label = languageLabel();
+  return ReportLanguageOf(label ? label() : QString());
+}
+
+void ShowPrintFailed() { platform::ShowMessage(platform::MessageKind::Error, PrintFailedText(CurrentLanguage())); }
+
+void ShowProgress(const QString& text) {
+  if (FormMessage) FormMessage->ShowMessagePanel(QString(), text, false, QColor(255, 255, 0));
+  QCoreApplication::processEvents();
+}
+
+ProgressPanelCloser::~ProgressPanelCloser() {
+  if (pauseMs_ > 0) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < pauseMs_) {
+      // Keys and clicks wait until the command has ended: taken here, they
+      // would start another command inside this one.
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+      QThread::msleep(10);
+    }
+  }
+  if (FormMessage) FormMessage->close();
+}
+
+std::shared_ptr<PrintTarget> SystemPrintDialog(QWidget* parent, int& copies, int pageCount) {
+  // Without a screen nobody could answer the dialog.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return nullptr;
+  auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  QPrintDialog dialog(printer.get(), parent);
+  dialog.setObjectName(QStringLiteral("PrintDialog"));
+  // The chosen pages and the collation are honoured by the jobs' plan; a
+  // single page has no range to choose.
+  if (pageCount == 1)
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  else if (pageCount > 1)
+    dialog.setMinMax(1, pageCount);
+  if (dialog.exec() != QDialog::Accepted) return nullptr;
+  copies = printer->copyCount();
+  return std::make_shared<QPrinterTarget>(printer);
+}
+
+bool RunJobs(PrintTarget& target, const std::vector<std::vector<int>>& jobs,
+             const std::function<void(int position, int page)>& progress,
+             const std::function<bool(int page)>& printPage) {
+  int position = 0;
+  for (const std::vector<int>& pages : jobs) {
+    JobGuard job(target);
+    job.open = true;  // a job being opened counts as open
+    if (!target.Begin(QStringLiteral("Rivezu50"))) {
+      job.open = false;
+      return false;
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+      if (i > 0) target.NewPage();
+      progress(position++, pages[i]);
+      if (!printPage(pages[i])) return false;  // the guard drops the job
+    }
+    job.open = false;
+    if (!target.End()) return false;
+  }
+  return true;
+}
+
+int PlannedPages(const std::vector<std::vector<int>>& jobs) {
+  int total = 0;
+  for (const auto& job : jobs) total += int(job.size());
+  return total;
+}
+
+// ------------------------------------------------------------ group page
+
+bool GroupPanelView::Visible(int slot) const {
+  return slot >= 0 && slot < TFrame_Auswahl::SlotCount && shown(frame_->Thumbnails[slot]);
+}
+
+QSize GroupPanelView::PictureSize(int slot) const { return frame_->Thumbnails[slot]->Image_Drucktext->size(); }
+
+QImage GroupPanelView::Picture(int slot) const {
+  auto* t = frame_->Thumbnails[slot];
+  return t->Image_Drucktext->Picture.isNull() ? t->Bitmap() : t->Image_Drucktext->Picture;
+}
+
+QSize GroupPanelView::PanelSize(int slot) const {
+  auto* p = frame_->ParameterPanels[slot];
+  return p ? p->size() : QSize();
+}
+
+QImage GroupPanelView::PanelPicture(int slot) const {
+  auto* p = frame_->ParameterPanels[slot];
+  if (!p) return {};
+  struct Saved {
+    QWidget* w;
+    QPalette palette;
+    bool autoFill;
+  };
+  std::vector<Saved> saved;
+  auto recolour = [&](QWidget* w, QPalette::ColorRole role, const QColor& c) {
+    if (!w) return;
+    saved.push_back({w, w->palette(), w->autoFillBackground()});
+    QPalette pal = w->palette();
+    pal.setColor(role, c);
+    if (role == QPalette::Window) w->setAutoFillBackground(true);
+    w->setPalette(pal);
+  };
+  recolour(p, QPalette::Window, Qt::white);
+  for (QWidget* w : {p->Panel_ShowParameterX, p->Panel_ShowParameterY, p->Panel_Datum}) recolour(w, QPalette::Window, Qt::white);
+  static const char* const kCaptions[] = {
+      "Panel_ShowParameterXTitel", "Label_Vorlauf",   "Label_DrucktextLaenge",    "Label_Abstand",
+      "Label_Anzahl",              "Label_Nachlauf",  "Label_Lage",               "Label_WartepositionLinks",
+      "Label_WartepositionRechts", "Panel_ShowParameterYTitel", "Label_VorlaufZ", "Label_AbstandZ",
+      "Label_AnzahlZ",             "Label_NachlaufZ", "Panel_ShowDatumTitel",     "Label_Format",
+      "Label_Wechsel",             "Label_Datierung"};
+  for (const char* name : kCaptions)
+    for (QWidget* w : p->findChildren<QWidget*>(QString::fromLatin1(name))) recolour(w, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+  QImage picture;
+  try {
+    picture = p->grab().toImage();
+  } catch (...) {
+  }
+  // Put every colour back, also after a failed picture.
+  for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+    it->w->setPalette(it->palette);
+    it->w->setAutoFillBackground(it->autoFill);
+  }
+  return picture;
+}
+
+QString GroupPanelView::Orientation(int slot) const {
+  auto* p = frame_->ParameterPanels[slot];
+  QLabel* l = p ? p->Value(QStringLiteral("Label_LageWert")) : nullptr;
+  return l ? l->text() : QString();
+}
+
+}  // namespace reports

@@ -1,0 +1,69 @@
+#pragma once
+// What the main window's reports run on: the language they are written in,
+// the message panel that shows their progress, the print dialog, the planned
+// jobs printed page by page, and the group page as the renderer sees it.
+#include "app/reports/ReportPage.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+class TFrame_Auswahl;
+
+namespace reports {
+
+// The reports are written in the language the service page's language label
+// names; the main window hands the label in. German while there is none.
+void SetLanguageLabel(std::function<QString()> label);
+ReportLanguage CurrentLanguage();
+
+// Shows a text of the run in the message panel.
+void ShowProgress(const QString& text);
+
+// Waits the pause with the panel still up, then closes it; runs on every
+// way out of a print.
+class ProgressPanelCloser {
+ public:
+  explicit ProgressPanelCloser(int pauseMs) : pauseMs_(pauseMs) {}
+  ~ProgressPanelCloser();
+  ProgressPanelCloser(const ProgressPanelCloser&) = delete;
+  ProgressPanelCloser& operator=(const ProgressPanelCloser&) = delete;
+
+ private:
+  int pauseMs_;
+};
+
+// The system's print dialog: the chosen printer with its copy count, or null
+// when it is not confirmed (always without a screen to answer it).
+// pageCount: the document's pages when known before the printer is chosen,
+// else 0.
+std::shared_ptr<PrintTarget> SystemPrintDialog(QWidget* parent, int& copies, int pageCount);
+
+// Prints the planned jobs page by page; progress(position, page) comes before
+// each page, position counting every page of every job from 0. False at the
+// first failure, whose job is dropped.
+bool RunJobs(PrintTarget& target, const std::vector<std::vector<int>>& jobs,
+             const std::function<void(int position, int page)>& progress,
+             const std::function<bool(int page)>& printPage);
+int PlannedPages(const std::vector<std::vector<int>>& jobs);
+
+// The group page as the renderer sees it; parameter panels are painted with
+// white ground and grey captions for the time of their picture.
+class GroupPanelView : public SlotView {
+ public:
+  explicit GroupPanelView(TFrame_Auswahl* frame) : frame_(frame) {}
+  bool Visible(int slot) const override;
+  QSize PictureSize(int slot) const override;
+  QImage Picture(int slot) const override;
+  QSize PanelSize(int slot) const override;
+  QImage PanelPicture(int slot) const override;
+  QString Orientation(int slot) const override;
+
+ private:
+  TFrame_Auswahl* frame_;
+};
+
+}  // namespace reports
