@@ -213,7 +213,7 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     wireEditorPage();
     wireCountersPage();
     wireServicePage();
-    registerNamedControls();
+    wireOperatingModes();
 
     UiTexts = DefaultUiTexts();
     // Print texts are also loaded on worker threads; they read the window

@@ -32,6 +32,8 @@ class QToolButton;
 class ClickLabel;
 class EditedGroup;
 class ServicePageLinks;
+class TFormInfo;
+class TForm_Update;
 namespace platform {
 class KeyPreview;
 }
@@ -276,9 +278,12 @@ class TForm_Main : public QWidget {
   // True between showing and hiding; read by the start-up thread.
   bool VisibleFlag() const { return visibleFlag_.load(); }
 
-  // Wires the info and update windows, which are made after the main
-  // window; the process entry calls this once they exist.
-  void WireOnlineWindows();
+  // ---- the info and update windows, made after this one (UnitMainHelp.cpp)
+  // The info window takes the language and the identifier from the pages
+  // and opens the maker's mail and shop pages here; the update window's
+  // state shows on the service page.
+  void WireInfoWindow(TFormInfo& info);
+  void WireUpdateWindow(TForm_Update& update);
 
   // ---- regions and controls
   QWidget* Panel_Links = nullptr;
@@ -360,7 +365,7 @@ class TForm_Main : public QWidget {
   void wireEditorPage();        // UnitMainEdit.cpp
   void wireCountersPage();      // UnitMainCounters.cpp
   void wireServicePage();       // UnitMainService.cpp
-  void registerNamedControls();  // UnitMainHelp.cpp
+  void wireOperatingModes();  // UnitMainHelp.cpp
   // The frame around the pages, as the pages ask for it.
   void showPageCaption(const QString& text);
   void showGroupCaption();
