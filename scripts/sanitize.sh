@@ -16,11 +16,13 @@ build="${RIVEZU50_ASAN_BUILD_DIR:-$here/build-asan}"
 fuzz_seconds="${RIVEZU50_FUZZ_SECONDS:-30}"
 jobs="${RIVEZU50_JOBS:-$(nproc)}"
 
-default_tests="test_platform test_model_files test_model_text test_model_date test_formats test_designer
-  test_printers test_printer_mgmt test_download test_readback test_exchange test_group_save test_thread_exit
-  test_editors_barcode test_editors_dateformat test_firmware test_online test_service test_filedialog
-  test_app_language test_app_service_backup test_app_service_settings test_app_printers_layout
-  test_app_group_commands test_app_console"
+default_tests="test_platform test_platform_shutdown test_model_files test_model_text test_model_date
+  test_model_formats test_model_designer test_editors_designer test_printers_link test_printers_mgmt
+  test_printers_download test_printers_readback test_files_exchange test_files_filedialog test_editors_barcode
+  test_editors_dateformat test_firmware test_online test_service test_language test_app_language
+  test_app_group_save test_app_group_commands test_app_service_backup test_app_service_settings
+  test_app_service_console test_app_main_memoprint test_app_printers_layout test_app_printers_page
+  test_app_editors_frames test_app_firmware"
 tests="${RIVEZU50_SANITIZE_TESTS:-$default_tests}"
 
 launcher=()

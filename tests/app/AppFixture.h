@@ -49,6 +49,7 @@
 #include "app/main/PageFrames.h"
 #include "app/main/UnitMain.h"
 #include "app/reports/PrintTarget.h"
+#include "common/Pump.h"
 #include "common/TempDir.h"
 #include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"
@@ -70,18 +71,7 @@
 
 namespace apptest {
 
-// Runs the event loop (and synchronised steps) until done() or the bound.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    platform::serveGuiJobs();
-    QThread::msleep(1);
-  }
-  return true;
-}
+using testsupport::pumpUntil;
 
 class AppFixture : public ::testing::Test {
  protected:

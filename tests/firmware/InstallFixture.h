@@ -8,7 +8,7 @@
 #include "model/ProgramCrc.h"
 #include "platform/DataRoot.h"
 #include "platform/Settings.h"
-#include "printers/LinkFixture.h"
+#include "printers/link/LinkFixture.h"
 
 #include <QElapsedTimer>
 #include <QStringList>

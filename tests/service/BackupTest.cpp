@@ -1,6 +1,6 @@
 // Backup and restore of the printer's configuration files through the pair
 // of encrypted archives.
-#include "ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
 #include "common/FileMode.h"
 #include "model/UnitZipUnzip.h"
@@ -9,26 +9,15 @@
 #include <QFile>
 #include <QFileInfo>
 
-class BackupTest : public ServiceFixture {
+class BackupTest : public SteppedEngineFixture {
  protected:
   void SetUp() override {
-    startPrinter(Line::Tcp);
-    connect();
-    e = stepper();
+    SteppedEngineFixture::SetUp();
     QDir().mkpath(t.TmpFolder());
     target = root.path() + "/SERVICE/KONFIG_1.zsys5";
     QDir().mkpath(root.path() + "/SERVICE");
     ui.SetInputText("Label_Backup.Hint", target);
     ui.SetInputText("Label_Restore.Hint", target);
-  }
-  void TearDown() override {
-    e.reset();
-    ServiceFixture::TearDown();
-  }
-  void run(int code) {
-    sim.clearLog();
-    messages.clear();
-    e->RunJob(code);
   }
   // The one entry of an archive, unpacked.
   QByteArray entry(const QString& archive, const QString& name) {
@@ -41,7 +30,6 @@ class BackupTest : public ServiceFixture {
     EXPECT_EQ(single, name);
     return testsupport::readFile(dir + "/" + name);
   }
-  std::unique_ptr<service::Thread_XCOM> e;
   QString target;
   const QByteArray konfig = "[KONFIG]\r\nKOPF=2\r\nText \xFC\r\n";
   const QByteArray zevu = "HOST=EIER1\r\n";

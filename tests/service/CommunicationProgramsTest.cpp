@@ -1,26 +1,11 @@
 // The interface settings, the print programs and the print speed: what the
 // readers show, and the writes with their exact commands.
-#include "ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
-class PagesTest : public ServiceFixture {
+class PagesTest : public SteppedEngineFixture {
  protected:
-  void SetUp() override {
-    startPrinter(Line::Tcp);
-    connect();
-    e = stepper();
-  }
-  void TearDown() override {
-    e.reset();
-    ServiceFixture::TearDown();
-  }
-  void run(int code) {
-    sim.clearLog();
-    messages.clear();
-    e->RunJob(code);
-  }
   QList<QByteArray> entry() const { return {"ENABLE 0", "STATUS 0 50 " + word, "STATUS 0", "STATUS 0"}; }
   service::ServiceUiStore::Control c(const QString& name) const { return ui.control(name); }
-  std::unique_ptr<service::Thread_XCOM> e;
 };
 
 TEST_F(PagesTest, CommunicationIsShownInTheDialogAndOnThePage) {

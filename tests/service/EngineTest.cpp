@@ -1,7 +1,7 @@
 // The engine thread: choice of the printer, the request word, the order of
 // the poll cycle, cutting a cycle short, the head-unit poll, stopping while
 // the printer is silent and serving the link again after a restart.
-#include "ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
 using service::JobKind;
 using service::LookupServiceJob;
@@ -76,7 +76,7 @@ TEST_F(EngineTest, WithoutAMarkedPrinterTheEngineBeepsAndEndsWithoutConnecting) 
   startPrinter(Line::Tcp);
   t.Printers[slot].Marked = 0;
   auto* e = startEngine();
-  ASSERT_TRUE(waitUntil([&] { return e->isFinished(); }));
+  ASSERT_TRUE(pumpUntil([&] { return e->isFinished(); }));
   EXPECT_EQ(sim.connectionCount(), 0);
   EXPECT_TRUE(log().isEmpty());
   ASSERT_FALSE(messages.beeps().empty());
@@ -127,7 +127,7 @@ TEST_P(EngineLineTest, StoppingWhileThePrinterIsSilentEndsPromptly) {
   ASSERT_TRUE(passes(1, 30000));
   sim.addFault({"TIME", printersim::FaultAction::Silence, 1, -1});
   sim.addFault({"STARTUP", printersim::FaultAction::Silence, 1, -1});
-  ASSERT_TRUE(waitUntil([&] { return log().count("STARTUP") >= 2; }));
+  ASSERT_TRUE(pumpUntil([&] { return log().count("STARTUP") >= 2; }));
   QElapsedTimer timer;
   timer.start();
   EXPECT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 0), 1);
@@ -146,9 +146,9 @@ TEST_F(EngineTest, AWritePostedMidCycleCutsTheCycleShortAndThePollResumes) {
   sim.addFault({"AUX.PROG", printersim::FaultAction::SlowBytes, 1, -1, {}, 0, 5});
   auto* e = startEngine();
   e->JobCode = 10;
-  ASSERT_TRUE(waitUntil([&] { return log().contains("AUX.PROG 2"); }));
+  ASSERT_TRUE(pumpUntil([&] { return log().contains("AUX.PROG 2"); }));
   e->JobCode = 60;
-  ASSERT_TRUE(waitUntil([&] { return e->JobCode.load() == 10 && log().contains("KONFIG/M 0"); }));
+  ASSERT_TRUE(pumpUntil([&] { return e->JobCode.load() == 10 && log().contains("KONFIG/M 0"); }));
   const auto l = log();
   const qsizetype enable = l.indexOf("ENABLE 0");
   ASSERT_GT(enable, 1);
@@ -158,7 +158,7 @@ TEST_F(EngineTest, AWritePostedMidCycleCutsTheCycleShortAndThePollResumes) {
   EXPECT_TRUE(l.contains("EINLAUF 6"));
   EXPECT_EQ(pages.get().stored.value("EINLAUF"), "6");
   // The follow-up code restarts the page's cycle.
-  ASSERT_TRUE(waitUntil([&] { return log().mid(enable).contains("STARTUP"); }));
+  ASSERT_TRUE(pumpUntil([&] { return log().mid(enable).contains("STARTUP"); }));
 }
 
 TEST_F(EngineTest, ConfirmationsDuringAWriteWaitTheirTurnWithTheValuesConfirmedAtOk) {
@@ -169,7 +169,7 @@ TEST_F(EngineTest, ConfirmationsDuringAWriteWaitTheirTurnWithTheValuesConfirmedA
   sim.addFault({"EINLAUF 6", printersim::FaultAction::SlowBytes, 1, -1, {}, 0, 5});
   auto* e = startEngine();
   e->JobCode = 10;
-  ASSERT_TRUE(waitUntil([&] { return log().contains("AUX.PROG 2"); }));
+  ASSERT_TRUE(pumpUntil([&] { return log().contains("AUX.PROG 2"); }));
 
   // OK in the infeed dialog: mode 4 ("EINLAUF 6").
   ui.SetItemIndex("FormServiceEinlauf.ComboBox_Modus", 4);
@@ -177,13 +177,13 @@ TEST_F(EngineTest, ConfirmationsDuringAWriteWaitTheirTurnWithTheValuesConfirmedA
   // The dialog is opened again and preset to another mode before the
   // engine reaches the job; that must not change what is written.
   ui.SetItemIndex("FormServiceEinlauf.ComboBox_Modus", 1);
-  ASSERT_TRUE(waitUntil([&] { return log().contains("ENABLE 0"); }));
+  ASSERT_TRUE(pumpUntil([&] { return log().contains("ENABLE 0"); }));
   // OK in the start-up dialog while the first write runs.
   ui.SetItemIndex("FormServiceAufstarten.ComboBox_Modus", 1);
   ASSERT_TRUE(e->PostJob(91, ui.Snapshot("FormServiceAufstarten")));
   ui.SetItemIndex("FormServiceAufstarten.ComboBox_Modus", 0);
 
-  ASSERT_TRUE(waitUntil([&] { return log().contains("STARTUP 1") && e->JobCode.load() == 10; }));
+  ASSERT_TRUE(pumpUntil([&] { return log().contains("STARTUP 1") && e->JobCode.load() == 10; }));
   const auto l = log();
   const qsizetype enable = l.indexOf("ENABLE 0");
   // The poll stopped at the step in progress; then one machine read.
@@ -329,7 +329,7 @@ TEST_F(EngineTest, AStopDuringTheWaitForTheConfigurationStateLeavesThePrinterInS
   auto* e = startEngine();
   ui.SetItemIndex("FormServiceEinlauf.ComboBox_Modus", 1);
   e->JobCode = 60;
-  ASSERT_TRUE(waitUntil([&] { return count("STATUS 0") >= 2; }));
+  ASSERT_TRUE(pumpUntil([&] { return count("STATUS 0") >= 2; }));
   EXPECT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 0), 1);
   EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
   EXPECT_EQ(state.get().state, 60);
@@ -343,10 +343,10 @@ TEST_F(EngineTest, AfterARestartDropsTheNetworkLinkTheEngineConnectsAgain) {
   ui.SetItemIndex("FormServiceBedienteil.ComboBox_Typ", 3);
   auto* e = startEngine();
   e->JobCode = 70;
-  ASSERT_TRUE(waitUntil([&] { return pages.get().resets == 1; }));
-  ASSERT_TRUE(waitUntil([&] { return sim.connectionCount() >= 2 && log().mid(log().indexOf("RESET 0")).contains("STARTUP"); }));
+  ASSERT_TRUE(pumpUntil([&] { return pages.get().resets == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return sim.connectionCount() >= 2 && log().mid(log().indexOf("RESET 0")).contains("STARTUP"); }));
   EXPECT_EQ(pages.live("MMI"), "3");
-  EXPECT_TRUE(waitUntil([&] { return ui.control("Edit_BedienteilIst").text == QStringLiteral("MMIUnit+Buzzer"); }));
+  EXPECT_TRUE(pumpUntil([&] { return ui.control("Edit_BedienteilIst").text == QStringLiteral("MMIUnit+Buzzer"); }));
 }
 
 TEST_F(EngineTest, TheConnectStepRetriesWithAPauseUntilStopped) {

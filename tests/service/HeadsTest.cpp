@@ -1,29 +1,17 @@
 // The print heads: what a HEAD reply shows in the head row and the print-head
 // window, and the head check and cleaning framed by the printer's states.
-#include "ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
-class HeadsTest : public ServiceFixture {
+class HeadsTest : public SteppedEngineFixture {
  protected:
   void SetUp() override {
-    startPrinter(Line::Tcp);
-    connect();
     timings.cleanWaitMs = 20;
-    e = stepper();
+    SteppedEngineFixture::SetUp();
     ui.SetNumber("FormServiceDruckkopf50.Tag", 2);
-  }
-  void TearDown() override {
-    e.reset();
-    ServiceFixture::TearDown();
-  }
-  void run(int code) {
-    sim.clearLog();
-    messages.clear();
-    e->RunJob(code);
   }
   service::ServiceUiStore::Control w(const char* field) const {
     return ui.control(QStringLiteral("FormServiceDruckkopf50.") + QLatin1String(field));
   }
-  std::unique_ptr<service::Thread_XCOM> e;
 };
 
 TEST(HeadIdentity, DecodesTheFamilyFromTheIdentifier) {

@@ -1,5 +1,5 @@
 // Print quality: row sets, ink use, the horizontal resolution and its write.
-#include "ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
 TEST(PrintQuality, RowSetsAndInkUse) {
   QString rows;
@@ -27,19 +27,7 @@ TEST(PrintQuality, RowSetsAndInkUse) {
   EXPECT_EQ(service::ScaledInkUse("50 %", "450"), QStringLiteral(" "));
 }
 
-class PrintQualityTest : public ServiceFixture {
- protected:
-  void SetUp() override {
-    startPrinter(Line::Tcp);
-    connect();
-    e = stepper();
-  }
-  void TearDown() override {
-    e.reset();
-    ServiceFixture::TearDown();
-  }
-  std::unique_ptr<service::Thread_XCOM> e;
-};
+class PrintQualityTest : public SteppedEngineFixture {};
 
 TEST_F(PrintQualityTest, TheCycleScalesTheInkUseWithTheResolutionJustRead) {
   pages.set("DPIX", "600");

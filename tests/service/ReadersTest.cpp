@@ -1,23 +1,12 @@
 // What the readers show for the printer's replies: well-formed, unreadable
 // and missing ones, for the machine and operation settings, the unit
 // information, the clock and the counters.
-#include "ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
-class ReadersTest : public ServiceFixture {
+class ReadersTest : public SteppedEngineFixture {
  protected:
-  void SetUp() override {
-    startPrinter(Line::Tcp);
-    connect();
-    e = stepper();
-  }
-  void TearDown() override {
-    e.reset();
-    ServiceFixture::TearDown();
-  }
   void silence(const char* word) { sim.addFault({word, printersim::FaultAction::Silence, 1, -1}); }
   service::ServiceUiStore::Control c(const char* name) const { return ui.control(QLatin1String(name)); }
-
-  std::unique_ptr<service::Thread_XCOM> e;
 };
 
 TEST_F(ReadersTest, MachineTypeAndHeadCount) {

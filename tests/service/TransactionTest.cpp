@@ -1,7 +1,7 @@
 // Setting writes inside the configuration transaction: the exact commands of
 // every member, the progress of the busy overlay, and the failure path from
 // every step with its messages. Also the clock writes and the counter reset.
-#include "ServiceFixture.h"
+#include "common/ServiceFixture.h"
 
 #include <QDate>
 #include <QTime>
@@ -20,29 +20,16 @@ struct Member {
 
 }  // namespace
 
-class TransactionTest : public ServiceFixture {
+class TransactionTest : public SteppedEngineFixture {
  protected:
-  void SetUp() override {
-    startPrinter(Line::Tcp);
-    connect();
-    e = stepper();
-  }
   void TearDown() override {
     e.reset();
     platform::Settings::instance().reset();
-    ServiceFixture::TearDown();
+    SteppedEngineFixture::TearDown();
   }
   QList<QByteArray> entry() const { return {"ENABLE 0", "STATUS 0 50 " + word, "STATUS 0", "STATUS 0"}; }
   QByteArray stop() const { return "STATUS 0 60 " + word; }
-  // Runs a job on the test thread, as the engine's dispatch would.
-  void run(int code) {
-    sim.clearLog();
-    messages.clear();
-    e->RunJob(code);
-  }
   QString failed() const { return service::DefaultTransferFailedText(); }
-
-  std::unique_ptr<service::Thread_XCOM> e;
 };
 
 TEST_F(TransactionTest, EveryMemberSendsItsCommandsAndShowsItsProgress) {

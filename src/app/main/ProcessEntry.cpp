@@ -201,6 +201,7 @@ void createOtherWindows() {
   create(FormServicePP, "FormServicePP");
   create(Form_AnsichtEinstellen, "Form_AnsichtEinstellen");
   create(Form_AssistentDruckersuchen, "Form_AssistentDruckersuchen");
+  Form_Main->WirePrinterWindows(*Form_AnsichtEinstellen, *Form_AssistentDruckersuchen);
   create(Form_UploadDT, "Form_UploadDT");
   create(AbortDialog, "AbortDialog");
   create(FormRapport, "FormRapport");

@@ -210,6 +210,7 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     }
     wireGroupPage();
     wireReports();
+    wirePrinterPage();
     wireEditorPage();
     wireCountersPage();
     wireServicePage();

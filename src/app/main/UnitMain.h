@@ -30,6 +30,9 @@ class QTimer;
 class QToolButton;
 
 class ClickLabel;
+class PrinterPageHost;
+class TForm_AnsichtEinstellen;
+class TForm_AssistentDruckersuchen;
 class EditedGroup;
 class ServicePageLinks;
 class TFormInfo;
@@ -278,6 +281,11 @@ class TForm_Main : public QWidget {
   // True between showing and hiding; read by the start-up thread.
   bool VisibleFlag() const { return visibleFlag_.load(); }
 
+  // ---- the printer page's windows (UnitMainPrinters.cpp)
+  // The layout window and the printer-search wizard reach the pages through
+  // the main window; they are made after it, and wired here once they exist.
+  void WirePrinterWindows(TForm_AnsichtEinstellen& layout, TForm_AssistentDruckersuchen& wizard);
+
   // ---- the info and update windows, made after this one (UnitMainHelp.cpp)
   // The info window takes the language and the identifier from the pages
   // and opens the maker's mail and shop pages here; the update window's
@@ -402,6 +410,11 @@ class TForm_Main : public QWidget {
   void rasterClick(QToolButton* button, int step);
   void openMakerPage(const QString& caption, bool shop);
   bool queryPassword(int titleEntry, QString& entry);
+  // The printer page (UnitMainPrinters.cpp): what it reads and drives of
+  // the other pages, and what it tells the main window.
+  class PrinterHost;
+  std::unique_ptr<PrinterPageHost> printerHost_;
+  void wirePrinterPage();
   // The operator's keys wait while the start-up runs and then while the
   // printer search it began locks the page buttons (for at most this long
   // after its end).

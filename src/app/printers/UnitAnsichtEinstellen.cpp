@@ -1,6 +1,6 @@
 #include "app/printers/UnitAnsichtEinstellen.h"
 
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "files/TForm_FileDialog.h"
 #include "platform/DataRoot.h"
 #include "platform/KeyPreview.h"
@@ -40,18 +40,6 @@ void setFieldColour(QLineEdit* edit, quint32 bgr) {
   p.setColor(QPalette::Base, platform::colourFromBgr(bgr));
   edit->setPalette(p);
   edit->setProperty("Colour", bgr);
-}
-
-QWidget* childNamed(QWidget* parent, const char* name) {
-  return parent ? parent->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
-}
-
-// Calls an invokable operation of the printer page when it offers one.
-bool invokeOnPrinterPage(const char* signature, const std::function<bool(QObject*)>& call) {
-  if (!Form_Main || !Form_Main->FrameDrucker) return false;
-  QObject* page = Form_Main->FrameDrucker;
-  if (page->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature)) < 0) return false;
-  return call(page);
 }
 
 bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
@@ -223,42 +211,13 @@ TForm_AnsichtEinstellen::TForm_AnsichtEinstellen(QWidget* parent) : QDialog(pare
   layout->addWidget(BottomPanel);
 
   new platform::KeyPreview(this, [this](int key, Qt::KeyboardModifiers m) { FormKeyDown(key, m); });
-  TForm_Main::InstallDialogKeys(this);
+  mainwindow::installDialogKeys(this);
 
-  // The defaults reach the printer page by its invokable operations where it
-  // offers them and otherwise redraw its whole view.
+  // The pages' hooks come from the main window when it wires the window.
+  // Without its own, a placed item redraws the page's whole view.
   PopupAt = [](QMenu* menu, const QPoint& at) { menu->popup(at); };
-  RefreshView = [] {
-    if (Form_Main && Form_Main->FrameDrucker) Form_Main->FrameDrucker->RefreshView();
-  };
-  PlaceLayoutItem = [this](int item) {
-    if (!invokeOnPrinterPage("PlaceLayoutItem(int)", [item](QObject* p) {
-          return QMetaObject::invokeMethod(p, "PlaceLayoutItem", Q_ARG(int, item));
-        }) && RefreshView)
-      RefreshView();
-  };
-  ShowLayoutMarkers = [](bool on) {
-    invokeOnPrinterPage("ShowLayoutMarkers(bool)",
-                        [on](QObject* p) { return QMetaObject::invokeMethod(p, "ShowLayoutMarkers", Q_ARG(bool, on)); });
-  };
-  SwitchToOverview = [] {
-    if (!Form_Main || !Form_Main->FrameDrucker) return;
-    if (!invokeOnPrinterPage("SpeedButton_UebersichtClick(QObject*)", [](QObject* p) {
-          return QMetaObject::invokeMethod(p, "SpeedButton_UebersichtClick", Q_ARG(QObject*, p));
-        }))
-      Form_Main->FrameDrucker->SwitchToOverview();
-  };
-  ScrollBoxSize = [] {
-    if (!Form_Main || !Form_Main->FrameDrucker) return QSize();
-    QWidget* box = childNamed(Form_Main->FrameDrucker, "ScrollBox_Drucker");
-    return box ? box->size() : Form_Main->FrameDrucker->size();
-  };
-  ShowPicture = [](const QImage& picture) {
-    if (!Form_Main) return;
-    const QPixmap pixmap = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
-    for (QWidget* page : {static_cast<QWidget*>(Form_Main->FrameDrucker), static_cast<QWidget*>(Form_Main->FrameZaehler)}) {
-      if (auto* label = qobject_cast<QLabel*>(childNamed(page, "Image_Ansicht"))) label->setPixmap(pixmap);
-    }
+  PlaceLayoutItem = [this](int) {
+    if (RefreshView) RefreshView();
   };
   ChooseFile = [this](const LayoutFileRequest& r, QString& path) { return chooseWithFileDialog(r, path); };
 
@@ -270,8 +229,8 @@ TForm_AnsichtEinstellen::TForm_AnsichtEinstellen(QWidget* parent) : QDialog(pare
 TForm_AnsichtEinstellen::~TForm_AnsichtEinstellen() = default;
 
 QString TForm_AnsichtEinstellen::LayoutFolder() const {
-  if (Form_Main) {
-    const QString p = Form_Main->PathTable.value(platform::PathIndex::PathLayout);
+  if (MainServices* m = mainServices()) {
+    const QString p = m->Path(platform::PathIndex::PathLayout);
     if (!p.isEmpty()) return p;
   }
   return platform::dataRoot() + QStringLiteral("/") + platform::pathTableFolderName(platform::PathIndex::PathLayout) +
@@ -279,8 +238,8 @@ QString TForm_AnsichtEinstellen::LayoutFolder() const {
 }
 
 QString TForm_AnsichtEinstellen::TmpFolder() const {
-  if (Form_Main) {
-    const QString p = Form_Main->PathTable.value(platform::PathIndex::PathTmp);
+  if (MainServices* m = mainServices()) {
+    const QString p = m->Path(platform::PathIndex::PathTmp);
     if (!p.isEmpty()) return p;
   }
   return platform::dataRoot() + QStringLiteral("/") + platform::pathTableFolderName(platform::PathIndex::PathTmp) +
@@ -548,7 +507,7 @@ void TForm_AnsichtEinstellen::AnlageExportierenNachClick() {
 void TForm_AnsichtEinstellen::SpeedButton_BildLadenClick() {
   LayoutFileRequest r;
   const QString german = QStringLiteral("Öffnen Grafik");
-  r.Caption = Form_Main ? Form_Main->UiTexts.value(int(TForm_Main::DefaultUiTexts().indexOf(german)), german) : german;
+  r.Caption = mainServices() ? mainServices()->UiTextOf(german) : german;
   r.DefaultExtension = QStringLiteral("jpg");
   r.StartEntry = 2;
   r.Mode = 0;
@@ -704,17 +663,6 @@ void TForm_AnsichtEinstellen::SpeedButton_DownClick() {
 
 // ---------------------------------------------------------------- show and close
 
-void TForm_AnsichtEinstellen::setPageControlsEnabled(bool on) {
-  if (!Form_Main) return;
-  if (TFrame_Drucker* p = Form_Main->FrameDrucker) {
-    for (QWidget* w : {p->Panel_Top, p->Panel_Aktion, static_cast<QWidget*>(p->SpeedButton_Start)})
-      if (w) w->setEnabled(on);
-  }
-  for (QWidget* w : {Form_Main->SpeedButton_Gruppen, Form_Main->SpeedButton_Drucker, Form_Main->SpeedButton_Zaehler,
-                     Form_Main->SpeedButton_Service})
-    if (w) w->setEnabled(on);
-}
-
 void TForm_AnsichtEinstellen::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) FormShow();
@@ -722,11 +670,12 @@ void TForm_AnsichtEinstellen::showEvent(QShowEvent* event) {
 
 void TForm_AnsichtEinstellen::FormShow() {
   adjustSize();
-  if (Form_Main) {
-    move(Form_Main->x() + Form_Main->width() / 2 - width() / 2, Form_Main->y() + Form_Main->height() / 2 - height() / 2);
+  MainServices* m = mainServices();
+  if (QWidget* main = m ? m->Window() : nullptr) {
+    move(main->x() + main->width() / 2 - width() / 2, main->y() + main->height() / 2 - height() / 2);
     for (QWidget* w : {Panel_Top, BottomPanel}) {
       QPalette p = w->palette();
-      p.setColor(QPalette::Window, Form_Main->FormColour);
+      p.setColor(QPalette::Window, m->FormColour());
       w->setPalette(p);
     }
   }
@@ -734,7 +683,7 @@ void TForm_AnsichtEinstellen::FormShow() {
   if (SwitchToOverview) SwitchToOverview();
   if (ShowLayoutMarkers) ShowLayoutMarkers(true);
   if (RefreshView) RefreshView();
-  setPageControlsEnabled(false);
+  if (EnablePages) EnablePages(false);
   if (fileExists(LayoutPath))
     setCaptionFor(LayoutPath);
   else
@@ -750,7 +699,7 @@ bool TForm_AnsichtEinstellen::FormClose() {
   }
   LoadStartupSettings();
   LoadLayout();
-  setPageControlsEnabled(true);
+  if (EnablePages) EnablePages(true);
   if (ShowLayoutMarkers) ShowLayoutMarkers(false);
   if (RefreshView) RefreshView();
   return true;

@@ -133,7 +133,8 @@ class TForm_AnsichtEinstellen : public QDialog {
   // True while the field shows red (empty).
   bool FieldIsRed(int field) const;
 
-  // ---- what the window uses of the pages and dialogs (tests replace them)
+  // ---- what the window uses of the pages and dialogs (the main window
+  // wires the pages' hooks; tests put their own)
   // Lets the user choose a file; false when cancelled or the dialog failed.
   std::function<bool(const LayoutFileRequest&, QString& path)> ChooseFile;
   // Pops up a menu at a point in global coordinates.
@@ -148,6 +149,9 @@ class TForm_AnsichtEinstellen : public QDialog {
   std::function<QSize()> ScrollBoxSize;
   // Hands the picture to both pages' Image_Ansicht (null: clear them).
   std::function<void(const QImage&)> ShowPicture;
+  // The printer page's controls and the main window's page buttons: off
+  // while the layout is edited.
+  std::function<void(bool on)> EnablePages;
   // The LAYOUT and TMP folders, each ending in "/".
   QString LayoutFolder() const;
   QString TmpFolder() const;
@@ -208,7 +212,6 @@ class TForm_AnsichtEinstellen : public QDialog {
   bool runFileCommand(const LayoutFileRequest& request, QString& path);
   void popUpBelow(QMenu* menu, QWidget* button, int dx, int dy);
   int focusedField() const;
-  void setPageControlsEnabled(bool on);
   void applyPicture(const QImage& picture);
   bool chooseWithFileDialog(const LayoutFileRequest& request, QString& path);
 };

@@ -1,7 +1,7 @@
 #include "app/printers/UnitAssistentDruckersuchen.h"
 
 #include "printers/Unitservicecomport.h"
-#include "app/main/UnitMain.h"
+#include "app/main/MainServices.h"
 #include "platform/DataRoot.h"
 #include "platform/KeyPreview.h"
 #include "platform/MessageService.h"
@@ -397,10 +397,10 @@ void TForm_AssistentDruckersuchen::showEvent(QShowEvent* event) {
 
 void TForm_AssistentDruckersuchen::FormShow() {
   closing_ = false;
-  if (Form_Main) {
-    platform::centreOver(this, Form_Main);
-    platform::setBackgroundColour(Panel_Top, Form_Main->FormColour);
-    platform::setBackgroundColour(BottomPanel, Form_Main->FormColour);
+  if (MainServices* m = mainServices()) {
+    platform::centreOver(this, m->Window());
+    platform::setBackgroundColour(Panel_Top, m->FormColour());
+    platform::setBackgroundColour(BottomPanel, m->FormColour());
   }
   adjustSize();
   placeButtons();
@@ -476,16 +476,14 @@ void TForm_AssistentDruckersuchen::keyPressEvent(QKeyEvent* event) {
 
 void TForm_AssistentDruckersuchen::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   if (key == Qt::Key_P && platform::modifiersAre(modifiers, Qt::ControlModifier)) {
-    if (!Form_Main) return;
-    QAction* tag = Form_Main->Item(QStringLiteral("PrintScreen"));
-    TForm_Main::SetTag(tag, 1);
+    MainServices* m = mainServices();
+    if (!m) return;
     try {
-      Form_Main->PrintFormSnapshot(this);
+      m->PrintWindow(this, true);
     } catch (...) {
     }
-    TForm_Main::SetTag(tag, 0);
   } else if (key == Qt::Key_F1 && modifiers == Qt::NoModifier) {
-    if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(this);
+    if (MainServices* m = mainServices()) m->ShowHelp();
   }
 }
 
@@ -534,11 +532,7 @@ void TForm_AssistentDruckersuchen::showStatePage(int state) {
 void TForm_AssistentDruckersuchen::changeSettings() {
   if (!FormServiceComPort) return;
   FormServiceComPort->ComEnabled = 1;
-  if (Form_Main && Form_Main->FrameService) {
-    Form_Main->FrameService->SaveSettingsFile();
-    if (Form_Main->FrameService->Label_Kommunikation)
-      Form_Main->FrameService->Label_Kommunikation->setText(ConnectionSummaryText(*FormServiceComPort));
-  }
+  emit connectionSettingsChanged();
 }
 
 int TForm_AssistentDruckersuchen::CountUsablePorts() {
@@ -556,7 +550,7 @@ int TForm_AssistentDruckersuchen::CountUsablePorts() {
 }
 
 void TForm_AssistentDruckersuchen::startDriverInstaller() {
-  const QString folder = Form_Main ? Form_Main->PathTable.value(platform::PathIndex::PathDriver) : QString();
+  const QString folder = mainServices() ? mainServices()->Path(platform::PathIndex::PathDriver) : QString();
   InstallerPath = folder + QStringLiteral("CDM212364_Setup.exe");
   bool started = false;
   if (!folder.isEmpty() && QFileInfo(InstallerPath).isFile() && StartInstaller) {

@@ -93,6 +93,11 @@ class TForm_AssistentDruckersuchen : public QDialog {
   void done(int result) override;
   void reject() override;
 
+ signals:
+  // The serial ports were switched on in the connection settings; the
+  // settings are to be saved and shown.
+  void connectionSettingsChanged();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

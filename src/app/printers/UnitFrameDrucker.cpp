@@ -4,13 +4,12 @@
 #include "app/printers/UnitFormular.h"
 
 #include "app/main/ClickLabel.h"
+#include "app/main/MainServices.h"
 #include "app/main/PageWidgets.h"
 #include "app/printers/UnitAnsichtEinstellen.h"
 #include "files/TForm_FileDialog.h"
 #include "printers/Unitservicecomport.h"
-#include "app/main/UnitMain.h"
 #include "app/main/UnitMessage.h"
-#include "app/counters/UnitZaehler.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
 #include "platform/WindowHelpers.h"
@@ -43,8 +42,10 @@ constexpr int kTableLine = 29;
 constexpr int kLayoutLine = 23;
 
 bool validSlot(int slot) { return slot >= 0 && slot < kPrinterSlots; }
-int tagOf(const QObject* o) { return TForm_Main::Tag(o); }
-void setTag(QObject* o, int tag) { TForm_Main::SetTag(o, tag); }
+int tagOf(const QObject* o) { return o ? o->property("Tag").toInt() : 0; }
+void setTag(QObject* o, int tag) {
+  if (o) o->setProperty("Tag", tag);
+}
 
 // The column table of each mode: id and width per display position.
 struct ModeColumns {
@@ -197,8 +198,7 @@ TFrame_Drucker::TFrame_Drucker(QWidget* owner) : QWidget(owner) {
   PopupAt = [](QMenu* menu, const QPoint& at) { menu->popup(at); };
   ChooseGroupFile = [this](QString& file, QString& root) {
     if (!Form_FileDialog) return false;
-    const int r = Form_Main && Form_Main->ShowFileDialog ? Form_Main->ShowFileDialog() : Form_FileDialog->exec();
-    if (r != TForm_FileDialog::kResultOk) return false;
+    if (mainwindow::showFileDialog(Form_FileDialog) != TForm_FileDialog::kResultOk) return false;
     file = Form_FileDialog->GetFileName();
     root = Form_FileDialog->GetRootFolder();
     return true;
@@ -206,9 +206,7 @@ TFrame_Drucker::TFrame_Drucker(QWidget* owner) : QWidget(owner) {
   // Through the main window's modal seam, so that tests and benchmarks can
   // answer the wizard instead of waiting in its loop.
   RunSearchWizard = [] {
-    if (!Form_AssistentDruckersuchen) return;
-    if (Form_Main) Form_Main->ShowWindowModal(Form_AssistentDruckersuchen);
-    else Form_AssistentDruckersuchen->exec();
+    if (Form_AssistentDruckersuchen) mainwindow::showModal(Form_AssistentDruckersuchen);
   };
   ShowGroupForm = [](const QString& path) {
     if (!Form_Formular) return;
@@ -217,8 +215,8 @@ TFrame_Drucker::TFrame_Drucker(QWidget* owner) : QWidget(owner) {
   };
   // The service page's printer part serves the printer made current; it
   // gives the page back when it closes.
-  ShowPrinterService = [](int) {
-    if (Form_Main && Form_Main->FrameService) Form_Main->FrameService->ShowPrinterPart();
+  ShowPrinterService = [this](int) {
+    if (host_) host_->ShowPrinterService();
   };
   // The printer search reads the connection settings of their dialog.
   ReadConnectionSettings = [] {
@@ -455,19 +453,7 @@ void TFrame_Drucker::resizeEvent(QResizeEvent* event) {
 }
 
 void TFrame_Drucker::ShowFrame() {
-  if (Form_Main) {
-    for (QLabel* p : {static_cast<QLabel*>(Form_Main->Panel_Unten1), Form_Main->Panel_Unten2,
-                      static_cast<QLabel*>(Form_Main->Panel_Unten3), Form_Main->Panel_Unten4,
-                      static_cast<QLabel*>(Form_Main->Panel_Unten5)}) {
-      if (!p) continue;
-      p->setFixedHeight(0);
-      QPalette pal = p->palette();
-      pal.setColor(QPalette::WindowText, bgr(0x808080));
-      p->setPalette(pal);
-    }
-    Form_Main->Label_ObenElse->setText(PageTitle);
-    Form_Main->Panel_ObenElse->raise();
-  }
+  emit pageShown(PageTitle);
   placeTopButtons();
   if (HeartbeatRunning()) SetBusyCursor(true);
   RefreshView();
@@ -475,7 +461,7 @@ void TFrame_Drucker::ShowFrame() {
 }
 
 void TFrame_Drucker::HideFrame() {
-  if (Form_Main) Form_Main->Panel_ObenTop->raise();
+  emit pageHidden();
   SetBusyCursor(false);
   hide();
 }
@@ -544,9 +530,6 @@ void TFrame_Drucker::SpeedButton_StartClick(QObject*) {
   const auto runningCounters = [this] {
     return Counters.CountRunningCounters ? Counters.CountRunningCounters() : 0;
   };
-  const auto counterText = [](QString TFrame_Zaehler::*text, const char* fallback) {
-    return Form_Main && Form_Main->FrameZaehler ? Form_Main->FrameZaehler->*text : QString::fromUtf8(fallback);
-  };
   switch (Mode) {
     case 1:
       StartSave();
@@ -559,7 +542,8 @@ void TFrame_Drucker::SpeedButton_StartClick(QObject*) {
     case 4:
       if (runningCounters() != 0) {
         platform::ShowMessage(platform::MessageKind::Error,
-                              counterText(&TFrame_Zaehler::TextStopCountersFirst, "Bitte stoppen Sie zuerst alle Zähler."));
+                              pageText(PrinterPageHost::Text::StopCountersFirst,
+                                       "Bitte stoppen Sie zuerst alle Zähler."));
         return;
       }
       if (Mode == 3) StartSearch();
@@ -573,28 +557,27 @@ void TFrame_Drucker::SpeedButton_StartClick(QObject*) {
 // The read-back and the opening of another group would drop the unsaved
 // group: the group page comes to the front with the request to save it.
 bool TFrame_Drucker::unsavedGroupRefused() {
-  if (!Form_Main || Form_Main->SpeedButton_DrucktextgruppeSpeichern->isHidden()) return false;
-  Form_Main->SpeedButton_GruppenClick(Form_Main);
-  const QStringList& t = Form_Main->FrameService->MessageTexts;
-  platform::ShowMessage(platform::MessageKind::Error, t.value(TFrame_Service::kUnsavedText1) +
-                                                          QStringLiteral(" \n") +
-                                                          t.value(TFrame_Service::kUnsavedText2) +
-                                                          QStringLiteral(" \n\n"));
+  if (!host_ || !host_->GroupUnsaved()) return false;
+  emit groupPageWanted();
+  platform::ShowMessage(platform::MessageKind::Error, host_->PageText(PrinterPageHost::Text::SaveGroupFirst));
   return true;
 }
 
+QString TFrame_Drucker::pageText(PrinterPageHost::Text which, const char* fallback) const {
+  return host_ ? host_->PageText(which) : QString::fromUtf8(fallback);
+}
+
+// A search also locks the help, shop and menu buttons: what they open would
+// come up over the wizard the search may show.
 void TFrame_Drucker::lockPage(bool search) {
-  Panel_Top->setEnabled(false);
-  Panel_Aktion->setEnabled(false);
-  SpeedButton_Start->setEnabled(false);
-  if (!Form_Main) return;
-  for (QWidget* w : std::initializer_list<QWidget*>{Form_Main->SpeedButton_Gruppen, Form_Main->SpeedButton_Drucker,
-                                                    Form_Main->SpeedButton_Zaehler, Form_Main->SpeedButton_Service})
-    if (w) w->setEnabled(false);
-  if (!search) return;
-  for (QWidget* w : std::initializer_list<QWidget*>{Form_Main->SpeedButton_Hilfe, Form_Main->SpeedButton_Kaufen,
-                                                    Form_Main->Label_LinksOben})
-    if (w) w->setEnabled(false);
+  SetControlsEnabled(false);
+  emit pageButtonsEnabled(false, search);
+}
+
+void TFrame_Drucker::SetControlsEnabled(bool on) {
+  Panel_Top->setEnabled(on);
+  Panel_Aktion->setEnabled(on);
+  SpeedButton_Start->setEnabled(on);
 }
 
 void TFrame_Drucker::StartSearch() {
@@ -618,9 +601,7 @@ void TFrame_Drucker::StartSettings() {
   SetCurrentPrinter(slot);
   if (Counters.ObjectOwner[slot].load() != 0) {
     platform::ShowMessage(platform::MessageKind::Error,
-                          Form_Main && Form_Main->FrameZaehler
-                              ? Form_Main->FrameZaehler->TextUsedByOtherPc
-                              : QStringLiteral("Drucker wird von einem Zähler (ext PC) verwendet."));
+                          pageText(PrinterPageHost::Text::UsedByOtherPc, "Drucker wird von einem Zähler (ext PC) verwendet."));
     return;
   }
   lockPage(false);
@@ -648,15 +629,8 @@ void TFrame_Drucker::Timer_HerzschlagTimer() { SpeedButton_Start->setEnabled(!Sp
 bool TFrame_Drucker::HeartbeatRunning() const { return Timer_Herzschlag && Timer_Herzschlag->isActive(); }
 
 void TFrame_Drucker::EnableAfterAction() {
-  Panel_Top->setEnabled(true);
-  Panel_Aktion->setEnabled(true);
-  SpeedButton_Start->setEnabled(true);
-  if (!Form_Main) return;
-  for (QWidget* w : std::initializer_list<QWidget*>{Form_Main->SpeedButton_Gruppen, Form_Main->SpeedButton_Drucker,
-                                                    Form_Main->SpeedButton_Zaehler, Form_Main->SpeedButton_Service,
-                                                    Form_Main->SpeedButton_Hilfe, Form_Main->SpeedButton_Kaufen,
-                                                    Form_Main->Label_LinksOben})
-    if (w) w->setEnabled(true);
+  SetControlsEnabled(true);
+  emit pageButtonsEnabled(true, true);
 }
 
 void TFrame_Drucker::SetBusyCursor(bool busy) {
@@ -1057,13 +1031,7 @@ void TFrame_Drucker::chooseView(int view) {
   setTag(PopupMenu_DruckerAnsicht, view);
   setViewTicks(view);
   RefreshView();
-  if (Form_Main && Form_Main->FrameZaehler) {
-    TFrame_Zaehler* z = Form_Main->FrameZaehler;
-    setTag(z->PopupMenu_DruckerAnsicht, view);
-    z->MenuItem_DruckerAnsichtTabelle->setIcon(view == 0 ? z->Image_Markiert->pixmap() : z->Image_Unmarkiert->pixmap());
-    z->MenuItem_DruckerAnsichtLayout->setIcon(view == 1 ? z->Image_Markiert->pixmap() : z->Image_Unmarkiert->pixmap());
-    z->ShowCurrentCounter();
-  }
+  emit viewChosen(view);
 }
 
 void TFrame_Drucker::MenuItem_DruckerAnsichtTabelleClick(QObject*) { chooseView(0); }
@@ -1097,21 +1065,18 @@ bool TFrame_Drucker::eventFilter(QObject* watched, QEvent* event) {
 // ------------------------------------------------------ main-window hooks
 
 void TFrame_Drucker::CloseGroupForReadBack() {
-  if (Form_Main) Form_Main->CloseGroup();
+  if (host_) host_->CloseGroup();
 }
 
 // The restored group has no file of its own: it must be saved under a new
 // name, so it counts as unsaved.
 int TFrame_Drucker::OpenReadBackGroup(const QString& path) {
-  if (!Form_Main) return -1;
-  const int result = Form_Main->OpenGroupFile(path, 0, 0);
+  if (!host_) return -1;
+  const int result = host_->OpenRestoredGroup(path);
   if (result != 0) return result;
-  Form_Main->FrameAuswahl->SetGroupPath(QString());
-  Form_Main->SpeedButton_DrucktextgruppeSpeichern->setVisible(true);
-  Form_Main->FrameAuswahl->hide();
   ShowFrame();
   HideFrame();
-  Form_Main->SpeedButton_GruppenClick(Form_Main);
+  emit groupPageWanted();
   return 0;
 }
 
@@ -1121,12 +1086,12 @@ void TFrame_Drucker::FatalStartFailure() {
 }
 
 // The printer state names come from the main window's text table, which the
-// language file fills at start (before any printer thread runs).
+// language file fills at start (before any printer thread runs). The empty
+// text is no state name.
 QString TFrame_Drucker::UiText(const QString& german) const {
-  static const QStringList defaults = TForm_Main::DefaultUiTexts();
-  const int i = int(defaults.indexOf(german));
-  if (i <= 0 || !Form_Main) return german;
-  return Form_Main->UiTexts.value(i, german);
+  MainServices* m = mainServices();
+  if (german.isEmpty() || !m) return german;
+  return m->UiTextOf(german);
 }
 
 QString TFrame_Drucker::StatusWords(const QString& german) const {
@@ -1136,13 +1101,13 @@ QString TFrame_Drucker::StatusWords(const QString& german) const {
 }
 
 QString TFrame_Drucker::ConfigFolder() const {
-  if (!Form_Main) return TFrame_DruckerCore::ConfigFolder();
-  return Form_Main->PathTable.value(platform::PathIndex::PathConfig);
+  MainServices* m = mainServices();
+  return m ? m->Path(platform::PathIndex::PathConfig) : TFrame_DruckerCore::ConfigFolder();
 }
 
 QString TFrame_Drucker::TmpFolder() const {
-  if (!Form_Main) return TFrame_DruckerCore::TmpFolder();
-  return Form_Main->PathTable.value(platform::PathIndex::PathTmp);
+  MainServices* m = mainServices();
+  return m ? m->Path(platform::PathIndex::PathTmp) : TFrame_DruckerCore::TmpFolder();
 }
 
 // The search thread waits in its synchronised step until the wizard closes.

@@ -3,7 +3,9 @@
 // back, search, settings), shown as a table or placed on the plant layout,
 // with the target-group and remote-control menus of each row. The printer
 // table, marks, threads and download/read-back machines are the core's
-// (TFrame_DruckerCore); this is their page.
+// (TFrame_DruckerCore); this is their page. It reaches the other pages
+// through its host and tells the main window by its signals.
+#include "app/printers/PrinterPageHost.h"
 #include "printers/Unitdrucker.h"
 
 #include <QPoint>
@@ -46,6 +48,8 @@ class TFrame_Drucker : public QWidget, public TFrame_DruckerCore {
  public:
   explicit TFrame_Drucker(QWidget* owner);
   ~TFrame_Drucker() override;
+  // The other pages; null leaves them alone.
+  void SetHost(PrinterPageHost* host) { host_ = host; }
 
   // ---- texts (the language file may replace them)
   QString PageTitle = QStringLiteral("Printer");
@@ -107,6 +111,8 @@ class TFrame_Drucker : public QWidget, public TFrame_DruckerCore {
   void FatalStartFailure() override;
   void SetBusyCursor(bool busy) override;
   void LockPageForAction() override { lockPage(false); }
+  // The mode buttons and the Start button, off while the layout is edited.
+  void SetControlsEnabled(bool on);
   void CloseGroupForReadBack() override;
   int OpenReadBackGroup(const QString& path) override;
   QString UiText(const QString& german) const override;
@@ -234,6 +240,19 @@ class TFrame_Drucker : public QWidget, public TFrame_DruckerCore {
   QAction* Fernsteuerung1_Stop = nullptr;
   QAction* Fernsteuerung1_Standby = nullptr;
 
+ signals:
+  // The page came to the front with its caption for the strip on top, or
+  // went.
+  void pageShown(const QString& caption);
+  void pageHidden();
+  // The main window's page buttons, with its help, shop and menu buttons
+  // when asked, locked for a printer action or free again.
+  void pageButtonsEnabled(bool enabled, bool withHelpButtons);
+  // The table (0) or layout view (1) was chosen.
+  void viewChosen(int view);
+  // The group page is to come to the front.
+  void groupPageWanted();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -255,5 +274,7 @@ class TFrame_Drucker : public QWidget, public TFrame_DruckerCore {
   bool unsavedGroupRefused();
   bool targetFileMissing(const QString& path) const;
   void disableTargetItems();
+  QString pageText(PrinterPageHost::Text which, const char* fallback) const;
+  PrinterPageHost* host_ = nullptr;
   bool busyCursor_ = false;
 };

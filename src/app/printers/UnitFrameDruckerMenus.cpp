@@ -1,9 +1,7 @@
 // The target-group and remote-control menus of the printer rows.
 #include "app/printers/UnitFrameDrucker.h"
 
-#include "app/group/UnitAuswahl.h"
-#include "app/main/UnitMain.h"
-#include "app/counters/UnitZaehler.h"
+#include "app/main/MainServices.h"
 #include "files/TForm_FileDialog.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
@@ -20,8 +18,10 @@
 namespace {
 
 bool validSlot(int slot) { return slot >= 0 && slot < kPrinterSlots; }
-int tagOf(const QObject* o) { return TForm_Main::Tag(o); }
-void setTag(QObject* o, int tag) { TForm_Main::SetTag(o, tag); }
+int tagOf(const QObject* o) { return o ? o->property("Tag").toInt() : 0; }
+void setTag(QObject* o, int tag) {
+  if (o) o->setProperty("Tag", tag);
+}
 bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
 QString withoutTrailingSlash(QString s) {
@@ -29,7 +29,7 @@ QString withoutTrailingSlash(QString s) {
   return s;
 }
 
-QString pathOf(int index) { return Form_Main ? Form_Main->PathTable.value(index) : QString(); }
+QString pathOf(int index) { return mainServices() ? mainServices()->Path(index) : QString(); }
 
 // The old data folder; groups from there never enter the recent list.
 QString oldDataFolder() { return pathOf(platform::PathIndex::PathOldData); }
@@ -37,11 +37,6 @@ QString oldDataFolder() { return pathOf(platform::PathIndex::PathOldData); }
 bool inOldData(const QString& path) {
   const QString old = withoutTrailingSlash(oldDataFolder());
   return !old.isEmpty() && path.contains(old);
-}
-
-QString counterMenuText() {
-  return Form_Main && Form_Main->FrameZaehler ? Form_Main->FrameZaehler->TextForAllOfCounter
-                                              : QStringLiteral("für alle (Zähler");
 }
 
 }  // namespace
@@ -87,8 +82,9 @@ void TFrame_Drucker::SpeedButton_GruppeSollMouseUp(QObject* sender, Qt::MouseBut
   CurrentPrinter = slot;
   GruppeSoll_ModusClick(0, this);
   const int c = Counters.PrinterCounter[slot].load();
-  GruppeSoll_Modus[3]->setText(c > 0 ? QStringLiteral("%1 %2)").arg(counterMenuText()).arg(unsigned(c))
-                                     : counterMenuText() + QStringLiteral(" ?)"));
+  const QString counterText = pageText(PrinterPageHost::Text::ForAllOfCounter, "für alle (Zähler");
+  GruppeSoll_Modus[3]->setText(c > 0 ? QStringLiteral("%1 %2)").arg(counterText).arg(unsigned(c))
+                                     : counterText + QStringLiteral(" ?)"));
   {
     PrinterLockGuard lock(*this);
     const bool exists = fileExists(Printers[slot].GroupTarget);
@@ -98,18 +94,20 @@ void TFrame_Drucker::SpeedButton_GruppeSollMouseUp(QObject* sender, Qt::MouseBut
     GruppeSoll_Einfuegen->setEnabled(fileExists(GroupClipboard));
   }
   for (QAction* a : OeffnenLast) a->setVisible(false);
-  if (Form_Main) {
-    Form_Main->CompactRecentGroups();
+  if (host_) {
+    host_->CompactRecentGroups();
     // A group under the groups folder shows as model folder and file name.
     const QString groups = QDir::cleanPath(platform::dataRoot()) + QStringLiteral("/GROUPS/");
+    bool any = false;
     for (int k = 0; k < 10; ++k) {
-      const QString path = Form_Main->PathTable.value(platform::PathIndex::RecentFirst + k);
+      const QString path = pathOf(platform::PathIndex::RecentFirst + k);
+      any = any || !path.isEmpty();
       if (!fileExists(path)) continue;
       const QString shown = path.startsWith(groups) ? path.mid(groups.size()) : path;
       OeffnenLast[k]->setText(QStringLiteral("- %1     ").arg(shown));
       OeffnenLast[k]->setVisible(true);
     }
-    GruppeSollLoeschen->setEnabled(Form_Main->CountRecentGroups() > 0);
+    GruppeSollLoeschen->setEnabled(any);
   }
   PopupMenu_GruppeSoll1->setMinimumWidth(std::max(0, r.GroupTarget->width() - 18));
   PopupMenu_GruppeSoll2->setMinimumWidth(std::max(0, r.GroupTarget->width() - 18));
@@ -146,7 +144,7 @@ void TFrame_Drucker::GruppeSoll_OeffnenClick(QObject*) {
   const QString oldData = oldDataFolder();
   if (!oldData.isEmpty() && QFileInfo(oldData).isDir()) {
     entry(6, QStringLiteral("-"), QString());
-    entry(7, Form_Main ? Form_Main->UiTexts.value(28, QStringLiteral("Alte Daten")) : QStringLiteral("Alte Daten"),
+    entry(7, mainServices() ? mainServices()->UiText(28, QStringLiteral("Alte Daten")) : QStringLiteral("Alte Daten"),
           oldData);
     entry(8, QString(), QString());
   }
@@ -154,7 +152,7 @@ void TFrame_Drucker::GruppeSoll_OeffnenClick(QObject*) {
   d->ClearExtensionList2();
   d->ClearFilterList();
   int start = 0;
-  const int type = Form_Main ? Form_Main->FrameAuswahl->GetGroupType() : 0;
+  const int type = host_ ? host_->GroupType() : 0;
   const int types[6] = {0, 10, 20, 30, 40, 50};
   for (int k = 0; k < 6; ++k)
     if (types[k] == type) start = k;
@@ -169,20 +167,19 @@ void TFrame_Drucker::GruppeSoll_OeffnenClick(QObject*) {
   QString file, root;
   if (!ChooseGroupFile || !ChooseGroupFile(file, root)) return;
   ApplyTargetGroup(file);
-  if (Form_Main && withoutTrailingSlash(root) != withoutTrailingSlash(oldData)) Form_Main->PushRecentGroup(file);
+  if (host_ && withoutTrailingSlash(root) != withoutTrailingSlash(oldData)) host_->PushRecentGroup(file);
 }
 
 void TFrame_Drucker::OeffnenLastClick(int k) {
-  if (!Form_Main || k < 0 || k > 9) return;
-  const QString path = Form_Main->PathTable.value(platform::PathIndex::RecentFirst + k);
+  if (!host_ || k < 0 || k > 9) return;
+  const QString path = pathOf(platform::PathIndex::RecentFirst + k);
   ApplyTargetGroup(path);
-  Form_Main->PushRecentGroup(path);
+  host_->PushRecentGroup(path);
 }
 
 void TFrame_Drucker::GruppeSollLoeschenClick(QObject* sender) {
-  if (!Form_Main) return;
-  Form_Main->ClearRecentGroups();
-  Form_Main->SaveRecentGroups();
+  if (!host_) return;
+  host_->ClearRecentGroups();
   if (sender != GruppeSollLoeschen) return;
   for (QAction* a : OeffnenLast) a->setVisible(false);
   GruppeSollLoeschen->setEnabled(false);
@@ -215,38 +212,37 @@ void TFrame_Drucker::GruppeSoll_EinfuegenClick(QObject*) {
 }
 
 void TFrame_Drucker::GruppeSoll_BearbeitenClick(QObject*) {
-  if (!validSlot(CurrentPrinter.load()) || !Form_Main) return;
+  if (!validSlot(CurrentPrinter.load()) || !host_) return;
   const QString path = GetCurrentPrinterField(PrinterFieldId::GroupTarget);
   if (!fileExists(path)) {
     SetCurrentPrinterField(PrinterFieldId::GroupTarget, QString());
     disableTargetItems();
     return;
   }
-  if (path == Form_Main->FrameAuswahl->GetGroupPath()) {
-    Form_Main->SpeedButton_GruppenClick(Form_Main);
+  if (path == host_->GroupPath()) {
+    emit groupPageWanted();
     return;
   }
   if (unsavedGroupRefused()) return;
-  Form_Main->SpeedButton_GruppenClick(Form_Main);
-  if (Form_Main->OpenGroupFile(path, 1, 1) != 0) return;  // said so, no group open
-  if (!inOldData(path)) Form_Main->PushRecentGroup(path);
-  Form_Main->FrameAuswahl->SetGroupOpen();
+  emit groupPageWanted();
+  if (host_->OpenGroup(path) != 0) return;  // said so, no group open
+  if (!inOldData(path)) host_->PushRecentGroup(path);
 }
 
 void TFrame_Drucker::GruppeSoll_BearbeitenFormularClick(QObject*) {
-  if (!validSlot(CurrentPrinter.load()) || !Form_Main) return;
+  if (!validSlot(CurrentPrinter.load()) || !host_) return;
   const QString path = GetCurrentPrinterField(PrinterFieldId::GroupTarget);
   if (!fileExists(path)) {
     SetCurrentPrinterField(PrinterFieldId::GroupTarget, QString());
     disableTargetItems();
     return;
   }
-  if (path == Form_Main->FrameAuswahl->GetGroupPath()) {
+  if (path == host_->GroupPath()) {
     if (unsavedGroupRefused()) return;
-    Form_Main->CloseGroup();
+    host_->CloseGroup();
   }
   if (ShowGroupForm) ShowGroupForm(path);
-  if (!inOldData(path)) Form_Main->PushRecentGroup(path);
+  if (!inOldData(path)) host_->PushRecentGroup(path);
 }
 
 // ------------------------------------------------------- remote control
@@ -268,8 +264,9 @@ void TFrame_Drucker::SpeedButton_FernsteuerungMouseUp(QObject* sender, Qt::Mouse
   for (QAction* a : {Fernsteuerung1_Drucken, Fernsteuerung1_Stop, Fernsteuerung1_Standby}) a->setVisible(true);
   if (ranges) {
     const bool counter = c >= 1 && c <= 5;
-    Fernsteuerung1_Modus[2]->setText(counter ? QStringLiteral("%1 %2)").arg(counterMenuText()).arg(unsigned(c))
-                                             : counterMenuText() + QStringLiteral(" ?)"));
+    const QString counterText = pageText(PrinterPageHost::Text::ForAllOfCounter, "für alle (Zähler");
+    Fernsteuerung1_Modus[2]->setText(counter ? QStringLiteral("%1 %2)").arg(counterText).arg(unsigned(c))
+                                             : counterText + QStringLiteral(" ?)"));
     Fernsteuerung1_Modus[2]->setEnabled(counter);
   }
   PopupAt(PopupMenu_Fernsteuerung1, RemoteMenuPoint);
@@ -286,6 +283,5 @@ void TFrame_Drucker::Fernsteuerung1_ModusClick(int mode, QObject* sender) {
 // Only queued here: the status poller sends the request and clears it. The
 // counters page owns the request words and their ranges.
 void TFrame_Drucker::Fernsteuerung1_CommandClick(int request) {
-  if (!Form_Main || !Form_Main->FrameZaehler) return;
-  Form_Main->FrameZaehler->RequestRemote(tagOf(PopupMenu_Fernsteuerung1), request, tagOf(Fernsteuerung1_Modus[0]));
+  if (host_) host_->RequestRemote(tagOf(PopupMenu_Fernsteuerung1), request, tagOf(Fernsteuerung1_Modus[0]));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Counter data over a printer table without widgets, in a temporary data root.
 #include "app/counters/UnitZaehlerDaten.h"
-#include "printer_mgmt/MgmtFixture.h"
+#include "common/MgmtFixture.h"
 
 #include <QString>
 

@@ -36,6 +36,7 @@ class LayoutWindowTest : public ::testing::Test {
     w.RefreshView = [this] { ++refreshes; };
     w.PlaceLayoutItem = [this](int item) { placed.push_back(item); };
     w.ShowLayoutMarkers = [this](bool on) { markers.push_back(on); };
+    w.EnablePages = [this](bool on) { pagesEnabled.push_back(on); };
     w.SwitchToOverview = [] {};
     w.ShowPicture = [this](const QImage& p) { pagePicture = p; };
     w.PopupAt = [this](QMenu* m, const QPoint&) { popups.push_back(m); };
@@ -85,6 +86,7 @@ class LayoutWindowTest : public ::testing::Test {
   int refreshes = 0;
   std::vector<int> placed;
   std::vector<bool> markers;
+  std::vector<bool> pagesEnabled;
   QImage pagePicture;
   std::vector<QMenu*> popups;
   std::vector<LayoutFileRequest> requests;
@@ -469,6 +471,7 @@ TEST_F(LayoutWindowTest, ShowAndCloseWithUnsavedChangesAsks) {
   w.show();
   EXPECT_EQ(title(), "Layout - 'Hof'");
   EXPECT_EQ(markers, std::vector<bool>{true});
+  EXPECT_EQ(pagesEnabled, std::vector<bool>{false}) << "the pages are locked while the layout is edited";
   EXPECT_EQ(w.Modified, 0);
 
   w.SelectedItem = 1;
@@ -489,12 +492,14 @@ TEST_F(LayoutWindowTest, ShowAndCloseWithUnsavedChangesAsks) {
   QTest::keyClick(&w, Qt::Key_Escape);
   EXPECT_TRUE(w.isVisible()) << "Esc asks the same question";
   EXPECT_EQ(messages.boxes().size(), 2u);
+  EXPECT_EQ(pagesEnabled, std::vector<bool>{false}) << "a refused close keeps them locked";
 
   messages.setAnswer(platform::MessageAnswer::Yes);
   w.BitBtn_OK->click();
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(w.Positions(), sample()) << "the saved layout comes back";
   EXPECT_EQ(markers, std::vector<bool>({true, false}));
+  EXPECT_EQ(pagesEnabled, std::vector<bool>({false, true}));
 }
 
 TEST_F(LayoutWindowTest, NewLayoutFitsThePictureToThePage) {

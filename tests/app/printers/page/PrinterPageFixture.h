@@ -1,7 +1,7 @@
 #pragma once
 // The printer page in the running program, with its worker threads stopped
 // so that the rows hold exactly the printers a test puts into the table.
-#include "../app/AppFixture.h"
+#include "app/AppFixture.h"
 #include "app/main/PageFrames.h"
 #include "app/printers/UnitFrameDrucker.h"
 #include "app/counters/UnitZaehler.h"

@@ -3,7 +3,7 @@
 #include "app/service/UnitServiceModus.h"
 #include "PrinterPageFixture.h"
 
-#include "../printer_mgmt/MgmtFixture.h"
+#include "common/MgmtFixture.h"
 #include "PrinterSim.h"
 #include "SimPrinterState.h"
 #include "platform/DataRoot.h"

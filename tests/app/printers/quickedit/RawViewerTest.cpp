@@ -1,7 +1,7 @@
 // The raw raster viewer against the simulated printer: the two rasters it
 // fetches are drawn one above the other; a missing or damaged raster leaves
 // the pictures white with the matching message.
-#include "../download/DownloadFixture.h"
+#include "printers/download/DownloadFixture.h"
 #include "app/printers/UnitUploadDT.h"
 #include "model/RasterFile.h"
 #include "platform/MessageService.h"

@@ -13,6 +13,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -279,6 +280,7 @@ TEST_F(WizardTest, SwitchingThePortsOnWritesTheSettingsAndTheSummary) {
   const QString ini = config("Rivezu50.ini");
   ASSERT_TRUE(platform::saveTextList(ini, {"[Sprache]", "Deutsch", "[FormServiceComPort->CheckBox_OnRS232->Checked]",
                                            "0", "[Farbe]", "12"}));
+  QSignalSpy changed(w, &W::connectionSettingsChanged);
   for (Step s : std::vector<Step>{{0, 'J'}, {1, 'N'}, {2, 'J'}, {4, '-'}}) {
     ASSERT_EQ(next(), s.page);
     press(s.press);
@@ -287,6 +289,7 @@ TEST_F(WizardTest, SwitchingThePortsOnWritesTheSettingsAndTheSummary) {
   ASSERT_EQ(next(), 5);
   EXPECT_EQ(w->Timer_AssistentDruckersuchen->interval(), 5000);
   EXPECT_EQ(FormServiceComPort->ComEnabled, 1);
+  EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(Form_Main->FrameService->Label_Kommunikation->text(), "COM + LAN1");
   QStringList lines;
   ASSERT_TRUE(platform::loadTextList(ini, lines));
@@ -324,6 +327,7 @@ TEST_F(WizardTest, SummaryOfTheEnabledInterfaces) {
 TEST_F(WizardTest, AbbrechenClosesEveryPageAndKeepsTheSettings) {
   FormServiceComPort->ComEnabled = 0;
   const QString ini = config("Rivezu50.ini");
+  QSignalSpy changed(w, &W::connectionSettingsChanged);
   // Abbrechen at the n-th page of the ports-off path, and on the first
   // questions of the others.
   const std::vector<std::vector<Step>> paths = {
@@ -344,6 +348,7 @@ TEST_F(WizardTest, AbbrechenClosesEveryPageAndKeepsTheSettings) {
     EXPECT_EQ(w->ConnectionKind, 0);
   }
   EXPECT_EQ(FormServiceComPort->ComEnabled, 0);
+  EXPECT_EQ(changed.count(), 0);
   EXPECT_FALSE(QFile::exists(ini));
   EXPECT_EQ(Form_Main->FrameService->Label_Kommunikation->text(), "-");
 }

@@ -8,7 +8,7 @@
 
 #include "ServicePageFixture.h"
 #include "app/service/Unitserviceposition.h"
-#include "app/servicedialogs/DialogSupport.h"
+#include "app/service/dialogs/DialogSupport.h"
 
 using namespace servicepagetest;
 

@@ -1,0 +1,97 @@
+// The printer page's side of the two machines in the running program: Start
+// in the download and read-back modes, and the restored group in the group
+// panel.
+#include "app/AppFixture.h"
+#include "model/files/FileFixtures.h"
+#include "app/main/PageFrames.h"
+#include "app/group/UnitAuswahl.h"
+#include "model/DrucktextUnit.h"
+
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+class PrinterPage : public apptest::AppFixture {
+ protected:
+  // A group of two print texts in the restore folder, as a read-back leaves it.
+  QString restoredGroup() {
+    const QString folder = Form_Main->FrameDrucker->TmpFolder() + QStringLiteral("RESTORE/");
+    QStringList lines = {"V06.00", "-", "0", "Eier", "2", "490", "0", "0", "", "-"};
+    for (int i = 1; i <= 2; ++i) {
+      TFrame_Drucktext f;
+      filefixtures::putText(f, 1, QStringLiteral("Ei %1").arg(i), 2, 2, 22);
+      QDir().mkpath(folder);
+      EXPECT_EQ(f.WritePrintTextFile(folder + QStringLiteral("T%1.w56").arg(i)), 0);
+      lines << QStringLiteral("T%1.w56").arg(i);
+    }
+    lines << "-";
+    testsupport::writeFile(folder + "Eier.gw5", lines.join("\r\n").toLatin1() + "\r\n");
+    return folder + "Eier.gw5";
+  }
+};
+
+TEST_F(PrinterPage, TheRestoredGroupOpensUnsavedOnTheGroupPageAndBlocksTheNextReadBack) {
+  start();
+  TFrame_Drucker* d = Form_Main->FrameDrucker;
+  Form_Main->SpeedButton_DruckerClick(Form_Main);
+  ASSERT_FALSE(d->isHidden());
+
+  EXPECT_EQ(d->OpenReadBackGroup(restoredGroup()), 0);
+  EXPECT_EQ(Form_Main->FrameAuswahl->GetCount(), 2);
+  EXPECT_EQ(Form_Main->FrameAuswahl->GetGroupPath(), QString()) << "saved only under a new name";
+  EXPECT_FALSE(Form_Main->SpeedButton_DrucktextgruppeSpeichern->isHidden());
+  EXPECT_FALSE(Form_Main->FrameAuswahl->isHidden());
+  EXPECT_TRUE(d->isHidden());
+
+  // A read-back would close this unsaved group: Start refuses it.
+  Form_Main->SpeedButton_DruckerClick(Form_Main);
+  d->SetModeForStandIn(2);
+  recorder.clear();
+  d->SpeedButton_StartClick(d->SpeedButton_Start);
+  const auto boxes = recorder.boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith("Bitte speichern oder schliessen Sie die geöffneten Daten"));
+  EXPECT_FALSE(d->Timer_Oeffnen->isActive());
+  EXPECT_TRUE(d->Panel_Aktion->isEnabled());
+  EXPECT_FALSE(Form_Main->FrameAuswahl->isHidden()) << "the group page comes to the front";
+
+  // The read-back's start closes the open group.
+  d->CloseGroupForReadBack();
+  EXPECT_EQ(Form_Main->FrameAuswahl->GetCount(), 0);
+  EXPECT_TRUE(Form_Main->SpeedButton_DrucktextgruppeSpeichern->isHidden());
+}
+
+TEST_F(PrinterPage, StartLocksThePageUntilTheMachineHasRun) {
+  start();
+  TFrame_Drucker* d = Form_Main->FrameDrucker;
+  d->SetModeForStandIn(1);
+  // The start-up search found no printer and left its placeholder row, which
+  // the download mode marks as the only printer: a run over no printer here.
+  {
+    PrinterLockGuard lock(*d);
+    for (auto& p : d->Printers) p.Marked = 0;
+  }
+  recorder.clear();
+  d->SpeedButton_StartClick(d->SpeedButton_Start);
+  EXPECT_TRUE(d->Timer_Speichern->isActive());
+  EXPECT_FALSE(d->Panel_Aktion->isEnabled());
+  EXPECT_FALSE(d->SpeedButton_Start->isEnabled());
+  EXPECT_FALSE(Form_Main->SpeedButton_Gruppen->isEnabled());
+  EXPECT_FALSE(Form_Main->SpeedButton_Service->isEnabled());
+
+  // A second Start while locked is refused with the error beep.
+  d->SpeedButton_StartClick(d->SpeedButton_Start);
+  EXPECT_EQ(recorder.beeps(), std::vector<platform::BeepKind>{platform::BeepKind::Error});
+
+  ASSERT_TRUE(apptest::pumpUntil([&] { return TFrame_DruckerCore::TimerTag(d->Timer_Speichern) == 0; }, 10000));
+  EXPECT_FALSE(d->Timer_Speichern->isActive());
+  EXPECT_TRUE(d->Panel_Aktion->isEnabled());
+  EXPECT_TRUE(d->SpeedButton_Start->isEnabled());
+  EXPECT_TRUE(Form_Main->SpeedButton_Gruppen->isEnabled());
+  EXPECT_FALSE(d->HeartbeatRunning());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(recorder.beeps().back(), platform::BeepKind::Information);
+}
+
+}  // namespace

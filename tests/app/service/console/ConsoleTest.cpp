@@ -1,0 +1,253 @@
+// The command console against the simulated printer: printer commands run in
+// the console thread (repeated as the options say) and their replies land in
+// the reply area; the console's own commands and its refusals never reach
+// the printer.
+#include "app/service/UnitConsole.h"
+#include "app/service/ServiceDialog.h"
+#include "common/FileSizeLimit.h"
+#include "common/TempDir.h"
+#include "common/ServiceFixture.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+class Console : public ServiceFixture {
+ protected:
+  void SetUp() override {
+    TFrame_Console::WaitPauseMs = 0;
+    console = std::make_unique<TFrame_Console>(nullptr, ConsoleOptions{&repeats, &period, &clearMode, &space});
+    console->EnginePeriod = [this] { return &enginePeriod; };
+  }
+  void TearDown() override {
+    console.reset();
+    ServiceFixture::TearDown();
+  }
+  // Types `text` and sends it; waits for the end of a printer command.
+  void send(const QString& text) {
+    console->ComboBox_CmdCLI->setCurrentIndex(-1);
+    console->ComboBox_CmdCLI->setEditText(text);
+    console->SpeedButton_SendCmdCLIClick();
+    ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 10000)) << text.toStdString();
+  }
+  quint32 colour() const { return ServiceDialog::ColourOf(console->Memo_ReturnCLI); }
+
+  int repeats = 1, period = 100, clearMode = 1, space = 1;
+  std::atomic<std::int32_t> enginePeriod{100};
+  std::unique_ptr<TFrame_Console> console;
+};
+
+TEST_F(Console, RepeatedCommandAppendsEveryReplyAndRemovesTheWaitingLinesOnce) {
+  startPrinter();
+  connect();
+  sim.setReply("ECHO HALLO", "HALLO\r\n");
+  repeats = 3;
+  period = 0;
+  clearMode = 0;
+  console->Memo_ReturnCLI->setPlainText(QStringLiteral("alt"));
+  send(QStringLiteral("echo hallo").toUpper());
+  EXPECT_EQ(count("ECHO HALLO"), 3);
+  // Every reply ends in a line break, which leaves the blank separator line.
+  EXPECT_EQ(console->Lines(), (QStringList{"HALLO", "", "HALLO", "", "HALLO", ""}));
+  EXPECT_EQ(console->Label_CountCLI->text(), QStringLiteral("3/3"));
+  EXPECT_EQ(colour(), 0xC0C0C0u);
+  EXPECT_TRUE(console->SpeedButton_SendCmdCLI->isEnabled());
+  EXPECT_FALSE(console->SpeedButton_TerminateCLI->isEnabled());
+  // The typed command joined the list.
+  EXPECT_GE(console->ComboBox_CmdCLI->findText(QStringLiteral("ECHO HALLO")), 0);
+}
+
+TEST_F(Console, ClearModeKeepsOnlyTheLastReplyAndSpaceOffDropsTheBlankLine) {
+  startPrinter();
+  connect();
+  sim.setReply("ECHO A", "A1\r\nA2\r\n");
+  repeats = 2;
+  period = 0;
+  space = 0;
+  send(QStringLiteral("ECHO A"));
+  EXPECT_EQ(console->Lines(), (QStringList{"A1", "A2"}));
+}
+
+// A reply that is only a line break leaves one empty line; what follows
+// comes after it, in the list and in the memo alike, and the saved file holds
+// exactly what the memo shows.
+TEST_F(Console, TheMemoShowsExactlyTheLinesAfterAReplyThatIsOnlyALineBreak) {
+  startPrinter();
+  connect();
+  sim.setReply("ECHO LEER", "\r\n");
+  sim.setReply("ECHO A", "A\r\n");
+  clearMode = 0;
+  space = 0;
+  const auto same = [this] {
+    const QStringList lines = console->Lines();
+    EXPECT_EQ(console->Memo_ReturnCLI->toPlainText(), lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(console->Memo_ReturnCLI->document()->blockCount(), std::max<qsizetype>(1, lines.size()));
+  };
+  send(QStringLiteral("ECHO LEER"));
+  EXPECT_EQ(console->Lines(), (QStringList{""}));
+  same();
+  send(QStringLiteral("ECHO A"));
+  EXPECT_EQ(console->Lines(), (QStringList{"", "A"}));
+  same();
+  send(QStringLiteral("ECHO A"));
+  EXPECT_EQ(console->Lines(), (QStringList{"", "A", "A"}));
+  same();
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("cli.txt"));
+  console->AskSaveFile = [&] { return path; };
+  console->SpeichernUnterCLIClick();
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("\r\nA\r\nA\r\n"));
+
+  // A save that does not fit (a full disk; here a file-size limit) says so
+  // and keeps the file saved before.
+  send(QStringLiteral("ECHO B"));
+  messages.clear();
+  {
+    testsupport::ScopedFileSizeLimit limit(0);
+    ASSERT_TRUE(limit.active());
+    console->SpeichernUnterCLIClick();
+  }
+  EXPECT_EQ(testsupport::readFile(path), QByteArray("\r\nA\r\nA\r\n"));
+  ASSERT_FALSE(boxTexts().isEmpty());
+  EXPECT_TRUE(boxTexts().last().contains(QStringLiteral("could not be saved")));
+}
+
+TEST_F(Console, RefusedCommandShowsTheReplyAndAFailedExchangeTurnsRed) {
+  startPrinter();
+  connect();
+  send(QStringLiteral("NOSUCHCOMMAND"));
+  EXPECT_EQ(console->Lines().value(0), QStringLiteral("Fehler Syntax"));
+  EXPECT_EQ(colour(), 0xC0C0C0u);
+
+  sim.addFault({"ECHO", printersim::FaultAction::Silence, 1, -1});
+  sim.setReply("ECHO", "X");
+  send(QStringLiteral("ECHO"));
+  EXPECT_EQ(console->Lines(), (QStringList{"Error sending Command to Printer...", "Fehler beim Senden des Kommandos...", ""}));
+  EXPECT_EQ(colour(), 0x0000FFu);
+}
+
+TEST_F(Console, ResetIsSentOnceAndLeavesNoLines) {
+  startPrinter();
+  connect();
+  repeats = 5;
+  send(QStringLiteral("RESET 0"));
+  EXPECT_EQ(count("RESET 0"), 1);
+  EXPECT_TRUE(console->Lines().isEmpty());
+}
+
+TEST_F(Console, TerminateStopsALongPauseAtOnce) {
+  startPrinter();
+  connect();
+  sim.setReply("ECHO", "");
+  repeats = 1000;
+  period = 100000;
+  console->ComboBox_CmdCLI->setEditText(QStringLiteral("ECHO"));
+  console->SpeedButton_SendCmdCLIClick();
+  ASSERT_TRUE(pumpUntil([&] { return count("ECHO") >= 1; }));
+  console->SpeedButton_TerminateCLIClick();
+  EXPECT_FALSE(console->Sending());
+  EXPECT_EQ(count("ECHO"), 1);
+  EXPECT_TRUE(console->ComboBox_CmdCLI->isEnabled());
+}
+
+// The console's own commands and its refusals: nothing reaches the printer.
+TEST_F(Console, LocalCommandsAndRefusals) {
+  struct Case {
+    const char* input;
+    QStringList lines;
+    quint32 colour;
+    int clearModeAfter, repeatsAfter, periodAfter;
+  };
+  const QStringList notDone{"Kommando wurde nicht erfolgreich ausgeführt...", "Command was not executed successfully...", ""};
+  const Case cases[] = {
+      {"CLI.CLS", {"1", ""}, 0xC0C0C0, 1, 1, 100},
+      {"CLI.CLSX", {"1", ""}, 0xC0C0C0, 1, 1, 100},
+      {"CLI.CLS2", notDone, 0x0000FF, 1, 1, 100},
+      {"CLI.REPEATS 0", notDone, 0x0000FF, 1, 1, 100},
+      {"CLI.REPEATS 7", {}, 0xC0C0C0, 1, 7, 100},
+      {"CLI.PERIOD 0", {}, 0xC0C0C0, 1, 1, 0},
+      {"CLI.PERIOD 99999999999999", notDone, 0x0000FF, 1, 1, 100},
+      {"RIVEZU50.XCOM.PERIOD", {"100", ""}, 0xC0C0C0, 1, 1, 100},
+      {"", {"No command to send to Printer...", "Kein Kommando für Drucker...", ""}, 0x0000FF, 1, 1, 100},
+      {"ECHO", {"No Communication to the Printer...", "Keine Kommunikation mit Drucker...", ""}, 0x0000FF, 1, 1, 100},
+      {"HELP EDIT", {"EDIT ZEVU.SYS                        ", "EDIT KONFIG.SYS                      "}, 0xC0C0C0, 1, 1,
+       100},
+  };
+  LinkKind = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    clearMode = 1;
+    repeats = 1;
+    period = 100;
+    send(QString::fromUtf8(c.input));
+    EXPECT_EQ(console->Lines(), c.lines);
+    EXPECT_EQ(colour(), c.colour);
+    EXPECT_EQ(clearMode, c.clearModeAfter);
+    EXPECT_EQ(repeats, c.repeatsAfter);
+    EXPECT_EQ(period, c.periodAfter);
+    EXPECT_TRUE(console->SpeedButton_SendCmdCLI->isEnabled());
+  }
+}
+
+TEST(ConsoleLine, OnlyOneCommandLineGoesOut) {
+  const struct {
+    QString text;
+    bool ok;
+  } cases[] = {
+      {QStringLiteral("ECHO HALLO"), true},
+      {QStringLiteral("ECHO\rRESET 0"), false},
+      {QStringLiteral("ECHO\nRESET 0"), false},
+      {QStringLiteral("ECHO") + QChar(0x02), false},
+      {QStringLiteral("ECHO") + QChar(0x03) + QStringLiteral("X"), false},
+      {QString(255, QLatin1Char('A')), true},
+      {QString(256, QLatin1Char('A')), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TFrame_Console::IsOneCommandLine(c.text), c.ok) << c.text.toStdString();
+}
+
+TEST_F(Console, EngineSettingsAndWindowOpeners) {
+  QStringList opened;
+  console->OpenEditor = [&](const QString& f) { opened << "editor " + f; };
+  console->OpenOptions = [&] { opened << "options"; };
+  console->OpenFirmwareInstaller = [&](int mode) { opened << QStringLiteral("firmware %1").arg(mode); };
+  send(QStringLiteral("RIVEZU50.XCOM.PERIOD 250"));
+  EXPECT_EQ(enginePeriod.load(), 250);
+  send(QStringLiteral("EDIT ZEVU.SYS"));
+  send(QStringLiteral("EDIT KONFIG.SYS"));
+  send(QStringLiteral("RIVEZU50.SERVICE++"));
+  send(QStringLiteral("RIVEZU50.FIRMWAREINSTALLER50 FL"));
+  EXPECT_EQ(opened, (QStringList{"editor ZEVU", "editor KONFIG", "options", "firmware 1"}));
+}
+
+TEST_F(Console, WithoutClearingAValueFollowsThePreviousOutputWithoutWaitingLines) {
+  clearMode = 0;
+  space = 0;
+  console->Memo_ReturnCLI->setPlainText(QString());
+  send(QStringLiteral("CLI.REPEATS"));
+  send(QStringLiteral("CLI.REPEATS"));
+  EXPECT_EQ(console->Lines(), (QStringList{"1", "1"}));
+}
+
+TEST_F(Console, TypedSettingJoinsTheListButAPickedOneDoesNot) {
+  const int before = console->ComboBox_CmdCLI->count();
+  send(QStringLiteral("CLI.SPACE 1"));
+  EXPECT_EQ(console->ComboBox_CmdCLI->count(), before + 1);
+  const int picked = console->ComboBox_CmdCLI->findText(QStringLiteral("CLI.SPACE 1"));
+  ASSERT_GE(picked, 0);
+  console->ComboBox_CmdCLI->setCurrentIndex(picked);
+  console->SpeedButton_SendCmdCLIClick();
+  EXPECT_EQ(console->ComboBox_CmdCLI->count(), before + 1);
+}
+
+}  // namespace

@@ -1,0 +1,513 @@
+#include "common/MgmtFixture.h"
+#include "PrinterSim.h"
+#include "model/GroupFile.h"
+#include "SimPrinterState.h"
+#include "platform/GuiDispatch.h"
+#include "platform/PortMap.h"
+#include "platform/Settings.h"
+#include "printers/PrinterLink.h"
+#include "printers/Thread_StatusDrucker.h"
+#include "printers/UnitServiceEthernet.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <vector>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using printersim::SimPrinterState;
+
+// One network printer in slot 2, served by the simulator on loopback; the
+// poller's steps run on the test thread.
+class PollerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LinkLockCreate();
+    LinkKind = -1;
+    FormServiceEthernet().setDataReadTimeoutMs(400);
+    ASSERT_TRUE(sim.startTcp());
+    auto v = state.get();
+    v.word = platform::Settings::instance().serviceWord().toLatin1();
+    state.set(v);
+    t.present(2, "LAN1", "127.0.0.1", sim.tcpPort());
+    t.Printers[2].Address = "127.0.0.1";
+    poller.Slot = 2;
+    poller.Phase = 0;  // steps run alone show no dots
+  }
+  void TearDown() override {
+    t.DisconnectPrinter();
+    sim.stop();
+    FormServiceEthernet().setDataReadTimeoutMs(30000);
+  }
+  void connect() { ASSERT_EQ(t.ConnectPrinter(2), 1); }
+  QList<QByteArray> commandsSince(int from) const { return sim.commandLog().mid(from); }
+
+  testsupport::ScopedDataRoot root;
+  TestTable t;
+  printersim::PrinterSim sim;
+  SimPrinterState state{sim};
+  Thread_StatusDrucker poller{t};
+};
+
+TEST_F(PollerTest, ShownStateFromStatusEnableAndStandby) {
+  struct Case {
+    const char* what;
+    int s, enable, standby, level, errA, errB;
+    QByteArray word, extra;
+    QString text;
+    int code;
+  };
+  const QByteArray w = platform::Settings::instance().serviceWord().toLatin1();
+  const std::vector<Case> cases = {
+      {"printing but disabled shows Stop", 70, 0, 0, 3, 0, 0, w, "", "Stop", 60},
+      {"printing and enabled", 70, 1, 0, 3, 0, 0, w, "", "Drucken", 70},
+      {"standby enabled shows Drucken", 5, 1, 0, 3, 0, 0, w, "", "Drucken", 70},
+      {"level 3 never asks STANDBY", 60, 0, 1, 3, 0, 0, w, "", "Stop", 60},
+      {"level 4 standby flag", 60, 0, 1, 4, 0, 0, w, "", "Standby", 5},
+      {"level 4, both flags set", 60, 1, 1, 4, 0, 0, w, "", "?", 0},
+      {"error with first number", 80, 0, 0, 3, 0x1A, 0, w, "", "Fehler - E1A", 80},
+      {"error with second number", 80, 0, 0, 3, 0, 0x2B, w, "", "Fehler - E2B", 80},
+      {"error without numbers", 80, 0, 0, 3, 0, 0, w, "", "Fehler", 80},
+      {"error while enabled shows Stop", 80, 1, 0, 3, 5, 0, w, "", "Stop", 60},
+      {"third field allowed", 45, 0, 0, 3, 0, 0, w, "7", "Daten Laden", 45},
+      {"fourth field is not compatible", 45, 0, 0, 3, 0, 0, w, "7 8", "NICHT KOMPATIBEL", 0},
+      {"another word", 5, 0, 0, 3, 0, 0, "ZZZZZZ", "", "NICHT KOMPATIBEL", 0},
+      {"unknown state code", 33, 0, 0, 3, 0, 0, w, "", "?", 33},
+  };
+  connect();
+  for (const Case& c : cases) {
+    state.edit([&](SimPrinterState::Values& v) {
+      v.state = c.s;
+      v.enable = c.enable;
+      v.standby = c.standby;
+      v.errorA = c.errA;
+      v.errorB = c.errB;
+      v.word = c.word;
+      v.statusExtra = c.extra;
+    });
+    t.Printers[2].CliLevel = c.level;
+    const int from = sim.commandLog().size();
+    poller.PollState();
+    EXPECT_EQ(t.Printers[2].StateText, c.text) << c.what;
+    EXPECT_EQ(t.Printers[2].StateCode, c.code) << c.what;
+    if (c.level < 4) EXPECT_FALSE(commandsSince(from).contains("STANDBY")) << c.what;
+  }
+
+  sim.setReply("STATUS 0", "Fehler 3");
+  poller.PollState();
+  EXPECT_EQ(t.Printers[2].StateText, "?");
+}
+
+// The state of one printer changes on every pass (its dots turn): the page
+// refreshes that printer's row, not all thirty.
+TEST_F(PollerTest, AChangedStateRefreshesOnlyItsOwnRow) {
+  class CountingTable : public TestTable {
+   public:
+    void RowChanged(int slot) override { ++changes[slot]; }
+    std::array<int, kPrinterSlots> changes{};
+  } counting;
+  counting.present(2, "LAN1", "127.0.0.1", sim.tcpPort());
+  counting.Printers[2].Address = "127.0.0.1";
+  Thread_StatusDrucker p(counting);
+  p.Slot = 2;
+  p.Phase = 1;
+  p.SetStateText("Drucken", 70);
+  p.SetGroupActual("Eier.gw5");
+  for (int s = 0; s < kPrinterSlots; ++s) EXPECT_EQ(counting.changes[s], s == 2 ? 2 : 0) << "row " << s;
+  EXPECT_EQ(counting.Rows[2].Labels[PrinterFieldId::StateText - 3], " Drucken.");
+  // The same text again changes nothing.
+  p.SetStateText("Drucken", 70);
+  EXPECT_EQ(counting.changes[2], 2);
+}
+
+// The poller asks for its printer's row and goes on: it never waits for the
+// GUI, and rows asked for close together are refreshed together, each once,
+// with the texts they hold by then.
+TEST(RowRefreshTest, AWorkerDoesNotWaitForTheGuiAndRowsComeTogether) {
+  struct CountingTable : TestTable {
+    std::vector<int> refreshed;
+    void RowChanged(int slot) override { refreshed.push_back(slot); }
+  };
+  testsupport::ScopedDataRoot root;
+  CountingTable t;
+  for (int s : {1, 4, 7}) {
+    t.present(s, "LAN1", "P");
+    PrinterLockGuard lock(t);
+    t.Printers[s].StateText = QStringLiteral("Drucken%1").arg(s);
+  }
+  auto worker = std::async(std::launch::async, [&t] {
+    for (int s : {7, 1, 4, 7}) t.RefreshPrinterRowSoon(s);
+  });
+  ASSERT_EQ(worker.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the worker waited for the GUI";
+  EXPECT_TRUE(t.refreshed.empty());
+  {
+    PrinterLockGuard lock(t);
+    t.Printers[4].StateText = QStringLiteral("Stop");
+  }
+  QElapsedTimer clock;
+  clock.start();
+  while (t.refreshed.size() < 3 && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(t.refreshed, (std::vector<int>{1, 4, 7}));
+  EXPECT_EQ(t.Rows[4].Labels[PrinterFieldId::StateText - 3], " Stop") << "the text the row holds when shown";
+  EXPECT_EQ(t.Rows[7].Labels[PrinterFieldId::StateText - 3], " Drucken7");
+
+  // Asked for on the GUI thread, the row is refreshed at once.
+  t.refreshed.clear();
+  t.RefreshPrinterRowSoon(1);
+  EXPECT_EQ(t.refreshed, std::vector<int>{1});
+}
+
+TEST_F(PollerTest, StateTextsOfSuccessivePassesCarryTheTurningDots) {
+  state.edit([](SimPrinterState::Values& v) { v.state = 90; });
+  poller.Phase = 3;  // as constructed: the first pass has no dots
+  const QStringList expected = {"Schlafen", "Schlafen.", "Schlafen..", "Schlafen...", "Schlafen"};
+  for (const QString& e : expected) {
+    EXPECT_EQ(poller.RunPass(), 1);
+    EXPECT_EQ(t.Printers[2].StateText, e);
+    EXPECT_EQ(t.Rows[2].Labels[PrinterFieldId::StateText - 3], " " + e);
+  }
+  EXPECT_EQ(t.GetConnectedPrinter(), -1);  // every poll disconnects again
+}
+
+TEST_F(PollerTest, LimitsAndLevelFromTheReplies) {
+  struct Case {
+    QByteArray maxdf;  // empty: refused
+    int type, fields, textSlots, length;
+  };
+  connect();
+  for (const Case& c : std::vector<Case>{{"4 1 800", 1, 4, 96, 800},
+                                         {"", 0, 2, 32, 490},
+                                         {"7", 0, 4, 96, 490},
+                                         {"7 3", 3, 4, 96, 490}}) {
+    state.edit([&](SimPrinterState::Values& v) { v.maxdf = c.maxdf; });
+    poller.ReadLimits();
+    EXPECT_EQ(t.Printers[2].MaxDateType, c.type) << c.maxdf.constData();
+    EXPECT_EQ(t.Printers[2].MaxDateFields, c.fields) << c.maxdf.constData();
+    EXPECT_EQ(t.Printers[2].TextSlots, c.textSlots) << c.maxdf.constData();
+    EXPECT_EQ(t.Printers[2].MaxTextLength, c.length) << c.maxdf.constData();
+  }
+  state.edit([](SimPrinterState::Values& v) { v.maxdf = "keine"; });
+  poller.ReadLimits();
+  EXPECT_EQ(t.Printers[2].MaxTextLength, 490);  // no number: nothing stored
+
+  struct Level {
+    QByteArray reply;
+    int level, dateChange;
+  };
+  for (const Level& l : std::vector<Level>{{"5", 5, 1}, {"4", 4, 1}, {"3", 3, 0}, {"-2", 0, 0}, {"Fehler Syntax", 0, 0}}) {
+    sim.setCliReply(l.reply);
+    poller.ReadCliLevel();
+    EXPECT_EQ(t.Printers[2].CliLevel, l.level) << l.reply.constData();
+    EXPECT_EQ(t.Printers[2].DateChangeTypes, l.dateChange) << l.reply.constData();
+  }
+  sim.setCliReply("abc");
+  poller.ReadCliLevel();
+  EXPECT_EQ(t.Printers[2].CliLevel, 0);
+}
+
+TEST_F(PollerTest, ActualGroupFromTheGroupFileTheLimitsPoint) {
+  struct Case {
+    int textSlots;
+    QByteArray name;  // the printer file; empty: none
+    QByteArray content;
+    QString shown;
+  };
+  const std::vector<Case> cases = {
+      {96, "BACKUP0\\GROUP.ZIP", "V05.00\r\n1\r\n2\r\nEier Montag\r\n", "Eier Montag.gw5"},
+      {32, "GROUP.ZIP", "V03.00\r\nx\r\nAlt\r\n", "Alt.gw5"},
+      {32, "GROUP.ZIP", "V07.00\r\nx\r\nNeu\r\nNeu\r\n", "?"},
+      {32, "GROUP.ZIP", "V06.00\r\nx\r\nzu kurz\r\n", "?"},
+      {96, "GROUP.ZIP", "V05.00\r\n1\r\n2\r\nfalscher Ort\r\n", "?"},
+      {32, "", "", "?"},
+  };
+  connect();
+  for (const Case& c : cases) {
+    sim.removeFile("GROUP.ZIP");
+    sim.removeFile("BACKUP0\\GROUP.ZIP");
+    if (!c.name.isEmpty()) sim.setFile(c.name, c.content);
+    t.Printers[2].TextSlots = c.textSlots;
+    poller.ReadGroupName();
+    EXPECT_EQ(t.Printers[2].GroupActual, c.shown) << c.content.constData();
+    EXPECT_FALSE(QFileInfo::exists(t.TmpFolder() + "GROUP.GW5"));
+  }
+}
+
+// A group file with a valid head, grown to the given size.
+QByteArray paddedGroupFile(const QByteArray& name, qint64 size) {
+  QByteArray head = "V06.00\r\n-\r\n0\r\n" + name + "\r\n0\r\n0\r\n0\r\n0\r\n";
+  return head + QByteArray(size - head.size(), 'p');
+}
+
+// The poller needs only the head of the group file, but the printer sends it
+// whole: one larger than any group file is refused at its announced size and
+// the visit goes on.
+TEST_F(PollerTest, AGroupFileLargerThanAnyGroupIsRefusedAtItsSize) {
+  struct Case {
+    qint64 size;
+    QString shown;
+  };
+  const std::vector<Case> cases = {
+      {groupfile::kMaxBytes, "Gross.gw5"},
+      {groupfile::kMaxBytes + 1, "?"},
+      {16 << 20, "?"},
+  };
+  connect();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    sim.setFile("BACKUP0\\GROUP.ZIP", paddedGroupFile("Gross", c.size));
+    t.Printers[2].TextSlots = 96;
+    t.Printers[2].GroupActual.clear();
+    poller.ReadGroupName();
+    EXPECT_EQ(t.Printers[2].GroupActual, c.shown);
+    // Still connected: the state that follows is read, not "Ausgeschaltet".
+    poller.PollState();
+    EXPECT_FALSE(t.Printers[2].StateText.startsWith("Ausgeschaltet"));
+  }
+}
+
+TEST_F(PollerTest, RemoteRequestsSendTheirCommandsAndAreClearedAfterwards) {
+  struct Case {
+    int request, state, level;
+    QList<QByteArray> sent;
+  };
+  const std::vector<Case> cases = {
+      {1, 70, 3, {"ENABLE 0"}},  {1, 70, 4, {"STANDBY 1"}},       {2, 5, 4, {"STANDBY 0"}},
+      {2, 80, 4, {"ENABLE 1"}},  {2, 70, 4, {"ENABLE 0"}},        {3, 5, 4, {"STANDBY 0", "ENABLE 1"}},
+      {3, 60, 3, {"ENABLE 1"}},  {0, 60, 3, {}},
+  };
+  connect();
+  for (const Case& c : cases) {
+    t.Printers[2].StateCode = c.state;
+    t.Printers[2].CliLevel = c.level;
+    t.Counters.RemoteRequest[2] = c.request;
+    const int from = sim.commandLog().size();
+    poller.ExecuteRemoteRequest();
+    EXPECT_EQ(commandsSince(from), c.sent) << c.request << " " << c.state;
+    EXPECT_EQ(t.Counters.RemoteRequest[2].load(), 0);
+  }
+}
+
+TEST_F(PollerTest, BusyUnreachableAndUnresolvedPrinters) {
+  t.present(3, "LAN1", "127.0.0.1", refusedPort());
+  t.Printers[3].Address = "127.0.0.1";
+  t.present(4, "LAN1", "drucker4", 54321);
+  t.Printers[4].Address = "";
+  t.Printers[4].GroupActual = "Alt.gw5";
+  t.present(5, "LAN2", "drucker5", 54321);
+  t.Printers[5].Address = " 0.0.0.0 ";
+  t.Counters.RemoteRequest[3] = 2;
+  t.Counters.RemoteRequest[4] = 2;
+  t.Counters.RemoteRequest[5] = 2;
+  t.Counters.RemoteRequest[9] = 3;  // no printer there
+
+  poller.Phase = 0;  // the pass has phase 1
+  EXPECT_EQ(poller.RunPass(), 1);
+  EXPECT_EQ(t.Printers[3].StateText, "Besetzt.");
+  EXPECT_EQ(t.Counters.RemoteRequest[3].load(), 2);  // stays queued
+  EXPECT_EQ(t.Printers[4].StateText, "Ausgeschaltet.");
+  EXPECT_EQ(t.Printers[4].GroupActual, "");
+  EXPECT_EQ(t.Counters.RemoteRequest[4].load(), 0);
+  EXPECT_EQ(t.Printers[5].StateText, "");
+  EXPECT_EQ(t.Counters.RemoteRequest[5].load(), 0);
+  EXPECT_EQ(t.Counters.RemoteRequest[9].load(), 0);
+
+  // The busy printer becomes free: its request is carried out then.
+  t.Printers[3].Port = sim.tcpPort();
+  t.Printers[3].StateCode = 70;
+  t.Printers[3].CliLevel = 3;
+  poller.RunPass();
+  EXPECT_EQ(t.Counters.RemoteRequest[3].load(), 0);
+  EXPECT_TRUE(sim.commandLog().contains("ENABLE 0"));
+}
+
+TEST_F(PollerTest, CounterObjectIsTakenForThisPcAndShownInTheState) {
+  state.edit([](SimPrinterState::Values& v) {
+    v.state = 5;
+    v.objectPrinted = 0;
+  });
+  poller.Phase = 3;
+  sim.setCliLevel(3);
+  t.Counters.PrinterCounter[2] = 2;
+  t.Counters.CounterState[1] = 1;  // counter 2 starts
+  int refreshes = 0;
+  t.Counters.RefreshRows = [&] { ++refreshes; };
+
+  const int from = sim.commandLog().size();
+  EXPECT_EQ(poller.RunPass(), 1);
+  const QList<QByteArray> sent = commandsSince(from);
+  const QByteArray start = "COUNTER.OBJEKT 0 1 0 1 0 " + QByteArray::number(t.PcIdentity);
+  ASSERT_TRUE(sent.contains(start));
+  const int i = sent.indexOf(start);
+  ASSERT_LT(i + 1, sent.size());
+  // A disabled printer in standby shows Stop (60): the start only enables it.
+  EXPECT_EQ(sent[i + 1], "ENABLE 1");
+  EXPECT_EQ(t.Counters.ObjectOwner[2].load(), t.PcIdentity);
+  EXPECT_EQ(t.Counters.ObjectCount[2].load(), 1u);
+  EXPECT_EQ(t.Printers[2].StateText, "Drucken (Zähler 2)");
+
+  // From a shown Standby (level 4, standby on) the start leaves standby first.
+  t.Counters.ObjectCount[2] = 0;
+  state.edit([](SimPrinterState::Values& v) {
+    v.objectOwner = 0;
+    v.enable = 0;
+    v.standby = 1;
+  });
+  t.Printers[2].CliLevel = 4;
+  t.Printers[2].StateCode = 5;
+  connect();
+  poller.Slot = 2;
+  const int from1 = sim.commandLog().size();
+  poller.StartCounterObject();
+  EXPECT_EQ(commandsSince(from1), QList<QByteArray>({start, "STANDBY 0", "ENABLE 1"}));
+
+  // Running: the target goes to the printer; its count comes back.
+  t.Counters.CounterState[1] = 2;
+  t.Counters.ObjectTarget[2] = -5;
+  state.edit([](SimPrinterState::Values& v) { v.objectPrinted = 17; });
+  poller.RunPass();
+  EXPECT_TRUE(sim.commandLog().contains("COUNTER.OBJEKT " + QByteArray::number(t.PcIdentity) + " 1 0"));
+  EXPECT_EQ(t.Counters.PrinterCount[1][2].load(), 17);
+  EXPECT_GT(refreshes, 0);
+
+  // Another PC's object is left alone and shown as such.
+  t.Counters.CounterState[1] = 4;
+  state.edit([](SimPrinterState::Values& v) { v.objectOwner = 4711; });
+  const int from2 = sim.commandLog().size();
+  poller.RunPass();
+  for (const QByteArray& c : commandsSince(from2)) EXPECT_FALSE(c.startsWith("COUNTER.OBJEKT ")) << c.constData();
+  EXPECT_TRUE(t.Printers[2].StateText.startsWith("Drucken (Zähler ext PC)"));
+}
+
+TEST(PollerThreadTest, RunsUnderControlThreadAndStopsPromptlyWhileAPrinterIsSilent) {
+  testsupport::ScopedDataRoot root;
+  LinkLockCreate();
+  // A silent network printer holds a read this long.
+  FormServiceEthernet().setDataReadTimeoutMs(400);
+  TestTable t;
+  printersim::PrinterSim sim;
+  SimPrinterState state(sim);
+  auto v = state.get();
+  v.word = platform::Settings::instance().serviceWord().toLatin1();
+  v.state = 60;
+  state.set(v);
+  ASSERT_TRUE(sim.startTcp());
+  t.present(0, "LAN1", "127.0.0.1", sim.tcpPort());
+  t.Printers[0].Address = "127.0.0.1";
+
+  ASSERT_EQ(t.ControlThread(WorkerThreadKind::Status, 1), 1);
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 5000) {
+    platform::serveGuiJobs();
+    QCoreApplication::processEvents();
+    // Rows change on this thread only, through the poller's steps on it.
+    if (t.Rows[0].Labels[PrinterFieldId::StateText - 3].startsWith(" Stop")) break;
+  }
+  EXPECT_TRUE(t.Rows[0].Labels[PrinterFieldId::StateText - 3].startsWith(" Stop"));
+
+  // A printer that stops answering must not hold up the stop for long.
+  sim.addFault({"STATUS", printersim::FaultAction::Silence, 1, -1});
+  QThread::msleep(50);
+  clock.restart();
+  EXPECT_EQ(t.ControlThread(WorkerThreadKind::Status, 0), 1);
+  EXPECT_LT(clock.elapsed(), 3000);
+  EXPECT_EQ(t.GetConnectedPrinter(), -1);
+  sim.stop();
+  FormServiceEthernet().setDataReadTimeoutMs(30000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PollerSerialTest, OnePassOverASerialPrinterReadsStateLimitsAndGroup) {
+  testsupport::ScopedDataRoot root;
+  LinkLockCreate();
+  LinkTimings saved = LinkTiming();
+  LinkTiming().failurePauseMs = 0;
+  TestTable t;
+  printersim::PrinterSim sim;
+  SimPrinterState state(sim);
+  state.edit([](SimPrinterState::Values& v) {
+    v.word = platform::Settings::instance().serviceWord().toLatin1();
+    v.state = 70;
+    v.enable = 1;
+    v.maxdf = "4 2 600";
+  });
+  sim.setCliLevel(4);
+  sim.setFile("BACKUP0\\GROUP.ZIP", "V06.00\r\na\r\nb\r\nSonntag\r\n");
+  ASSERT_TRUE(sim.startPty());
+  ASSERT_TRUE(sim.linkAsComPort(platform::portLinkFolder(), 12));
+  t.present(20, "COM", "EIER1", 12);
+  t.Printers[20].Address = "COM12";
+
+  Thread_StatusDrucker poller(t);
+  poller.Phase = 3;
+  EXPECT_EQ(poller.RunPass(), 1);
+  EXPECT_EQ(poller.RunPass(), 1);
+  const struct_Verbindung& p = t.Printers[20];
+  EXPECT_EQ(p.StateText, "Drucken.");
+  EXPECT_EQ(p.StateCode, 70);
+  EXPECT_EQ(p.CliLevel, 4);
+  EXPECT_EQ(p.DateChangeTypes, 1);
+  EXPECT_EQ(p.MaxDateType, 2);
+  EXPECT_EQ(p.TextSlots, 96);
+  EXPECT_EQ(p.MaxTextLength, 600);
+  EXPECT_EQ(p.GroupActual, "Sonntag.gw5");
+  EXPECT_TRUE(sim.commandLog().contains("STANDBY"));
+  EXPECT_EQ(t.GetConnectedPrinter(), -1);
+  EXPECT_EQ(LinkKind.load(), -1);
+  sim.stop();
+  LinkTiming() = saved;
+}
+
+// Over a serial line the file comes in blocks the PC asks for: it stops
+// asking at the bound.
+TEST(PollerSerialTest, AHugeGroupFileIsFetchedOnlyUpToTheBound) {
+  testsupport::ScopedDataRoot root;
+  LinkLockCreate();
+  LinkTimings saved = LinkTiming();
+  LinkTiming().failurePauseMs = 0;
+  TestTable t;
+  printersim::PrinterSim sim;
+  sim.setCliLevel(4);
+  sim.setFile("BACKUP0\\GROUP.ZIP", paddedGroupFile("Gross", 4 << 20));
+  ASSERT_TRUE(sim.startPty());
+  ASSERT_TRUE(sim.linkAsComPort(platform::portLinkFolder(), 12));
+  t.present(20, "COM", "EIER1", 12);
+  t.Printers[20].Address = "COM12";
+  t.Printers[20].TextSlots = 96;
+  ASSERT_EQ(t.ConnectPrinter(20), 1);
+
+  Thread_StatusDrucker poller(t);
+  poller.Slot = 20;
+  poller.ReadGroupName();
+  EXPECT_EQ(t.Printers[20].GroupActual, "?");
+  qint64 furthest = 0;
+  for (const QByteArray& line : sim.commandLog()) {
+    const QList<QByteArray> words = line.split(' ');
+    if (words.value(0) == "UPLOADS")
+      furthest = std::max(furthest, words.value(2).toLongLong() + words.value(3).toLongLong());
+  }
+  EXPECT_GT(furthest, 0);
+  EXPECT_LE(furthest, groupfile::kMaxBytes + 4096);
+  t.DisconnectPrinter();
+  sim.stop();
+  LinkTiming() = saved;
+}
+
+}  // namespace
