@@ -41,8 +41,8 @@ def scenario(argv):
         s.wait_file(group)
         e2e.wait_for("the print texts beside the group",
                      lambda: len(glob.glob(s.path("GROUPS", "Rivezu50", "*.w56"))) == TEXTS)
-        # The save has ended when its record and its files waiting for their
-        # names are gone; the picture of the folder is taken after that.
+        # The save ends by removing its record and the set-aside files; the
+        # group's files are only final once none of them is left.
         e2e.wait_for("the save's own files gone",
                      lambda: not glob.glob(s.path("GROUPS", "Rivezu50", ".~*")))
         saved = e2e.snapshot_tree(s.path("GROUPS"))

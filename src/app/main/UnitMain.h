@@ -33,6 +33,10 @@ class ClickLabel;
 class PrinterPageHost;
 class TForm_AnsichtEinstellen;
 class TForm_AssistentDruckersuchen;
+class EditedGroup;
+class ServicePageLinks;
+class TFormInfo;
+class TForm_Update;
 namespace platform {
 class KeyPreview;
 }
@@ -282,6 +286,13 @@ class TForm_Main : public QWidget {
   // the main window; they are made after it, and wired here once they exist.
   void WirePrinterWindows(TForm_AnsichtEinstellen& layout, TForm_AssistentDruckersuchen& wizard);
 
+  // ---- the info and update windows, made after this one (UnitMainHelp.cpp)
+  // The info window takes the language and the identifier from the pages
+  // and opens the maker's mail and shop pages here; the update window's
+  // state shows on the service page.
+  void WireInfoWindow(TFormInfo& info);
+  void WireUpdateWindow(TForm_Update& update);
+
   // ---- regions and controls
   QWidget* Panel_Links = nullptr;
   QWidget* Panel_LinksOben = nullptr;
@@ -355,6 +366,22 @@ class TForm_Main : public QWidget {
   void wireGroupPage();
   // What the reports take from this window (UnitMainReports.cpp).
   void wireReports();
+  // Wiring of the pages, each beside the commands of that page; the
+  // constructor calls them once the pages exist.
+  void wireEditorPage();        // UnitMainEdit.cpp
+  void wireCountersPage();      // UnitMainCounters.cpp
+  void wireServicePage();       // UnitMainService.cpp
+  void wireOperatingModes();  // UnitMainHelp.cpp
+  // The frame around the pages, as the pages ask for it.
+  void showPageCaption(const QString& text);
+  void showGroupCaption();
+  void setStatusColour(const QColor& colour);
+  // Locks (false) or frees the page buttons and status panels.
+  void enableFrame(bool on);
+  void showEditTools(bool show);  // UnitMainView.cpp
+  std::unique_ptr<EditedGroup> editedGroup_;
+  std::unique_ptr<ServicePageLinks> serviceLinks_;
+
   void resetGroupProtection();
   void buildRegions();
   void buildMenus();
