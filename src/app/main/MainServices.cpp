@@ -9,10 +9,9 @@
 #include <QLabel>
 #include <QProgressBar>
 
-namespace {
-
 // The main window's side of the services; every call goes to the window
-// that exists now.
+// that exists now. Outside the unnamed namespace: the window names it as a
+// friend.
 class MainWindowLink final : public MainServices {
  public:
   QString Path(int index) const override { return m()->PathTable.value(index); }
@@ -171,6 +170,8 @@ class MainWindowLink final : public MainServices {
  private:
   static TForm_Main* m() { return Form_Main; }
 };
+
+namespace {
 
 MainWindowLink gLink;
 MainServices* gServices = nullptr;

@@ -6,6 +6,7 @@
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/printers/UnitFormular.h"
 #include "app/service/PcBackup.h"
+#include "app/service/ServiceLaunchers.h"
 #include "files/TForm_FileDialog.h"
 #include "app/main/UnitMessage.h"
 #include "app/main/UnitStartup.h"
@@ -288,6 +289,8 @@ void TForm_Main::RunStartupAgain() {
   StartupThread->SetFreeOnTerminate(true);
   StartupThread->Resume(QThread::LowPriority);
 }
+
+void TForm_Main::WireServiceLaunchers() { InstallServiceLaunchers(FrameService); }
 
 void TForm_Main::startupBegins() {
   startupRuns_ = true;

@@ -54,8 +54,8 @@ int TForm_Main::ShowWindowModal(QWidget* window) {
 // A long group operation (load, save, export, import) shows the busy panel
 // and keeps the window responsive; commands that arrive meanwhile would
 // change the group under it.
-static bool groupBusy(const TForm_Main* m) {
-  return !m->Panel_DruckerSuchen->isHidden() || m->FrameAuswahl->IsBusy();
+bool TForm_Main::groupBusy() const {
+  return !Panel_DruckerSuchen->isHidden() || FrameAuswahl->IsBusy();
 }
 
 bool TForm_Main::editUnlocked() {
@@ -93,7 +93,7 @@ int TForm_Main::cutCurrent() {
 // ------------------------------------------------------------- the commands
 
 void TForm_Main::BearbeitenHinzufgenDrucktextClick(QObject*) {
-  if (groupBusy(this) || !Item(QStringLiteral("BearbeitenHinzufgenDrucktext"))->isEnabled() || !editUnlocked() ||
+  if (groupBusy() || !Item(QStringLiteral("BearbeitenHinzufgenDrucktext"))->isEnabled() || !editUnlocked() ||
       FrameAuswahl->AddPrintText() != 0) {
     errorBeep();
     return;
@@ -102,7 +102,7 @@ void TForm_Main::BearbeitenHinzufgenDrucktextClick(QObject*) {
 }
 
 void TForm_Main::BearbeitenEntfernenClick(QObject*) {
-  if (groupBusy(this) || !editCountRule() || FrameAuswahl->GetCurrentIndex() < 0 || !editUnlocked() ||
+  if (groupBusy() || !editCountRule() || FrameAuswahl->GetCurrentIndex() < 0 || !editUnlocked() ||
       FrameAuswahl->RemoveCurrent() != 0) {
     errorBeep();
     return;
@@ -111,7 +111,7 @@ void TForm_Main::BearbeitenEntfernenClick(QObject*) {
 }
 
 void TForm_Main::BearbeitenKopierenClick(QObject*) {
-  if (groupBusy(this) || !Item(QStringLiteral("BearbeitenKopieren"))->isEnabled() || FrameAuswahl->GetCount() < 1 ||
+  if (groupBusy() || !Item(QStringLiteral("BearbeitenKopieren"))->isEnabled() || FrameAuswahl->GetCount() < 1 ||
       FrameAuswahl->GetCurrentIndex() < 0) {
     errorBeep();
     return;
@@ -122,7 +122,7 @@ void TForm_Main::BearbeitenKopierenClick(QObject*) {
 }
 
 void TForm_Main::BearbeitenAusschneidenClick(QObject*) {
-  if (groupBusy(this) || !editCountRule() || FrameAuswahl->GetCurrentIndex() < 0 || !editUnlocked()) {
+  if (groupBusy() || !editCountRule() || FrameAuswahl->GetCurrentIndex() < 0 || !editUnlocked()) {
     errorBeep();
     return;
   }
@@ -137,7 +137,7 @@ void TForm_Main::BearbeitenAusschneidenClick(QObject*) {
 }
 
 void TForm_Main::BearbeitenLeerenClick(QObject*) {
-  if (groupBusy(this) || !Item(QStringLiteral("BearbeitenAusschneiden"))->isEnabled() ||
+  if (groupBusy() || !Item(QStringLiteral("BearbeitenAusschneiden"))->isEnabled() ||
       FrameAuswahl->GetCount() < 1 || FrameAuswahl->GetCurrentIndex() < 0 || !editUnlocked() ||
       cutCurrent() != 0) {
     errorBeep();
@@ -147,7 +147,7 @@ void TForm_Main::BearbeitenLeerenClick(QObject*) {
 }
 
 void TForm_Main::pasteIntoCurrent(QObject*, const char* guardItem, int mode, int head) {
-  if (groupBusy(this) || !Item(QString::fromLatin1(guardItem))->isEnabled() || !editUnlocked()) {
+  if (groupBusy() || !Item(QString::fromLatin1(guardItem))->isEnabled() || !editUnlocked()) {
     errorBeep();
     return;
   }
@@ -168,7 +168,7 @@ void TForm_Main::pasteIntoCurrent(QObject*, const char* guardItem, int mode, int
 }
 
 void TForm_Main::pasteIntoAll(const char* guardItem, int mode) {
-  if (groupBusy(this) || !Item(QString::fromLatin1(guardItem))->isEnabled() || FrameAuswahl->GetCount() < 1 ||
+  if (groupBusy() || !Item(QString::fromLatin1(guardItem))->isEnabled() || FrameAuswahl->GetCount() < 1 ||
       !editUnlocked()) {
     errorBeep();
     return;
@@ -224,7 +224,7 @@ void TForm_Main::BearbeitenEinfuegenAlleParameterYClick(QObject*) {
 }
 
 void TForm_Main::KonvertierenClick(QObject*) {
-  if (groupBusy(this) || !editUnlocked()) {
+  if (groupBusy() || !editUnlocked()) {
     errorBeep();
     return;
   }
@@ -238,7 +238,7 @@ void TForm_Main::KonvertierenClick(QObject*) {
 
 void TForm_Main::BearbeitenBearbeitenClick(QObject*) {
   TFrame_Auswahl* g = FrameAuswahl;
-  if (groupBusy(this) || !Item(QStringLiteral("BearbeitenBearbeiten"))->isEnabled() || !editUnlocked()) {
+  if (groupBusy() || !Item(QStringLiteral("BearbeitenBearbeiten"))->isEnabled() || !editUnlocked()) {
     errorBeep();
     return;
   }
