@@ -41,6 +41,10 @@ def scenario(argv):
         s.wait_file(group)
         e2e.wait_for("the print texts beside the group",
                      lambda: len(glob.glob(s.path("GROUPS", "Rivezu50", "*.w56"))) == TEXTS)
+        # The save ends by removing its record and the set-aside files; the
+        # group's files are only final once none of them is left.
+        e2e.wait_for("the save's own files gone",
+                     lambda: not glob.glob(s.path("GROUPS", "Rivezu50", ".~*")))
         saved = e2e.snapshot_tree(s.path("GROUPS"))
 
         s.close_window(main)

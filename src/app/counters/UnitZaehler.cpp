@@ -2,7 +2,6 @@
 
 #include "app/service/UnitServiceModus.h"
 #include "app/main/ClickLabel.h"
-#include "app/main/MainServices.h"
 #include "printers/Unitdrucker.h"
 #include "app/main/UnitMessage.h"
 #include "app/counters/UnitZaehlerSoll.h"
@@ -318,7 +317,7 @@ void TFrame_Zaehler::buildMenus() {
   PopupMenu_DruckerAnsicht->addSeparator();
   MenuItem_DruckerAnsichtLayoutEinstellen =
       item(PopupMenu_DruckerAnsicht, "MenuItem_DruckerAnsichtLayoutEinstellen", QStringLiteral("Layout einstellen..."));
-  setViewTicks(PopupMenu_DruckerAnsicht, 0);
+  ShowViewTicks(PopupMenu_DruckerAnsicht, 0);
   connect(MenuItem_DruckerAnsichtTabelle, &QAction::triggered, this,
           [this] { MenuItem_DruckerAnsichtTabelleClick(MenuItem_DruckerAnsichtTabelle); });
   connect(MenuItem_DruckerAnsichtLayout, &QAction::triggered, this,
@@ -350,20 +349,14 @@ void TFrame_Zaehler::buildMenus() {
 // ------------------------------------------------------------ show and hide
 
 void TFrame_Zaehler::ShowFrame() {
-  if (mainServices()) {
-    // The status panels have nothing to say on this page.
-    QWidget* panels[] = {mainServices()->StatusPanel(1), mainServices()->StatusPanel(2), mainServices()->StatusPanel(3),
-                         mainServices()->StatusPanel(4), mainServices()->StatusPanel(5)};
-    for (QWidget* p : panels)
-      if (p) setFontColour(p, bgr(kGrey));
-    mainServices()->ShowPageCaption(TextZaehler);
-  }
+  emit statusTextGreyed();
+  emit pageCaptionShown(TextZaehler);
   ShowCurrentCounter();
   show();
 }
 
 void TFrame_Zaehler::HideFrame() {
-  if (mainServices()) mainServices()->ShowGroupCaption();
+  emit groupCaptionShown();
   QApplication::restoreOverrideCursor();
   hide();
 }
@@ -817,7 +810,7 @@ void TFrame_Zaehler::SpeedButton_AnzahlTotalSollClick(QObject*) {
 
 // ------------------------------------------------------------- view menu
 
-void TFrame_Zaehler::setViewTicks(QMenu* menu, int view) {
+void TFrame_Zaehler::ShowViewTicks(QMenu* menu, int view) {
   if (!menu) return;
   for (QAction* a : menu->actions()) {
     if (a->objectName() == QLatin1String("MenuItem_DruckerAnsichtTabelle"))
@@ -828,7 +821,7 @@ void TFrame_Zaehler::setViewTicks(QMenu* menu, int view) {
 }
 
 void TFrame_Zaehler::SpeedButton_AnsichtClick(QObject*) {
-  setViewTicks(PopupMenu_DruckerAnsicht, ViewTag());
+  ShowViewTicks(PopupMenu_DruckerAnsicht, ViewTag());
   MenuItem_DruckerAnsichtLayoutEinstellen->setEnabled(ViewTag() == 1);
   const QRect g = SpeedButton_Ansicht->geometry();
   PopupAt(PopupMenu_DruckerAnsicht, SpeedButton_Ansicht->parentWidget()->mapToGlobal(
@@ -837,26 +830,24 @@ void TFrame_Zaehler::SpeedButton_AnsichtClick(QObject*) {
 
 static void chooseView(TFrame_Zaehler* page, int view) {
   setTag(page->PopupMenu_DruckerAnsicht, view);
-  QMenu* printerMenu = mainServices() && mainServices()->Printers() ? mainServices()->PrinterViewMenu() : nullptr;
-  if (printerMenu) setTag(printerMenu, view);
   page->ShowCurrentCounter();
   page->PrinterTable.RefreshView();
 }
 
 void TFrame_Zaehler::MenuItem_DruckerAnsichtTabelleClick(QObject*) {
-  setViewTicks(PopupMenu_DruckerAnsicht, 0);
-  if (mainServices() && mainServices()->Printers()) setViewTicks(mainServices()->PrinterViewMenu(), 0);
+  ShowViewTicks(PopupMenu_DruckerAnsicht, 0);
+  emit printerViewChosen(0);
   chooseView(this, 0);
 }
 
 void TFrame_Zaehler::MenuItem_DruckerAnsichtLayoutClick(QObject*) {
-  setViewTicks(PopupMenu_DruckerAnsicht, 1);
-  if (mainServices() && mainServices()->Printers()) setViewTicks(mainServices()->PrinterViewMenu(), 1);
+  ShowViewTicks(PopupMenu_DruckerAnsicht, 1);
+  emit printerViewChosen(1);
   chooseView(this, 1);
 }
 
 void TFrame_Zaehler::MenuItem_DruckerAnsichtLayoutEinstellenClick(QObject*) {
-  if (mainServices()) mainServices()->ShowPage(MainPage::Printers);
+  emit printerPageWanted();
   if (Form_AnsichtEinstellen) Form_AnsichtEinstellen->show();
 }
 
@@ -931,8 +922,7 @@ void TFrame_Zaehler::BlinkCounterButtons() {
       setFontColour(b, buttonText);
     }
   }
-  if (mainServices() && mainServices()->PageButton(MainPage::Counters)) {
-    QToolButton* m = mainServices()->PageButton(MainPage::Counters);
+  if (QToolButton* m = frameButton_) {
     if (isVisible() || highest == 0) {
       m->setText(MainButtonCaptions[0]);
       setFontColour(m, buttonText);

@@ -7,6 +7,7 @@
 #include "app/counters/UnitZaehlerDaten.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -68,6 +69,12 @@ class TFrame_Zaehler : public QWidget, public TFrame_ZaehlerCore {
   void BlinkCounterButtons();
   // The view of both pages: 0 table, 1 layout.
   int ViewTag() const;
+  // Ticks the view item (table or layout) of a view menu of this page or
+  // the printer page.
+  static void ShowViewTicks(QMenu* menu, int view);
+  // The frame's button of this page: it blinks while a counter runs and the
+  // page is not shown. The main window hands it over.
+  void SetFrameButton(QToolButton* button) { frameButton_ = button; }
 
   // ---- handlers
   void SpeedButton_UebersichtClick(QObject* sender);
@@ -150,6 +157,17 @@ class TFrame_Zaehler : public QWidget, public TFrame_ZaehlerCore {
   QAction* Fernsteuerung1_Stop = nullptr;
   QAction* Fernsteuerung1_Standby = nullptr;
 
+ signals:
+  // The caption strip shows this page's title, or the group's again.
+  void pageCaptionShown(const QString& text);
+  void groupCaptionShown();
+  // The status panels have nothing to say on this page: their text greys.
+  void statusTextGreyed();
+  // The view chosen here holds for the printer page too.
+  void printerViewChosen(int view);
+  // The layout settings are made on the printer page.
+  void printerPageWanted();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -163,10 +181,10 @@ class TFrame_Zaehler : public QWidget, public TFrame_ZaehlerCore {
   void applyColouring(int colouring);
   void applyProtection();
   void unbindRows(bool clicks, bool menus);
-  void setViewTicks(QMenu* menu, int view);
   int rowOf(QObject* sender, bool stateControls) const;
   TFormZaehlerSoll& targetDialog();
   TFormZaehlerSoll* ownDialog_ = nullptr;
   // The access level the rows' count column was last shown for.
   int shownAccessLevel_ = 0;
+  QPointer<QToolButton> frameButton_;
 };

@@ -1,6 +1,5 @@
 #include "app/editors/Unitbearbeiten.h"
 
-#include "app/group/UnitAuswahl.h"
 #include "app/main/ClickLabel.h"
 #include "app/main/MainServices.h"
 #include "editors/BarcodeDefaults.h"
@@ -47,19 +46,9 @@ namespace {
 
 // The fill of the active mode's shape and of the page panel (0x00BBGGRR).
 constexpr quint32 kActiveColour = 9269874;
-constexpr quint32 kGreyText = 8421504;
 constexpr quint32 kSilver = 0xC0C0C0;
 
 QColor bgr(quint32 c) { return platform::colourFromBgr(c); }
-
-void setFontColour(QWidget* w, const QColor& c) {
-  if (!w) return;
-  QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, c);
-  p.setColor(QPalette::ButtonText, c);
-  w->setPalette(p);
-  w->setProperty("FontColour", c.rgb());
-}
 
 // A length in tenths of a millimetre as the pages show it: millimetres with
 // one decimal and "." as the separator.
@@ -604,20 +593,10 @@ void TFrame_Bearbeiten::Redraw() {
 
 void TFrame_Bearbeiten::BeginEdit() {
   TabSheet_Parameter->setEnabled(false);
-  MainServices* m = mainServices();
-  if (m) {
-    for (QWidget* w : std::initializer_list<QWidget*>{m->PageButton(MainPage::Groups), m->PageButton(MainPage::Printers),
-                                                      m->PageButton(MainPage::Counters), m->PageButton(MainPage::Service), m->StatusPanel(1),
-                                                      m->StatusPanel(2), m->StatusPanel(3), m->StatusPanel(4),
-                                                      m->StatusPanel(5)})
-      w->setEnabled(false);
-    for (QWidget* p : std::initializer_list<QWidget*>{m->StatusPanel(1), m->StatusPanel(2), m->StatusPanel(3),
-                                                      m->StatusPanel(4), m->StatusPanel(5)})
-      setFontColour(p, bgr(kGreyText));
-    m->ShowPageCaption(TitleText);
-    m->EnableExport(false);
-    m->ShowEditTools(true);
-  }
+  emit frameEnabled(false);
+  emit pageCaptionShown(TitleText);
+  emit exportEnabled(false);
+  emit editToolsShown(true);
   Active = 0;
   RadioGroup_EinfuegenItems->button(0)->setChecked(true);
   RadioGroup_EinfuegenClick();
@@ -626,7 +605,7 @@ void TFrame_Bearbeiten::BeginEdit() {
   OrientationAtStart = Frame_DrucktextBearbeiten->Orientation;
   ForceSave = 0;
   SpeedButton_EinfuegenClick();
-  if (m) m->GroupPanel()->HideFrame();
+  if (group_) group_->HidePage();
   open_ = true;
   Redraw();
   show();
@@ -641,7 +620,7 @@ void TFrame_Bearbeiten::hideFrames() {
 void TFrame_Bearbeiten::PageControl_BearbeitenChange(QObject*) {
   hideFrames();
   HideMoveControls();
-  if (mainServices()) mainServices()->EnableExport(false);
+  emit exportEnabled(false);
   int mode = 10;
   switch (PageControl_Bearbeiten->currentIndex()) {
     case 0: mode = 20; break;
@@ -789,9 +768,7 @@ bool TFrame_Bearbeiten::prepareBarcode() {
 void TFrame_Bearbeiten::ElementMouseDown(TMouseButton button) {
   if (button != mbLeft) return;
   TFrame_Drucktext* d = Frame_DrucktextBearbeiten;
-  auto exportEnabled = [](bool on) {
-    if (mainServices()) mainServices()->EnableExport(on);
-  };
+  auto exportEnabled = [this](bool on) { emit this->exportEnabled(on); };
   const int mode = d->GetMode();
   if (mode == 30) {
     hideFrames();
@@ -839,7 +816,7 @@ void TFrame_Bearbeiten::CoverMouseDown(TMouseButton button) {
   hideFrames();
   HideMoveControls();
   if (Frame_DrucktextBearbeiten->GetMode() == 30) ShowMoveControlsDisabled();
-  if (mainServices()) mainServices()->EnableExport(false);
+  emit exportEnabled(false);
   Redraw();
 }
 
@@ -1222,21 +1199,20 @@ bool TFrame_Bearbeiten::writePartnersTogether(const std::vector<std::unique_ptr<
 }
 
 int TFrame_Bearbeiten::writeBack() {
-  MainServices* m = mainServices();
-  TFrame_Auswahl* g = m ? m->GroupPanel() : nullptr;
+  EditedGroup* g = group_;
   if (!g) return -1;
   TFrame_Drucktext* d = Frame_DrucktextBearbeiten;
-  const int k = g->GetCurrentIndex();
-  const int type = g->GetGroupType();
+  const int k = g->CurrentIndex();
+  const int type = g->GroupType();
   auto failed = [](const QString& path) {
     platform::ShowMessage(platform::MessageKind::Error,
                           QStringLiteral("Der Drucktext konnte nicht gespeichert werden:\n\n") + path);
   };
   bool written = false;
   auto finish = [&] {
-    g->SetView(-1, -1, -1, -1);
+    g->ShowSlots();
     g->SelectPrintText(k);
-    if (written) m->SetGroupUnsaved();
+    if (written) g->MarkUnsaved();
   };
   switch (type) {
     case 0:
@@ -1330,20 +1306,9 @@ void TFrame_Bearbeiten::SpeedButton_AbbrechenClick(QObject*) {
   hideFrames();
   Frame_DrucktextBearbeiten->ClearPrintText();
   open_ = false;
-  MainServices* m = mainServices();
-  if (m) {
-    for (QWidget* w : std::initializer_list<QWidget*>{m->PageButton(MainPage::Groups), m->PageButton(MainPage::Printers),
-                                                      m->PageButton(MainPage::Counters), m->PageButton(MainPage::Service),
-                                                      m->HelpButton(), m->ShopButton(), m->StatusPanel(1),
-                                                      m->StatusPanel(2), m->StatusPanel(3), m->StatusPanel(4),
-                                                      m->StatusPanel(5)})
-      w->setEnabled(true);
-    for (QWidget* p : std::initializer_list<QWidget*>{m->StatusPanel(1), m->StatusPanel(2), m->StatusPanel(3),
-                                                      m->StatusPanel(4), m->StatusPanel(5)})
-      setFontColour(p, Qt::black);
-    m->ShowEditTools(false);
-    m->ShowGroupCaption();
-  }
+  emit frameEnabled(true);
+  emit editToolsShown(false);
+  emit groupCaptionShown();
   hide();
-  if (m) m->GroupPanel()->ShowFrame();
+  if (group_) group_->ShowPage();
 }

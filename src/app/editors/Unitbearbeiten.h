@@ -4,6 +4,7 @@
 // properties, delete, print parameters, settings), OK and Abbrechen. Every
 // change goes straight into the edited print text; nothing reaches a file
 // before OK, which writes the text back, with its pair or set of four.
+#include "app/editors/EditedGroup.h"
 #include "app/editors/ElementFrame.h"
 #include "app/editors/UnitBearbeitenBarcode.h"
 #include "app/editors/UnitBearbeitenBild.h"
@@ -92,6 +93,9 @@ class TFrame_Bearbeiten : public QWidget {
   std::function<bool(int)> PartnerRenameFault;
 
   // ---- operations
+  // The group the edited print text belongs to (handed over by the main
+  // window); without one nothing is written back.
+  void SetEditedGroup(EditedGroup* group) { group_ = group; }
   // Opens the editor on what the caller loaded into the designer.
   void BeginEdit();
   // Applies the active page: closes the property frames and sets the
@@ -228,6 +232,18 @@ class TFrame_Bearbeiten : public QWidget {
   QToolButton* SpeedButton_OK = nullptr;
   QToolButton* SpeedButton_Abbrechen = nullptr;
 
+ signals:
+  // While the editor is open the frame around the pages is locked: its page
+  // buttons and status panels are disabled and their text greys.
+  void frameEnabled(bool on);
+  // The caption strip shows the editor's title, or the group's again.
+  void pageCaptionShown(const QString& text);
+  void groupCaptionShown();
+  // The frame's export button: on while an element's properties are shown.
+  void exportEnabled(bool on);
+  // The frame's tool strips of the editor (grid, crosshair), or the group's.
+  void editToolsShown(bool show);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -256,4 +272,5 @@ class TFrame_Bearbeiten : public QWidget {
   std::vector<CountRow*> countRows_;
   bool fromArrows_ = false;
   bool open_ = false;
+  EditedGroup* group_ = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "app/language/TargetsConsole.h"
 
-#include "app/main/MainServices.h"
+#include "app/language/TargetsPages.h"
 #include "app/service/UnitConsole.h"
 #include "app/service/UnitFrameService.h"
 #include "app/service/Unitservicedruckkopf50.h"
@@ -17,7 +17,7 @@ namespace consoletexts {
 namespace {
 
 QObject* consoleChild(const char* name) {
-  auto* page = mainServices() ? static_cast<TFrame_Service*>(mainServices()->PageWidget(MainPage::Service)) : nullptr;
+  TFrame_Service* page = languagepages::Service();
   if (!page || !page->Console) return nullptr;
   return page->Console->findChild<QObject*>(QString::fromLatin1(name));
 }

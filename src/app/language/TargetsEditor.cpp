@@ -2,7 +2,7 @@
 
 #include "app/editors/UnitPaint.h"
 #include "app/editors/Unitbearbeiten.h"
-#include "app/main/MainServices.h"
+#include "app/language/TargetsPages.h"
 #include "app/printers/UnitFormular.h"
 #include "editors/Unitbarcode.h"
 #include "files/TForm_FileDialog.h"
@@ -27,9 +27,7 @@ namespace {
 using language::Finder;
 using language::LineSetter;
 
-TFrame_Bearbeiten* editor() {
-  return mainServices() ? static_cast<TFrame_Bearbeiten*>(mainServices()->PageWidget(MainPage::Editor)) : nullptr;
-}
+TFrame_Bearbeiten* editor() { return languagepages::Editor(); }
 
 template <typename Member>
 Finder page(Member member) {

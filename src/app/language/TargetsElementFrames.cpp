@@ -4,7 +4,8 @@
 #include "app/editors/UnitBearbeitenDatum.h"
 #include "app/editors/UnitBearbeitenText.h"
 #include "app/editors/UnitFont.h"
-#include "app/main/MainServices.h"
+#include "app/editors/Unitbearbeiten.h"
+#include "app/language/TargetsPages.h"
 #include "language/LanguageTargets.h"
 
 #include <QCheckBox>
@@ -22,7 +23,8 @@ using language::LineSetter;
 // line is applied.
 template <typename Frame>
 Frame* frame() {
-  return mainServices() ? mainServices()->Window()->findChild<Frame*>() : nullptr;
+  TFrame_Bearbeiten* editor = languagepages::Editor();
+  return editor ? editor->findChild<Frame*>() : nullptr;
 }
 
 template <typename Frame, typename Member>

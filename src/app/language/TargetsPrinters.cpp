@@ -1,6 +1,6 @@
 #include "app/language/TargetsPrinters.h"
 
-#include "app/main/MainServices.h"
+#include "app/language/TargetsPages.h"
 #include "app/printers/UnitAnsichtEinstellen.h"
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/printers/UnitFrameDrucker.h"
@@ -16,9 +16,7 @@ using language::caption;
 using language::Finder;
 using language::LineSetter;
 
-TFrame_Drucker* page() {
-  return mainServices() ? static_cast<TFrame_Drucker*>(mainServices()->PageWidget(MainPage::Printers)) : nullptr;
-}
+TFrame_Drucker* page() { return languagepages::Printers(); }
 
 Finder pageControl(const char* name) {
   return [name]() -> QObject* {

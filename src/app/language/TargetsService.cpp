@@ -1,6 +1,6 @@
 #include "app/language/TargetsService.h"
 
-#include "app/main/MainServices.h"
+#include "app/language/TargetsPages.h"
 #include "app/service/UnitFrameService.h"
 #include "app/service/UnitServiceModus.h"
 #include "app/service/Unitservicerederada50.h"
@@ -18,9 +18,7 @@ using language::caption;
 using language::Finder;
 using language::LineSetter;
 
-TFrame_Service* servicePage() {
-  return mainServices() ? static_cast<TFrame_Service*>(mainServices()->PageWidget(MainPage::Service)) : nullptr;
-}
+TFrame_Service* servicePage() { return languagepages::Service(); }
 
 Finder pageControl(const char* name) {
   return [name]() -> QObject* {

@@ -1,22 +1,18 @@
 #pragma once
-// What a window may take from the main window: the path table, the colours,
-// the UI texts and the clock; the prepared file dialog, modal showing,
-// window printing and help; and the few calls that reach the other pages.
-// Windows include this header, never the main window's own.
+// What every window may take from the main window: the path table, the
+// colours, the UI texts and the clock; the window itself (dialogs centre on
+// it), the prepared file dialog, modal showing, window printing and help;
+// and the busy overlay. Nothing here hands out a page:
+// what one page needs of another goes through signals and narrow links
+// that the main window wires. Windows include this header, never the main
+// window's own.
 #include <QColor>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 class QDialog;
-class QMenu;
-class QToolButton;
 class QWidget;
-class TFrame_Auswahl;
-class TFrame_DruckerCore;
-
-// The pages of the main window.
-enum class MainPage { Groups, Editor, Printers, Counters, Service };
 
 class MainServices {
  public:
@@ -47,63 +43,12 @@ class MainServices {
   virtual void PrintWindow(QWidget* window, bool markPrinting = false) = 0;
   // The print mark: 1 while a window picture prints.
   virtual int PrintMark() const = 0;
-  virtual void SetPrintMark(int mark) = 0;
-  // The service page's report (Ctrl+Q).
-  virtual void PrintReport() = 0;
   virtual void ShowHelp() = 0;
-  virtual void ShowInfo() = 0;
-  virtual void OpenMailPage() = 0;
-  virtual void OpenShopPage() = 0;
-  // Ends the program (closes the main window).
-  virtual void Close() = 0;
-  virtual void RunStartupAgain() = 0;
 
-  // ---- the frame around the pages
-  virtual void ShowPage(MainPage page) = 0;
-  virtual QToolButton* PageButton(MainPage page) = 0;
-  virtual QToolButton* HelpButton() = 0;
-  virtual QToolButton* ShopButton() = 0;
-  // The caption strip of a page other than the groups page, or the group's.
-  virtual void ShowPageCaption(const QString& text) = 0;
-  virtual void ShowGroupCaption() = 0;
-  // The five status panels at the bottom (1..5).
-  virtual QWidget* StatusPanel(int n) = 0;
-  // The busy overlay with its progress bar.
+  // ---- the busy overlay with its progress bar
   virtual void ShowBusy(const QString& text, int steps) = 0;
   virtual void SetBusyProgress(int position) = 0;
   virtual void HideBusy() = 0;
-  // True while the open group has unsaved changes.
-  virtual bool GroupUnsaved() const = 0;
-  virtual void SetGroupUnsaved() = 0;
-  // The editor's export button.
-  virtual void EnableExport(bool on) = 0;
-  // The editor's tool strips (grid and crosshair as chosen), or the group's.
-  virtual void ShowEditTools(bool show) = 0;
-
-  // ---- the other pages
-  // The open group, which the element editor writes back into.
-  virtual TFrame_Auswahl* GroupPanel() = 0;
-  // The printer table, its marks and threads.
-  virtual TFrame_DruckerCore* Printers() = 0;
-  virtual void ShowPrinterPage() = 0;
-  virtual void HidePrinterPage() = 0;
-  virtual QMenu* PrinterViewMenu() = 0;
-  virtual int RunningCounters() = 0;
-  virtual QString StopCountersFirstText() const = 0;
-  // The groups page shows its slots again after a view change.
-  virtual void ResetGroupView() = 0;
-  // The language label of the service page ("Deutsch", "English", ...).
-  virtual QString LanguageLabel() const = 0;
-  virtual int SaveServiceSettings() = 0;
-  // The service page's version field and update button.
-  virtual void SetVersionColour(const QColor& colour) = 0;
-  virtual void EnableUpdateButton(bool on) = 0;
-  virtual bool ServiceEngineRunning() = 0;
-  // Hands a job to the running service engine; false when none runs.
-  virtual bool PostServiceJob(int code) = 0;
-  // A page as a plain widget, for the windows that set controls by name
-  // (operating modes, language files).
-  virtual QWidget* PageWidget(MainPage page) = 0;
 };
 
 // The main window's services; null while there is no main window.

@@ -173,6 +173,7 @@ void createOtherWindows() {
   create(FormServiceRichtung, "FormServiceRichtung");
   create(Form_Browser, "Form_Browser");
   create(Form_Update, "Form_Update");
+  Form_Main->WireUpdateWindow(*Form_Update);
   create(FormServiceGeraet, "FormServiceGeraet");
   create(FormServiceAufstarten, "FormServiceAufstarten");
   create(FormServiceZuordnung, "FormServiceZuordnung");
@@ -203,6 +204,7 @@ void createOtherWindows() {
   Form_Main->WireLanguageLoader(*Form_Sprachen);
   create(FormServiceModusRivezu50, "FormServiceModusRivezu50");
   create(FormInfo, "FormInfo");
+  Form_Main->WireInfoWindow(*FormInfo);
   create(Form_Font, "Form_Font");
   Form_Main->WireServiceLaunchers();
 }

@@ -1,5 +1,6 @@
 #include "app/main/UnitMain.h"
 
+#include "app/editors/EditedGroup.h"
 #include "app/main/ClickLabel.h"
 #include "app/online/UnitBrowser.h"
 #include "app/online/UnitUpdate.h"
@@ -7,6 +8,7 @@
 #include "app/printers/UnitFormular.h"
 #include "app/service/PcBackup.h"
 #include "app/service/ServiceLaunchers.h"
+#include "app/service/ServicePageLinks.h"
 #include "files/TForm_FileDialog.h"
 #include "app/main/UnitMessage.h"
 #include "app/main/UnitStartup.h"
@@ -210,6 +212,10 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     wireGroupPage();
     wireReports();
     wirePrinterPage();
+    wireEditorPage();
+    wireCountersPage();
+    wireServicePage();
+    wireOperatingModes();
 
     UiTexts = DefaultUiTexts();
     // Print texts are also loaded on worker threads; they read the window
@@ -555,6 +561,41 @@ int TForm_Main::Tag(const QObject* o) { return o ? o->property("Tag").toInt() : 
 
 void TForm_Main::SetTag(QObject* o, int tag) {
   if (o) o->setProperty("Tag", tag);
+}
+
+// ------------------------------------------------- the frame for the pages
+
+void TForm_Main::showPageCaption(const QString& text) {
+  Label_ObenElse->setText(text);
+  Panel_ObenElse->raise();
+}
+
+void TForm_Main::showGroupCaption() { Panel_ObenTop->raise(); }
+
+void TForm_Main::setStatusColour(const QColor& colour) {
+  for (QWidget* w : std::initializer_list<QWidget*>{Panel_Unten1, Panel_Unten2, Panel_Unten3, Panel_Unten4,
+                                                    Panel_Unten5}) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::ButtonText, colour);
+    w->setPalette(p);
+    w->setProperty("FontColour", colour.rgb());
+  }
+}
+
+void TForm_Main::enableFrame(bool on) {
+  for (QWidget* w : std::initializer_list<QWidget*>{SpeedButton_Gruppen, SpeedButton_Drucker, SpeedButton_Zaehler,
+                                                    SpeedButton_Service})
+    w->setEnabled(on);
+  // Help and shop are never locked; freeing the frame frees them too.
+  if (on) {
+    SpeedButton_Hilfe->setEnabled(true);
+    SpeedButton_Kaufen->setEnabled(true);
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{Panel_Unten1, Panel_Unten2, Panel_Unten3, Panel_Unten4,
+                                                    Panel_Unten5})
+    w->setEnabled(on);
+  setStatusColour(on ? QColor(Qt::black) : QColor(128, 128, 128));
 }
 
 void TForm_Main::SetTicked(QAction* item, bool ticked) {

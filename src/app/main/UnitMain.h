@@ -33,6 +33,10 @@ class ClickLabel;
 class PrinterPageHost;
 class TForm_AnsichtEinstellen;
 class TForm_AssistentDruckersuchen;
+class EditedGroup;
+class ServicePageLinks;
+class TFormInfo;
+class TForm_Update;
 namespace platform {
 class KeyPreview;
 }
@@ -74,6 +78,11 @@ class TForm_Main : public QWidget {
   // of its pages no other table covers) to the loader, and shows on the
   // service page what the loader reads of a file (UnitMainLanguage.cpp).
   void WireLanguageLoader(TForm_Sprachen& loader);
+  // The info window takes the language and the identifier from the pages
+  // and opens the maker's mail and shop pages here; the update window's
+  // state shows on the service page (UnitMainHelp.cpp).
+  void WireInfoWindow(TFormInfo& info);
+  void WireUpdateWindow(TForm_Update& update);
   // Hands the service page the launchers of its setting dialogs.
   void WireServiceLaunchers();
 
@@ -127,7 +136,6 @@ class TForm_Main : public QWidget {
   // Runs the whole start-up sequence again (after restored settings); the
   // window waits for it when it closes, as for the first run.
   void RunStartupAgain();
-
 
   // ---- pages
   void SpeedButton_GruppenClick(QObject* sender);
@@ -285,7 +293,6 @@ class TForm_Main : public QWidget {
   void SpeedButton_FadenkreuzClick(QObject* sender);
   void SpeedButton_ExportierenClick(QObject* sender);
 
-
   // ---- general and help menus, shop (UnitMainHelp.cpp)
   void BedienungsmodusClick(QObject* sender);
   void SpracheClick(QObject* sender);
@@ -301,8 +308,6 @@ class TForm_Main : public QWidget {
   void DrucktextgruppeImportierenClick(QObject* sender);
   Thread_ExportGruppe* ExportThread = nullptr;
   Thread_ImportGruppe* ImportThread = nullptr;
-
-
 
   // ---- regions and controls
   QWidget* Panel_Links = nullptr;
@@ -380,6 +385,26 @@ class TForm_Main : public QWidget {
   // The steps of a report run (UnitMainReports.cpp).
   class ViewItemsRestore;
   struct ServiceReport;
+  // Wiring of the pages, each beside the commands of that page; the
+  // constructor calls them once the pages exist.
+  void wireEditorPage();        // UnitMainEdit.cpp
+  void wireCountersPage();      // UnitMainCounters.cpp
+  void wireServicePage();       // UnitMainService.cpp
+  void wireOperatingModes();  // UnitMainHelp.cpp
+  // The frame around the pages, as the pages ask for it.
+  void showPageCaption(const QString& text);
+  void showGroupCaption();
+  void setStatusColour(const QColor& colour);
+  // Locks (false) or frees the page buttons and status panels.
+  void enableFrame(bool on);
+  void showEditTools(bool show);  // UnitMainView.cpp
+  // What the element editor and the service page reach of the others
+  // (UnitMainEdit.cpp, UnitMainService.cpp).
+  class PageEditedGroup;
+  class PageLinks;
+  std::unique_ptr<EditedGroup> editedGroup_;
+  std::unique_ptr<ServicePageLinks> serviceLinks_;
+
   void resetGroupProtection();
   void buildRegions();
   void buildMenus();

@@ -3,6 +3,7 @@
 // remove, copy, cut and paste print texts, and start the type conversion.
 // Every command checks its own preconditions (the keyboard map calls the
 // handlers directly) and ends a refusal with the error beep alone.
+#include "app/editors/EditedGroup.h"
 #include "app/group/UnitGruppeKonvertieren.h"
 #include "app/group/UnitAuswahl.h"
 #include "app/main/UnitMain.h"
@@ -28,8 +29,37 @@ const char* const kPasteItems[] = {"BearbeitenEinfuegen",           "BearbeitenE
 // Paste modes of the group panel's clipboard.
 enum PasteMode { PasteAll = 0, PasteElements = 1, PasteParameters = 2, PasteX = 3, PasteXWait = 4, PasteY = 5 };
 
-
 }  // namespace
+
+// The group page as the element editor writes into it.
+class TForm_Main::PageEditedGroup final : public EditedGroup {
+ public:
+  explicit PageEditedGroup(TForm_Main& main) : main_(main) {}
+  int CurrentIndex() const override { return main_.FrameAuswahl->GetCurrentIndex(); }
+  int GroupType() const override { return main_.FrameAuswahl->GetGroupType(); }
+  void SelectPrintText(int index) override { main_.FrameAuswahl->SelectPrintText(index); }
+  void ReloadCurrent(const QString& path) override { main_.FrameAuswahl->ReloadCurrent(path); }
+  void ShowSlots() override { main_.FrameAuswahl->SetView(-1, -1, -1, -1); }
+  void MarkUnsaved() override { main_.SpeedButton_DrucktextgruppeSpeichern->setVisible(true); }
+  void ShowPage() override { main_.FrameAuswahl->ShowFrame(); }
+  void HidePage() override { main_.FrameAuswahl->HideFrame(); }
+
+ private:
+  TForm_Main& main_;
+};
+
+// ------------------------------------------------------------------ wiring
+
+void TForm_Main::wireEditorPage() {
+  TFrame_Bearbeiten* e = FrameBearbeiten;
+  editedGroup_ = std::make_unique<PageEditedGroup>(*this);
+  e->SetEditedGroup(editedGroup_.get());
+  connect(e, &TFrame_Bearbeiten::frameEnabled, this, [this](bool on) { enableFrame(on); });
+  connect(e, &TFrame_Bearbeiten::pageCaptionShown, this, [this](const QString& text) { showPageCaption(text); });
+  connect(e, &TFrame_Bearbeiten::groupCaptionShown, this, [this] { showGroupCaption(); });
+  connect(e, &TFrame_Bearbeiten::exportEnabled, this, [this](bool on) { SpeedButton_Exportieren->setEnabled(on); });
+  connect(e, &TFrame_Bearbeiten::editToolsShown, this, [this](bool show) { showEditTools(show); });
+}
 
 // ------------------------------------------------------------------ helpers
 

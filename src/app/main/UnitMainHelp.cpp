@@ -3,6 +3,7 @@
 // pages and the info window. Outside programs and pages are handed to the
 // desktop as single arguments, never through a shell.
 #include "app/online/UnitBrowser.h"
+#include "app/online/UnitUpdate.h"
 #include "app/service/UnitServiceModus.h"
 #include "app/online/UnitInfo.h"
 #include "files/TForm_FileDialog.h"
@@ -16,12 +17,34 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 #include <QUrl>
 
 namespace {
 void errorBeep() { platform::Beep(platform::BeepKind::Error); }
 }  // namespace
+
+// The operating modes switch controls of this window and its pages by name.
+void TForm_Main::wireOperatingModes() {
+  TFormServiceModusRivezu50::Switched = {this, FrameDrucker, FrameZaehler, FrameService};
+}
+
+void TForm_Main::WireInfoWindow(TFormInfo& info) {
+  QPointer<TFrame_Service> service = FrameService;
+  QPointer<TFrame_Drucker> printers = FrameDrucker;
+  info.LanguageCaption = [service] { return service ? service->LanguageLabel() : QString(); };
+  info.PcIdentity = [printers]() -> std::uint32_t { return printers ? printers->PcIdentity : 0; };
+  connect(&info, &TFormInfo::mailPageWanted, this, [this] { PopupMenu_Hilfe_EmailClick(this); });
+  connect(&info, &TFormInfo::shopPageWanted, this, [this] { SpeedButton_KaufenClick(this); });
+}
+
+void TForm_Main::WireUpdateWindow(TForm_Update& update) {
+  connect(&update, &TForm_Update::versionColourChanged, FrameService, &TFrame_Service::SetVersionColour);
+  connect(&update, &TForm_Update::updateButtonEnabled, FrameService, &TFrame_Service::EnableUpdateButton);
+  // Nothing is ready to install before the update window's first report.
+  FrameService->EnableUpdateButton(false);
+}
 
 void TForm_Main::BedienungsmodusClick(QObject*) { ShowWindowModal(FormServiceModusRivezu50); }
 

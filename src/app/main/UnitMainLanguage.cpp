@@ -2,6 +2,7 @@
 // captions, menu items and window texts, and those of the parts of its pages
 // no other target table covers; and what it shows of the file read.
 #include "app/group/UnitAuswahl.h"
+#include "app/language/TargetsPages.h"
 #include "app/language/UnitSprachen.h"
 #include "app/main/UnitMain.h"
 #include "language/LanguageTargets.h"
@@ -15,6 +16,9 @@
 #include <utility>
 
 void TForm_Main::WireLanguageLoader(TForm_Sprachen& loader) {
+  // The target tables of the pages set their controls by name, on the
+  // pages registered here.
+  languagepages::Register({FrameBearbeiten, FrameDrucker, FrameService});
   using language::caption;
   using language::Finder;
   using language::hint;

@@ -124,6 +124,22 @@ void TForm_Main::SpeedButton_FadenkreuzClick(QObject*) {
   FrameBearbeiten->PageControl_BearbeitenChange(this);
 }
 
+// The editor's tool strips come up with the grid and crosshair as last
+// chosen, or go under the group's again.
+void TForm_Main::showEditTools(bool show) {
+  if (!show) {
+    Panel_Bearbeiten1->lower();
+    Panel_Bearbeiten2->lower();
+    return;
+  }
+  Panel_Bearbeiten1->raise();
+  Panel_Bearbeiten2->raise();
+  if (SpeedButton_Raster1->isChecked()) SpeedButton_Raster1Click(this);
+  else if (SpeedButton_Raster2->isChecked()) SpeedButton_Raster2Click(this);
+  else if (SpeedButton_Raster3->isChecked()) SpeedButton_Raster3Click(this);
+  SpeedButton_FadenkreuzClick(this);
+}
+
 void TForm_Main::SpeedButton_ExportierenClick(QObject*) {
   SpeedButton_Exportieren->repaint();
   TForm_FileDialog* d = Form_FileDialog;

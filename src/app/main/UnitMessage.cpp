@@ -21,11 +21,17 @@ MessageLanguage LanguageOfLabel(const QString& caption) {
   return MessageLanguage::English;
 }
 
+namespace {
+std::function<QString()> gLanguageLabel;
+}  // namespace
+
+void SetMessageLanguageSource(std::function<QString()> languageLabel) { gLanguageLabel = std::move(languageLabel); }
+
 MessageLanguage CurrentMessageLanguage() {
   QString caption;
   // The label lives on the GUI thread; read it there.
   platform::runOnGuiThread([&] {
-    if (mainServices()) caption = mainServices()->LanguageLabel();
+    if (gLanguageLabel) caption = gLanguageLabel();
   });
   return LanguageOfLabel(caption);
 }

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QToolButton;
 
@@ -16,6 +18,9 @@ MessageLanguage LanguageOfLabel(const QString& caption);
 // The language by the label in use (German before the service page exists).
 // Any thread.
 MessageLanguage CurrentMessageLanguage();
+// Where the label in use is read (on the GUI thread); the main window sets
+// it to its service page's label.
+void SetMessageLanguageSource(std::function<QString()> languageLabel);
 
 // Any thread; each returns when the box is closed.
 void ShowAdministratorOnlyMessage();

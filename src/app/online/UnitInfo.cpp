@@ -2,7 +2,6 @@
 
 #include "app/main/MainServices.h"
 #include "app/main/UnitMessage.h"
-#include "printers/Unitdrucker.h"
 #include "online/UpdateCheck.h"
 #include "platform/DesktopOpen.h"
 #include "platform/MessageService.h"
@@ -129,14 +128,13 @@ InfoLanguage TFormInfo::LanguageOf(const QString& caption) {
 }
 
 QString TFormInfo::languageCaption() const {
-  if (mainServices()) return mainServices()->LanguageLabel();
-  return QString();
+  return LanguageCaption ? LanguageCaption() : QString();
 }
 
 void TFormInfo::FillTexts(InfoLanguage language) {
   const int l = int(language);
   const Labels& labels = kLabels[l];
-  const std::uint32_t id = mainServices() && mainServices()->Printers() ? mainServices()->Printers()->PcIdentity : 0;
+  const std::uint32_t id = PcIdentity ? PcIdentity() : 0;
   QStringList lines;
   lines << QStringLiteral("Version: ") + online::kProgramVersion;
   lines << QStringLiteral("Release: ") + online::kReleaseText;
@@ -188,13 +186,13 @@ void TFormInfo::keyPressEvent(QKeyEvent* event) {
 
 void TFormInfo::SpeedButtonEmailClick() {
   SpeedButtonEmail->repaint();
-  if (mainServices()) mainServices()->OpenMailPage();
+  emit mailPageWanted();
   SpeedButtonAbbrechenClick();
 }
 
 void TFormInfo::SpeedButtonShopClick() {
   SpeedButtonShop->repaint();
-  if (mainServices()) mainServices()->OpenShopPage();
+  emit shopPageWanted();
   SpeedButtonAbbrechenClick();
 }
 

@@ -5,6 +5,9 @@
 #include <QDialog>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+
 class QLabel;
 class QPlainTextEdit;
 class QToolButton;
@@ -29,6 +32,11 @@ class TFormInfo : public QDialog {
   void SpeedButtonShopClick();
   void SpeedButtonAbbrechenClick();
 
+  // The caption of the service page's language label and this
+  // installation's identifier, as the main window hands them over.
+  std::function<QString()> LanguageCaption;
+  std::function<std::uint32_t()> PcIdentity;
+
   QWidget* PanelMain = nullptr;
   QPlainTextEdit* Memo = nullptr;
   QWidget* PanelUnten = nullptr;
@@ -36,6 +44,11 @@ class TFormInfo : public QDialog {
   QToolButton* SpeedButtonInternet = nullptr;
   QToolButton* SpeedButtonShop = nullptr;
   QToolButton* SpeedButtonAbbrechen = nullptr;
+
+ signals:
+  // The maker's mail form or shop page is to open.
+  void mailPageWanted();
+  void shopPageWanted();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -18,7 +18,6 @@
 TForm_Update::TForm_Update() : QWidget(nullptr, Qt::Window) {
   setObjectName(QStringLiteral("Form_Update"));
   setWindowTitle(QStringLiteral("Form_Update"));
-  if (mainServices()) mainServices()->EnableUpdateButton(false);
 }
 
 TForm_Update::~TForm_Update() { StopService(); }
@@ -60,13 +59,11 @@ void TForm_Update::StopService() { worker_.Stop(); }
 void TForm_Update::ShowIndicator(online::UpdateIndicator state) {
   Indicator = state;
   UpdateReady = state == online::UpdateIndicator::Ready;
-  MainServices* page = mainServices();
-  if (!page) return;
   QColor colour = Qt::white;
   if (state == online::UpdateIndicator::Ready) colour = QColor(255, 0, 0);
   if (state == online::UpdateIndicator::Loading) colour = QColor(255, 255, 0);
-  page->SetVersionColour(colour);
-  page->EnableUpdateButton(UpdateReady);
+  emit versionColourChanged(colour);
+  emit updateButtonEnabled(UpdateReady);
 }
 
 void TForm_Update::AskInstall() {

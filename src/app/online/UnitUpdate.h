@@ -7,6 +7,7 @@
 #include "online/PeriodicWorker.h"
 #include "online/UpdateCheck.h"
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -40,6 +41,12 @@ class TForm_Update : public QWidget {
   online::UpdateIndicator Indicator = online::UpdateIndicator::None;
   // Passes that have ended (tests wait on it).
   std::atomic<int> Passes{0};
+
+ signals:
+  // What the service page shows of the update: its version field's colour
+  // (white, yellow while loading, red when ready) and its update button.
+  void versionColourChanged(const QColor& colour);
+  void updateButtonEnabled(bool on);
 
  private:
   QString folder() const;

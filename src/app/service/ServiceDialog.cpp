@@ -198,12 +198,7 @@ void ServiceDialog::NumericEditRule(QLineEdit* edit, TUpDown* upDown) {
 }
 
 int ServiceDialog::CurrentMachineTypeIndex() {
-  if (MachineTypeIndex) return MachineTypeIndex();
-  QWidget* page = mainServices() ? mainServices()->PageWidget(MainPage::Service) : nullptr;
-  if (!page) return -1;
-  QWidget* edit = page->findChild<QWidget*>(QStringLiteral("Edit_GeraetTyp"));
-  if (!edit || !edit->property("Tag").isValid()) return -1;
-  return edit->property("Tag").toInt();
+  return MachineTypeIndex ? MachineTypeIndex() : -1;
 }
 
 QLineEdit* ServiceDialog::AddNumericEdit(QGridLayout* grid, int row, int column, const QString& editName,

@@ -87,7 +87,8 @@ class ServiceDialog : public QDialog {
   static bool ParseNumber(const QString& text, int low, int high, int* value = nullptr);
 
   // The machine type as the list index 0..10, -1 when unknown; read from the
-  // service page's Edit_GeraetTyp tag unless a test replaces it.
+  // service page's Edit_GeraetTyp tag (set when the page's windows are
+  // wired) unless a test replaces it.
   static inline std::function<int()> MachineTypeIndex;
   static int CurrentMachineTypeIndex();
   // Posts a service job code to the engine for a window that posts its own

@@ -25,7 +25,9 @@
 #include "app/service/Unitservicezuordnung.h"
 #include "app/main/MainServices.h"
 #include "app/main/UnitMessage.h"
+#include "app/service/ServiceEngineLink.h"
 #include "app/service/ServicePageUi.h"
+#include "app/service/ServiceUnitWindow.h"
 #include "app/service/UnitFrameService.h"
 #include "app/service/Unitservicedruckkopf50.h"
 #include "files/TForm_FileDialog.h"
@@ -34,9 +36,11 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QToolButton>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -258,6 +262,25 @@ void ServiceLaunchers::pickBackupFile(bool restore) {
   page_->PostConfirmedJob(restore ? job::RestorePrinter : job::BackupPrinter, label);
 }
 
+namespace {
+
+// The page's engine, for as long as the page lives.
+class PageEngine final : public ServiceEngineLink {
+ public:
+  explicit PageEngine(TFrame_Service* page) : page_(page) {}
+  bool Running() const override { return page_ && page_->EngineRunning(); }
+  bool Post(int code) override {
+    if (!Running()) return false;
+    page_->PostJob(code);
+    return true;
+  }
+
+ private:
+  QPointer<TFrame_Service> page_;
+};
+
+}  // namespace
+
 void InstallServiceLaunchers(TFrame_Service* page) {
   if (!page || page->findChild<ServiceLaunchers*>()) return;
   new ServiceLaunchers(page);
@@ -267,6 +290,23 @@ void InstallServiceLaunchers(TFrame_Service* page) {
   ServiceDialog::PostJobCode = [page](ServiceDialog* from, int code) {
     return page->PostConfirmedJob(code, from ? from->objectName() : QString());
   };
+  QPointer<TFrame_Service> guard = page;
+  ServiceDialog::MachineTypeIndex = [guard] {
+    QWidget* edit = guard ? guard->findChild<QWidget*>(QStringLiteral("Edit_GeraetTyp")) : nullptr;
+    if (!edit || !edit->property("Tag").isValid()) return -1;
+    return edit->property("Tag").toInt();
+  };
+  // The unit windows' comments are kept in the page's settings file.
+  ServiceUnitWindow::SaveSettings = [guard] { return guard && guard->SaveSettingsFile() == 0; };
+  if (TFormServiceDruckkopf50* head = FormServiceDruckkopf50) {
+    head->SetEngine(std::make_shared<PageEngine>(page));
+    QObject::connect(head, &TFormServiceDruckkopf50::headCheckStarted, page, [page](int n) {
+      if (auto* e = page->findChild<QLineEdit*>(QStringLiteral("Edit_Typ%1Druckkopf50").arg(n))) {
+        e->setText(QStringLiteral("?"));
+        ServiceDialog::SetColour(e, ServiceDialog::kYellow);
+      }
+    });
+  }
   // The engine polls a unit window or the counters only while shown, and
   // fills the communication dialog only while hidden.
   auto follow = [](ServiceDialog* d, std::atomic<bool>& flag) {

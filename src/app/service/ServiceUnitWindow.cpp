@@ -112,7 +112,6 @@ void ServiceUnitWindow::SaveAndCloseComments() {
   if (!open) return;
   bool saved = false;
   if (SaveSettings) saved = SaveSettings();
-  else if (mainServices()) saved = mainServices()->SaveServiceSettings() == 0;
   // Comments stay open when they could not be kept, so nothing is lost.
   if (!saved) {
     platform::ShowMessage(platform::MessageKind::Error,

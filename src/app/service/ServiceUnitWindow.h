@@ -14,7 +14,8 @@ class ServiceUnitWindow : public ServiceDialog {
   Q_OBJECT
  public:
   // Writes the program settings file (comments included); false when it
-  // cannot be written. The service page's writer unless a test replaces it.
+  // cannot be written. The service page's writer (set when the page's
+  // windows are wired) unless a test replaces it.
   static inline std::function<bool()> SaveSettings;
 
   // The comment text shown before anyone wrote one.

@@ -27,6 +27,7 @@
 #include "app/service/Unitservicekommunikation.h"
 #include "printers/Unitservicecomport.h"
 #include "app/main/MainServices.h"
+#include "app/service/ServicePageLinks.h"
 #include "printers/Unitdrucker.h"
 #include "app/main/UnitMessage.h"
 #include "app/service/PcThreads.h"
@@ -190,11 +191,10 @@ TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
   env.mainWindow = []() -> QWidget* { return mainServices() ? mainServices()->Window() : nullptr; };
   env.formColour = [] { return mainServices() ? mainServices()->FormColour() : QColor(); };
   env.printScreenTag = [] { return mainServices() ? mainServices()->PrintMark() : 0; };
-  env.setPrintScreenTag = [](int tag) {
-    if (mainServices()) mainServices()->SetPrintMark(tag);
-  };
+  // Printing a window sets the print mark itself while the picture prints.
+  env.setPrintScreenTag = nullptr;
   env.printFormSnapshot = [](QWidget* w) {
-    if (mainServices()) mainServices()->PrintWindow(w);
+    if (mainServices()) mainServices()->PrintWindow(w, true);
   };
   env.openManual = [] {
     if (mainServices()) mainServices()->ShowHelp();
@@ -318,9 +318,13 @@ int TFrame_Service::PostedJob() const {
   return engine ? engine->JobCode.load() : -1;
 }
 
+TFrame_DruckerCore* TFrame_Service::PrinterTable() const { return links_ ? links_->Printers() : nullptr; }
+
+bool TFrame_Service::EngineRunning() const { return XcomThread && XcomThread->isRunning(); }
+
 void TFrame_Service::installEngineFactory() {
-  if (!mainServices() || !mainServices()->Printers()) return;
-  TFrame_DruckerCore* printers = mainServices()->Printers();
+  TFrame_DruckerCore* printers = PrinterTable();
+  if (!printers) return;
   printers->SetThreadFactory(WorkerThreadKind::Xcom, [this, printers]() -> platform::WorkerThread* {
     auto* engine = new service::Thread_XCOM(*printers, *ui_);
     if (PrepareEngine) PrepareEngine(engine);
@@ -359,7 +363,7 @@ void TFrame_Service::buildNavigation() {
   for (QToolButton* r : {SpeedButton_RapportPrinter, SpeedButton_RapportPC})
     connect(r, &QToolButton::clicked, this, [this] {
       QCoreApplication::processEvents();
-      if (mainServices()) mainServices()->PrintReport();
+      emit reportWanted();
     });
   for (int i = 0; i < 9; ++i) {
     QWidget* bar = i < 5 ? Panel_Top : Panel_TopPC;
@@ -573,38 +577,27 @@ void TFrame_Service::markShape(int page) {
 
 void TFrame_Service::ShowPcPart() {
   ViewMode = 0;
-  if (MainServices* m = mainServices()) {
-    for (QWidget* p : std::initializer_list<QWidget*>{m->StatusPanel(1), m->StatusPanel(2), m->StatusPanel(3), m->StatusPanel(4),
-                                                    m->StatusPanel(5)}) {
-      if (!p) continue;
-      p->setFixedHeight(0);
-      QPalette pal = p->palette();
-      pal.setColor(QPalette::WindowText, Qt::gray);
-      p->setPalette(pal);
-    }
-    m->ShowPageCaption(QStringLiteral("PC"));
-  }
+  emit statusBarFolded();
+  emit pageCaptionShown(QStringLiteral("PC"));
   Panel_Top->hide();
   Panel_TopPC->hide();
   Panel_TopPC->show();
   centreBottomButtons();
   setPartColour(kGrey);
   SelectPage(PagePc);
-  SpeedButton_Kommunikation->setEnabled(
-      !(mainServices() && mainServices()->Printers() && mainServices()->Printers()->HeartbeatRunning()));
+  SpeedButton_Kommunikation->setEnabled(!(PrinterTable() && PrinterTable()->HeartbeatRunning()));
   show();
 }
 
 void TFrame_Service::ShowPrinterPart() {
-  MainServices* m = mainServices();
-  if (!m || !m->Printers()) return;
-  TFrame_DruckerCore* printers = m->Printers();
+  TFrame_DruckerCore* printers = PrinterTable();
+  if (!printers) return;
   // The engine serves the first printer that is present and marked; without
   // one it could only end at once, so the part does not open.
   if (printers->NextMarkedPrinter(0) < 0) {
     platform::ShowMessage(platform::MessageKind::Error, NoPrinterText);
     printers->EnableAfterAction();
-    m->ShowPrinterPage();
+    emit printerPageShowWanted();
     return;
   }
   installEngineFactory();
@@ -632,7 +625,7 @@ void TFrame_Service::ShowPrinterPart() {
     title += QStringLiteral(" - ") + location;
   else if (!name.trimmed().isEmpty())
     title += QStringLiteral(" - ") + name;
-  m->ShowPageCaption(title);
+  emit pageCaptionShown(title);
 
   Panel_Top->hide();
   Panel_TopPC->hide();
@@ -642,9 +635,9 @@ void TFrame_Service::ShowPrinterPart() {
   resetPrinterValues();
   const int page = LastPrinterPage >= 1 && LastPrinterPage <= 3 ? LastPrinterPage : PagePrinter;
   SelectPage(page);
-  m->HidePrinterPage();
+  emit printerPageHideWanted();
   // The printer page gives the strip back to the group caption as it hides.
-  m->ShowPageCaption(title);
+  emit pageCaptionShown(title);
   show();
   engineWatch_.start();
 }
@@ -661,9 +654,8 @@ void TFrame_Service::resetPrinterValues() {
 
 void TFrame_Service::CloseService() {
   engineWatch_.stop();
-  MainServices* m = mainServices();
-  if (ViewMode == 1 && m && m->Printers()) {
-    TFrame_DruckerCore* printers = m->Printers();
+  TFrame_DruckerCore* printers = PrinterTable();
+  if (ViewMode == 1 && printers) {
     const int shown = ActivePage();
     LastPrinterPage = shown >= 0 && shown < PageCli ? shown : 0;
     if (printers->ControlThread(WorkerThreadKind::Xcom, 0) < 0)
@@ -679,19 +671,19 @@ void TFrame_Service::CloseService() {
     }
     printers->EnableAfterAction();
     ViewMode = -1;
-    m->ShowPrinterPage();
+    emit printerPageShowWanted();
     hide();
     return;
   }
-  if (ViewMode == 0 && m) m->ShowGroupCaption();
+  if (ViewMode == 0) emit groupCaptionShown();
   ViewMode = -1;
   hide();
 }
 
 bool TFrame_Service::RefusedWhileDateUpdate() {
   MainServices* m = mainServices();
-  if (!m || !m->Printers()) return false;
-  TFrame_DruckerCore* printers = m->Printers();
+  TFrame_DruckerCore* printers = PrinterTable();
+  if (!m || !printers) return false;
   const int slot = printers->GetCurrentPrinter();
   int code = 0;
   {

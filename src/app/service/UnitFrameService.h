@@ -24,7 +24,9 @@ class QToolButton;
 class QFrame;
 
 #include "platform/WorkerThread.h"
+class ServicePageLinks;
 class ServicePageUi;
+class TFrame_DruckerCore;
 class TFrame_Console;
 class Thread_Sichern;
 class Thread_Herstellen;
@@ -34,6 +36,11 @@ class TFrame_Service : public QWidget {
  public:
   explicit TFrame_Service(QWidget* owner);
   ~TFrame_Service() override;
+
+  // What the page reads of the other pages (handed over by the main window).
+  void SetLinks(ServicePageLinks* links) { links_ = links; }
+  // The printer table served, null before the links are set.
+  TFrame_DruckerCore* PrinterTable() const;
 
   // ---- the two parts
   void ShowPcPart();
@@ -95,6 +102,8 @@ class TFrame_Service : public QWidget {
   // Stores a request code into the running engine's request word (nothing
   // without an engine). The page never waits for the engine.
   void PostJob(int code);
+  // True while the engine runs.
+  bool EngineRunning() const;
   // Queues a job confirmed in `window` (a setting dialog, or a page control
   // such as "Label_Backup") with that window's values at OK; false without
   // an engine or when the engine refuses it.
@@ -124,6 +133,13 @@ class TFrame_Service : public QWidget {
   void SpeedButton_Rivezu50Click(QObject* sender);
   void Label_VersionRivezu50Click(QObject* sender);
   void SpeedButton_UpdateClick(QObject* sender);
+  // The language label ("Deutsch", "English", ...), by which message boxes
+  // and the info window choose their language.
+  QString LanguageLabel() const;
+  // The version field's colour and the update button follow the update
+  // service's state.
+  void SetVersionColour(const QColor& colour);
+  void EnableUpdateButton(bool on);
   void SpeedButton_VerwaltenDatenClick(QObject* sender);
   void SpeedButton_VerwaltenGrafikenClick(QObject* sender);
   void SpeedButton_SichernClick(QObject* sender);
@@ -207,6 +223,27 @@ class TFrame_Service : public QWidget {
     PageRestore
   };
 
+ signals:
+  // The caption strip shows a title of this page, or the group's again.
+  void pageCaptionShown(const QString& text);
+  void groupCaptionShown();
+  // The PC part has no use for the status panels: they fold away.
+  void statusBarFolded();
+  // The printer page steps back for the printer part and returns after it.
+  void printerPageHideWanted();
+  void printerPageShowWanted();
+  // The groups page comes to the front (to save the open group first).
+  void groupsPageWanted();
+  // The groups page shows its slots again (after a language change).
+  void groupViewReset();
+  // The report of this page (Rapport), the info window, the end of the
+  // program (to install an update), and the whole start-up again (after
+  // restored settings).
+  void reportWanted();
+  void infoWanted();
+  void closeWanted();
+  void startupAgainWanted();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -237,4 +274,5 @@ class TFrame_Service : public QWidget {
   bool closing_ = false;
   bool backupRunning_ = false;
   bool restoreRunning_ = false;
+  ServicePageLinks* links_ = nullptr;
 };

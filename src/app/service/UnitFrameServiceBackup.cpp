@@ -13,6 +13,7 @@
 #include "files/TForm_FileDialog.h"
 #include "app/service/UnitServiceModus.h"
 #include "app/main/MainServices.h"
+#include "app/service/ServicePageLinks.h"
 #include "printers/Unitdrucker.h"
 #include "app/main/UnitMessage.h"
 #include "app/service/PcBackup.h"
@@ -145,9 +146,9 @@ void Thread_Herstellen::BeginRestore() {
   if (page_->Closing()) return;
   // The idle printer threads read the printer lists and the groups: they
   // rest while the folders are swapped.
-  if (mainServices() && mainServices()->Printers()) {
-    mainServices()->Printers()->ControlThread(WorkerThreadKind::Address, 0);
-    mainServices()->Printers()->ControlThread(WorkerThreadKind::Status, 0);
+  if (TFrame_DruckerCore* printers = page_->PrinterTable()) {
+    printers->ControlThread(WorkerThreadKind::Address, 0);
+    printers->ControlThread(WorkerThreadKind::Status, 0);
   }
 }
 
@@ -164,17 +165,16 @@ void Thread_Herstellen::Finish(int result) {
   const bool restart = result == 1 && RestoreSettings;
   Synchronize([this, restart] {
     QApplication::restoreOverrideCursor();
-    MainServices* m = mainServices();
     // While the program closes, its printer page may be gone already.
-    if (!m || !page_ || page_->Closing()) return;
+    if (!page_ || page_->Closing()) return;
     if (restart) {
       // The whole start-up again takes the restored settings over (and
       // starts the printer search, which brings the idle threads back).
-      m->RunStartupAgain();
-    } else if (m->Printers()) {
-      if (m->Printers()->ControlThread(WorkerThreadKind::Address, 1) < 0 ||
-          m->Printers()->ControlThread(WorkerThreadKind::Status, 1) < 0)
-        m->Printers()->FatalStartFailure();
+      emit page_->startupAgainWanted();
+    } else if (TFrame_DruckerCore* printers = page_->PrinterTable()) {
+      if (printers->ControlThread(WorkerThreadKind::Address, 1) < 0 ||
+          printers->ControlThread(WorkerThreadKind::Status, 1) < 0)
+        printers->FatalStartFailure();
     }
   });
 }
@@ -446,8 +446,8 @@ void TFrame_Service::HeartbeatTick(bool restore) {
 }
 
 bool TFrame_Service::unsavedGroupRefused(int firstText) {
-  if (!mainServices() || !mainServices()->GroupUnsaved()) return false;
-  mainServices()->ShowPage(MainPage::Groups);
+  if (!links_ || !links_->GroupUnsaved()) return false;
+  emit groupsPageWanted();
   platform::ShowMessage(platform::MessageKind::Error,
                         boxText({MessageTexts.value(firstText), MessageTexts.value(firstText + 1), QString()}));
   return true;
@@ -490,13 +490,12 @@ void TFrame_Service::SpeedButton_HerstellenClick(QObject*) {
     return;
   }
   if (unsavedGroupRefused(24)) return;
-  if (mainServices() && mainServices()->RunningCounters() != 0) {
-    platform::ShowMessage(platform::MessageKind::Error,
-                          boxText({mainServices()->StopCountersFirstText(), QString()}));
+  if (links_ && links_->RunningCounters() != 0) {
+    platform::ShowMessage(platform::MessageKind::Error, boxText({links_->StopCountersFirstText(), QString()}));
     return;
   }
   // The printer threads read the data a restore replaces.
-  if (mainServices() && mainServices()->Printers() && mainServices()->Printers()->HeartbeatRunning()) {
+  if (PrinterTable() && PrinterTable()->HeartbeatRunning()) {
     platform::Beep(platform::BeepKind::Error);
     return;
   }

@@ -321,7 +321,7 @@ void TFrame_Service::ReportLanguageResult(int result, int entries, int unknown, 
   if (result == 1) {
     SaveSettingsFile();
     Label_Sprache->setToolTip(path);
-    if (mainServices()) mainServices()->ResetGroupView();
+    emit groupViewReset();
     // The last-backup line in the new language.
     showBackupInfo();
     const QString withCounts =
@@ -348,15 +348,13 @@ void TFrame_Service::SpeedButton_BedienungsmodusClick(QObject*) {
 
 void TFrame_Service::SpeedButton_KommunikationClick(QObject*) {
   if (!FormServiceComPort || !mainServices()) return;
-  if (mainServices()->Printers() && mainServices()->Printers()->HeartbeatRunning()) return;
+  if (PrinterTable() && PrinterTable()->HeartbeatRunning()) return;
   if (mainServices()->ShowModal(FormServiceComPort) != 1) return;
   Label_Kommunikation->setText(ConnectionSummaryText(*FormServiceComPort));
   SaveSettingsFile();
 }
 
-void TFrame_Service::SpeedButton_Rivezu50Click(QObject*) {
-  if (mainServices()) mainServices()->ShowInfo();
-}
+void TFrame_Service::SpeedButton_Rivezu50Click(QObject*) { emit infoWanted(); }
 
 void TFrame_Service::Label_VersionRivezu50Click(QObject*) {
   if (SpeedButton_Update->isEnabled()) SpeedButton_UpdateClick(this);
@@ -365,7 +363,17 @@ void TFrame_Service::Label_VersionRivezu50Click(QObject*) {
 void TFrame_Service::SpeedButton_UpdateClick(QObject*) {
   if (!Form_Update) return;
   if (!Form_Update->InstallAgreed) Form_Update->AskInstall();
-  if (Form_Update->InstallAgreed && mainServices()) mainServices()->Close();
+  if (Form_Update->InstallAgreed) emit closeWanted();
+}
+
+QString TFrame_Service::LanguageLabel() const { return Label_Sprache ? Label_Sprache->text() : QString(); }
+
+void TFrame_Service::SetVersionColour(const QColor& colour) {
+  if (Label_VersionRivezu50) platform::setBackgroundColour(Label_VersionRivezu50, colour);
+}
+
+void TFrame_Service::EnableUpdateButton(bool on) {
+  if (SpeedButton_Update) SpeedButton_Update->setEnabled(on);
 }
 
 // ------------------------------------------------------------- tools page

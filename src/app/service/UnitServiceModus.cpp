@@ -163,19 +163,19 @@ void TFormServiceModusRivezu50::ApplyAccessLevel(int level) {
 
   for (QWidget* dialog : settingDialogs()) setControl(dialog, "BitBtn_OK", Switch::Enabled, admin);
   setControl(FormServiceComPort, "BitBtn_OK", Switch::Enabled, admin);
-  MainServices* m = mainServices();
-  if (m) {
-    setControl(m->Window(), "OeffnenLoeschen", Switch::Visible, admin);
-    setControl(m->PageWidget(MainPage::Printers), "GruppeSollLoeschen", Switch::Visible, admin);
-    setControl(m->PageWidget(MainPage::Service), "SichernLoeschen", Switch::Visible, admin);
-    setControl(m->PageWidget(MainPage::Service), "HerstellenLoeschen", Switch::Visible, admin);
-    setControl(m->PageWidget(MainPage::Printers), "MenuItem_DruckerAnsichtLayoutEinstellen", Switch::Visible, admin);
-    setControl(m->PageWidget(MainPage::Counters), "MenuItem_DruckerAnsichtLayoutEinstellen", Switch::Visible, admin);
-    setControl(m->PageWidget(MainPage::Service), "SpeedButton_CLI", Switch::Enabled, service);
-    setControl(m->PageWidget(MainPage::Service), "Edit_SpracheCRC", Switch::Visible, development);
-    setControl(m->Window(), "Label_SizeXCOM", Switch::Visible, development);
-    setControl(m->Window(), "Label_MengeXCOM", Switch::Visible, development);
-    if (QWidget* page = m->PageWidget(MainPage::Service)) {
+  {
+    const SwitchedWindows& w = Switched;
+    setControl(w.main, "OeffnenLoeschen", Switch::Visible, admin);
+    setControl(w.printers, "GruppeSollLoeschen", Switch::Visible, admin);
+    setControl(w.service, "SichernLoeschen", Switch::Visible, admin);
+    setControl(w.service, "HerstellenLoeschen", Switch::Visible, admin);
+    setControl(w.printers, "MenuItem_DruckerAnsichtLayoutEinstellen", Switch::Visible, admin);
+    setControl(w.counters, "MenuItem_DruckerAnsichtLayoutEinstellen", Switch::Visible, admin);
+    setControl(w.service, "SpeedButton_CLI", Switch::Enabled, service);
+    setControl(w.service, "Edit_SpracheCRC", Switch::Visible, development);
+    setControl(w.main, "Label_SizeXCOM", Switch::Visible, development);
+    setControl(w.main, "Label_MengeXCOM", Switch::Visible, development);
+    if (QWidget* page = w.service) {
       if (auto* label = page->findChild<QLabel*>(QStringLiteral("Label_Bedienungsmodus")))
         label->setText(ModeNames.value(position));
     }

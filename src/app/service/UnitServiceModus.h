@@ -3,6 +3,7 @@
 // switches the administration and service controls of every window for it.
 // The level lives in memory only; every start begins in the user mode.
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 
 class QComboBox;
@@ -24,6 +25,16 @@ class TFormServiceModusRivezu50 : public QDialog {
 
   // 5, 10, 20 and 40 apply that level, any other value the user mode.
   void ApplyAccessLevel(int level);
+
+  // The main window and its pages, whose controls the modes switch by
+  // name; the main window hands them over as it makes them.
+  struct SwitchedWindows {
+    QPointer<QWidget> main;
+    QPointer<QWidget> printers;
+    QPointer<QWidget> counters;
+    QPointer<QWidget> service;
+  };
+  static inline SwitchedWindows Switched;
 
   // ---- handlers
   void FormShow();

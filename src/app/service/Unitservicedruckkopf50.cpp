@@ -218,12 +218,12 @@ TFormServiceDruckkopf50::TFormServiceDruckkopf50()
   connect(SpeedButton_PrintScreen, &QToolButton::clicked, this, [this] { SpeedButton_PrintScreenClick(); });
   connect(SpeedButton_FensterSize, &QToolButton::toggled, this, [this] { SpeedButton_FensterSizeClick(); });
 
-  EngineRunning = [] { return mainServices() && mainServices()->ServiceEngineRunning(); };
+  EngineRunning = [this] { return engine_ && engine_->Running(); };
   PostJob = [this](int code) {
     if (!EngineRunning || !EngineRunning()) return false;
     // A job the engine refused (its queue full) must not lock the window.
     if (PostJobCode) return PostJobCode(this, code);
-    return mainServices()->PostServiceJob(code);
+    return engine_ && engine_->Post(code);
   };
   AskFile = [this](bool save, const QString& proposal) {
     TForm_FileDialog* d = Form_FileDialog;
@@ -337,13 +337,7 @@ void TFormServiceDruckkopf50::SpeedButton_InfoStartClick() {
     SetColour(e, kYellow);
   }
   const int n = Tag();
-  QWidget* page = mainServices() ? mainServices()->PageWidget(MainPage::Service) : nullptr;
-  if (n >= 1 && n <= 8 && page) {
-    if (auto* e = page->findChild<QLineEdit*>(QStringLiteral("Edit_Typ%1Druckkopf50").arg(n))) {
-      e->setText(QStringLiteral("?"));
-      SetColour(e, kYellow);
-    }
-  }
+  if (n >= 1 && n <= 8) emit headCheckStarted(n);
   postOrUnlock(*this, service::job::HeadCheck, [this] { unlock(); }, Timer_Job, jobClock_);
 }
 

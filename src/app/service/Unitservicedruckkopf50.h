@@ -5,9 +5,12 @@
 // one-shot job to the service engine and locks the window until the engine
 // reports its end.
 #include "app/service/ServiceDialog.h"
+#include "app/service/ServiceEngineLink.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
+
+#include <memory>
 
 class QGroupBox;
 class QPlainTextEdit;
@@ -34,6 +37,9 @@ class TFormServiceDruckkopf50 : public ServiceDialog {
   // The longest a job may keep the window locked.
   static inline int JobBoundMs = 15 * 60 * 1000;
 
+  // The service engine the jobs go to (handed over when the service page's
+  // windows are wired).
+  void SetEngine(std::shared_ptr<ServiceEngineLink> engine) { engine_ = std::move(engine); }
   // Posts a job to the engine; false when no engine runs to take it.
   std::function<bool(int code)> PostJob;
   // True while the engine that is to report the end of a job runs.
@@ -94,6 +100,11 @@ class TFormServiceDruckkopf50 : public ServiceDialog {
   QToolButton* SpeedButton_StartReinigungStufe[3] = {};
   QTimer* Timer_Job = nullptr;
 
+ signals:
+  // A head check of head 1..8 starts: what the service page shows of that
+  // head's type is no longer known.
+  void headCheckStarted(int head);
+
  protected:
   void Preset() override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -110,6 +121,7 @@ class TFormServiceDruckkopf50 : public ServiceDialog {
   void setReportButtons(bool saveAndPrint);
   QList<QToolButton*> jobButtons_;
   QElapsedTimer jobClock_;
+  std::shared_ptr<ServiceEngineLink> engine_;
 };
 
 extern TFormServiceDruckkopf50* FormServiceDruckkopf50;

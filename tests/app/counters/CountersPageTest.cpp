@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -427,6 +428,57 @@ TEST_F(CountersPageTest, LayoutViewPlacesRowsAtTheirLayoutPositions) {
   EXPECT_EQ(row(2).Number->text(), "1");
   EXPECT_EQ(row(2).Location->geometry(), QRect(10 + 21 + 2, 4 + 29 + 29, 120, 21));
   Form_AnsichtEinstellen = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// What the page tells the frame around it: its caption and dimmed status on
+// show, the group's caption on hide, the view it shares with the printer
+// page, and the wish to set the layout there.
+TEST_F(CountersPageTest, AnnouncesCaptionStatusAndViewToTheFrame) {
+  QSignalSpy caption(&page, &TFrame_Zaehler::pageCaptionShown);
+  QSignalSpy greyed(&page, &TFrame_Zaehler::statusTextGreyed);
+  QSignalSpy groupCaption(&page, &TFrame_Zaehler::groupCaptionShown);
+  QSignalSpy view(&page, &TFrame_Zaehler::printerViewChosen);
+  QSignalSpy printerPage(&page, &TFrame_Zaehler::printerPageWanted);
+
+  page.TextZaehler = QStringLiteral("Counters");
+  page.ShowFrame();
+  ASSERT_EQ(caption.count(), 1);
+  EXPECT_EQ(caption.at(0).at(0).toString(), "Counters");
+  EXPECT_EQ(greyed.count(), 1);
+  page.HideFrame();
+  EXPECT_EQ(groupCaption.count(), 1);
+
+  page.MenuItem_DruckerAnsichtLayoutClick(nullptr);
+  page.MenuItem_DruckerAnsichtTabelleClick(nullptr);
+  ASSERT_EQ(view.count(), 2);
+  EXPECT_EQ(view.at(0).at(0).toInt(), 1);
+  EXPECT_EQ(view.at(1).at(0).toInt(), 0);
+  EXPECT_EQ(page.ViewTag(), 0);
+  page.MenuItem_DruckerAnsichtLayoutEinstellenClick(nullptr);
+  EXPECT_EQ(printerPage.count(), 1);
+}
+
+// The frame's counters button blinks while a counter runs and the page is
+// not shown, and rests on its idle caption otherwise.
+TEST_F(CountersPageTest, TheFrameButtonBlinksOnlyWhileThePageIsHidden) {
+  QToolButton frameButton;
+  page.SetFrameButton(&frameButton);
+  page.CounterOn[0] = 2;
+  TFrame_Zaehler::BlinkPhase = 0;
+  page.hide();
+  QStringList captions;
+  for (int tick = 0; tick < 3; ++tick) {
+    page.BlinkCounterButtons();
+    captions << frameButton.text();
+  }
+  EXPECT_EQ(captions, QStringList({page.MainButtonCaptions[0], page.MainButtonCaptions[1], page.MainButtonCaptions[2]}));
+  page.show();
+  page.BlinkCounterButtons();
+  EXPECT_EQ(frameButton.text(), page.MainButtonCaptions[0]);
 }
 
 }  // namespace
