@@ -43,7 +43,7 @@ cmake -S "$here" -B "$build" -G Ninja \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DRIVEZU50_BUILD_BENCH=OFF -DRIVEZU50_BUILD_FUZZ=ON
+  -DRIVEZU50_BUILD_BENCH=OFF -DRIVEZU50_BUILD_FUZZ=ON -DRIVEZU50_TEST_PER_PROGRAM=ON
 if [ "$tests" = all ]; then
   cmake --build "$build" -j "$jobs"
   ctest_select=()

@@ -56,6 +56,33 @@ QString folderOf(const QString& groupPath) {
   return cut < 0 ? QString() : groupPath.left(cut + 1);
 }
 
+// A whole-file write goes to "NAME.~PID-N" first and renames that over NAME;
+// a kill between the two leaves the scratch file behind under this suffix.
+const QRegularExpression& scratchSuffix() {
+  static const QRegularExpression re(QStringLiteral("\\.~[0-9]+-[0-9]+$"));
+  return re;
+}
+
+// Removes the scratch files of writes the save's kill cut off: of its record,
+// of the new group file and of the new print texts. None of them holds
+// anything the recovery needs, since none ever took its name.
+void removeCutOffWrites(const QString& groupPath) {
+  const QString folder = folderOf(groupPath);
+  const QString group = groupPath.mid(folder.size());
+  const QString base = group.left(group.lastIndexOf(QLatin1Char('.')));
+  const QString own = kTempPrefix + group, record = kRecordPrefix + group, texts = kTempPrefix + base + QLatin1Char('_');
+  const QStringList files =
+      QDir(folder.isEmpty() ? QStringLiteral(".") : folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& f : files) {
+    const QRegularExpressionMatch m = scratchSuffix().match(f);
+    if (!m.hasMatch()) continue;
+    const QString target = f.left(m.capturedStart());
+    if (target.compare(own, Qt::CaseInsensitive) == 0 || target.compare(record, Qt::CaseInsensitive) == 0 ||
+        (target.startsWith(texts, Qt::CaseInsensitive) && target.size() > texts.size()))
+      QFile::remove(folder + f);
+  }
+}
+
 }  // namespace
 
 GroupSaveJournal::GroupSaveJournal(const QString& groupPath)
@@ -174,6 +201,7 @@ bool GroupSaveJournal::complete() {
 }
 
 Recovery RecoverGroupSave(const QString& groupPath) {
+  removeCutOffWrites(groupPath);
   GroupSaveJournal journal(groupPath);
   if (!present(journal.recordFile())) {
     // A new group file without a record: a save cut off before it began
@@ -195,7 +223,10 @@ void RecoverGroupSavesBelow(const QString& folder) {
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
     it.next();
-    const QString name = it.fileName();
+    // A cut-off write's scratch file belongs to the group of the name it was for.
+    QString name = it.fileName();
+    const QRegularExpressionMatch scratch = scratchSuffix().match(name);
+    if (scratch.hasMatch()) name.truncate(scratch.capturedStart());
     const QString dir = it.fileInfo().path() + QLatin1Char('/');
     if (name.startsWith(kRecordPrefix)) groups.insert(dir + name.mid(kRecordPrefix.size()));
     else if (!name.startsWith(kBackupPrefix) && name.endsWith(QLatin1String(".gw5"), Qt::CaseInsensitive))

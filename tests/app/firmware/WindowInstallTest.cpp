@@ -2,6 +2,7 @@
 // which drives the protocol, the progress display and the final colour.
 #include "firmware/InstallFixture.h"
 #include "common/Pump.h"
+#include "InstallerWindowParts.h"
 #include "app/firmware/UnitFirmwareInstaller.h"
 #include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"
@@ -26,25 +27,7 @@ namespace {
 
 using testsupport::pumpUntil;
 
-quint32 memoColour(QPlainTextEdit* m) { return platform::bgrFromColour(m->palette().color(QPalette::Base)); }
-
-// Own enabled flags (the top panel disables its children as a whole).
-QString states(TFormFirmwareInstaller& w) {
-  QString s;
-  for (QToolButton* b : {w.SpeedButton_Oeffnen, w.SpeedButton_Hilfe, w.SpeedButton_PrintScreen, w.SpeedButton_Download,
-                         w.SpeedButton_Speichern, w.SpeedButton_Add, w.SpeedButton_Content})
-    s += b->isEnabledTo(w.Panel_Top) ? QLatin1Char('1') : QLatin1Char('0');
-  return s;
-}
-
-struct WindowParts {
-  WindowParts() {
-    TFormFirmwareInstaller::StepPauseMs = 1;
-    window = std::make_unique<TFormFirmwareInstaller>();
-  }
-  ~WindowParts() { TFormFirmwareInstaller::StepPauseMs = 500; }
-  std::unique_ptr<TFormFirmwareInstaller> window;
-};
+using namespace installerwindow;
 
 class WindowInstall : public InstallFixture {
  protected:

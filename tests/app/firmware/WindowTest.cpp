@@ -7,6 +7,7 @@
 #include "common/TempDir.h"
 #include "firmware/FirmwareInstallation.h"
 #include "PrinterSim.h"
+#include "InstallerWindowParts.h"
 #include "app/firmware/UnitFirmwareInstaller.h"
 #include "files/TForm_FileDialog.h"
 #include "firmware/FirmwareProject.h"
@@ -39,25 +40,7 @@ QByteArray makeImage(int size, std::uint32_t crc) { return QByteArray(size - 8, 
 
 using testsupport::pumpUntil;
 
-quint32 memoColour(QPlainTextEdit* m) { return platform::bgrFromColour(m->palette().color(QPalette::Base)); }
-
-// Own enabled flags (the top panel disables its children as a whole).
-QString states(TFormFirmwareInstaller& w) {
-  QString s;
-  for (QToolButton* b : {w.SpeedButton_Oeffnen, w.SpeedButton_Hilfe, w.SpeedButton_PrintScreen, w.SpeedButton_Download,
-                         w.SpeedButton_Speichern, w.SpeedButton_Add, w.SpeedButton_Content})
-    s += b->isEnabledTo(w.Panel_Top) ? QLatin1Char('1') : QLatin1Char('0');
-  return s;
-}
-
-struct WindowParts {
-  WindowParts() {
-    TFormFirmwareInstaller::StepPauseMs = 1;
-    window = std::make_unique<TFormFirmwareInstaller>();
-  }
-  ~WindowParts() { TFormFirmwareInstaller::StepPauseMs = 500; }
-  std::unique_ptr<TFormFirmwareInstaller> window;
-};
+using namespace installerwindow;
 
 class InstallerWindow : public ::testing::Test {
  protected:

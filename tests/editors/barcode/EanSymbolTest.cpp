@@ -1,5 +1,6 @@
 // EAN symbols drawn by the barcode component: check digits, number sets,
 // guard bars, module widths, quiet zones and refused input.
+#include "EanSets.h"
 #include <gtest/gtest.h>
 
 #include <QPainter>
@@ -29,8 +30,7 @@ QString modules(const QString& pattern) {
 }
 
 // The number sets as the standard prints them (L = A, G = B, R = C).
-const char* const kL[10] = {"0001101", "0011001", "0010011", "0111101", "0100011",
-                            "0110001", "0101111", "0111011", "0110111", "0001011"};
+using eansets::kL;
 QString setA(int d) { return QString::fromLatin1(kL[d]); }
 QString setC(int d) {
   QString s = setA(d);

@@ -4,13 +4,13 @@
 
 #include "editors/BarcodeRenderer.h"
 #include "editors/ImageTurn.h"
+#include "EanSets.h"
 
 #include <algorithm>
 
 namespace {
 
-const char* const kL[10] = {"0001101", "0011001", "0010011", "0111101", "0100011",
-                            "0110001", "0101111", "0111011", "0110111", "0001011"};
+using eansets::kL;
 const char* const kParity[10] = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
                                  "LGGLLG", "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL"};
 

@@ -1,4 +1,5 @@
 #include "model/DateEngine.h"
+#include "DateCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,7 @@ using namespace dates;
 
 namespace {
 
-// Codes from a list of code bytes and ASCII literals.
-QString codes(std::initializer_list<int> bytes) {
-  QString s;
-  for (int b : bytes) s.append(CodeChar(b));
-  return s;
-}
+using datecodes::codes;
 
 struct_DATUM_PARAMETER withCodes(const QString& c) {
   struct_DATUM_PARAMETER p = DefaultDateParameter();

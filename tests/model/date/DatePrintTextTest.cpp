@@ -1,6 +1,7 @@
 // Date elements inside a whole print text: the engine's dates, display texts
 // and usage flags as the print text's update leaves them.
 #include "model/DateEngine.h"
+#include "DateCodes.h"
 #include "model/DrucktextUnit.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,7 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace {
 
-QString codes(std::initializer_list<int> bytes) {
-  QString s;
-  for (int b : bytes) s.append(dates::CodeChar(b));
-  return s;
-}
+using datecodes::codes;
 
 // Sets the clock for one test and always puts the real one back.
 struct FixedToday {

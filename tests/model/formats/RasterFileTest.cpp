@@ -1,3 +1,4 @@
+#include "Bytes.h"
 #include "common/TempDir.h"
 #include "model/ProgramCrc.h"
 #include "model/RasterFile.h"
@@ -18,11 +19,7 @@ using testsupport::writeFile;
 
 namespace {
 
-QByteArray bytesOf(std::initializer_list<int> list) {
-  QByteArray b;
-  for (int v : list) b.append(static_cast<char>(v));
-  return b;
-}
+using formatbytes::bytesOf;
 
 QByteArray crcBytes(const QByteArray& content) {
   const std::uint32_t c = Crc32Block(0, content.constData(), static_cast<std::size_t>(content.size()));

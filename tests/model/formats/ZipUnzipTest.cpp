@@ -1,3 +1,4 @@
+#include "Bytes.h"
 #include "common/TempDir.h"
 #include "model/UnitZipUnzip.h"
 #include "platform/Settings.h"
@@ -23,11 +24,7 @@ using testsupport::writeFile;
 
 namespace {
 
-QByteArray bytesOf(std::initializer_list<int> list) {
-  QByteArray b;
-  for (int v : list) b.append(static_cast<char>(v));
-  return b;
-}
+using formatbytes::bytesOf;
 
 QByteArray randomBytes(int n, unsigned seed) {
   std::mt19937 rng(seed);

@@ -228,6 +228,29 @@ TEST_F(GroupSaveKill, RandomKillsDuringTheSaveLeaveTheFormerOrTheNewGroupWhole) 
   }
 }
 
+// A kill between a whole-file write and its rename leaves the write's scratch
+// file ("NAME.~PID-N"); the recovery removes those of the group's save, the
+// record's included, whether it runs at the start or when the group opens.
+TEST_F(GroupSaveKill, ScratchFilesOfCutOffWritesAreRemoved) {
+  struct Case {
+    const char* what;
+    QStringList left;
+    bool startUp;
+  };
+  const Case cases[] = {
+      {"the record's write", {".~journal~G.gw5.~4242-7", ".~G.gw5"}, false},
+      {"the record's write, at the start", {".~journal~G.gw5.~4242-7", ".~G.gw5"}, true},
+      {"the new group file's write", {".~G.gw5.~4242-1"}, true},
+      {"a new print text's write", {".~G.gw5", ".~G_2.w56.~4242-3"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saveFormer(2);
+    for (const QString& f : c.left) ASSERT_TRUE(testsupport::writeFile(folder + f, "cut off"));
+    expectVersion(reopen(c.startUp), 500, 2);
+  }
+}
+
 // A record that cannot be trusted is left alone: nothing is restored, removed
 // or renamed from it, inside the folder or outside it, and a new save of the
 // group is refused rather than overwrite what that record may still need.
