@@ -48,6 +48,7 @@
 #include "printers/Unitservicecomport.h"
 #include "app/main/PageFrames.h"
 #include "app/main/UnitMain.h"
+#include "common/MainWindowAccess.h"
 #include "app/reports/PrintTarget.h"
 #include "common/Pump.h"
 #include "common/TempDir.h"
@@ -86,12 +87,12 @@ class AppFixture : public ::testing::Test {
     ASSERT_NE(Form_Main, nullptr);
     // No printer answers here: the start-up search would hold the test in the
     // wizard's modal loop. Wizard tests drive it themselves.
-    Form_Main->FrameDrucker->RunSearchWizard = nullptr;
+    mainWindow().FrameDrucker()->RunSearchWizard = nullptr;
     // No system print dialog either: a print is cancelled unless a test
     // puts a printer here.
-    Form_Main->PrintDialog = [](int&) { return std::shared_ptr<reports::PrintTarget>(); };
-    Form_Main->ReportClosePauseMs = 0;
-    QPointer<Thread_Startup> startup = Form_Main->StartupThread;
+    mainWindow().PrintDialog() = [](int&) { return std::shared_ptr<reports::PrintTarget>(); };
+    mainWindow().ReportClosePauseMs() = 0;
+    QPointer<Thread_Startup> startup = mainWindow().StartupThread();
     Form_Main->show();
     ASSERT_TRUE(pumpUntil([&] { return startup.isNull() || startup->isFinished(); }));
     waitForStartupSearch();
@@ -100,7 +101,7 @@ class AppFixture : public ::testing::Test {
   // with an information beep on the shown printer page; tests begin after it,
   // without that beep.
   void waitForStartupSearch() {
-    TFrame_Drucker* d = Form_Main->FrameDrucker;
+    TFrame_Drucker* d = mainWindow().FrameDrucker();
     if (d->SearchStarts == 0) return;
     ASSERT_TRUE(pumpUntil([d] { return !d->HeartbeatRunning() && d->Panel_Aktion->isEnabled(); }, 20000));
     std::vector<platform::BeepKind> beeps = recorder.beeps();

@@ -8,10 +8,9 @@
 #include <QLabel>
 #include <QProgressBar>
 
-namespace {
-
 // The main window's side of the services; every call goes to the window
-// that exists now.
+// that exists now. Outside the unnamed namespace: the window names it as a
+// friend.
 class MainWindowLink final : public MainServices {
  public:
   QString Path(int index) const override { return m()->PathTable.value(index); }
@@ -62,6 +61,8 @@ class MainWindowLink final : public MainServices {
   static TForm_Main* m() { return Form_Main; }
   static void setPrintMark(int mark) { platform::setTag(m()->Item(QStringLiteral("PrintScreen")), mark); }
 };
+
+namespace {
 
 MainWindowLink gLink;
 MainServices* gServices = nullptr;

@@ -45,10 +45,10 @@
 #include "model/UnitZipUnzip.h"
 #include "printers/Unitservicecomport.h"
 #include "app/counters/UnitZaehler.h"
+#include "app/main/MainServices.h"
 #include "app/main/UnitMain.h"
 #include "app/printers/UnitFrameDrucker.h"
 #include "app/main/UnitMessage.h"
-#include "app/service/ServiceLaunchers.h"
 #include "platform/HeapTuning.h"
 #include "platform/MessageService.h"
 #include "platform/ModalStacking.h"
@@ -149,26 +149,20 @@ void createOtherWindows() {
   create(Form_FileDialog, "Form_FileDialog");
   // Ctrl+P in the file list prints the dialog, with PrintScreen's tag 1 meanwhile.
   TForm_FileDialog::PrintFormSnapshot = [](QWidget* dialog) {
-    if (!Form_Main) return;
-    QAction* tag = Form_Main->Item(QStringLiteral("PrintScreen"));
-    platform::setTag(tag, 1);
-    try {
-      Form_Main->PrintFormSnapshot(dialog);
-    } catch (...) {
-      platform::setTag(tag, 0);
-      throw;
-    }
-    platform::setTag(tag, 0);
+    if (MainServices* services = mainServices()) services->PrintWindow(dialog, true);
   };
   create(FormServiceEthernet, "FormServiceEthernet");
   create(FormServiceComPort, "FormServiceComPort");
   create(Form_Barcode, "Form_Barcode");
   TForm_Barcode::PrintFormSnapshot = TForm_FileDialog::PrintFormSnapshot;
   TForm_Barcode::ShowHelp = [] {
-    if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(nullptr);
+    if (MainServices* services = mainServices()) services->ShowHelp();
   };
   TForm_Barcode::MainWindow = []() -> QWidget* { return Form_Main; };
-  TForm_Barcode::FormColour = [] { return Form_Main ? Form_Main->FormColour : QColor(); };
+  TForm_Barcode::FormColour = [] {
+    MainServices* services = mainServices();
+    return services ? services->FormColour() : QColor();
+  };
   create(FormGruppeKonvertieren, "FormGruppeKonvertieren");
   Form_Main->WireGroupTypeDialog(*FormGruppeKonvertieren);
   create(FormZaehlerSoll, "FormZaehlerSoll");
@@ -213,7 +207,7 @@ void createOtherWindows() {
   create(FormInfo, "FormInfo");
   Form_Main->WireInfoWindow(*FormInfo);
   create(Form_Font, "Form_Font");
-  InstallServiceLaunchers(Form_Main->FrameService);
+  Form_Main->WireServiceLaunchers();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/printers/UnitFormular.h"
 #include "app/service/PcBackup.h"
+#include "app/service/ServiceLaunchers.h"
 #include "app/service/ServicePageLinks.h"
 #include "files/TForm_FileDialog.h"
 #include "app/main/UnitMessage.h"
@@ -294,6 +295,8 @@ void TForm_Main::RunStartupAgain() {
   StartupThread->SetFreeOnTerminate(true);
   StartupThread->Resume(QThread::LowPriority);
 }
+
+void TForm_Main::WireServiceLaunchers() { InstallServiceLaunchers(FrameService); }
 
 void TForm_Main::startupBegins() {
   startupRuns_ = true;

@@ -61,6 +61,64 @@ class TForm_Main : public QWidget {
   explicit TForm_Main(QWidget* owner = nullptr);
   ~TForm_Main() override;
 
+  // ---- the start-up thread
+  // The start-up sequence's last step calls this (also after a failed step).
+  void StartupEnded();
+  // True between showing and hiding.
+  bool VisibleFlag() const { return visibleFlag_.load(); }
+
+  // ---- wiring of the windows made after this one (by the process entry)
+  // Hands the group type dialog the group it converts and the new-group
+  // command.
+  void WireGroupTypeDialog(TFormGruppeKonvertieren& dialog);
+  // The layout window and the printer-search wizard reach the pages through
+  // the main window (UnitMainPrinters.cpp).
+  void WirePrinterWindows(TForm_AnsichtEinstellen& layout, TForm_AssistentDruckersuchen& wizard);
+  // Adds the targets of this window's controls and texts (and of the parts
+  // of its pages no other table covers) to the loader, and shows on the
+  // service page what the loader reads of a file (UnitMainLanguage.cpp).
+  void WireLanguageLoader(TForm_Sprachen& loader);
+  // The info window takes the language and the identifier from the pages
+  // and opens the maker's mail and shop pages here; the update window's
+  // state shows on the service page (UnitMainHelp.cpp).
+  void WireInfoWindow(TFormInfo& info);
+  void WireUpdateWindow(TForm_Update& update);
+  // Hands the service page the launchers of its setting dialogs.
+  void WireServiceLaunchers();
+
+  // ---- texts and helpers that hold no state of a window
+  static QStringList DefaultUiTexts();
+  // The texts of the start refusals.
+  static QString DpiRefusalText();
+  static QString DateText(const QDateTime& t);
+  static QString TimeText(const QDateTime& t);
+  // "&Sprache=DE", "&Sprache=EN" or "&Sprache=FR" for the language label.
+  static QString LanguageQueryPart(const QString& languageLabel);
+  // Ctrl+P prints a picture of the dialog (the tag of PrintScreen is 1
+  // meanwhile), F1 opens the user manual.
+  static void InstallDialogKeys(QWidget* dialog);
+
+  // In place of the group panel's clipboard operations (each 0 on success)
+  // when set; tests put fakes here.
+  struct GroupClipboardOps {
+    std::function<int()> CopyCurrent;
+    std::function<int()> CutCurrent;
+    std::function<int(int mode)> PasteIntoCurrent;
+    std::function<int(unsigned head)> PasteElementsOfHead;
+    std::function<int(int mode)> PasteIntoAll;
+    std::function<QString()> GetCurrentNumberText;
+  };
+
+ private:
+  // The start-up thread fills the path table and the pages, the process
+  // entry saves what the window holds at the end of a session, the
+  // services are this window's side of MainServices; tests reach the rest
+  // through one accessor (tests/common/MainWindowAccess.h).
+  friend class Thread_Startup;
+  friend class MainWindowLink;
+  friend void CloseForEndOfSession();
+  friend struct MainWindowTestAccess;
+
   platform::SingleInstance InstanceMutex;
   QColor FormColour;
   QColor PageColour;
@@ -75,12 +133,6 @@ class TForm_Main : public QWidget {
   // Runs the whole start-up sequence again (after restored settings); the
   // window waits for it when it closes, as for the first run.
   void RunStartupAgain();
-  // The start-up sequence's last step calls this (also after a failed step).
-  void StartupEnded();
-
-  static QStringList DefaultUiTexts();
-  // The texts of the start refusals.
-  static QString DpiRefusalText();
 
   // ---- pages
   void SpeedButton_GruppenClick(QObject* sender);
@@ -98,8 +150,6 @@ class TForm_Main : public QWidget {
   void Timer_DatumTimer(QObject* sender);
   // The clock reads the time through this (tests put a fixed clock here).
   std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
-  static QString DateText(const QDateTime& t);
-  static QString TimeText(const QDateTime& t);
 
   // ---- close; true when the window may close
   bool FormClose();
@@ -152,9 +202,6 @@ class TForm_Main : public QWidget {
   int CountRecentGroups();
   void OeffnenLastClick(int n);
   void OeffnenLoeschenClick(QObject* sender);
-  // Hands the group type dialog, made after this window, the group it
-  // converts and the new-group command.
-  void WireGroupTypeDialog(TFormGruppeKonvertieren& dialog);
 
   // ---- services of other Parts, as stand-ins where those are not built
   void LoadWindowSettings();
@@ -169,9 +216,6 @@ class TForm_Main : public QWidget {
   // Prints a picture of the window, one job per copy; a failure shows a box
   // and ends here.
   void PrintFormSnapshot(QWidget* form);
-  // Ctrl+P prints a picture of the dialog (the tag of PrintScreen is 1
-  // meanwhile), F1 opens the user manual.
-  static void InstallDialogKeys(QWidget* dialog);
   void PrintRapportClick(QObject* sender);
 
   // ---- reports and window printing (UnitMainReports.cpp)
@@ -224,14 +268,6 @@ class TForm_Main : public QWidget {
   void LayoutParameterTab(int groupType);
   // In place of the group panel's clipboard operations (each 0 on success)
   // when set; tests put fakes here.
-  struct GroupClipboardOps {
-    std::function<int()> CopyCurrent;
-    std::function<int()> CutCurrent;
-    std::function<int(int mode)> PasteIntoCurrent;
-    std::function<int(unsigned head)> PasteElementsOfHead;
-    std::function<int(int mode)> PasteIntoAll;
-    std::function<QString()> GetCurrentNumberText;
-  };
   GroupClipboardOps GroupClipboard;
   // Shows a window modally and returns its result; tests put a stand-in here.
   std::function<int(QWidget* window)> ShowModal;
@@ -254,12 +290,6 @@ class TForm_Main : public QWidget {
   void SpeedButton_FadenkreuzClick(QObject* sender);
   void SpeedButton_ExportierenClick(QObject* sender);
 
-  // ---- language files (UnitMainLanguage.cpp)
-  // Adds the targets of this window's controls and texts (and of the parts
-  // of its pages no other table covers) to the loader made after it, and
-  // shows on the service page what the loader reads of a file.
-  void WireLanguageLoader(TForm_Sprachen& loader);
-
   // ---- general and help menus, shop (UnitMainHelp.cpp)
   void BedienungsmodusClick(QObject* sender);
   void SpracheClick(QObject* sender);
@@ -267,8 +297,6 @@ class TForm_Main : public QWidget {
   void PopupMenu_Hilfe_EmailClick(QObject* sender);
   void PopupMenu_Hilfe_InfoClick(QObject* sender);
   void SpeedButton_KaufenClick(QObject* sender);
-  // "&Sprache=DE", "&Sprache=EN" or "&Sprache=FR" for the language label.
-  static QString LanguageQueryPart(const QString& languageLabel);
   // The query of the maker's mail and shop pages.
   QString MakerPageQuery() const;
 
@@ -277,21 +305,6 @@ class TForm_Main : public QWidget {
   void DrucktextgruppeImportierenClick(QObject* sender);
   Thread_ExportGruppe* ExportThread = nullptr;
   Thread_ImportGruppe* ImportThread = nullptr;
-
-  // True between showing and hiding; read by the start-up thread.
-  bool VisibleFlag() const { return visibleFlag_.load(); }
-
-  // ---- the printer page's windows (UnitMainPrinters.cpp)
-  // The layout window and the printer-search wizard reach the pages through
-  // the main window; they are made after it, and wired here once they exist.
-  void WirePrinterWindows(TForm_AnsichtEinstellen& layout, TForm_AssistentDruckersuchen& wizard);
-
-  // ---- the info and update windows, made after this one (UnitMainHelp.cpp)
-  // The info window takes the language and the identifier from the pages
-  // and opens the maker's mail and shop pages here; the update window's
-  // state shows on the service page.
-  void WireInfoWindow(TFormInfo& info);
-  void WireUpdateWindow(TForm_Update& update);
 
   // ---- regions and controls
   QWidget* Panel_Links = nullptr;
@@ -366,6 +379,9 @@ class TForm_Main : public QWidget {
   void wireGroupPage();
   // What the reports take from this window (UnitMainReports.cpp).
   void wireReports();
+  // The steps of a report run (UnitMainReports.cpp).
+  class ViewItemsRestore;
+  struct ServiceReport;
   // Wiring of the pages, each beside the commands of that page; the
   // constructor calls them once the pages exist.
   void wireEditorPage();        // UnitMainEdit.cpp
@@ -379,6 +395,10 @@ class TForm_Main : public QWidget {
   // Locks (false) or frees the page buttons and status panels.
   void enableFrame(bool on);
   void showEditTools(bool show);  // UnitMainView.cpp
+  // What the element editor and the service page reach of the others
+  // (UnitMainEdit.cpp, UnitMainService.cpp).
+  class PageEditedGroup;
+  class PageLinks;
   std::unique_ptr<EditedGroup> editedGroup_;
   std::unique_ptr<ServicePageLinks> serviceLinks_;
 
@@ -394,6 +414,8 @@ class TForm_Main : public QWidget {
   void setHomeAndBrowse(unsigned index, const QString& caption, const QString& path);
   bool groupTypeFolder(int groupType, QString& caption, QString& path, int& homeIndex) const;
   bool secretMatches(const QString& entry) const;
+  // A long group operation (load, save, export, import) runs.
+  bool groupBusy() const;
   // Edit command guards (UnitMainEdit.cpp); each true when the command may go on.
   bool editUnlocked();
   int copyCurrent();

@@ -29,8 +29,10 @@ const char* const kPasteItems[] = {"BearbeitenEinfuegen",           "BearbeitenE
 // Paste modes of the group panel's clipboard.
 enum PasteMode { PasteAll = 0, PasteElements = 1, PasteParameters = 2, PasteX = 3, PasteXWait = 4, PasteY = 5 };
 
+}  // namespace
+
 // The group page as the element editor writes into it.
-class PageEditedGroup final : public EditedGroup {
+class TForm_Main::PageEditedGroup final : public EditedGroup {
  public:
   explicit PageEditedGroup(TForm_Main& main) : main_(main) {}
   int CurrentIndex() const override { return main_.FrameAuswahl->GetCurrentIndex(); }
@@ -45,9 +47,6 @@ class PageEditedGroup final : public EditedGroup {
  private:
   TForm_Main& main_;
 };
-
-
-}  // namespace
 
 // ------------------------------------------------------------------ wiring
 
@@ -85,8 +84,8 @@ int TForm_Main::ShowWindowModal(QWidget* window) {
 // A long group operation (load, save, export, import) shows the busy panel
 // and keeps the window responsive; commands that arrive meanwhile would
 // change the group under it.
-static bool groupBusy(const TForm_Main* m) {
-  return !m->Panel_DruckerSuchen->isHidden() || m->FrameAuswahl->IsBusy();
+bool TForm_Main::groupBusy() const {
+  return !Panel_DruckerSuchen->isHidden() || FrameAuswahl->IsBusy();
 }
 
 bool TForm_Main::editUnlocked() {
@@ -124,7 +123,7 @@ int TForm_Main::cutCurrent() {
 // ------------------------------------------------------------- the commands
 
 void TForm_Main::BearbeitenHinzufgenDrucktextClick(QObject*) {
-  if (groupBusy(this) || !Item(QStringLiteral("BearbeitenHinzufgenDrucktext"))->isEnabled() || !editUnlocked() ||
+  if (groupBusy() || !Item(QStringLiteral("BearbeitenHinzufgenDrucktext"))->isEnabled() || !editUnlocked() ||
       FrameAuswahl->AddPrintText() != 0) {
     errorBeep();
     return;
@@ -133,7 +132,7 @@ void TForm_Main::BearbeitenHinzufgenDrucktextClick(QObject*) {
 }
 
 void TForm_Main::BearbeitenEntfernenClick(QObject*) {
-  if (groupBusy(this) || !editCountRule() || FrameAuswahl->GetCurrentIndex() < 0 || !editUnlocked() ||
+  if (groupBusy() || !editCountRule() || FrameAuswahl->GetCurrentIndex() < 0 || !editUnlocked() ||
       FrameAuswahl->RemoveCurrent() != 0) {
     errorBeep();
     return;
@@ -142,7 +141,7 @@ void TForm_Main::BearbeitenEntfernenClick(QObject*) {
 }
 
 void TForm_Main::BearbeitenKopierenClick(QObject*) {
-  if (groupBusy(this) || !Item(QStringLiteral("BearbeitenKopieren"))->isEnabled() || FrameAuswahl->GetCount() < 1 ||
+  if (groupBusy() || !Item(QStringLiteral("BearbeitenKopieren"))->isEnabled() || FrameAuswahl->GetCount() < 1 ||
       FrameAuswahl->GetCurrentIndex() < 0) {
     errorBeep();
     return;
@@ -153,7 +152,7 @@ void TForm_Main::BearbeitenKopierenClick(QObject*) {
 }
 
 void TForm_Main::BearbeitenAusschneidenClick(QObject*) {
-  if (groupBusy(this) || !editCountRule() || FrameAuswahl->GetCurrentIndex() < 0 || !editUnlocked()) {
+  if (groupBusy() || !editCountRule() || FrameAuswahl->GetCurrentIndex() < 0 || !editUnlocked()) {
     errorBeep();
     return;
   }
@@ -168,7 +167,7 @@ void TForm_Main::BearbeitenAusschneidenClick(QObject*) {
 }
 
 void TForm_Main::BearbeitenLeerenClick(QObject*) {
-  if (groupBusy(this) || !Item(QStringLiteral("BearbeitenAusschneiden"))->isEnabled() ||
+  if (groupBusy() || !Item(QStringLiteral("BearbeitenAusschneiden"))->isEnabled() ||
       FrameAuswahl->GetCount() < 1 || FrameAuswahl->GetCurrentIndex() < 0 || !editUnlocked() ||
       cutCurrent() != 0) {
     errorBeep();
@@ -178,7 +177,7 @@ void TForm_Main::BearbeitenLeerenClick(QObject*) {
 }
 
 void TForm_Main::pasteIntoCurrent(QObject*, const char* guardItem, int mode, int head) {
-  if (groupBusy(this) || !Item(QString::fromLatin1(guardItem))->isEnabled() || !editUnlocked()) {
+  if (groupBusy() || !Item(QString::fromLatin1(guardItem))->isEnabled() || !editUnlocked()) {
     errorBeep();
     return;
   }
@@ -199,7 +198,7 @@ void TForm_Main::pasteIntoCurrent(QObject*, const char* guardItem, int mode, int
 }
 
 void TForm_Main::pasteIntoAll(const char* guardItem, int mode) {
-  if (groupBusy(this) || !Item(QString::fromLatin1(guardItem))->isEnabled() || FrameAuswahl->GetCount() < 1 ||
+  if (groupBusy() || !Item(QString::fromLatin1(guardItem))->isEnabled() || FrameAuswahl->GetCount() < 1 ||
       !editUnlocked()) {
     errorBeep();
     return;
@@ -255,7 +254,7 @@ void TForm_Main::BearbeitenEinfuegenAlleParameterYClick(QObject*) {
 }
 
 void TForm_Main::KonvertierenClick(QObject*) {
-  if (groupBusy(this) || !editUnlocked()) {
+  if (groupBusy() || !editUnlocked()) {
     errorBeep();
     return;
   }
@@ -269,7 +268,7 @@ void TForm_Main::KonvertierenClick(QObject*) {
 
 void TForm_Main::BearbeitenBearbeitenClick(QObject*) {
   TFrame_Auswahl* g = FrameAuswahl;
-  if (groupBusy(this) || !Item(QStringLiteral("BearbeitenBearbeiten"))->isEnabled() || !editUnlocked()) {
+  if (groupBusy() || !Item(QStringLiteral("BearbeitenBearbeiten"))->isEnabled() || !editUnlocked()) {
     errorBeep();
     return;
   }

@@ -61,8 +61,10 @@ QString trimDelimiter(QString path) {
   return path;
 }
 
+}  // namespace
+
 // Puts the Parameter and Date view items back as they were, on every way out.
-class ViewItemsRestore {
+class TForm_Main::ViewItemsRestore {
  public:
   explicit ViewItemsRestore(TForm_Main* m)
       : m_(m),
@@ -83,8 +85,6 @@ class ViewItemsRestore {
   TForm_Main* m_;
   int param_, date_;
 };
-
-}  // namespace
 
 void TForm_Main::wireReports() {
   // The reports speak the language the service page names.
@@ -319,25 +319,31 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
 
 namespace {
 
-struct ServiceReportPage {
-  std::function<void()> bringUp;
-  QWidget* window;
-};
-
-// As the page button does (it is disabled with the main window meanwhile).
-void clickPage(TForm_Main* m, int page) {
-  m->FrameService->SelectPage(page);
-  m->repaint();
-}
-
 void selectTab(QWidget* window, int index) {
   if (!window) return;
   if (auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("PageControl_Kommunikation"))) tabs->setCurrentIndex(index);
 }
 
-// One job per copy of the pages; the service page goes back to its first
-// page after a complete run.
-void runServiceReport(TForm_Main* m, const std::vector<ServiceReportPage>& pages, int firstPage) {
+}  // namespace
+
+struct TForm_Main::ServiceReport {
+  struct Page {
+    std::function<void()> bringUp;
+    QWidget* window;
+  };
+
+  // As the page button does (it is disabled with the main window meanwhile).
+  static void clickPage(TForm_Main* m, int page) {
+    m->FrameService->SelectPage(page);
+    m->repaint();
+  }
+
+  // One job per copy of the pages; the service page goes back to its first
+  // page after a complete run.
+  static void run(TForm_Main* m, const std::vector<Page>& pages, int firstPage);
+};
+
+void TForm_Main::ServiceReport::run(TForm_Main* m, const std::vector<Page>& pages, int firstPage) {
   bool failed = false;
   {
     ProgressPanelCloser closer(m->ReportClosePauseMs);
@@ -354,7 +360,7 @@ void runServiceReport(TForm_Main* m, const std::vector<ServiceReportPage>& pages
           *target, jobs,
           [&](int position, int) { ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), (position + 1) * 100 / total)); },
           [&](int p) {
-            const ServiceReportPage& page = pages[size_t(p - 1)];
+            const Page& page = pages[size_t(p - 1)];
             if (page.bringUp) page.bringUp();
             return m->PrintFormPage(*target, m->FormatPageText(p, P), page.window) == reports::PagePrinted;
           });
@@ -369,11 +375,9 @@ void runServiceReport(TForm_Main* m, const std::vector<ServiceReportPage>& pages
   if (failed) ShowPrintFailed();
 }
 
-}  // namespace
-
 void TForm_Main::PrintPrinterSettingsReport() {
-  auto page = [this](int index) { return [this, index] { clickPage(this, index); }; };
-  const std::vector<ServiceReportPage> pages = {
+  auto page = [this](int index) { return [this, index] { ServiceReport::clickPage(this, index); }; };
+  const std::vector<ServiceReport::Page> pages = {
       {page(0), this},
       {nullptr, FormServiceAufstarten},
       {nullptr, FormServiceZuordnung},
@@ -388,12 +392,12 @@ void TForm_Main::PrintPrinterSettingsReport() {
       {page(2), this},
       {nullptr, FormInfo},
   };
-  runServiceReport(this, pages, 0);
+  ServiceReport::run(this, pages, 0);
 }
 
 void TForm_Main::PrintPcPagesReport() {
-  auto page = [this](int index) { return [this, index] { clickPage(this, index); }; };
-  const std::vector<ServiceReportPage> pages = {
+  auto page = [this](int index) { return [this, index] { ServiceReport::clickPage(this, index); }; };
+  const std::vector<ServiceReport::Page> pages = {
       {page(5), this},
       {[] { selectTab(FormServiceComPort, 0); }, FormServiceComPort},
       {[] { selectTab(FormServiceComPort, 1); }, FormServiceComPort},
@@ -403,5 +407,5 @@ void TForm_Main::PrintPcPagesReport() {
       {page(8), this},
       {nullptr, FormInfo},
   };
-  runServiceReport(this, pages, 5);
+  ServiceReport::run(this, pages, 5);
 }

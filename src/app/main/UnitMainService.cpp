@@ -13,9 +13,7 @@
 #include <QPointer>
 #include <QToolButton>
 
-namespace {
-
-class PageLinks final : public ServicePageLinks {
+class TForm_Main::PageLinks final : public ServicePageLinks {
  public:
   explicit PageLinks(TForm_Main& main) : main_(main) {}
   TFrame_DruckerCore* Printers() override { return main_.FrameDrucker; }
@@ -28,8 +26,6 @@ class PageLinks final : public ServicePageLinks {
  private:
   TForm_Main& main_;
 };
-
-}  // namespace
 
 void TForm_Main::wireServicePage() {
   TFrame_Service* s = FrameService;

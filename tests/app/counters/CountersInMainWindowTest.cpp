@@ -1,6 +1,7 @@
 // The counters page inside the started program: its settings at start, the
 // main window's counters button, the shared view and the real target dialog.
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 #include "app/counters/UnitZaehlerSoll.h"
 #include "platform/TextList.h"
 #include "platform/WindowHelpers.h"
@@ -22,14 +23,14 @@ TEST_F(CountersInMainWindow, SettingsAtStartButtonCaptionsViewAndTargetDialog) {
   lines << "0" << "0" << "1" << "0" << "0" << "0" << "0" << "100" << "0" << "0";
   ASSERT_TRUE(platform::saveTextList(config("Rivezu50_5.ini"), lines));
   start();
-  TFrame_Zaehler* z = Form_Main->FrameZaehler;
+  TFrame_Zaehler* z = mainWindow().FrameZaehler();
   EXPECT_EQ(z->Words.PrinterCounter[0].load(), 3);
   EXPECT_EQ(z->CounterMode[2].load(), 1);
   EXPECT_EQ(z->CounterTarget[2].load(), 100);
 
-  Form_Main->SpeedButton_ZaehlerClick(nullptr);
+  mainWindow().SpeedButton_ZaehlerClick(nullptr);
   EXPECT_TRUE(z->isVisible());
-  EXPECT_EQ(Form_Main->Label_ObenElse->text(), "Zähler");
+  EXPECT_EQ(mainWindow().Label_ObenElse()->text(), "Zähler");
 
   // Counter 1 switched on with target 0 is reached at once.
   z->SpeedButton_ZaehlerClick(1);
@@ -37,24 +38,24 @@ TEST_F(CountersInMainWindow, SettingsAtStartButtonCaptionsViewAndTargetDialog) {
   z->UpdateTotals();
   EXPECT_EQ(z->CounterOn[0].load(), 2);
   TFrame_Zaehler::BlinkPhase = 1;
-  Form_Main->Timer_DatumTimer(nullptr);
-  EXPECT_EQ(Form_Main->SpeedButton_Zaehler->text(), "&Zähler") << "no blinking on the page itself";
-  Form_Main->SpeedButton_GruppenClick(nullptr);
+  mainWindow().Timer_DatumTimer(nullptr);
+  EXPECT_EQ(mainWindow().SpeedButton_Zaehler()->text(), "&Zähler") << "no blinking on the page itself";
+  mainWindow().SpeedButton_GruppenClick(nullptr);
   QStringList captions;
   for (int i = 0; i < 3; ++i) {
     TFrame_Zaehler::BlinkPhase = i;  // the running clock also ticks
-    Form_Main->Timer_DatumTimer(nullptr);
-    captions << Form_Main->SpeedButton_Zaehler->text();
+    mainWindow().Timer_DatumTimer(nullptr);
+    captions << mainWindow().SpeedButton_Zaehler()->text();
   }
   EXPECT_EQ(captions, QStringList({"&Zähler", "(&Zähler)", "( &Zähler )"}));
 
   // One view for both pages.
-  Form_Main->SpeedButton_ZaehlerClick(nullptr);
+  mainWindow().SpeedButton_ZaehlerClick(nullptr);
   z->MenuItem_DruckerAnsichtLayout->trigger();
   EXPECT_EQ(platform::tagOf(z->PopupMenu_DruckerAnsicht), 1);
-  EXPECT_EQ(platform::tagOf(Form_Main->FrameDrucker->PopupMenu_DruckerAnsicht), 1);
+  EXPECT_EQ(platform::tagOf(mainWindow().FrameDrucker()->PopupMenu_DruckerAnsicht), 1);
   z->MenuItem_DruckerAnsichtTabelle->trigger();
-  EXPECT_EQ(platform::tagOf(Form_Main->FrameDrucker->PopupMenu_DruckerAnsicht), 0);
+  EXPECT_EQ(platform::tagOf(mainWindow().FrameDrucker()->PopupMenu_DruckerAnsicht), 0);
 
   // The program's target dialog, typed into and confirmed.
   z->SpeedButton_ZaehlerClick(3);
@@ -91,14 +92,14 @@ namespace {
 // printer action disables it, it must look disabled like its neighbours.
 TEST_F(CountersInMainWindow, DisabledCountersButtonLooksDisabled) {
   start();
-  TFrame_Zaehler* z = Form_Main->FrameZaehler;
+  TFrame_Zaehler* z = mainWindow().FrameZaehler();
   z->CounterOn[0].store(1);  // running: the button blinks green
   for (int phase = 0; phase < 2; ++phase) {
     TFrame_Zaehler::BlinkPhase = phase;
     z->BlinkCounterButtons();
   }
-  QToolButton* counters = Form_Main->SpeedButton_Zaehler;
-  QToolButton* printers = Form_Main->SpeedButton_Drucker;
+  QToolButton* counters = mainWindow().SpeedButton_Zaehler();
+  QToolButton* printers = mainWindow().SpeedButton_Drucker();
   counters->setEnabled(false);
   printers->setEnabled(false);
   EXPECT_EQ(counters->palette().color(QPalette::Disabled, QPalette::ButtonText),

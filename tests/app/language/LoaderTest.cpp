@@ -1,6 +1,7 @@
 // The language loader in the started program: what a file changes in the
 // main window and its dialogs, and what a rejected file leaves alone.
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 #include "app/group/UnitGruppeKonvertieren.h"
 #include "app/language/UnitSprachen.h"
 #include "app/reports/UnitRapport.h"
@@ -38,15 +39,15 @@ class LanguageLoader : public apptest::AppFixture {
 
   // What the windows show; compared before and after a rejected load.
   QStringList snapshot() const {
-    QStringList s = Form_Main->UiTexts;
-    s << Form_Main->SpeedButton_Gruppen->text() << Form_Main->Item(QStringLiteral("PrintScreen"))->text()
-      << Form_Main->FrameAuswahl->SpeedButton_Oeffnen->text() << Form_Main->FrameService->Label_Sprache->text()
+    QStringList s = mainWindow().UiTexts();
+    s << mainWindow().SpeedButton_Gruppen()->text() << Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen"))->text()
+      << mainWindow().FrameAuswahl()->SpeedButton_Oeffnen->text() << mainWindow().FrameService()->Label_Sprache->text()
       << FormGruppeKonvertieren->BitBtn_Cancel->text() << Form_Sprachen->PfadFileName << Form_Sprachen->HeaderLine6;
     return s;
   }
 
   QString crc() const {
-    return Form_Main->FrameService->findChild<QLineEdit*>(QStringLiteral("Edit_SpracheCRC"))->text();
+    return mainWindow().FrameService()->findChild<QLineEdit*>(QStringLiteral("Edit_SpracheCRC"))->text();
   }
 
   static QStringList lines(const char* prefix, int count) {
@@ -83,55 +84,55 @@ TEST_F(LanguageLoader, AValidFileTranslatesTheMainWindowAndItsDialogs) {
   EXPECT_EQ(empty, 3);
 
   EXPECT_EQ(Form_Sprachen->PfadFileName, path);
-  EXPECT_EQ(Form_Main->FrameService->Label_Sprache->text(), QStringLiteral("English (UK)"));
+  EXPECT_EQ(mainWindow().FrameService()->Label_Sprache->text(), QStringLiteral("English (UK)"));
   EXPECT_EQ(crc(), Form_Sprachen->HeaderLine4);
 
   // Captions and menu captions; a menu item keeps its shortcut text.
-  EXPECT_EQ(Form_Main->Item(QStringLiteral("Bedienungsmodus"))->text(), QStringLiteral("Top#1"));
-  EXPECT_EQ(Form_Main->Item(QStringLiteral("PrintScreen"))->text(), QStringLiteral("Top#3\tCtrl+P"));
-  EXPECT_EQ(Form_Main->SpeedButton_Gruppen->text(), QStringLiteral("Top#4"));
-  EXPECT_EQ(Form_Main->SpeedButton_Kaufen->text(), QStringLiteral("Top#11"));
-  EXPECT_EQ(Form_Main->UiTexts[16], QStringLiteral("Info#1\n\nInfo#2"));
-  EXPECT_EQ(Form_Main->UiTexts[17], QStringLiteral("Info#3\n\nInfo#4"));
-  EXPECT_EQ(Form_Main->UiTexts[25], QStringLiteral("Daten#1"));
-  EXPECT_EQ(Form_Main->FrameAuswahl->SpeedButton_Ansicht->text(), QStringLiteral("Daten#3"));
-  EXPECT_EQ(Form_Main->FrameAuswahl->SpeedButton_Schutz->text(), QStringLiteral("Daten#8"));
-  EXPECT_EQ(Form_Main->Item(QStringLiteral("MenuItem_AnsichtParameter"))->text(), QStringLiteral("Daten#9"));
-  EXPECT_EQ(Form_Main->Item(QStringLiteral("DrucktextgruppeLadenNeu"))->text(), QStringLiteral("Daten#13\tCtrl+N"));
+  EXPECT_EQ(Form_Main->findChild<QAction*>(QStringLiteral("Bedienungsmodus"))->text(), QStringLiteral("Top#1"));
+  EXPECT_EQ(Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen"))->text(), QStringLiteral("Top#3\tCtrl+P"));
+  EXPECT_EQ(mainWindow().SpeedButton_Gruppen()->text(), QStringLiteral("Top#4"));
+  EXPECT_EQ(mainWindow().SpeedButton_Kaufen()->text(), QStringLiteral("Top#11"));
+  EXPECT_EQ(mainWindow().UiTexts()[16], QStringLiteral("Info#1\n\nInfo#2"));
+  EXPECT_EQ(mainWindow().UiTexts()[17], QStringLiteral("Info#3\n\nInfo#4"));
+  EXPECT_EQ(mainWindow().UiTexts()[25], QStringLiteral("Daten#1"));
+  EXPECT_EQ(mainWindow().FrameAuswahl()->SpeedButton_Ansicht->text(), QStringLiteral("Daten#3"));
+  EXPECT_EQ(mainWindow().FrameAuswahl()->SpeedButton_Schutz->text(), QStringLiteral("Daten#8"));
+  EXPECT_EQ(Form_Main->findChild<QAction*>(QStringLiteral("MenuItem_AnsichtParameter"))->text(), QStringLiteral("Daten#9"));
+  EXPECT_EQ(Form_Main->findChild<QAction*>(QStringLiteral("DrucktextgruppeLadenNeu"))->text(), QStringLiteral("Daten#13\tCtrl+N"));
   // One line, two targets: the save menu item and the hint of the save button.
-  EXPECT_EQ(Form_Main->Item(QStringLiteral("DrucktextgruppeSpeichernSpeichern"))->text(),
+  EXPECT_EQ(Form_Main->findChild<QAction*>(QStringLiteral("DrucktextgruppeSpeichernSpeichern"))->text(),
             QStringLiteral("Daten#17\tCtrl+S"));
-  EXPECT_EQ(Form_Main->SpeedButton_DrucktextgruppeSpeichern->toolTip(), QStringLiteral("Daten#17"));
-  EXPECT_EQ(Form_Main->Item(QStringLiteral("BearbeitenEinfuegenAlle"))->text(), QStringLiteral("Daten#40"));
-  EXPECT_EQ(Form_Main->Item(QStringLiteral("Lock_Entfernen"))->text(), QStringLiteral("Daten#50"));
-  EXPECT_EQ(Form_Main->UiTexts[38], QStringLiteral("Oeffnen#3"));
+  EXPECT_EQ(mainWindow().SpeedButton_DrucktextgruppeSpeichern()->toolTip(), QStringLiteral("Daten#17"));
+  EXPECT_EQ(Form_Main->findChild<QAction*>(QStringLiteral("BearbeitenEinfuegenAlle"))->text(), QStringLiteral("Daten#40"));
+  EXPECT_EQ(Form_Main->findChild<QAction*>(QStringLiteral("Lock_Entfernen"))->text(), QStringLiteral("Daten#50"));
+  EXPECT_EQ(mainWindow().UiTexts()[38], QStringLiteral("Oeffnen#3"));
   EXPECT_EQ(FormGruppeKonvertieren->Label_GeraetTyp->text(), QStringLiteral("Oeffnen#5"));
   EXPECT_EQ(FormGruppeKonvertieren->BitBtn_Cancel->text(), QStringLiteral("Oeffnen#7"));
-  EXPECT_EQ(Form_Main->UiTexts[19], QStringLiteral("Oeffnen#10"));
+  EXPECT_EQ(mainWindow().UiTexts()[19], QStringLiteral("Oeffnen#10"));
   ASSERT_EQ(FormZaehlerSoll->ComboBox_AnzahlSollModus->count(), 2);
   EXPECT_EQ(FormZaehlerSoll->ComboBox_AnzahlSollModus->itemText(0), QStringLiteral("Soll#3"));
   EXPECT_EQ(FormZaehlerSoll->ComboBox_AnzahlSollModus->itemText(1), QStringLiteral("Soll#4"));
   EXPECT_EQ(FormZaehlerSoll->BitBtn_OK->text(), QStringLiteral("Soll#5"));
-  EXPECT_EQ(Form_Main->Item(QStringLiteral("PopupMenu_Hilfe_Info"))->text(), QStringLiteral("Hilfe#4"));
-  EXPECT_EQ(Form_Main->UiTexts[34], QStringLiteral("Hilfe#5"));
-  EXPECT_EQ(Form_Main->Item(QStringLiteral("PrintRapport"))->text(), QStringLiteral("Rapport#2\tCtrl+Q"));
-  EXPECT_EQ(Form_Main->Item(QStringLiteral("RapportDaten"))->text(), QStringLiteral("Rapport#2\tCtrl+Q"));
+  EXPECT_EQ(Form_Main->findChild<QAction*>(QStringLiteral("PopupMenu_Hilfe_Info"))->text(), QStringLiteral("Hilfe#4"));
+  EXPECT_EQ(mainWindow().UiTexts()[34], QStringLiteral("Hilfe#5"));
+  EXPECT_EQ(Form_Main->findChild<QAction*>(QStringLiteral("PrintRapport"))->text(), QStringLiteral("Rapport#2\tCtrl+Q"));
+  EXPECT_EQ(Form_Main->findChild<QAction*>(QStringLiteral("RapportDaten"))->text(), QStringLiteral("Rapport#2\tCtrl+Q"));
   EXPECT_EQ(FormRapport->windowTitle(), QStringLiteral("Rapport#2"));
   EXPECT_EQ(FormRapport->GroupBox_Inhalt->title(), QStringLiteral("Rapport#3"));
   EXPECT_EQ(FormRapport->CheckBox_Datum->text(), QStringLiteral("Rapport#6"));
   EXPECT_EQ(FormRapport->BitBtn_Cancel->text(), QStringLiteral("Rapport#9"));
-  EXPECT_EQ(Form_Main->UiTexts[1], QStringLiteral("Status#1"));
-  EXPECT_EQ(Form_Main->UiTexts[15], QStringLiteral("Status#15"));
+  EXPECT_EQ(mainWindow().UiTexts()[1], QStringLiteral("Status#1"));
+  EXPECT_EQ(mainWindow().UiTexts()[15], QStringLiteral("Status#15"));
   // Entries that no file writes stay as they were.
   const QStringList german = TForm_Main::DefaultUiTexts();
-  for (int e : {0, 21, 22, 23}) EXPECT_EQ(Form_Main->UiTexts[e], german[e]) << e;
+  for (int e : {0, 21, 22, 23}) EXPECT_EQ(mainWindow().UiTexts()[e], german[e]) << e;
 }
 
 TEST_F(LanguageLoader, CounterPageTextsAndFields) {
   QStringList body = section(QStringLiteral("[Zaehler]"), lines("Z", 23));
   body << section(QStringLiteral("[Zaehler_Frage]"), lines("F", 2));
   ASSERT_EQ(Form_Sprachen->LoadLanguageFile(write(QStringLiteral("z.lng"), langtest::build(langtest::fileLines(body)))), 1);
-  TFrame_Zaehler* z = Form_Main->FrameZaehler;
+  TFrame_Zaehler* z = mainWindow().FrameZaehler();
   EXPECT_EQ(z->TextZaehler, QStringLiteral("Z#1"));
   EXPECT_EQ(z->SpeedButton_Uebersicht->text(), QStringLiteral("Z#3"));
   EXPECT_EQ(z->Fernsteuerung1_Standby->text(), QStringLiteral("Z#16"));
@@ -153,8 +154,8 @@ TEST_F(LanguageLoader, WindowsNotBuiltYetAreSkippedAndLaterSectionsStayAligned) 
   ASSERT_EQ(Form_Sprachen->LoadLanguageFile(write(QStringLiteral("s.lng"), langtest::build(langtest::fileLines(body))),
                                             &entries, &unknown),
             1);
-  EXPECT_EQ(Form_Main->Item(QStringLiteral("PopupMenu_Hilfe_Hilfe"))->text(), QStringLiteral("Hilfe#1\tF1"));
-  EXPECT_EQ(Form_Main->UiTexts[34], QStringLiteral("Hilfe#5"));
+  EXPECT_EQ(Form_Main->findChild<QAction*>(QStringLiteral("PopupMenu_Hilfe_Hilfe"))->text(), QStringLiteral("Hilfe#1\tF1"));
+  EXPECT_EQ(mainWindow().UiTexts()[34], QStringLiteral("Hilfe#5"));
   EXPECT_EQ(entries - unknown, 5);
 }
 
@@ -168,10 +169,10 @@ TEST_F(LanguageLoader, UnknownLinesAndAShortSectionAreCountedNotApplied) {
   ASSERT_EQ(Form_Sprachen->LoadLanguageFile(write(QStringLiteral("u.lng"), langtest::build(langtest::fileLines(body))),
                                             &entries, &unknown),
             1);
-  EXPECT_EQ(Form_Main->UiTexts[30], QStringLiteral("S1"));
-  EXPECT_EQ(Form_Main->UiTexts[20], QStringLiteral("S2"));
-  EXPECT_EQ(Form_Main->UiTexts[31], QStringLiteral("[Daten_Lock_Unlock]"));
-  EXPECT_EQ(Form_Main->UiTexts[40], TForm_Main::DefaultUiTexts()[40]);
+  EXPECT_EQ(mainWindow().UiTexts()[30], QStringLiteral("S1"));
+  EXPECT_EQ(mainWindow().UiTexts()[20], QStringLiteral("S2"));
+  EXPECT_EQ(mainWindow().UiTexts()[31], QStringLiteral("[Daten_Lock_Unlock]"));
+  EXPECT_EQ(mainWindow().UiTexts()[40], TForm_Main::DefaultUiTexts()[40]);
   EXPECT_EQ(unknown, 5);
   EXPECT_EQ(entries, 7);
 }
@@ -219,7 +220,7 @@ TEST_F(LanguageLoader, AFileThatFailsTheHeaderChangesNothingButTheChecksumField)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Form_Main->FrameService->findChild<QLineEdit*>(QStringLiteral("Edit_SpracheCRC"))->setText(QStringLiteral("-"));
+    mainWindow().FrameService()->findChild<QLineEdit*>(QStringLiteral("Edit_SpracheCRC"))->setText(QStringLiteral("-"));
     QString path = root.path() + QStringLiteral("/LANGUAGE/none.lng");
     if (!c.bytes.isNull()) path = write(QStringLiteral("bad.lng"), c.bytes);
     int entries = -1;
@@ -238,10 +239,10 @@ TEST_F(LanguageLoader, ASectionCutShortByTheEndOfTheFileKeepsWhatWasApplied) {
                                         QStringLiteral("English"), QStringLiteral("(UK)"), QStringLiteral("L2"));
   int entries = -1;
   EXPECT_EQ(Form_Sprachen->LoadLanguageFile(write(QStringLiteral("cut.lng"), langtest::build(all)), &entries), -4);
-  EXPECT_EQ(Form_Main->UiTexts[31], QStringLiteral("S#3"));
-  EXPECT_EQ(Form_Main->UiTexts[40], QStringLiteral("L1"));
-  EXPECT_EQ(Form_Main->UiTexts[41], QStringLiteral("L2"));
-  EXPECT_EQ(Form_Main->UiTexts[42], TForm_Main::DefaultUiTexts()[42]);
+  EXPECT_EQ(mainWindow().UiTexts()[31], QStringLiteral("S#3"));
+  EXPECT_EQ(mainWindow().UiTexts()[40], QStringLiteral("L1"));
+  EXPECT_EQ(mainWindow().UiTexts()[41], QStringLiteral("L2"));
+  EXPECT_EQ(mainWindow().UiTexts()[42], TForm_Main::DefaultUiTexts()[42]);
   EXPECT_EQ(entries, 2);  // the header and the first section
 }
 
@@ -255,10 +256,10 @@ TEST_F(LanguageLoader, Windows1252TextArrivesRight) {
   ASSERT_TRUE(bytes.contains("\xD6" "ffnen Gr\xF6\xDF" "e"));
   ASSERT_TRUE(bytes.contains("\x80"));
   ASSERT_EQ(Form_Sprachen->LoadLanguageFile(write(QStringLiteral("fr.lng"), bytes)), 1);
-  EXPECT_EQ(Form_Main->UiTexts[30], texts[0]);
-  EXPECT_EQ(Form_Main->UiTexts[20], texts[1]);
-  EXPECT_EQ(Form_Main->UiTexts[31], texts[2]);
-  EXPECT_EQ(Form_Main->FrameService->Label_Sprache->text(), QStringLiteral("Français "));
+  EXPECT_EQ(mainWindow().UiTexts()[30], texts[0]);
+  EXPECT_EQ(mainWindow().UiTexts()[20], texts[1]);
+  EXPECT_EQ(mainWindow().UiTexts()[31], texts[2]);
+  EXPECT_EQ(mainWindow().FrameService()->Label_Sprache->text(), QStringLiteral("Français "));
 }
 
 TEST_F(LanguageLoader, LabelsShowFileTextAsPlainText) {
@@ -318,8 +319,8 @@ QString everyText() {
   }
   for (QWidget* w : QApplication::topLevelWidgets())
     for (QAction* a : w->findChildren<QAction*>()) t << a->text();
-  t << Form_Main->UiTexts << Form_Main->FrameService->MessageTexts;
-  for (const QString& c : Form_Main->FrameZaehler->MainButtonCaptions) t << c;
+  t << mainWindow().UiTexts() << mainWindow().FrameService()->MessageTexts;
+  for (const QString& c : mainWindow().FrameZaehler()->MainButtonCaptions) t << c;
   if (Form_FileDialog) {
     for (int c = 0; c < 5; ++c) t << Form_FileDialog->ColumnCaption(c);
     const TForm_FileDialog& d = *Form_FileDialog;
@@ -371,5 +372,5 @@ TEST_F(LanguageLoader, EveryLineOfTheServicePagesPrinterPartAndTheFileDialogReac
   }
   EXPECT_EQ(lost, QStringList());
   // The printer-part report names its pages by the navigation captions.
-  EXPECT_EQ(Form_Main->FrameService->findChild<QToolButton*>("SpeedButton_Druckkopf")->text(), "zzPrinter_Einstellen_3zz");
+  EXPECT_EQ(mainWindow().FrameService()->findChild<QToolButton*>("SpeedButton_Druckkopf")->text(), "zzPrinter_Einstellen_3zz");
 }

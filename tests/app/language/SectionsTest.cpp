@@ -5,6 +5,7 @@
 // anywhere else, as a control that one line names on several rows would. A
 // few real lines of the language files pin the places of their lines.
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 #include "app/editors/UnitBearbeitenBarcode.h"
 #include "app/editors/UnitBearbeitenDatum.h"
 #include "app/editors/UnitBearbeitenText.h"
@@ -117,10 +118,10 @@ Texts windowTexts() {
 
   // Texts the windows keep for later: messages, titles put together when
   // shown, and the words of list entries.
-  addList(t, QStringLiteral("main.UiTexts"), Form_Main->UiTexts);
-  TFrame_Service* service = Form_Main->FrameService;
+  addList(t, QStringLiteral("main.UiTexts"), mainWindow().UiTexts());
+  TFrame_Service* service = mainWindow().FrameService();
   addList(t, QStringLiteral("service.MessageTexts"), service->MessageTexts);
-  TFrame_Zaehler* counters = Form_Main->FrameZaehler;
+  TFrame_Zaehler* counters = mainWindow().FrameZaehler();
   for (std::size_t i = 0; i < counters->MainButtonCaptions.size(); ++i)
     put(t, QStringLiteral("counters.MainButtonCaptions[%1]").arg(i), counters->MainButtonCaptions[i]);
   put(t, QStringLiteral("counters.TextZaehler"), counters->TextZaehler);
@@ -129,7 +130,7 @@ Texts windowTexts() {
   put(t, QStringLiteral("counters.TextStopCountersFirst"), counters->TextStopCountersFirst);
   put(t, QStringLiteral("counters.TextUsedByOtherPc"), counters->TextUsedByOtherPc);
   put(t, QStringLiteral("counters.TextForAllOfCounter"), counters->TextForAllOfCounter);
-  TFrame_Drucker* printers = Form_Main->FrameDrucker;
+  TFrame_Drucker* printers = mainWindow().FrameDrucker();
   put(t, QStringLiteral("printers.PageTitle"), printers->PageTitle);
   put(t, QStringLiteral("printers.StartCaption"), printers->StartCaption);
   put(t, QStringLiteral("printers.BusyCaption"), printers->BusyCaption);
@@ -150,7 +151,7 @@ Texts windowTexts() {
   put(t, QStringLiteral("browser.NoDataText"), Form_Browser->NoDataText);
   put(t, QStringLiteral("browser.LoadingText"), Form_Browser->LoadingText);
   put(t, QStringLiteral("font.WidthText"), Form_Font->WidthText);
-  const TFrame_Bearbeiten* editor = Form_Main->FrameBearbeiten;
+  const TFrame_Bearbeiten* editor = mainWindow().FrameBearbeiten();
   put(t, QStringLiteral("editor.TitleText"), editor->TitleText);
   put(t, QStringLiteral("editor.InsertCaption"), editor->InsertCaption);
   put(t, QStringLiteral("editor.TotalLengthText"), editor->TotalLengthText);
@@ -320,13 +321,13 @@ class LanguageLines : public apptest::AppFixture {
 TEST_F(LanguageLines, RealLinesReachTheirPlaces) {
   auto* text = Form_Main->findChild<TFrame_BearbeitenText*>();
   ASSERT_NE(text, nullptr);
-  TFrame_Drucker* printers = Form_Main->FrameDrucker;
+  TFrame_Drucker* printers = mainWindow().FrameDrucker();
   EXPECT_EQ(text->Label_Hoehe->text(), QStringLiteral("Höhe:"));
   EXPECT_EQ(Form_Font->CheckBox_Bolt->text(), QStringLiteral("Fett"));
   EXPECT_EQ(Form_FileDialog->Label_FileName->text(), QStringLiteral("Dateiname:"));
   EXPECT_EQ(Form_Paint->BitBtn_Cancel->text(), QStringLiteral("Abbrechen"));
   EXPECT_EQ(printers->StartCaption, QStringLiteral("Starten"));
-  EXPECT_EQ(Form_Main->FrameZaehler->TextZaehler, QStringLiteral("Zähler"));
+  EXPECT_EQ(mainWindow().FrameZaehler()->TextZaehler, QStringLiteral("Zähler"));
   EXPECT_EQ(FormServiceAufstarten->windowTitle(), QStringLiteral("Aufstarten"));
   EXPECT_EQ(FormServiceAufstarten->UnsupportedText,
             QStringLiteral("Einstellung wird vom Drucker nicht unterstützt.\n\n"
@@ -353,7 +354,7 @@ TEST_F(LanguageLines, RealLinesReachTheirPlaces) {
   EXPECT_EQ(Form_Paint->BitBtn_Cancel->text(), QStringLiteral("Cancel"));
   EXPECT_EQ(printers->StartCaption, QStringLiteral("Start"));
   EXPECT_EQ(printers->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Start"))->text(), QStringLiteral("Start"));
-  EXPECT_EQ(Form_Main->FrameZaehler->TextZaehler, QStringLiteral("Counter"));
+  EXPECT_EQ(mainWindow().FrameZaehler()->TextZaehler, QStringLiteral("Counter"));
   EXPECT_EQ(FormServiceAufstarten->windowTitle(), QStringLiteral("Start-up"));
   auto* mode = FormServiceAufstarten->findChild<QComboBox*>(QStringLiteral("ComboBox_Modus"));
   ASSERT_NE(mode, nullptr);
@@ -378,22 +379,22 @@ TEST_F(LanguageLines, LoadedLinesActWhereTheWindowsUseThem) {
   load({{printer, {}}, {states, {}}, {modes, {}}, {language, {}}, {insert, {}}, {parameter, {}}});
 
   // The mark column of the printer page has no caption of its own.
-  TFrame_Drucker* p = Form_Main->FrameDrucker;
+  TFrame_Drucker* p = mainWindow().FrameDrucker();
   EXPECT_EQ(p->HeaderLabels[0]->text(), QString());
   // The page shows a state by its German word in the loaded language.
   EXPECT_EQ(p->StatusWords(QStringLiteral("FEHLER VERBINDEN")), marker(states, 9));
   EXPECT_EQ(p->StatusWords(QStringLiteral("OK")), marker(states, 18));
   // The current operating mode shows under its new name at once.
-  EXPECT_EQ(Form_Main->FrameService->Label_Bedienungsmodus->text(), marker(modes, 3));
+  EXPECT_EQ(mainWindow().FrameService()->Label_Bedienungsmodus->text(), marker(modes, 3));
   // Two lines each make one of the language button's messages.
-  EXPECT_EQ(Form_Main->UiTexts.value(33), marker(language, 1));
-  EXPECT_EQ(Form_Main->FrameService->MessageTexts.value(6), marker(language, 2));
+  EXPECT_EQ(mainWindow().UiTexts().value(33), marker(language, 1));
+  EXPECT_EQ(mainWindow().FrameService()->MessageTexts.value(6), marker(language, 2));
   for (int e = 0; e < 4; ++e)
-    EXPECT_EQ(Form_Main->FrameService->MessageTexts.value(7 + e),
+    EXPECT_EQ(mainWindow().FrameService()->MessageTexts.value(7 + e),
               marker(language, 3 + 2 * e) + QStringLiteral("\n\n") + marker(language, 4 + 2 * e))
         << e;
   // The designer gives a new text element the replaced text.
-  TFrame_Bearbeiten* ed = Form_Main->FrameBearbeiten;
+  TFrame_Bearbeiten* ed = mainWindow().FrameBearbeiten();
   TFrame_Drucktext* d = ed->Frame_DrucktextBearbeiten;
   d->SetMode(20);
   d->SetInsertKind(10);

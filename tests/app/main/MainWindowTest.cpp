@@ -1,4 +1,5 @@
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 
 #include "app/widgets/ClickLabel.h"
 #include "app/main/UnitMessage.h"
@@ -88,8 +89,8 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileBusyAndWritesNothing) {
   const Case cases[] = {
       {"search wizard shown", [](bool on) { Form_AssistentDruckersuchen->setVisible(on); }},
       {"main window disabled", [](bool on) { Form_Main->setEnabled(!on); }},
-      {"printer action running", [](bool on) { Form_Main->FrameDrucker->Panel_Aktion->setEnabled(!on); }},
-      {"counter running", [](bool on) { Form_Main->FrameZaehler->Words.CounterState[1] = on ? 2 : 0; }},
+      {"printer action running", [](bool on) { mainWindow().FrameDrucker()->Panel_Aktion->setEnabled(!on); }},
+      {"counter running", [](bool on) { mainWindow().FrameZaehler()->Words.CounterState[1] = on ? 2 : 0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -104,13 +105,13 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileBusyAndWritesNothing) {
 
   // Unsaved group data: the group page comes forward with the box.
   recorder.clear();
-  Form_Main->SpeedButton_DrucktextgruppeSpeichern->show();
+  mainWindow().SpeedButton_DrucktextgruppeSpeichern()->show();
   EXPECT_FALSE(Form_Main->close());
   ASSERT_EQ(recorder.boxes().size(), 1u);
   EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Error);
   EXPECT_EQ(recorder.boxes()[0].text,
             "Bitte speichern oder schliessen Sie die geöffneten Daten \num Datenverlust zu vermeiden. \n\n");
-  EXPECT_FALSE(Form_Main->FrameAuswahl->isHidden());
+  EXPECT_FALSE(mainWindow().FrameAuswahl()->isHidden());
   EXPECT_TRUE(Form_Main->isVisible());
 
   for (const char* f : {"Rivezu50_0.ini", "Rivezu50_4.ini"}) EXPECT_FALSE(QFileInfo::exists(config(f))) << f;
@@ -128,7 +129,7 @@ TEST_F(MainWindowTest, NormalCloseSavesInOrderAndKeepsListsItDidNotUnderstand) {
     ASSERT_TRUE(platform::saveTextList(config(f), printerList));
   ASSERT_TRUE(platform::saveTextList(config("Rivezu50_5.ini"), counters));
   start();
-  Form_Main->SpeedButton_ZaehlerClick(nullptr);
+  mainWindow().SpeedButton_ZaehlerClick(nullptr);
 
   RenameWatch watch(root.path() + "/CONFIG");
   EXPECT_TRUE(Form_Main->close());
@@ -154,12 +155,12 @@ TEST_F(MainWindowTest, NormalCloseSavesInOrderAndKeepsListsItDidNotUnderstand) {
 
 TEST_F(MainWindowTest, KeyMapActsOncePerKeyAndOnlyWithExactModifiers) {
   start();
-  TFrame_Auswahl* g = Form_Main->FrameAuswahl;
+  TFrame_Auswahl* g = mainWindow().FrameAuswahl();
   // A control that ignores keys passes them up to its parents; the map must
   // still act once.
-  QWidget* focus = Form_Main->Label_Gruppenname;
+  QWidget* focus = mainWindow().Label_Gruppenname();
 
-  Form_Main->SpeedButton_GruppenClick(nullptr);
+  mainWindow().SpeedButton_GruppenClick(nullptr);
   ASSERT_EQ(g->AppendEmptyPrintTexts(5), 0);
   struct Nav {
     int key;
@@ -181,7 +182,7 @@ TEST_F(MainWindowTest, KeyMapActsOncePerKeyAndOnlyWithExactModifiers) {
   // Ctrl+S reaches the save command only when exactly Ctrl is held and the
   // save button is enabled; a group without a file goes on to the dialog.
   int dialogs = 0;
-  Form_Main->ShowFileDialog = [&dialogs] {
+  mainWindow().ShowFileDialog() = [&dialogs] {
     ++dialogs;
     return int(TForm_FileDialog::kResultCancel);
   };
@@ -203,8 +204,8 @@ TEST_F(MainWindowTest, KeyMapActsOncePerKeyAndOnlyWithExactModifiers) {
 
   // Printer page: Space toggles in modes 1, 2 and 4 unless a printer action
   // runs; Ctrl+A only in mode 1.
-  Form_Main->SpeedButton_DruckerClick(nullptr);
-  TFrame_Drucker* d = Form_Main->FrameDrucker;
+  mainWindow().SpeedButton_DruckerClick(nullptr);
+  TFrame_Drucker* d = mainWindow().FrameDrucker();
   struct Mark {
     int mode;
     bool busy;
@@ -237,28 +238,28 @@ TEST_F(MainWindowTest, PageMnemonicSwitchesThePageBeforeTheNextKey) {
   QWindow* window = Form_Main->windowHandle();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   int opened = 0;
-  Form_Main->ShowFileDialog = [&opened] {
+  mainWindow().ShowFileDialog() = [&opened] {
     ++opened;
     return int(TForm_FileDialog::kResultCancel);
   };
   // Keys wait only for the start-up and its own printer search: a later
   // lock of the page buttons (the editor page, a printer action) holds none
   // of them back.
-  Form_Main->SpeedButton_GruppenClick(nullptr);
-  Form_Main->SpeedButton_Gruppen->setEnabled(false);
+  mainWindow().SpeedButton_GruppenClick(nullptr);
+  mainWindow().SpeedButton_Gruppen()->setEnabled(false);
   QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(opened, 1);
-  Form_Main->SpeedButton_Gruppen->setEnabled(true);
-  Form_Main->SpeedButton_DruckerClick(nullptr);
+  mainWindow().SpeedButton_Gruppen()->setEnabled(true);
+  mainWindow().SpeedButton_DruckerClick(nullptr);
 
   struct Case {
     Qt::Key key;
     QWidget* page;
   };
-  const Case cases[] = {{Qt::Key_D, Form_Main->FrameAuswahl},
-                        {Qt::Key_Z, Form_Main->FrameZaehler},
-                        {Qt::Key_C, Form_Main->FrameService},
-                        {Qt::Key_P, Form_Main->FrameDrucker}};
+  const Case cases[] = {{Qt::Key_D, mainWindow().FrameAuswahl()},
+                        {Qt::Key_Z, mainWindow().FrameZaehler()},
+                        {Qt::Key_C, mainWindow().FrameService()},
+                        {Qt::Key_P, mainWindow().FrameDrucker()}};
   for (const Case& c : cases) {
     QTest::keyClick(window, c.key, Qt::AltModifier);  // no event loop runs after it
     EXPECT_FALSE(c.page->isHidden()) << c.key;
@@ -274,35 +275,35 @@ TEST_F(MainWindowTest, PageMnemonicSwitchesThePageBeforeTheNextKey) {
   QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
   pumpUntil([] { return false; }, 300);
   EXPECT_EQ(opened, 2);
-  EXPECT_FALSE(Form_Main->FrameDrucker->isHidden());
-  EXPECT_TRUE(Form_Main->FrameAuswahl->isHidden());
+  EXPECT_FALSE(mainWindow().FrameDrucker()->isHidden());
+  EXPECT_TRUE(mainWindow().FrameAuswahl()->isHidden());
 }
 
 TEST_F(MainWindowTest, WheelStepsThroughPrintTextsOnlyOnTheGroupPage) {
   start();
-  TFrame_Auswahl* g = Form_Main->FrameAuswahl;
+  TFrame_Auswahl* g = mainWindow().FrameAuswahl();
   ASSERT_EQ(g->AppendEmptyPrintTexts(5), 0);
   g->SelectPrintText(2);
   auto wheel = [&](int dy) {
     QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
-    QApplication::sendEvent(Form_Main->Panel_Mitte, &e);
+    QApplication::sendEvent(mainWindow().Panel_Mitte(), &e);
   };
-  Form_Main->SpeedButton_GruppenClick(nullptr);
+  mainWindow().SpeedButton_GruppenClick(nullptr);
   wheel(-120);
   EXPECT_EQ(g->GetCurrentIndex(), 3);
   wheel(120);
   wheel(120);
   EXPECT_EQ(g->GetCurrentIndex(), 1);
-  Form_Main->SpeedButton_DruckerClick(nullptr);
+  mainWindow().SpeedButton_DruckerClick(nullptr);
   wheel(-120);
   EXPECT_EQ(g->GetCurrentIndex(), 1);
 }
 
 TEST_F(MainWindowTest, ClockShowsDateAndTimeAndRedrawsTheEditorOnlyWhenTheDateChanges) {
   start();
-  Form_Main->Timer_Datum->stop();
-  TDrucktextBearbeiten* designer = Form_Main->FrameBearbeiten->Frame_DrucktextBearbeiten;
+  mainWindow().Timer_Datum()->stop();
+  TDrucktextBearbeiten* designer = mainWindow().FrameBearbeiten()->Frame_DrucktextBearbeiten;
   int redraws = 0;
   const auto repaint = designer->AfterUpdate;
   designer->AfterUpdate = [&] {
@@ -310,46 +311,46 @@ TEST_F(MainWindowTest, ClockShowsDateAndTimeAndRedrawsTheEditorOnlyWhenTheDateCh
     if (repaint) repaint();
   };
   QDateTime now(QDate(2026, 3, 9), QTime(23, 59, 59));
-  Form_Main->Now = [&] { return now; };
+  mainWindow().Now() = [&] { return now; };
   // The start-up already ticked once with the real clock; a fresh window
   // state is what matters here, so count from now on.
   const int before = redraws;
-  Form_Main->Timer_DatumTimer(nullptr);
-  EXPECT_EQ(Form_Main->Panel_LinksUnten->text(), "09.03.2026");
-  EXPECT_EQ(Form_Main->Panel_LinksUnten->toolTip(), "23:59:59");
+  mainWindow().Timer_DatumTimer(nullptr);
+  EXPECT_EQ(mainWindow().Panel_LinksUnten()->text(), "09.03.2026");
+  EXPECT_EQ(mainWindow().Panel_LinksUnten()->toolTip(), "23:59:59");
   const int afterFirst = redraws;
-  Form_Main->Timer_DatumTimer(nullptr);
+  mainWindow().Timer_DatumTimer(nullptr);
   EXPECT_EQ(redraws, afterFirst);
   now = QDateTime(QDate(2026, 3, 10), QTime(0, 0, 1));
-  Form_Main->Timer_DatumTimer(nullptr);
-  Form_Main->Timer_DatumTimer(nullptr);
+  mainWindow().Timer_DatumTimer(nullptr);
+  mainWindow().Timer_DatumTimer(nullptr);
   EXPECT_EQ(redraws, afterFirst + 1);
   EXPECT_LE(afterFirst - before, 1);
 
   // A click with any button swaps date and time at once.
-  Form_Main->Panel_LinksUntenMouseDown(Qt::RightButton);
-  EXPECT_EQ(Form_Main->Panel_LinksUnten->text(), "00:00:01");
-  EXPECT_EQ(Form_Main->Panel_LinksUnten->toolTip(), "10.03.2026");
-  EXPECT_TRUE(Form_Main->Timer_Datum->isActive());
+  mainWindow().Panel_LinksUntenMouseDown(Qt::RightButton);
+  EXPECT_EQ(mainWindow().Panel_LinksUnten()->text(), "00:00:01");
+  EXPECT_EQ(mainWindow().Panel_LinksUnten()->toolTip(), "10.03.2026");
+  EXPECT_TRUE(mainWindow().Timer_Datum()->isActive());
 }
 
 TEST(ClockTest, FirstTickNeverRedrawsTheEditor) {
   testsupport::ScopedDataRoot root;
   platform::ScopedMessageRecorder recorder;
   CreateWindows();
-  Form_Main->Timer_Datum->stop();
-  Form_Main->Now = [] { return QDateTime(QDate(2026, 1, 1), QTime(0, 0)); };
+  mainWindow().Timer_Datum()->stop();
+  mainWindow().Now() = [] { return QDateTime(QDate(2026, 1, 1), QTime(0, 0)); };
   int redraws = 0;
-  Form_Main->FrameBearbeiten->Frame_DrucktextBearbeiten->AfterUpdate = [&] { ++redraws; };
-  Form_Main->Timer_DatumTimer(nullptr);
+  mainWindow().FrameBearbeiten()->Frame_DrucktextBearbeiten->AfterUpdate = [&] { ++redraws; };
+  mainWindow().Timer_DatumTimer(nullptr);
   EXPECT_EQ(redraws, 0);
-  EXPECT_EQ(Form_Main->Panel_LinksUnten->text(), "01.01.2026");
+  EXPECT_EQ(mainWindow().Panel_LinksUnten()->text(), "01.01.2026");
   DestroyWindows();
 }
 
 TEST_F(MainWindowTest, ZoomLabelsStepAndStopAtTheEnds) {
   start();
-  const QList<QAction*> zoom = Form_Main->ZoomItems();
+  const QList<QAction*> zoom = mainWindow().ZoomItems();
   ASSERT_EQ(zoom.size(), 8);
   struct Case {
     int from;  // index into 10, 25, 50, 75, 100, 150, 200, 400
@@ -358,17 +359,17 @@ TEST_F(MainWindowTest, ZoomLabelsStepAndStopAtTheEnds) {
   };
   const Case cases[] = {{2, true, "75%"}, {2, false, "25%"}, {7, true, "400%"}, {0, false, "10%"}, {6, true, "400%"}};
   for (const Case& c : cases) {
-    Form_Main->ZoomClick(zoom[c.from]);
-    if (c.up) Form_Main->Label_Unten4lMouseDown(Qt::LeftButton);
-    else Form_Main->Label_Unten4rMouseDown(Qt::LeftButton);
-    EXPECT_EQ(Form_Main->Panel_Unten4->text(), c.expected) << c.from << c.up;
+    mainWindow().ZoomClick(zoom[c.from]);
+    if (c.up) mainWindow().Label_Unten4lMouseDown(Qt::LeftButton);
+    else mainWindow().Label_Unten4rMouseDown(Qt::LeftButton);
+    EXPECT_EQ(mainWindow().Panel_Unten4()->text(), c.expected) << c.from << c.up;
     int ticked = 0;
     for (QAction* a : zoom) ticked += platform::tagOf(a);
     EXPECT_EQ(ticked, 1);
   }
   // The labels show "+" and "-" only while the mouse is over them.
-  for (auto [label, sign] : {std::pair{Form_Main->Label_Unten4l, QString("+")}, {Form_Main->Label_Unten4r, QString("-")},
-                             {Form_Main->Label_Unten2l, QString("+")}, {Form_Main->Label_Unten2r, QString("-")}}) {
+  for (auto [label, sign] : {std::pair{mainWindow().Label_Unten4l(), QString("+")}, {mainWindow().Label_Unten4r(), QString("-")},
+                             {mainWindow().Label_Unten2l(), QString("+")}, {mainWindow().Label_Unten2r(), QString("-")}}) {
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
     QApplication::sendEvent(label, &enter);
     EXPECT_EQ(label->text(), sign);
@@ -377,15 +378,15 @@ TEST_F(MainWindowTest, ZoomLabelsStepAndStopAtTheEnds) {
     EXPECT_EQ(label->text(), "");
   }
   // Only the left button counts.
-  Form_Main->ZoomClick(zoom[2]);
-  Form_Main->Label_Unten4lMouseDown(Qt::RightButton);
-  EXPECT_EQ(Form_Main->Panel_Unten4->text(), "50%");
+  mainWindow().ZoomClick(zoom[2]);
+  mainWindow().Label_Unten4lMouseDown(Qt::RightButton);
+  EXPECT_EQ(mainWindow().Panel_Unten4()->text(), "50%");
 
   // The view panel toggles between the two views.
-  Form_Main->Panel_Unten3MouseDown(Qt::LeftButton);
-  EXPECT_EQ(Form_Main->Panel_Unten3->text(), "Vorschau");
-  Form_Main->Panel_Unten3MouseDown(Qt::LeftButton);
-  EXPECT_EQ(Form_Main->Panel_Unten3->text(), "Normal");
+  mainWindow().Panel_Unten3MouseDown(Qt::LeftButton);
+  EXPECT_EQ(mainWindow().Panel_Unten3()->text(), "Vorschau");
+  mainWindow().Panel_Unten3MouseDown(Qt::LeftButton);
+  EXPECT_EQ(mainWindow().Panel_Unten3()->text(), "Normal");
 }
 
 TEST_F(MainWindowTest, WindowKeepsItsSmallestSizeWhileShown) {
@@ -405,16 +406,16 @@ TEST_F(MainWindowTest, WindowSettingsFileIsAppliedAtStart) {
   ASSERT_EQ(lines.size(), 26);
   ASSERT_TRUE(platform::saveTextList(config("Rivezu50_0.ini"), lines));
   start();
-  EXPECT_FALSE(Form_Main->FrameAuswahl->isHidden());  // start page from line 6
-  EXPECT_EQ(Form_Main->Panel_Unten3->text(), "Vorschau");
-  EXPECT_EQ(Form_Main->Panel_Unten4->text(), "100%");
-  EXPECT_EQ(Form_Main->FrameAuswahl->Zoom, 100);
-  EXPECT_EQ(platform::tagOf(Form_Main->FrameDrucker->PopupMenu_DruckerAnsicht), 1);
+  EXPECT_FALSE(mainWindow().FrameAuswahl()->isHidden());  // start page from line 6
+  EXPECT_EQ(mainWindow().Panel_Unten3()->text(), "Vorschau");
+  EXPECT_EQ(mainWindow().Panel_Unten4()->text(), "100%");
+  EXPECT_EQ(mainWindow().FrameAuswahl()->Zoom, 100);
+  EXPECT_EQ(platform::tagOf(mainWindow().FrameDrucker()->PopupMenu_DruckerAnsicht), 1);
 }
 
 TEST_F(MainWindowTest, GeneralMenuOffersTheReportOnlyWherePagesHaveOne) {
   start();
-  QAction* report = Form_Main->Item("PrintRapport");
+  QAction* report = Form_Main->findChild<QAction*>("PrintRapport");
   ASSERT_NE(report, nullptr);
   struct Case {
     const char* page;
@@ -422,26 +423,26 @@ TEST_F(MainWindowTest, GeneralMenuOffersTheReportOnlyWherePagesHaveOne) {
     bool enabled;
   };
   const Case cases[] = {
-      {"group", [] { Form_Main->SpeedButton_GruppenClick(nullptr); }, true},
-      {"printer", [] { Form_Main->SpeedButton_DruckerClick(nullptr); }, false},
-      {"counter", [] { Form_Main->SpeedButton_ZaehlerClick(nullptr); }, false},
-      {"PC", [] { Form_Main->SpeedButton_ServiceClick(nullptr); }, true},
+      {"group", [] { mainWindow().SpeedButton_GruppenClick(nullptr); }, true},
+      {"printer", [] { mainWindow().SpeedButton_DruckerClick(nullptr); }, false},
+      {"counter", [] { mainWindow().SpeedButton_ZaehlerClick(nullptr); }, false},
+      {"PC", [] { mainWindow().SpeedButton_ServiceClick(nullptr); }, true},
   };
   for (const Case& c : cases) {
     c.show();
-    Form_Main->Label_LinksObenClick(nullptr);
+    mainWindow().Label_LinksObenClick(nullptr);
     EXPECT_EQ(report->isEnabled(), c.enabled) << c.page;
-    Form_Main->PopupMenu_Algemein->hide();
+    mainWindow().PopupMenu_Algemein()->hide();
   }
   // Every menu with items ends with a separator and a blank item.
-  for (QMenu* m : {Form_Main->PopupMenu_Algemein, Form_Main->PopupMenu_Hilfe, Form_Main->PopupMenu_Vorschau,
-                   Form_Main->PopupMenu_Lock, Form_Main->PopupMenu_AuswahlBearbeiten}) {
+  for (QMenu* m : {mainWindow().PopupMenu_Algemein(), mainWindow().PopupMenu_Hilfe(), mainWindow().PopupMenu_Vorschau(),
+                   mainWindow().PopupMenu_Lock(), mainWindow().PopupMenu_AuswahlBearbeiten()}) {
     const QList<QAction*> items = m->actions();
     ASSERT_GE(items.size(), 2) << m->objectName().toStdString();
     EXPECT_TRUE(items[items.size() - 2]->isSeparator()) << m->objectName().toStdString();
     EXPECT_EQ(items.last()->text(), " ") << m->objectName().toStdString();
   }
-  EXPECT_TRUE(Form_Main->PopupMenu_Leer->actions().isEmpty());
+  EXPECT_TRUE(mainWindow().PopupMenu_Leer()->actions().isEmpty());
 }
 
 TEST_F(MainWindowTest, SoundsThatCannotPlayGiveTheErrorBeepAndNeverStopStartOrClose) {
@@ -470,8 +471,8 @@ TEST_F(MainWindowTest, DialogKeysPrintTheDialogWithTheTagSetAndOpenTheManual) {
   start();
   // The print dialog notes the tag of the PrintScreen item and cancels.
   QList<int> tags;
-  Form_Main->PrintDialog = [&tags](int&) {
-    tags.append(platform::tagOf(Form_Main->Item("PrintScreen")));
+  mainWindow().PrintDialog() = [&tags](int&) {
+    tags.append(platform::tagOf(Form_Main->findChild<QAction*>("PrintScreen")));
     return std::shared_ptr<reports::PrintTarget>();
   };
   QDialog dialog;
@@ -479,7 +480,7 @@ TEST_F(MainWindowTest, DialogKeysPrintTheDialogWithTheTagSetAndOpenTheManual) {
   TForm_Main::InstallDialogKeys(&dialog);
   // The manual chooser is the program's file dialog; it answers Cancel here.
   int manual = 0;
-  Form_Main->ShowFileDialog = [&manual] {
+  mainWindow().ShowFileDialog() = [&manual] {
     ++manual;
     return int(TForm_FileDialog::kResultCancel);
   };
@@ -504,7 +505,7 @@ TEST_F(MainWindowTest, DialogKeysPrintTheDialogWithTheTagSetAndOpenTheManual) {
     EXPECT_TRUE(recorder.boxes().empty());
     EXPECT_EQ(manual, c.manuals) << c.key << " " << int(c.mods);
     if (c.key == Qt::Key_P && c.prints == 1) EXPECT_EQ(tags, QList<int>{1});
-    EXPECT_EQ(platform::tagOf(Form_Main->Item("PrintScreen")), 0);
+    EXPECT_EQ(platform::tagOf(Form_Main->findChild<QAction*>("PrintScreen")), 0);
   }
 }
 
@@ -515,8 +516,8 @@ TEST_F(MainWindowTest, TransferCountersFollowTheLinkFromWorkerThreads) {
     LinkReportBlockSize(2048);
   });
   worker.join();
-  EXPECT_TRUE(pumpUntil([] { return Form_Main->Label_MengeXCOM->text() == "4096"; }, 2000));
-  EXPECT_TRUE(pumpUntil([] { return Form_Main->Label_SizeXCOM->text() == "2048"; }, 2000));
+  EXPECT_TRUE(pumpUntil([] { return mainWindow().Label_MengeXCOM()->text() == "4096"; }, 2000));
+  EXPECT_TRUE(pumpUntil([] { return mainWindow().Label_SizeXCOM()->text() == "2048"; }, 2000));
 }
 
 TEST_F(MainWindowTest, PageButtonsShowOnePageAndColourTheirShape) {
@@ -528,10 +529,10 @@ TEST_F(MainWindowTest, PageButtonsShowOnePageAndColourTheirShape) {
     QColor colour;
   };
   const Case cases[] = {
-      {Form_Main->SpeedButton_Gruppen, Form_Main->ShapeDaten, Form_Main->FrameAuswahl, QColor(114, 114, 141)},
-      {Form_Main->SpeedButton_Drucker, Form_Main->ShapePrinter, Form_Main->FrameDrucker, QColor(138, 117, 138)},
-      {Form_Main->SpeedButton_Zaehler, Form_Main->ShapeZaehler, Form_Main->FrameZaehler, QColor(117, 138, 122)},
-      {Form_Main->SpeedButton_Service, Form_Main->ShapePC, Form_Main->FrameService, QColor(128, 128, 128)},
+      {mainWindow().SpeedButton_Gruppen(), mainWindow().ShapeDaten(), mainWindow().FrameAuswahl(), QColor(114, 114, 141)},
+      {mainWindow().SpeedButton_Drucker(), mainWindow().ShapePrinter(), mainWindow().FrameDrucker(), QColor(138, 117, 138)},
+      {mainWindow().SpeedButton_Zaehler(), mainWindow().ShapeZaehler(), mainWindow().FrameZaehler(), QColor(117, 138, 122)},
+      {mainWindow().SpeedButton_Service(), mainWindow().ShapePC(), mainWindow().FrameService(), QColor(128, 128, 128)},
   };
   for (const Case& c : cases) {
     c.button->click();
@@ -540,16 +541,16 @@ TEST_F(MainWindowTest, PageButtonsShowOnePageAndColourTheirShape) {
       EXPECT_EQ(other.shape->palette().color(QPalette::Window), expected) << other.shape->objectName().toStdString();
       EXPECT_EQ(other.page->isHidden(), &other != &c) << other.page->objectName().toStdString();
     }
-    EXPECT_TRUE(Form_Main->FrameBearbeiten->isHidden());
+    EXPECT_TRUE(mainWindow().FrameBearbeiten()->isHidden());
   }
-  EXPECT_EQ(Form_Main->FrameService->GetViewMode(), 0);
-  Form_Main->SpeedButton_Drucker->click();
-  EXPECT_EQ(Form_Main->FrameService->GetViewMode(), -1);
+  EXPECT_EQ(mainWindow().FrameService()->GetViewMode(), 0);
+  mainWindow().SpeedButton_Drucker()->click();
+  EXPECT_EQ(mainWindow().FrameService()->GetViewMode(), -1);
 }
 
 TEST_F(MainWindowTest, PrintTextVersionRefusalsUseTheWindowTextsAlsoFromWorkerThreads) {
   start();
-  Form_Main->UiTexts[19] = QStringLiteral("Print text version not supported.");
+  mainWindow().UiTexts()[19] = QStringLiteral("Print text version not supported.");
   const QString file = root.path() + QStringLiteral("/new.w56");
   ASSERT_TRUE(testsupport::writeFile(file, "00000012\r\n"));
   std::thread worker([&] {

@@ -1,4 +1,5 @@
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 
 #include "app/main/UnitMessage.h"
 #include "platform/Settings.h"
@@ -53,7 +54,7 @@ TEST_F(MessagesTest, CommonBoxesFollowTheLanguageLabel) {
   };
   for (const Case& c : cases) {
     recorder.clear();
-    Form_Main->FrameService->Label_Sprache->setText(c.label);
+    mainWindow().FrameService()->Label_Sprache->setText(c.label);
     c.show();
     ASSERT_EQ(recorder.boxes().size(), 1u);
     EXPECT_EQ(recorder.boxes()[0].kind, c.kind);
@@ -69,7 +70,7 @@ TEST(MessageBoxThreadTest, BoxFromAWorkerThreadIsShownByTheGuiThread) {
   const QByteArray oldNonInteractive = qgetenv("RIVEZU50_NONINTERACTIVE");
   qunsetenv("RIVEZU50_NONINTERACTIVE");
   CreateWindows();
-  Form_Main->FrameService->Label_Sprache->setText("Français");
+  mainWindow().FrameService()->Label_Sprache->setText("Français");
 
   QString shownText;
   bool shownOnGuiThread = false;

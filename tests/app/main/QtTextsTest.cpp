@@ -1,4 +1,5 @@
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 #include "app/main/QtTranslations.h"
 #include "app/main/PageFrames.h"
 
@@ -40,7 +41,7 @@ TEST_F(QtTextsApp, NextWindowFollowsTheLanguageLabel) {
   FollowLanguageForQtTexts();
   for (const auto& [label, yes] : std::vector<std::pair<QString, QString>>{
            {QString(), "&Ja"}, {"Français", "&Oui"}, {"English", "&Yes"}, {"Deutsch (Schweiz)", "&Ja"}}) {
-    Form_Main->FrameService->Label_Sprache->setText(label);
+    mainWindow().FrameService()->Label_Sprache->setText(label);
     QWidget w;
     w.show();
     EXPECT_EQ(yesText(), yes) << label.toStdString();

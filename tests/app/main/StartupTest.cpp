@@ -1,4 +1,5 @@
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 
 #include "files/TForm_FileDialog.h"
 #include "platform/DataRoot.h"
@@ -78,36 +79,36 @@ TEST_F(StartupTest, FreshDataRootStartsTransparentThenShowsThePrinterPage) {
 
   CreateWindows();
   ASSERT_NE(Form_Main, nullptr);
-  Form_Main->FrameDrucker->RunSearchWizard = nullptr;  // no printer answers here
+  mainWindow().FrameDrucker()->RunSearchWizard = nullptr;  // no printer answers here
   EXPECT_EQ(CreatedWindowNames(), kWindowOrder);
   EXPECT_TRUE(QDir(root.path() + "/TMP/WORK").entryList(QDir::Files).isEmpty());
   for (const char* folder : {"CONFIG", "SOUND", "TMP", "TEST/1", "SERVICE/1", "BMP/1", "LAYOUT/1", "GROUPS/Rivezu50",
                              "GROUPS/Vizoza50 2S2K", "BROWSER"})
     EXPECT_TRUE(QFileInfo(root.path() + "/" + folder).isDir()) << folder;
-  EXPECT_EQ(Form_Main->PathTable.size(), 38);
-  EXPECT_EQ(Form_Main->PathTable[platform::PathIndex::PathConfig], root.path() + "/CONFIG/");
-  EXPECT_EQ(Form_Main->UiTexts.size(), 44);
+  EXPECT_EQ(mainWindow().PathTable().size(), 38);
+  EXPECT_EQ(mainWindow().PathTable()[platform::PathIndex::PathConfig], root.path() + "/CONFIG/");
+  EXPECT_EQ(mainWindow().UiTexts().size(), 44);
   EXPECT_EQ(Form_Main->windowTitle(), "Rivezu50 - Redad AG");
   const QColor face = platform::buttonFaceColour();
-  EXPECT_EQ(Form_Main->FormColour, QColor(std::max(0, face.red() - 27), std::max(0, face.green() - 27),
+  EXPECT_EQ(mainWindow().FormColour(), QColor(std::max(0, face.red() - 27), std::max(0, face.green() - 27),
                                           std::max(0, face.blue() - 27)));
   EXPECT_EQ(Form_Main->windowOpacity(), 0.0);
 
-  QPointer<Thread_Startup> startup = Form_Main->StartupThread;
+  QPointer<Thread_Startup> startup = mainWindow().StartupThread();
   // Nothing happens before the window is shown.
   pumpUntil([] { return false; }, 60);
   EXPECT_EQ(Form_Main->windowOpacity(), 0.0);
-  EXPECT_EQ(Form_Main->FrameDrucker->SearchStarts, 0);
+  EXPECT_EQ(mainWindow().FrameDrucker()->SearchStarts, 0);
 
   Form_Main->show();
   ASSERT_TRUE(pumpUntil([&] { return startup.isNull() || startup->isFinished(); }));
   EXPECT_EQ(Form_Main->windowOpacity(), 1.0);
-  EXPECT_FALSE(Form_Main->FrameDrucker->isHidden());
-  EXPECT_TRUE(Form_Main->FrameAuswahl->isHidden());
-  EXPECT_TRUE(Form_Main->FrameZaehler->isHidden());
-  EXPECT_TRUE(Form_Main->FrameService->isHidden());
-  EXPECT_EQ(Form_Main->FrameDrucker->SearchStarts, 1);
-  EXPECT_EQ(Form_Main->Label_Gruppenname->text(), "Daten");
+  EXPECT_FALSE(mainWindow().FrameDrucker()->isHidden());
+  EXPECT_TRUE(mainWindow().FrameAuswahl()->isHidden());
+  EXPECT_TRUE(mainWindow().FrameZaehler()->isHidden());
+  EXPECT_TRUE(mainWindow().FrameService()->isHidden());
+  EXPECT_EQ(mainWindow().FrameDrucker()->SearchStarts, 1);
+  EXPECT_EQ(mainWindow().Label_Gruppenname()->text(), "Daten");
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(recorder.boxes().empty());
 }
@@ -144,7 +145,7 @@ TEST_F(StartupTest, StepsRunInOrderOnTheGuiThreadAndAFailedStepSkipsTheRest) {
 
 TEST_F(StartupTest, NewestRecentGroupDecidesTheGroupType) {
   start();
-  const QStringList& table = Form_Main->PathTable;
+  const QStringList& table = mainWindow().PathTable();
   struct Case {
     QString file;  // empty: no recent entry
     bool create;
@@ -161,14 +162,14 @@ TEST_F(StartupTest, NewestRecentGroupDecidesTheGroupType) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.toStdString());
-    Form_Main->FrameAuswahl->GroupType = 20;
+    mainWindow().FrameAuswahl()->GroupType = 20;
     if (c.create) ASSERT_TRUE(testsupport::writeFile(c.file, "V06.00\r\n"));
     QStringList lines{c.file};
     while (lines.size() < 10) lines.append(QString());
     ASSERT_TRUE(platform::saveTextList(config("Rivezu50_4.ini"), lines));
     RecordingStartup t;
     t.runStepForTest(5);
-    EXPECT_EQ(Form_Main->FrameAuswahl->GroupType, c.expected);
+    EXPECT_EQ(mainWindow().FrameAuswahl()->GroupType, c.expected);
   }
 }
 
@@ -178,10 +179,10 @@ TEST_F(StartupTest, NewestRecentGroupDecidesTheGroupType) {
 TEST_F(StartupTest, KeysPressedWhileTheStartupRunsActInOrderOnceTheWindowIsReady) {
   CreateWindows();
   ASSERT_NE(Form_Main, nullptr);
-  Form_Main->FrameDrucker->RunSearchWizard = nullptr;
+  mainWindow().FrameDrucker()->RunSearchWizard = nullptr;
   std::vector<bool> opened;  // one entry per open dialog: was the group page shown
-  Form_Main->ShowFileDialog = [&opened] {
-    opened.push_back(!Form_Main->FrameAuswahl->isHidden());
+  mainWindow().ShowFileDialog() = [&opened] {
+    opened.push_back(!mainWindow().FrameAuswahl()->isHidden());
     return int(TForm_FileDialog::kResultCancel);
   };
   Form_Main->show();
@@ -190,24 +191,24 @@ TEST_F(StartupTest, KeysPressedWhileTheStartupRunsActInOrderOnceTheWindowIsReady
   ASSERT_EQ(Form_Main->windowOpacity(), 0.0);  // the start-up has not got far
   QTest::keyClick(window, Qt::Key_D, Qt::AltModifier);
   QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
-  EXPECT_TRUE(Form_Main->FrameAuswahl->isHidden());
+  EXPECT_TRUE(mainWindow().FrameAuswahl()->isHidden());
   EXPECT_TRUE(opened.empty());
 
   ASSERT_TRUE(pumpUntil([&] { return !opened.empty(); }, 20000));
   EXPECT_EQ(opened, std::vector<bool>{true});
   waitForStartupSearch();
   pumpUntil([] { return false; }, 200);
-  EXPECT_FALSE(Form_Main->FrameAuswahl->isHidden());
-  EXPECT_TRUE(Form_Main->FrameDrucker->isHidden());
+  EXPECT_FALSE(mainWindow().FrameAuswahl()->isHidden());
+  EXPECT_TRUE(mainWindow().FrameDrucker()->isHidden());
   EXPECT_EQ(opened.size(), 1u);
 
   // Only the start-up and its own search hold keys back: with the page
   // buttons locked later (the editor page, a printer action) a key acts at
   // once.
-  Form_Main->SpeedButton_Gruppen->setEnabled(false);
+  mainWindow().SpeedButton_Gruppen()->setEnabled(false);
   QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(opened.size(), 2u);
-  Form_Main->SpeedButton_Gruppen->setEnabled(true);
+  mainWindow().SpeedButton_Gruppen()->setEnabled(true);
 }
 
 // A page the operator clicks while the start-up runs stays: the start-up's
@@ -215,23 +216,23 @@ TEST_F(StartupTest, KeysPressedWhileTheStartupRunsActInOrderOnceTheWindowIsReady
 TEST_F(StartupTest, PageClickedWhileTheStartupRunsIsNotReplacedByTheSavedPage) {
   CreateWindows();
   ASSERT_NE(Form_Main, nullptr);
-  Form_Main->FrameDrucker->RunSearchWizard = nullptr;
+  mainWindow().FrameDrucker()->RunSearchWizard = nullptr;
   QStringList lines{"V02.00", "0", "10", "10", "800", "600", "0", "1", "0"};  // saved page: printers
   ASSERT_TRUE(platform::saveTextList(config("Rivezu50_0.ini"), lines));
-  QPointer<Thread_Startup> startup = Form_Main->StartupThread;
+  QPointer<Thread_Startup> startup = mainWindow().StartupThread();
   Form_Main->show();
-  Form_Main->SpeedButton_Zaehler->click();
+  mainWindow().SpeedButton_Zaehler()->click();
   ASSERT_TRUE(pumpUntil([&] { return startup.isNull() || startup->isFinished(); }));
   waitForStartupSearch();
-  EXPECT_FALSE(Form_Main->FrameZaehler->isHidden());
-  EXPECT_TRUE(Form_Main->FrameDrucker->isHidden());
+  EXPECT_FALSE(mainWindow().FrameZaehler()->isHidden());
+  EXPECT_TRUE(mainWindow().FrameDrucker()->isHidden());
 
   // Once the start-up is over its next run shows the saved page again.
   startup = nullptr;
-  Form_Main->RunStartupAgain();
-  startup = Form_Main->StartupThread;
+  mainWindow().RunStartupAgain();
+  startup = mainWindow().StartupThread();
   ASSERT_TRUE(pumpUntil([&] { return startup.isNull() || startup->isFinished(); }));
   waitForStartupSearch();
-  EXPECT_FALSE(Form_Main->FrameDrucker->isHidden());
-  EXPECT_TRUE(Form_Main->FrameZaehler->isHidden());
+  EXPECT_FALSE(mainWindow().FrameDrucker()->isHidden());
+  EXPECT_TRUE(mainWindow().FrameZaehler()->isHidden());
 }

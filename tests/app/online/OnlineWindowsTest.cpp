@@ -3,6 +3,7 @@
 // installer), a server that never answers, the info window and the language
 // sections of the online windows.
 #include <gtest/gtest.h>
+#include "common/MainWindowAccess.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -69,10 +70,10 @@ class OnlineWindows : public apptest::AppFixture {
     apptest::pumpUntil([] { return false; }, 50);
   }
   QColor versionColour() const {
-    QLabel* l = Form_Main->FrameService->Label_VersionRivezu50;
+    QLabel* l = mainWindow().FrameService()->Label_VersionRivezu50;
     return l->palette().color(l->backgroundRole());
   }
-  QString updateFolder() const { return Form_Main->PathTable.value(platform::PathIndex::PathUpdate); }
+  QString updateFolder() const { return mainWindow().PathTable().value(platform::PathIndex::PathUpdate); }
 
   ftptest::FtpTestServer server;
   ftptest::SigningKey key;
@@ -83,17 +84,17 @@ class OnlineWindows : public apptest::AppFixture {
 TEST_F(OnlineWindows, ASignedNewerUpdateBecomesReadyAndTheCloseAsksAndStartsIt) {
   ASSERT_TRUE(server.ok());
   useServer(server.port());
-  EXPECT_FALSE(Form_Main->FrameService->SpeedButton_Update->isEnabled());
+  EXPECT_FALSE(mainWindow().FrameService()->SpeedButton_Update->isEnabled());
   const QByteArray installer = "#!/bin/sh\nexit 0\n";
   publish(installer, key.sign(installer));
   checkOnce();
   EXPECT_TRUE(Form_Update->UpdateReady);
-  EXPECT_TRUE(Form_Main->FrameService->SpeedButton_Update->isEnabled());
+  EXPECT_TRUE(mainWindow().FrameService()->SpeedButton_Update->isEnabled());
   EXPECT_EQ(versionColour(), QColor(255, 0, 0));
 
   // No at the close: asked, nothing started.
   recorder.setAnswer(platform::MessageAnswer::No);
-  ASSERT_TRUE(Form_Main->FormClose());
+  ASSERT_TRUE(mainWindow().FormClose());
   ASSERT_EQ(recorder.boxes().size(), 1u);
   EXPECT_EQ(recorder.boxes().front().kind, platform::MessageKind::Question);
   EXPECT_TRUE(recorder.boxes().front().text.startsWith(Form_Update->ReadyText));
@@ -104,7 +105,7 @@ TEST_F(OnlineWindows, ASignedNewerUpdateBecomesReadyAndTheCloseAsksAndStartsIt) 
   recorder.clear();
   recorder.setAnswer(platform::MessageAnswer::Yes);
   Form_Main->show();
-  ASSERT_TRUE(Form_Main->FormClose());
+  ASSERT_TRUE(mainWindow().FormClose());
   EXPECT_TRUE(Form_Update->InstallAgreed);
   EXPECT_EQ(started, QStringList{updateFolder() + "setup.bin"});
 }
@@ -117,7 +118,7 @@ TEST_F(OnlineWindows, AnUnverifiedUpdateIsNeverReadyNorStarted) {
   publish(installer, other.sign(installer));
   checkOnce();
   EXPECT_FALSE(Form_Update->UpdateReady);
-  EXPECT_FALSE(Form_Main->FrameService->SpeedButton_Update->isEnabled());
+  EXPECT_FALSE(mainWindow().FrameService()->SpeedButton_Update->isEnabled());
   EXPECT_EQ(versionColour(), QColor(Qt::white));
   ASSERT_TRUE(QFileInfo::exists(updateFolder() + "setup.bin"));
 
@@ -150,14 +151,14 @@ TEST_F(OnlineWindows, ASilentServerDelaysNeitherStartNorClose) {
   // Both are inside their first request now.
   apptest::pumpUntil([] { return false; }, 300);
   t.restart();
-  ASSERT_TRUE(Form_Main->FormClose());
+  ASSERT_TRUE(mainWindow().FormClose());
   Form_Update->StopService();
   EXPECT_LT(t.elapsed(), 1500);
   EXPECT_FALSE(Form_Update->UpdateReady);
 }
 
 TEST_F(OnlineWindows, InfoWindowShowsReleaseIdentifierAndTheLanguageOfTheLabel) {
-  Form_Main->FrameDrucker->PcIdentity = 0x00AB12CDu;
+  mainWindow().FrameDrucker()->PcIdentity = 0x00AB12CDu;
   struct Case {
     const char* label;
     const char* cancel;
@@ -168,7 +169,7 @@ TEST_F(OnlineWindows, InfoWindowShowsReleaseIdentifierAndTheLanguageOfTheLabel) 
                                    {" Français", "Annuler", "E-mail"},
                                    {"Italiano", "Abbrechen", "E-Mail"}};
   for (const Case& c : cases) {
-    Form_Main->FrameService->Label_Sprache->setText(QString::fromUtf8(c.label));
+    mainWindow().FrameService()->Label_Sprache->setText(QString::fromUtf8(c.label));
     FormInfo->FormShow();
     EXPECT_EQ(FormInfo->SpeedButtonAbbrechen->text(), QString::fromUtf8(c.cancel)) << c.label;
     EXPECT_EQ(FormInfo->SpeedButtonEmail->text(), QString::fromUtf8(c.mail)) << c.label;
@@ -217,7 +218,7 @@ TEST_F(OnlineWindows, InfoInternetNeedsTheInternetAndPicksTheSiteByLanguage) {
                                    {"Italiano", &platform::SettingKey::InfoSiteSecond}};
   for (const Case& c : cases) {
     opened.clear();
-    Form_Main->FrameService->Label_Sprache->setText(QString::fromUtf8(c.label));
+    mainWindow().FrameService()->Label_Sprache->setText(QString::fromUtf8(c.label));
     FormInfo->show();
     FormInfo->SpeedButtonInternetClick();
     EXPECT_EQ(opened, QStringList{s.value(*c.site)}) << c.label;

@@ -1,6 +1,7 @@
 // What the print dialog hands over besides the printer: the copies, the page
 // range and the collation, printed into a recorder or into one PDF file.
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 #include "app/group/UnitAuswahl.h"
 #include "app/reports/PrintTarget.h"
 #include "app/reports/UnitRapport.h"
@@ -25,24 +26,24 @@ class PrintChoices : public AppFixture {
     start();
     m = Form_Main;
     // The same footer date in every run, so that equal pages are equal images.
-    m->Now = [] { return QDateTime(QDate(2026, 3, 4), QTime(10, 0)); };
+    mainWindow(m).Now() = [] { return QDateTime(QDate(2026, 3, 4), QTime(10, 0)); };
     target = std::make_shared<reports::RecordingTarget>();
     target->values = reports::PrinterValues{300, 300, 2480, 3508};
-    m->PrintDialog = [this](int& c) {
+    mainWindow(m).PrintDialog() = [this](int& c) {
       c = copies;
       return std::static_pointer_cast<reports::PrintTarget>(target);
     };
-    m->ShowModal = [](QWidget*) { return 1; };
+    mainWindow(m).ShowModal() = [](QWidget*) { return 1; };
   }
   void openGroup(int n) {
-    auto* g = m->FrameAuswahl;
+    auto* g = mainWindow(m).FrameAuswahl();
     g->GroupType = 0;
-    m->NewGroup();
-    m->SpeedButton_DrucktextgruppeSpeichern->hide();
+    mainWindow(m).NewGroup();
+    mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
     g->GroupType = 0;
     const int have = TFrame_Auswahl::SlotCount - g->GetFreeCount();
     if (n > have) g->AppendEmptyPrintTexts(n - have);
-    m->SpeedButton_GruppenClick(m);
+    mainWindow(m).SpeedButton_GruppenClick(m);
     FormRapport->CheckBox_Parameter->setChecked(false);
     FormRapport->CheckBox_Datum->setChecked(false);
     FormRapport->CheckBox_Info->setChecked(false);
@@ -108,7 +109,7 @@ class PrintChoices : public AppFixture {
 
 TEST_F(PrintChoices, GroupReportPrintsTheChosenPagesInTheChosenOrder) {
   openGroup(30);  // three pages without parameters and dates
-  m->PrintRapportClick(m);
+  mainWindow(m).PrintRapportClick(m);
   const auto all = takeJobs();
   ASSERT_EQ(all.size(), 1u);
   ASSERT_EQ(all[0].size(), 3u);
@@ -135,7 +136,7 @@ TEST_F(PrintChoices, GroupReportPrintsTheChosenPagesInTheChosenOrder) {
     copies = c.copies;
     target->options = reports::JobOptions{c.from, c.to, c.collate, c.toFile};
     recorder.clear();
-    m->PrintRapportClick(m);
+    mainWindow(m).PrintRapportClick(m);
     EXPECT_EQ(pageNumbers(takeJobs(), page), c.jobs) << c.what;
     EXPECT_TRUE(errorBoxes().isEmpty()) << c.what;
   }
@@ -149,7 +150,7 @@ TEST_F(PrintChoices, WindowPictureCopiesIntoAFileAreOneJob) {
   for (const Case& c : cases) {
     copies = 3;
     target->options.toFile = c.toFile;
-    m->PrintScreenClick(m);
+    mainWindow(m).PrintScreenClick(m);
     std::vector<size_t> pagesPerJob;
     for (const auto& job : takeJobs()) pagesPerJob.push_back(job.size());
     EXPECT_EQ(pagesPerJob, c.pagesPerJob) << "to a file: " << c.toFile;
@@ -181,15 +182,15 @@ TEST_F(PrintChoices, CopiesAndRangesArriveInOnePdfFile) {
       printer->setPrintRange(QPrinter::PageRange);
       printer->setFromTo(c.from, c.to);
     }
-    m->PrintDialog = [printer, &c](int& n) {
+    mainWindow(m).PrintDialog() = [printer, &c](int& n) {
       n = c.copies;
       return std::make_shared<reports::QPrinterTarget>(printer);
     };
     recorder.clear();
     if (c.report)
-      m->PrintRapportClick(m);
+      mainWindow(m).PrintRapportClick(m);
     else
-      m->PrintScreenClick(m);
+      mainWindow(m).PrintScreenClick(m);
     EXPECT_TRUE(errorBoxes().isEmpty()) << c.what;
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});

@@ -3,6 +3,7 @@
 // own (a scheduler on a socket in a temporary folder) whose queues refuse or
 // hold jobs.
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 #include "app/reports/PrintTarget.h"
 #include "common/FakePrintSystem.h"
 #include "common/LocalCups.h"
@@ -38,12 +39,12 @@ class PrintSystemFixture : public AppFixture {
     return out;
   }
   void printThrough(std::shared_ptr<QPrinter> printer, std::shared_ptr<reports::PrintSystem> system, int copies = 1) {
-    m->PrintDialog = [printer, system, copies](int& c) {
+    mainWindow(m).PrintDialog() = [printer, system, copies](int& c) {
       c = copies;
       return std::make_shared<reports::QPrinterTarget>(printer, system);
     };
     recorder.clear();
-    m->PrintScreenClick(m);
+    mainWindow(m).PrintScreenClick(m);
   }
   TForm_Main* m = nullptr;
 };
@@ -69,7 +70,7 @@ TEST_F(PrintSystemFixture, AJobThePrintSystemRefusesIsAFailedPrint) {
     printThrough(printer, system);
     EXPECT_EQ(system->calls, c.calls) << c.what;
     EXPECT_EQ(errorBoxes(), c.ready && c.taken ? QStringList() : QStringList{kFailed}) << c.what;
-    EXPECT_EQ(platform::tagOf(m->Item(QStringLiteral("PrintScreen"))), 0) << c.what;
+    EXPECT_EQ(platform::tagOf(m->findChild<QAction*>(QStringLiteral("PrintScreen"))), 0) << c.what;
   }
 }
 

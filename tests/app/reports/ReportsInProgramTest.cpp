@@ -1,6 +1,7 @@
 // Ctrl+P and Ctrl+Q in the running program: the snapshot job, the group
 // report and the report commands, printed into a recorder or a PDF file.
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 #include "app/group/UnitAuswahl.h"
 #include "app/group/UnitFrameDrucktext.h"
 #include "app/reports/PrintTarget.h"
@@ -33,17 +34,17 @@ class ReportsInProgram : public AppFixture {
   void SetUp() override {
     start();
     m = Form_Main;
-    g = m->FrameAuswahl;
+    g = mainWindow(m).FrameAuswahl();
     target = std::make_shared<reports::RecordingTarget>();
     target->values = a4At300();
-    m->PrintDialog = [this](int& c) {
+    mainWindow(m).PrintDialog() = [this](int& c) {
       ++dialogs;
-      marks.append(platform::tagOf(m->Item(QStringLiteral("PrintScreen"))));
+      marks.append(platform::tagOf(m->findChild<QAction*>(QStringLiteral("PrintScreen"))));
       enabledDuringPrint.append(m->isEnabled());
       c = copies;
       return confirm ? std::static_pointer_cast<reports::PrintTarget>(target) : nullptr;
     };
-    m->ShowModal = [this](QWidget* w) {
+    mainWindow(m).ShowModal() = [this](QWidget* w) {
       modalShown.append(w ? w->objectName() : QString());
       return optionsResult;
     };
@@ -51,12 +52,12 @@ class ReportsInProgram : public AppFixture {
   // A group of the type with n print texts, shown on the group page.
   void openGroup(int type, int n) {
     g->GroupType = type;
-    m->NewGroup();
-    m->SpeedButton_DrucktextgruppeSpeichern->hide();
+    mainWindow(m).NewGroup();
+    mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
     g->GroupType = type;
     const int have = TFrame_Auswahl::SlotCount - g->GetFreeCount();
     if (n > have) g->AppendEmptyPrintTexts(n - have);
-    m->SpeedButton_GruppenClick(m);
+    mainWindow(m).SpeedButton_GruppenClick(m);
     ASSERT_FALSE(g->isHidden());
     ASSERT_EQ(TFrame_Auswahl::SlotCount - g->GetFreeCount(), n);
   }
@@ -65,7 +66,7 @@ class ReportsInProgram : public AppFixture {
     FormRapport->CheckBox_Datum->setChecked(d);
     FormRapport->CheckBox_Info->setChecked(info);
   }
-  int tag(const char* item) const { return platform::tagOf(m->Item(QString::fromLatin1(item))); }
+  int tag(const char* item) const { return platform::tagOf(m->findChild<QAction*>(QString::fromLatin1(item))); }
   QStringList errorBoxes() const {
     QStringList out;
     for (const auto& b : recorder.boxes())
@@ -87,7 +88,7 @@ class ReportsInProgram : public AppFixture {
 
 TEST_F(ReportsInProgram, SnapshotPrintsOneJobPerCopyWithTheMarkSetMeanwhile) {
   copies = 2;
-  m->PrintScreenClick(m);
+  mainWindow(m).PrintScreenClick(m);
   EXPECT_EQ(marks, QList<int>{1});
   EXPECT_EQ(enabledDuringPrint, QList<bool>{true});
   ASSERT_EQ(target->jobs.size(), 2u);
@@ -103,7 +104,7 @@ TEST_F(ReportsInProgram, SnapshotPrintsOneJobPerCopyWithTheMarkSetMeanwhile) {
   // A copy count of 0 prints one copy.
   target->jobs.clear();
   copies = 0;
-  m->PrintScreenClick(m);
+  mainWindow(m).PrintScreenClick(m);
   EXPECT_EQ(target->jobs.size(), 1u);
 }
 
@@ -118,7 +119,7 @@ TEST_F(ReportsInProgram, WindowOf800x600At600DpiPrintsAtFiveToOne) {
   target->values = reports::PrinterValues{600, 600, 4960, 7016};
   target->Begin(QStringLiteral("Rivezu50"));
   // Hidden windows are shown for the picture and closed again.
-  EXPECT_EQ(m->PrintFormPage(*target, m->FormatPageText(1, 1), &window), 1);
+  EXPECT_EQ(mainWindow(m).PrintFormPage(*target, mainWindow(m).FormatPageText(1, 1), &window), 1);
   EXPECT_FALSE(window.isVisible());
   ASSERT_EQ(target->PageCount(0), 1);
   const QImage& page = target->jobs[0].pages[0].image;
@@ -138,7 +139,7 @@ TEST_F(ReportsInProgram, WindowOf800x600At600DpiPrintsAtFiveToOne) {
 TEST_F(ReportsInProgram, FailedOrCancelledSnapshot) {
   // Cancelled dialog: nothing printed, no box.
   confirm = false;
-  m->PrintScreenClick(m);
+  mainWindow(m).PrintScreenClick(m);
   EXPECT_TRUE(target->jobs.empty());
   EXPECT_TRUE(recorder.boxes().empty());
 
@@ -147,7 +148,7 @@ TEST_F(ReportsInProgram, FailedOrCancelledSnapshot) {
   copies = 3;
   target->failJob = 1;
   target->failPage = 0;
-  m->PrintScreenClick(m);
+  mainWindow(m).PrintScreenClick(m);
   ASSERT_EQ(target->jobs.size(), 2u);
   EXPECT_TRUE(target->jobs[0].ended);
   EXPECT_TRUE(target->jobs[1].aborted);
@@ -158,19 +159,19 @@ TEST_F(ReportsInProgram, FailedOrCancelledSnapshot) {
   recorder.clear();
   target->jobs.clear();
   target->failBegin = true;
-  m->PrintScreenClick(m);
+  mainWindow(m).PrintScreenClick(m);
   EXPECT_EQ(errorBoxes().size(), 1);
 }
 
 TEST_F(ReportsInProgram, SnapshotTitlesFollowTheWindowAndTheMainPage) {
   openGroup(0, 1);
-  EXPECT_EQ(m->SnapshotPageTitle(m), QStringLiteral("Daten"));
-  EXPECT_EQ(m->SnapshotPlaceText(m), QStringLiteral("Daten"));
-  EXPECT_EQ(m->SnapshotPlaceText(FormServiceModusRivezu50), QStringLiteral("PC"));
-  EXPECT_EQ(m->SnapshotPageTitle(FormRapport), FormRapport->windowTitle());
-  m->SpeedButton_DruckerClick(m);
-  EXPECT_EQ(m->SnapshotPageTitle(m), m->Label_ObenElse->text());
-  EXPECT_EQ(m->SnapshotPlaceText(FormInfo), m->SpeedButton_Hilfe->text());
+  EXPECT_EQ(mainWindow(m).SnapshotPageTitle(m), QStringLiteral("Daten"));
+  EXPECT_EQ(mainWindow(m).SnapshotPlaceText(m), QStringLiteral("Daten"));
+  EXPECT_EQ(mainWindow(m).SnapshotPlaceText(FormServiceModusRivezu50), QStringLiteral("PC"));
+  EXPECT_EQ(mainWindow(m).SnapshotPageTitle(FormRapport), FormRapport->windowTitle());
+  mainWindow(m).SpeedButton_DruckerClick(m);
+  EXPECT_EQ(mainWindow(m).SnapshotPageTitle(m), mainWindow(m).Label_ObenElse()->text());
+  EXPECT_EQ(mainWindow(m).SnapshotPlaceText(FormInfo), mainWindow(m).SpeedButton_Hilfe()->text());
 }
 
 // The reports speak the language the service page's label names, as it
@@ -190,11 +191,11 @@ TEST_F(ReportsInProgram, ReportTextsFollowTheServicePagesLanguage) {
   target->failBegin = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    m->FrameService->Label_Sprache->setText(QString::fromUtf8(c.label));
-    EXPECT_EQ(m->FormatPageText(2, 3), QString::fromUtf8(c.page));
-    EXPECT_EQ(m->GetReportTitle(), QString::fromUtf8(c.title));
+    mainWindow(m).FrameService()->Label_Sprache->setText(QString::fromUtf8(c.label));
+    EXPECT_EQ(mainWindow(m).FormatPageText(2, 3), QString::fromUtf8(c.page));
+    EXPECT_EQ(mainWindow(m).GetReportTitle(), QString::fromUtf8(c.title));
     recorder.clear();
-    m->PrintScreenClick(m);
+    mainWindow(m).PrintScreenClick(m);
     EXPECT_EQ(errorBoxes(), QStringList{reports::PrintFailedText(c.language)});
   }
 }
@@ -221,7 +222,7 @@ TEST_F(ReportsInProgram, GroupReportPrintsTheAnnouncedPagesForEachCopy) {
     options(c.p, c.d, c.info);
     target->jobs.clear();
     copies = 2;
-    m->PrintRapportClick(m);
+    mainWindow(m).PrintRapportClick(m);
     ASSERT_EQ(target->jobs.size(), 2u) << c.type << " n=" << c.n;
     const int pictureHeight = g->Thumbnails[0]->Image_Drucktext->height();
     // At zoom 50 % the thumbnails are 52 pixels high: the layout the table describes.
@@ -237,7 +238,7 @@ TEST_F(ReportsInProgram, GroupReportPrintsTheAnnouncedPagesForEachCopy) {
     EXPECT_EQ(target->jobs[0].pages.size(), target->jobs[1].pages.size());
     // The main window is disabled while the report runs; the status field
     // still counts the group's print texts.
-    EXPECT_FALSE(m->Panel_Unten2->text().contains(QStringLiteral(" / 0"))) << m->Panel_Unten2->text().toStdString();
+    EXPECT_FALSE(mainWindow(m).Panel_Unten2()->text().contains(QStringLiteral(" / 0"))) << mainWindow(m).Panel_Unten2()->text().toStdString();
     EXPECT_EQ(g->CountUsedSlots(), c.n);
     EXPECT_EQ(tag("PrintScreen"), 0);
     EXPECT_TRUE(m->isEnabled());
@@ -257,7 +258,7 @@ TEST_F(ReportsInProgram, FailedPageOfTheSecondCopyAbortsOnlyThatJobAndRestoresTh
   copies = 2;
   target->failJob = 1;
   target->failPage = 1;
-  m->PrintRapportClick(m);
+  mainWindow(m).PrintRapportClick(m);
   ASSERT_EQ(target->jobs.size(), 2u);
   EXPECT_TRUE(target->jobs[0].ended);
   EXPECT_GE(target->jobs[0].pages.size(), 2u);
@@ -273,7 +274,7 @@ TEST_F(ReportsInProgram, FailedPageOfTheSecondCopyAbortsOnlyThatJobAndRestoresTh
 
 TEST_F(ReportsInProgram, ReportCommandByPageAndRefusals) {
   openGroup(40, 4);
-  m->PrintRapportClick(m);
+  mainWindow(m).PrintRapportClick(m);
   EXPECT_EQ(dialogs, 0);
   EXPECT_TRUE(modalShown.isEmpty()) << "type 40 shows no options";
   EXPECT_EQ(recorder.boxes().size(), 1u);
@@ -282,15 +283,17 @@ TEST_F(ReportsInProgram, ReportCommandByPageAndRefusals) {
   // Options dialog cancelled: no print dialog.
   openGroup(0, 3);
   optionsResult = 2;
-  m->PrintRapportClick(m);
+  mainWindow(m).PrintRapportClick(m);
   EXPECT_EQ(dialogs, 0);
 
   // The printer and counter pages print nothing.
   optionsResult = 1;
   modalShown.clear();
-  for (auto click : {&TForm_Main::SpeedButton_DruckerClick, &TForm_Main::SpeedButton_ZaehlerClick}) {
-    (m->*click)(m);
-    m->PrintRapportClick(m);
+  using Click = void (*)(TForm_Main*);
+  for (Click click : {Click([](TForm_Main* w) { mainWindow(w).SpeedButton_DruckerClick(w); }),
+                      Click([](TForm_Main* w) { mainWindow(w).SpeedButton_ZaehlerClick(w); })}) {
+    click(m);
+    mainWindow(m).PrintRapportClick(m);
     EXPECT_TRUE(modalShown.isEmpty());
     EXPECT_EQ(dialogs, 0);
     EXPECT_TRUE(m->isEnabled());
@@ -326,11 +329,11 @@ TEST_F(ReportsInProgram, GroupReportToPdfHasThePagesAndShowsThePictures) {
   printer->setOutputFileName(pdf);
   printer->setPageSize(QPageSize(QPageSize::A4));
   printer->setResolution(300);
-  m->PrintDialog = [printer](int& c) {
+  mainWindow(m).PrintDialog() = [printer](int& c) {
     c = 1;
     return std::make_shared<reports::QPrinterTarget>(printer);
   };
-  m->PrintRapportClick(m);
+  mainWindow(m).PrintRapportClick(m);
   EXPECT_TRUE(errorBoxes().isEmpty());
   ASSERT_TRUE(QFile::exists(pdf));
   QProcess info;

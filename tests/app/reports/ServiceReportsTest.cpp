@@ -1,6 +1,7 @@
 // The service page's two reports: page sequences, progress and the state
 // they leave behind.
 #include "app/main/UnitMessage.h"
+#include "common/MainWindowAccess.h"
 #include "app/reports/PrintTarget.h"
 #include "app/service/page/ServicePageFixture.h"
 #include "platform/WindowHelpers.h"
@@ -24,9 +25,9 @@ class ServiceReports : public servicepagetest::ServicePageFixture {
   void useRecorder(int copies) {
     target = std::make_shared<ProgressRecordingTarget>();
     target->values = reports::PrinterValues{300, 300, 2480, 3508};
-    Form_Main->PrintDialog = [this, copies](int& c) {
+    mainWindow().PrintDialog() = [this, copies](int& c) {
       c = copies;
-      marks.append(platform::tagOf(Form_Main->Item(QStringLiteral("PrintScreen"))));
+      marks.append(platform::tagOf(Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen"))));
       return std::static_pointer_cast<reports::PrintTarget>(target);
     };
   }
@@ -43,10 +44,10 @@ int tabOf(QWidget* w) { return w->findChild<QTabWidget*>(QStringLiteral("PageCon
 
 TEST_F(ServiceReports, PcPartPrintsEightPagesAndReturnsToTheFirstPage) {
   startProgram();
-  Form_Main->SpeedButton_ServiceClick(Form_Main);
+  mainWindow().SpeedButton_ServiceClick(Form_Main);
   ASSERT_EQ(s->GetViewMode(), 0);
   useRecorder(1);
-  Form_Main->PrintRapportClick(Form_Main);
+  mainWindow().PrintRapportClick(Form_Main);
   EXPECT_EQ(marks, QList<int>{1});
   ASSERT_EQ(target->jobs.size(), 1u);
   EXPECT_EQ(target->jobs[0].pages.size(), 8u);
@@ -57,7 +58,7 @@ TEST_F(ServiceReports, PcPartPrintsEightPagesAndReturnsToTheFirstPage) {
   // later starts on the first.
   EXPECT_EQ(tabOf(FormServiceComPort), 2);
   EXPECT_FALSE(FormServiceComPort->isVisible());
-  EXPECT_EQ(platform::tagOf(Form_Main->Item(QStringLiteral("PrintScreen"))), 0);
+  EXPECT_EQ(platform::tagOf(Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen"))), 0);
   EXPECT_TRUE(Form_Main->isEnabled());
   EXPECT_TRUE(recorder.boxes().empty());
 }
@@ -68,7 +69,7 @@ TEST_F(ServiceReports, PrinterPartPrintsThirteenPagesPerCopy) {
   openPrinterPart();
   ASSERT_TRUE(apptest::pumpUntil([&] { return s->GetViewMode() == 1; }));
   useRecorder(2);
-  Form_Main->PrintRapportClick(Form_Main);
+  mainWindow().PrintRapportClick(Form_Main);
   ASSERT_EQ(target->jobs.size(), 2u);
   for (const auto& job : target->jobs) {
     EXPECT_EQ(job.pages.size(), 13u);
@@ -86,13 +87,13 @@ TEST_F(ServiceReports, PrinterPartPrintsThirteenPagesPerCopy) {
   target->failJob = 1;
   target->failPage = 4;
   recorder.clear();
-  Form_Main->PrintRapportClick(Form_Main);
+  mainWindow().PrintRapportClick(Form_Main);
   ASSERT_EQ(target->jobs.size(), 2u);
   EXPECT_TRUE(target->jobs[0].ended);
   EXPECT_TRUE(target->jobs[1].aborted);
   ASSERT_EQ(recorder.boxes().size(), 1u);
   EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Error);
-  EXPECT_EQ(platform::tagOf(Form_Main->Item(QStringLiteral("PrintScreen"))), 0);
+  EXPECT_EQ(platform::tagOf(Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen"))), 0);
 }
 
 }  // namespace

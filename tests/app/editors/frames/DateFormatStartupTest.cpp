@@ -1,5 +1,6 @@
 // The start-up sequence fills the date frame's table from the configuration folder.
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 #include "app/main/PageFrames.h"
 #include "editors/DateFormatTable.h"
 
@@ -16,11 +17,11 @@ TEST_F(DateFormatStartup, StartLoadsFormat50FromTheConfigurationFolder) {
   ASSERT_EQ(editors::DateFormatTable::WriteFile(config(QStringLiteral("Format50.dat")), {f, f}),
             editors::DateFormatsWritten);
   start();
-  const editors::DateFormatTable& t = Form_Main->FrameBearbeiten->Frame_BearbeitenDatum->DateFormats;
+  const editors::DateFormatTable& t = mainWindow().FrameBearbeiten()->Frame_BearbeitenDatum->DateFormats;
   EXPECT_EQ(t.Count(), 2);
   EXPECT_EQ(t.Entry(1).Codes, f.Codes);
   EXPECT_TRUE(recorder.boxes().empty());  // nothing is reported
 
   QFile::remove(config(QStringLiteral("Format50.dat")));
-  EXPECT_EQ(Form_Main->FrameBearbeiten->Frame_BearbeitenDatum->LoadDateFormats(), editors::DateFormatsCannotOpen);
+  EXPECT_EQ(mainWindow().FrameBearbeiten()->Frame_BearbeitenDatum->LoadDateFormats(), editors::DateFormatsCannotOpen);
 }

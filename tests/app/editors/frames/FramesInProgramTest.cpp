@@ -1,6 +1,7 @@
 // The frames inside the started program: the font chooser, the file dialog
 // and the paint editor reached through the main window's modal seams.
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -33,7 +34,7 @@ class FramesInProgram : public apptest::AppFixture {
 
   // The font chooser as the user leaves it: bold ticked, then OK or Cancel.
   void answerFontChooser(bool ok) {
-    Form_Main->ShowModal = [this, ok](QWidget* w) {
+    mainWindow().ShowModal() = [this, ok](QWidget* w) {
       ++modalShown;
       if (w != Form_Font) return 0;
       Form_Font->FormShow();
@@ -97,7 +98,7 @@ TEST_F(FramesInProgram, OpeningAPictureFileMakesItBlackAndWhite) {
   frame->ShowElement();
   frame->Edit_GrafikWinkel->setText(QStringLiteral("30"));
 
-  const QString folder = Form_Main->PathTable.value(platform::PathIndex::PathBmp);
+  const QString folder = mainWindow().PathTable().value(platform::PathIndex::PathBmp);
   QImage colour(40, 20, QImage::Format_RGB32);
   colour.fill(qRgb(200, 200, 127));
   for (int x = 0; x < 20; ++x)
@@ -108,7 +109,7 @@ TEST_F(FramesInProgram, OpeningAPictureFileMakesItBlackAndWhite) {
   QString chosen;
   QString caption;
   QStringList offered;
-  Form_Main->ShowFileDialog = [&] {
+  mainWindow().ShowFileDialog() = [&] {
     caption = Form_FileDialog->windowTitle();
     offered.clear();
     for (const QString& e : Form_FileDialog->ExtensionList1)
@@ -155,7 +156,7 @@ TEST_F(FramesInProgram, PaintEditorResultReplacesThePictureOnlyOnOk) {
   frame->ShowElement();
   bool ok = false;
   QImage handed;
-  Form_Main->ShowModal = [&](QWidget* w) {
+  mainWindow().ShowModal() = [&](QWidget* w) {
     if (w != Form_Paint) return 0;
     handed = Form_Paint->Picture();
     Form_Paint->SpeedButton_InvertierenClick();

@@ -54,7 +54,7 @@ TEST_F(BarcodeFrame, APickedElementIsLoadedIntoTheFrame) {
   EXPECT_EQ(f->Edit_Winkel->text(), QStringLiteral("0"));
   EXPECT_EQ(f->GroupBox_BarcodeTyp->title(), QStringLiteral("Strichcode (EAN-13)"));
   EXPECT_EQ(f->Label_EingabeWertebereich->text(), QStringLiteral("[maximal 12 Zeichen (0..9)]"));
-  EXPECT_TRUE(m->SpeedButton_Exportieren->isEnabled());
+  EXPECT_TRUE(mainWindow(m).SpeedButton_Exportieren()->isEnabled());
   EXPECT_FALSE(f->CheckBox_Proportional->isEnabled());
   EXPECT_FALSE(e()->Frame_BearbeitenText->isVisibleTo(e()));
 
@@ -62,7 +62,7 @@ TEST_F(BarcodeFrame, APickedElementIsLoadedIntoTheFrame) {
   e()->SpeedButton_EinfuegenClick();
   EXPECT_TRUE(f->isHidden());
   EXPECT_EQ(f->Active, 0);
-  EXPECT_FALSE(m->SpeedButton_Exportieren->isEnabled());
+  EXPECT_FALSE(mainWindow(m).SpeedButton_Exportieren()->isEnabled());
 }
 
 TEST_F(BarcodeFrame, TheAngleIsTheEscapementCutTowardZero) {
@@ -159,7 +159,7 @@ TEST_F(BarcodeFrame, AHeightOrModuleThatIsNoNumberGivesABeepAndNoFrame) {
     pickBarcode();
     EXPECT_TRUE(f->isHidden()) << index;
     EXPECT_EQ(errorBeeps(), 1) << index;
-    EXPECT_FALSE(m->SpeedButton_Exportieren->isEnabled());
+    EXPECT_FALSE(mainWindow(m).SpeedButton_Exportieren()->isEnabled());
   }
 }
 

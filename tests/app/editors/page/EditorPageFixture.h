@@ -12,7 +12,7 @@ namespace editorpage {
 
 class EditorPageTest : public maincmds::MainCmdsTest {
  public:
-  TFrame_Bearbeiten* e() const { return m->FrameBearbeiten; }
+  TFrame_Bearbeiten* e() const { return mainWindow(m).FrameBearbeiten(); }
   TDrucktextBearbeiten* d() const { return e()->Frame_DrucktextBearbeiten; }
 
   // Rewrites slot i with one text element reading `label`.
@@ -33,7 +33,7 @@ class EditorPageTest : public maincmds::MainCmdsTest {
   void labelledGroup(int type) {
     newGroup(type);
     for (int i = 0; i < g->GetCount(); ++i) label(i, QStringLiteral("T%1").arg(i));
-    m->SpeedButton_DrucktextgruppeSpeichern->hide();
+    mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
     recorder.clear();
   }
   // Element 1 of a print text reads `text` (what the text frame would do).
@@ -46,7 +46,7 @@ class EditorPageTest : public maincmds::MainCmdsTest {
   }
   void open(int index) {
     g->SelectPrintText(index);
-    m->BearbeitenBearbeitenClick(m);
+    mainWindow(m).BearbeitenBearbeitenClick(m);
     ASSERT_FALSE(e()->isHidden());
   }
   // What slot i holds on disk.

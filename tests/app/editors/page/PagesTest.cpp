@@ -295,10 +295,10 @@ TEST_F(Pages, PickingShowsTheFrameOfTheElementsKindOnlyOnTheBearbeitenPage) {
     e()->ElementMouseDown(drucktext::mbLeft);
     const QStringList expected = c.frame ? QStringList{c.frame(*e())->objectName()} : QStringList{};
     EXPECT_EQ(shown(), expected);
-    EXPECT_EQ(m->SpeedButton_Exportieren->isEnabled(), c.frame != nullptr);
+    EXPECT_EQ(mainWindow(m).SpeedButton_Exportieren()->isEnabled(), c.frame != nullptr);
     e()->CoverMouseDown(drucktext::mbLeft);
     EXPECT_TRUE(shown().isEmpty());
-    EXPECT_FALSE(m->SpeedButton_Exportieren->isEnabled());
+    EXPECT_FALSE(mainWindow(m).SpeedButton_Exportieren()->isEnabled());
   }
   // Deleting took element 3 away.
   EXPECT_FALSE(d()->GetElementImage(3)->Visible);

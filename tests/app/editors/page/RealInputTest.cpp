@@ -36,7 +36,7 @@ int textElements(const QString& path, QString* newest = nullptr) {
 
 TEST_F(RealInput, CtrlEThenAClickAddsATextThatOkWritesAndAbbrechenDrops) {
   labelledGroup(0);
-  m->SpeedButton_GruppenClick(m);
+  mainWindow(m).SpeedButton_GruppenClick(m);
   const QString path = g->GetPrintTextPath(0);
   ASSERT_EQ(textElements(path), 1);
 

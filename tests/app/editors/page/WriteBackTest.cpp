@@ -41,7 +41,7 @@ TEST_F(WriteBack, ByGroupTypeWithAndWithoutATurn) {
     labelledGroup(c.type);
     ASSERT_EQ(g->GetCount(), c.texts.size());
     if (c.partnersDiffer) label(1, QStringLiteral("T1"), 800);
-    m->SpeedButton_DrucktextgruppeSpeichern->hide();
+    mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
     open(c.edited);
     if (c.changeElement) {
       putText(*d(), QStringLiteral("E"));
@@ -117,7 +117,7 @@ TEST_F(WriteBack, AbbrechenLeavesTheFilesAndClearsTheDesigner) {
   EXPECT_FALSE(d()->GetElementImage(1)->Visible);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(bytes(i), before.at(i)) << i;
   EXPECT_FALSE(saveMarked());
-  EXPECT_TRUE(m->SpeedButton_Gruppen->isEnabled());
+  EXPECT_TRUE(mainWindow(m).SpeedButton_Gruppen()->isEnabled());
 }
 
 TEST_F(WriteBack, AFileThatCannotBeWrittenKeepsTheEditorOpenAndASecondOkWorks) {
@@ -270,7 +270,7 @@ TEST_F(EditorPageTest, BeginEditFollowsTheColourModeWithHeightAndExtension) {
     EXPECT_EQ(d()->ColourMode, c.colourMode);
     EXPECT_EQ(d()->GetMode(), 20) << "an edit starts on the insert page";
     EXPECT_EQ(d()->InsertKind, 10);
-    EXPECT_FALSE(m->SpeedButton_Gruppen->isEnabled());
+    EXPECT_FALSE(mainWindow(m).SpeedButton_Gruppen()->isEnabled());
     e()->SpeedButton_AbbrechenClick(e());
   }
 }

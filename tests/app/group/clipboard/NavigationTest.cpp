@@ -1,4 +1,5 @@
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 
 #include "app/group/UnitAuswahl.h"
 #include "app/group/UnitFrameDrucktext.h"
@@ -22,8 +23,8 @@ class NavigationTest : public AppFixture {
   void SetUp() override {
     start();
     m = Form_Main;
-    g = m->FrameAuswahl;
-    m->SpeedButton_GruppenClick(m);
+    g = mainWindow(m).FrameAuswahl();
+    mainWindow(m).SpeedButton_GruppenClick(m);
   }
   void openGroup(int type, int n) {
     g->CloseGroup();
@@ -43,11 +44,11 @@ class NavigationTest : public AppFixture {
   int scroll() const { return g->ScrollBox_Auswahl->verticalScrollBar()->value(); }
   TFrameDrucktext* thumb(int index) const { return g->Thumbnails[g->FindSlotOfIndex(index)]; }
   TFrameParameter* panel(int index) const { return g->ParameterPanels[g->FindSlotOfIndex(index)]; }
-  QAction* item(const char* name) const { return m->Item(QString::fromLatin1(name)); }
+  QAction* item(const char* name) const { return m->findChild<QAction*>(QString::fromLatin1(name)); }
   // The recent-group item of the group page's own "Öffnen" menu (the
   // printer page's menu has items of the same names).
   QAction* recent(int i) const {
-    for (QAction* a : m->PopupMenu_AuswahlGruppeLaden->actions())
+    for (QAction* a : mainWindow(m).PopupMenu_AuswahlGruppeLaden()->actions())
       if (a->objectName() == QStringLiteral("OeffnenLast%1").arg(i)) return a;
     return nullptr;
   }
@@ -106,9 +107,9 @@ TEST_F(NavigationTest, SteppingRules) {
 
 TEST_F(NavigationTest, KeysNeverSelectAFreeSlot) {
   openGroup(0, 0);
-  m->FormKeyDown(m, Qt::Key_End, Qt::NoModifier);
-  m->FormKeyDown(m, Qt::Key_Home, Qt::NoModifier);
-  m->FormKeyDown(m, Qt::Key_Down, Qt::NoModifier);
+  mainWindow(m).FormKeyDown(m, Qt::Key_End, Qt::NoModifier);
+  mainWindow(m).FormKeyDown(m, Qt::Key_Home, Qt::NoModifier);
+  mainWindow(m).FormKeyDown(m, Qt::Key_Down, Qt::NoModifier);
   EXPECT_EQ(g->CurrentSlot, -1);
   g->SetCurrentSlot(5);  // free
   EXPECT_EQ(g->CurrentSlot, -1);
@@ -116,9 +117,9 @@ TEST_F(NavigationTest, KeysNeverSelectAFreeSlot) {
   EXPECT_EQ(g->GetCurrentPrintTextPath(), "");
 
   openGroup(0, 4);
-  m->FormKeyDown(m, Qt::Key_End, Qt::NoModifier);
+  mainWindow(m).FormKeyDown(m, Qt::Key_End, Qt::NoModifier);
   EXPECT_EQ(g->GetCurrentIndex(), 3);
-  m->FormKeyDown(m, Qt::Key_Home, Qt::NoModifier);
+  mainWindow(m).FormKeyDown(m, Qt::Key_Home, Qt::NoModifier);
   EXPECT_EQ(g->GetCurrentIndex(), 0);
   EXPECT_EQ(g->GetCurrentPrintTextPath(), g->GetPrintTextPath(0));
 }
@@ -141,7 +142,7 @@ TEST_F(NavigationTest, StatusFieldShowsCaptionAndCount) {
     openGroup(c.type, c.count);
     g->SelectPrintText(c.index);
     EXPECT_EQ(g->GetCurrentNumberText(), c.caption);
-    EXPECT_EQ(m->Panel_Unten2->text(), c.status);
+    EXPECT_EQ(mainWindow(m).Panel_Unten2()->text(), c.status);
   }
 }
 
@@ -185,12 +186,12 @@ TEST_F(NavigationTest, EveryButtonOpensItsMenu) {
     QMenu* menu;
   };
   const Case cases[] = {
-      {g->SpeedButton_Ansicht, m->PopupMenu_Vorschau},
-      {g->SpeedButton_Oeffnen, m->PopupMenu_AuswahlGruppeLaden},
-      {g->SpeedButton_Speichern, m->PopupMenu_AuswahlGruppeSpeichern},
-      {g->SpeedButton_Schliessen, m->PopupMenu_AuswahlGruppeSchliessen},
-      {g->SpeedButton_Bearbeiten, m->PopupMenu_AuswahlBearbeiten},
-      {g->SpeedButton_Schutz, m->PopupMenu_Lock},
+      {g->SpeedButton_Ansicht, mainWindow(m).PopupMenu_Vorschau()},
+      {g->SpeedButton_Oeffnen, mainWindow(m).PopupMenu_AuswahlGruppeLaden()},
+      {g->SpeedButton_Speichern, mainWindow(m).PopupMenu_AuswahlGruppeSpeichern()},
+      {g->SpeedButton_Schliessen, mainWindow(m).PopupMenu_AuswahlGruppeSchliessen()},
+      {g->SpeedButton_Bearbeiten, mainWindow(m).PopupMenu_AuswahlBearbeiten()},
+      {g->SpeedButton_Schutz, mainWindow(m).PopupMenu_Lock()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button->objectName().toStdString());
@@ -212,7 +213,7 @@ TEST_F(NavigationTest, ToolsMenuOffersRemoveAndCutOnlyBeyondOneUnit) {
     SCOPED_TRACE(testing::Message() << c.type << "/" << c.count);
     openGroup(c.type, c.count);
     g->SpeedButton_BearbeitenClick(g);
-    m->PopupMenu_AuswahlBearbeiten->hide();
+    mainWindow(m).PopupMenu_AuswahlBearbeiten()->hide();
     EXPECT_EQ(item("BearbeitenEntfernen")->isEnabled(), c.enabled);
     EXPECT_EQ(item("BearbeitenAusschneiden")->isEnabled(), c.enabled);
   }
@@ -224,33 +225,33 @@ TEST_F(NavigationTest, ExportIsOfferedOnlyForASavedGroupOnDisk) {
   ASSERT_TRUE(testsupport::writeFile(file, "V06.00\r\n"));
   auto offered = [&] {
     g->SpeedButton_SpeichernClick(g);
-    m->PopupMenu_AuswahlGruppeSpeichern->hide();
+    mainWindow(m).PopupMenu_AuswahlGruppeSpeichern()->hide();
     return item("DrucktextgruppeExportierenNach")->isEnabled();
   };
   g->SetGroupPath(QString());
-  m->SpeedButton_DrucktextgruppeSpeichern->hide();
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
   EXPECT_FALSE(offered());
   g->SetGroupPath(file);
   EXPECT_TRUE(offered());
-  m->SpeedButton_DrucktextgruppeSpeichern->show();
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->show();
   EXPECT_FALSE(offered());
-  m->SpeedButton_DrucktextgruppeSpeichern->hide();
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
   ASSERT_TRUE(QFile::remove(file));
   EXPECT_FALSE(offered());
 }
 
 TEST_F(NavigationTest, RecentGroupEntries) {
-  const QString inside = m->PathTable.value(platform::PathIndex::PathGroups) + "LINIE 1.gw5";
+  const QString inside = mainWindow(m).PathTable().value(platform::PathIndex::PathGroups) + "LINIE 1.gw5";
   const QString outside = root.path() + "/ANDERS/B.gw5";
   for (const QString& f : {inside, outside}) ASSERT_TRUE(testsupport::writeFile(f, "V06.00\r\n"));
-  m->PathTable[0] = inside;
-  m->PathTable[1] = root.path() + "/GROUPS/Rivezu50/weg.gw5";  // no longer on disk
-  m->PathTable[2] = outside;
-  for (int i = 3; i < 10; ++i) m->PathTable[i].clear();
+  mainWindow(m).PathTable()[0] = inside;
+  mainWindow(m).PathTable()[1] = root.path() + "/GROUPS/Rivezu50/weg.gw5";  // no longer on disk
+  mainWindow(m).PathTable()[2] = outside;
+  for (int i = 3; i < 10; ++i) mainWindow(m).PathTable()[i].clear();
   // "Liste löschen" is shown from the administrator mode on.
   FormServiceModusRivezu50->ApplyAccessLevel(10);
   g->SpeedButton_OeffnenClick(g);
-  m->PopupMenu_AuswahlGruppeLaden->hide();
+  mainWindow(m).PopupMenu_AuswahlGruppeLaden()->hide();
   ASSERT_NE(recent(0), nullptr);
   EXPECT_EQ(recent(0)->text(), "- Rivezu50/LINIE 1.gw5     ");
   EXPECT_TRUE(recent(0)->isVisible());
@@ -260,9 +261,9 @@ TEST_F(NavigationTest, RecentGroupEntries) {
   for (int i = 2; i < 10; ++i) EXPECT_FALSE(recent(i)->isVisible()) << i;
   EXPECT_TRUE(item("OeffnenLoeschen")->isEnabled());
 
-  m->ClearRecentGroups();
+  mainWindow(m).ClearRecentGroups();
   g->SpeedButton_OeffnenClick(g);
-  m->PopupMenu_AuswahlGruppeLaden->hide();
+  mainWindow(m).PopupMenu_AuswahlGruppeLaden()->hide();
   for (int i = 0; i < 10; ++i) EXPECT_FALSE(recent(i)->isVisible()) << i;
   EXPECT_FALSE(item("OeffnenLoeschen")->isEnabled());
 }
@@ -271,14 +272,14 @@ TEST_F(NavigationTest, ProtectionButtonShowsTheProtectionNotTheClick) {
   openGroup(0, 1);
   g->Locked = 1;
   g->SpeedButton_Schutz->click();
-  m->PopupMenu_Lock->hide();
+  mainWindow(m).PopupMenu_Lock()->hide();
   EXPECT_TRUE(g->SpeedButton_Schutz->isChecked());
   g->SpeedButton_Schutz->click();
-  m->PopupMenu_Lock->hide();
+  mainWindow(m).PopupMenu_Lock()->hide();
   EXPECT_TRUE(g->SpeedButton_Schutz->isChecked());
   g->Locked = 0;
   g->SpeedButton_Schutz->click();
-  m->PopupMenu_Lock->hide();
+  mainWindow(m).PopupMenu_Lock()->hide();
   EXPECT_FALSE(g->SpeedButton_Schutz->isChecked());
 }
 

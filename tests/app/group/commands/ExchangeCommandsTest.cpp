@@ -1,4 +1,5 @@
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 #include "app/group/UnitFrameDrucktext.h"
 #include "files/GroupExchange.h"
 #include "files/TForm_FileDialog.h"
@@ -46,9 +47,9 @@ class ExchangeCommandsTest : public apptest::AppFixture {
                       QStringLiteral("G_1.w56"), QStringLiteral("x")};
     platform::saveTextList(folder + QStringLiteral("G.gw5"), lines);
     testsupport::writeFile(folder + QStringLiteral("G_1.w56"), "not a print text");
-    Form_Main->FrameAuswahl->SetGroupPath(folder + QStringLiteral("G.gw5"));
-    Form_Main->Label_Gruppenname->setText(QStringLiteral("G.gw5"));
-    Form_Main->Label_Gruppenname->setToolTip(folder + QStringLiteral("G.gw5"));
+    mainWindow().FrameAuswahl()->SetGroupPath(folder + QStringLiteral("G.gw5"));
+    mainWindow().Label_Gruppenname()->setText(QStringLiteral("G.gw5"));
+    mainWindow().Label_Gruppenname()->setToolTip(folder + QStringLiteral("G.gw5"));
     return folder;
   }
 
@@ -60,7 +61,7 @@ TEST_F(ExchangeCommandsTest, ExportProposesTheGroupNameAndWritesTheArchive) {
   start();
   const QString folder = fakeLoadedGroup();
   answerDialog(folder, QStringLiteral("G"));
-  Form_Main->Item(QStringLiteral("DrucktextgruppeExportierenNach"))->trigger();
+  Form_Main->findChild<QAction*>(QStringLiteral("DrucktextgruppeExportierenNach"))->trigger();
   EXPECT_EQ(seenTitle, QStringLiteral("Exportieren Daten"));
   EXPECT_EQ(QFileInfo(seenName).completeBaseName(), QStringLiteral("G"));
   EXPECT_EQ(seenMode, 1);
@@ -74,12 +75,12 @@ TEST_F(ExchangeCommandsTest, ImportCancelledKeepsTheGroupConfirmedClosesIt) {
   start();
   const QString folder = fakeLoadedGroup();
   answerDialog(QString(), QString());
-  Form_Main->Item(QStringLiteral("DrucktextgruppeImportieren"))->trigger();
+  Form_Main->findChild<QAction*>(QStringLiteral("DrucktextgruppeImportieren"))->trigger();
   EXPECT_EQ(seenTitle, QStringLiteral("Importieren Daten"));
   EXPECT_EQ(seenMode, 0);
   EXPECT_TRUE(seenName.isEmpty());
   EXPECT_FALSE(groupexchange::Running());
-  EXPECT_EQ(Form_Main->Label_Gruppenname->toolTip(), folder + QStringLiteral("G.gw5"));
+  EXPECT_EQ(mainWindow().Label_Gruppenname()->toolTip(), folder + QStringLiteral("G.gw5"));
 
   // An archive whose group does not load: the group ends closed, with the error beep.
   testsupport::writeFile(folder + QStringLiteral("X.gw5"), "V06.00\r\n");
@@ -88,11 +89,11 @@ TEST_F(ExchangeCommandsTest, ImportCancelledKeepsTheGroupConfirmedClosesIt) {
             0);
   answerDialog(folder, QStringLiteral("X.zgw5"));
   recorder.clear();
-  Form_Main->Item(QStringLiteral("DrucktextgruppeImportieren"))->trigger();
-  EXPECT_TRUE(Form_Main->Label_Gruppenname->toolTip().isEmpty());
+  Form_Main->findChild<QAction*>(QStringLiteral("DrucktextgruppeImportieren"))->trigger();
+  EXPECT_TRUE(mainWindow().Label_Gruppenname()->toolTip().isEmpty());
   ASSERT_TRUE(pumpUntil([] { return !groupexchange::Running(); }, 10000));
-  EXPECT_TRUE(QFile::exists(Form_Main->PathTable.value(15) + QStringLiteral("IMPORT/X.gw5")));
-  EXPECT_FALSE(Form_Main->SpeedButton_DrucktextgruppeSpeichern->isVisible());
+  EXPECT_TRUE(QFile::exists(mainWindow().PathTable().value(15) + QStringLiteral("IMPORT/X.gw5")));
+  EXPECT_FALSE(mainWindow().SpeedButton_DrucktextgruppeSpeichern()->isVisible());
   ASSERT_FALSE(recorder.beeps().empty());
   EXPECT_EQ(recorder.beeps().back(), platform::BeepKind::Error);
 }
@@ -101,7 +102,7 @@ TEST_F(ExchangeCommandsTest, ImportCancelledKeepsTheGroupConfirmedClosesIt) {
 // as the same group, unsaved and without a group file of its own.
 TEST_F(ExchangeCommandsTest, ExportedGroupImportsWithTypeTextsAndProtection) {
   start();
-  TFrame_Auswahl& g = *Form_Main->FrameAuswahl;
+  TFrame_Auswahl& g = *mainWindow().FrameAuswahl();
   const QString folder = root.path() + QStringLiteral("/mine/");
   QDir().mkpath(folder);
   g.SetView(-1, 20, -1, -1);
@@ -115,26 +116,26 @@ TEST_F(ExchangeCommandsTest, ExportedGroupImportsWithTypeTextsAndProtection) {
   }
   g.GroupPassword = QStringLiteral("geheim");
   ASSERT_EQ(g.SaveGroup(folder + QStringLiteral("RT.gw5"), 0, 0), 0);
-  ASSERT_EQ(Form_Main->Label_Gruppenname->toolTip(), folder + QStringLiteral("RT.gw5"));
+  ASSERT_EQ(mainWindow().Label_Gruppenname()->toolTip(), folder + QStringLiteral("RT.gw5"));
 
   answerDialog(folder, QStringLiteral("RT"));
-  Form_Main->Item(QStringLiteral("DrucktextgruppeExportierenNach"))->trigger();
+  Form_Main->findChild<QAction*>(QStringLiteral("DrucktextgruppeExportierenNach"))->trigger();
   ASSERT_TRUE(pumpUntil([] { return !groupexchange::Running(); }, 10000));
   ASSERT_TRUE(QFile::exists(folder + QStringLiteral("RT.zgw5")));
 
   answerDialog(folder, QStringLiteral("RT.zgw5"));
   recorder.clear();
-  Form_Main->Item(QStringLiteral("BearbeitenHinzufgenDrucktext"))->setEnabled(false);
-  Form_Main->Item(QStringLiteral("DrucktextgruppeImportieren"))->trigger();
+  Form_Main->findChild<QAction*>(QStringLiteral("BearbeitenHinzufgenDrucktext"))->setEnabled(false);
+  Form_Main->findChild<QAction*>(QStringLiteral("DrucktextgruppeImportieren"))->trigger();
   ASSERT_TRUE(pumpUntil([] { return !groupexchange::Running(); }, 10000));
   EXPECT_EQ(g.GetGroupType(), 20);
   ASSERT_EQ(g.CountUsedSlots(), 2);
   EXPECT_EQ(g.Thumbnails[g.FindSlotOfIndex(1)]->PrintLength, 701);
   EXPECT_EQ(g.Locked, 1);
-  EXPECT_TRUE(Form_Main->Item(QStringLiteral("BearbeitenHinzufgenDrucktext"))->isEnabled());
+  EXPECT_TRUE(Form_Main->findChild<QAction*>(QStringLiteral("BearbeitenHinzufgenDrucktext"))->isEnabled());
   EXPECT_TRUE(g.GetGroupPath().isEmpty());
-  EXPECT_FALSE(Form_Main->SpeedButton_DrucktextgruppeSpeichern->isHidden());
-  EXPECT_EQ(Form_Main->Label_Gruppenname->toolTip(), Form_Main->PathTable.value(15) + QStringLiteral("IMPORT/RT.gw5"));
+  EXPECT_FALSE(mainWindow().SpeedButton_DrucktextgruppeSpeichern()->isHidden());
+  EXPECT_EQ(mainWindow().Label_Gruppenname()->toolTip(), mainWindow().PathTable().value(15) + QStringLiteral("IMPORT/RT.gw5"));
   ASSERT_FALSE(recorder.beeps().empty());
   EXPECT_EQ(recorder.beeps().back(), platform::BeepKind::Information);
   EXPECT_TRUE(recorder.boxes().empty());
@@ -143,8 +144,8 @@ TEST_F(ExchangeCommandsTest, ExportedGroupImportsWithTypeTextsAndProtection) {
 TEST_F(ExchangeCommandsTest, SecondExchangeWhileOneRunsIsRefused) {
   start();
   ASSERT_TRUE(groupexchange::TryBegin());
-  Form_Main->Item(QStringLiteral("DrucktextgruppeExportierenNach"))->trigger();
-  Form_Main->Item(QStringLiteral("DrucktextgruppeImportieren"))->trigger();
+  Form_Main->findChild<QAction*>(QStringLiteral("DrucktextgruppeExportierenNach"))->trigger();
+  Form_Main->findChild<QAction*>(QStringLiteral("DrucktextgruppeImportieren"))->trigger();
   EXPECT_FALSE(Form_FileDialog->isVisible());
   EXPECT_EQ(recorder.beeps(),
             (std::vector<platform::BeepKind>{platform::BeepKind::Error, platform::BeepKind::Error}));

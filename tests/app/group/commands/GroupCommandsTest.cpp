@@ -1,4 +1,5 @@
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 
 #include "app/widgets/ClickLabel.h"
 #include "app/group/UnitAuswahl.h"
@@ -28,8 +29,8 @@ class GroupCommandsTest : public AppFixture {
   void SetUp() override {
     start();
     m = Form_Main;
-    g = m->FrameAuswahl;
-    m->PasswordQuery = [this](const QString& title, const QString& prompt, QString& answer) {
+    g = mainWindow(m).FrameAuswahl();
+    mainWindow(m).PasswordQuery() = [this](const QString& title, const QString& prompt, QString& answer) {
       queries.append(title + QLatin1Char('|') + prompt);
       if (answers.empty()) return false;  // Cancel
       answer = answers.front();
@@ -42,7 +43,7 @@ class GroupCommandsTest : public AppFixture {
   // The next file dialog answers OK with this path (and root, when given),
   // or Cancel for an empty path.
   void chooseInDialog(const QString& path, const QString& root = QString()) {
-    m->ShowFileDialog = [this, path, root] {
+    mainWindow(m).ShowFileDialog() = [this, path, root] {
       ++dialogShown;
       dialogRoot = Form_FileDialog->RootFolder;
       dialogFileName = Form_FileDialog->FileName;
@@ -53,22 +54,22 @@ class GroupCommandsTest : public AppFixture {
     };
   }
 
-  bool saveMarked() const { return !m->SpeedButton_DrucktextgruppeSpeichern->isHidden(); }
-  bool enabled(const char* name) const { return m->Item(QString::fromLatin1(name))->isEnabled(); }
+  bool saveMarked() const { return !mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->isHidden(); }
+  bool enabled(const char* name) const { return m->findChild<QAction*>(QString::fromLatin1(name))->isEnabled(); }
   int errorBeeps() const {
     int n = 0;
     for (BeepKind b : recorder.beeps()) n += b == BeepKind::Error;
     return n;
   }
-  QString folder(int entry) const { return m->PathTable.value(entry); }
+  QString folder(int entry) const { return mainWindow(m).PathTable().value(entry); }
 
   // A saved group of type 0 with one print text, at path; the window is
   // left with that group open and no unsaved mark.
   void makeSavedGroup(const QString& path) {
-    m->NewGroup();
+    mainWindow(m).NewGroup();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    ASSERT_EQ(m->SaveGroupFile(path, 0, 0), 0);
-    m->SpeedButton_DrucktextgruppeSpeichern->hide();
+    ASSERT_EQ(mainWindow(m).SaveGroupFile(path, 0, 0), 0);
+    mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
   }
 
   TForm_Main* m = nullptr;
@@ -82,13 +83,13 @@ class GroupCommandsTest : public AppFixture {
 // ------------------------------------------------------------ write protection
 
 TEST_F(GroupCommandsTest, SwitchingOnAskesForANewPasswordOnlyWhenTheGroupHasNone) {
-  m->NewGroup();
-  m->SpeedButton_DrucktextgruppeSpeichern->hide();
+  mainWindow(m).NewGroup();
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
 
   // An empty entry leaves the group open and beeps; Cancel likewise.
   answers = {QString()};
-  m->Lock_OnClick(m);
-  m->Lock_OnClick(m);
+  mainWindow(m).Lock_OnClick(m);
+  mainWindow(m).Lock_OnClick(m);
   EXPECT_EQ(g->Locked, 0);
   EXPECT_TRUE(g->GroupPassword.isEmpty());
   EXPECT_EQ(errorBeeps(), 2);
@@ -96,11 +97,11 @@ TEST_F(GroupCommandsTest, SwitchingOnAskesForANewPasswordOnlyWhenTheGroupHasNone
   EXPECT_EQ(queries.value(0), QStringLiteral("Schreibschutz aktivieren|Passwort:"));
 
   answers = {QStringLiteral("Egg42")};
-  m->Lock_OnClick(m);
+  mainWindow(m).Lock_OnClick(m);
   EXPECT_EQ(g->Locked, 1);
   EXPECT_EQ(g->GroupPassword, QStringLiteral("Egg42"));
   EXPECT_TRUE(saveMarked()) << "a new password is a change of the group file";
-  EXPECT_EQ(m->Panel_Unten5->text(), QStringLiteral("R"));
+  EXPECT_EQ(mainWindow(m).Panel_Unten5()->text(), QStringLiteral("R"));
   EXPECT_TRUE(g->SpeedButton_Schutz->isChecked());
   EXPECT_FALSE(enabled("Lock_On"));
   EXPECT_TRUE(enabled("Lock_Off"));
@@ -108,16 +109,16 @@ TEST_F(GroupCommandsTest, SwitchingOnAskesForANewPasswordOnlyWhenTheGroupHasNone
 
   // Off with the password, then on again: no second query, old password kept,
   // and neither switch marks the group unsaved.
-  m->SpeedButton_DrucktextgruppeSpeichern->hide();
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
   answers = {QStringLiteral("Egg42")};
-  m->Lock_OffClick(m);
+  mainWindow(m).Lock_OffClick(m);
   ASSERT_EQ(g->Locked, 0);
-  EXPECT_EQ(m->Panel_Unten5->text(), QStringLiteral("R/W"));
+  EXPECT_EQ(mainWindow(m).Panel_Unten5()->text(), QStringLiteral("R/W"));
   EXPECT_TRUE(enabled("Lock_On"));
   EXPECT_FALSE(enabled("Lock_Off"));
   EXPECT_TRUE(enabled("Lock_Entfernen"));
   const int asked = int(queries.size());
-  m->Lock_OnClick(m);
+  mainWindow(m).Lock_OnClick(m);
   EXPECT_EQ(g->Locked, 1);
   EXPECT_EQ(int(queries.size()), asked);
   EXPECT_EQ(g->GroupPassword, QStringLiteral("Egg42"));
@@ -135,12 +136,12 @@ TEST_F(GroupCommandsTest, SwitchingOffAcceptsOnlyExactPasswordOrTheMasterValues)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
-    m->NewGroup();
+    mainWindow(m).NewGroup();
     g->GroupPassword = QStringLiteral("Egg42");
     g->Locked = 1;
     recorder.clear();
     answers = {QString::fromUtf8(c.entry)};
-    m->Lock_OffClick(m);
+    mainWindow(m).Lock_OffClick(m);
     EXPECT_EQ(g->Locked, c.opens ? 0 : 1);
     EXPECT_EQ(errorBeeps(), c.opens ? 0 : 1);
     EXPECT_TRUE(recorder.boxes().empty()) << "a wrong password is answered by the beep only";
@@ -148,73 +149,73 @@ TEST_F(GroupCommandsTest, SwitchingOffAcceptsOnlyExactPasswordOrTheMasterValues)
   // Cancel keeps the protection.
   recorder.clear();
   answers.clear();
-  m->Lock_OffClick(m);
+  mainWindow(m).Lock_OffClick(m);
   EXPECT_EQ(g->Locked, 1);
   EXPECT_EQ(errorBeeps(), 1);
 }
 
 TEST_F(GroupCommandsTest, RemovingThePasswordAsksForItAndMarksTheGroupUnsaved) {
-  m->NewGroup();
-  m->SpeedButton_DrucktextgruppeSpeichern->hide();
+  mainWindow(m).NewGroup();
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
   g->GroupPassword = QStringLiteral("Egg42");
   g->Locked = 0;
 
   answers = {QStringLiteral("wrong")};
-  m->Lock_EntfernenClick(m);
+  mainWindow(m).Lock_EntfernenClick(m);
   EXPECT_EQ(g->GroupPassword, QStringLiteral("Egg42"));
   EXPECT_EQ(errorBeeps(), 1);
   EXPECT_FALSE(saveMarked());
   EXPECT_EQ(queries.value(0), QStringLiteral("Schreibschutz entfernen|Passwort:"));
 
   answers = {QStringLiteral("4711081550")};
-  m->Lock_EntfernenClick(m);
+  mainWindow(m).Lock_EntfernenClick(m);
   EXPECT_TRUE(g->GroupPassword.isEmpty());
   EXPECT_EQ(g->Locked, 0);
-  EXPECT_EQ(m->Panel_Unten5->text(), QStringLiteral("R/W"));
+  EXPECT_EQ(mainWindow(m).Panel_Unten5()->text(), QStringLiteral("R/W"));
   EXPECT_FALSE(enabled("Lock_Entfernen"));
   EXPECT_TRUE(enabled("Lock_On"));
   EXPECT_TRUE(saveMarked());
 
   // Without a password there is nothing to ask.
   const int asked = int(queries.size());
-  m->Lock_EntfernenClick(m);
+  mainWindow(m).Lock_EntfernenClick(m);
   EXPECT_EQ(int(queries.size()), asked);
   EXPECT_EQ(errorBeeps(), 1);
 }
 
 TEST_F(GroupCommandsTest, ProtectedGroupKeepsItsPasswordThroughSaveAndOpen) {
   const QString path = folder(pi::PathGroups) + QStringLiteral("Locked.gw5");
-  m->NewGroup();
+  mainWindow(m).NewGroup();
   answers = {QStringLiteral("Egg42")};
-  m->Lock_OnClick(m);
-  ASSERT_EQ(m->SaveGroupFile(path, 0, 0), 0);
-  m->DrucktextgruppeSchliessenJaClick(m);
+  mainWindow(m).Lock_OnClick(m);
+  ASSERT_EQ(mainWindow(m).SaveGroupFile(path, 0, 0), 0);
+  mainWindow(m).DrucktextgruppeSchliessenJaClick(m);
   EXPECT_EQ(g->Locked, 0);
   EXPECT_TRUE(g->GroupPassword.isEmpty());
-  EXPECT_EQ(m->Panel_Unten5->text(), QStringLiteral("R/W"));
+  EXPECT_EQ(mainWindow(m).Panel_Unten5()->text(), QStringLiteral("R/W"));
 
-  ASSERT_EQ(m->OpenGroupFile(path, 0, 0), 0);
+  ASSERT_EQ(mainWindow(m).OpenGroupFile(path, 0, 0), 0);
   EXPECT_EQ(g->Locked, 1);
   EXPECT_EQ(g->GroupPassword, QStringLiteral("Egg42"));
-  EXPECT_EQ(m->Panel_Unten5->text(), QStringLiteral("R"));
+  EXPECT_EQ(mainWindow(m).Panel_Unten5()->text(), QStringLiteral("R"));
 }
 
 // -------------------------------------------------------------- group commands
 
 TEST_F(GroupCommandsTest, CloseAndNewSetNameMarkAndSlots) {
-  m->NewGroup();
-  EXPECT_EQ(m->Label_Gruppenname->text(), QStringLiteral("Neu"));
+  mainWindow(m).NewGroup();
+  EXPECT_EQ(mainWindow(m).Label_Gruppenname()->text(), QStringLiteral("Neu"));
   EXPECT_TRUE(saveMarked());
   EXPECT_EQ(g->CountUsedSlots(), 1);
   EXPECT_TRUE(enabled("BearbeitenHinzufgenDrucktext"));
 
   g->GroupPassword = QStringLiteral("x");
   g->Locked = 1;
-  m->DrucktextgruppeSchliessenNeinClick(m);
+  mainWindow(m).DrucktextgruppeSchliessenNeinClick(m);
   EXPECT_EQ(g->Locked, 1);
-  m->DrucktextgruppeSchliessenJaClick(m);
-  EXPECT_EQ(m->Label_Gruppenname->text(), QStringLiteral("Daten"));
-  EXPECT_TRUE(m->Label_Gruppenname->toolTip().isEmpty());
+  mainWindow(m).DrucktextgruppeSchliessenJaClick(m);
+  EXPECT_EQ(mainWindow(m).Label_Gruppenname()->text(), QStringLiteral("Daten"));
+  EXPECT_TRUE(mainWindow(m).Label_Gruppenname()->toolTip().isEmpty());
   EXPECT_FALSE(saveMarked());
   EXPECT_EQ(g->CountUsedSlots(), 0);
   EXPECT_EQ(g->Locked, 0);
@@ -223,12 +224,12 @@ TEST_F(GroupCommandsTest, CloseAndNewSetNameMarkAndSlots) {
 }
 
 TEST_F(GroupCommandsTest, SaveOfANewGroupGoesToSaveAsAndCanMakeAFolderOfItsOwn) {
-  m->NewGroup();
+  mainWindow(m).NewGroup();
   const QString chosen = folder(pi::PathGroups) + QStringLiteral("G.gw5");
   const QString inOwnFolder = folder(pi::PathGroups) + QStringLiteral("G/G.gw5");
   chooseInDialog(chosen);
   recorder.setAnswer(MessageAnswer::Yes);
-  m->DrucktextgruppeSpeichernSpeichernClick(m);
+  mainWindow(m).DrucktextgruppeSpeichernSpeichernClick(m);
   EXPECT_EQ(dialogShown, 1);
   EXPECT_EQ(dialogFileName, QStringLiteral("Neu.gw5")) << "the default name comes from the group name";
   EXPECT_EQ(Form_FileDialog->DialogTitle, QStringLiteral("Speichern Daten"));
@@ -239,30 +240,30 @@ TEST_F(GroupCommandsTest, SaveOfANewGroupGoesToSaveAsAndCanMakeAFolderOfItsOwn) 
   EXPECT_TRUE(QFileInfo(inOwnFolder).isFile());
   EXPECT_FALSE(QFileInfo::exists(chosen));
   EXPECT_EQ(g->GetGroupPath(), inOwnFolder);
-  EXPECT_EQ(m->PathTable.value(0), inOwnFolder);
+  EXPECT_EQ(mainWindow(m).PathTable().value(0), inOwnFolder);
   EXPECT_FALSE(saveMarked());
 
   // Onto an existing file: no question, saved over in place.
   recorder.clear();
-  m->SpeedButton_DrucktextgruppeSpeichern->show();
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->show();
   chooseInDialog(inOwnFolder);
-  m->DrucktextgruppeSpeichernSpeichernUnterClick(m);
+  mainWindow(m).DrucktextgruppeSpeichernSpeichernUnterClick(m);
   EXPECT_TRUE(recorder.boxes().empty());
   EXPECT_EQ(g->GetGroupPath(), inOwnFolder);
   EXPECT_FALSE(saveMarked());
 
   // "Speichern" of a group with a file saves without a dialog.
-  m->SpeedButton_DrucktextgruppeSpeichern->show();
-  m->SpeedButton_DrucktextgruppeSpeichernClick(m);
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->show();
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichernClick(m);
   EXPECT_EQ(dialogShown, 2);
   EXPECT_FALSE(saveMarked());
 }
 
 TEST_F(GroupCommandsTest, SaveAsAnswersNoOrCancelAndKeepsTheMarkWhenTheSaveFails) {
-  m->NewGroup();
+  mainWindow(m).NewGroup();
   // Cancel changes nothing.
   chooseInDialog(QString());
-  m->DrucktextgruppeSpeichernSpeichernUnterClick(m);
+  mainWindow(m).DrucktextgruppeSpeichernSpeichernUnterClick(m);
   EXPECT_TRUE(saveMarked());
   EXPECT_TRUE(g->GetGroupPath().isEmpty());
 
@@ -270,7 +271,7 @@ TEST_F(GroupCommandsTest, SaveAsAnswersNoOrCancelAndKeepsTheMarkWhenTheSaveFails
   const QString chosen = folder(pi::PathGroups) + QStringLiteral("Plain.gw5");
   chooseInDialog(chosen);
   recorder.setAnswer(MessageAnswer::No);
-  m->DrucktextgruppeSpeichernSpeichernUnterClick(m);
+  mainWindow(m).DrucktextgruppeSpeichernSpeichernUnterClick(m);
   EXPECT_TRUE(QFileInfo(chosen).isFile());
   EXPECT_FALSE(QFileInfo::exists(folder(pi::PathGroups) + QStringLiteral("Plain")));
 
@@ -278,12 +279,12 @@ TEST_F(GroupCommandsTest, SaveAsAnswersNoOrCancelAndKeepsTheMarkWhenTheSaveFails
   // the save fails, and the group stays marked unsaved and out of the list.
   const QString blocker = folder(pi::PathGroups) + QStringLiteral("Blocker");
   testsupport::writeFile(blocker, QByteArray("x"));
-  m->SpeedButton_DrucktextgruppeSpeichern->show();
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->show();
   chooseInDialog(blocker + QStringLiteral("/Inner.gw5"));
   recorder.setAnswer(MessageAnswer::Yes);
-  m->DrucktextgruppeSpeichernSpeichernUnterClick(m);
+  mainWindow(m).DrucktextgruppeSpeichernSpeichernUnterClick(m);
   EXPECT_TRUE(saveMarked());
-  EXPECT_NE(m->PathTable.value(0), blocker + QStringLiteral("/Inner.gw5"));
+  EXPECT_NE(mainWindow(m).PathTable().value(0), blocker + QStringLiteral("/Inner.gw5"));
 }
 
 TEST_F(GroupCommandsTest, SaveAsOffersOnlyTheFolderOfTheGroupType) {
@@ -297,10 +298,10 @@ TEST_F(GroupCommandsTest, SaveAsOffersOnlyTheFolderOfTheGroupType) {
                         {40, "Vizoza50 2S2K", pi::PathGroupsVizoza2S2K}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    m->NewGroup();
+    mainWindow(m).NewGroup();
     g->GroupType = c.type;
     chooseInDialog(QString());
-    m->DrucktextgruppeSpeichernSpeichernUnterClick(m);
+    mainWindow(m).DrucktextgruppeSpeichernSpeichernUnterClick(m);
     EXPECT_EQ(Form_FileDialog->HomeEntries[0].Caption, QString::fromUtf8(c.caption));
     EXPECT_EQ(QDir::cleanPath(Form_FileDialog->HomeEntries[0].Path), QDir::cleanPath(folder(c.entry)));
     EXPECT_EQ(QDir::cleanPath(Form_FileDialog->BrowseEntries[0].Root), QDir::cleanPath(folder(c.entry)));
@@ -308,25 +309,25 @@ TEST_F(GroupCommandsTest, SaveAsOffersOnlyTheFolderOfTheGroupType) {
   // An unknown type ends the command before the dialog.
   dialogShown = 0;
   g->GroupType = 7;
-  m->DrucktextgruppeSpeichernSpeichernUnterClick(m);
+  mainWindow(m).DrucktextgruppeSpeichernSpeichernUnterClick(m);
   EXPECT_EQ(dialogShown, 0);
 }
 
 TEST_F(GroupCommandsTest, OpenShowsTheGroupFoldersAndRemembersTheFile) {
   const QString path = folder(pi::PathGroupsVizoza2S2K) + QStringLiteral("Four.gw5");
   makeSavedGroup(path);
-  m->CloseGroup();
+  mainWindow(m).CloseGroup();
   g->GroupType = 40;
   chooseInDialog(path);
-  m->DrucktextgruppeLadenLadenClick(m);
+  mainWindow(m).DrucktextgruppeLadenLadenClick(m);
   EXPECT_EQ(Form_FileDialog->DialogTitle, QStringLiteral("Öffnen Daten"));
   EXPECT_EQ(QDir(dialogRoot).absolutePath(), QDir(folder(pi::PathGroupsVizoza2S2K)).absolutePath());
   EXPECT_EQ(Form_FileDialog->HomeEntries[5].Caption, QStringLiteral("Devovuza50 1S2K"));
   EXPECT_TRUE(Form_FileDialog->HomeEntries[6].Caption.isEmpty()) << "no DATA folder, no \"Alte Daten\"";
   EXPECT_EQ(Form_FileDialog->ExtensionList2[0], QStringLiteral(".gw5"));
-  EXPECT_EQ(m->Label_Gruppenname->text(), QStringLiteral("Four.gw5"));
+  EXPECT_EQ(mainWindow(m).Label_Gruppenname()->text(), QStringLiteral("Four.gw5"));
   EXPECT_EQ(g->GetGroupPath(), path);
-  EXPECT_EQ(m->PathTable.value(0), path);
+  EXPECT_EQ(mainWindow(m).PathTable().value(0), path);
   EXPECT_FALSE(saveMarked());
   EXPECT_TRUE(g->SpeedButton_Speichern->isEnabled());
 }
@@ -335,9 +336,9 @@ TEST_F(GroupCommandsTest, GroupFromOldDataIsNotRememberedAndMustBeSavedElsewhere
   const QString data = folder(pi::PathOldData);
   const QString path = data + QStringLiteral("Old.gw5");
   makeSavedGroup(path);
-  m->CloseGroup();
+  mainWindow(m).CloseGroup();
   chooseInDialog(path, data);
-  m->DrucktextgruppeLadenLadenClick(m);
+  mainWindow(m).DrucktextgruppeLadenLadenClick(m);
   EXPECT_EQ(Form_FileDialog->HomeEntries[6].Caption, QStringLiteral("-"));
   EXPECT_EQ(Form_FileDialog->HomeEntries[7].Caption, QStringLiteral("Alte Daten"));
   EXPECT_EQ(QDir::cleanPath(Form_FileDialog->HomeEntries[7].Root), QDir::cleanPath(data));
@@ -345,33 +346,33 @@ TEST_F(GroupCommandsTest, GroupFromOldDataIsNotRememberedAndMustBeSavedElsewhere
   EXPECT_EQ(g->CountUsedSlots(), 1);
   EXPECT_TRUE(g->GetGroupPath().isEmpty());
   EXPECT_TRUE(saveMarked());
-  EXPECT_NE(m->PathTable.value(0), path);
+  EXPECT_NE(mainWindow(m).PathTable().value(0), path);
 
   // "Speichern" now asks for a new file.
   chooseInDialog(QString());
-  m->DrucktextgruppeSpeichernSpeichernClick(m);
+  mainWindow(m).DrucktextgruppeSpeichernSpeichernClick(m);
   EXPECT_EQ(dialogShown, 2);
 }
 
 TEST_F(GroupCommandsTest, UnsavedChangesAreOnlyDroppedAfterYes) {
   const QString path = folder(pi::PathGroups) + QStringLiteral("Other.gw5");
   makeSavedGroup(path);
-  m->NewGroup();  // unsaved
+  mainWindow(m).NewGroup();  // unsaved
   chooseInDialog(path);
   recorder.setAnswer(MessageAnswer::No);
-  m->DrucktextgruppeLadenLadenClick(m);
+  mainWindow(m).DrucktextgruppeLadenLadenClick(m);
   EXPECT_EQ(dialogShown, 0);
   ASSERT_EQ(recorder.boxes().size(), 1u);
   EXPECT_EQ(recorder.boxes()[0].text, QStringLiteral("Daten sind noch nicht gespeichert.\n\nFortfahren?"));
-  EXPECT_EQ(m->Label_Gruppenname->text(), QStringLiteral("Neu"));
+  EXPECT_EQ(mainWindow(m).Label_Gruppenname()->text(), QStringLiteral("Neu"));
 
-  m->PushRecentGroup(path);
-  m->OeffnenLastClick(0);
-  EXPECT_EQ(m->Label_Gruppenname->text(), QStringLiteral("Neu"));
+  mainWindow(m).PushRecentGroup(path);
+  mainWindow(m).OeffnenLastClick(0);
+  EXPECT_EQ(mainWindow(m).Label_Gruppenname()->text(), QStringLiteral("Neu"));
 
   recorder.setAnswer(MessageAnswer::Yes);
-  m->OeffnenLastClick(0);
-  EXPECT_EQ(m->Label_Gruppenname->text(), QStringLiteral("Other.gw5"));
+  mainWindow(m).OeffnenLastClick(0);
+  EXPECT_EQ(mainWindow(m).Label_Gruppenname()->text(), QStringLiteral("Other.gw5"));
   EXPECT_FALSE(saveMarked());
 }
 
@@ -403,34 +404,34 @@ TEST_F(GroupCommandsTest, DamagedGroupIsReportedAndItsFilesStayAsTheyWere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.damage);
     QDir(dir).removeRecursively();
-    m->NewGroup();
+    mainWindow(m).NewGroup();
     g->AddPrintText();
     QDir().mkpath(dir);
-    ASSERT_EQ(m->SaveGroupFile(path, 0, 0), 0);
+    ASSERT_EQ(mainWindow(m).SaveGroupFile(path, 0, 0), 0);
     ASSERT_FALSE(printText().isEmpty());
-    m->PushRecentGroup(path);
-    m->CloseGroup();
+    mainWindow(m).PushRecentGroup(path);
+    mainWindow(m).CloseGroup();
     c.apply();
     const auto before = snapshot();
     recorder.clear();
 
     if (c.viaRecentList) {
-      m->OeffnenLastClick(0);
+      mainWindow(m).OeffnenLastClick(0);
     } else {
       chooseInDialog(path);
-      m->DrucktextgruppeLadenLadenClick(m);
+      mainWindow(m).DrucktextgruppeLadenLadenClick(m);
     }
     ASSERT_EQ(recorder.boxes().size(), 1u);
     EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Error);
     EXPECT_TRUE(recorder.boxes()[0].text.contains(path)) << recorder.boxes()[0].text.toStdString();
     EXPECT_TRUE(g->GetGroupPath().isEmpty());
-    EXPECT_EQ(m->Label_Gruppenname->text(), QStringLiteral("Daten"));
+    EXPECT_EQ(mainWindow(m).Label_Gruppenname()->text(), QStringLiteral("Daten"));
     EXPECT_FALSE(g->SpeedButton_Speichern->isEnabled()) << "a group is open";
 
     // Whatever the operator does next, the damaged group's files stay.
     chooseInDialog(QString());
-    m->DrucktextgruppeSpeichernSpeichernClick(m);
-    m->DrucktextgruppeSpeichernSpeichernUnterClick(m);
+    mainWindow(m).DrucktextgruppeSpeichernSpeichernClick(m);
+    mainWindow(m).DrucktextgruppeSpeichernSpeichernUnterClick(m);
     EXPECT_EQ(snapshot(), before);
   }
 }
@@ -439,9 +440,9 @@ TEST_F(GroupCommandsTest, FailedOpenIsNotRemembered) {
   const QString bad = folder(pi::PathGroups) + QStringLiteral("Broken.gw5");
   testsupport::writeFile(bad, QByteArray("not a group\r\n"));
   chooseInDialog(bad);
-  m->DrucktextgruppeLadenLadenClick(m);
+  mainWindow(m).DrucktextgruppeLadenLadenClick(m);
   EXPECT_EQ(dialogShown, 1);
-  EXPECT_NE(m->PathTable.value(0), bad);
+  EXPECT_NE(mainWindow(m).PathTable().value(0), bad);
   EXPECT_GE(errorBeeps(), 1);
 }
 
@@ -454,39 +455,39 @@ TEST_F(GroupCommandsTest, RecentListMovesToTopDropsOldestAndIgnoresMissingFiles)
     files << dir + QStringLiteral("R%1.gw5").arg(i);
     testsupport::writeFile(files.last(), QByteArray("x"));
   }
-  m->ClearRecentGroups();
-  for (int i = 0; i < 10; ++i) m->PushRecentGroup(files[i]);
-  EXPECT_EQ(m->CountRecentGroups(), 10);
-  EXPECT_EQ(m->PathTable.value(0), files[9]);
+  mainWindow(m).ClearRecentGroups();
+  for (int i = 0; i < 10; ++i) mainWindow(m).PushRecentGroup(files[i]);
+  EXPECT_EQ(mainWindow(m).CountRecentGroups(), 10);
+  EXPECT_EQ(mainWindow(m).PathTable().value(0), files[9]);
 
   // Entry 3 (R6) to the top; the others keep their order.
-  m->PushRecentGroup(files[6]);
-  EXPECT_EQ(m->PathTable.mid(0, 5), (QStringList{files[6], files[9], files[8], files[7], files[5]}));
-  EXPECT_EQ(m->CountRecentGroups(), 10);
+  mainWindow(m).PushRecentGroup(files[6]);
+  EXPECT_EQ(mainWindow(m).PathTable().mid(0, 5), (QStringList{files[6], files[9], files[8], files[7], files[5]}));
+  EXPECT_EQ(mainWindow(m).CountRecentGroups(), 10);
 
-  m->PushRecentGroup(files[10]);
-  EXPECT_EQ(m->PathTable.value(0), files[10]);
-  EXPECT_FALSE(m->PathTable.mid(0, 10).contains(files[0]));
+  mainWindow(m).PushRecentGroup(files[10]);
+  EXPECT_EQ(mainWindow(m).PathTable().value(0), files[10]);
+  EXPECT_FALSE(mainWindow(m).PathTable().mid(0, 10).contains(files[0]));
 
-  const QStringList before = m->PathTable.mid(0, 10);
-  m->PushRecentGroup(dir + QStringLiteral("Missing.gw5"));
-  EXPECT_EQ(m->PathTable.mid(0, 10), before);
+  const QStringList before = mainWindow(m).PathTable().mid(0, 10);
+  mainWindow(m).PushRecentGroup(dir + QStringLiteral("Missing.gw5"));
+  EXPECT_EQ(mainWindow(m).PathTable().mid(0, 10), before);
 
   // Names that differ only in case are different files.
   const QString upper = dir + QStringLiteral("R2.GW5");
   testsupport::writeFile(upper, QByteArray("x"));
-  m->PushRecentGroup(upper);
-  EXPECT_EQ(m->PathTable.value(0), upper);
-  EXPECT_TRUE(m->PathTable.mid(0, 10).contains(files[2]));
+  mainWindow(m).PushRecentGroup(upper);
+  EXPECT_EQ(mainWindow(m).PathTable().value(0), upper);
+  EXPECT_TRUE(mainWindow(m).PathTable().mid(0, 10).contains(files[2]));
 
-  m->RemoveRecentGroup(files[6]);
-  EXPECT_FALSE(m->PathTable.mid(0, 10).contains(files[6]));
-  EXPECT_EQ(m->CountRecentGroups(), 9);
-  EXPECT_TRUE(m->PathTable.value(9).isEmpty());
+  mainWindow(m).RemoveRecentGroup(files[6]);
+  EXPECT_FALSE(mainWindow(m).PathTable().mid(0, 10).contains(files[6]));
+  EXPECT_EQ(mainWindow(m).CountRecentGroups(), 9);
+  EXPECT_TRUE(mainWindow(m).PathTable().value(9).isEmpty());
 
   QFile::remove(files[10]);
-  EXPECT_EQ(m->CountRecentGroups(), 8);
-  EXPECT_EQ(m->PathTable.mid(0, 3), (QStringList{upper, files[9], files[8]})) << "a vanished file leaves no gap";
+  EXPECT_EQ(mainWindow(m).CountRecentGroups(), 8);
+  EXPECT_EQ(mainWindow(m).PathTable().mid(0, 3), (QStringList{upper, files[9], files[8]})) << "a vanished file leaves no gap";
 }
 
 TEST_F(GroupCommandsTest, RecentFileOfAnotherSizeGivesAnEmptyListAndClearingSavesIt) {
@@ -498,11 +499,11 @@ TEST_F(GroupCommandsTest, RecentFileOfAnotherSizeGivesAnEmptyListAndClearingSave
     QStringList l(lines, QString());
     l[0] = file;
     ASSERT_TRUE(platform::saveTextList(ini, l));
-    m->LoadRecentGroups();
-    EXPECT_EQ(m->CountRecentGroups(), lines == 10 ? 1 : 0);
+    mainWindow(m).LoadRecentGroups();
+    EXPECT_EQ(mainWindow(m).CountRecentGroups(), lines == 10 ? 1 : 0);
   }
-  m->OeffnenLoeschenClick(m);
-  EXPECT_EQ(m->CountRecentGroups(), 0);
+  mainWindow(m).OeffnenLoeschenClick(m);
+  EXPECT_EQ(mainWindow(m).CountRecentGroups(), 0);
   QStringList saved;
   ASSERT_TRUE(platform::loadTextList(ini, saved));
   EXPECT_EQ(saved, QStringList(10, QString()));

@@ -5,6 +5,7 @@
 #include "app/group/UnitAuswahl.h"
 #include "app/group/UnitFrameDrucktext.h"
 #include "app/main/UnitMain.h"
+#include "common/MainWindowAccess.h"
 #include "common/TempDir.h"
 #include "platform/MessageService.h"
 #include "platform/TextList.h"
@@ -25,7 +26,7 @@ class GroupWindowTest : public ::testing::Test {
   void SetUp() override {
     CreateWindows();
     ASSERT_NE(Form_Main, nullptr);
-    g = Form_Main->FrameAuswahl;
+    g = mainWindow().FrameAuswahl();
     folder = root.path() + "/GROUPS/";
     QDir().mkpath(folder);
     TFrame_Drucktext t;
@@ -48,36 +49,36 @@ class GroupWindowTest : public ::testing::Test {
 };
 
 TEST_F(GroupWindowTest, LoadShowsNameProtectionAndProgress) {
-  Form_Main->SpeedButton_DrucktextgruppeSpeichern->show();
+  mainWindow().SpeedButton_DrucktextgruppeSpeichern()->show();
   const QString path = group("G.gw5", "pw", "A.w56");
   ASSERT_EQ(g->LoadGroup(path, 1, 1), 0);
-  EXPECT_EQ(Form_Main->Label_Gruppenname->text(), "G.gw5");
-  EXPECT_EQ(Form_Main->Label_Gruppenname->toolTip(), path);
-  EXPECT_EQ(Form_Main->Panel_Unten5->text(), "R");
+  EXPECT_EQ(mainWindow().Label_Gruppenname()->text(), "G.gw5");
+  EXPECT_EQ(mainWindow().Label_Gruppenname()->toolTip(), path);
+  EXPECT_EQ(mainWindow().Panel_Unten5()->text(), "R");
   EXPECT_TRUE(g->SpeedButton_Schutz->isChecked());
-  EXPECT_FALSE(Form_Main->Item("Lock_On")->isEnabled());
-  EXPECT_TRUE(Form_Main->Item("Lock_Off")->isEnabled());
-  EXPECT_FALSE(Form_Main->Item("Lock_Entfernen")->isEnabled());
-  EXPECT_TRUE(Form_Main->SpeedButton_DrucktextgruppeSpeichern->isHidden());
-  EXPECT_TRUE(Form_Main->Panel_DruckerSuchen->isHidden());
+  EXPECT_FALSE(Form_Main->findChild<QAction*>("Lock_On")->isEnabled());
+  EXPECT_TRUE(Form_Main->findChild<QAction*>("Lock_Off")->isEnabled());
+  EXPECT_FALSE(Form_Main->findChild<QAction*>("Lock_Entfernen")->isEnabled());
+  EXPECT_TRUE(mainWindow().SpeedButton_DrucktextgruppeSpeichern()->isHidden());
+  EXPECT_TRUE(mainWindow().Panel_DruckerSuchen()->isHidden());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(recorder.beeps(), std::vector<platform::BeepKind>{platform::BeepKind::Information});
   EXPECT_EQ(g->CountUsedSlots(), 2);
   EXPECT_EQ(g->GetCurrentIndex(), 0);
-  EXPECT_EQ(Form_Main->Panel_Unten2->text(), "1 / 2");
+  EXPECT_EQ(mainWindow().Panel_Unten2()->text(), "1 / 2");
 
   // A failed load resets the protection, keeps the failed file's name and
   // leaves the group closed.
   recorder.clear();
   const QString broken = group("H.gw5", "pw", "FEHLT.w56");
   EXPECT_EQ(g->LoadGroup(broken, 1, 1), -42);
-  EXPECT_EQ(Form_Main->Label_Gruppenname->text(), "H.gw5");
-  EXPECT_EQ(Form_Main->Panel_Unten5->text(), "R/W");
+  EXPECT_EQ(mainWindow().Label_Gruppenname()->text(), "H.gw5");
+  EXPECT_EQ(mainWindow().Panel_Unten5()->text(), "R/W");
   EXPECT_EQ(g->Locked, 0);
   EXPECT_TRUE(g->GroupPassword.isEmpty());
-  EXPECT_TRUE(Form_Main->Item("Lock_On")->isEnabled());
+  EXPECT_TRUE(Form_Main->findChild<QAction*>("Lock_On")->isEnabled());
   EXPECT_EQ(g->CountUsedSlots(), 0);
-  EXPECT_TRUE(Form_Main->Panel_DruckerSuchen->isHidden());
+  EXPECT_TRUE(mainWindow().Panel_DruckerSuchen()->isHidden());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(recorder.beeps(), std::vector<platform::BeepKind>{platform::BeepKind::Error});
 }
@@ -85,15 +86,15 @@ TEST_F(GroupWindowTest, LoadShowsNameProtectionAndProgress) {
 TEST_F(GroupWindowTest, OpenAndClosedButtonStates) {
   g->ShowFrame();
   EXPECT_FALSE(g->SpeedButton_Speichern->isEnabled());
-  EXPECT_FALSE(Form_Main->Panel_Unten1->isEnabled());
-  EXPECT_EQ(Form_Main->Panel_Unten1->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+  EXPECT_FALSE(mainWindow().Panel_Unten1()->isEnabled());
+  EXPECT_EQ(mainWindow().Panel_Unten1()->palette().color(QPalette::WindowText), QColor(128, 128, 128));
   ASSERT_EQ(g->LoadGroup(group("G.gw5", "", "A.w56"), 0, 0), 0);
   g->ShowFrame();
   for (auto* b : {g->SpeedButton_Ansicht, g->SpeedButton_Oeffnen, g->SpeedButton_Speichern, g->SpeedButton_Schliessen,
                   g->SpeedButton_Bearbeiten, g->SpeedButton_Schutz})
     EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-  EXPECT_TRUE(Form_Main->Panel_Unten5->isEnabled());
-  EXPECT_EQ(Form_Main->Panel_Unten5->palette().color(QPalette::WindowText), QColor(Qt::black));
+  EXPECT_TRUE(mainWindow().Panel_Unten5()->isEnabled());
+  EXPECT_EQ(mainWindow().Panel_Unten5()->palette().color(QPalette::WindowText), QColor(Qt::black));
 }
 
 // The printer page folds the status bar away; back on the group page all
@@ -101,13 +102,13 @@ TEST_F(GroupWindowTest, OpenAndClosedButtonStates) {
 TEST_F(GroupWindowTest, StatusBarComesBackWithTheGroupPage) {
   TForm_Main* m = Form_Main;
   m->show();
-  const QList<QWidget*> panels{m->Panel_Unten1, m->Panel_Unten2, m->Panel_Unten3, m->Panel_Unten4, m->Panel_Unten5};
+  const QList<QWidget*> panels{mainWindow(m).Panel_Unten1(), mainWindow(m).Panel_Unten2(), mainWindow(m).Panel_Unten3(), mainWindow(m).Panel_Unten4(), mainWindow(m).Panel_Unten5()};
   for (int round = 0; round < 2; ++round) {
-    m->SpeedButton_DruckerClick(m);
+    mainWindow(m).SpeedButton_DruckerClick(m);
     for (QWidget* p : panels) EXPECT_EQ(p->height(), 0) << p->objectName().toStdString();
-    m->SpeedButton_GruppenClick(m);
+    mainWindow(m).SpeedButton_GruppenClick(m);
     for (QWidget* p : panels) {
-      EXPECT_EQ(p->height(), m->Panel_LinksUnten->height()) << p->objectName().toStdString();
+      EXPECT_EQ(p->height(), mainWindow(m).Panel_LinksUnten()->height()) << p->objectName().toStdString();
       EXPECT_TRUE(p->isVisible()) << p->objectName().toStdString();
     }
   }
@@ -119,11 +120,11 @@ TEST_F(GroupWindowTest, RightClickSelectsThenOpensTheToolsMenu) {
   TFrameDrucktext* second = g->Thumbnails[g->FindSlotOfIndex(1)];
   second->FrameMouseDown(Qt::LeftButton);
   EXPECT_EQ(g->GetCurrentIndex(), 1);
-  EXPECT_FALSE(Form_Main->PopupMenu_AuswahlBearbeiten->isVisible());
+  EXPECT_FALSE(mainWindow().PopupMenu_AuswahlBearbeiten()->isVisible());
   g->Thumbnails[g->FindSlotOfIndex(0)]->FrameMouseDown(Qt::RightButton);
   EXPECT_EQ(g->GetCurrentIndex(), 0);
-  EXPECT_TRUE(Form_Main->PopupMenu_AuswahlBearbeiten->isVisible());
-  Form_Main->PopupMenu_AuswahlBearbeiten->hide();
+  EXPECT_TRUE(mainWindow().PopupMenu_AuswahlBearbeiten()->isVisible());
+  mainWindow().PopupMenu_AuswahlBearbeiten()->hide();
   EXPECT_TRUE(g->Thumbnails[g->FindSlotOfIndex(0)]->IsMarked());
   EXPECT_FALSE(second->IsMarked());
 }
@@ -160,16 +161,16 @@ TEST_F(GroupWindowTest, NoSecondGroupOperationStartsInsideOne) {
 // page once wrote itself.
 TEST_F(GroupWindowTest, TheMainWindowShowsWhatTheGroupPageAnnounces) {
   emit g->groupPathChanged("/daten/GROUPS/Rivezu50/Ostern.gw5");
-  EXPECT_EQ(Form_Main->Label_Gruppenname->text(), "Ostern.gw5");
-  EXPECT_EQ(Form_Main->Label_Gruppenname->toolTip(), "/daten/GROUPS/Rivezu50/Ostern.gw5");
+  EXPECT_EQ(mainWindow().Label_Gruppenname()->text(), "Ostern.gw5");
+  EXPECT_EQ(mainWindow().Label_Gruppenname()->toolTip(), "/daten/GROUPS/Rivezu50/Ostern.gw5");
 
   emit g->unsavedChanged(true);
-  EXPECT_FALSE(Form_Main->SpeedButton_DrucktextgruppeSpeichern->isHidden());
+  EXPECT_FALSE(mainWindow().SpeedButton_DrucktextgruppeSpeichern()->isHidden());
   emit g->unsavedChanged(false);
-  EXPECT_TRUE(Form_Main->SpeedButton_DrucktextgruppeSpeichern->isHidden());
+  EXPECT_TRUE(mainWindow().SpeedButton_DrucktextgruppeSpeichern()->isHidden());
 
-  const QList<QLabel*> fields{Form_Main->Panel_Unten1, Form_Main->Panel_Unten2, Form_Main->Panel_Unten3,
-                              Form_Main->Panel_Unten4, Form_Main->Panel_Unten5};
+  const QList<QLabel*> fields{mainWindow().Panel_Unten1(), mainWindow().Panel_Unten2(), mainWindow().Panel_Unten3(),
+                              mainWindow().Panel_Unten4(), mainWindow().Panel_Unten5()};
   for (int f = 1; f <= 5; ++f) {
     emit g->statusTextChanged(f, QStringLiteral("Feld %1").arg(f));
     EXPECT_EQ(fields[f - 1]->text(), QStringLiteral("Feld %1").arg(f));
@@ -177,12 +178,12 @@ TEST_F(GroupWindowTest, TheMainWindowShowsWhatTheGroupPageAnnounces) {
 
   // A load with its busy panel: named by the window's text, run to the
   // group's count, hidden at the end.
-  Form_Main->UiTexts[29] = "Laden";
+  mainWindow().UiTexts()[29] = "Laden";
   ASSERT_EQ(g->LoadGroup(group("G.gw5", "", "A.w56"), 1, 0), 0);
-  EXPECT_EQ(Form_Main->Label_DruckerSuchen->text(), "Laden...");
-  EXPECT_EQ(Form_Main->ProgressBar_DruckerSuchen->maximum(), 2);
-  EXPECT_EQ(Form_Main->ProgressBar_DruckerSuchen->value(), 2);
-  EXPECT_TRUE(Form_Main->Panel_DruckerSuchen->isHidden());
+  EXPECT_EQ(mainWindow().Label_DruckerSuchen()->text(), "Laden...");
+  EXPECT_EQ(mainWindow().ProgressBar_DruckerSuchen()->maximum(), 2);
+  EXPECT_EQ(mainWindow().ProgressBar_DruckerSuchen()->value(), 2);
+  EXPECT_TRUE(mainWindow().Panel_DruckerSuchen()->isHidden());
 }
 
 }  // namespace

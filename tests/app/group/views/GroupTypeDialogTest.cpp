@@ -1,6 +1,7 @@
 // The group type dialog, the status fields and the paste entries, in the
 // running program.
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 
 #include "app/widgets/ClickLabel.h"
 #include "app/group/UnitAuswahl.h"
@@ -28,7 +29,7 @@ class GroupTypeDialogTest : public AppFixture {
   void SetUp() override {
     start();
     m = Form_Main;
-    g = m->FrameAuswahl;
+    g = mainWindow(m).FrameAuswahl();
     d = FormGruppeKonvertieren;
     ASSERT_NE(d, nullptr);
     recorder.clear();
@@ -40,13 +41,13 @@ class GroupTypeDialogTest : public AppFixture {
 
   // A new group of the type with n print texts, as the program makes it.
   void group(int type, int n) {
-    m->CloseGroup();
+    mainWindow(m).CloseGroup();
     g->SetView(-1, type, -1, -1);
-    m->NewGroup();
+    mainWindow(m).NewGroup();
     const int unit = TFrame_Auswahl::UnitSize(type);
     if (n > unit) ASSERT_EQ(g->AppendEmptyPrintTexts(n - unit), 0);
     if (n < unit) {
-      m->CloseGroup();
+      mainWindow(m).CloseGroup();
       g->SetGroupOpen();
     }
     ASSERT_EQ(g->GetCount(), n);
@@ -68,7 +69,7 @@ class GroupTypeDialogTest : public AppFixture {
     d->NewGroupMode = 0;
     d->Execute();
   }
-  bool saveMarked() const { return !m->SpeedButton_DrucktextgruppeSpeichern->isHidden(); }
+  bool saveMarked() const { return !mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->isHidden(); }
   int errorBeeps() const {
     int n = 0;
     for (BeepKind b : recorder.beeps()) n += b == BeepKind::Error;
@@ -100,7 +101,7 @@ TEST_F(GroupTypeDialogTest, ConversionFillsUpToWholeUnits) {
     SCOPED_TRACE(QStringLiteral("%1 -> %2").arg(c.count).arg(c.type).toStdString());
     group(0, c.count);
     g->SetGroupPath(root.path() + "/GROUPS/old.gw5");
-    m->SpeedButton_DrucktextgruppeSpeichern->hide();
+    mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
     const QStringList before = paths();
     convert(c.entry);
     EXPECT_EQ(g->GetGroupType(), c.type);
@@ -109,7 +110,7 @@ TEST_F(GroupTypeDialogTest, ConversionFillsUpToWholeUnits) {
     EXPECT_EQ(paths().mid(0, c.count), before);
     EXPECT_TRUE(g->GetGroupPath().isEmpty());
     EXPECT_TRUE(saveMarked());
-    EXPECT_EQ(m->Panel_Unten1->text(), QString::fromUtf8(c.entry));
+    EXPECT_EQ(mainWindow(m).Panel_Unten1()->text(), QString::fromUtf8(c.entry));
     EXPECT_EQ(d->NewGroupMode, 0);
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_EQ(errorBeeps(), 0);
@@ -135,14 +136,14 @@ TEST_F(GroupTypeDialogTest, ConversionAlignsThePairsOfTheOpenGroup) {
   EXPECT_EQ(second.PrintLength, 400);
   EXPECT_EQ(second.SpacingY, 0);
   EXPECT_EQ(second.PrintCountY, 1);
-  EXPECT_EQ(m->Panel_Unten2->text().section(" / ", 1), "2.2");
+  EXPECT_EQ(mainWindow(m).Panel_Unten2()->text().section(" / ", 1), "2.2");
 }
 
 TEST_F(GroupTypeDialogTest, SameTypeChangesNothingButReopensThePanel) {
   group(30, 4);
   const QString path = root.path() + "/GROUPS/kept.gw5";
   g->SetGroupPath(path);
-  m->SpeedButton_DrucktextgruppeSpeichern->hide();
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
   g->SetGroupClosed();
   const QStringList before = paths();
   convert("Vizoza50 1S2K");
@@ -156,7 +157,7 @@ TEST_F(GroupTypeDialogTest, CancelKeepsTheGroup) {
   group(0, 5);
   const QString path = root.path() + "/GROUPS/kept.gw5";
   g->SetGroupPath(path);
-  m->SpeedButton_DrucktextgruppeSpeichern->hide();
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
   const QStringList before = paths();
   convert("Vizoza50 2S2K", false);
   EXPECT_EQ(d->result(), QDialog::Rejected);
@@ -180,7 +181,7 @@ TEST_F(GroupTypeDialogTest, FailedFillLeavesTypePathAndSaveMark) {
   group(0, 5);
   const QString path = root.path() + "/GROUPS/kept.gw5";
   g->SetGroupPath(path);
-  m->SpeedButton_DrucktextgruppeSpeichern->hide();
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
   // No empty print text can be written.
   const QString work = g->WorkFolder;
   g->WorkFolder = root.path() + "/missing/folder/";
@@ -214,10 +215,10 @@ TEST_F(GroupTypeDialogTest, ConversionModeKeepsTheLastChosenEntry) {
 TEST_F(GroupTypeDialogTest, NewCommandOpensAtTheGroupsTypeAndStartsANewGroup) {
   group(40, 8);
   g->SetGroupPath(root.path() + "/GROUPS/old.gw5");
-  m->SpeedButton_DrucktextgruppeSpeichern->hide();
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
   const QStringList old = paths();
   answerDialog(nullptr);
-  m->DrucktextgruppeLadenNeuClick(m);
+  mainWindow(m).DrucktextgruppeLadenNeuClick(m);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(openedAt, "Vizoza50 2S2K");
   EXPECT_EQ(caption, "Neu");
@@ -229,15 +230,15 @@ TEST_F(GroupTypeDialogTest, NewCommandOpensAtTheGroupsTypeAndStartsANewGroup) {
   for (int i = 4; i < 8; ++i) EXPECT_FALSE(QFileInfo::exists(old[i])) << old[i].toStdString();
   EXPECT_TRUE(g->GetGroupPath().isEmpty());
   EXPECT_TRUE(saveMarked());
-  EXPECT_EQ(m->Label_Gruppenname->text(), m->UiTexts.value(26));
+  EXPECT_EQ(mainWindow(m).Label_Gruppenname()->text(), mainWindow(m).UiTexts().value(26));
   EXPECT_EQ(d->NewGroupMode, 0);
 
   answerDialog("Rivezu50 VOR1-50 Daravevi");
   recorder.setAnswer(MessageAnswer::Yes);
-  m->DrucktextgruppeLadenNeuClick(m);
+  mainWindow(m).DrucktextgruppeLadenNeuClick(m);
   EXPECT_EQ(g->GetGroupType(), 10);
   EXPECT_EQ(g->GetCount(), 1);
-  EXPECT_EQ(m->Panel_Unten1->text(), "Rivezu50 VOR1-50 Daravevi");
+  EXPECT_EQ(mainWindow(m).Panel_Unten1()->text(), "Rivezu50 VOR1-50 Daravevi");
 }
 
 TEST_F(GroupTypeDialogTest, NewCommandAsksBeforeDroppingUnsavedChanges) {
@@ -246,7 +247,7 @@ TEST_F(GroupTypeDialogTest, NewCommandAsksBeforeDroppingUnsavedChanges) {
   const QStringList before = paths();
   answerDialog("Vizoza50 1S2K");
   recorder.setAnswer(MessageAnswer::No);
-  m->DrucktextgruppeLadenNeuClick(m);
+  mainWindow(m).DrucktextgruppeLadenNeuClick(m);
   EXPECT_EQ(shown, 0);
   EXPECT_EQ(recorder.boxes().size(), 1u);
   EXPECT_EQ(paths(), before);
@@ -254,7 +255,7 @@ TEST_F(GroupTypeDialogTest, NewCommandAsksBeforeDroppingUnsavedChanges) {
   // Cancel in the dialog keeps the group too.
   recorder.setAnswer(MessageAnswer::Yes);
   answerDialog("Vizoza50 1S2K", false);
-  m->DrucktextgruppeLadenNeuClick(m);
+  mainWindow(m).DrucktextgruppeLadenNeuClick(m);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(paths(), before);
   EXPECT_EQ(d->NewGroupMode, 0);
@@ -285,7 +286,7 @@ TEST_F(GroupTypeDialogTest, DialogCentresOnTheMainWindow) {
   const QRect main = m->geometry();
   EXPECT_EQ(d->pos(), QPoint(main.left() + main.width() / 2 - 339 / 2, main.top() + main.height() / 2 - 216 / 2));
   EXPECT_TRUE(d->BitBtn_OK->isDefault());
-  EXPECT_EQ(d->BottomPanel->palette().color(QPalette::Window), m->PageColour);
+  EXPECT_EQ(d->BottomPanel->palette().color(QPalette::Window), mainWindow(m).PageColour());
 }
 
 TEST_F(GroupTypeDialogTest, StatusFieldsFollowTheGroupType) {
@@ -308,8 +309,8 @@ TEST_F(GroupTypeDialogTest, StatusFieldsFollowTheGroupType) {
     if (c.count) ASSERT_EQ(g->AppendEmptyPrintTexts(c.count), 0);
     g->UnmarkCurrent();
     g->LayoutSlots();
-    EXPECT_EQ(m->Panel_Unten1->text(), QString::fromUtf8(c.name));
-    EXPECT_EQ(m->Panel_Unten2->text(), QString::fromUtf8(c.status));
+    EXPECT_EQ(mainWindow(m).Panel_Unten1()->text(), QString::fromUtf8(c.name));
+    EXPECT_EQ(mainWindow(m).Panel_Unten2()->text(), QString::fromUtf8(c.status));
   }
 }
 
@@ -323,7 +324,7 @@ TEST_F(GroupTypeDialogTest, PasteEntriesFollowTheGroupType) {
                          "BearbeitenEinfuegenAlleParameterX",  "BearbeitenEinfuegenAlleParameterY",
                          "BearbeitenEinfuegenAlleParameterXWarten"};
   for (const char* n : names)
-    if (!m->Item(QString::fromLatin1(n))) m->PopupMenu_AuswahlBearbeiten->addAction(n)->setObjectName(n);
+    if (!m->findChild<QAction*>(QString::fromLatin1(n))) mainWindow(m).PopupMenu_AuswahlBearbeiten()->addAction(n)->setObjectName(n);
   // Visible per type 0, 10, 20, 30, 40, 50.
   const char* table[] = {"000111", "000111", "000111", "000010", "000010", "011110", "011110",
                          "011110", "001110", "011110", "011110", "011110", "001110"};
@@ -331,13 +332,13 @@ TEST_F(GroupTypeDialogTest, PasteEntriesFollowTheGroupType) {
   for (int column = 0; column < 6; ++column) {
     g->SetView(-1, types[column], -1, -1);
     for (int row = 0; row < 13; ++row)
-      EXPECT_EQ(m->Item(QString::fromLatin1(names[row]))->isVisible(), table[row][column] == '1')
+      EXPECT_EQ(m->findChild<QAction*>(QString::fromLatin1(names[row]))->isVisible(), table[row][column] == '1')
           << names[row] << " type " << types[column];
   }
   // An unknown type leaves them as they were.
   g->SetView(-1, 60, -1, -1);
-  EXPECT_TRUE(m->Item("BearbeitenEinfuegenObjekteK1")->isVisible());
-  EXPECT_FALSE(m->Item("BearbeitenEinfuegenParameterX")->isVisible());
+  EXPECT_TRUE(m->findChild<QAction*>("BearbeitenEinfuegenObjekteK1")->isVisible());
+  EXPECT_FALSE(m->findChild<QAction*>("BearbeitenEinfuegenParameterX")->isVisible());
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ class EditCommandsTest : public MainCmdsTest {
     MainCmdsTest::SetUp();
     // The group panel's clipboard, faked: each operation is logged and
     // answers with the result set here.
-    auto& c = m->GroupClipboard;
+    auto& c = mainWindow(m).GroupClipboard();
     c.CopyCurrent = [this] {
       log << QStringLiteral("copy");
       return copyResult;
@@ -49,7 +49,7 @@ class EditCommandsTest : public MainCmdsTest {
   // Items the group type hides count as neither (a hidden action is never enabled).
   bool allPasteItems(bool on) const {
     for (const char* n : kPasteItems) {
-      QAction* a = m->Item(QString::fromLatin1(n));
+      QAction* a = m->findChild<QAction*>(QString::fromLatin1(n));
       if (a->isVisible() && a->isEnabled() != on) return false;
     }
     return true;
@@ -72,18 +72,18 @@ class EditCommandsTest : public MainCmdsTest {
 
 TEST_F(EditCommandsTest, CopyAndCutDriveThePasteItems) {
   newGroup(0);
-  m->BearbeitenHinzufgenDrucktextClick(m);
+  mainWindow(m).BearbeitenHinzufgenDrucktextClick(m);
   ASSERT_EQ(g->GetCount(), 2);
   EXPECT_TRUE(allPasteItems(false)) << "the clipboard is empty at start";
 
-  m->BearbeitenKopierenClick(m);
+  mainWindow(m).BearbeitenKopierenClick(m);
   EXPECT_TRUE(allPasteItems(true));
   EXPECT_EQ(errorBeeps(), 0);
 
   // A refusal by a guard leaves the items as they were.
   g->UnmarkCurrent();
   g->CurrentSlot = -1;
-  m->BearbeitenKopierenClick(m);
+  mainWindow(m).BearbeitenKopierenClick(m);
   EXPECT_EQ(errorBeeps(), 1);
   EXPECT_TRUE(allPasteItems(true));
   EXPECT_EQ(log, QStringList{"copy"});
@@ -91,21 +91,21 @@ TEST_F(EditCommandsTest, CopyAndCutDriveThePasteItems) {
   // A failing copy empties the clipboard.
   g->SelectPrintText(0);
   copyResult = -1;
-  m->BearbeitenKopierenClick(m);
+  mainWindow(m).BearbeitenKopierenClick(m);
   EXPECT_TRUE(allPasteItems(false));
   EXPECT_EQ(errorBeeps(), 2);
 
   // Cut: copy then clear; it needs more than one unit.
   copyResult = 0;
-  m->SpeedButton_DrucktextgruppeSpeichern->hide();
-  m->BearbeitenAusschneidenClick(m);
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
+  mainWindow(m).BearbeitenAusschneidenClick(m);
   EXPECT_TRUE(allPasteItems(true));
   EXPECT_TRUE(saveMarked());
   EXPECT_EQ(log.mid(2), (QStringList{"copy", "cut"}));
 
   // A cut that fails after a good copy leaves the clipboard unusable.
   cutResult = -3;
-  m->BearbeitenAusschneidenClick(m);
+  mainWindow(m).BearbeitenAusschneidenClick(m);
   EXPECT_TRUE(allPasteItems(false));
   EXPECT_EQ(errorBeeps(), 3);
 }
@@ -113,20 +113,20 @@ TEST_F(EditCommandsTest, CopyAndCutDriveThePasteItems) {
 TEST_F(EditCommandsTest, RemoveAndCutNeedMoreThanOneUnit) {
   newGroup(40);
   ASSERT_EQ(g->GetCount(), 4);
-  m->BearbeitenEntfernenClick(m);
-  m->BearbeitenAusschneidenClick(m);
+  mainWindow(m).BearbeitenEntfernenClick(m);
+  mainWindow(m).BearbeitenAusschneidenClick(m);
   EXPECT_EQ(errorBeeps(), 2);
   EXPECT_EQ(g->GetCount(), 4);
   EXPECT_TRUE(log.isEmpty());
   EXPECT_FALSE(saveMarked());
 
-  m->BearbeitenHinzufgenDrucktextClick(m);
+  mainWindow(m).BearbeitenHinzufgenDrucktextClick(m);
   ASSERT_EQ(g->GetCount(), 8);
   EXPECT_TRUE(saveMarked());
-  m->SpeedButton_DrucktextgruppeSpeichern->hide();
-  m->BearbeitenAusschneidenClick(m);
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
+  mainWindow(m).BearbeitenAusschneidenClick(m);
   EXPECT_EQ(log, (QStringList{"copy", "cut"}));
-  m->BearbeitenEntfernenClick(m);
+  mainWindow(m).BearbeitenEntfernenClick(m);
   EXPECT_EQ(g->GetCount(), 4);
   EXPECT_TRUE(saveMarked());
   EXPECT_EQ(errorBeeps(), 2);
@@ -134,29 +134,29 @@ TEST_F(EditCommandsTest, RemoveAndCutNeedMoreThanOneUnit) {
 
 TEST_F(EditCommandsTest, NewFollowsTheFreeSlotsAndRemoveGivesThemBack) {
   newGroup(0);
-  while (g->GetFreeCount() > 0 && enabled("BearbeitenHinzufgenDrucktext")) m->BearbeitenHinzufgenDrucktextClick(m);
+  while (g->GetFreeCount() > 0 && enabled("BearbeitenHinzufgenDrucktext")) mainWindow(m).BearbeitenHinzufgenDrucktextClick(m);
   EXPECT_EQ(g->GetCount(), TFrame_Auswahl::SlotCount);
   EXPECT_FALSE(enabled("BearbeitenHinzufgenDrucktext"));
-  m->BearbeitenHinzufgenDrucktextClick(m);
+  mainWindow(m).BearbeitenHinzufgenDrucktextClick(m);
   EXPECT_EQ(errorBeeps(), 1) << "a full group refuses through the item";
-  m->BearbeitenEntfernenClick(m);
+  mainWindow(m).BearbeitenEntfernenClick(m);
   EXPECT_EQ(g->GetCount(), TFrame_Auswahl::SlotCount - 1);
   EXPECT_TRUE(enabled("BearbeitenHinzufgenDrucktext"));
 }
 
 TEST_F(EditCommandsTest, ClearIsRefusedWhileCutIsDisabled) {
   newGroup(0);
-  m->BearbeitenHinzufgenDrucktextClick(m);
-  m->SpeedButton_DrucktextgruppeSpeichern->hide();
+  mainWindow(m).BearbeitenHinzufgenDrucktextClick(m);
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
   recorder.clear();
-  m->Item("BearbeitenAusschneiden")->setEnabled(false);
-  m->BearbeitenLeerenClick(m);
+  m->findChild<QAction*>("BearbeitenAusschneiden")->setEnabled(false);
+  mainWindow(m).BearbeitenLeerenClick(m);
   EXPECT_EQ(errorBeeps(), 1);
   EXPECT_TRUE(log.isEmpty());
   EXPECT_FALSE(saveMarked());
 
-  m->Item("BearbeitenAusschneiden")->setEnabled(true);
-  m->BearbeitenLeerenClick(m);
+  m->findChild<QAction*>("BearbeitenAusschneiden")->setEnabled(true);
+  mainWindow(m).BearbeitenLeerenClick(m);
   EXPECT_EQ(log, QStringList{"cut"}) << "clearing copies nothing";
   EXPECT_TRUE(saveMarked());
   EXPECT_TRUE(allPasteItems(false)) << "clearing leaves the clipboard alone";
@@ -164,19 +164,19 @@ TEST_F(EditCommandsTest, ClearIsRefusedWhileCutIsDisabled) {
 
 TEST_F(EditCommandsTest, PasteOnAnEmptyGroupAddsFirstButPasteForAllDoesNot) {
   g->GroupType = 0;
-  m->NewGroup();
+  mainWindow(m).NewGroup();
   g->CloseGroup();
   g->SetGroupOpen();
   ASSERT_EQ(g->GetCount(), 0);
-  m->SetPasteItemsEnabled(true);
+  mainWindow(m).SetPasteItemsEnabled(true);
   recorder.clear();
 
-  m->BearbeitenEinfuegenAlleClick(m);
+  mainWindow(m).BearbeitenEinfuegenAlleClick(m);
   EXPECT_EQ(g->GetCount(), 0);
   EXPECT_EQ(errorBeeps(), 1);
   EXPECT_TRUE(log.isEmpty());
 
-  m->BearbeitenEinfuegenClick(m);
+  mainWindow(m).BearbeitenEinfuegenClick(m);
   EXPECT_EQ(g->GetCount(), 1);
   EXPECT_EQ(log, QStringList{"paste 0 into 0"});
   EXPECT_EQ(errorBeeps(), 1);
@@ -184,40 +184,50 @@ TEST_F(EditCommandsTest, PasteOnAnEmptyGroupAddsFirstButPasteForAllDoesNot) {
 
 TEST_F(EditCommandsTest, EachPasteCommandPassesItsModeAndChecksItsItem) {
   newGroup(0);
-  m->SetPasteItemsEnabled(true);
+  mainWindow(m).SetPasteItemsEnabled(true);
   struct Case {
-    void (TForm_Main::*handler)(QObject*);
+    void (*handler)(TForm_Main*);
     const char* guard;
     const char* call;
   };
   const Case cases[] = {
-      {&TForm_Main::BearbeitenEinfuegenClick, "BearbeitenEinfuegen", "paste 0 into 0"},
-      {&TForm_Main::BearbeitenEinfuegenObjekteClick, "BearbeitenEinfuegenObjekte", "paste 1 into 0"},
-      {&TForm_Main::BearbeitenEinfuegenObjekteK3Click, "BearbeitenEinfuegenObjekte", "head 2"},
-      {&TForm_Main::BearbeitenEinfuegenParameterClick, "BearbeitenEinfuegenParameter", "paste 2 into 0"},
-      {&TForm_Main::BearbeitenEinfuegenParameterXClick, "BearbeitenEinfuegenParameterX", "paste 3 into 0"},
-      {&TForm_Main::BearbeitenEinfuegenParameterXWartenClick, "BearbeitenEinfuegenParameterXWarten",
-       "paste 4 into 0"},
-      {&TForm_Main::BearbeitenEinfuegenParameterYClick, "BearbeitenEinfuegenParameterY", "paste 5 into 0"},
-      {&TForm_Main::BearbeitenEinfuegenAlleClick, "BearbeitenEinfuegenAlle", "all 0"},
-      {&TForm_Main::BearbeitenEinfuegenAlleObjekteClick, "BearbeitenEinfuegenAlleObjekte", "all 1"},
-      {&TForm_Main::BearbeitenEinfuegenAlleParameterClick, "BearbeitenEinfuegenAlleParameter", "all 2"},
-      {&TForm_Main::BearbeitenEinfuegenAlleParameterYClick, "BearbeitenEinfuegenAlleParameterY", "all 5"},
+      {[](TForm_Main* w) { mainWindow(w).BearbeitenEinfuegenClick(w); },
+       "BearbeitenEinfuegen", "paste 0 into 0"},
+      {[](TForm_Main* w) { mainWindow(w).BearbeitenEinfuegenObjekteClick(w); },
+       "BearbeitenEinfuegenObjekte", "paste 1 into 0"},
+      {[](TForm_Main* w) { mainWindow(w).BearbeitenEinfuegenObjekteK3Click(w); },
+       "BearbeitenEinfuegenObjekte", "head 2"},
+      {[](TForm_Main* w) { mainWindow(w).BearbeitenEinfuegenParameterClick(w); },
+       "BearbeitenEinfuegenParameter", "paste 2 into 0"},
+      {[](TForm_Main* w) { mainWindow(w).BearbeitenEinfuegenParameterXClick(w); },
+       "BearbeitenEinfuegenParameterX", "paste 3 into 0"},
+      {[](TForm_Main* w) { mainWindow(w).BearbeitenEinfuegenParameterXWartenClick(w); },
+       "BearbeitenEinfuegenParameterXWarten", "paste 4 into 0"},
+      {[](TForm_Main* w) { mainWindow(w).BearbeitenEinfuegenParameterYClick(w); },
+       "BearbeitenEinfuegenParameterY", "paste 5 into 0"},
+      {[](TForm_Main* w) { mainWindow(w).BearbeitenEinfuegenAlleClick(w); },
+       "BearbeitenEinfuegenAlle", "all 0"},
+      {[](TForm_Main* w) { mainWindow(w).BearbeitenEinfuegenAlleObjekteClick(w); },
+       "BearbeitenEinfuegenAlleObjekte", "all 1"},
+      {[](TForm_Main* w) { mainWindow(w).BearbeitenEinfuegenAlleParameterClick(w); },
+       "BearbeitenEinfuegenAlleParameter", "all 2"},
+      {[](TForm_Main* w) { mainWindow(w).BearbeitenEinfuegenAlleParameterYClick(w); },
+       "BearbeitenEinfuegenAlleParameterY", "all 5"},
   };
   for (const Case& c : cases) {
     log.clear();
     recorder.clear();
-    m->SpeedButton_DrucktextgruppeSpeichern->hide();
-    m->Item(QString::fromLatin1(c.guard))->setVisible(true);  // whatever the type shows
-    (m->*c.handler)(m);
+    mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
+    m->findChild<QAction*>(QString::fromLatin1(c.guard))->setVisible(true);  // whatever the type shows
+    c.handler(m);
     EXPECT_EQ(log, QStringList{QString::fromLatin1(c.call)}) << c.guard;
     EXPECT_TRUE(saveMarked()) << c.guard;
     // Its guard item off: refused with the beep, nothing pasted.
-    QAction* guard = m->Item(QString::fromLatin1(c.guard));
+    QAction* guard = m->findChild<QAction*>(QString::fromLatin1(c.guard));
     const bool was = guard->isEnabled();
     guard->setEnabled(false);
     log.clear();
-    (m->*c.handler)(m);
+    c.handler(m);
     EXPECT_TRUE(log.isEmpty()) << c.guard;
     EXPECT_EQ(errorBeeps(), 1) << c.guard;
     guard->setEnabled(was);
@@ -230,28 +240,28 @@ TEST_F(EditCommandsTest, AProtectedGroupAsksForThePasswordBeforeAnyChange) {
   g->GroupPassword = QStringLiteral("Egg42");
 
   answers = {QStringLiteral("egg42")};
-  m->BearbeitenHinzufgenDrucktextClick(m);
-  m->BearbeitenHinzufgenDrucktextClick(m);  // cancelled
+  mainWindow(m).BearbeitenHinzufgenDrucktextClick(m);
+  mainWindow(m).BearbeitenHinzufgenDrucktextClick(m);  // cancelled
   EXPECT_EQ(passwordQueries, 2);
   EXPECT_EQ(g->GetCount(), 1);
   EXPECT_EQ(errorBeeps(), 2);
   EXPECT_FALSE(saveMarked());
 
   int modal = 0;
-  m->ShowModal = [&modal](QWidget* w) {
+  mainWindow(m).ShowModal() = [&modal](QWidget* w) {
     modal += w == FormGruppeKonvertieren;
     return 0;
   };
-  m->KonvertierenClick(m);  // cancelled
+  mainWindow(m).KonvertierenClick(m);  // cancelled
   EXPECT_EQ(modal, 0);
   EXPECT_EQ(errorBeeps(), 3);
 
   answers = {QStringLiteral("Egg42")};
-  m->BearbeitenHinzufgenDrucktextClick(m);
+  mainWindow(m).BearbeitenHinzufgenDrucktextClick(m);
   EXPECT_EQ(g->Locked, 0);
   EXPECT_EQ(g->GetCount(), 2);
   EXPECT_TRUE(saveMarked());
-  m->KonvertierenClick(m);
+  mainWindow(m).KonvertierenClick(m);
   EXPECT_EQ(modal, 1) << "the conversion needs no item and no count";
 }
 
@@ -264,7 +274,7 @@ TEST_F(EditCommandsTest, ConvertOpensTheTypeDialogForTheOpenGroup) {
     mode = FormGruppeKonvertieren->NewGroupMode;
     return int(QDialog::Rejected);
   };
-  m->Panel_Unten1MouseDown(Qt::LeftButton);
+  mainWindow(m).Panel_Unten1MouseDown(Qt::LeftButton);
   FormGruppeKonvertieren->RunModal = nullptr;
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(mode, 0);
@@ -273,30 +283,30 @@ TEST_F(EditCommandsTest, ConvertOpensTheTypeDialogForTheOpenGroup) {
 
 TEST_F(EditCommandsTest, CommandsWaitForALongGroupOperation) {
   newGroup(0);
-  m->SetPasteItemsEnabled(true);
-  m->Panel_DruckerSuchen->show();
-  m->BearbeitenHinzufgenDrucktextClick(m);
-  m->BearbeitenKopierenClick(m);
-  m->BearbeitenEinfuegenClick(m);
-  m->BearbeitenBearbeitenClick(m);
-  m->Panel_DruckerSuchen->hide();
+  mainWindow(m).SetPasteItemsEnabled(true);
+  mainWindow(m).Panel_DruckerSuchen()->show();
+  mainWindow(m).BearbeitenHinzufgenDrucktextClick(m);
+  mainWindow(m).BearbeitenKopierenClick(m);
+  mainWindow(m).BearbeitenEinfuegenClick(m);
+  mainWindow(m).BearbeitenBearbeitenClick(m);
+  mainWindow(m).Panel_DruckerSuchen()->hide();
   EXPECT_EQ(g->GetCount(), 1);
   EXPECT_TRUE(log.isEmpty());
-  EXPECT_TRUE(m->FrameBearbeiten->isHidden());
+  EXPECT_TRUE(mainWindow(m).FrameBearbeiten()->isHidden());
   EXPECT_EQ(errorBeeps(), 4);
 }
 
 TEST_F(EditCommandsTest, TheKeyMapReachesTheCommandsOnTheGroupPage) {
   newGroup(0);
-  m->SpeedButton_GruppenClick(m);
+  mainWindow(m).SpeedButton_GruppenClick(m);
   g->SpeedButton_Bearbeiten->setEnabled(true);
-  m->FormKeyDown(m, Qt::Key_V, Qt::ControlModifier);  // nothing to paste yet
-  m->FormKeyDown(m, Qt::Key_C, Qt::ControlModifier);
-  m->FormKeyDown(m, Qt::Key_V, Qt::ControlModifier);
-  m->FormKeyDown(m, Qt::Key_Insert, Qt::NoModifier);
+  mainWindow(m).FormKeyDown(m, Qt::Key_V, Qt::ControlModifier);  // nothing to paste yet
+  mainWindow(m).FormKeyDown(m, Qt::Key_C, Qt::ControlModifier);
+  mainWindow(m).FormKeyDown(m, Qt::Key_V, Qt::ControlModifier);
+  mainWindow(m).FormKeyDown(m, Qt::Key_Insert, Qt::NoModifier);
   EXPECT_EQ(log, (QStringList{"copy", "paste 0 into 0"}));
   EXPECT_EQ(g->GetCount(), 2);
-  m->FormKeyDown(m, Qt::Key_Delete, Qt::NoModifier);
+  mainWindow(m).FormKeyDown(m, Qt::Key_Delete, Qt::NoModifier);
   EXPECT_EQ(g->GetCount(), 1);
   EXPECT_EQ(errorBeeps(), 0);
 }
@@ -305,19 +315,19 @@ TEST_F(EditCommandsTest, TheKeyMapReachesTheCommandsOnTheGroupPage) {
 
 TEST_F(EditCommandsTest, EditOnAnEmptyGroupAddsAPrintTextAndOpensIt) {
   g->GroupType = 0;
-  m->NewGroup();
+  mainWindow(m).NewGroup();
   g->CloseGroup();
   ASSERT_EQ(g->GetCount(), 0);
-  m->BearbeitenBearbeitenClick(m);
+  mainWindow(m).BearbeitenBearbeitenClick(m);
   ASSERT_EQ(g->GetCount(), 1);
-  TFrame_Bearbeiten* e = m->FrameBearbeiten;
+  TFrame_Bearbeiten* e = mainWindow(m).FrameBearbeiten();
   EXPECT_FALSE(e->isHidden());
   EXPECT_EQ(e->PartnersEqual, 1);
   EXPECT_EQ(e->Frame_DrucktextBearbeiten->GetFilePath(), g->GetCurrentPrintTextPath());
   EXPECT_EQ(e->Frame_DrucktextBearbeiten->Panel_Nummer.Caption, QStringLiteral("1"));
   EXPECT_FALSE(e->isHidden());
   EXPECT_TRUE(g->isHidden());
-  EXPECT_FALSE(m->SpeedButton_Exportieren->isEnabled());
+  EXPECT_FALSE(mainWindow(m).SpeedButton_Exportieren()->isEnabled());
 }
 
 TEST_F(EditCommandsTest, EditingTheSecondOfAPairGivesItTheFirstOnesParameters) {
@@ -325,8 +335,8 @@ TEST_F(EditCommandsTest, EditingTheSecondOfAPairGivesItTheFirstOnesParameters) {
   ASSERT_EQ(g->GetCount(), 2);
   setPrintLength(1, 800);
   g->SelectPrintText(1);
-  m->BearbeitenBearbeitenClick(m);
-  TFrame_Bearbeiten* e = m->FrameBearbeiten;
+  mainWindow(m).BearbeitenBearbeitenClick(m);
+  TFrame_Bearbeiten* e = mainWindow(m).FrameBearbeiten();
   ASSERT_FALSE(e->isHidden());
   EXPECT_EQ(e->PartnersEqual, 0);
   EXPECT_EQ(e->PartnerFrames[0]->GetFilePath(), g->GetPrintTextPath(0));
@@ -341,28 +351,28 @@ TEST_F(EditCommandsTest, ASetIsEqualOnlyWhenAllFourParameterChecksumsAre) {
   newGroup(40);
   for (int i = 0; i < 4; ++i) setPrintLength(i, 500);
   g->SelectPrintText(2);
-  m->BearbeitenBearbeitenClick(m);
-  EXPECT_EQ(m->FrameBearbeiten->PartnersEqual, 1);
-  m->FrameBearbeiten->SpeedButton_AbbrechenClick(m);
+  mainWindow(m).BearbeitenBearbeitenClick(m);
+  EXPECT_EQ(mainWindow(m).FrameBearbeiten()->PartnersEqual, 1);
+  mainWindow(m).FrameBearbeiten()->SpeedButton_AbbrechenClick(m);
 
   setPrintLength(3, 700);
   g->SelectPrintText(2);
-  m->BearbeitenBearbeitenClick(m);
-  EXPECT_EQ(m->FrameBearbeiten->PartnersEqual, 0);
-  EXPECT_EQ(m->FrameBearbeiten->PartnerFrames[3]->PrintLength, 500);
-  EXPECT_FALSE(m->FrameBearbeiten->isHidden());
+  mainWindow(m).BearbeitenBearbeitenClick(m);
+  EXPECT_EQ(mainWindow(m).FrameBearbeiten()->PartnersEqual, 0);
+  EXPECT_EQ(mainWindow(m).FrameBearbeiten()->PartnerFrames[3]->PrintLength, 500);
+  EXPECT_FALSE(mainWindow(m).FrameBearbeiten()->isHidden());
 }
 
 TEST_F(EditCommandsTest, AnUnreadablePrintTextIsNotOpened) {
   newGroup(0);
   QFile::remove(g->GetCurrentPrintTextPath());
-  m->BearbeitenBearbeitenClick(m);
-  EXPECT_TRUE(m->FrameBearbeiten->isHidden());
+  mainWindow(m).BearbeitenBearbeitenClick(m);
+  EXPECT_TRUE(mainWindow(m).FrameBearbeiten()->isHidden());
   EXPECT_EQ(errorBeeps(), 1);
 }
 
 TEST_F(EditCommandsTest, ParameterTabIsLaidOutPerGroupType) {
-  auto w = [this](const char* name) { return m->FrameBearbeiten->findChild<QWidget*>(QString::fromLatin1(name)); };
+  auto w = [this](const char* name) { return mainWindow(m).FrameBearbeiten()->findChild<QWidget*>(QString::fromLatin1(name)); };
   struct Case {
     int type;
     int box1Height, labelTop, editTop, unitTop;
@@ -383,7 +393,7 @@ TEST_F(EditCommandsTest, ParameterTabIsLaidOutPerGroupType) {
       {50, 95, 30, 46, 50, true, false, 509, 549, 567, false, 101, false, 101, false},
   };
   for (const Case& c : cases) {
-    m->LayoutParameterTab(c.type);
+    mainWindow(m).LayoutParameterTab(c.type);
     EXPECT_EQ(w("GroupBox_Parameter")->y(), 0) << c.type;
     EXPECT_EQ(w("GroupBox_Parameter")->height(), c.box1Height) << c.type;
     EXPECT_EQ(w("Label_Abstand")->y(), c.labelTop) << c.type;
@@ -415,7 +425,7 @@ using PanelClipboardTest = maincmds::MainCmdsTest;
 
 TEST_F(PanelClipboardTest, CopyThenPasteParametersReachesTheOtherPrintText) {
   newGroup(0);
-  m->BearbeitenHinzufgenDrucktextClick(m);
+  mainWindow(m).BearbeitenHinzufgenDrucktextClick(m);
   ASSERT_EQ(g->GetCount(), 2);
   {
     TFrame_Drucktext f;
@@ -426,10 +436,10 @@ TEST_F(PanelClipboardTest, CopyThenPasteParametersReachesTheOtherPrintText) {
     ASSERT_EQ(f.SaveToFile(path), 0);
   }
   g->SelectPrintText(0);
-  m->BearbeitenKopierenClick(m);
+  mainWindow(m).BearbeitenKopierenClick(m);
   ASSERT_TRUE(enabled("BearbeitenEinfuegenParameter"));
   g->SelectPrintText(1);
-  m->BearbeitenEinfuegenParameterClick(m);
+  mainWindow(m).BearbeitenEinfuegenParameterClick(m);
   TFrame_Drucktext f;
   ASSERT_EQ(f.LoadFromFile(g->GetPrintTextPath(1)), 0);
   EXPECT_EQ(f.PrintLength, 777);
@@ -437,8 +447,8 @@ TEST_F(PanelClipboardTest, CopyThenPasteParametersReachesTheOtherPrintText) {
   EXPECT_EQ(errorBeeps(), 0);
 
   // The number caption comes from the panel.
-  m->BearbeitenBearbeitenClick(m);
-  EXPECT_EQ(m->FrameBearbeiten->Frame_DrucktextBearbeiten->Panel_Nummer.Caption, g->GetCurrentNumberText());
+  mainWindow(m).BearbeitenBearbeitenClick(m);
+  EXPECT_EQ(mainWindow(m).FrameBearbeiten()->Frame_DrucktextBearbeiten->Panel_Nummer.Caption, g->GetCurrentNumberText());
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ class HelpCommandsTest : public MainCmdsTest {
     Form_Browser->StartService();
   }
   void writeUrlFile(const QStringList& lines) { serveUrlFile(&lines); }
-  QString query() const { return m->MakerPageQuery(); }
+  QString query() const { return mainWindow(m).MakerPageQuery(); }
 
   QStringList opened;
   QStringList started;
@@ -85,28 +85,28 @@ TEST(LanguageQueryPart, FollowsThePrefixOfTheLanguageLabel) {
 }
 
 TEST_F(HelpCommandsTest, TheQueryCarriesIdentifierSystemLanguageAndColour) {
-  m->FormColour = QColor(0xD4, 0xD0, 0xC8);
-  m->FrameDrucker->PcIdentity = 0xAB12u;
-  m->FrameService->Label_Sprache->setText(QStringLiteral(" Français"));
+  mainWindow(m).FormColour() = QColor(0xD4, 0xD0, 0xC8);
+  mainWindow(m).FrameDrucker()->PcIdentity = 0xAB12u;
+  mainWindow(m).FrameService()->Label_Sprache->setText(QStringLiteral(" Français"));
   EXPECT_EQ(query(), QStringLiteral("?ID=0000AB12&System=Rivezu50&Sprache=FR&FarbeHintergrund=D4D0C8"));
-  m->FrameDrucker->PcIdentity = 0xFFFFFFFFu;
+  mainWindow(m).FrameDrucker()->PcIdentity = 0xFFFFFFFFu;
   EXPECT_TRUE(query().startsWith(QStringLiteral("?ID=FFFFFFFF&")));
 }
 
 TEST_F(HelpCommandsTest, MailAndShopOpenOnePageUntilTheBrowserIsClosed) {
   writeUrlFile({"1", "https://mail.example.com/form.php", "https://shop.example.com/index.php"});
-  m->PopupMenu_Hilfe_EmailClick(m);
+  mainWindow(m).PopupMenu_Hilfe_EmailClick(m);
   ASSERT_EQ(opened, QStringList{"https://mail.example.com/form.php" + query()});
   EXPECT_TRUE(Form_Browser->isVisible());
   EXPECT_EQ(Form_Browser->windowTitle(), QStringLiteral("Rediviz - Redad AG"));
 
   // Open: the shop only brings the window to the front.
-  m->SpeedButton_KaufenClick(m);
+  mainWindow(m).SpeedButton_KaufenClick(m);
   EXPECT_EQ(opened.size(), 1);
   EXPECT_EQ(Form_Browser->windowTitle(), QStringLiteral("Rediviz - Redad AG"));
 
   Form_Browser->hide();
-  m->SpeedButton_KaufenClick(m);
+  mainWindow(m).SpeedButton_KaufenClick(m);
   ASSERT_EQ(opened.size(), 2);
   EXPECT_EQ(opened.at(1), "https://shop.example.com/index.php" + query());
   EXPECT_EQ(Form_Browser->windowTitle(), QStringLiteral("Rudizaz - Redad AG"));
@@ -121,15 +121,15 @@ TEST_F(HelpCommandsTest, WithoutUsableAddressesNothingIsOpened) {
                                {"1", "   ", ""}};
   for (const QStringList& lines : files) {
     writeUrlFile(lines);
-    m->PopupMenu_Hilfe_EmailClick(m);
-    m->SpeedButton_KaufenClick(m);
+    mainWindow(m).PopupMenu_Hilfe_EmailClick(m);
+    mainWindow(m).SpeedButton_KaufenClick(m);
     Form_Browser->hide();
     EXPECT_TRUE(opened.isEmpty()) << lines.join('|').toStdString();
   }
   EXPECT_TRUE(recorder.boxes().empty());
   // No file on the server: the user hears that the service is unreachable.
   serveUrlFile(nullptr);
-  m->PopupMenu_Hilfe_EmailClick(m);
+  mainWindow(m).PopupMenu_Hilfe_EmailClick(m);
   EXPECT_FALSE(Form_Browser->isVisible());
   EXPECT_TRUE(opened.isEmpty());
   ASSERT_EQ(recorder.boxes().size(), 1u);
@@ -137,24 +137,24 @@ TEST_F(HelpCommandsTest, WithoutUsableAddressesNothingIsOpened) {
 }
 
 TEST_F(HelpCommandsTest, TheManualIsChosenInTheHelpFolderAndHandedToTheViewer) {
-  const QString help = m->PathTable.value(platform::PathIndex::PathHelp);
+  const QString help = mainWindow(m).PathTable().value(platform::PathIndex::PathHelp);
   QDir().mkpath(help);
   const QString manual = help + QStringLiteral("Handbuch.pdf");
   chooseInDialog(manual);
 
   m->setEnabled(false);  // a report prints
-  m->PopupMenu_Hilfe_HilfeClick(m);
+  mainWindow(m).PopupMenu_Hilfe_HilfeClick(m);
   EXPECT_EQ(dialogShown, 0);
   m->setEnabled(true);
 
-  m->PopupMenu_Hilfe_HilfeClick(m);
+  mainWindow(m).PopupMenu_Hilfe_HilfeClick(m);
   ASSERT_EQ(dialogShown, 1);
   EXPECT_TRUE(dialogCaption.startsWith(QStringLiteral("Öffnen Benutzerhandbuch")));
   EXPECT_EQ(QDir::cleanPath(Form_FileDialog->GetRootFolder()), QDir::cleanPath(help));
   EXPECT_EQ(opened, QStringList{QUrl::fromLocalFile(manual).toString()});
 
   chooseInDialog(QString());
-  m->PopupMenu_Hilfe_HilfeClick(m);
+  mainWindow(m).PopupMenu_Hilfe_HilfeClick(m);
   EXPECT_EQ(opened.size(), 1) << "Cancel opens nothing";
   EXPECT_EQ(errorBeeps(), 0);
 }
@@ -167,7 +167,7 @@ TEST_F(HelpCommandsTest, SupportNeedsTheInternetAndPrefersTheLocalProgram) {
   probe.close();
   platform::Settings::instance().setValue(platform::SettingKey::InternetHosts,
                                           QStringLiteral("127.0.0.1:%1").arg(closedPort));
-  m->PopupMenu_Hilfe_SupportClick(m);
+  mainWindow(m).PopupMenu_Hilfe_SupportClick(m);
   ASSERT_EQ(recorder.boxes().size(), 1u);
   EXPECT_TRUE(recorder.boxes().front().text.startsWith(QStringLiteral("Es besteht keine Verbindung zum Internet.")));
   EXPECT_TRUE(opened.isEmpty());
@@ -177,33 +177,33 @@ TEST_F(HelpCommandsTest, SupportNeedsTheInternetAndPrefersTheLocalProgram) {
   ASSERT_TRUE(internet.listen(QHostAddress::LocalHost));
   platform::Settings::instance().setValue(platform::SettingKey::InternetHosts,
                                           QStringLiteral("127.0.0.1:%1").arg(internet.serverPort()));
-  m->PopupMenu_Hilfe_SupportClick(m);
+  mainWindow(m).PopupMenu_Hilfe_SupportClick(m);
   EXPECT_EQ(opened, QStringList{platform::Settings::instance().value(platform::SettingKey::SupportUrl)});
   EXPECT_TRUE(started.isEmpty());
 
-  const QString folder = m->PathTable.value(platform::PathIndex::PathTeamViewer);
+  const QString folder = mainWindow(m).PathTable().value(platform::PathIndex::PathTeamViewer);
   QDir().mkpath(folder);
   QFile program(folder + QStringLiteral("TeamViewerQS.exe"));
   ASSERT_TRUE(program.open(QIODevice::WriteOnly));
   program.close();
-  m->PopupMenu_Hilfe_SupportClick(m);
+  mainWindow(m).PopupMenu_Hilfe_SupportClick(m);
   EXPECT_EQ(started, QStringList{program.fileName()});
   EXPECT_EQ(opened.size(), 1);
 
   // The desktop refuses: the error beep, and the program goes on.
   platform::desktopLauncher().startProgram = [](const QString&, const QString&) { return false; };
-  m->PopupMenu_Hilfe_SupportClick(m);
+  mainWindow(m).PopupMenu_Hilfe_SupportClick(m);
   EXPECT_EQ(errorBeeps(), 1);
 }
 
 TEST_F(HelpCommandsTest, ModeAndInfoOpenTheirWindowsModally) {
   QList<QWidget*> shown;
-  m->ShowModal = [&shown](QWidget* w) {
+  mainWindow(m).ShowModal() = [&shown](QWidget* w) {
     shown << w;
     return 0;
   };
-  m->Item("Bedienungsmodus")->trigger();
-  m->Item("PopupMenu_Hilfe_Info")->trigger();
+  m->findChild<QAction*>("Bedienungsmodus")->trigger();
+  m->findChild<QAction*>("PopupMenu_Hilfe_Info")->trigger();
   EXPECT_EQ(shown, (QList<QWidget*>{FormServiceModusRivezu50, FormInfo}));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A started program with scripted password answers and file dialog choices.
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 #include "app/group/UnitAuswahl.h"
 
 #include <QAction>
@@ -15,8 +16,8 @@ class MainCmdsTest : public apptest::AppFixture {
   void SetUp() override {
     start();
     m = Form_Main;
-    g = m->FrameAuswahl;
-    m->PasswordQuery = [this](const QString&, const QString&, QString& answer) {
+    g = mainWindow(m).FrameAuswahl();
+    mainWindow(m).PasswordQuery() = [this](const QString&, const QString&, QString& answer) {
       ++passwordQueries;
       if (answers.empty()) return false;
       answer = answers.front();
@@ -28,7 +29,7 @@ class MainCmdsTest : public apptest::AppFixture {
 
   // The next file dialog answers OK with this path, or Cancel for an empty one.
   void chooseInDialog(const QString& path) {
-    m->ShowFileDialog = [this, path] {
+    mainWindow(m).ShowFileDialog() = [this, path] {
       ++dialogShown;
       dialogCaption = Form_FileDialog->windowTitle();
       if (path.isEmpty()) return int(TForm_FileDialog::kResultCancel);
@@ -37,8 +38,8 @@ class MainCmdsTest : public apptest::AppFixture {
     };
   }
 
-  bool saveMarked() const { return !m->SpeedButton_DrucktextgruppeSpeichern->isHidden(); }
-  bool enabled(const char* name) const { return m->Item(QString::fromLatin1(name))->isEnabled(); }
+  bool saveMarked() const { return !mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->isHidden(); }
+  bool enabled(const char* name) const { return m->findChild<QAction*>(QString::fromLatin1(name))->isEnabled(); }
   int errorBeeps() const {
     int n = 0;
     for (platform::BeepKind b : recorder.beeps()) n += b == platform::BeepKind::Error;
@@ -47,8 +48,8 @@ class MainCmdsTest : public apptest::AppFixture {
   // A new unsaved group of the type with one unit; the save mark cleared.
   void newGroup(int type) {
     g->GroupType = type;
-    m->NewGroup();
-    m->SpeedButton_DrucktextgruppeSpeichern->hide();
+    mainWindow(m).NewGroup();
+    mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->hide();
     recorder.clear();
   }
 

@@ -25,13 +25,13 @@ class OperatingModeTest : public MainCmdsTest {
     s.setSecret(platform::SettingKey::ModeAdminPassword, QStringLiteral("hahne"));
     s.setSecret(platform::SettingKey::ModeServicePassword, QStringLiteral("service huhn50ab12"));
     s.setSecret(platform::SettingKey::MasterPassword, QStringLiteral("eierei"));
-    serviceLabel = m->FrameService->findChild<QLabel*>("Label_Bedienungsmodus");
-    cli = m->FrameService->findChild<QToolButton*>("SpeedButton_CLI");
-    crc = m->FrameService->findChild<QLineEdit*>("Edit_SpracheCRC");
-    backupClear = m->FrameService->findChild<QAction*>("SichernLoeschen");
+    serviceLabel = mainWindow(m).FrameService()->findChild<QLabel*>("Label_Bedienungsmodus");
+    cli = mainWindow(m).FrameService()->findChild<QToolButton*>("SpeedButton_CLI");
+    crc = mainWindow(m).FrameService()->findChild<QLineEdit*>("Edit_SpracheCRC");
+    backupClear = mainWindow(m).FrameService()->findChild<QAction*>("SichernLoeschen");
     ASSERT_TRUE(serviceLabel && cli && crc && backupClear);
     // Controls of windows that are still stand-ins, under their names.
-    layoutItem = namedAction(m->FrameDrucker, "MenuItem_DruckerAnsichtLayoutEinstellen");
+    layoutItem = namedAction(mainWindow(m).FrameDrucker(), "MenuItem_DruckerAnsichtLayoutEinstellen");
     timeOk = named<QPushButton>(FormServiceZeit, "BitBtn_OK");
     content = named<QPushButton>(FormFirmwareInstaller, "SpeedButton_Content");
     tabs = new QTabWidget(FormFirmwareInstaller);
@@ -73,11 +73,11 @@ class OperatingModeTest : public MainCmdsTest {
   Controls controls() const {
     return {timeOk->isEnabled(),
             FormServiceComPort->BitBtn_OK->isEnabled(),
-            m->Item("OeffnenLoeschen")->isVisible() && backupClear->isVisible(),
+            m->findChild<QAction*>("OeffnenLoeschen")->isVisible() && backupClear->isVisible(),
             layoutItem->isVisible(),
             cli->isEnabled(),
             !crc->isHidden(),
-            !m->Label_SizeXCOM->isHidden() && !m->Label_MengeXCOM->isHidden(),
+            !mainWindow(m).Label_SizeXCOM()->isHidden() && !mainWindow(m).Label_MengeXCOM()->isHidden(),
             !content->isHidden() && tabs->isTabVisible(tabs->indexOf(infoTab))};
   }
   int refusals() const {

@@ -1,4 +1,5 @@
 #include "MainCmdsFixture.h"
+#include "common/MainWindowAccess.h"
 
 #include "app/widgets/ClickLabel.h"
 #include "common/FileSizeLimit.h"
@@ -23,7 +24,7 @@ const int kZooms[] = {10, 25, 50, 75, 100, 150, 200, 400};
 int tickedZoom(TForm_Main* m) {
   int ticked = -1, count = 0;
   for (int z : kZooms) {
-    if (platform::tagOf(m->Item(QStringLiteral("MenuItem_Zoom%1").arg(z))) == 1) {
+    if (platform::tagOf(m->findChild<QAction*>(QStringLiteral("MenuItem_Zoom%1").arg(z))) == 1) {
       ticked = z;
       ++count;
     }
@@ -33,14 +34,14 @@ int tickedZoom(TForm_Main* m) {
 
 TEST_F(ViewCommandsTest, AZoomStepTicksOneItemAndKeepsTheCurrentPrintText) {
   newGroup(0);
-  for (int i = 0; i < 5; ++i) m->BearbeitenHinzufgenDrucktextClick(m);
+  for (int i = 0; i < 5; ++i) mainWindow(m).BearbeitenHinzufgenDrucktextClick(m);
   g->SelectPrintText(4);
-  m->MenuItem_Zoom25Click(m);
+  mainWindow(m).MenuItem_Zoom25Click(m);
   EXPECT_EQ(tickedZoom(m), 25);
-  EXPECT_EQ(m->Panel_Unten4->text(), QStringLiteral("25%"));
+  EXPECT_EQ(mainWindow(m).Panel_Unten4()->text(), QStringLiteral("25%"));
   EXPECT_EQ(g->Zoom, 25);
   EXPECT_EQ(g->GetCurrentIndex(), 4);
-  m->MenuItem_Zoom400Click(m);
+  mainWindow(m).MenuItem_Zoom400Click(m);
   EXPECT_EQ(tickedZoom(m), 400);
   EXPECT_EQ(g->Zoom, 400);
   EXPECT_EQ(g->GetCurrentIndex(), 4);
@@ -55,51 +56,51 @@ TEST_F(ViewCommandsTest, TheStatusLabelsStepTheZoomAndStopAtTheEnds) {
   const Case cases[] = {{50, true, 75},   {50, false, 25}, {200, true, 400},
                         {400, true, 400}, {25, false, 10}, {10, false, 10}};
   for (const Case& c : cases) {
-    m->ZoomClick(m->Item(QStringLiteral("MenuItem_Zoom%1").arg(c.from)));
-    if (c.up) m->Label_Unten4lMouseDown(Qt::LeftButton);
-    else m->Label_Unten4rMouseDown(Qt::LeftButton);
+    mainWindow(m).ZoomClick(m->findChild<QAction*>(QStringLiteral("MenuItem_Zoom%1").arg(c.from)));
+    if (c.up) mainWindow(m).Label_Unten4lMouseDown(Qt::LeftButton);
+    else mainWindow(m).Label_Unten4rMouseDown(Qt::LeftButton);
     EXPECT_EQ(tickedZoom(m), c.to) << c.from << (c.up ? " up" : " down");
     EXPECT_EQ(g->Zoom, c.to) << c.from;
-    EXPECT_EQ(m->Panel_Unten4->text(), QStringLiteral("%1%").arg(c.to));
+    EXPECT_EQ(mainWindow(m).Panel_Unten4()->text(), QStringLiteral("%1%").arg(c.to));
   }
 }
 
 TEST_F(ViewCommandsTest, DisplayOptionsToggleAndReachThePanel) {
-  QAction* parameter = m->Item("MenuItem_AnsichtParameter");
-  QAction* date = m->Item("MenuItem_AnsichtDatum");
+  QAction* parameter = m->findChild<QAction*>("MenuItem_AnsichtParameter");
+  QAction* date = m->findChild<QAction*>("MenuItem_AnsichtDatum");
   const int parameterTag = platform::tagOf(parameter);
   const int dateView = g->DateView;
-  m->MenuItem_AnsichtParameterClick(m);
+  mainWindow(m).MenuItem_AnsichtParameterClick(m);
   EXPECT_EQ(platform::tagOf(parameter), parameterTag == 0 ? 1 : 0);
   EXPECT_EQ(g->ParameterView, platform::tagOf(parameter));
-  m->MenuItem_AnsichtParameterClick(m);
+  mainWindow(m).MenuItem_AnsichtParameterClick(m);
   EXPECT_EQ(platform::tagOf(parameter), parameterTag);
   EXPECT_EQ(g->ParameterView, parameterTag);
   EXPECT_EQ(g->DateView, dateView) << "the other option is kept";
 
   // A tag other than 0 (from a settings file) counts as ticked.
   platform::setTag(date, 7);
-  m->MenuItem_AnsichtDatumClick(m);
+  mainWindow(m).MenuItem_AnsichtDatumClick(m);
   EXPECT_EQ(platform::tagOf(date), 0);
   EXPECT_EQ(g->DateView, 0);
 }
 
 TEST_F(ViewCommandsTest, NormalAndPreviewShowTheMenuCaptionInTheStatusBar) {
-  m->Item("MenuItem_AnsichtTyp2")->setText(QStringLiteral("Preview"));
-  m->MenuItem_AnsichtTyp2Click(m);
+  m->findChild<QAction*>("MenuItem_AnsichtTyp2")->setText(QStringLiteral("Preview"));
+  mainWindow(m).MenuItem_AnsichtTyp2Click(m);
   EXPECT_EQ(g->View, 1);
-  EXPECT_EQ(m->Panel_Unten3->text(), QStringLiteral("Preview"));
-  EXPECT_EQ(platform::tagOf(m->Item("MenuItem_AnsichtTyp1")), 0);
-  m->Panel_Unten3MouseDown(Qt::LeftButton);
+  EXPECT_EQ(mainWindow(m).Panel_Unten3()->text(), QStringLiteral("Preview"));
+  EXPECT_EQ(platform::tagOf(m->findChild<QAction*>("MenuItem_AnsichtTyp1")), 0);
+  mainWindow(m).Panel_Unten3MouseDown(Qt::LeftButton);
   EXPECT_EQ(g->View, 0);
-  EXPECT_EQ(m->Panel_Unten3->text(), QStringLiteral("Normal"));
-  EXPECT_EQ(platform::tagOf(m->Item("MenuItem_AnsichtTyp1")), 1);
-  EXPECT_EQ(platform::tagOf(m->Item("MenuItem_AnsichtTyp2")), 0);
+  EXPECT_EQ(mainWindow(m).Panel_Unten3()->text(), QStringLiteral("Normal"));
+  EXPECT_EQ(platform::tagOf(m->findChild<QAction*>("MenuItem_AnsichtTyp1")), 1);
+  EXPECT_EQ(platform::tagOf(m->findChild<QAction*>("MenuItem_AnsichtTyp2")), 0);
 }
 
 TEST_F(ViewCommandsTest, GridButtonsFormAGroupThatMayBeAllUp) {
-  TFrame_Drucktext* designer = m->FrameBearbeiten->Frame_DrucktextBearbeiten;
-  ASSERT_TRUE(m->SpeedButton_Raster2->isChecked()) << "0.5 mm is down at start";
+  TFrame_Drucktext* designer = mainWindow(m).FrameBearbeiten()->Frame_DrucktextBearbeiten;
+  ASSERT_TRUE(mainWindow(m).SpeedButton_Raster2()->isChecked()) << "0.5 mm is down at start";
   // Each click re-applies the editor's page, which sets the designer's mode
   // for it (insert, on the first page).
   auto reapplied = [designer] {
@@ -109,36 +110,36 @@ TEST_F(ViewCommandsTest, GridButtonsFormAGroupThatMayBeAllUp) {
   };
   designer->SetMode(60);
 
-  m->SpeedButton_Raster2->click();  // lifts it: free positioning
+  mainWindow(m).SpeedButton_Raster2()->click();  // lifts it: free positioning
   EXPECT_TRUE(reapplied());
-  EXPECT_FALSE(m->SpeedButton_Raster2->isChecked());
+  EXPECT_FALSE(mainWindow(m).SpeedButton_Raster2()->isChecked());
   EXPECT_EQ(designer->GridX, 1);
   EXPECT_EQ(designer->RasterY, 1);
-  m->SpeedButton_Raster3->click();
+  mainWindow(m).SpeedButton_Raster3()->click();
   EXPECT_TRUE(reapplied());
   EXPECT_EQ(designer->GridX, 12);
   EXPECT_EQ(designer->GridY, 12);
   EXPECT_EQ(designer->RasterX, 12);
-  m->SpeedButton_Raster1->click();
+  mainWindow(m).SpeedButton_Raster1()->click();
   EXPECT_TRUE(reapplied());
   EXPECT_EQ(designer->GridX, 3);
-  EXPECT_FALSE(m->SpeedButton_Raster3->isChecked());
-  EXPECT_TRUE(m->SpeedButton_Raster1->isChecked());
+  EXPECT_FALSE(mainWindow(m).SpeedButton_Raster3()->isChecked());
+  EXPECT_TRUE(mainWindow(m).SpeedButton_Raster1()->isChecked());
 
   // Opening the editor applies the grid that is down.
   designer->SetRaster(1, 1, 1, 1);
   newGroup(0);
-  m->BearbeitenBearbeitenClick(m);
+  mainWindow(m).BearbeitenBearbeitenClick(m);
   EXPECT_EQ(designer->GridX, 3);
 }
 
 TEST_F(ViewCommandsTest, CrosshairButtonShowsAndHidesBothLines) {
-  TFrame_Drucktext* designer = m->FrameBearbeiten->Frame_DrucktextBearbeiten;
-  ASSERT_FALSE(m->SpeedButton_Fadenkreuz->isChecked());
-  m->SpeedButton_Fadenkreuz->click();
+  TFrame_Drucktext* designer = mainWindow(m).FrameBearbeiten()->Frame_DrucktextBearbeiten;
+  ASSERT_FALSE(mainWindow(m).SpeedButton_Fadenkreuz()->isChecked());
+  mainWindow(m).SpeedButton_Fadenkreuz()->click();
   EXPECT_EQ(designer->CrosshairX, 1);
   EXPECT_EQ(designer->CrosshairY, 1);
-  m->SpeedButton_Fadenkreuz->click();
+  mainWindow(m).SpeedButton_Fadenkreuz()->click();
   EXPECT_EQ(designer->CrosshairX, 0);
   EXPECT_EQ(designer->CrosshairY, 0);
 }
@@ -149,7 +150,7 @@ class ExportTest : public ViewCommandsTest {
  protected:
   // A selected text element carrying its selection mark.
   void selectTextElement() {
-    designer = m->FrameBearbeiten->Frame_DrucktextBearbeiten;
+    designer = mainWindow(m).FrameBearbeiten()->Frame_DrucktextBearbeiten;
     designer->ClearPrintText();
     designer->Deselect();
     designer->SelectedImage = designer->GetElementImage(1);
@@ -174,7 +175,7 @@ TEST_F(ExportTest, TheBitmapHoldsTheElementWithoutItsSelectionMark) {
   old.write("an older file");
   old.close();
   chooseInDialog(path);
-  m->SpeedButton_ExportierenClick(m);
+  mainWindow(m).SpeedButton_ExportierenClick(m);
   EXPECT_EQ(dialogShown, 1);
   EXPECT_TRUE(dialogCaption.startsWith(QStringLiteral("Exportieren Objekt als Grafik"))) << dialogCaption.toStdString();
   EXPECT_EQ(errorBeeps(), 0);
@@ -195,7 +196,7 @@ TEST_F(ExportTest, AnExportThatDoesNotFitKeepsTheOlderBitmap) {
   selectTextElement();
   const QString path = out.path() + QStringLiteral("/element.bmp");
   chooseInDialog(path);
-  m->SpeedButton_ExportierenClick(m);
+  mainWindow(m).SpeedButton_ExportierenClick(m);
   ASSERT_EQ(errorBeeps(), 0);
   const QByteArray old = testsupport::readFile(path);
   ASSERT_FALSE(old.isEmpty());
@@ -203,7 +204,7 @@ TEST_F(ExportTest, AnExportThatDoesNotFitKeepsTheOlderBitmap) {
   {
     testsupport::ScopedFileSizeLimit limit(0);
     ASSERT_TRUE(limit.active());
-    m->SpeedButton_ExportierenClick(m);
+    mainWindow(m).SpeedButton_ExportierenClick(m);
   }
   EXPECT_EQ(errorBeeps(), 1);
   EXPECT_EQ(testsupport::readFile(path), old);
@@ -212,19 +213,19 @@ TEST_F(ExportTest, AnExportThatDoesNotFitKeepsTheOlderBitmap) {
 TEST_F(ExportTest, CancelWritesNothingAndAnUnwritablePathBeeps) {
   selectTextElement();
   chooseInDialog(QString());
-  m->SpeedButton_ExportierenClick(m);
+  mainWindow(m).SpeedButton_ExportierenClick(m);
   EXPECT_EQ(errorBeeps(), 0);
   EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
 
   chooseInDialog(out.path() + QStringLiteral("/missing/folder/element.bmp"));
-  m->SpeedButton_ExportierenClick(m);
+  mainWindow(m).SpeedButton_ExportierenClick(m);
   EXPECT_EQ(errorBeeps(), 1);
   EXPECT_EQ(rgb(designer->SelectedImage->Picture), rgb(marked));
 
   // Nothing selected: nothing to save.
   designer->Deselect();
   chooseInDialog(out.path() + QStringLiteral("/none.bmp"));
-  m->SpeedButton_ExportierenClick(m);
+  mainWindow(m).SpeedButton_ExportierenClick(m);
   EXPECT_EQ(errorBeeps(), 2);
   EXPECT_FALSE(QFile::exists(out.path() + QStringLiteral("/none.bmp")));
 }

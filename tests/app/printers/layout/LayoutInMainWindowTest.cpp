@@ -2,6 +2,7 @@
 // comes back at start, both pages get its picture, and the printer page
 // cannot be left while the layout is edited.
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 #include "app/printers/LayoutFile.h"
 #include "app/printers/UnitAnsichtEinstellen.h"
 
@@ -37,23 +38,23 @@ TEST_F(LayoutInMainWindow, StartLoadsTheLayoutInUseAndTheWindowLocksThePage) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->Positions(), p);
   EXPECT_EQ(w->windowTitle(), "Layout - 'Anlage'");
-  QLabel* counterPicture = Form_Main->FrameZaehler->Image_Ansicht;
+  QLabel* counterPicture = mainWindow().FrameZaehler()->Image_Ansicht;
   EXPECT_EQ(counterPicture->pixmap().size(), QSize(32, 16));
 
-  Form_Main->SpeedButton_DruckerClick(nullptr);
+  mainWindow().SpeedButton_DruckerClick(nullptr);
   w->show();
-  for (QWidget* b : {Form_Main->SpeedButton_Gruppen, Form_Main->SpeedButton_Drucker, Form_Main->SpeedButton_Zaehler,
-                     Form_Main->SpeedButton_Service})
+  for (QWidget* b : {mainWindow().SpeedButton_Gruppen(), mainWindow().SpeedButton_Drucker(), mainWindow().SpeedButton_Zaehler(),
+                     mainWindow().SpeedButton_Service()})
     EXPECT_FALSE(b->isEnabled());
-  EXPECT_FALSE(Form_Main->FrameDrucker->Panel_Aktion->isEnabled());
-  EXPECT_FALSE(Form_Main->FrameDrucker->SpeedButton_Start->isEnabled());
+  EXPECT_FALSE(mainWindow().FrameDrucker()->Panel_Aktion->isEnabled());
+  EXPECT_FALSE(mainWindow().FrameDrucker()->SpeedButton_Start->isEnabled());
 
   w->close();
   EXPECT_FALSE(w->isVisible());
-  for (QWidget* b : {Form_Main->SpeedButton_Gruppen, Form_Main->SpeedButton_Drucker, Form_Main->SpeedButton_Zaehler,
-                     Form_Main->SpeedButton_Service})
+  for (QWidget* b : {mainWindow().SpeedButton_Gruppen(), mainWindow().SpeedButton_Drucker(), mainWindow().SpeedButton_Zaehler(),
+                     mainWindow().SpeedButton_Service()})
     EXPECT_TRUE(b->isEnabled());
-  EXPECT_TRUE(Form_Main->FrameDrucker->Panel_Aktion->isEnabled());
+  EXPECT_TRUE(mainWindow().FrameDrucker()->Panel_Aktion->isEnabled());
   EXPECT_TRUE(recorder.boxes().empty());
 }
 

@@ -2,6 +2,7 @@
 // The printer page in the running program, with its worker threads stopped
 // so that the rows hold exactly the printers a test puts into the table.
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 #include "app/main/PageFrames.h"
 #include "app/printers/UnitFrameDrucker.h"
 #include "app/counters/UnitZaehler.h"
@@ -26,7 +27,7 @@ class PrinterPageFixture : public apptest::AppFixture {
  protected:
   void startPage() {
     start();
-    d = Form_Main->FrameDrucker;
+    d = mainWindow().FrameDrucker();
     ASSERT_NE(d, nullptr);
     // The start-up search ends by itself; then the page is ours alone.
     ASSERT_TRUE(apptest::pumpUntil([&] { return !d->HeartbeatRunning() && d->Panel_Aktion->isEnabled(); }, 20000));
@@ -38,7 +39,7 @@ class PrinterPageFixture : public apptest::AppFixture {
     for (auto& w : d->Counters.PrinterCounter) w = 0;
     for (auto& w : d->Counters.RemoteRequest) w = 0;
     d->PopupAt = [this](QMenu* m, const QPoint& at) { popups.push_back({m, at}); };
-    Form_Main->SpeedButton_DruckerClick(Form_Main);
+    mainWindow().SpeedButton_DruckerClick(Form_Main);
     recorder.clear();
   }
   void present(int slot, const QString& location, const QString& state = QStringLiteral("Stop")) {

@@ -1,6 +1,7 @@
 // The target-group menus and the remote-control menu of the printer rows;
 // the queued remote requests reaching a simulated printer over loopback.
 #include "app/service/UnitServiceModus.h"
+#include "common/MainWindowAccess.h"
 #include "PrinterPageFixture.h"
 
 #include "common/MgmtFixture.h"
@@ -72,7 +73,7 @@ TEST_F(PrinterPageMenus, ApplyModesSetTheTargetOfTheirPrinters) {
     EXPECT_EQ(popups[0].menu, d->PopupMenu_GruppeSoll1);
     d->GruppeSoll_Modus[c.mode]->trigger();
     EXPECT_EQ(popups.size(), 2u) << c.what << ": the menu comes back for the file";
-    Form_Main->PathTable[platform::PathIndex::RecentFirst] = file;
+    mainWindow().PathTable()[platform::PathIndex::RecentFirst] = file;
     d->OeffnenLastClick(0);
     for (int s = 0; s < 30; ++s) {
       const bool expected = std::find(c.rows.begin(), c.rows.end(), s) != c.rows.end();
@@ -153,10 +154,10 @@ TEST_F(PrinterPageMenus, RecentGroupsShowOnlyExistingFilesAndCanBeCleared) {
   d->SetMode(1);
   const QString a = groupFile("A.gw5");
   const QString b = groupFile("B.gw5");
-  Form_Main->ClearRecentGroups();
-  Form_Main->PushRecentGroup(a);
-  Form_Main->PushRecentGroup(root.path() + "/GROUPS/Eier/weg.gw5");
-  Form_Main->PushRecentGroup(b);
+  mainWindow().ClearRecentGroups();
+  mainWindow().PushRecentGroup(a);
+  mainWindow().PushRecentGroup(root.path() + "/GROUPS/Eier/weg.gw5");
+  mainWindow().PushRecentGroup(b);
   openTargetMenu(0);
   int shown = 0;
   for (QAction* item : d->OeffnenLast) {
@@ -169,21 +170,21 @@ TEST_F(PrinterPageMenus, RecentGroupsShowOnlyExistingFilesAndCanBeCleared) {
   EXPECT_TRUE(d->GruppeSollLoeschen->isEnabled());
 
   d->GruppeSollLoeschen->trigger();
-  EXPECT_EQ(Form_Main->CountRecentGroups(), 0);
+  EXPECT_EQ(mainWindow().CountRecentGroups(), 0);
   for (QAction* item : d->OeffnenLast) EXPECT_FALSE(item->isVisible());
   EXPECT_EQ(popups.back().menu, d->PopupMenu_GruppeSoll1) << "the menu reopens";
   // Saved empty at once.
-  Form_Main->PushRecentGroup(a);
-  Form_Main->LoadRecentGroups();
-  EXPECT_EQ(Form_Main->CountRecentGroups(), 0);
+  mainWindow().PushRecentGroup(a);
+  mainWindow().LoadRecentGroups();
+  EXPECT_EQ(mainWindow().CountRecentGroups(), 0);
 }
 
 TEST_F(PrinterPageMenus, ChosenFileIsAppliedAndOldDataStaysOutOfTheRecentList) {
   startPage();
   present(0, "A");
   d->SetMode(1);
-  Form_Main->ClearRecentGroups();
-  const QString oldData = Form_Main->PathTable.value(platform::PathIndex::PathOldData);
+  mainWindow().ClearRecentGroups();
+  const QString oldData = mainWindow().PathTable().value(platform::PathIndex::PathOldData);
   const QString fresh = groupFile("Neu.gw5");
   QString chosen, chosenRoot;
   bool ok = true;
@@ -198,7 +199,7 @@ TEST_F(PrinterPageMenus, ChosenFileIsAppliedAndOldDataStaysOutOfTheRecentList) {
   chosenRoot = root.path() + "/GROUPS";
   d->GruppeSoll_Oeffnen->trigger();
   EXPECT_EQ(target(0), fresh);
-  EXPECT_EQ(Form_Main->PathTable.value(platform::PathIndex::RecentFirst), fresh);
+  EXPECT_EQ(mainWindow().PathTable().value(platform::PathIndex::RecentFirst), fresh);
 
   QDir().mkpath(oldData);
   QFile old(oldData + "/Alt.gw5");
@@ -208,7 +209,7 @@ TEST_F(PrinterPageMenus, ChosenFileIsAppliedAndOldDataStaysOutOfTheRecentList) {
   chosenRoot = oldData;
   d->GruppeSoll_Oeffnen->trigger();
   EXPECT_EQ(target(0), old.fileName());
-  EXPECT_EQ(Form_Main->CountRecentGroups(), 1);
+  EXPECT_EQ(mainWindow().CountRecentGroups(), 1);
 
   // A cancelled dialog changes nothing.
   ok = false;
@@ -224,16 +225,16 @@ TEST_F(PrinterPageMenus, OpeningAnotherGroupIsRefusedWhileTheOpenOneIsUnsaved) {
   const QString file = groupFile("Z.gw5");
   setTarget(0, file);
   openTargetMenu(0);
-  Form_Main->SpeedButton_DrucktextgruppeSpeichern->show();
-  const int count = Form_Main->FrameAuswahl->GetCount();
+  mainWindow().SpeedButton_DrucktextgruppeSpeichern()->show();
+  const int count = mainWindow().FrameAuswahl()->GetCount();
   d->GruppeSoll_Bearbeiten->trigger();
   ASSERT_EQ(recorder.boxes().size(), 1u);
   EXPECT_TRUE(recorder.boxes()[0].text.startsWith("Bitte speichern oder schliessen Sie die geöffneten Daten"));
-  EXPECT_FALSE(Form_Main->FrameAuswahl->isHidden()) << "the group page comes to the front";
-  EXPECT_EQ(Form_Main->FrameAuswahl->GetCount(), count);
+  EXPECT_FALSE(mainWindow().FrameAuswahl()->isHidden()) << "the group page comes to the front";
+  EXPECT_EQ(mainWindow().FrameAuswahl()->GetCount(), count);
 
   // The form is refused the same way for the open unsaved group itself.
-  Form_Main->FrameAuswahl->SetGroupPath(file);
+  mainWindow().FrameAuswahl()->SetGroupPath(file);
   int forms = 0;
   d->ShowGroupForm = [&](const QString&) { ++forms; };
   recorder.clear();
@@ -241,7 +242,7 @@ TEST_F(PrinterPageMenus, OpeningAnotherGroupIsRefusedWhileTheOpenOneIsUnsaved) {
   EXPECT_EQ(recorder.boxes().size(), 1u);
   EXPECT_EQ(forms, 0);
   // Saved: the group is closed and the form opens on the file.
-  Form_Main->SpeedButton_DrucktextgruppeSpeichern->hide();
+  mainWindow().SpeedButton_DrucktextgruppeSpeichern()->hide();
   d->GruppeSoll_BearbeitenFormularClick(d->GruppeSoll_BearbeitenFormular);
   EXPECT_EQ(forms, 1);
 

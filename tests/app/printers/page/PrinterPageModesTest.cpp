@@ -1,5 +1,6 @@
 // Modes, marks, keyboard and the Start button of the printer page.
 #include "PrinterPageFixture.h"
+#include "common/MainWindowAccess.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -66,7 +67,7 @@ TEST_F(PrinterPageModes, KeyboardMarksFollowTheModeAndRestWhileBusy) {
   present(0, "A");
   present(2, "B");
   present(9, "C");
-  QWidget* focus = Form_Main->Label_Gruppenname;
+  QWidget* focus = mainWindow().Label_Gruppenname();
   auto key = [&](Qt::Key k, Qt::KeyboardModifiers m) {
     QKeyEvent press(QEvent::KeyPress, k, m);
     QApplication::sendEvent(focus, &press);
@@ -180,8 +181,8 @@ TEST_F(PrinterPageModes, StartRefusesWhatCannotRunAndLeavesThePageUnlocked) {
   d->SpeedButton_StartClick(d->SpeedButton_Start);
   EXPECT_EQ(serviceOpened, 9);
   EXPECT_FALSE(unlocked());
-  EXPECT_FALSE(Form_Main->SpeedButton_Gruppen->isEnabled());
-  EXPECT_TRUE(Form_Main->SpeedButton_Hilfe->isEnabled()) << "only the search locks help";
+  EXPECT_FALSE(mainWindow().SpeedButton_Gruppen()->isEnabled());
+  EXPECT_TRUE(mainWindow().SpeedButton_Hilfe()->isEnabled()) << "only the search locks help";
   d->EnableAfterAction();
 }
 

@@ -2,6 +2,7 @@
 // in the download and read-back modes, and the restored group in the group
 // panel.
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 #include "model/files/FileFixtures.h"
 #include "app/main/PageFrames.h"
 #include "app/group/UnitAuswahl.h"
@@ -16,7 +17,7 @@ class PrinterPage : public apptest::AppFixture {
  protected:
   // A group of two print texts in the restore folder, as a read-back leaves it.
   QString restoredGroup() {
-    const QString folder = Form_Main->FrameDrucker->TmpFolder() + QStringLiteral("RESTORE/");
+    const QString folder = mainWindow().FrameDrucker()->TmpFolder() + QStringLiteral("RESTORE/");
     QStringList lines = {"V06.00", "-", "0", "Eier", "2", "490", "0", "0", "", "-"};
     for (int i = 1; i <= 2; ++i) {
       TFrame_Drucktext f;
@@ -33,19 +34,19 @@ class PrinterPage : public apptest::AppFixture {
 
 TEST_F(PrinterPage, TheRestoredGroupOpensUnsavedOnTheGroupPageAndBlocksTheNextReadBack) {
   start();
-  TFrame_Drucker* d = Form_Main->FrameDrucker;
-  Form_Main->SpeedButton_DruckerClick(Form_Main);
+  TFrame_Drucker* d = mainWindow().FrameDrucker();
+  mainWindow().SpeedButton_DruckerClick(Form_Main);
   ASSERT_FALSE(d->isHidden());
 
   EXPECT_EQ(d->OpenReadBackGroup(restoredGroup()), 0);
-  EXPECT_EQ(Form_Main->FrameAuswahl->GetCount(), 2);
-  EXPECT_EQ(Form_Main->FrameAuswahl->GetGroupPath(), QString()) << "saved only under a new name";
-  EXPECT_FALSE(Form_Main->SpeedButton_DrucktextgruppeSpeichern->isHidden());
-  EXPECT_FALSE(Form_Main->FrameAuswahl->isHidden());
+  EXPECT_EQ(mainWindow().FrameAuswahl()->GetCount(), 2);
+  EXPECT_EQ(mainWindow().FrameAuswahl()->GetGroupPath(), QString()) << "saved only under a new name";
+  EXPECT_FALSE(mainWindow().SpeedButton_DrucktextgruppeSpeichern()->isHidden());
+  EXPECT_FALSE(mainWindow().FrameAuswahl()->isHidden());
   EXPECT_TRUE(d->isHidden());
 
   // A read-back would close this unsaved group: Start refuses it.
-  Form_Main->SpeedButton_DruckerClick(Form_Main);
+  mainWindow().SpeedButton_DruckerClick(Form_Main);
   d->SetModeForStandIn(2);
   recorder.clear();
   d->SpeedButton_StartClick(d->SpeedButton_Start);
@@ -54,17 +55,17 @@ TEST_F(PrinterPage, TheRestoredGroupOpensUnsavedOnTheGroupPageAndBlocksTheNextRe
   EXPECT_TRUE(boxes[0].text.startsWith("Bitte speichern oder schliessen Sie die geöffneten Daten"));
   EXPECT_FALSE(d->Timer_Oeffnen->isActive());
   EXPECT_TRUE(d->Panel_Aktion->isEnabled());
-  EXPECT_FALSE(Form_Main->FrameAuswahl->isHidden()) << "the group page comes to the front";
+  EXPECT_FALSE(mainWindow().FrameAuswahl()->isHidden()) << "the group page comes to the front";
 
   // The read-back's start closes the open group.
   d->CloseGroupForReadBack();
-  EXPECT_EQ(Form_Main->FrameAuswahl->GetCount(), 0);
-  EXPECT_TRUE(Form_Main->SpeedButton_DrucktextgruppeSpeichern->isHidden());
+  EXPECT_EQ(mainWindow().FrameAuswahl()->GetCount(), 0);
+  EXPECT_TRUE(mainWindow().SpeedButton_DrucktextgruppeSpeichern()->isHidden());
 }
 
 TEST_F(PrinterPage, StartLocksThePageUntilTheMachineHasRun) {
   start();
-  TFrame_Drucker* d = Form_Main->FrameDrucker;
+  TFrame_Drucker* d = mainWindow().FrameDrucker();
   d->SetModeForStandIn(1);
   // The start-up search found no printer and left its placeholder row, which
   // the download mode marks as the only printer: a run over no printer here.
@@ -77,8 +78,8 @@ TEST_F(PrinterPage, StartLocksThePageUntilTheMachineHasRun) {
   EXPECT_TRUE(d->Timer_Speichern->isActive());
   EXPECT_FALSE(d->Panel_Aktion->isEnabled());
   EXPECT_FALSE(d->SpeedButton_Start->isEnabled());
-  EXPECT_FALSE(Form_Main->SpeedButton_Gruppen->isEnabled());
-  EXPECT_FALSE(Form_Main->SpeedButton_Service->isEnabled());
+  EXPECT_FALSE(mainWindow().SpeedButton_Gruppen()->isEnabled());
+  EXPECT_FALSE(mainWindow().SpeedButton_Service()->isEnabled());
 
   // A second Start while locked is refused with the error beep.
   d->SpeedButton_StartClick(d->SpeedButton_Start);
@@ -88,7 +89,7 @@ TEST_F(PrinterPage, StartLocksThePageUntilTheMachineHasRun) {
   EXPECT_FALSE(d->Timer_Speichern->isActive());
   EXPECT_TRUE(d->Panel_Aktion->isEnabled());
   EXPECT_TRUE(d->SpeedButton_Start->isEnabled());
-  EXPECT_TRUE(Form_Main->SpeedButton_Gruppen->isEnabled());
+  EXPECT_TRUE(mainWindow().SpeedButton_Gruppen()->isEnabled());
   EXPECT_FALSE(d->HeartbeatRunning());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(recorder.beeps().back(), platform::BeepKind::Information);

@@ -2,6 +2,7 @@
 // writes into the connection settings, cancelling, the USB port probe over
 // simulated serial printers, and the printer search that opens it.
 #include "app/AppFixture.h"
+#include "common/MainWindowAccess.h"
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "PrinterSim.h"
 #include "platform/PortMap.h"
@@ -290,7 +291,7 @@ TEST_F(WizardTest, SwitchingThePortsOnWritesTheSettingsAndTheSummary) {
   EXPECT_EQ(w->Timer_AssistentDruckersuchen->interval(), 5000);
   EXPECT_EQ(FormServiceComPort->ComEnabled, 1);
   EXPECT_EQ(changed.count(), 1);
-  EXPECT_EQ(Form_Main->FrameService->Label_Kommunikation->text(), "COM + LAN1");
+  EXPECT_EQ(mainWindow().FrameService()->Label_Kommunikation->text(), "COM + LAN1");
   QStringList lines;
   ASSERT_TRUE(platform::loadTextList(ini, lines));
   // The whole file is written anew, in its fixed layout.
@@ -350,7 +351,7 @@ TEST_F(WizardTest, AbbrechenClosesEveryPageAndKeepsTheSettings) {
   EXPECT_EQ(FormServiceComPort->ComEnabled, 0);
   EXPECT_EQ(changed.count(), 0);
   EXPECT_FALSE(QFile::exists(ini));
-  EXPECT_EQ(Form_Main->FrameService->Label_Kommunikation->text(), "-");
+  EXPECT_EQ(mainWindow().FrameService()->Label_Kommunikation->text(), "-");
 }
 
 TEST_F(WizardTest, EscPressesTheCancelButtonOfThePage) {

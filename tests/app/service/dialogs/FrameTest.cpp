@@ -2,6 +2,7 @@
 // addresses exists under its name with a fitting kind, the access level
 // switches OK, and the results of OK, Cancel, Escape and Enter.
 #include "DialogSupport.h"
+#include "common/MainWindowAccess.h"
 #include "app/AppFixture.h"
 #include "platform/WindowHelpers.h"
 
@@ -146,7 +147,7 @@ TEST_F(ServiceDialogsInProgram, AShownDialogSitsOverTheMainWindowsCentreAndTakes
   const QRect m = Form_Main->frameGeometry(), d = FormServiceAufstarten->frameGeometry();
   EXPECT_EQ(d.left(), m.left() + m.width() / 2 - d.width() / 2);
   EXPECT_EQ(d.top(), m.top() + m.height() / 2 - d.height() / 2);
-  EXPECT_EQ(FormServiceAufstarten->BottomPanel->palette().color(QPalette::Window), Form_Main->FormColour);
+  EXPECT_EQ(FormServiceAufstarten->BottomPanel->palette().color(QPalette::Window), mainWindow().FormColour());
   // Cancel has the focus, so Enter at once cancels.
   EXPECT_EQ(FormServiceAufstarten->focusWidget(), FormServiceAufstarten->BitBtn_Cancel);
   FormServiceAufstarten->BitBtn_CancelClick();
@@ -155,9 +156,9 @@ TEST_F(ServiceDialogsInProgram, AShownDialogSitsOverTheMainWindowsCentreAndTakes
 TEST_F(ServiceDialogsInProgram, CtrlPPrintsTheWindowWithThePrintMarkOnlyMeanwhile) {
   start();
   ScopedLevel level(10);
-  QAction* mark = Form_Main->Item(QStringLiteral("PrintScreen"));
+  QAction* mark = Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen"));
   QList<int> marks;
-  Form_Main->PrintDialog = [&](int&) {
+  mainWindow().PrintDialog() = [&](int&) {
     marks.append(platform::tagOf(mark));
     return std::shared_ptr<reports::PrintTarget>();
   };

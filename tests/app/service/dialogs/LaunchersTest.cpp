@@ -4,6 +4,7 @@
 // sends nothing; the information windows make the engine poll them while
 // they are shown.
 #include "DialogSupport.h"
+#include "common/MainWindowAccess.h"
 #include "app/language/LanguageFileWriter.h"
 #include "app/language/UnitSprachen.h"
 #include "app/service/ServiceClockDialog.h"
@@ -44,7 +45,7 @@ class Launchers : public ServicePageFixture {
     ASSERT_NE(launchers, nullptr);
   }
   void TearDown() override {
-    Form_Main->ShowModal = nullptr;
+    mainWindow().ShowModal() = nullptr;
     ServiceClockDialog::PcClock = nullptr;
     platform::Settings::instance().reset();
     ServicePageFixture::TearDown();
@@ -52,7 +53,7 @@ class Launchers : public ServicePageFixture {
   // The next modal window is handled by `act` (it runs with the window
   // shown) and left with OK (true) or Cancel.
   void answer(std::function<void(ServiceDialog*)> act, bool ok) {
-    Form_Main->ShowModal = [this, act, ok](QWidget* w) {
+    mainWindow().ShowModal() = [this, act, ok](QWidget* w) {
       auto* d = qobject_cast<ServiceDialog*>(w);
       if (!d) return 0;
       shown << d->objectName();
@@ -181,7 +182,7 @@ TEST_F(Launchers, AnUnreadHeadPositionOpensEmptyAndCannotBeConfirmed) {
   bool okEnabled = true;
   QString shownText = "x";
   int tagAtOpen = 0;
-  Form_Main->ShowModal = [&](QWidget* w) {
+  mainWindow().ShowModal() = [&](QWidget* w) {
     // Taken before any event runs: the engine's poll may refill the field.
     tagAtOpen = edit->property("Tag").toInt();
     auto* d = qobject_cast<ServiceDialog*>(w);
@@ -209,7 +210,7 @@ TEST_F(Launchers, AnOpenPrintQualityWindowFollowsLaterReads) {
     return g;
   };
   QString atOpen, later;
-  Form_Main->ShowModal = [&](QWidget* w) {
+  mainWindow().ShowModal() = [&](QWidget* w) {
     auto* d = qobject_cast<ServiceDialog*>(w);
     open(*d);
     atOpen = grid(d);
@@ -229,7 +230,7 @@ TEST_F(Launchers, AnOpenPrintQualityWindowFollowsLaterReads) {
 
 TEST_F(Launchers, TheHeadUnitWindowIsPolledWhileShownAndThePageAfterwards) {
   bool polled = false;
-  Form_Main->ShowModal = [&](QWidget* w) {
+  mainWindow().ShowModal() = [&](QWidget* w) {
     auto* d = qobject_cast<ServiceDialog*>(w);
     open(*d);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("RedeRada50 [3]"));
@@ -246,7 +247,7 @@ TEST_F(Launchers, TheHeadUnitWindowIsPolledWhileShownAndThePageAfterwards) {
 
 TEST_F(Launchers, TheCounterResetFromItsWindowReachesThePrinterOnlyWithTheMasterCode) {
   platform::Settings::instance().setSecret(platform::SettingKey::MasterCode, "0123456789");
-  Form_Main->ShowModal = [&](QWidget* w) {
+  mainWindow().ShowModal() = [&](QWidget* w) {
     auto* c = qobject_cast<TFormServiceCounter*>(w);
     open(*c);
     EXPECT_TRUE(s->Ui().CounterWindowVisible.load());
@@ -282,7 +283,7 @@ TEST_F(Launchers, NothingOpensDuringTheDateUpdateAndBackupNeedsTheAdministrator)
   FormServiceModusRivezu50->ApplyAccessLevel(5);
   recorder.clear();
   bool fileDialog = false;
-  Form_Main->ShowFileDialog = [&] {
+  mainWindow().ShowFileDialog() = [&] {
     fileDialog = true;
     return 2;
   };
@@ -292,7 +293,7 @@ TEST_F(Launchers, NothingOpensDuringTheDateUpdateAndBackupNeedsTheAdministrator)
   FormServiceModusRivezu50->ApplyAccessLevel(10);
   launchers->Run("Label_Restore");
   EXPECT_TRUE(fileDialog);
-  Form_Main->ShowFileDialog = nullptr;
+  mainWindow().ShowFileDialog() = nullptr;
 }
 
 }  // namespace
@@ -332,7 +333,7 @@ class PrintHeadWindow : public Launchers {
 
 TEST_F(Launchers, TheHeadButtonsOfBothPagesOpenThePrintHeadWindowForTheirHead) {
   std::vector<std::pair<QString, int>> opened;
-  Form_Main->ShowModal = [&](QWidget* w) {
+  mainWindow().ShowModal() = [&](QWidget* w) {
     auto* d = qobject_cast<ServiceDialog*>(w);
     opened.push_back({d ? d->objectName() : QString(), d ? d->Tag() : -1});
     return int(ServiceDialog::kResultCancel);

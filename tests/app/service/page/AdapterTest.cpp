@@ -2,6 +2,7 @@
 // a confirmed dialog's values are kept as they were at OK, and the busy
 // overlay covers the main window.
 #include <QCheckBox>
+#include "common/MainWindowAccess.h"
 #include <QComboBox>
 #include <QFrame>
 #include <QProgressBar>
@@ -103,13 +104,13 @@ TEST_F(Adapter, BusyOverlayCoversTheWindowUntilItEnds) {
   startProgram();
   ServicePageUi& ui = s->Ui();
   ui.BeginBusy(7);
-  EXPECT_FALSE(Form_Main->Panel_DruckerSuchen->isHidden());
-  EXPECT_EQ(Form_Main->ProgressBar_DruckerSuchen->maximum(), 7);
+  EXPECT_FALSE(mainWindow().Panel_DruckerSuchen()->isHidden());
+  EXPECT_EQ(mainWindow().ProgressBar_DruckerSuchen()->maximum(), 7);
   EXPECT_FALSE(s->isEnabled());
   ui.SetProgress(4);
-  EXPECT_EQ(Form_Main->ProgressBar_DruckerSuchen->value(), 4);
+  EXPECT_EQ(mainWindow().ProgressBar_DruckerSuchen()->value(), 4);
   ui.EndBusy();
-  EXPECT_TRUE(Form_Main->Panel_DruckerSuchen->isHidden());
+  EXPECT_TRUE(mainWindow().Panel_DruckerSuchen()->isHidden());
   EXPECT_TRUE(s->isEnabled());
   // A second end (closing the part after a transaction) changes nothing.
   ui.EndBusy();

@@ -2,6 +2,7 @@
 // the load with the loader's counts, and it refuses a path that the settings
 // files cannot hold.
 #include <gtest/gtest.h>
+#include "common/MainWindowAccess.h"
 
 #include <QLabel>
 
@@ -37,22 +38,22 @@ TEST_F(LanguageButton, LanguageButtonLoadsTheChosenFileAndReportsItsCounts) {
   const QString path = root.path() + "/LANGUAGE/en.lng";
   ASSERT_TRUE(testsupport::writeFile(path, langtest::build(langtest::fileLines(body))));
   QString caption;
-  Form_Main->ShowFileDialog = [&] {
+  mainWindow().ShowFileDialog() = [&] {
     caption = Form_FileDialog->windowTitle();
     Form_FileDialog->ResultPath = path;
     return int(TForm_FileDialog::kResultOk);
   };
   recorder.clear();
-  Form_Main->FrameService->SpeedButton_SpracheClick(Form_Main);
+  mainWindow().FrameService()->SpeedButton_SpracheClick(Form_Main);
   EXPECT_EQ(caption, "Sprache");
   ASSERT_EQ(recorder.boxes().size(), 1u);
   EXPECT_EQ(recorder.boxes()[0].text, "Loaded.");
   // Header, three known sections and the unknown head plus its line: 6 - 2 = 4.
   EXPECT_EQ(recorder.boxes()[0].caption, "Rivezu50 - Redad AG [6-2=4]");
   // The last-backup line speaks the new language at once.
-  EXPECT_EQ(Form_Main->FrameService->Label_SichernInfo->text(), "Never backed up.");
-  EXPECT_EQ(Form_Main->FrameService->Label_Sprache->toolTip(), path);
-  EXPECT_EQ(Form_Main->FrameService->findChild<QLabel*>("Label_SpracheTitel")->text(), "Language:");
+  EXPECT_EQ(mainWindow().FrameService()->Label_SichernInfo->text(), "Never backed up.");
+  EXPECT_EQ(mainWindow().FrameService()->Label_Sprache->toolTip(), path);
+  EXPECT_EQ(mainWindow().FrameService()->findChild<QLabel*>("Label_SpracheTitel")->text(), "Language:");
   QStringList ini;
   ASSERT_TRUE(platform::loadTextList(config("Rivezu50.ini"), ini));
   EXPECT_EQ(ini.value(1), path);
@@ -65,8 +66,8 @@ TEST_F(LanguageButton, APathTheSettingsFilesCannotHoldIsRefusedWhenChosen) {
   const QString folder = root.path() + QStringLiteral("/\u0141ukasz");
   const QString language = folder + QStringLiteral("/en.lng");
   ASSERT_TRUE(testsupport::writeFile(language, langtest::build(langtest::fileLines({"[PC_Sichern]", "Target:"}))));
-  TFrame_Service* page = Form_Main->FrameService;
-  Form_Main->ShowFileDialog = [&] {
+  TFrame_Service* page = mainWindow().FrameService();
+  mainWindow().ShowFileDialog() = [&] {
     Form_FileDialog->ResultPath = language;
     return int(TForm_FileDialog::kResultOk);
   };
@@ -83,7 +84,7 @@ TEST_F(LanguageButton, APathTheSettingsFilesCannotHoldIsRefusedWhenChosen) {
 
   const QString target = folder + QStringLiteral("/PC.bak50");
   const QString targetBefore = page->BackupTarget();
-  Form_Main->ShowFileDialog = [&] {
+  mainWindow().ShowFileDialog() = [&] {
     Form_FileDialog->ResultPath = target;
     return int(TForm_FileDialog::kResultOk);
   };
@@ -95,7 +96,7 @@ TEST_F(LanguageButton, APathTheSettingsFilesCannotHoldIsRefusedWhenChosen) {
 
   // Letters the code page has are taken as before.
   const QString german = root.path() + QStringLiteral("/M\u00fcller/PC.bak50");
-  Form_Main->ShowFileDialog = [&] {
+  mainWindow().ShowFileDialog() = [&] {
     Form_FileDialog->ResultPath = german;
     return int(TForm_FileDialog::kResultOk);
   };

@@ -1,6 +1,7 @@
 // The PC part of the service page: software and tools pages, and the backup
 // and restore pages with their threads, in the running program.
 #include <QCheckBox>
+#include "common/MainWindowAccess.h"
 #include <QDirIterator>
 #include <QLabel>
 #include <QMenu>
@@ -17,7 +18,7 @@ class PcPart : public ServicePageFixture {
  protected:
   void openPc() {
     startProgram();
-    Form_Main->SpeedButton_ServiceClick(Form_Main);
+    mainWindow().SpeedButton_ServiceClick(Form_Main);
     ASSERT_EQ(s->GetViewMode(), 0);
   }
   std::map<QString, QByteArray> tree(const QString& rel) const {
@@ -40,7 +41,7 @@ class PcPart : public ServicePageFixture {
 TEST_F(PcPart, OpensOnTheSoftwarePageWithDatenMarkedForRestore) {
   openPc();
   EXPECT_EQ(s->ActivePage(), TFrame_Service::PagePc);
-  EXPECT_EQ(Form_Main->Label_ObenElse->text(), "PC");
+  EXPECT_EQ(mainWindow().Label_ObenElse()->text(), "PC");
   EXPECT_FALSE(s->SpeedButton_Abbrechen->isVisible());
   EXPECT_EQ(s->Label_VersionRivezu50->text(), "Rivezu50 V02.00-96");
   EXPECT_TRUE(s->CheckBox_HerstellenDaten->isChecked());
@@ -60,10 +61,10 @@ TEST_F(PcPart, OpensOnTheSoftwarePageWithDatenMarkedForRestore) {
 TEST_F(PcPart, ConnectionButtonIsOffWhileAPrinterActionRuns) {
   startProgram();
   d->StartHeartbeat();
-  Form_Main->SpeedButton_ServiceClick(Form_Main);
+  mainWindow().SpeedButton_ServiceClick(Form_Main);
   EXPECT_FALSE(s->SpeedButton_Kommunikation->isEnabled());
   d->StopHeartbeat();
-  Form_Main->SpeedButton_ServiceClick(Form_Main);
+  mainWindow().SpeedButton_ServiceClick(Form_Main);
   EXPECT_TRUE(s->SpeedButton_Kommunikation->isEnabled());
 }
 
@@ -73,7 +74,7 @@ TEST_F(PcPart, ConnectionDialogOkSetsTheSummaryAndWritesTheFileCancelChangesNoth
   QFile::remove(ini);
   FormServiceComPort->ComEnabled = 1;
   int answer = 2;
-  Form_Main->ShowModal = [&](QWidget*) { return answer; };
+  mainWindow().ShowModal() = [&](QWidget*) { return answer; };
   s->SpeedButton_KommunikationClick(s);
   EXPECT_FALSE(QFile::exists(ini));
   FormServiceComPort->ComEnabled = 0;
@@ -127,7 +128,7 @@ TEST_F(PcPart, LanguageResultsShowTheirBoxes) {
 TEST_F(PcPart, ManagingFoldersNeedsTheAdministratorMode) {
   openPc();
   int dialogs = 0;
-  Form_Main->ShowFileDialog = [&] {
+  mainWindow().ShowFileDialog() = [&] {
     ++dialogs;
     return 2;
   };
@@ -261,7 +262,7 @@ TEST_F(PcPart, BackupThenRestoreThroughThePageRoundTripsSettingsAndGroups) {
   EXPECT_EQ(tree("GROUPS"), groups);
   EXPECT_EQ(testsupport::readFile(config("Rivezu50.ini")), settings);
   // The start-up runs again and takes the restored settings over.
-  QPointer<Thread_Startup> startup = Form_Main->StartupThread;
+  QPointer<Thread_Startup> startup = mainWindow().StartupThread();
   ASSERT_TRUE(apptest::pumpUntil([&] { return startup.isNull() || startup->isFinished(); }, 20000));
   waitForStartupSearch();
   EXPECT_EQ(FormServiceComPort->Lan1.Names[0], "");
@@ -275,7 +276,7 @@ TEST_F(PcPart, ADamagedBackupIsRefusedWithNothingChanged) {
   const QString source = root.path() + "/kaputt.bak50";
   ASSERT_TRUE(testsupport::writeFile(source, "LOCK_V0100 00000000\x01\x02\x03"));
   s->SetRestoreSource(source);
-  Thread_Startup* const oldStartup = Form_Main->StartupThread;
+  Thread_Startup* const oldStartup = mainWindow().StartupThread();
   s->CheckBox_HerstellenEinstellungen->setChecked(true);
   recorder.setAnswer(platform::MessageAnswer::Yes);
   s->SpeedButton_HerstellenClick(s);
@@ -289,7 +290,7 @@ TEST_F(PcPart, ADamagedBackupIsRefusedWithNothingChanged) {
       << boxTexts().join("|").toStdString();
   EXPECT_EQ(tree("GROUPS"), before);
   // No start-up run after a failure; the idle printer threads are back.
-  EXPECT_EQ(Form_Main->StartupThread, oldStartup);
+  EXPECT_EQ(mainWindow().StartupThread(), oldStartup);
   EXPECT_NE(d->ThreadOf(WorkerThreadKind::Address), nullptr);
   // A missing source is refused before anything runs.
   s->SetRestoreSource(root.path() + "/fehlt.bak50");

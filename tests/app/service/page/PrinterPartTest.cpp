@@ -2,6 +2,7 @@
 // settings mode, filled by the service engine from the simulated printer,
 // its pages posting their poll requests, and closed back to the printer page.
 #include <QElapsedTimer>
+#include "common/MainWindowAccess.h"
 #include <QStackedWidget>
 
 #include "ServicePageFixture.h"
@@ -44,12 +45,12 @@ TEST_F(PrinterPart, SettingsModeOpensThePartFilledFromThePrinterAndOkGivesThePag
   ASSERT_EQ(s->GetViewMode(), 1);
   EXPECT_TRUE(s->isVisible());
   EXPECT_FALSE(d->isVisible());
-  EXPECT_EQ(Form_Main->Label_ObenElse->text(), "Einstellen - Halle 3");
+  EXPECT_EQ(mainWindow().Label_ObenElse()->text(), "Einstellen - Halle 3");
   // The title strip is the one in front.
   const QObjectList strips = Form_Main->children();
-  EXPECT_GT(strips.indexOf(Form_Main->Panel_ObenElse), strips.indexOf(Form_Main->Panel_ObenTop));
+  EXPECT_GT(strips.indexOf(mainWindow().Panel_ObenElse()), strips.indexOf(mainWindow().Panel_ObenTop()));
   EXPECT_EQ(s->PostedJob(), 10);
-  EXPECT_FALSE(Form_Main->SpeedButton_Gruppen->isEnabled());
+  EXPECT_FALSE(mainWindow().SpeedButton_Gruppen()->isEnabled());
   // Every value starts as "?" and fills from the printer.
   EXPECT_TRUE(apptest::pumpUntil([&] { return value("Edit_GeraetTyp") != "?" && value("Edit_DruckkopfAnzahl") != "?"; },
                                  10000));
@@ -64,7 +65,7 @@ TEST_F(PrinterPart, SettingsModeOpensThePartFilledFromThePrinterAndOkGivesThePag
   EXPECT_EQ(d->ThreadOf(WorkerThreadKind::Xcom), nullptr);
   EXPECT_NE(d->ThreadOf(WorkerThreadKind::Address), nullptr);
   EXPECT_NE(d->ThreadOf(WorkerThreadKind::Status), nullptr);
-  EXPECT_TRUE(Form_Main->SpeedButton_Gruppen->isEnabled());
+  EXPECT_TRUE(mainWindow().SpeedButton_Gruppen()->isEnabled());
   EXPECT_TRUE(d->SpeedButton_Start->isEnabled());
 }
 
@@ -100,14 +101,14 @@ TEST_F(PrinterPart, TitleFallsBackToTheNameThenToTheTextAlone) {
   startProgram();
   printerOnSim(0, "  ", "127.0.0.1");
   openPrinterPart();
-  EXPECT_EQ(Form_Main->Label_ObenElse->text(), "Einstellen - 127.0.0.1");
+  EXPECT_EQ(mainWindow().Label_ObenElse()->text(), "Einstellen - 127.0.0.1");
   s->CloseService();
   {
     PrinterLockGuard lock(*d);
     d->Printers[0].Name = " ";
   }
   openPrinterPart();
-  EXPECT_EQ(Form_Main->Label_ObenElse->text(), "Einstellen");
+  EXPECT_EQ(mainWindow().Label_ObenElse()->text(), "Einstellen");
 }
 
 TEST_F(PrinterPart, PagesPostTheirPollRequestsAndTheLastPageComesBack) {
@@ -165,7 +166,7 @@ TEST_F(PrinterPart, DateUpdateGuardGoesByTheStateCodeNotItsName) {
   printerOnSim(4, "A");
   d->SetCurrentPrinter(4);
   // A language file that names every state alike changes nothing.
-  for (int i = 0; i < 4; ++i) Form_Main->UiTexts[i].clear();
+  for (int i = 0; i < 4; ++i) mainWindow().UiTexts()[i].clear();
   struct Case {
     int code;
     bool refused;
@@ -184,7 +185,7 @@ TEST_F(PrinterPart, DateUpdateGuardGoesByTheStateCodeNotItsName) {
 
 TEST_F(PrinterPart, WithoutAPresentMarkedPrinterThePartDoesNotOpen) {
   startProgram();
-  Form_Main->SpeedButton_DruckerClick(Form_Main);
+  mainWindow().SpeedButton_DruckerClick(Form_Main);
   s->ShowPrinterPart();
   EXPECT_EQ(s->GetViewMode(), -1);
   EXPECT_EQ(d->ThreadOf(WorkerThreadKind::Xcom), nullptr);

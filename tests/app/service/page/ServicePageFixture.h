@@ -3,6 +3,7 @@
 // stopped and a simulated printer on loopback TCP that a test can put into
 // the printer table.
 #include <QLineEdit>
+#include "common/MainWindowAccess.h"
 #include <QToolButton>
 
 #include "../../AppFixture.h"
@@ -23,8 +24,8 @@ class ServicePageFixture : public apptest::AppFixture {
  protected:
   void startProgram() {
     start();
-    d = Form_Main->FrameDrucker;
-    s = Form_Main->FrameService;
+    d = mainWindow().FrameDrucker();
+    s = mainWindow().FrameService();
     for (int k = 0; k < WorkerThreadKind::Count; ++k) d->ControlThread(k, 0);
     {
       PrinterLockGuard lock(*d);
@@ -73,7 +74,7 @@ class ServicePageFixture : public apptest::AppFixture {
   }
   // Settings mode on the printer page, Start.
   void openPrinterPart() {
-    Form_Main->SpeedButton_DruckerClick(Form_Main);
+    mainWindow().SpeedButton_DruckerClick(Form_Main);
     d->SetMode(4);
     d->SpeedButton_StartClick(d->SpeedButton_Start);
   }

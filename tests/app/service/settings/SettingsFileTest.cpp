@@ -1,6 +1,7 @@
 // The program settings file: its layout, the reader's rules, and what the
 // running program does with it at start and when it writes it again.
 #include <QLabel>
+#include "common/MainWindowAccess.h"
 
 #include "../../AppFixture.h"
 #include "PrinterSim.h"
@@ -156,8 +157,8 @@ class SettingsInProgram : public apptest::AppFixture {
   void startCountingWizard() {
     CreateWindows();
     ASSERT_NE(Form_Main, nullptr);
-    Form_Main->FrameDrucker->RunSearchWizard = [this] { ++wizardRuns; };
-    QPointer<Thread_Startup> startup = Form_Main->StartupThread;
+    mainWindow().FrameDrucker()->RunSearchWizard = [this] { ++wizardRuns; };
+    QPointer<Thread_Startup> startup = mainWindow().StartupThread();
     Form_Main->show();
     ASSERT_TRUE(apptest::pumpUntil([&] { return startup.isNull() || startup->isFinished(); }));
     waitForStartupSearch();
@@ -180,9 +181,9 @@ TEST_F(SettingsInProgram, StartAppliesTheFileAndARewriteKeepsItUnchanged) {
   EXPECT_EQ(FormServiceComPort->Lan1.Names[9], "drucker-9.halle");
   EXPECT_EQ(FormServiceComPort->Lan2.Locations[4], "Stall 4");
   EXPECT_EQ(FormServiceComPort->Lan1.Port, "4001");
-  EXPECT_EQ(Form_Main->FrameService->Label_Kommunikation->text(), "LAN2");
-  EXPECT_EQ(Form_Main->FrameService->UnitComment(4), "Eingang X6 Türe");
-  EXPECT_EQ(Form_Main->FrameService->SaveSettingsFile(), 0);
+  EXPECT_EQ(mainWindow().FrameService()->Label_Kommunikation->text(), "LAN2");
+  EXPECT_EQ(mainWindow().FrameService()->UnitComment(4), "Eingang X6 Türe");
+  EXPECT_EQ(mainWindow().FrameService()->SaveSettingsFile(), 0);
   EXPECT_EQ(testsupport::readFile(file()), before);
 }
 
@@ -191,21 +192,21 @@ TEST_F(SettingsInProgram, RestartKeepsTheNetworkNames) {
   FormServiceComPort->Lan1.Active = 1;
   FormServiceComPort->Lan1.Names[3] = "eier-4";
   FormServiceComPort->Lan1.Locations[3] = "Packstelle";
-  ASSERT_EQ(Form_Main->FrameService->SaveSettingsFile(), 0);
+  ASSERT_EQ(mainWindow().FrameService()->SaveSettingsFile(), 0);
   DestroyWindows();
   start();
   EXPECT_EQ(FormServiceComPort->Lan1.Active, 1);
   EXPECT_EQ(FormServiceComPort->Lan1.Names[3], "eier-4");
   EXPECT_EQ(FormServiceComPort->Lan1.Locations[3], "Packstelle");
-  EXPECT_EQ(Form_Main->FrameService->Label_Kommunikation->text(), "LAN1");
+  EXPECT_EQ(mainWindow().FrameService()->Label_Kommunikation->text(), "LAN1");
 }
 
 TEST_F(SettingsInProgram, NoFileLeavesDefaultsAndTheSummaryAlone) {
   start();
   QFile::remove(file());
-  Form_Main->FrameService->Label_Kommunikation->setText("unverändert");
-  EXPECT_EQ(Form_Main->FrameService->LoadSettingsFile(), -1);
-  EXPECT_EQ(Form_Main->FrameService->Label_Kommunikation->text(), "unverändert");
+  mainWindow().FrameService()->Label_Kommunikation->setText("unverändert");
+  EXPECT_EQ(mainWindow().FrameService()->LoadSettingsFile(), -1);
+  EXPECT_EQ(mainWindow().FrameService()->Label_Kommunikation->text(), "unverändert");
   EXPECT_EQ(FormServiceComPort->Lan1.Port, "54321");
 }
 
@@ -215,7 +216,7 @@ TEST_F(SettingsInProgram, AFailedWriteIsReportedAndLeavesNoFile) {
   QDir(root.path() + "/CONFIG").removeRecursively();
   ASSERT_TRUE(testsupport::writeFile(root.path() + "/CONFIG", "kein Ordner"));
   recorder.clear();
-  EXPECT_EQ(Form_Main->FrameService->SaveSettingsFile(), -1);
+  EXPECT_EQ(mainWindow().FrameService()->SaveSettingsFile(), -1);
   EXPECT_EQ(recorder.beeps(), std::vector<platform::BeepKind>{platform::BeepKind::Error});
   EXPECT_EQ(testsupport::readFile(root.path() + "/CONFIG"), "kein Ordner");
 }
@@ -229,7 +230,7 @@ TEST_F(SettingsInProgram, WizardSwitchingTheSerialPortsOnKeepsTheNetworkPrinters
   start();
   // What the wizard does when the user lets it switch the serial ports on.
   FormServiceComPort->ComEnabled = 1;
-  ASSERT_EQ(Form_Main->FrameService->SaveSettingsFile(), 0);
+  ASSERT_EQ(mainWindow().FrameService()->SaveSettingsFile(), 0);
   ProgramSettings back;
   QStringList lines;
   ASSERT_TRUE(platform::loadTextList(file(), lines));
@@ -252,7 +253,7 @@ TEST_F(SettingsInProgram, SavedNetworkPrinterIsPolledAtStartWithoutTheWizard) {
   const QByteArray before = testsupport::readFile(file());
 
   startCountingWizard();
-  TFrame_Drucker* d = Form_Main->FrameDrucker;
+  TFrame_Drucker* d = mainWindow().FrameDrucker();
   EXPECT_EQ(wizardRuns, 0);
   {
     PrinterLockGuard lock(*d);
