@@ -1174,7 +1174,7 @@ bool TForm_FileDialog::lstvwVirtualListKeyDown(int key, Qt::KeyboardModifiers mo
       if (SpeedButton_Insert->isEnabled()) InsertClick(0);
       break;
     case Qt::Key_P:
-      if (PrintFormSnapshot) PrintFormSnapshot(this);
+      emit printRequested();
       break;
   }
   return true;

@@ -179,8 +179,6 @@ class TForm_FileDialog : public QDialog {
   std::function<bool(const QString& title, const QString& prompt, QString& answer)> InputQuery;
   // Folder picker rooted at a folder; empty when cancelled.
   std::function<QString(const QString& root)> PickFolder;
-  // Ctrl+P in the list: prints a picture of the dialog (set by the main window).
-  static inline std::function<void(QWidget*)> PrintFormSnapshot;
 
   // State (names as the set-up protocol calls them).
   std::array<FolderEntry, 12> HomeEntries;
@@ -260,6 +258,10 @@ class TForm_FileDialog : public QDialog {
   bool IsBusy() const { return busy_ > 0; }
   // The list's item pictures are read from the first showing on.
   bool ItemIconsShown() const { return iconsShown_; }
+
+ signals:
+  // Ctrl+P in the list: a picture of the dialog is to be printed.
+  void printRequested();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,12 +1,15 @@
 #include "app/main/MainServices.h"
 
 #include "app/main/UnitMain.h"
+#include "platform/KeyPreview.h"
 #include "platform/WindowHelpers.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+
+#include <optional>
 
 namespace {
 
@@ -31,19 +34,20 @@ class MainWindowLink final : public MainServices {
     return dialog ? dialog->exec() : 0;
   }
   int ShowModal(QWidget* window) override { return m()->ShowWindowModal(window); }
-  void PrintWindow(QWidget* window, bool markPrinting) override {
-    if (!markPrinting) {
-      m()->PrintFormSnapshot(window);
-      return;
-    }
-    setPrintMark(1);
+  void PrintWindow(QWidget* window, bool mark) override {
+    // Windows ask from their key handlers: nothing may leave here into the
+    // event loop. The print has shown its failure box itself.
+    struct Mark {
+      QAction* item;
+      explicit Mark(QAction* i) : item(i) { TForm_Main::SetTag(item, 1); }
+      ~Mark() { TForm_Main::SetTag(item, 0); }
+    };
+    std::optional<Mark> marked;
+    if (mark) marked.emplace(m()->Item(QStringLiteral("PrintScreen")));
     try {
       m()->PrintFormSnapshot(window);
     } catch (...) {
-      setPrintMark(0);
-      throw;
     }
-    setPrintMark(0);
   }
   int PrintMark() const override { return TForm_Main::Tag(m()->Item(QStringLiteral("PrintScreen"))); }
   void ShowHelp() override { m()->PopupMenu_Hilfe_HilfeClick(m()); }
@@ -60,7 +64,6 @@ class MainWindowLink final : public MainServices {
 
  private:
   static TForm_Main* m() { return Form_Main; }
-  static void setPrintMark(int mark) { TForm_Main::SetTag(m()->Item(QStringLiteral("PrintScreen")), mark); }
 };
 
 MainWindowLink gLink;
@@ -77,7 +80,17 @@ void setMainServices(MainServices* services) { gServices = services; }
 
 namespace mainwindow {
 
-void installDialogKeys(QWidget* dialog) { TForm_Main::InstallDialogKeys(dialog); }
+void installDialogKeys(QWidget* dialog) {
+  platform::InstallDialogKeys(
+      dialog, [dialog] { printWindow(dialog, true); },
+      [] {
+        if (MainServices* m = mainServices()) m->ShowHelp();
+      });
+}
+
+void printWindow(QWidget* window, bool mark) {
+  if (MainServices* m = mainServices()) m->PrintWindow(window, mark);
+}
 
 int showFileDialog(QDialog* dialog) {
   if (MainServices* m = mainServices()) return m->ShowFileDialog(dialog);

@@ -39,8 +39,10 @@ class MainServices {
   virtual int ShowFileDialog(QDialog* dialog) = 0;
   // Shows a window modally and returns its result.
   virtual int ShowModal(QWidget* window) = 0;
-  // Prints a picture of a window; the print mark is set meanwhile when asked.
-  virtual void PrintWindow(QWidget* window, bool markPrinting = false) = 0;
+  // Prints a picture of a window (Ctrl+P), with the print mark set meanwhile
+  // when asked. A failed print says so in its own box; nothing is thrown,
+  // and the mark is cleared on every way out.
+  virtual void PrintWindow(QWidget* window, bool mark) = 0;
   // The print mark: 1 while a window picture prints.
   virtual int PrintMark() const = 0;
   virtual void ShowHelp() = 0;
@@ -57,8 +59,12 @@ MainServices* mainServices();
 void setMainServices(MainServices* services);
 
 namespace mainwindow {
-// Ctrl+P prints a picture of the dialog, F1 opens the user manual.
+// Ctrl+P prints a picture of the dialog with the print mark set meanwhile,
+// F1 opens the user manual.
 void installDialogKeys(QWidget* dialog);
+// Prints a picture of a window through the main window (nothing without
+// one); the one way every window prints itself.
+void printWindow(QWidget* window, bool mark);
 // Shows the prepared file dialog through the main window, or on its own.
 int showFileDialog(QDialog* dialog);
 // Shows a window modally through the main window, or on its own (0 for a

@@ -45,6 +45,7 @@
 #include "model/UnitZipUnzip.h"
 #include "printers/Unitservicecomport.h"
 #include "app/counters/UnitZaehler.h"
+#include "app/main/MainServices.h"
 #include "app/main/UnitMain.h"
 #include "app/printers/UnitFrameDrucker.h"
 #include "app/main/UnitMessage.h"
@@ -132,6 +133,13 @@ void create(T*& global, const char* name) {
                       }});
 }
 
+// The windows below the application floor say when Ctrl+P asks for their
+// picture; it prints the way every window prints.
+template <typename T>
+void printOnRequest(T* window) {
+  QObject::connect(window, &T::printRequested, window, [window] { mainwindow::printWindow(window, true); });
+}
+
 void createMainWindow() {
   platform::KeepHeapForPictures();
   DestroyWindows();
@@ -146,23 +154,12 @@ void createOtherWindows() {
   create(Form_Formular, "Form_Formular");
   create(Form_ZipUnzip, "Form_ZipUnzip");
   create(Form_FileDialog, "Form_FileDialog");
-  // Ctrl+P in the file list prints the dialog, with PrintScreen's tag 1 meanwhile.
-  TForm_FileDialog::PrintFormSnapshot = [](QWidget* dialog) {
-    if (!Form_Main) return;
-    QAction* tag = Form_Main->Item(QStringLiteral("PrintScreen"));
-    TForm_Main::SetTag(tag, 1);
-    try {
-      Form_Main->PrintFormSnapshot(dialog);
-    } catch (...) {
-      TForm_Main::SetTag(tag, 0);
-      throw;
-    }
-    TForm_Main::SetTag(tag, 0);
-  };
+  printOnRequest(Form_FileDialog);
   create(FormServiceEthernet, "FormServiceEthernet");
   create(FormServiceComPort, "FormServiceComPort");
+  printOnRequest(FormServiceComPort);
   create(Form_Barcode, "Form_Barcode");
-  TForm_Barcode::PrintFormSnapshot = TForm_FileDialog::PrintFormSnapshot;
+  printOnRequest(Form_Barcode);
   TForm_Barcode::ShowHelp = [] {
     if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(nullptr);
   };

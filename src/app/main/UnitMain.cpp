@@ -8,6 +8,7 @@
 #include "app/printers/UnitFormular.h"
 #include "app/service/PcBackup.h"
 #include "app/service/ServicePageLinks.h"
+#include "app/main/MainServices.h"
 #include "files/TForm_FileDialog.h"
 #include "app/main/UnitMessage.h"
 #include "app/main/UnitStartup.h"
@@ -1212,35 +1213,8 @@ void TForm_Main::LoadWindowSettings() {
   if (lines.size() > 25) SetTag(FrameZaehler->PopupMenu_DruckerAnsicht, number(25, 0) == 1 ? 1 : 0);
 }
 
-void TForm_Main::PrintScreenClick(QObject*) {
-  QAction* mark = Item(QStringLiteral("PrintScreen"));
-  SetTag(mark, 1);
-  try {
-    PrintFormSnapshot(this);
-  } catch (...) {
-  }
-  SetTag(mark, 0);
-}
+void TForm_Main::PrintScreenClick(QObject*) { mainwindow::printWindow(this, true); }
 
-void TForm_Main::InstallDialogKeys(QWidget* dialog) {
-  platform::InstallDialogKeys(
-      dialog,
-      [dialog] {
-        if (!Form_Main) return;
-        QAction* tag = Form_Main->Item(QStringLiteral("PrintScreen"));
-        SetTag(tag, 1);
-        try {
-          Form_Main->PrintFormSnapshot(dialog);
-        } catch (...) {
-          SetTag(tag, 0);
-          throw;
-        }
-        SetTag(tag, 0);
-      },
-      [] {
-        if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(Form_Main);
-      });
-}
 void TForm_Main::PrintRapportClick(QObject*) {
   // The window is enabled again and the printing mark cleared on every way out.
   struct Restore {

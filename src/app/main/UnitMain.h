@@ -167,11 +167,8 @@ class TForm_Main : public QWidget {
   void ZoomClick(QAction* item);
   void PrintScreenClick(QObject* sender);
   // Prints a picture of the window, one job per copy; a failure shows a box
-  // and ends here.
+  // and ends here. Windows print through mainwindow::printWindow.
   void PrintFormSnapshot(QWidget* form);
-  // Ctrl+P prints a picture of the dialog (the tag of PrintScreen is 1
-  // meanwhile), F1 opens the user manual.
-  static void InstallDialogKeys(QWidget* dialog);
   void PrintRapportClick(QObject* sender);
 
   // ---- reports and window printing (UnitMainReports.cpp)

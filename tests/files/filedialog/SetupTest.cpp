@@ -313,14 +313,12 @@ TEST_F(FileDialogTest, ViewButtonsSwitchTheList) {
 TEST_F(FileDialogTest, ListKeysNeedExactlyCtrlAndAnEnabledButton) {
   touch(QStringLiteral("a.txt"));
   setup(0, 0x7F);
-  QWidget* printed = nullptr;
-  TForm_FileDialog::PrintFormSnapshot = [&](QWidget* w) { printed = w; };
+  int printed = 0;
+  QObject::connect(d.get(), &TForm_FileDialog::printRequested, d.get(), [&printed] { ++printed; });
   EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_P, Qt::ControlModifier));
-  EXPECT_EQ(printed, d.get());
-  printed = nullptr;
+  EXPECT_EQ(printed, 1);
   EXPECT_FALSE(d->lstvwVirtualListKeyDown(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier));
-  EXPECT_EQ(printed, nullptr);
-  TForm_FileDialog::PrintFormSnapshot = nullptr;
+  EXPECT_EQ(printed, 1);
   // Copy is not allowed by the mask: Ctrl+C does nothing.
   select(QStringLiteral("a.txt"));
   EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_C, Qt::ControlModifier));
