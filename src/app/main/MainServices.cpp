@@ -1,6 +1,7 @@
 #include "app/main/MainServices.h"
 
 #include "app/main/UnitMain.h"
+#include "files/TForm_FileDialog.h"
 #include "platform/KeyPreview.h"
 #include "platform/WindowHelpers.h"
 
@@ -29,9 +30,11 @@ class MainWindowLink final : public MainServices {
   QDateTime Now() const override { return m()->Now ? m()->Now() : QDateTime::currentDateTime(); }
   QWidget* Window() override { return m(); }
 
-  int ShowFileDialog(QDialog* dialog) override {
-    if (m()->ShowFileDialog) return m()->ShowFileDialog();
-    return dialog ? dialog->exec() : 0;
+  FileDialogResult ShowFileDialog(const FileDialogRequest& request) override {
+    if (!Form_FileDialog) return {};
+    FileDialogRequest centred = request;
+    if (!centred.CentreOver) centred.CentreOver = m();
+    return Form_FileDialog->Run(centred, m()->ShowFileDialog);
   }
   int ShowModal(QWidget* window) override { return m()->ShowWindowModal(window); }
   void PrintWindow(QWidget* window, bool mark) override {
@@ -92,9 +95,9 @@ void printWindow(QWidget* window, bool mark) {
   if (MainServices* m = mainServices()) m->PrintWindow(window, mark);
 }
 
-int showFileDialog(QDialog* dialog) {
-  if (MainServices* m = mainServices()) return m->ShowFileDialog(dialog);
-  return dialog ? dialog->exec() : 0;
+FileDialogResult showFileDialog(const FileDialogRequest& request) {
+  if (MainServices* m = mainServices()) return m->ShowFileDialog(request);
+  return Form_FileDialog ? Form_FileDialog->Run(request) : FileDialogResult{};
 }
 
 int showModal(QWidget* window) {

@@ -9,7 +9,6 @@
 #include "app/service/PcBackup.h"
 #include "app/service/ServicePageLinks.h"
 #include "app/main/MainServices.h"
-#include "files/TForm_FileDialog.h"
 #include "app/main/UnitMessage.h"
 #include "app/main/UnitStartup.h"
 #include "files/GroupExchange.h"
@@ -1245,7 +1244,7 @@ void TForm_Main::PrintRapportClick(QObject*) {
 
 // ------------------------------------------------------- group export and import
 
-GroupExchangeUi TForm_Main::exchangeUi(const QString& caption) {
+GroupExchangeUi TForm_Main::exchangeUi(const QString& caption, const QString& archive) {
   GroupExchangeUi ui;
   ui.MainWindow = this;
   ui.Panel = Panel_DruckerSuchen;
@@ -1253,7 +1252,7 @@ GroupExchangeUi TForm_Main::exchangeUi(const QString& caption) {
   ui.Progress = ProgressBar_DruckerSuchen;
   ui.Caption = caption;
   ui.TmpFolder = PathTable.value(platform::PathIndex::PathTmp);
-  ui.ArchivePath = [] { return Form_FileDialog->GetFileName(); };
+  ui.ArchivePath = [archive] { return archive; };
   ui.GroupFilePath = [this] { return Label_Gruppenname->toolTip(); };
   ui.OpenGroup = [this](const QString& path) { return OpenGroupFile(path, 1, 0); };
   ui.MarkImported = [this] {
@@ -1272,20 +1271,16 @@ void TForm_Main::DrucktextgruppeExportierenNachClick(QObject*) {
     return;
   }
   const QString caption = UiTexts.value(31);
-  try {
-    groupexchange::SetupDialog(*Form_FileDialog, caption, 1, FrameAuswahl->GetGroupName(),
-                               PathTable.value(platform::PathIndex::PathTmp));
-  } catch (const FileDialogError&) {
-    platform::Beep(platform::BeepKind::Error);
-    return;
-  }
-  if (Form_FileDialog->exec() != TForm_FileDialog::kResultOk) return;
+  const FileDialogResult chosen = mainwindow::showFileDialog(groupexchange::DialogRequest(
+      caption, FileDialogMode::Save, FrameAuswahl->GetGroupName(), PathTable.value(platform::PathIndex::PathTmp)));
+  if (chosen.startFailed()) platform::Beep(platform::BeepKind::Error);
+  if (!chosen.chosen()) return;
   if (!groupexchange::TryBegin()) {
     platform::Beep(platform::BeepKind::Error);
     return;
   }
   try {
-    auto* t = new Thread_ExportGruppe(true, exchangeUi(caption));
+    auto* t = new Thread_ExportGruppe(true, exchangeUi(caption, chosen.Path));
     ExportThread = t;
     t->SetFreeOnTerminate(true);
     t->Resume(QThread::NormalPriority);
@@ -1301,20 +1296,17 @@ void TForm_Main::DrucktextgruppeImportierenClick(QObject*) {
     return;
   }
   const QString caption = UiTexts.value(29);
-  try {
-    groupexchange::SetupDialog(*Form_FileDialog, caption, 0, QString(), PathTable.value(platform::PathIndex::PathTmp));
-  } catch (const FileDialogError&) {
-    platform::Beep(platform::BeepKind::Error);
-    return;
-  }
-  if (Form_FileDialog->exec() != TForm_FileDialog::kResultOk) return;
+  const FileDialogResult chosen = mainwindow::showFileDialog(groupexchange::DialogRequest(
+      caption, FileDialogMode::Open, QString(), PathTable.value(platform::PathIndex::PathTmp)));
+  if (chosen.startFailed()) platform::Beep(platform::BeepKind::Error);
+  if (!chosen.chosen()) return;
   if (!groupexchange::TryBegin()) {
     platform::Beep(platform::BeepKind::Error);
     return;
   }
   CloseGroup();
   try {
-    auto* t = new Thread_ImportGruppe(true, exchangeUi(caption));
+    auto* t = new Thread_ImportGruppe(true, exchangeUi(caption, chosen.Path));
     ImportThread = t;
     t->SetFreeOnTerminate(true);
     t->Resume(QThread::NormalPriority);

@@ -184,9 +184,9 @@ TEST_F(MainWindowTest, KeyMapActsOncePerKeyAndOnlyWithExactModifiers) {
   // Ctrl+S reaches the save command only when exactly Ctrl is held and the
   // save button is enabled; a group without a file goes on to the dialog.
   int dialogs = 0;
-  Form_Main->ShowFileDialog = [&dialogs] {
+  Form_Main->ShowFileDialog = [&dialogs](const FileDialogRequest&) {
     ++dialogs;
-    return int(TForm_FileDialog::kResultCancel);
+    return FileDialogResult::cancelled();
   };
   struct Save {
     Qt::KeyboardModifiers mods;
@@ -240,9 +240,9 @@ TEST_F(MainWindowTest, PageMnemonicSwitchesThePageBeforeTheNextKey) {
   QWindow* window = Form_Main->windowHandle();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   int opened = 0;
-  Form_Main->ShowFileDialog = [&opened] {
+  Form_Main->ShowFileDialog = [&opened](const FileDialogRequest&) {
     ++opened;
-    return int(TForm_FileDialog::kResultCancel);
+    return FileDialogResult::cancelled();
   };
   // Keys wait only for the start-up and its own printer search: a later
   // lock of the page buttons (the editor page, a printer action) holds none
@@ -482,9 +482,9 @@ TEST_F(MainWindowTest, DialogKeysPrintTheDialogWithTheTagSetAndOpenTheManual) {
   mainwindow::installDialogKeys(&dialog);
   // The manual chooser is the program's file dialog; it answers Cancel here.
   int manual = 0;
-  Form_Main->ShowFileDialog = [&manual] {
+  Form_Main->ShowFileDialog = [&manual](const FileDialogRequest&) {
     ++manual;
-    return int(TForm_FileDialog::kResultCancel);
+    return FileDialogResult::cancelled();
   };
   struct Case {
     int key;

@@ -180,9 +180,9 @@ TEST_F(StartupTest, KeysPressedWhileTheStartupRunsActInOrderOnceTheWindowIsReady
   ASSERT_NE(Form_Main, nullptr);
   Form_Main->FrameDrucker->RunSearchWizard = nullptr;
   std::vector<bool> opened;  // one entry per open dialog: was the group page shown
-  Form_Main->ShowFileDialog = [&opened] {
+  Form_Main->ShowFileDialog = [&opened](const FileDialogRequest&) {
     opened.push_back(!Form_Main->FrameAuswahl->isHidden());
-    return int(TForm_FileDialog::kResultCancel);
+    return FileDialogResult::cancelled();
   };
   Form_Main->show();
   QWindow* window = Form_Main->windowHandle();

@@ -282,9 +282,9 @@ TEST_F(Launchers, NothingOpensDuringTheDateUpdateAndBackupNeedsTheAdministrator)
   FormServiceModusRivezu50->ApplyAccessLevel(5);
   recorder.clear();
   bool fileDialog = false;
-  Form_Main->ShowFileDialog = [&] {
+  Form_Main->ShowFileDialog = [&](const FileDialogRequest&) {
     fileDialog = true;
-    return 2;
+    return FileDialogResult::cancelled();
   };
   launchers->Run("Label_Backup");
   EXPECT_FALSE(fileDialog);

@@ -127,9 +127,9 @@ TEST_F(PcPart, LanguageResultsShowTheirBoxes) {
 TEST_F(PcPart, ManagingFoldersNeedsTheAdministratorMode) {
   openPc();
   int dialogs = 0;
-  Form_Main->ShowFileDialog = [&] {
+  Form_Main->ShowFileDialog = [&](const FileDialogRequest&) {
     ++dialogs;
-    return 2;
+    return FileDialogResult::cancelled();
   };
   for (int level : {0, 5, 10, 40}) {
     FormServiceModusRivezu50->ApplyAccessLevel(level);
