@@ -9,7 +9,7 @@
 #include "app/service/PcBackup.h"
 #include "app/service/ServiceLaunchers.h"
 #include "app/service/ServicePageLinks.h"
-#include "files/TForm_FileDialog.h"
+#include "app/main/MainServices.h"
 #include "app/main/UnitMessage.h"
 #include "app/main/UnitStartup.h"
 #include "files/GroupExchange.h"
@@ -1215,35 +1215,8 @@ void TForm_Main::LoadWindowSettings() {
   if (lines.size() > 25) SetTag(FrameZaehler->PopupMenu_DruckerAnsicht, number(25, 0) == 1 ? 1 : 0);
 }
 
-void TForm_Main::PrintScreenClick(QObject*) {
-  QAction* mark = Item(QStringLiteral("PrintScreen"));
-  SetTag(mark, 1);
-  try {
-    PrintFormSnapshot(this);
-  } catch (...) {
-  }
-  SetTag(mark, 0);
-}
+void TForm_Main::PrintScreenClick(QObject*) { mainwindow::printWindow(this, true); }
 
-void TForm_Main::InstallDialogKeys(QWidget* dialog) {
-  platform::InstallDialogKeys(
-      dialog,
-      [dialog] {
-        if (!Form_Main) return;
-        QAction* tag = Form_Main->Item(QStringLiteral("PrintScreen"));
-        SetTag(tag, 1);
-        try {
-          Form_Main->PrintFormSnapshot(dialog);
-        } catch (...) {
-          SetTag(tag, 0);
-          throw;
-        }
-        SetTag(tag, 0);
-      },
-      [] {
-        if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(Form_Main);
-      });
-}
 void TForm_Main::PrintRapportClick(QObject*) {
   // The window is enabled again and the printing mark cleared on every way out.
   struct Restore {
@@ -1274,7 +1247,7 @@ void TForm_Main::PrintRapportClick(QObject*) {
 
 // ------------------------------------------------------- group export and import
 
-GroupExchangeUi TForm_Main::exchangeUi(const QString& caption) {
+GroupExchangeUi TForm_Main::exchangeUi(const QString& caption, const QString& archive) {
   GroupExchangeUi ui;
   ui.MainWindow = this;
   ui.Panel = Panel_DruckerSuchen;
@@ -1282,7 +1255,7 @@ GroupExchangeUi TForm_Main::exchangeUi(const QString& caption) {
   ui.Progress = ProgressBar_DruckerSuchen;
   ui.Caption = caption;
   ui.TmpFolder = PathTable.value(platform::PathIndex::PathTmp);
-  ui.ArchivePath = [] { return Form_FileDialog->GetFileName(); };
+  ui.ArchivePath = [archive] { return archive; };
   ui.GroupFilePath = [this] { return Label_Gruppenname->toolTip(); };
   ui.OpenGroup = [this](const QString& path) { return OpenGroupFile(path, 1, 0); };
   ui.MarkImported = [this] {
@@ -1301,20 +1274,16 @@ void TForm_Main::DrucktextgruppeExportierenNachClick(QObject*) {
     return;
   }
   const QString caption = UiTexts.value(31);
-  try {
-    groupexchange::SetupDialog(*Form_FileDialog, caption, 1, FrameAuswahl->GetGroupName(),
-                               PathTable.value(platform::PathIndex::PathTmp));
-  } catch (const FileDialogError&) {
-    platform::Beep(platform::BeepKind::Error);
-    return;
-  }
-  if (Form_FileDialog->exec() != TForm_FileDialog::kResultOk) return;
+  const FileDialogResult chosen = mainwindow::showFileDialog(groupexchange::DialogRequest(
+      caption, FileDialogMode::Save, FrameAuswahl->GetGroupName(), PathTable.value(platform::PathIndex::PathTmp)));
+  if (chosen.startFailed()) platform::Beep(platform::BeepKind::Error);
+  if (!chosen.chosen()) return;
   if (!groupexchange::TryBegin()) {
     platform::Beep(platform::BeepKind::Error);
     return;
   }
   try {
-    auto* t = new Thread_ExportGruppe(true, exchangeUi(caption));
+    auto* t = new Thread_ExportGruppe(true, exchangeUi(caption, chosen.Path));
     ExportThread = t;
     t->SetFreeOnTerminate(true);
     t->Resume(QThread::NormalPriority);
@@ -1330,20 +1299,17 @@ void TForm_Main::DrucktextgruppeImportierenClick(QObject*) {
     return;
   }
   const QString caption = UiTexts.value(29);
-  try {
-    groupexchange::SetupDialog(*Form_FileDialog, caption, 0, QString(), PathTable.value(platform::PathIndex::PathTmp));
-  } catch (const FileDialogError&) {
-    platform::Beep(platform::BeepKind::Error);
-    return;
-  }
-  if (Form_FileDialog->exec() != TForm_FileDialog::kResultOk) return;
+  const FileDialogResult chosen = mainwindow::showFileDialog(groupexchange::DialogRequest(
+      caption, FileDialogMode::Open, QString(), PathTable.value(platform::PathIndex::PathTmp)));
+  if (chosen.startFailed()) platform::Beep(platform::BeepKind::Error);
+  if (!chosen.chosen()) return;
   if (!groupexchange::TryBegin()) {
     platform::Beep(platform::BeepKind::Error);
     return;
   }
   CloseGroup();
   try {
-    auto* t = new Thread_ImportGruppe(true, exchangeUi(caption));
+    auto* t = new Thread_ImportGruppe(true, exchangeUi(caption, chosen.Path));
     ImportThread = t;
     t->SetFreeOnTerminate(true);
     t->Resume(QThread::NormalPriority);
