@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/MainWindowAccess.h"
 #include "app/main/ProcessEntry.h"
 #include "app/main/UnitMain.h"
 #include "app/main/UnitStartup.h"
@@ -44,11 +45,11 @@ inline bool resetPeak() {
 // given, counts the windows answered so.
 inline bool startMainWindow(int* modals = nullptr) {
   CreateWindows();
-  Form_Main->ShowModal = [modals](QWidget*) {
+  mainWindow().ShowModal() = [modals](QWidget*) {
     if (modals) ++*modals;
     return 0;
   };
-  QPointer<Thread_Startup> startup = Form_Main->StartupThread;
+  QPointer<Thread_Startup> startup = mainWindow().StartupThread();
   Form_Main->show();
   while (!startup.isNull() && !startup->isFinished()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -22,14 +22,14 @@ QString makeFolder(QTemporaryDir& dir, int files) {
 }
 
 void setUp(TForm_FileDialog& d, const QString& folder) {
-  d.SetHomeEntry(0, QStringLiteral("Daten"), folder, folder);
-  d.SetHomeEntry(1, QString(), QString(), QString());
-  d.ClearExtensionList1();
-  d.ClearExtensionList2();
-  d.ClearFilterList();
-  d.SetExtensionList1(0, QStringLiteral("*"));
-  d.SetFilterEntry(0, QStringLiteral("w57"));
-  d.Setup(QStringLiteral("Bench"), QStringLiteral("gw5"), 96, 3, 0x3FF7F, 0, QString(), 0);
+  FileDialogRequest request;
+  request.Title = QStringLiteral("Bench");
+  request.Places = {FileDialogPlace(QStringLiteral("Daten"), folder)};
+  request.DefaultExtension = QStringLiteral("gw5");
+  request.Extensions = {QStringLiteral("*")};
+  request.HiddenExtensions = {QStringLiteral("w57")};
+  request.ViewStyle = 3;
+  d.Prepare(request);
 }
 
 void BM_ListFolder(benchmark::State& state) {

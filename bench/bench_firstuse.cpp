@@ -10,6 +10,7 @@
 // To profile one fresh run by hand:
 //   bench_firstuse --write-group HOME
 //   RIVEZU50_HOME=HOME bench_firstuse --child-open        (or --child-report DPI)
+#include "common/MainWindowAccess.h"
 #include "BenchProcess.h"
 #include "BenchTexts.h"
 #include "app/group/UnitAuswahl.h"
@@ -60,8 +61,8 @@ std::unique_ptr<QTemporaryDir> freshHome() {
 }
 
 void installPdfPrinter(const QString& pdf, int dpi) {
-  Form_Main->ReportClosePauseMs = 0;
-  Form_Main->PrintDialog = [pdf, dpi](int& copies) {
+  mainWindow().ReportClosePauseMs() = 0;
+  mainWindow().PrintDialog() = [pdf, dpi](int& copies) {
     copies = 1;
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
@@ -74,9 +75,9 @@ void installPdfPrinter(const QString& pdf, int dpi) {
 
 // The group page with the group open, as the operator has it before Ctrl+Q.
 bool openForReport(const QString& home) {
-  if (Form_Main->OpenGroupFile(groupFile(home), 1, 1) != 0) return false;
-  Form_Main->SpeedButton_GruppenClick(Form_Main);
-  return Form_Main->FrameAuswahl->CountUsedSlots() == kTexts;
+  if (mainWindow().OpenGroupFile(groupFile(home), 1, 1) != 0) return false;
+  mainWindow().SpeedButton_GruppenClick(Form_Main);
+  return mainWindow().FrameAuswahl()->CountUsedSlots() == kTexts;
 }
 
 int errorBoxes(const platform::MessageRecorder& r) {
@@ -95,9 +96,9 @@ int childOpen() {
   const double before = benchproc::statusMB("VmRSS");
   QElapsedTimer t;
   t.start();
-  const int result = Form_Main->OpenGroupFile(groupFile(home), 1, 1);
+  const int result = mainWindow().OpenGroupFile(groupFile(home), 1, 1);
   const double ms = t.nsecsElapsed() / 1e6;
-  if (result != 0 || Form_Main->FrameAuswahl->CountUsedSlots() != kTexts || errorBoxes(recorder) != 0) return 3;
+  if (result != 0 || mainWindow().FrameAuswahl()->CountUsedSlots() != kTexts || errorBoxes(recorder) != 0) return 3;
   std::printf("%.3f %.1f %.1f %.1f\n", ms, before, benchproc::statusMB("VmRSS"), benchproc::statusMB("VmHWM"));
   benchproc::endMainWindow();
   return 0;
@@ -114,7 +115,7 @@ int childReport(int dpi) {
   if (!benchproc::resetPeak()) return 4;
   QElapsedTimer t;
   t.start();
-  Form_Main->PrintGroupReport(false, true, true, false);
+  mainWindow().PrintGroupReport(false, true, true, false);
   const double ms = t.nsecsElapsed() / 1e6;
   const double peak = benchproc::statusMB("VmHWM");
   if (errorBoxes(recorder) != 0 || !QFileInfo::exists(pdf)) return 3;
@@ -213,7 +214,7 @@ void BM_OpenGroupOf96_Warm(benchmark::State& state) {
   WarmWindow w;
   if (!w.ready) state.SkipWithError("no window");
   for (auto _ : state)
-    if (Form_Main->OpenGroupFile(groupFile(w.home->path()), 1, 1) != 0) state.SkipWithError("load failed");
+    if (mainWindow().OpenGroupFile(groupFile(w.home->path()), 1, 1) != 0) state.SkipWithError("load failed");
 }
 BENCHMARK(BM_OpenGroupOf96_Warm)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -223,8 +224,8 @@ void BM_GroupReportToPdf_Warm(benchmark::State& state) {
   if (!w.ready) state.SkipWithError("no window");
   const QString pdf = w.home->path() + QStringLiteral("/report.pdf");
   installPdfPrinter(pdf, dpi);
-  Form_Main->PrintGroupReport(false, true, true, false);  // the first, not counted
-  for (auto _ : state) Form_Main->PrintGroupReport(false, true, true, false);
+  mainWindow().PrintGroupReport(false, true, true, false);  // the first, not counted
+  for (auto _ : state) mainWindow().PrintGroupReport(false, true, true, false);
   if (errorBoxes(w.recorder) != 0) state.SkipWithError("report failed");
 }
 BENCHMARK(BM_GroupReportToPdf_Warm)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -2,6 +2,7 @@
 // loading a full group of 96 print texts with real content (30 elements
 // each) through the work folder, and opening such a group in the real main
 // window (target: under 0.25 s).
+#include "common/MainWindowAccess.h"
 #include "BenchProcess.h"
 #include "BenchTexts.h"
 #include "app/group/UnitAuswahl.h"
@@ -56,8 +57,8 @@ static void BM_OpenGroupOf96InMainWindow(benchmark::State& state) {
   if (path.isEmpty()) state.SkipWithError("group not written");
   benchproc::startMainWindow();
   for (auto _ : state)
-    if (Form_Main->OpenGroupFile(path, 1, 1) != 0) state.SkipWithError("load failed");
-  state.counters["texts"] = Form_Main->FrameAuswahl->CountUsedSlots();
+    if (mainWindow().OpenGroupFile(path, 1, 1) != 0) state.SkipWithError("load failed");
+  state.counters["texts"] = mainWindow().FrameAuswahl()->CountUsedSlots();
   benchproc::endMainWindow();
 }
 BENCHMARK(BM_OpenGroupOf96InMainWindow)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -62,12 +62,7 @@ TForm_Barcode::TForm_Barcode(QWidget* owner) : QDialog(owner) {
   connect(ComboBox_BarcodeTyp, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox_BarcodeTypChange(); });
   platform::InstallDialogKeys(
       this,
-      [this] {
-        try {
-          if (PrintFormSnapshot) PrintFormSnapshot(this);
-        } catch (...) {
-        }
-      },
+      [this] { emit printRequested(); },
       [] {
         if (ShowHelp) ShowHelp();
       });

@@ -27,6 +27,7 @@ struct TBarcodeFrameLink {
 };
 
 class TForm_Barcode : public QDialog {
+  Q_OBJECT
  public:
   explicit TForm_Barcode(QWidget* owner = nullptr);
   ~TForm_Barcode() override;
@@ -50,10 +51,8 @@ class TForm_Barcode : public QDialog {
   void BitBtn_OKClick() { done(1); }
   void BitBtn_CancelClick() { done(2); }
 
-  // Printing a snapshot of the window (Ctrl+P), the user manual (F1), the
-  // window it is centred on and the colour of its bottom panel: lent by the
-  // main window.
-  static inline std::function<void(QWidget*)> PrintFormSnapshot;
+  // The user manual (F1), the window it is centred on and the colour of its
+  // bottom panel: lent by the main window.
   static inline std::function<void()> ShowHelp;
   static inline std::function<QWidget*()> MainWindow;
   static inline std::function<QColor()> FormColour;
@@ -65,6 +64,10 @@ class TForm_Barcode : public QDialog {
   QGroupBox* GroupBox_BarcodeTyp = nullptr;
   QLabel* Label_BarcodeTyp = nullptr;
   QComboBox* ComboBox_BarcodeTyp = nullptr;
+
+ signals:
+  // Ctrl+P: a picture of the window is to be printed.
+  void printRequested();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,6 +1,5 @@
 #include "files/GroupExchange.h"
 
-#include "files/TForm_FileDialog.h"
 #include "platform/WorkerThread.h"
 
 #include <QApplication>
@@ -59,29 +58,18 @@ void HideBusy(const GroupExchangeUi& ui) {
   QApplication::restoreOverrideCursor();
 }
 
-void SetupDialog(TForm_FileDialog& dialog, const QString& caption, unsigned char mode, const QString& defaultName,
-                 const QString& tmpFolder) {
-  static const struct {
-    const char* caption;
-    const char* path;
-  } places[] = {
-      {"Eigene Dateien", "Eigene Dateien"},
-      {"Desktop", "Desktop"},
-      {"Arbeitsplatz", "::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"},
-      {"Netzwerkumgebung", "::{208D2C60-3AEA-1069-A2D7-08002B30309D}"},
-      {"", ""},
-  };
-  for (unsigned i = 0; i < std::size(places); ++i) {
-    const QString c = QString::fromLatin1(places[i].caption);
-    const QString p = QString::fromLatin1(places[i].path);
-    dialog.SetHomeEntry(i, c, p, p);
-    dialog.SetBrowseEntry(i, c, p, p);
-  }
-  dialog.ClearExtensionList1();
-  dialog.ClearExtensionList2();
-  dialog.ClearFilterList();
-  dialog.Setup(caption, QStringLiteral("zgw5"), 96, -1, 0x3FF7F, mode, defaultName, 2);
-  dialog.SetClipboardFolder(tmpFolder + QStringLiteral("ZGW5"));
+FileDialogRequest DialogRequest(const QString& caption, FileDialogMode mode, const QString& defaultName,
+                                const QString& tmpFolder) {
+  FileDialogRequest r;
+  r.Title = caption;
+  r.Places = StandardPlaces();
+  r.StartPlace = 2;
+  r.Mode = mode;
+  r.DefaultExtension = QStringLiteral("zgw5");
+  r.DefaultFileName = defaultName;
+  r.Buttons = kFileDialogAllButtons;
+  r.ClipboardFolder = tmpFolder + QStringLiteral("ZGW5");
+  return r;
 }
 
 }  // namespace groupexchange

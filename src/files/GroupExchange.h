@@ -2,6 +2,8 @@
 // What the group export and import threads need of the main window, handed
 // to them by the commands so that the threads stay free of the window class,
 // and the one-exchange-at-a-time guard.
+#include "files/FileDialogRequest.h"
+
 #include <QString>
 
 #include <functional>
@@ -9,7 +11,6 @@
 class QLabel;
 class QProgressBar;
 class QWidget;
-class TForm_FileDialog;
 namespace platform {
 class WorkerThread;
 }
@@ -53,9 +54,9 @@ void ShowBusy(const GroupExchangeUi& ui);
 void StepBusy(const GroupExchangeUi& ui);
 void HideBusy(const GroupExchangeUi& ui);
 
-// Sets the file dialog up for choosing an exchange archive: mode 0 to open,
-// 1 to save. Throws FileDialogError when the start place cannot be opened.
-void SetupDialog(TForm_FileDialog& dialog, const QString& caption, unsigned char mode, const QString& defaultName,
-                 const QString& tmpFolder);
+// The file dialog's request for choosing an exchange archive to open or to
+// save; it starts in "Computer".
+FileDialogRequest DialogRequest(const QString& caption, FileDialogMode mode, const QString& defaultName,
+                                const QString& tmpFolder);
 
 }  // namespace groupexchange

@@ -67,6 +67,8 @@ bool entryExists(const QString& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path.toStdString(), ec));
 }
 
+QString defaultClipboardFolder() { return platform::dataRoot() + QStringLiteral("/TMP/"); }
+
 bool isPreviewable(const QString& ext) {
   static const QStringList kPreviewable = {
       QStringLiteral(".bmp"), QStringLiteral(".dib"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
@@ -259,10 +261,7 @@ struct OperationFrame {
 TForm_FileDialog::TForm_FileDialog() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("Form_FileDialog"));
   setWindowTitle(QString());
-  ClipboardFolder = platform::dataRoot() + QStringLiteral("/TMP/");
-  ClearExtensionList1();
-  ClearExtensionList2();
-  ClearFilterList();
+  ClipboardFolder = defaultClipboardFolder();
   buildWindow();
 
   Confirm = [this](const QString& question) {
@@ -534,9 +533,8 @@ void TForm_FileDialog::buildWindow() {
 
 // ---------------------------------------------------------------- set-up
 
-int TForm_FileDialog::setEntry(std::array<FolderEntry, 12>& entries, unsigned index, QString caption, QString path,
-                               QString root) {
-  if (index > 11) return -1;
+void TForm_FileDialog::setEntry(FolderEntry& entry, const FileDialogPlace& place) {
+  QString caption = place.Caption;
   auto resolve = [&caption](const QString& p, bool setCaption) {
     QString out;
     if (p == QLatin1String("Desktop") || p == QLatin1String("Eigene Dateien")) {
@@ -550,29 +548,22 @@ int TForm_FileDialog::setEntry(std::array<FolderEntry, 12>& entries, unsigned in
     return out;
   };
   FolderEntry e;
-  e.Path = resolve(path, true);
-  e.Root = resolve(root, false);
+  e.Path = resolve(place.Path, true);
+  e.Root = resolve(place.Root, false);
   e.Caption = caption;
-  entries[index] = e;
-  return 0;
+  entry = e;
 }
 
-void TForm_FileDialog::SetPlacesWithStandard(const std::vector<std::pair<QString, QString>>& own) {
-  std::vector<std::pair<QString, QString>> places = own;
-  places.insert(places.end(), {{QStringLiteral("Eigene Dateien"), QStringLiteral("Eigene Dateien")},
-                               {QStringLiteral("Desktop"), QStringLiteral("Desktop")},
-                               {QStringLiteral("Arbeitsplatz"), QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")},
-                               {QStringLiteral("Netzwerkumgebung"), QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}")},
-                               {QString(), QString()}});
-  for (unsigned i = 0; i < places.size(); ++i) SetPlace(i, places[i].first, places[i].second);
+std::vector<FileDialogPlace> StandardPlaces() {
+  return {{QStringLiteral("Eigene Dateien"), QStringLiteral("Eigene Dateien")},
+          {QStringLiteral("Desktop"), QStringLiteral("Desktop")},
+          {QStringLiteral("Arbeitsplatz"), QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")},
+          {QStringLiteral("Netzwerkumgebung"), QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}")}};
 }
 
-int TForm_FileDialog::SetHomeEntry(unsigned index, QString caption, QString path, QString root) {
-  return setEntry(HomeEntries, index, caption, path, root);
-}
-
-int TForm_FileDialog::SetBrowseEntry(unsigned index, QString caption, QString path, QString root) {
-  return setEntry(BrowseEntries, index, caption, path, root);
+std::vector<FileDialogPlace> WithStandardPlaces(std::vector<FileDialogPlace> own) {
+  for (FileDialogPlace& p : StandardPlaces()) own.push_back(std::move(p));
+  return own;
 }
 
 void TForm_FileDialog::SetColumnCaption(int column, const QString& caption) {
@@ -585,25 +576,16 @@ QString TForm_FileDialog::ColumnCaption(int column) const {
   return model_ ? model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
 }
 
-void TForm_FileDialog::ClearExtensionList1() { ExtensionList1.fill(QString()); }
-void TForm_FileDialog::ClearExtensionList2() { ExtensionList2.fill(QString()); }
-void TForm_FileDialog::ClearFilterList() { FilterList.fill(QString()); }
+namespace {
 
-static int setListEntry(std::array<QString, 10>& list, unsigned index, const QString& extension) {
-  if (index > 9) return -1;
-  list[index] = QLatin1Char('.') + extension.toLower();
-  return 0;
+// ".ext" in lower case per entry; entries past the tenth are not taken.
+void fillList(std::array<QString, 10>& list, const QStringList& extensions) {
+  list.fill(QString());
+  for (qsizetype i = 0; i < extensions.size() && i < qsizetype(list.size()); ++i)
+    list[size_t(i)] = QLatin1Char('.') + extensions[i].toLower();
 }
 
-int TForm_FileDialog::SetExtensionList1(unsigned index, QString extension) {
-  return setListEntry(ExtensionList1, index, extension);
-}
-int TForm_FileDialog::SetExtensionList2(unsigned index, QString extension) {
-  return setListEntry(ExtensionList2, index, extension);
-}
-int TForm_FileDialog::SetFilterEntry(unsigned index, QString extension) {
-  return setListEntry(FilterList, index, extension);
-}
+}  // namespace
 
 void TForm_FileDialog::rebuildEntryMenu(std::array<FolderEntry, 12>& entries, std::array<QAction*, 12>& items) {
   for (QAction* a : items) {
@@ -630,16 +612,40 @@ void TForm_FileDialog::rebuildEntryMenu(std::array<FolderEntry, 12>& entries, st
   }
 }
 
-void TForm_FileDialog::Setup(QString caption, QString defaultExtension, quint32 enumFlags, int viewStyle,
-                             quint32 buttonMask, unsigned char mode, QString defaultFileName, unsigned homeIndex,
-                             int previewSize) {
-  DialogTitle = caption;
-  setWindowTitle(caption);
-  ButtonMask = buttonMask;
-  DefaultExtension = QLatin1Char('.') + defaultExtension.toLower();
-  EnumFlags = enumFlags;
-  PreviewSize = previewSize;
+void TForm_FileDialog::Prepare(const FileDialogRequest& request) {
+  fillList(ExtensionList1, request.Extensions);
+  fillList(ExtensionList2, request.FixedExtensions);
+  fillList(FilterList, request.HiddenExtensions);
+  const std::vector<FileDialogPlace>& browse = request.BrowsePlaces.empty() ? request.Places : request.BrowsePlaces;
+  for (auto [entries, places] : {std::pair{&HomeEntries, &request.Places}, std::pair{&BrowseEntries, &browse}}) {
+    entries->fill(FolderEntry());
+    for (size_t i = 0; i < places->size() && i < entries->size(); ++i) setEntry((*entries)[i], (*places)[i]);
+  }
+  centreOver_ = request.CentreOver;
+  ResultPath.clear();
+  setUp(request);
+  useClipboardFolder(request.ClipboardFolder);
+}
 
+FileDialogResult TForm_FileDialog::Run(const FileDialogRequest& request, const Chooser& choose) {
+  try {
+    Prepare(request);
+  } catch (const FileDialogError&) {
+    return {FileDialogResult::kStartFailed, QString(), QString()};
+  }
+  if (choose) return choose(request);
+  return Result(exec());
+}
+
+FileDialogResult TForm_FileDialog::Result(int code) const { return {code, ResultPath, RootFolder}; }
+
+void TForm_FileDialog::setUp(const FileDialogRequest& request) {
+  DialogTitle = request.Title;
+  setWindowTitle(DialogTitle);
+  ButtonMask = request.Buttons;
+  DefaultExtension = QLatin1Char('.') + request.DefaultExtension.toLower();
+
+  const int viewStyle = request.ViewStyle;
   if (viewStyle == 0 || viewStyle == 1 || viewStyle == 2 || viewStyle == 3) {
     const int style = viewStyle == 0 ? ViewIcons : (viewStyle == 3 ? ViewReport : ViewList);
     (style == ViewIcons ? SpeedButton_Icons : style == ViewReport ? SpeedButton_Report : SpeedButton_List)
@@ -658,7 +664,7 @@ void TForm_FileDialog::Setup(QString caption, QString defaultExtension, quint32 
                          SpeedButton_MakeDir})
     b->setVisible(operations);
 
-  Mode = mode;
+  Mode = static_cast<unsigned char>(request.Mode);
   QPalette p = Edit_FileName->palette();
   p.setColor(QPalette::Base, platform::colourFromBgr(Mode == 1 ? kSkyBlue : kSilver));
   Edit_FileName->setPalette(p);
@@ -677,7 +683,7 @@ void TForm_FileDialog::Setup(QString caption, QString defaultExtension, quint32 
   okIndent_->changeSize(Label_FileName->sizeHint().width() + 3, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
   bottomRow_->invalidate();
 
-  QString name = defaultFileName;
+  QString name = request.DefaultFileName;
   name.replace(QLatin1Char('\\'), QLatin1Char('/'));
   FileName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
   BaseName = fsn::withoutExtension(FileName);
@@ -695,21 +701,21 @@ void TForm_FileDialog::Setup(QString caption, QString defaultExtension, quint32 
   rebuildEntryMenu(BrowseEntries, Browse);
   lstvwVirtualList->setFocus();
 
-  unsigned index = homeIndex > 11 ? 0 : homeIndex;
+  unsigned index = request.StartPlace > 11 ? 0 : request.StartPlace;
   if (HomeEntries[index].Path.isEmpty()) index = 0;
   RootFolder = HomeEntries[index].Root;
   OpenHomeEntry(HomeEntries[index].Path, HomeEntries[index].Caption);
 }
 
-int TForm_FileDialog::SetClipboardFolder(QString path) {
-  if (path.isEmpty()) return -1;
+// A folder that cannot be made leaves the default one, never an earlier
+// request's.
+void TForm_FileDialog::useClipboardFolder(QString path) {
+  ClipboardFolder = defaultClipboardFolder();
   path.replace(QLatin1Char('\\'), QLatin1Char('/'));
   while (path.endsWith(QLatin1Char('/'))) path.chop(1);
-  if (path.isEmpty()) return -2;
-  if (!QDir().mkpath(path) || !QFileInfo(path).isDir()) return -3;
+  if (path.isEmpty() || !QDir().mkpath(path) || !QFileInfo(path).isDir()) return;
   // Hidden is a name prefix on this system; the folder keeps its name.
   ClipboardFolder = path + QLatin1Char('/');
-  return 0;
 }
 
 QString TForm_FileDialog::GetFileName() const { return ResultPath; }
@@ -740,13 +746,10 @@ void TForm_FileDialog::setIconsOnce() {
 void TForm_FileDialog::FormShow() {
   if (FirstShow) {
     FirstShow = false;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (w != this && w->objectName() == QLatin1String("Form_Main")) {
-        const QRect m = w->frameGeometry();
-        const QRect own = frameGeometry();
-        move(m.x() + m.width() / 2 - own.width() / 2, m.y() + m.height() / 2 - own.height() / 2);
-        break;
-      }
+    if (centreOver_ && centreOver_ != this) {
+      const QRect m = centreOver_->frameGeometry();
+      const QRect own = frameGeometry();
+      move(m.x() + m.width() / 2 - own.width() / 2, m.y() + m.height() / 2 - own.height() / 2);
     }
   }
   if (QScreen* s = screen()) setMaximumSize(s->availableGeometry().size().expandedTo(minimumSize()));
@@ -1174,7 +1177,7 @@ bool TForm_FileDialog::lstvwVirtualListKeyDown(int key, Qt::KeyboardModifiers mo
       if (SpeedButton_Insert->isEnabled()) InsertClick(0);
       break;
     case Qt::Key_P:
-      if (PrintFormSnapshot) PrintFormSnapshot(this);
+      emit printRequested();
       break;
   }
   return true;

@@ -3,11 +3,14 @@
 // the file system (and the virtual "Computer" folder) with Home and Browse
 // menus, a list with three views, file operations through a private
 // clipboard folder, and a picture preview. One instance lives for the whole
-// program; every caller configures it completely before each use.
+// program; each showing is prepared from one request (FileDialogRequest.h).
 //
 // Paths use "/": GetFileName() returns the current folder, "/" and the file
 // name.
+#include "files/FileDialogRequest.h"
+
 #include <QDialog>
+#include <QPointer>
 #include <QIcon>
 #include <QImage>
 #include <QList>
@@ -40,7 +43,7 @@ class QTreeView;
 class QWidget;
 class FileDialogModel;
 
-// A folder that cannot be opened; thrown out of navigation and Setup.
+// A folder that cannot be opened; thrown out of navigation and Prepare.
 class FileDialogError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -71,34 +74,23 @@ class TForm_FileDialog : public QDialog {
   Q_OBJECT
  public:
   enum ViewStyle { ViewIcons = 0, ViewList = 1, ViewReport = 3 };
-  static constexpr int kResultOk = 1;
-  static constexpr int kResultCancel = 2;
+  static constexpr int kResultOk = FileDialogResult::kOk;
+  static constexpr int kResultCancel = FileDialogResult::kCancel;
 
   TForm_FileDialog();
   ~TForm_FileDialog() override;
 
-  // Set-up protocol.
-  int SetHomeEntry(unsigned index, QString caption, QString path, QString root);
-  int SetBrowseEntry(unsigned index, QString caption, QString path, QString root);
-  // The same place as home and browse entry, rooted at its own path.
-  void SetPlace(unsigned index, const QString& caption, const QString& path) {
-    SetHomeEntry(index, caption, path, path);
-    SetBrowseEntry(index, caption, path, path);
-  }
-  // The given places (caption "-" is a separator) followed by the standard
-  // ones (own files, desktop, computer, network) and the closing empty entry.
-  void SetPlacesWithStandard(const std::vector<std::pair<QString, QString>>& own);
-  void ClearExtensionList1();
-  void ClearExtensionList2();
-  void ClearFilterList();
-  int SetExtensionList1(unsigned index, QString extension);
-  int SetExtensionList2(unsigned index, QString extension);
-  int SetFilterEntry(unsigned index, QString extension);
-  // Throws FileDialogError when the start entry cannot be opened.
-  // previewSize is taken for the callers' sake and has no effect.
-  void Setup(QString caption, QString defaultExtension, quint32 enumFlags, int viewStyle, quint32 buttonMask,
-             unsigned char mode, QString defaultFileName, unsigned homeIndex, int previewSize = 96);
-  int SetClipboardFolder(QString path);
+  // Makes the dialog ready for the request: its title, menus, lists,
+  // buttons, mode and clipboard folder, all of them from the request; opens
+  // the start place. Throws FileDialogError when the start place cannot be
+  // opened.
+  void Prepare(const FileDialogRequest& request);
+  // Prepares the dialog and shows it modally; when `choose` is given, it
+  // answers in the user's place once the dialog is prepared (tests).
+  using Chooser = std::function<FileDialogResult(const FileDialogRequest&)>;
+  FileDialogResult Run(const FileDialogRequest& request, const Chooser& choose = {});
+  // The choice of the last showing, with its closing code.
+  FileDialogResult Result(int code) const;
   QString GetFileName() const;
   QString GetRootFolder() const;
 
@@ -179,10 +171,8 @@ class TForm_FileDialog : public QDialog {
   std::function<bool(const QString& title, const QString& prompt, QString& answer)> InputQuery;
   // Folder picker rooted at a folder; empty when cancelled.
   std::function<QString(const QString& root)> PickFolder;
-  // Ctrl+P in the list: prints a picture of the dialog (set by the main window).
-  static inline std::function<void(QWidget*)> PrintFormSnapshot;
 
-  // State (names as the set-up protocol calls them).
+  // State, as the last request prepared it (the lists hold ".ext").
   std::array<FolderEntry, 12> HomeEntries;
   std::array<FolderEntry, 12> BrowseEntries;
   std::array<QString, 10> ExtensionList1;
@@ -193,7 +183,6 @@ class TForm_FileDialog : public QDialog {
   quint32 EnumFlags = 96;
   quint32 ButtonMask = 0xFFFFFFFFu;
   unsigned char Mode = 0;
-  int PreviewSize = 96;
   QString RootFolder;
   QString CurrentFolder;
   QString ShownFolder;
@@ -261,6 +250,10 @@ class TForm_FileDialog : public QDialog {
   // The list's item pictures are read from the first showing on.
   bool ItemIconsShown() const { return iconsShown_; }
 
+ signals:
+  // Ctrl+P in the list: a picture of the dialog is to be printed.
+  void printRequested();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -290,7 +283,9 @@ class TForm_FileDialog : public QDialog {
   void deleteClipboardEntry(const QString& name);
   void popupAtButton(QMenu* menu, QToolButton* button);
   void rebuildEntryMenu(std::array<FolderEntry, 12>& entries, std::array<QAction*, 12>& items);
-  int setEntry(std::array<FolderEntry, 12>& entries, unsigned index, QString caption, QString path, QString root);
+  void setEntry(FolderEntry& entry, const FileDialogPlace& place);
+  void setUp(const FileDialogRequest& request);
+  void useClipboardFolder(QString path);
   void setItemButtons(bool del, bool cut, bool copy, bool rename);
   void showLargePicture();
   QString itemPath(const QString& displayName) const;
@@ -309,6 +304,7 @@ class TForm_FileDialog : public QDialog {
   QPoint dragStart_;
   QSize sizeAtDragStart_;
   bool largePreviewShown_ = false;
+  QPointer<QWidget> centreOver_;
 };
 
 extern TForm_FileDialog* Form_FileDialog;

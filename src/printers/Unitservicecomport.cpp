@@ -235,12 +235,7 @@ void TFormServiceComPort::BitBtn_CancelClick() { done(2); }
 void TFormServiceComPort::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   const Environment& env = Env();
   if (key == Qt::Key_P && platform::modifiersAre(modifiers, Qt::ControlModifier)) {
-    if (env.setPrintScreenTag) env.setPrintScreenTag(1);
-    try {
-      if (env.printFormSnapshot) env.printFormSnapshot(this);
-    } catch (...) {
-    }
-    if (env.setPrintScreenTag) env.setPrintScreenTag(0);
+    emit printRequested();
   } else if (key == Qt::Key_F1 && modifiers == Qt::NoModifier) {
     if (env.openManual) env.openManual();
   }

@@ -44,8 +44,6 @@ class TFormServiceComPort : public QDialog, public ConnectionSettings {
     std::function<QWidget*()> mainWindow;
     std::function<QColor()> formColour;
     std::function<int()> printScreenTag;
-    std::function<void(int)> setPrintScreenTag;
-    std::function<void(QWidget*)> printFormSnapshot;  // may throw
     std::function<void()> openManual;
     std::function<int()> accessLevel;
   };
@@ -77,6 +75,10 @@ class TFormServiceComPort : public QDialog, public ConnectionSettings {
 
   // True while the port edit shows red (empty or negative).
   bool PortIsRed(const QLineEdit* edit) const;
+
+ signals:
+  // Ctrl+P: a picture of the window is to be printed.
+  void printRequested();
 
  protected:
   void showEvent(QShowEvent* event) override;

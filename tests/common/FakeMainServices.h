@@ -28,8 +28,10 @@ class FakeMainServices : public MainServices {
   std::map<int, QString> uiTexts;
   QDateTime now{QDate(2024, 2, 29), QTime(12, 0)};
   QWidget host;
-  // The answer of the file dialog and of modal showing.
-  int fileDialogResult = 0;
+  // The answer of the file dialog (with the request it was given) and of
+  // modal showing.
+  FileDialogResult fileDialogResult;
+  FileDialogRequest fileDialogRequest;
   int modalResult = 0;
   int printMark = 0;
   // What was asked: "fileDialog", "modal <object name>", "print <object
@@ -47,8 +49,9 @@ class FakeMainServices : public MainServices {
   QString UiTextOf(const QString& german) const override { return german; }
   QDateTime Now() const override { return now; }
   QWidget* Window() override { return &host; }
-  int ShowFileDialog(QDialog*) override {
+  FileDialogResult ShowFileDialog(const FileDialogRequest& request) override {
     calls << QStringLiteral("fileDialog");
+    fileDialogRequest = request;
     return fileDialogResult;
   }
   int ShowModal(QWidget* window) override {

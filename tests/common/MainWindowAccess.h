@@ -1,5 +1,5 @@
 #pragma once
-// The one way tests reach what the main window keeps private: its pages, the
+// The one way tests (and the benchmarks) reach what the main window keeps private: its pages, the
 // path table and texts, its widgets, the test hooks (clock, file dialog,
 // modal showing, print dialog, password query, clipboard fakes) and the
 // commands a test runs directly. Menu items are found by their names
@@ -97,6 +97,7 @@ struct MainWindowTestAccess {
   MAIN_WINDOW_CALL(CloseGroup)
   MAIN_WINDOW_CALL(NewGroup)
   MAIN_WINDOW_CALL(OpenGroupFile)
+  MAIN_WINDOW_CALL(PrintGroupReport)
   MAIN_WINDOW_CALL(SaveGroupFile)
   MAIN_WINDOW_CALL(DrucktextgruppeLadenNeuClick)
   MAIN_WINDOW_CALL(DrucktextgruppeLadenLadenClick)

@@ -4,7 +4,6 @@
 #include "app/main/MainServices.h"
 #include "editors/ImageTurn.h"
 #include "editors/PictureLoad.h"
-#include "files/TForm_FileDialog.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
 
@@ -128,53 +127,30 @@ void TFrame_BearbeitenBild::takeNewPicture(const QImage& picture) {
 
 void TFrame_BearbeitenBild::SpeedButton_LadenClick() {
   SpeedButton_Laden->repaint();
-  TForm_FileDialog* d = Form_FileDialog;
-  if (!d || !Text || !Text->SelectedImage) return;
+  if (!Text || !Text->SelectedImage) return;
   const QStringList paths = mainServices() ? mainServices()->Paths() : QStringList();
-  const QString uiText = mainServices() ? mainServices()->UiText(32) : QStringLiteral("Öffnen Grafik");
-  struct Entry {
-    const char* caption;
-    QString path;
-  };
-  const Entry entries[] = {{"Rivezu50", paths.value(platform::PathIndex::PathBmp)},
-                           {"-", QString()},
-                           {"Zedire", paths.value(platform::PathIndex::PathOldBmp2)},
-                           {"Reziza20", paths.value(platform::PathIndex::PathOldBmp1)},
-                           {"-", QString()},
-                           {"Eigene Dateien", QStringLiteral("Eigene Dateien")},
-                           {"Desktop", QStringLiteral("Desktop")},
-                           {"Arbeitsplatz", QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")},
-                           {"Netzwerkumgebung", QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}")},
-                           {"", QString()}};
-  for (unsigned i = 0; i < std::size(entries); ++i) {
-    const QString caption = QString::fromUtf8(entries[i].caption);
-    d->SetPlace(i, caption, entries[i].path);
-  }
-  d->ClearExtensionList1();
-  d->ClearExtensionList2();
+  FileDialogRequest request;
+  request.Title = mainServices() ? mainServices()->UiText(32) : QStringLiteral("Öffnen Grafik");
+  request.Places = WithStandardPlaces({{QStringLiteral("Rivezu50"), paths.value(platform::PathIndex::PathBmp)},
+                                       {QStringLiteral("-"), QString()},
+                                       {QStringLiteral("Zedire"), paths.value(platform::PathIndex::PathOldBmp2)},
+                                       {QStringLiteral("Reziza20"), paths.value(platform::PathIndex::PathOldBmp1)},
+                                       {QStringLiteral("-"), QString()}});
   // Only the kinds this platform reads are offered.
-  const QStringList extensions = editors::ReadablePictureExtensions();
-  for (int i = 0; i < extensions.size(); ++i) {
-    d->SetExtensionList1(unsigned(i), extensions[i]);
-    d->SetExtensionList2(unsigned(i), extensions[i]);
-  }
-  d->ClearFilterList();
-  try {
-    d->Setup(uiText, QStringLiteral("bmp"), 96, -1, 0x3FF7F, 0, QString(), 0);
-  } catch (const FileDialogError&) {
-    platform::Beep(platform::BeepKind::Error);
-    return;
-  }
-  d->SetClipboardFolder(paths.value(platform::PathIndex::PathTmp) + QStringLiteral("BMP"));
-  const int r = mainwindow::showFileDialog(d);
-  if (r != TForm_FileDialog::kResultOk || !Text->SelectedImage) return;
+  request.Extensions = editors::ReadablePictureExtensions();
+  request.FixedExtensions = request.Extensions;
+  request.DefaultExtension = QStringLiteral("bmp");
+  request.ClipboardFolder = paths.value(platform::PathIndex::PathTmp) + QStringLiteral("BMP");
+  const FileDialogResult chosen = mainwindow::showFileDialog(request);
+  if (chosen.startFailed()) platform::Beep(platform::BeepKind::Error);
+  if (!chosen.chosen() || !Text->SelectedImage) return;
 
   emptyPictures();
   Text->SetBitmapElement(Image_Bearbeiten.Picture, 0);
   changed();
   QImage loaded;
   // An unreadable, unknown or oversized file leaves the empty element, silently.
-  if (!editors::LoadPictureFile(d->GetFileName(), loaded)) return;
+  if (!editors::LoadPictureFile(chosen.Path, loaded)) return;
   takeNewPicture(editors::ToBlackAndWhiteOnLoad(loaded));
   CheckBox_Proportional->setChecked(true);
   CheckBox_ProportionalClick();

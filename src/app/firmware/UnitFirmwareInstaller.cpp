@@ -3,7 +3,6 @@
 
 #include "app/main/MainServices.h"
 #include "app/main/UnitMessage.h"
-#include "files/TForm_FileDialog.h"
 #include "firmware/FirmwareProject.h"
 #include "platform/DataRoot.h"
 #include "platform/GuiDispatch.h"
@@ -42,9 +41,8 @@ constexpr quint32 kSilver = 0xC0C0C0;
 constexpr quint32 kYellow = 0x00FFFF;
 constexpr quint32 kRed = 0x0000FF;
 constexpr quint32 kGreen = 0x008000;
-constexpr quint32 kNavigationOnly = 127;
-constexpr quint32 kAllOperations = 262015;
-constexpr quint32 kFoldersAndFiles = 96;
+constexpr quint32 kNavigationOnly = kFileDialogNavigation;
+constexpr quint32 kAllOperations = kFileDialogAllButtons;
 
 // Documents of a project that Help may hand to the desktop. A project file
 // comes from outside: anything that could run (scripts, programs, desktop
@@ -361,115 +359,78 @@ void TFormFirmwareInstaller::reject() {
 
 // ---- project commands -----------------------------------------------------------
 
-void TFormFirmwareInstaller::setupDialog(const QString& caption, const QString& ext, unsigned char mode, quint32 mask) {
-  Form_FileDialog->Setup(caption, ext, kFoldersAndFiles, -1, mask, mode, QString(), 0, 96);
+// The installer's dialogs offer one folder as home and browse entry.
+FileDialogRequest TFormFirmwareInstaller::onlyFolder(const QString& folder) {
+  FileDialogRequest request;
+  request.Places = {{QString(), folder}};
+  return request;
 }
 
-// The installer's dialogs offer one folder as home and browse entry, with
-// the extension and filter lists emptied for the caller to fill.
-void TFormFirmwareInstaller::showOnlyFolder(TForm_FileDialog* d, const QString& folder) {
-  d->SetHomeEntry(0, QString(), folder, folder);
-  d->SetHomeEntry(1, QString(), QString(), QString());
-  d->SetBrowseEntry(0, QString(), folder, folder);
-  d->SetBrowseEntry(1, QString(), QString(), QString());
-  d->ClearExtensionList1();
-  d->ClearExtensionList2();
-  d->ClearFilterList();
+FileDialogResult TFormFirmwareInstaller::runDialog(const FileDialogRequest& request) {
+  return ShowFileDialog ? ShowFileDialog(request) : mainwindow::showFileDialog(request);
 }
-
-int TFormFirmwareInstaller::runDialog() { return ShowFileDialog ? ShowFileDialog() : Form_FileDialog->exec(); }
 
 // Open and save show the project folder alike; only caption, mode and the
 // allowed operations differ. Empty when the user chose nothing.
-QString TFormFirmwareInstaller::chooseProjectFile(const QString& caption, unsigned char mode, quint32 mask) {
-  TForm_FileDialog* d = Form_FileDialog;
-  if (!d) return QString();
-  d->SetClipboardFolder(pathTmp() + (Mode == 1 ? QStringLiteral("FLS50") : QStringLiteral("APS50")));
-  showOnlyFolder(d, ProjectFolder);
-  try {
-    setupDialog(caption, QStringLiteral("s50"), mode, mask);
-  } catch (const FileDialogError&) {
-    return QString();
-  }
-  if (runDialog() != TForm_FileDialog::kResultOk) return QString();
-  return d->GetFileName();
+QString TFormFirmwareInstaller::chooseProjectFile(const QString& caption, FileDialogMode mode, quint32 buttons) {
+  FileDialogRequest request = onlyFolder(ProjectFolder);
+  request.Title = caption;
+  request.DefaultExtension = QStringLiteral("s50");
+  request.Mode = mode;
+  request.Buttons = buttons;
+  request.ClipboardFolder = pathTmp() + (Mode == 1 ? QStringLiteral("FLS50") : QStringLiteral("APS50"));
+  const FileDialogResult chosen = runDialog(request);
+  return chosen.chosen() ? chosen.Path : QString();
 }
 
 void TFormFirmwareInstaller::SpeedButton_OeffnenClick() {
-  const QString file = chooseProjectFile(QStringLiteral("Open Firmware Project from PC"), 0, kNavigationOnly);
+  const QString file =
+      chooseProjectFile(QStringLiteral("Open Firmware Project from PC"), FileDialogMode::Open, kNavigationOnly);
   if (!file.isEmpty()) OpenProject(file);
 }
 
 void TFormFirmwareInstaller::SpeedButton_SpeichernClick() {
-  const QString file = chooseProjectFile(QStringLiteral("Save Firmware Project on PC"), 1, kAllOperations);
+  const QString file =
+      chooseProjectFile(QStringLiteral("Save Firmware Project on PC"), FileDialogMode::Save, kAllOperations);
   if (!file.isEmpty()) SaveProject(file);
 }
 
 void TFormFirmwareInstaller::SpeedButton_AddClick() {
-  TForm_FileDialog* d = Form_FileDialog;
-  if (!d) return;
-  d->SetClipboardFolder(pathTmp() + (Mode == 1 ? QStringLiteral("FLADD") : QStringLiteral("APADD")));
-  const struct {
-    const char* caption;
-    QString path;
-  } entries[] = {{"Rivezu50 (HEX)", ProjectFolder},
-                 {"-", QString()},
-                 {"Eigene Dateien", QStringLiteral("Eigene Dateien")},
-                 {"Desktop", QStringLiteral("Desktop")},
-                 {"Arbeitsplatz", QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")},
-                 {"Netzwerkumgebung", QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}")},
-                 {"", QString()}};
-  unsigned i = 0;
-  for (const auto& e : entries) {
-    d->SetPlace(i, QString::fromUtf8(e.caption), e.path);
-    ++i;
-  }
-  d->ClearExtensionList1();
-  d->ClearExtensionList2();
-  d->ClearFilterList();
-  d->SetExtensionList1(0, QStringLiteral("*"));
-  d->SetFilterEntry(0, QStringLiteral("s50"));
-  try {
-    setupDialog(QStringLiteral("Add File to Firmware Project"), QString(), 0, kAllOperations);
-  } catch (const FileDialogError&) {
-    return;
-  }
-  if (runDialog() != TForm_FileDialog::kResultOk) return;
-  const QString chosen = d->GetFileName();
-  if (platform::ShellCopyPath(chosen, WorkFolder + QFileInfo(chosen).fileName(), 1) == 1)
+  FileDialogRequest request;
+  request.Title = QStringLiteral("Add File to Firmware Project");
+  request.Places =
+      WithStandardPlaces({{QStringLiteral("Rivezu50 (HEX)"), ProjectFolder}, {QStringLiteral("-"), QString()}});
+  request.Extensions = {QStringLiteral("*")};
+  request.HiddenExtensions = {QStringLiteral("s50")};
+  request.Buttons = kAllOperations;
+  request.ClipboardFolder = pathTmp() + (Mode == 1 ? QStringLiteral("FLADD") : QStringLiteral("APADD"));
+  const FileDialogResult chosen = runDialog(request);
+  if (!chosen.chosen()) return;
+  if (platform::ShellCopyPath(chosen.Path, WorkFolder + QFileInfo(chosen.Path).fileName(), 1) == 1)
     SpeedButton_Speichern->setEnabled(true);
 }
 
 void TFormFirmwareInstaller::SpeedButton_ContentClick() {
-  TForm_FileDialog* d = Form_FileDialog;
-  if (!d) return;
-  d->SetClipboardFolder(pathTmp() + (Mode == 1 ? QStringLiteral("FLADD") : QStringLiteral("APADD")));
-  showOnlyFolder(d, WorkFolder);
-  d->SetExtensionList1(0, QStringLiteral("*"));
-  d->SetExtensionList2(0, QStringLiteral("bin"));
-  try {
-    setupDialog(QStringLiteral("Content of the Firmware Project"), QString(), 2, kAllOperations);
-  } catch (const FileDialogError&) {
-    return;
-  }
-  runDialog();
+  FileDialogRequest request = onlyFolder(WorkFolder);
+  request.Title = QStringLiteral("Content of the Firmware Project");
+  request.Extensions = {QStringLiteral("*")};
+  request.FixedExtensions = {QStringLiteral("bin")};
+  request.Mode = FileDialogMode::Manage;
+  request.Buttons = kAllOperations;
+  request.ClipboardFolder = pathTmp() + (Mode == 1 ? QStringLiteral("FLADD") : QStringLiteral("APADD"));
+  runDialog(request);
 }
 
 void TFormFirmwareInstaller::SpeedButton_HilfeClick() {
-  TForm_FileDialog* d = Form_FileDialog;
-  if (!d) return;
-  d->SetClipboardFolder(pathTmp() + QStringLiteral("APFLHELP2"));
-  d->SetClipboardFolder(pathTmp() + QStringLiteral("APFLHELP"));
-  showOnlyFolder(d, WorkFolder);
-  d->SetExtensionList1(0, QStringLiteral("*"));
-  d->SetFilterEntry(0, QStringLiteral("bin"));
-  try {
-    setupDialog(QStringLiteral("Help"), QString(), 0, kNavigationOnly);
-  } catch (const FileDialogError&) {
-    return;
-  }
-  if (runDialog() != TForm_FileDialog::kResultOk) return;
-  const QString chosen = d->GetFileName();
+  FileDialogRequest request = onlyFolder(WorkFolder);
+  request.Title = QStringLiteral("Help");
+  request.Extensions = {QStringLiteral("*")};
+  request.HiddenExtensions = {QStringLiteral("bin")};
+  request.Buttons = kNavigationOnly;
+  request.ClipboardFolder = pathTmp() + QStringLiteral("APFLHELP");
+  const FileDialogResult result = runDialog(request);
+  if (!result.chosen()) return;
+  const QString chosen = result.Path;
   const QFileInfo info(chosen);
   if (!openableDocument(info.fileName())) {
     platform::Beep(platform::BeepKind::Error);

@@ -4,6 +4,7 @@
 // the service page has open. Mode AP installs application images, mode FL
 // the firmware loaders. It shows no message boxes: failures colour the memos
 // red and the installation protocol says what went wrong.
+#include "files/FileDialogRequest.h"
 #include "firmware/FirmwareInstallation.h"
 
 #include <QDialog>
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 
-class TForm_FileDialog;
 
 class QCheckBox;
 class QFrame;
@@ -72,9 +72,9 @@ class TFormFirmwareInstaller : public QDialog, public FirmwareInstallerUi {
   void SetProgressMode(int mode);
   bool Busy() const;
 
-  // Shows the prepared file dialog and returns its result; tests put a
-  // scripted choice here.
-  std::function<int()> ShowFileDialog;
+  // Shows the file dialog for the request and returns the choice; tests put
+  // a scripted choice here.
+  std::function<FileDialogResult(const FileDialogRequest&)> ShowFileDialog;
   // Opens a document copied out of the project; tests record instead.
   std::function<bool(const QString& path)> OpenDocument;
 
@@ -125,10 +125,9 @@ class TFormFirmwareInstaller : public QDialog, public FirmwareInstallerUi {
   void resetProgress();
   void repaintNow();
   void pauseMs(int ms);
-  void setupDialog(const QString& caption, const QString& ext, unsigned char mode, quint32 mask);
-  int runDialog();
-  static void showOnlyFolder(TForm_FileDialog* d, const QString& folder);
-  QString chooseProjectFile(const QString& caption, unsigned char mode, quint32 mask);
+  FileDialogResult runDialog(const FileDialogRequest& request);
+  static FileDialogRequest onlyFolder(const QString& folder);
+  QString chooseProjectFile(const QString& caption, FileDialogMode mode, quint32 buttons);
   QString pathTmp() const;
   QString baseCaption() const;
   bool editingShown_ = false;

@@ -84,19 +84,7 @@ TFormGruppeKonvertieren::TFormGruppeKonvertieren() : QDialog(nullptr) {
   connect(BitBtn_OK, &QPushButton::clicked, this, [this] { BitBtn_OKClick(); });
   connect(BitBtn_Cancel, &QPushButton::clicked, this, [this] { BitBtn_CancelClick(); });
 
-  platform::InstallDialogKeys(
-      this,
-      [this] {
-        MainServices* m = mainServices();
-        if (!m) return;
-        try {
-          m->PrintWindow(this, true);
-        } catch (...) {
-        }
-      },
-      [] {
-        if (MainServices* m = mainServices()) m->ShowHelp();
-      });
+  mainwindow::installDialogKeys(this);
 }
 
 int TFormGruppeKonvertieren::Execute() {

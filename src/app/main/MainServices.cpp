@@ -1,12 +1,16 @@
 #include "app/main/MainServices.h"
 
 #include "app/main/UnitMain.h"
+#include "files/TForm_FileDialog.h"
+#include "platform/KeyPreview.h"
 #include "platform/WindowHelpers.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+
+#include <optional>
 
 // The main window's side of the services; every call goes to the window
 // that exists now. Outside the unnamed namespace: the window names it as a
@@ -25,24 +29,27 @@ class MainWindowLink final : public MainServices {
   QDateTime Now() const override { return m()->Now ? m()->Now() : QDateTime::currentDateTime(); }
   QWidget* Window() override { return m(); }
 
-  int ShowFileDialog(QDialog* dialog) override {
-    if (m()->ShowFileDialog) return m()->ShowFileDialog();
-    return dialog ? dialog->exec() : 0;
+  FileDialogResult ShowFileDialog(const FileDialogRequest& request) override {
+    if (!Form_FileDialog) return {};
+    FileDialogRequest centred = request;
+    if (!centred.CentreOver) centred.CentreOver = m();
+    return Form_FileDialog->Run(centred, m()->ShowFileDialog);
   }
   int ShowModal(QWidget* window) override { return m()->ShowWindowModal(window); }
-  void PrintWindow(QWidget* window, bool markPrinting) override {
-    if (!markPrinting) {
-      m()->PrintFormSnapshot(window);
-      return;
-    }
-    setPrintMark(1);
+  void PrintWindow(QWidget* window, bool mark) override {
+    // Windows ask from their key handlers: nothing may leave here into the
+    // event loop. The print has shown its failure box itself.
+    struct Mark {
+      QAction* item;
+      explicit Mark(QAction* i) : item(i) { platform::setTag(item, 1); }
+      ~Mark() { platform::setTag(item, 0); }
+    };
+    std::optional<Mark> marked;
+    if (mark) marked.emplace(m()->Item(QStringLiteral("PrintScreen")));
     try {
       m()->PrintFormSnapshot(window);
     } catch (...) {
-      setPrintMark(0);
-      throw;
     }
-    setPrintMark(0);
   }
   int PrintMark() const override { return platform::tagOf(m()->Item(QStringLiteral("PrintScreen"))); }
   void ShowHelp() override { m()->PopupMenu_Hilfe_HilfeClick(m()); }
@@ -59,7 +66,6 @@ class MainWindowLink final : public MainServices {
 
  private:
   static TForm_Main* m() { return Form_Main; }
-  static void setPrintMark(int mark) { platform::setTag(m()->Item(QStringLiteral("PrintScreen")), mark); }
 };
 
 namespace {
@@ -78,11 +84,21 @@ void setMainServices(MainServices* services) { gServices = services; }
 
 namespace mainwindow {
 
-void installDialogKeys(QWidget* dialog) { TForm_Main::InstallDialogKeys(dialog); }
+void installDialogKeys(QWidget* dialog) {
+  platform::InstallDialogKeys(
+      dialog, [dialog] { printWindow(dialog, true); },
+      [] {
+        if (MainServices* m = mainServices()) m->ShowHelp();
+      });
+}
 
-int showFileDialog(QDialog* dialog) {
-  if (MainServices* m = mainServices()) return m->ShowFileDialog(dialog);
-  return dialog ? dialog->exec() : 0;
+void printWindow(QWidget* window, bool mark) {
+  if (MainServices* m = mainServices()) m->PrintWindow(window, mark);
+}
+
+FileDialogResult showFileDialog(const FileDialogRequest& request) {
+  if (MainServices* m = mainServices()) return m->ShowFileDialog(request);
+  return Form_FileDialog ? Form_FileDialog->Run(request) : FileDialogResult{};
 }
 
 int showModal(QWidget* window) {

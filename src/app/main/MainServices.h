@@ -1,11 +1,13 @@
 #pragma once
 // What every window may take from the main window: the path table, the
 // colours, the UI texts and the clock; the window itself (dialogs centre on
-// it), the prepared file dialog, modal showing, window printing and help;
+// it), the file dialog, modal showing, window printing and help;
 // and the busy overlay. Nothing here hands out a page:
 // what one page needs of another goes through signals and narrow links
 // that the main window wires. Windows include this header, never the main
 // window's own.
+#include "files/FileDialogRequest.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QString>
@@ -35,12 +37,14 @@ class MainServices {
   virtual QWidget* Window() = 0;
 
   // ---- file dialog, modal showing, window printing, help
-  // Shows the prepared file dialog modally and returns its result.
-  virtual int ShowFileDialog(QDialog* dialog) = 0;
+  // Shows the file dialog for the request and returns the choice.
+  virtual FileDialogResult ShowFileDialog(const FileDialogRequest& request) = 0;
   // Shows a window modally and returns its result.
   virtual int ShowModal(QWidget* window) = 0;
-  // Prints a picture of a window; the print mark is set meanwhile when asked.
-  virtual void PrintWindow(QWidget* window, bool markPrinting = false) = 0;
+  // Prints a picture of a window (Ctrl+P), with the print mark set meanwhile
+  // when asked. A failed print says so in its own box; nothing is thrown,
+  // and the mark is cleared on every way out.
+  virtual void PrintWindow(QWidget* window, bool mark) = 0;
   // The print mark: 1 while a window picture prints.
   virtual int PrintMark() const = 0;
   virtual void ShowHelp() = 0;
@@ -57,10 +61,15 @@ MainServices* mainServices();
 void setMainServices(MainServices* services);
 
 namespace mainwindow {
-// Ctrl+P prints a picture of the dialog, F1 opens the user manual.
+// Ctrl+P prints a picture of the dialog with the print mark set meanwhile,
+// F1 opens the user manual.
 void installDialogKeys(QWidget* dialog);
-// Shows the prepared file dialog through the main window, or on its own.
-int showFileDialog(QDialog* dialog);
+// Prints a picture of a window through the main window (nothing without
+// one); the one way every window prints itself.
+void printWindow(QWidget* window, bool mark);
+// Shows the file dialog for the request through the main window, or on its
+// own.
+FileDialogResult showFileDialog(const FileDialogRequest& request);
 // Shows a window modally through the main window, or on its own (0 for a
 // window that is no dialog).
 int showModal(QWidget* window);

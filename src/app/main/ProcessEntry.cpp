@@ -133,6 +133,13 @@ void create(T*& global, const char* name) {
                       }});
 }
 
+// The windows below the application floor say when Ctrl+P asks for their
+// picture; it prints the way every window prints.
+template <typename T>
+void printOnRequest(T* window) {
+  QObject::connect(window, &T::printRequested, window, [window] { mainwindow::printWindow(window, true); });
+}
+
 void createMainWindow() {
   platform::KeepHeapForPictures();
   DestroyWindows();
@@ -147,14 +154,12 @@ void createOtherWindows() {
   create(Form_Formular, "Form_Formular");
   create(Form_ZipUnzip, "Form_ZipUnzip");
   create(Form_FileDialog, "Form_FileDialog");
-  // Ctrl+P in the file list prints the dialog, with PrintScreen's tag 1 meanwhile.
-  TForm_FileDialog::PrintFormSnapshot = [](QWidget* dialog) {
-    if (MainServices* services = mainServices()) services->PrintWindow(dialog, true);
-  };
+  printOnRequest(Form_FileDialog);
   create(FormServiceEthernet, "FormServiceEthernet");
   create(FormServiceComPort, "FormServiceComPort");
+  printOnRequest(FormServiceComPort);
   create(Form_Barcode, "Form_Barcode");
-  TForm_Barcode::PrintFormSnapshot = TForm_FileDialog::PrintFormSnapshot;
+  printOnRequest(Form_Barcode);
   TForm_Barcode::ShowHelp = [] {
     if (MainServices* services = mainServices()) services->ShowHelp();
   };

@@ -9,7 +9,7 @@
 #include "app/service/PcBackup.h"
 #include "app/service/ServiceLaunchers.h"
 #include "app/service/ServicePageLinks.h"
-#include "files/TForm_FileDialog.h"
+#include "app/main/MainServices.h"
 #include "app/main/UnitMessage.h"
 #include "app/main/UnitStartup.h"
 #include "files/GroupExchange.h"
@@ -1209,35 +1209,8 @@ void TForm_Main::LoadWindowSettings() {
   if (lines.size() > 25) platform::setTag(FrameZaehler->PopupMenu_DruckerAnsicht, number(25, 0) == 1 ? 1 : 0);
 }
 
-void TForm_Main::PrintScreenClick(QObject*) {
-  QAction* mark = Item(QStringLiteral("PrintScreen"));
-  platform::setTag(mark, 1);
-  try {
-    PrintFormSnapshot(this);
-  } catch (...) {
-  }
-  platform::setTag(mark, 0);
-}
+void TForm_Main::PrintScreenClick(QObject*) { mainwindow::printWindow(this, true); }
 
-void TForm_Main::InstallDialogKeys(QWidget* dialog) {
-  platform::InstallDialogKeys(
-      dialog,
-      [dialog] {
-        if (!Form_Main) return;
-        QAction* tag = Form_Main->Item(QStringLiteral("PrintScreen"));
-        platform::setTag(tag, 1);
-        try {
-          Form_Main->PrintFormSnapshot(dialog);
-        } catch (...) {
-          platform::setTag(tag, 0);
-          throw;
-        }
-        platform::setTag(tag, 0);
-      },
-      [] {
-        if (Form_Main) Form_Main->PopupMenu_Hilfe_HilfeClick(Form_Main);
-      });
-}
 void TForm_Main::PrintRapportClick(QObject*) {
   // The window is enabled again and the printing mark cleared on every way out.
   struct Restore {
@@ -1268,7 +1241,7 @@ void TForm_Main::PrintRapportClick(QObject*) {
 
 // ------------------------------------------------------- group export and import
 
-GroupExchangeUi TForm_Main::exchangeUi(const QString& caption) {
+GroupExchangeUi TForm_Main::exchangeUi(const QString& caption, const QString& archive) {
   GroupExchangeUi ui;
   ui.MainWindow = this;
   ui.Panel = Panel_DruckerSuchen;
@@ -1276,7 +1249,7 @@ GroupExchangeUi TForm_Main::exchangeUi(const QString& caption) {
   ui.Progress = ProgressBar_DruckerSuchen;
   ui.Caption = caption;
   ui.TmpFolder = PathTable.value(platform::PathIndex::PathTmp);
-  ui.ArchivePath = [] { return Form_FileDialog->GetFileName(); };
+  ui.ArchivePath = [archive] { return archive; };
   ui.GroupFilePath = [this] { return Label_Gruppenname->toolTip(); };
   ui.OpenGroup = [this](const QString& path) { return OpenGroupFile(path, 1, 0); };
   ui.MarkImported = [this] {
@@ -1295,20 +1268,16 @@ void TForm_Main::DrucktextgruppeExportierenNachClick(QObject*) {
     return;
   }
   const QString caption = UiTexts.value(31);
-  try {
-    groupexchange::SetupDialog(*Form_FileDialog, caption, 1, FrameAuswahl->GetGroupName(),
-                               PathTable.value(platform::PathIndex::PathTmp));
-  } catch (const FileDialogError&) {
-    platform::Beep(platform::BeepKind::Error);
-    return;
-  }
-  if (Form_FileDialog->exec() != TForm_FileDialog::kResultOk) return;
+  const FileDialogResult chosen = mainwindow::showFileDialog(groupexchange::DialogRequest(
+      caption, FileDialogMode::Save, FrameAuswahl->GetGroupName(), PathTable.value(platform::PathIndex::PathTmp)));
+  if (chosen.startFailed()) platform::Beep(platform::BeepKind::Error);
+  if (!chosen.chosen()) return;
   if (!groupexchange::TryBegin()) {
     platform::Beep(platform::BeepKind::Error);
     return;
   }
   try {
-    auto* t = new Thread_ExportGruppe(true, exchangeUi(caption));
+    auto* t = new Thread_ExportGruppe(true, exchangeUi(caption, chosen.Path));
     ExportThread = t;
     t->SetFreeOnTerminate(true);
     t->Resume(QThread::NormalPriority);
@@ -1324,20 +1293,17 @@ void TForm_Main::DrucktextgruppeImportierenClick(QObject*) {
     return;
   }
   const QString caption = UiTexts.value(29);
-  try {
-    groupexchange::SetupDialog(*Form_FileDialog, caption, 0, QString(), PathTable.value(platform::PathIndex::PathTmp));
-  } catch (const FileDialogError&) {
-    platform::Beep(platform::BeepKind::Error);
-    return;
-  }
-  if (Form_FileDialog->exec() != TForm_FileDialog::kResultOk) return;
+  const FileDialogResult chosen = mainwindow::showFileDialog(groupexchange::DialogRequest(
+      caption, FileDialogMode::Open, QString(), PathTable.value(platform::PathIndex::PathTmp)));
+  if (chosen.startFailed()) platform::Beep(platform::BeepKind::Error);
+  if (!chosen.chosen()) return;
   if (!groupexchange::TryBegin()) {
     platform::Beep(platform::BeepKind::Error);
     return;
   }
   CloseGroup();
   try {
-    auto* t = new Thread_ImportGruppe(true, exchangeUi(caption));
+    auto* t = new Thread_ImportGruppe(true, exchangeUi(caption, chosen.Path));
     ImportThread = t;
     t->SetFreeOnTerminate(true);
     t->Resume(QThread::NormalPriority);

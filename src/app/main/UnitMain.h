@@ -3,6 +3,7 @@
 // five page frames in the middle and the status bar at the bottom.
 #include "app/main/PageFrames.h"
 #include "app/main/UnitStartup.h"
+#include "files/FileDialogRequest.h"
 #include "platform/SingleInstance.h"
 
 #include <QColor>
@@ -178,9 +179,9 @@ class TForm_Main : public QWidget {
   void SpeedButton_DrucktextgruppeSpeichernClick(QObject* sender);
   void DrucktextgruppeSchliessenJaClick(QObject* sender);
   void DrucktextgruppeSchliessenNeinClick(QObject* sender);
-  // Shows the prepared file dialog modally and returns its result; tests
-  // put a scripted choice here.
-  std::function<int()> ShowFileDialog;
+  // Answers the file dialog once it is prepared for the request, in place
+  // of the user; tests put a scripted choice here.
+  std::function<FileDialogResult(const FileDialogRequest&)> ShowFileDialog;
   // Asks before unsaved changes of the open group are dropped; true = go on.
   bool ConfirmDropUnsaved();
 
@@ -214,7 +215,7 @@ class TForm_Main : public QWidget {
   void ZoomClick(QAction* item);
   void PrintScreenClick(QObject* sender);
   // Prints a picture of the window, one job per copy; a failure shows a box
-  // and ends here.
+  // and ends here. Windows print through mainwindow::printWindow.
   void PrintFormSnapshot(QWidget* form);
   void PrintRapportClick(QObject* sender);
 
@@ -409,9 +410,8 @@ class TForm_Main : public QWidget {
   void switchPage(int page);
   void refuse(const QString& text);
   bool commandRefused();
-  GroupExchangeUi exchangeUi(const QString& caption);
+  GroupExchangeUi exchangeUi(const QString& caption, const QString& archive);
   void showProtectionState();
-  void setHomeAndBrowse(unsigned index, const QString& caption, const QString& path);
   bool groupTypeFolder(int groupType, QString& caption, QString& path, int& homeIndex) const;
   bool secretMatches(const QString& entry) const;
   // A long group operation (load, save, export, import) runs.

@@ -4,7 +4,7 @@
 #include "app/group/UnitAuswahl.h"
 #include "app/group/UnitGruppeKonvertieren.h"
 #include "app/main/UnitMain.h"
-#include "files/TForm_FileDialog.h"
+#include "app/main/MainServices.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
@@ -30,8 +30,7 @@
 
 namespace {
 
-constexpr quint32 kGroupButtonMask = 0x3FF7F;
-constexpr quint32 kFoldersAndFiles = 96;
+constexpr quint32 kGroupButtonMask = kFileDialogAllButtons;
 
 QString withoutTrailingSlash(QString path) {
   while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
@@ -251,11 +250,6 @@ bool TForm_Main::groupTypeFolder(int groupType, QString& caption, QString& path,
   return false;
 }
 
-void TForm_Main::setHomeAndBrowse(unsigned index, const QString& caption, const QString& path) {
-  Form_FileDialog->SetHomeEntry(index, caption, path, path);
-  Form_FileDialog->SetBrowseEntry(index, caption, path, path);
-}
-
 bool TForm_Main::ConfirmDropUnsaved() {
   if (SpeedButton_DrucktextgruppeSpeichern->isHidden()) return true;
   return platform::ShowMessage(platform::MessageKind::Question, UiTexts.value(22)) == platform::MessageAnswer::Yes;
@@ -324,41 +318,33 @@ void TForm_Main::DrucktextgruppeLadenNeuClick(QObject*) {
 
 void TForm_Main::DrucktextgruppeLadenLadenClick(QObject*) {
   if (!ConfirmDropUnsaved()) return;
-  TForm_FileDialog* d = Form_FileDialog;
+  FileDialogRequest request;
   for (int type : {0, 10, 20, 30, 40, 50}) {
     QString caption, path;
     int index = 0;
     groupTypeFolder(type, caption, path, index);
-    setHomeAndBrowse(unsigned(index), caption, path);
+    request.Places.push_back({caption, path});
   }
-  setHomeAndBrowse(6, QString(), QString());
   const QString oldData = PathTable.value(platform::PathIndex::PathOldData);
-  if (!oldData.isEmpty() && QFileInfo(oldData).isDir()) {
-    setHomeAndBrowse(6, QStringLiteral("-"), QString());
-    setHomeAndBrowse(7, UiTexts.value(28), oldData);
-    setHomeAndBrowse(8, QString(), QString());
-  }
-  d->ClearExtensionList1();
-  d->ClearExtensionList2();
-  d->ClearFilterList();
-  d->SetExtensionList2(0, QStringLiteral("gw5"));
+  if (!oldData.isEmpty() && QFileInfo(oldData).isDir())
+    request.Places.insert(request.Places.end(), {{QStringLiteral("-"), QString()}, {UiTexts.value(28), oldData}});
+  request.FixedExtensions = {QStringLiteral("gw5")};
   QString caption, folder;
   int home = 0;
   if (!groupTypeFolder(FrameAuswahl->GetGroupType(), caption, folder, home)) home = 0;
+  request.Title = UiTexts.value(27);
+  request.DefaultExtension = QStringLiteral("gw5");
+  request.Buttons = kGroupButtonMask;
+  request.StartPlace = unsigned(home);
+  request.ClipboardFolder = PathTable.value(platform::PathIndex::PathTmp) + QStringLiteral("GW5");
+  const FileDialogResult chosen = mainwindow::showFileDialog(request);
+  if (chosen.startFailed()) errorBeep();
+  if (!chosen.chosen()) return;
   try {
-    d->Setup(UiTexts.value(27), QStringLiteral("gw5"), kFoldersAndFiles, -1, kGroupButtonMask, 0, QString(),
-             unsigned(home));
-  } catch (const FileDialogError&) {
-    errorBeep();
-    return;
-  }
-  d->SetClipboardFolder(PathTable.value(platform::PathIndex::PathTmp) + QStringLiteral("GW5"));
-  if ((ShowFileDialog ? ShowFileDialog() : d->exec()) != TForm_FileDialog::kResultOk) return;
-  try {
-    const QString path = d->GetFileName();
+    const QString path = chosen.Path;
     // A failed load has said so and left no group open.
     if (OpenGroupFile(path, 1, 1) != 0) return;
-    if (withoutTrailingSlash(d->GetRootFolder()) != withoutTrailingSlash(oldData)) {
+    if (withoutTrailingSlash(chosen.Root) != withoutTrailingSlash(oldData)) {
       PushRecentGroup(path);
     } else {
       // Old data is never saved back in place: the group needs a new home.
@@ -388,29 +374,26 @@ void TForm_Main::SpeedButton_DrucktextgruppeSpeichernClick(QObject*) {
 }
 
 void TForm_Main::DrucktextgruppeSpeichernSpeichernUnterClick(QObject*) {
-  TForm_FileDialog* d = Form_FileDialog;
   const QString groupPath = FrameAuswahl->GetGroupPath();
   const QString defaultName = !groupPath.isEmpty() && QFileInfo(groupPath).isFile() ? FrameAuswahl->GetGroupFileName()
                                                                                    : Label_Gruppenname->text();
   QString caption, folder;
   int home = 0;
   if (!groupTypeFolder(FrameAuswahl->GetGroupType(), caption, folder, home)) return;
-  setHomeAndBrowse(0, caption, folder);
-  setHomeAndBrowse(1, QString(), QString());
-  d->ClearExtensionList1();
-  d->ClearExtensionList2();
-  d->ClearFilterList();
-  d->SetExtensionList2(0, QStringLiteral("gw5"));
+  FileDialogRequest request;
+  request.Title = UiTexts.value(30);
+  request.Places = {{caption, folder}};
+  request.FixedExtensions = {QStringLiteral("gw5")};
+  request.Mode = FileDialogMode::Save;
+  request.DefaultExtension = QStringLiteral("gw5");
+  request.DefaultFileName = defaultName;
+  request.Buttons = kGroupButtonMask;
+  request.ClipboardFolder = PathTable.value(platform::PathIndex::PathTmp) + QStringLiteral("GW5");
+  const FileDialogResult result = mainwindow::showFileDialog(request);
+  if (result.startFailed()) errorBeep();
+  if (!result.chosen()) return;
   try {
-    d->Setup(UiTexts.value(30), QStringLiteral("gw5"), kFoldersAndFiles, -1, kGroupButtonMask, 1, defaultName, 0);
-  } catch (const FileDialogError&) {
-    errorBeep();
-    return;
-  }
-  d->SetClipboardFolder(PathTable.value(platform::PathIndex::PathTmp) + QStringLiteral("GW5"));
-  if ((ShowFileDialog ? ShowFileDialog() : d->exec()) != TForm_FileDialog::kResultOk) return;
-  try {
-    const QString chosen = d->GetFileName();
+    const QString chosen = result.Path;
     QString target = chosen;
     if (!QFileInfo::exists(chosen) &&
         platform::ShowMessage(platform::MessageKind::Question, UiTexts.value(20)) == platform::MessageAnswer::Yes) {

@@ -6,7 +6,7 @@
 #include "app/online/UnitUpdate.h"
 #include "app/service/UnitServiceModus.h"
 #include "app/online/UnitInfo.h"
-#include "files/TForm_FileDialog.h"
+#include "app/main/MainServices.h"
 #include "app/main/UnitMain.h"
 #include "app/main/UnitMessage.h"
 #include "platform/DataRoot.h"
@@ -53,23 +53,20 @@ void TForm_Main::SpracheClick(QObject*) { FrameService->SpeedButton_SpracheClick
 void TForm_Main::PopupMenu_Hilfe_HilfeClick(QObject*) {
   // Disabled while a report prints: the chooser would open over it.
   if (!isEnabled()) return;
-  TForm_FileDialog* d = Form_FileDialog;
   const QString help = PathTable.value(platform::PathIndex::PathHelp);
   // With an empty first caption the Home and Browse menus show nothing; the
   // HELP folder is also the root above which the user cannot go.
-  d->SetHomeEntry(0, QString(), help, help);
-  d->SetHomeEntry(1, QString(), QString(), QString());
-  d->SetBrowseEntry(0, QString(), help, help);
-  d->SetBrowseEntry(1, QString(), QString(), QString());
-  d->ClearExtensionList1();
-  d->ClearExtensionList2();
-  d->ClearFilterList();
+  FileDialogRequest request;
+  request.Title = UiTexts.value(34);
+  request.Places = {{QString(), help}};
+  request.DefaultExtension = QStringLiteral("pdf");
+  request.Buttons = kFileDialogNavigation;
+  request.ClipboardFolder = PathTable.value(platform::PathIndex::PathTmp) + QStringLiteral("HELP");
   try {
-    d->Setup(UiTexts.value(34), QStringLiteral("pdf"), 96, -1, 0x7F, 0, QString(), 0);
-    d->SetClipboardFolder(PathTable.value(platform::PathIndex::PathTmp) + QStringLiteral("HELP"));
-    if ((ShowFileDialog ? ShowFileDialog() : d->exec()) != TForm_FileDialog::kResultOk) return;
-    const QString path = d->GetFileName();
-    if (path.isEmpty() || !platform::OpenUrl(QUrl::fromLocalFile(path))) errorBeep();
+    const FileDialogResult chosen = mainwindow::showFileDialog(request);
+    if (chosen.startFailed()) errorBeep();
+    if (!chosen.chosen()) return;
+    if (chosen.Path.isEmpty() || !platform::OpenUrl(QUrl::fromLocalFile(chosen.Path))) errorBeep();
   } catch (...) {
     errorBeep();
   }

@@ -2,7 +2,7 @@
 // zoom steps), the grid and crosshair buttons of the element editor and the
 // export of the selected element as a bitmap file.
 #include "app/widgets/ClickLabel.h"
-#include "files/TForm_FileDialog.h"
+#include "app/main/MainServices.h"
 #include "app/group/UnitAuswahl.h"
 #include "app/main/UnitMain.h"
 #include "platform/DataRoot.h"
@@ -143,43 +143,25 @@ void TForm_Main::showEditTools(bool show) {
 
 void TForm_Main::SpeedButton_ExportierenClick(QObject*) {
   SpeedButton_Exportieren->repaint();
-  TForm_FileDialog* d = Form_FileDialog;
-  struct Entry {
-    const char* caption;
-    QString path;
-  };
-  const QString myFiles = QStringLiteral("Eigene Dateien");
-  const Entry entries[] = {{"Rivezu50", PathTable.value(platform::PathIndex::PathBmp)},
-                           {"-", QString()},
-                           {"Zedire", PathTable.value(platform::PathIndex::PathOldBmp2)},
-                           {"Reziza20", PathTable.value(platform::PathIndex::PathOldBmp1)},
-                           {"-", QString()},
-                           {"Eigene Dateien", myFiles},
-                           {"Desktop", QStringLiteral("Desktop")},
-                           {"Arbeitsplatz", QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")},
-                           {"Netzwerkumgebung", QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}")},
-                           {"", QString()}};
-  for (unsigned i = 0; i < std::size(entries); ++i) {
-    const QString caption = QString::fromUtf8(entries[i].caption);
-    d->SetPlace(i, caption, entries[i].path);
-  }
-  d->ClearExtensionList1();
-  d->ClearExtensionList2();
-  d->ClearFilterList();
-  try {
-    d->Setup(UiTexts.value(35), QStringLiteral("bmp"), 96, -1, 0x3FF7F, 1, QString(), 0);
-  } catch (const FileDialogError&) {
-    platform::Beep(platform::BeepKind::Error);
-    return;
-  }
-  d->SetClipboardFolder(PathTable.value(platform::PathIndex::PathTmp) + QStringLiteral("BMP"));
-  if ((ShowFileDialog ? ShowFileDialog() : d->exec()) != TForm_FileDialog::kResultOk) return;
+  FileDialogRequest request;
+  request.Title = UiTexts.value(35);
+  request.Places = WithStandardPlaces({{QStringLiteral("Rivezu50"), PathTable.value(platform::PathIndex::PathBmp)},
+                                       {QStringLiteral("-"), QString()},
+                                       {QStringLiteral("Zedire"), PathTable.value(platform::PathIndex::PathOldBmp2)},
+                                       {QStringLiteral("Reziza20"), PathTable.value(platform::PathIndex::PathOldBmp1)},
+                                       {QStringLiteral("-"), QString()}});
+  request.Mode = FileDialogMode::Save;
+  request.DefaultExtension = QStringLiteral("bmp");
+  request.ClipboardFolder = PathTable.value(platform::PathIndex::PathTmp) + QStringLiteral("BMP");
+  const FileDialogResult chosen = mainwindow::showFileDialog(request);
+  if (chosen.startFailed()) platform::Beep(platform::BeepKind::Error);
+  if (!chosen.chosen()) return;
 
   // The picture is saved from a copy without the selection mark, so the
   // element on screen keeps its mark whatever the save does.
   TFrame_Drucktext* designer = FrameBearbeiten->Frame_DrucktextBearbeiten;
   const QImage picture = designer->SelectedPictureWithoutMark();
-  const QString path = d->GetFileName();
+  const QString path = chosen.Path;
   bool ok = !picture.isNull() && !path.isEmpty();
   if (ok) {
     // Encoded first, then written whole or not at all: a failed save (a full

@@ -2,7 +2,6 @@
 
 #include "app/main/MainServices.h"
 #include "app/widgets/UpDown.h"
-#include "files/TForm_FileDialog.h"
 #include "platform/DataRoot.h"
 #include "platform/KeyPreview.h"
 #include "platform/MessageService.h"
@@ -33,8 +32,6 @@ namespace {
 
 constexpr quint32 kValidColour = 0xFFAAFF;  // light pink (red 255, green 170, blue 255)
 constexpr quint32 kEmptyColour = 0x0000FF;  // red
-constexpr quint32 kFileDialogButtons = 262015;
-constexpr quint32 kFoldersAndFiles = 96;
 
 void setFieldColour(QLineEdit* edit, quint32 bgr) {
   QPalette p = edit->palette();
@@ -370,39 +367,20 @@ void TForm_AnsichtEinstellen::newLayout() {
 // ---------------------------------------------------------------- commands
 
 bool TForm_AnsichtEinstellen::chooseWithFileDialog(const LayoutFileRequest& r, QString& path) {
-  TForm_FileDialog* d = Form_FileDialog;
-  if (!d) return false;
-  struct Place {
-    QString caption;
-    QString path;
-  };
-  QList<Place> places;
-  if (r.LayoutFolderSet) {
-    places = {{QStringLiteral("Rivezu50"), LayoutFolder()}, {}};
-  } else {
-    places = {{QStringLiteral("Eigene Dateien"), QStringLiteral("Eigene Dateien")},
-              {QStringLiteral("Desktop"), QStringLiteral("Desktop")},
-              {QStringLiteral("Arbeitsplatz"), QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}")},
-              {QStringLiteral("Netzwerkumgebung"), QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}")},
-              {}};
-  }
-  for (int i = 0; i < places.size(); ++i) {
-    d->SetPlace(unsigned(i), places[i].caption, places[i].path);
-  }
-  d->ClearExtensionList1();
-  d->ClearExtensionList2();
-  d->ClearFilterList();
-  for (int i = 0; i < r.Extensions1.size(); ++i) d->SetExtensionList1(unsigned(i), r.Extensions1[i]);
-  for (int i = 0; i < r.Extensions2.size(); ++i) d->SetExtensionList2(unsigned(i), r.Extensions2[i]);
-  try {
-    d->Setup(r.Caption, r.DefaultExtension, kFoldersAndFiles, -1, kFileDialogButtons, r.Mode, QString(), r.StartEntry,
-             96);
-  } catch (const FileDialogError&) {
-    return false;
-  }
-  d->SetClipboardFolder(TmpFolder() + QStringLiteral("LAYOUT"));
-  if (d->exec() != TForm_FileDialog::kResultOk) return false;
-  path = d->GetFileName();
+  FileDialogRequest request;
+  request.Title = r.Caption;
+  if (r.LayoutFolderSet) request.Places = {{QStringLiteral("Rivezu50"), LayoutFolder()}};
+  else request.Places = StandardPlaces();
+  request.Extensions = r.Extensions1;
+  request.FixedExtensions = r.Extensions2;
+  request.DefaultExtension = r.DefaultExtension;
+  request.Mode = FileDialogMode(r.Mode);
+  request.StartPlace = r.StartEntry;
+  request.Buttons = kFileDialogAllButtons;
+  request.ClipboardFolder = TmpFolder() + QStringLiteral("LAYOUT");
+  const FileDialogResult chosen = mainwindow::showFileDialog(request);
+  if (!chosen.chosen()) return false;
+  path = chosen.Path;
   return !path.isEmpty();
 }
 

@@ -476,12 +476,7 @@ void TForm_AssistentDruckersuchen::keyPressEvent(QKeyEvent* event) {
 
 void TForm_AssistentDruckersuchen::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   if (key == Qt::Key_P && platform::modifiersAre(modifiers, Qt::ControlModifier)) {
-    MainServices* m = mainServices();
-    if (!m) return;
-    try {
-      m->PrintWindow(this, true);
-    } catch (...) {
-    }
+    mainwindow::printWindow(this, true);
   } else if (key == Qt::Key_F1 && modifiers == Qt::NoModifier) {
     if (MainServices* m = mainServices()) m->ShowHelp();
   }

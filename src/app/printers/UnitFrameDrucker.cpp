@@ -7,7 +7,6 @@
 #include "app/main/MainServices.h"
 #include "app/widgets/PageWidgets.h"
 #include "app/printers/UnitAnsichtEinstellen.h"
-#include "files/TForm_FileDialog.h"
 #include "printers/Unitservicecomport.h"
 #include "app/main/UnitMessage.h"
 #include "platform/DataRoot.h"
@@ -194,13 +193,7 @@ TFrame_Drucker::TFrame_Drucker(QWidget* owner) : QWidget(owner) {
   MultiSelectMarks.fill(0);
 
   PopupAt = [](QMenu* menu, const QPoint& at) { menu->popup(at); };
-  ChooseGroupFile = [this](QString& file, QString& root) {
-    if (!Form_FileDialog) return false;
-    if (mainwindow::showFileDialog(Form_FileDialog) != TForm_FileDialog::kResultOk) return false;
-    file = Form_FileDialog->GetFileName();
-    root = Form_FileDialog->GetRootFolder();
-    return true;
-  };
+  ChooseGroupFile = [](const FileDialogRequest& request) { return mainwindow::showFileDialog(request); };
   // Through the main window's modal seam, so that tests and benchmarks can
   // answer the wizard instead of waiting in its loop.
   RunSearchWizard = [] {

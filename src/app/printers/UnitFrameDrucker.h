@@ -6,6 +6,7 @@
 // (TFrame_DruckerCore); this is their page. It reaches the other pages
 // through its host and tells the main window by its signals.
 #include "app/printers/PrinterPageHost.h"
+#include "files/FileDialogRequest.h"
 #include "printers/Unitdrucker.h"
 
 #include <QPoint>
@@ -159,9 +160,9 @@ class TFrame_Drucker : public QWidget, public TFrame_DruckerCore {
 
   // Pops a menu up at a screen point without waiting (tests record it).
   std::function<void(QMenu*, const QPoint&)> PopupAt;
-  // Shows the group file dialog modally; returns true on OK with the chosen
-  // file and the root folder it came from (tests script it).
-  std::function<bool(QString& file, QString& rootFolder)> ChooseGroupFile;
+  // Shows the file dialog for the request modally; the choice carries the
+  // root folder it came from (tests script it).
+  std::function<FileDialogResult(const FileDialogRequest&)> ChooseGroupFile;
   // Shows the quick-edit form of a group modally.
   std::function<void(const QString& path)> ShowGroupForm;
   // Opens the service page for a printer; it unlocks the page when it closes.

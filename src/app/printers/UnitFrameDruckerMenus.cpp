@@ -2,7 +2,6 @@
 #include "app/printers/UnitFrameDrucker.h"
 
 #include "app/main/MainServices.h"
-#include "files/TForm_FileDialog.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
 #include "platform/WindowHelpers.h"
@@ -123,8 +122,6 @@ void TFrame_Drucker::GruppeSoll_ModusClick(int mode, QObject* sender) {
 }
 
 void TFrame_Drucker::GruppeSoll_OeffnenClick(QObject*) {
-  if (!Form_FileDialog) return;
-  TForm_FileDialog* d = Form_FileDialog;
   struct Home {
     const char* caption;
     int index;
@@ -135,38 +132,30 @@ void TFrame_Drucker::GruppeSoll_OeffnenClick(QObject*) {
                          {"Vizoza50 1S2K", platform::PathIndex::PathGroupsVizoza1S2K},
                          {"Vizoza50 2S2K", platform::PathIndex::PathGroupsVizoza2S2K},
                          {"Devovuza50 1S2K", platform::PathIndex::PathGroupsDevovuza}};
-  auto entry = [d](unsigned index, const QString& caption, const QString& path) {
-    d->SetPlace(index, caption, path);
-  };
-  for (unsigned k = 0; k < 6; ++k) entry(k, QString::fromUtf8(homes[k].caption), pathOf(homes[k].index));
-  entry(6, QString(), QString());
+  FileDialogRequest request;
+  for (const Home& h : homes) request.Places.push_back({QString::fromUtf8(h.caption), pathOf(h.index)});
   const QString oldData = oldDataFolder();
   if (!oldData.isEmpty() && QFileInfo(oldData).isDir()) {
-    entry(6, QStringLiteral("-"), QString());
-    entry(7, mainServices() ? mainServices()->UiText(28, QStringLiteral("Alte Daten")) : QStringLiteral("Alte Daten"),
-          oldData);
-    entry(8, QString(), QString());
+    request.Places.push_back({QStringLiteral("-"), QString()});
+    request.Places.push_back(
+        {mainServices() ? mainServices()->UiText(28, QStringLiteral("Alte Daten")) : QStringLiteral("Alte Daten"),
+         oldData});
   }
-  d->ClearExtensionList1();
-  d->ClearExtensionList2();
-  d->ClearFilterList();
   int start = 0;
   const int type = host_ ? host_->GroupType() : 0;
   const int types[6] = {0, 10, 20, 30, 40, 50};
   for (int k = 0; k < 6; ++k)
     if (types[k] == type) start = k;
-  try {
-    d->Setup(QStringLiteral("Auswählen Daten"), QStringLiteral("gw5"), 96, -1, 0x3FF7F, 0, QString(), unsigned(start),
-             96);
-  } catch (const FileDialogError&) {
-    platform::Beep(platform::BeepKind::Error);
-    return;
-  }
-  d->SetClipboardFolder(pathOf(platform::PathIndex::PathTmp) + QStringLiteral("GW5"));
-  QString file, root;
-  if (!ChooseGroupFile || !ChooseGroupFile(file, root)) return;
-  ApplyTargetGroup(file);
-  if (host_ && withoutTrailingSlash(root) != withoutTrailingSlash(oldData)) host_->PushRecentGroup(file);
+  request.Title = QStringLiteral("Auswählen Daten");
+  request.DefaultExtension = QStringLiteral("gw5");
+  request.StartPlace = unsigned(start);
+  request.ClipboardFolder = pathOf(platform::PathIndex::PathTmp) + QStringLiteral("GW5");
+  if (!ChooseGroupFile) return;
+  const FileDialogResult chosen = ChooseGroupFile(request);
+  if (chosen.startFailed()) platform::Beep(platform::BeepKind::Error);
+  if (!chosen.chosen()) return;
+  ApplyTargetGroup(chosen.Path);
+  if (host_ && withoutTrailingSlash(chosen.Root) != withoutTrailingSlash(oldData)) host_->PushRecentGroup(chosen.Path);
 }
 
 void TFrame_Drucker::OeffnenLastClick(int k) {

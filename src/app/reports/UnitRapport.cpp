@@ -65,13 +65,7 @@ TFormRapport::TFormRapport(QWidget* parent) : QDialog(parent) {
   // Ctrl+P prints this window without the printing mark; F1 opens the manual.
   platform::InstallDialogKeys(
       this,
-      [this] {
-        if (!mainServices()) return;
-        try {
-          mainServices()->PrintWindow(this);
-        } catch (...) {
-        }
-      },
+      [this] { mainwindow::printWindow(this, false); },
       [] {
         if (mainServices()) mainServices()->ShowHelp();
       });

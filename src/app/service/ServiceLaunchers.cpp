@@ -30,7 +30,6 @@
 #include "app/service/ServiceUnitWindow.h"
 #include "app/service/UnitFrameService.h"
 #include "app/service/Unitservicedruckkopf50.h"
-#include "files/TForm_FileDialog.h"
 #include "platform/DataRoot.h"
 #include "service/ServiceJobs.h"
 
@@ -233,32 +232,26 @@ void ServiceLaunchers::pickBackupFile(bool restore) {
     ShowAdministratorOnlyMessage();
     return;
   }
-  TForm_FileDialog* d = Form_FileDialog;
-  if (!d || !mainServices()) return;
+  if (!mainServices()) return;
   using namespace platform::PathIndex;
   const QString service = mainServices()->Path(PathService);
   const QString groups = mainServices()->Path(PathDataRoot) + QStringLiteral("GROUPS/");
-  d->SetPlacesWithStandard({{QStringLiteral("Rivezu50 (SERVICE)"), service},
-                            {QStringLiteral("-"), QString()},
-                            {QStringLiteral("Rivezu50 (GROUPS)"), groups},
-                            {QStringLiteral("-"), QString()}});
-  d->ClearExtensionList1();
-  d->ClearExtensionList2();
-  d->ClearFilterList();
+  FileDialogRequest request;
   // The page's text table, which a language file may have replaced.
-  const QString caption = page_->MessageTexts.value(restore ? 14 : 11);
-  try {
-    d->Setup(caption, QStringLiteral("zsys5"), 96, -1, 0x3FF7F, restore ? 0 : 1,
-             restore ? QString() : QStringLiteral("KONFIG_xxx"), 0);
-  } catch (...) {
-    return;
-  }
-  d->SetClipboardFolder(mainServices()->Path(PathTmp) +
-                        (restore ? QStringLiteral("PRINTERHERSTELLEN") : QStringLiteral("PRINTERSICHERN")));
-  const int result = mainwindow::showFileDialog(d);
-  if (result != TForm_FileDialog::kResultOk) return;
+  request.Title = page_->MessageTexts.value(restore ? 14 : 11);
+  request.Places = WithStandardPlaces({{QStringLiteral("Rivezu50 (SERVICE)"), service},
+                                       {QStringLiteral("-"), QString()},
+                                       {QStringLiteral("Rivezu50 (GROUPS)"), groups},
+                                       {QStringLiteral("-"), QString()}});
+  request.Mode = restore ? FileDialogMode::Open : FileDialogMode::Save;
+  request.DefaultExtension = QStringLiteral("zsys5");
+  if (!restore) request.DefaultFileName = QStringLiteral("KONFIG_xxx");
+  request.ClipboardFolder = mainServices()->Path(PathTmp) +
+                            (restore ? QStringLiteral("PRINTERHERSTELLEN") : QStringLiteral("PRINTERSICHERN"));
+  const FileDialogResult chosen = mainwindow::showFileDialog(request);
+  if (!chosen.chosen()) return;
   const QString label = restore ? QStringLiteral("Label_Restore") : QStringLiteral("Label_Backup");
-  page_->Ui().SetText(label + QStringLiteral(".Hint"), d->GetFileName());
+  page_->Ui().SetText(label + QStringLiteral(".Hint"), chosen.Path);
   page_->PostConfirmedJob(restore ? job::RestorePrinter : job::BackupPrinter, label);
 }
 

@@ -4,7 +4,6 @@
 #include "app/firmware/UnitFirmwareInstaller.h"
 #include "app/printers/UnitUploadDT.h"
 #include "app/service/Unit_Editor.h"
-#include "files/TForm_FileDialog.h"
 #include "app/main/MainServices.h"
 #include "app/service/ServiceDialog.h"
 #include "app/service/UnitServicePP.h"
@@ -281,22 +280,16 @@ TFrame_Console::TFrame_Console(QWidget* parent, ConsoleOptions options) : QWidge
     mainServices()->ShowModal(Form_Editor);
   };
   AskSaveFile = [] {
-    TForm_FileDialog* d = Form_FileDialog;
-    if (!d) return QString();
-    const QString service = pathOf(platform::PathIndex::PathService);
-    d->SetPlacesWithStandard({{QStringLiteral("Rivezu50"), service}, {QStringLiteral("-"), QString()}});
-    d->ClearExtensionList1();
-    d->ClearExtensionList2();
-    d->ClearFilterList();
-    try {
-      d->Setup(QStringLiteral("Save Response on PC"), QStringLiteral("txt"), 96, -1, 0x3FF7F, 1,
-               QStringLiteral("CLI.txt"), 0);
-    } catch (...) {
-      return QString();
-    }
-    d->SetClipboardFolder(pathOf(platform::PathIndex::PathTmp) + QStringLiteral("SERVICE"));
-    const int result = mainwindow::showFileDialog(d);
-    return result == TForm_FileDialog::kResultOk ? d->GetFileName() : QString();
+    FileDialogRequest request;
+    request.Title = QStringLiteral("Save Response on PC");
+    request.Places = WithStandardPlaces(
+        {{QStringLiteral("Rivezu50"), pathOf(platform::PathIndex::PathService)}, {QStringLiteral("-"), QString()}});
+    request.Mode = FileDialogMode::Save;
+    request.DefaultExtension = QStringLiteral("txt");
+    request.DefaultFileName = QStringLiteral("CLI.txt");
+    request.ClipboardFolder = pathOf(platform::PathIndex::PathTmp) + QStringLiteral("SERVICE");
+    const FileDialogResult chosen = mainwindow::showFileDialog(request);
+    return chosen.chosen() ? chosen.Path : QString();
   };
 }
 

@@ -191,11 +191,6 @@ TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
   env.mainWindow = []() -> QWidget* { return mainServices() ? mainServices()->Window() : nullptr; };
   env.formColour = [] { return mainServices() ? mainServices()->FormColour() : QColor(); };
   env.printScreenTag = [] { return mainServices() ? mainServices()->PrintMark() : 0; };
-  // Printing a window sets the print mark itself while the picture prints.
-  env.setPrintScreenTag = nullptr;
-  env.printFormSnapshot = [](QWidget* w) {
-    if (mainServices()) mainServices()->PrintWindow(w, true);
-  };
   env.openManual = [] {
     if (mainServices()) mainServices()->ShowHelp();
   };

@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "files/TForm_FileDialog.h"
 #include "app/service/AccessLevel.h"
 #include "app/main/MainServices.h"
 #include "app/service/ServicePageLinks.h"
@@ -27,13 +26,6 @@ namespace {
 
 QString pathOf(int index) { return mainServices() ? mainServices()->Path(index) : QString(); }
 
-int runFileDialog() {
-  if (mainServices()) return mainServices()->ShowFileDialog(Form_FileDialog);
-  return Form_FileDialog ? Form_FileDialog->exec() : 0;
-}
-
-const QString kMyComputer = QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}");
-const QString kNetwork = QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}");
 
 // Each text line of the page's boxes ends with a blank and a line break.
 QString boxText(std::initializer_list<QString> lines) {
@@ -305,100 +297,70 @@ void TFrame_Service::SpeedButton_HerstellenQuelle1Click(QObject*) {
 
 // Target and source picks share their places: the folder of the backup
 // page's target when that file exists, else the shell's places.
-static void backupPlaces(TForm_FileDialog* d, const QString& target, unsigned& start) {
+static FileDialogRequest backupRequest(const QString& target) {
   const QFileInfo info(target);
-  std::vector<std::pair<QString, QString>> places;
+  FileDialogRequest request;
   if (!target.isEmpty() && info.isFile()) {
-    places.push_back({info.completeBaseName(), info.absolutePath() + QLatin1Char('/')});
-    places.push_back({QStringLiteral("-"), QString()});
-    start = 0;
+    request.Places = WithStandardPlaces(
+        {{info.completeBaseName(), info.absolutePath() + QLatin1Char('/')}, {QStringLiteral("-"), QString()}});
+    request.StartPlace = 0;
   } else {
-    start = 2;
+    request.Places = StandardPlaces();
+    request.StartPlace = 2;
   }
-  places.push_back({QStringLiteral("Eigene Dateien"), QStringLiteral("Eigene Dateien")});
-  places.push_back({QStringLiteral("Desktop"), QStringLiteral("Desktop")});
-  places.push_back({QStringLiteral("Arbeitsplatz"), kMyComputer});
-  places.push_back({QStringLiteral("Netzwerkumgebung"), kNetwork});
-  places.push_back({QString(), QString()});
-  for (unsigned i = 0; i < places.size(); ++i) {
-    d->SetPlace(i, places[i].first, places[i].second);
-  }
-  d->ClearExtensionList1();
-  d->ClearExtensionList2();
-  d->ClearFilterList();
+  request.DefaultExtension = QStringLiteral("bak50");
+  return request;
 }
 
 void TFrame_Service::SichernAuswaehlenClick(QObject*) {
-  TForm_FileDialog* d = Form_FileDialog;
-  if (!d) return;
-  unsigned start = 0;
-  backupPlaces(d, BackupTarget(), start);
-  try {
-    d->Setup(QStringLiteral("Ziel auswählen"), QStringLiteral("bak50"), 96, -1, 0x3FF7F, 1,
-             pcbackup::DefaultFileName(QDateTime::currentDateTime()), start);
-  } catch (...) {
-    return;
-  }
-  d->SetClipboardFolder(pathOf(platform::PathIndex::PathTmp) + QStringLiteral("SICHERN"));
-  if (runFileDialog() == TForm_FileDialog::kResultOk && !RefuseUnstorablePath(d->GetFileName()))
-    SetBackupTarget(d->GetFileName());
+  FileDialogRequest request = backupRequest(BackupTarget());
+  request.Title = QStringLiteral("Ziel auswählen");
+  request.Mode = FileDialogMode::Save;
+  request.DefaultFileName = pcbackup::DefaultFileName(QDateTime::currentDateTime());
+  request.ClipboardFolder = pathOf(platform::PathIndex::PathTmp) + QStringLiteral("SICHERN");
+  const FileDialogResult chosen = mainwindow::showFileDialog(request);
+  if (chosen.chosen() && !RefuseUnstorablePath(chosen.Path)) SetBackupTarget(chosen.Path);
 }
 
 void TFrame_Service::HerstellenAuswaehlenClick(QObject*) {
-  TForm_FileDialog* d = Form_FileDialog;
-  if (!d) return;
-  unsigned start = 0;
-  backupPlaces(d, BackupTarget(), start);
-  try {
-    d->Setup(QStringLiteral("Quelle auswählen"), QStringLiteral("bak50"), 96, -1, 0x3FF7F, 0, QString(), start);
-  } catch (...) {
-    return;
-  }
-  d->SetClipboardFolder(pathOf(platform::PathIndex::PathTmp) + QStringLiteral("HERSTELLEN"));
-  if (runFileDialog() == TForm_FileDialog::kResultOk) SetRestoreSource(d->GetFileName());
+  FileDialogRequest request = backupRequest(BackupTarget());
+  request.Title = QStringLiteral("Quelle auswählen");
+  request.ClipboardFolder = pathOf(platform::PathIndex::PathTmp) + QStringLiteral("HERSTELLEN");
+  const FileDialogResult chosen = mainwindow::showFileDialog(request);
+  if (chosen.chosen()) SetRestoreSource(chosen.Path);
 }
 
 void TFrame_Service::ShowDataFolders(int item) {
-  TForm_FileDialog* d = Form_FileDialog;
-  if (!d) return;
   using namespace platform::PathIndex;
-  std::vector<std::pair<QString, QString>> places;
-  QStringList extensions = {QStringLiteral("*")};
+  FileDialogRequest request;
+  request.Extensions = {QStringLiteral("*")};
   QString clipboard;
   switch (item) {
     case 0:
-      places = {{QStringLiteral("GROUPS"), pathOf(PathDataRoot) + QStringLiteral("GROUPS/")}};
+      request.Places = {{QStringLiteral("GROUPS"), pathOf(PathDataRoot) + QStringLiteral("GROUPS/")}};
       clipboard = QStringLiteral("DATENANSEHEN");
       break;
     case 1:
-      places = {{QStringLiteral("BMP"), pathOf(PathBmp)}};
+      request.Places = {{QStringLiteral("BMP"), pathOf(PathBmp)}};
       clipboard = QStringLiteral("GRAFIKENANSEHEN");
       break;
     case 2:
-      places = {{QStringLiteral("LAYOUT"), pathOf(PathLayout)}};
+      request.Places = {{QStringLiteral("LAYOUT"), pathOf(PathLayout)}};
       clipboard = QStringLiteral("LAYOUTANSEHEN");
       break;
     default:
-      places = {{QStringLiteral("CONFIG"), pathOf(PathConfig)}, {QStringLiteral("SERVICE"), pathOf(PathService)}};
-      extensions = {QStringLiteral("ini"), QStringLiteral("txt"), QStringLiteral("zsys5"), QStringLiteral("zecomsys5")};
+      request.Places = {{QStringLiteral("CONFIG"), pathOf(PathConfig)},
+                        {QStringLiteral("SERVICE"), pathOf(PathService)}};
+      request.Extensions = {QStringLiteral("ini"), QStringLiteral("txt"), QStringLiteral("zsys5"),
+                            QStringLiteral("zecomsys5")};
       clipboard = QStringLiteral("EINSTELLUNGENANSEHEN");
       break;
   }
-  places.push_back({QString(), QString()});
-  for (unsigned i = 0; i < places.size(); ++i) {
-    d->SetPlace(i, places[i].first, places[i].second);
-  }
-  d->ClearExtensionList1();
-  for (int i = 0; i < extensions.size(); ++i) d->SetExtensionList1(unsigned(i), extensions[i]);
-  d->ClearExtensionList2();
-  d->ClearFilterList();
-  try {
-    d->Setup(MessageTexts.value(30), QString(), 96, -1, 0x7F, 2, QString(), 0);
-  } catch (...) {
-    return;
-  }
-  d->SetClipboardFolder(pathOf(PathTmp) + clipboard);
-  runFileDialog();
+  request.Title = MessageTexts.value(30);
+  request.Mode = FileDialogMode::Manage;
+  request.Buttons = kFileDialogNavigation;
+  request.ClipboardFolder = pathOf(PathTmp) + clipboard;
+  mainwindow::showFileDialog(request);
 }
 
 // ------------------------------------------------------------------ runs

@@ -20,7 +20,6 @@
 #include "app/widgets/ClickLabel.h"
 #include "app/language/UnitSprachen.h"
 #include "app/online/UnitUpdate.h"
-#include "files/TForm_FileDialog.h"
 #include "printers/Unitservicecomport.h"
 #include "app/main/MainServices.h"
 #include "printers/Unitdrucker.h"
@@ -61,29 +60,6 @@ QString mainText(const QString& german) {
 
 QString pathOf(int index) { return mainServices() ? mainServices()->Path(index) : QString(); }
 
-int runFileDialog() {
-  if (mainServices()) return mainServices()->ShowFileDialog(Form_FileDialog);
-  return Form_FileDialog ? Form_FileDialog->exec() : 0;
-}
-
-constexpr quint32 kFoldersAndFiles = 96;
-constexpr quint32 kViewOnly = 0x7F;
-constexpr quint32 kManage = 0x3FF7F;
-
-struct Place {
-  const char* caption;
-  QString path;
-};
-
-void setPlaces(TForm_FileDialog* d, const std::vector<Place>& places) {
-  for (unsigned i = 0; i < places.size(); ++i) {
-    const QString caption = QString::fromUtf8(places[i].caption);
-    d->SetPlace(i, caption, places[i].path);
-  }
-}
-
-const QString kMyComputer = QStringLiteral("::{20D04FE0-3AEA-1069-A2D8-08002B30309D}");
-const QString kNetwork = QStringLiteral("::{208D2C60-3AEA-1069-A2D7-08002B30309D}");
 
 }  // namespace
 
@@ -273,27 +249,21 @@ void TFrame_Service::buildPcPages() {
 // --------------------------------------------------------- software page
 
 void TFrame_Service::SpeedButton_SpracheClick(QObject*) {
-  TForm_FileDialog* d = Form_FileDialog;
-  if (!d || !Form_Sprachen) return;
-  const QString folder = pathOf(platform::PathIndex::PathLanguage);
-  d->SetPlace(0, QString(), folder);
-  d->SetPlace(1, QString(), QString());
-  d->ClearExtensionList1();
-  d->ClearExtensionList2();
-  d->ClearFilterList();
-  try {
-    d->Setup(mainText(QStringLiteral("Sprache")), QStringLiteral("lng"), kFoldersAndFiles, -1, kViewOnly, 0,
-             Form_Sprachen->PfadFileName, 0);
-  } catch (...) {
-    return;
-  }
-  d->SetClipboardFolder(pathOf(platform::PathIndex::PathTmp) + QStringLiteral("LNG"));
-  if (runFileDialog() != TForm_FileDialog::kResultOk) return;
+  if (!Form_Sprachen) return;
+  FileDialogRequest request;
+  request.Title = mainText(QStringLiteral("Sprache"));
+  request.Places = {{QString(), pathOf(platform::PathIndex::PathLanguage)}};
+  request.DefaultExtension = QStringLiteral("lng");
+  request.DefaultFileName = Form_Sprachen->PfadFileName;
+  request.Buttons = kFileDialogNavigation;
+  request.ClipboardFolder = pathOf(platform::PathIndex::PathTmp) + QStringLiteral("LNG");
+  const FileDialogResult chosen = mainwindow::showFileDialog(request);
+  if (!chosen.chosen()) return;
   int result = -4;
   int entries = 0, unknown = 0;
   QString path;
   try {
-    path = d->GetFileName();
+    path = chosen.Path;
     if (RefuseUnstorablePath(path)) return;
     // The loader hands its counts as entries, unknown, comments, empty.
     result = Form_Sprachen->LoadLanguageFile(path, &entries, &unknown);
@@ -387,54 +357,32 @@ void TFrame_Service::manageFolders(bool graphics, QObject*) {
     ShowAdministratorOnlyMessage();
     return;
   }
-  TForm_FileDialog* d = Form_FileDialog;
-  if (!d) return;
   using namespace platform::PathIndex;
+  FileDialogRequest request;
   if (graphics) {
-    setPlaces(d, {{"Rivezu50", pathOf(PathBmp)},
-                  {"-", QString()},
-                  {"Zedire", pathOf(PathOldBmp2)},
-                  {"Reziza20", pathOf(PathOldBmp1)},
-                  {"-", QString()},
-                  {"Eigene Dateien", QStringLiteral("Eigene Dateien")},
-                  {"Desktop", QStringLiteral("Desktop")},
-                  {"Arbeitsplatz", kMyComputer},
-                  {"Netzwerkumgebung", kNetwork},
-                  {"", QString()}});
-    d->ClearExtensionList1();
-    d->SetExtensionList1(0, QStringLiteral("bmp"));
-    d->ClearExtensionList2();
-    d->ClearFilterList();
+    request.Places = WithStandardPlaces({{QStringLiteral("Rivezu50"), pathOf(PathBmp)},
+                                         {QStringLiteral("-"), QString()},
+                                         {QStringLiteral("Zedire"), pathOf(PathOldBmp2)},
+                                         {QStringLiteral("Reziza20"), pathOf(PathOldBmp1)},
+                                         {QStringLiteral("-"), QString()}});
+    request.Extensions = {QStringLiteral("bmp")};
   } else {
-    setPlaces(d, {{"Rivezu50", pathOf(PathGroups)},
-                  {"Rivezu50 VOR1-50 Daravevi", pathOf(PathGroupsVor1)},
-                  {"Vizoza50 1S1K", pathOf(PathGroupsVizoza1S1K)},
-                  {"Vizoza50 1S2K", pathOf(PathGroupsVizoza1S2K)},
-                  {"Vizoza50 2S2K", pathOf(PathGroupsVizoza2S2K)},
-                  {"Devovuza50 1S2K", pathOf(PathGroupsDevovuza)},
-                  {"-", QString()},
-                  {"Eigene Dateien", QStringLiteral("Eigene Dateien")},
-                  {"Desktop", QStringLiteral("Desktop")},
-                  {"Arbeitsplatz", kMyComputer},
-                  {"Netzwerkumgebung", kNetwork},
-                  {"", QString()}});
-    d->ClearExtensionList1();
-    d->SetExtensionList1(0, QStringLiteral("*"));
-    d->ClearExtensionList2();
-    d->SetExtensionList2(0, QStringLiteral("gw5"));
-    d->ClearFilterList();
-    d->SetFilterEntry(0, QStringLiteral("w56"));
-    d->SetFilterEntry(1, QStringLiteral("w57"));
+    request.Places = WithStandardPlaces({{QStringLiteral("Rivezu50"), pathOf(PathGroups)},
+                                         {QStringLiteral("Rivezu50 VOR1-50 Daravevi"), pathOf(PathGroupsVor1)},
+                                         {QStringLiteral("Vizoza50 1S1K"), pathOf(PathGroupsVizoza1S1K)},
+                                         {QStringLiteral("Vizoza50 1S2K"), pathOf(PathGroupsVizoza1S2K)},
+                                         {QStringLiteral("Vizoza50 2S2K"), pathOf(PathGroupsVizoza2S2K)},
+                                         {QStringLiteral("Devovuza50 1S2K"), pathOf(PathGroupsDevovuza)},
+                                         {QStringLiteral("-"), QString()}});
+    request.Extensions = {QStringLiteral("*")};
+    request.FixedExtensions = {QStringLiteral("gw5")};
+    request.HiddenExtensions = {QStringLiteral("w56"), QStringLiteral("w57")};
   }
-  try {
-    d->Setup(mainText(graphics ? QStringLiteral("Grafiken verwalten") : QStringLiteral("Daten verwalten")), QString(),
-             kFoldersAndFiles, -1, kManage, 2, QString(), 0);
-  } catch (...) {
-    return;
-  }
-  d->SetClipboardFolder(pathOf(PathTmp) +
-                        (graphics ? QStringLiteral("VERWALTENGRAFIKEN") : QStringLiteral("VERWALTENGRUPPEN")));
-  runFileDialog();
+  request.Title = mainText(graphics ? QStringLiteral("Grafiken verwalten") : QStringLiteral("Daten verwalten"));
+  request.Mode = FileDialogMode::Manage;
+  request.ClipboardFolder =
+      pathOf(PathTmp) + (graphics ? QStringLiteral("VERWALTENGRAFIKEN") : QStringLiteral("VERWALTENGRUPPEN"));
+  mainwindow::showFileDialog(request);
 }
 
 // -------------------------------------------------------- settings file

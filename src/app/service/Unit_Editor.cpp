@@ -1,7 +1,6 @@
 #include "app/service/Unit_Editor.h"
 
 #include "app/widgets/MemoPrint.h"
-#include "files/TForm_FileDialog.h"
 #include "model/UnitZipUnzip.h"
 #include "app/main/MainServices.h"
 #include "app/service/ServiceDialog.h"
@@ -336,28 +335,22 @@ TForm_Editor::TForm_Editor() : QDialog(nullptr) {
 
   mainwindow::installDialogKeys(this);
   AskFile = [this](bool save) {
-    TForm_FileDialog* d = Form_FileDialog;
-    if (!d) return QString();
     const bool zevu = FileKind >= 2;
-    d->SetPlacesWithStandard(
+    FileDialogRequest request;
+    request.Title = save ? QStringLiteral("Save Printerconfiguration on PC")
+                         : QStringLiteral("Open Printerconfiguration from PC");
+    request.Places = WithStandardPlaces(
         {{QStringLiteral("Rivezu50 (SERVICE)"), pathOf(platform::PathIndex::PathService)},
          {QStringLiteral("-"), QString()},
          {QStringLiteral("Rivezu50 (GROUPS)"), pathOf(platform::PathIndex::PathDataRoot) + QStringLiteral("GROUPS/")},
          {QStringLiteral("-"), QString()}});
-    d->ClearExtensionList1();
-    d->ClearExtensionList2();
-    d->ClearFilterList();
-    if (!save && !zevu) d->SetExtensionList2(0, QStringLiteral("sys"));
-    try {
-      d->Setup(save ? QStringLiteral("Save Printerconfiguration on PC") : QStringLiteral("Open Printerconfiguration from PC"),
-               ArchiveExtension(), 96, -1, 0x3FF7F, save ? 1 : 0,
-               save ? (zevu ? QStringLiteral("ZEVU") : QStringLiteral("KONFIG")) : QString(), 0);
-    } catch (...) {
-      return QString();
-    }
-    d->SetClipboardFolder(tmpFolder() + (zevu ? QStringLiteral("ZECOMSYS5") : QStringLiteral("ZSYS5")));
-    const int result = mainwindow::showFileDialog(d);
-    return result == TForm_FileDialog::kResultOk ? d->GetFileName() : QString();
+    if (!save && !zevu) request.FixedExtensions = {QStringLiteral("sys")};
+    request.Mode = save ? FileDialogMode::Save : FileDialogMode::Open;
+    request.DefaultExtension = ArchiveExtension();
+    if (save) request.DefaultFileName = zevu ? QStringLiteral("ZEVU") : QStringLiteral("KONFIG");
+    request.ClipboardFolder = tmpFolder() + (zevu ? QStringLiteral("ZECOMSYS5") : QStringLiteral("ZSYS5"));
+    const FileDialogResult chosen = mainwindow::showFileDialog(request);
+    return chosen.chosen() ? chosen.Path : QString();
   };
 }
 

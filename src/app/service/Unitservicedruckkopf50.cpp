@@ -1,7 +1,6 @@
 #include "app/service/Unitservicedruckkopf50.h"
 
 #include "app/widgets/MemoPrint.h"
-#include "files/TForm_FileDialog.h"
 #include "app/main/MainServices.h"
 #include "app/service/UnitFrameService.h"
 #include "platform/DataRoot.h"
@@ -226,22 +225,16 @@ TFormServiceDruckkopf50::TFormServiceDruckkopf50()
     return engine_ && engine_->Post(code);
   };
   AskFile = [this](bool save, const QString& proposal) {
-    TForm_FileDialog* d = Form_FileDialog;
-    if (!d) return QString();
-    d->SetPlacesWithStandard(
+    FileDialogRequest request;
+    request.Title = save ? SaveTestFileTitle : OpenTestFileTitle;
+    request.Places = WithStandardPlaces(
         {{QStringLiteral("Rivezu50"), pathOf(platform::PathIndex::PathTest)}, {QStringLiteral("-"), QString()}});
-    d->ClearExtensionList1();
-    d->ClearExtensionList2();
-    d->ClearFilterList();
-    try {
-      d->Setup(save ? SaveTestFileTitle : OpenTestFileTitle, QStringLiteral("txt"), 96, -1, 0x3FF7F, save ? 1 : 0,
-               proposal, 0);
-    } catch (...) {
-      return QString();
-    }
-    d->SetClipboardFolder(pathOf(platform::PathIndex::PathTmp) + QStringLiteral("TEST"));
-    const int result = mainwindow::showFileDialog(d);
-    return result == TForm_FileDialog::kResultOk ? d->GetFileName() : QString();
+    request.Mode = save ? FileDialogMode::Save : FileDialogMode::Open;
+    request.DefaultExtension = QStringLiteral("txt");
+    request.DefaultFileName = proposal;
+    request.ClipboardFolder = pathOf(platform::PathIndex::PathTmp) + QStringLiteral("TEST");
+    const FileDialogResult chosen = mainwindow::showFileDialog(request);
+    return chosen.chosen() ? chosen.Path : QString();
   };
 }
 

@@ -9,7 +9,6 @@
 #include "PrinterSim.h"
 #include "InstallerWindowParts.h"
 #include "app/firmware/UnitFirmwareInstaller.h"
-#include "files/TForm_FileDialog.h"
 #include "firmware/FirmwareProject.h"
 #include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"
@@ -220,21 +219,13 @@ class InstallerHelp : public InstallerWindow {
  protected:
   void SetUp() override {
     InstallerWindow::SetUp();
-    Form_FileDialog = new TForm_FileDialog();
-    w().ShowFileDialog = [this] {
-      Form_FileDialog->ResultPath = chosen;
-      return int(TForm_FileDialog::kResultOk);
-    };
+    w().ShowFileDialog = [this](const FileDialogRequest&) { return FileDialogResult::choice(chosen); };
     w().OpenDocument = [this](const QString& path) {
       opened << path;
       return true;
     };
   }
-  void TearDown() override {
-    delete Form_FileDialog;
-    Form_FileDialog = nullptr;
-    InstallerWindow::TearDown();
-  }
+
   QString chosen;
   QStringList opened;
 };

@@ -304,7 +304,10 @@ class LanguageLines : public apptest::AppFixture {
   void load(const std::vector<std::pair<QString, std::map<int, QString>>>& sections) {
     const std::vector<SectionSize> all = fixedSections();
     QStringList body;
-    for (const auto& [name, texts] : sections) {
+    for (const auto& section : sections) {
+      // A named variable, not a structured binding: clang 14 cannot capture those.
+      const QString& name = section.first;
+      const std::map<int, QString>& texts = section.second;
       const auto s = std::find_if(all.begin(), all.end(), [&](const SectionSize& x) { return x.name == name; });
       ASSERT_NE(s, all.end()) << name.toStdString();
       body << name;

@@ -2,7 +2,10 @@
 #include "common/MainWindowAccess.h"
 
 #include "app/widgets/ClickLabel.h"
+#include "app/main/MainServices.h"
 #include "app/main/UnitMessage.h"
+#include "editors/Unitbarcode.h"
+#include "printers/Unitservicecomport.h"
 #include "platform/SingleInstance.h"
 #include "platform/TextList.h"
 #include "model/DrucktextUnit.h"
@@ -12,6 +15,7 @@
 #include <thread>
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QKeyEvent>
@@ -182,9 +186,9 @@ TEST_F(MainWindowTest, KeyMapActsOncePerKeyAndOnlyWithExactModifiers) {
   // Ctrl+S reaches the save command only when exactly Ctrl is held and the
   // save button is enabled; a group without a file goes on to the dialog.
   int dialogs = 0;
-  mainWindow().ShowFileDialog() = [&dialogs] {
+  mainWindow().ShowFileDialog() = [&dialogs](const FileDialogRequest&) {
     ++dialogs;
-    return int(TForm_FileDialog::kResultCancel);
+    return FileDialogResult::cancelled();
   };
   struct Save {
     Qt::KeyboardModifiers mods;
@@ -238,9 +242,9 @@ TEST_F(MainWindowTest, PageMnemonicSwitchesThePageBeforeTheNextKey) {
   QWindow* window = Form_Main->windowHandle();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   int opened = 0;
-  mainWindow().ShowFileDialog() = [&opened] {
+  mainWindow().ShowFileDialog() = [&opened](const FileDialogRequest&) {
     ++opened;
-    return int(TForm_FileDialog::kResultCancel);
+    return FileDialogResult::cancelled();
   };
   // Keys wait only for the start-up and its own printer search: a later
   // lock of the page buttons (the editor page, a printer action) holds none
@@ -477,12 +481,12 @@ TEST_F(MainWindowTest, DialogKeysPrintTheDialogWithTheTagSetAndOpenTheManual) {
   };
   QDialog dialog;
   auto* edit = new QLineEdit(&dialog);
-  TForm_Main::InstallDialogKeys(&dialog);
+  mainwindow::installDialogKeys(&dialog);
   // The manual chooser is the program's file dialog; it answers Cancel here.
   int manual = 0;
-  mainWindow().ShowFileDialog() = [&manual] {
+  mainWindow().ShowFileDialog() = [&manual](const FileDialogRequest&) {
     ++manual;
-    return int(TForm_FileDialog::kResultCancel);
+    return FileDialogResult::cancelled();
   };
   struct Case {
     int key;
@@ -506,6 +510,42 @@ TEST_F(MainWindowTest, DialogKeysPrintTheDialogWithTheTagSetAndOpenTheManual) {
     EXPECT_EQ(manual, c.manuals) << c.key << " " << int(c.mods);
     if (c.key == Qt::Key_P && c.prints == 1) EXPECT_EQ(tags, QList<int>{1});
     EXPECT_EQ(platform::tagOf(Form_Main->findChild<QAction*>("PrintScreen")), 0);
+  }
+}
+
+// The windows below the application floor only say that Ctrl+P was pressed;
+// each prints the one way every window prints: the print mark set meanwhile
+// and cleared on every way out, a failed print said in its box.
+TEST_F(MainWindowTest, CtrlPInTheLowerWindowsPrintsWithTheMarkAndSaysAFailure) {
+  start();
+  mainWindow().ReportClosePauseMs() = 0;
+  QList<int> marks;
+  bool failing = false;
+  mainWindow().PrintDialog() = [&](int&) -> std::shared_ptr<reports::PrintTarget> {
+    marks.append(platform::tagOf(Form_Main->findChild<QAction*>("PrintScreen")));
+    if (failing) throw std::runtime_error("no printer");
+    return nullptr;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> press;
+  } const cases[] = {
+      {"file dialog", [] { Form_FileDialog->lstvwVirtualListKeyDown(Qt::Key_P, Qt::ControlModifier); }},
+      {"connection settings", [] { FormServiceComPort->FormKeyDown(Qt::Key_P, Qt::ControlModifier); }},
+      {"barcode", [] { sendKey(Form_Barcode->ComboBox_BarcodeTyp, Qt::Key_P, Qt::ControlModifier); }},
+  };
+  for (const Case& c : cases) {
+    for (bool fails : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (fails ? ", failing" : ""));
+      failing = fails;
+      marks.clear();
+      recorder.clear();
+      c.press();
+      EXPECT_EQ(marks, QList<int>{1});
+      EXPECT_EQ(platform::tagOf(Form_Main->findChild<QAction*>("PrintScreen")), 0);
+      ASSERT_EQ(recorder.boxes().size(), fails ? 1u : 0u);
+      if (fails) EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Error);
+    }
   }
 }
 

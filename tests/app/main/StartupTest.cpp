@@ -181,9 +181,9 @@ TEST_F(StartupTest, KeysPressedWhileTheStartupRunsActInOrderOnceTheWindowIsReady
   ASSERT_NE(Form_Main, nullptr);
   mainWindow().FrameDrucker()->RunSearchWizard = nullptr;
   std::vector<bool> opened;  // one entry per open dialog: was the group page shown
-  mainWindow().ShowFileDialog() = [&opened] {
+  mainWindow().ShowFileDialog() = [&opened](const FileDialogRequest&) {
     opened.push_back(!mainWindow().FrameAuswahl()->isHidden());
-    return int(TForm_FileDialog::kResultCancel);
+    return FileDialogResult::cancelled();
   };
   Form_Main->show();
   QWindow* window = Form_Main->windowHandle();

@@ -32,7 +32,6 @@ class FileDialogTest : public ::testing::Test {
       answer = *inputAnswer;
       return true;
     };
-    ASSERT_EQ(d->SetClipboardFolder(tmp.path() + QStringLiteral("/TMP/GW5")), 0);
   }
 
   void touch(const QString& name, const QByteArray& bytes = "x") {
@@ -41,16 +40,24 @@ class FileDialogTest : public ::testing::Test {
   void mkdir(const QString& name) { ASSERT_TRUE(QDir().mkpath(folder + QLatin1Char('/') + name)); }
   bool exists(const QString& name) const { return QFileInfo::exists(folder + QLatin1Char('/') + name); }
 
-  // The set-up protocol as every caller follows it.
+  // "Daten" as the one Home place, an empty Browse menu.
+  FileDialogRequest request(unsigned char mode = 0, quint32 mask = 0x3FF7F,
+                            const QString& defaultExt = QStringLiteral("*"),
+                            const QString& defaultName = QString()) const {
+    FileDialogRequest r;
+    r.Title = QStringLiteral("Öffnen Gruppe");
+    r.Places = {{QStringLiteral("Daten"), folder}};
+    r.BrowsePlaces = {FileDialogPlace()};
+    r.Mode = FileDialogMode(mode);
+    r.Buttons = mask;
+    r.DefaultExtension = defaultExt;
+    r.DefaultFileName = defaultName;
+    r.ClipboardFolder = tmp.path() + QStringLiteral("/TMP/GW5");
+    return r;
+  }
   void setup(unsigned char mode = 0, quint32 mask = 0x3FF7F, const QString& defaultExt = QStringLiteral("*"),
              const QString& defaultName = QString()) {
-    d->SetHomeEntry(0, QStringLiteral("Daten"), folder, folder);
-    d->SetHomeEntry(1, QString(), QString(), QString());
-    d->SetBrowseEntry(0, QString(), QString(), QString());
-    d->ClearExtensionList1();
-    d->ClearExtensionList2();
-    d->ClearFilterList();
-    d->Setup(QStringLiteral("Öffnen Gruppe"), defaultExt, 96, -1, mask, mode, defaultName, 0);
+    d->Prepare(request(mode, mask, defaultExt, defaultName));
   }
 
   QStringList names() const {

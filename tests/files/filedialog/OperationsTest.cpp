@@ -88,9 +88,9 @@ TEST_F(FileDialogTest, IndexLinesThatAreNotBareNamesAreNeverUsed) {
   // A victim outside the clipboard folder that a tampered index names.
   const QString victim = tmp.path() + QStringLiteral("/victim.txt");
   ASSERT_TRUE(testsupport::writeFile(victim, "keep"));
+  setup();
   ASSERT_TRUE(platform::saveTextList(d->ClipboardFolder + QStringLiteral("~INDEX.LST"),
                                      {QStringLiteral("../../victim.txt"), QStringLiteral("..")}));
-  setup();
   EXPECT_EQ(d->LoadClipboardIndex(), 0);
   EXPECT_FALSE(d->Insert[0]->isVisible());
   d->ClearClipboard();
@@ -165,16 +165,29 @@ TEST_F(FileDialogTest, DeleteAsksAndMovesToTheTrash) {
   EXPECT_EQ(d->ItemIndex(), -1);
 }
 
-TEST_F(FileDialogTest, ClipboardFolderCodes) {
-  const QString before = d->ClipboardFolder;
-  EXPECT_EQ(d->SetClipboardFolder(QString()), -1);
-  EXPECT_EQ(d->SetClipboardFolder(QStringLiteral("\\")), -2);
+// The clipboard folder is the request's, made when missing; one that cannot
+// be made leaves the default folder, never the one an earlier request named.
+TEST_F(FileDialogTest, ClipboardFolderComesFromEachRequest) {
   touch(QStringLiteral("datei"));
-  EXPECT_EQ(d->SetClipboardFolder(folder + QStringLiteral("/datei/unter")), -3);
-  EXPECT_EQ(d->ClipboardFolder, before);
-  EXPECT_EQ(d->SetClipboardFolder(folder + QStringLiteral("/TMP/LAYOUT\\")), 0);
-  EXPECT_EQ(d->ClipboardFolder, folder + QStringLiteral("/TMP/LAYOUT/"));
-  EXPECT_TRUE(QFileInfo(d->ClipboardFolder).isDir());
+  const QString fallback = root.path() + QStringLiteral("/TMP/");
+  struct Case {
+    QString asked;
+    QString used;
+  } const cases[] = {
+      {folder + QStringLiteral("/TMP/LAYOUT\\"), folder + QStringLiteral("/TMP/LAYOUT/")},
+      {QString(), fallback},
+      {folder + QStringLiteral("/TMP/GW5"), folder + QStringLiteral("/TMP/GW5/")},
+      {QStringLiteral("\\"), fallback},
+      {folder + QStringLiteral("/TMP/BMP/"), folder + QStringLiteral("/TMP/BMP/")},
+      {folder + QStringLiteral("/datei/unter"), fallback},
+  };
+  for (const Case& c : cases) {
+    FileDialogRequest r = request();
+    r.ClipboardFolder = c.asked;
+    d->Prepare(r);
+    EXPECT_EQ(d->ClipboardFolder, c.used) << c.asked.toStdString();
+    if (c.used != fallback) EXPECT_TRUE(QFileInfo(d->ClipboardFolder).isDir()) << c.asked.toStdString();
+  }
 }
 
 TEST_F(FileDialogTest, ClosingIsRefusedWhileAPanelIsDisabled) {

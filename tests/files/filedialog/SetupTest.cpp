@@ -11,37 +11,46 @@
 
 #include <vector>
 
-TEST_F(FileDialogTest, ListSettersStoreLowerCaseWithADotAndRefuseIndexTen) {
-  using Setter = int (TForm_FileDialog::*)(unsigned, QString);
+// Each list takes ".ext" in lower case; only the first ten entries and the
+// first twelve places are taken.
+TEST_F(FileDialogTest, RequestListsAreLowerCaseWithADotAndTakeTenEntries) {
+  const QStringList given = {"W56", "*", "", "e3", "e4", "e5", "e6", "e7", "e8", "E9", "txt"};
   struct Case {
-    Setter set;
+    QStringList FileDialogRequest::*asked;
     std::array<QString, 10> TForm_FileDialog::*list;
-  } cases[] = {{&TForm_FileDialog::SetExtensionList1, &TForm_FileDialog::ExtensionList1},
-               {&TForm_FileDialog::SetExtensionList2, &TForm_FileDialog::ExtensionList2},
-               {&TForm_FileDialog::SetFilterEntry, &TForm_FileDialog::FilterList}};
+  } const cases[] = {{&FileDialogRequest::Extensions, &TForm_FileDialog::ExtensionList1},
+                     {&FileDialogRequest::FixedExtensions, &TForm_FileDialog::ExtensionList2},
+                     {&FileDialogRequest::HiddenExtensions, &TForm_FileDialog::FilterList}};
   for (const Case& c : cases) {
-    EXPECT_EQ((d.get()->*c.set)(0, QStringLiteral("W56")), 0);
-    EXPECT_EQ((d.get()->*c.set)(1, QStringLiteral("*")), 0);
-    EXPECT_EQ((d.get()->*c.set)(2, QString()), 0);
-    EXPECT_EQ((d.get()->*c.set)(10, QStringLiteral("txt")), -1);
+    FileDialogRequest r = request();
+    r.*c.asked = given;
+    d->Prepare(r);
     const auto& list = d.get()->*c.list;
     EXPECT_EQ(list[0], QStringLiteral(".w56"));
     EXPECT_EQ(list[1], QStringLiteral(".*"));
     EXPECT_EQ(list[2], QStringLiteral("."));
-    EXPECT_TRUE(list[9].isEmpty());
+    EXPECT_EQ(list[9], QStringLiteral(".e9"));
+    EXPECT_FALSE(std::count(list.begin(), list.end(), QStringLiteral(".txt")));
+    for (const auto* other : {&d->ExtensionList1, &d->ExtensionList2, &d->FilterList}) {
+      if (other == &list) continue;
+      EXPECT_TRUE(std::all_of(other->begin(), other->end(), [](const QString& e) { return e.isEmpty(); }));
+    }
   }
-  d->ClearExtensionList2();
-  EXPECT_TRUE(std::all_of(d->ExtensionList2.begin(), d->ExtensionList2.end(), [](const QString& s) { return s.isEmpty(); }));
-  EXPECT_EQ(d->ExtensionList1[0], QStringLiteral(".w56"));
-  EXPECT_EQ(d->SetHomeEntry(12, QStringLiteral("x"), folder, folder), -1);
-  EXPECT_EQ(d->SetBrowseEntry(12, QStringLiteral("x"), folder, folder), -1);
+  FileDialogRequest r = request();
+  for (int i = 0; i < 13; ++i) r.Places.push_back({QStringLiteral("E%1").arg(i), folder});
+  d->Prepare(r);
+  EXPECT_EQ(d->HomeEntries[0].Caption, QStringLiteral("Daten"));
+  EXPECT_EQ(d->HomeEntries[11].Caption, QStringLiteral("E10"));
 }
 
 TEST_F(FileDialogTest, SpecialEntriesResolve) {
-  d->SetHomeEntry(0, QStringLiteral("Eigene Dateien"), QStringLiteral("Eigene Dateien"), QStringLiteral("Eigene Dateien"));
-  d->SetHomeEntry(1, QStringLiteral("Desktop"), QStringLiteral("Desktop"), QStringLiteral("Desktop"));
-  d->SetHomeEntry(2, QStringLiteral("Arbeitsplatz"), platform::kComputerFolder, platform::kComputerFolder);
-  d->SetHomeEntry(3, QStringLiteral("Gruppen"), folder + QStringLiteral("/"), folder + QStringLiteral("/"));
+  FileDialogRequest r = request();
+  r.Places = {{QStringLiteral("Eigene Dateien"), QStringLiteral("Eigene Dateien")},
+              {QStringLiteral("Desktop"), QStringLiteral("Desktop")},
+              {QStringLiteral("Arbeitsplatz"), platform::kComputerFolder},
+              {QStringLiteral("Gruppen"), folder + QStringLiteral("/")}};
+  r.StartPlace = 3;
+  d->Prepare(r);
   const QString docs = platform::fsnamespace::documentsFolder();
   EXPECT_EQ(d->HomeEntries[0].Path, docs);
   EXPECT_EQ(d->HomeEntries[0].Root, docs);
@@ -50,19 +59,24 @@ TEST_F(FileDialogTest, SpecialEntriesResolve) {
   EXPECT_EQ(d->HomeEntries[2].Path, platform::kComputerFolder);
   EXPECT_EQ(d->HomeEntries[3].Path, folder);
   EXPECT_EQ(d->HomeEntries[3].Caption, QStringLiteral("Gruppen"));
-  d->SetHomeEntry(4, QString(), QString(), QString());
-  d->Setup(QStringLiteral("T"), QStringLiteral("gw5"), 96, -1, 0x3FF7F, 0, QString(), 3);
   // The virtual folder shows the namespace's own name and is always enabled.
   EXPECT_EQ(d->Home[2]->text(), QStringLiteral("Computer"));
   EXPECT_TRUE(d->Home[2]->isEnabled());
   EXPECT_EQ(d->CurrentFolder, folder);
 }
 
-// The callers' own places come first; the standard ones follow on both menus
-// and an empty entry closes the list, so places of an earlier caller end there.
+// The callers' own places come first; the standard ones follow on both menus,
+// and the list ends there, whatever places an earlier request had.
 TEST_F(FileDialogTest, OwnPlacesComeBeforeTheStandardOnes) {
-  for (unsigned i = 0; i < 8; ++i) d->SetPlace(i, QStringLiteral("Alt"), folder + QStringLiteral("/"));
-  d->SetPlacesWithStandard({{QStringLiteral("Gruppen"), folder + QStringLiteral("/")}, {QStringLiteral("-"), QString()}});
+  FileDialogRequest earlier = request();
+  earlier.Places.clear();
+  for (int i = 0; i < 8; ++i) earlier.Places.push_back({QStringLiteral("Alt"), folder + QStringLiteral("/")});
+  d->Prepare(earlier);
+  FileDialogRequest r = request();
+  r.Places =
+      WithStandardPlaces({{QStringLiteral("Gruppen"), folder + QStringLiteral("/")}, {QStringLiteral("-"), QString()}});
+  r.BrowsePlaces.clear();
+  d->Prepare(r);
   for (const auto* entries : {&d->HomeEntries, &d->BrowseEntries}) {
     EXPECT_EQ((*entries)[0].Caption, QStringLiteral("Gruppen"));
     EXPECT_EQ((*entries)[0].Path, folder);
@@ -72,6 +86,55 @@ TEST_F(FileDialogTest, OwnPlacesComeBeforeTheStandardOnes) {
     EXPECT_EQ((*entries)[4].Path, platform::kComputerFolder);
     EXPECT_EQ((*entries)[6].Caption, QString());
   }
+}
+
+// A request says everything about a showing: after one that asked for much,
+// a plain one shows nothing of it (no menus, lists, clipboard entries, name,
+// mode or buttons of the first).
+TEST_F(FileDialogTest, ASecondRequestShowsNoneOfTheFirstsState) {
+  for (const char* n : {"a.w56", "b.txt", "c.gw5"}) touch(QString::fromUtf8(n));
+  const QString firstClipboard = tmp.path() + QStringLiteral("/TMP/ERSTER");
+  QDir().mkpath(firstClipboard);
+  ASSERT_TRUE(platform::saveTextList(firstClipboard + QStringLiteral("/~INDEX.LST"), {QStringLiteral("alt.txt")}));
+  FileDialogRequest first = request(1, 0x3FF7F, QStringLiteral("gw5"), QStringLiteral("Vorschlag"));
+  first.Title = QStringLiteral("Erster");
+  for (int i = 0; i < 8; ++i) first.Places.push_back({QStringLiteral("Alt%1").arg(i), folder});
+  first.BrowsePlaces = {{QStringLiteral("Suche"), folder}};
+  first.Extensions = {QStringLiteral("txt")};
+  first.FixedExtensions = {QStringLiteral("gw5")};
+  first.HiddenExtensions = {QStringLiteral("w56")};
+  first.ClipboardFolder = firstClipboard;
+  d->Prepare(first);
+  d->show();
+  ASSERT_EQ(names(), (QStringList{"b.txt", "c.gw5"}));
+  ASSERT_TRUE(d->Insert[0]->isVisible());
+  d->SpeedButton_AbbrechenClick();
+
+  FileDialogRequest second;
+  second.Title = QStringLiteral("Zweiter");
+  second.Places = {{QStringLiteral("Daten"), folder}};
+  second.Buttons = kFileDialogNavigation;
+  d->Prepare(second);
+  d->show();
+  EXPECT_EQ(d->windowTitle(), QStringLiteral("Zweiter - Daten"));
+  EXPECT_TRUE(names().isEmpty()) << "only the request's own extensions are listed";
+  for (const auto* list : {&d->ExtensionList1, &d->ExtensionList2, &d->FilterList})
+    EXPECT_TRUE(std::all_of(list->begin(), list->end(), [](const QString& e) { return e.isEmpty(); }));
+  for (int i = 1; i < 12; ++i) {
+    EXPECT_TRUE(d->HomeEntries[i].Caption.isEmpty()) << i;
+    EXPECT_TRUE(d->BrowseEntries[i].Caption.isEmpty()) << i;
+  }
+  EXPECT_EQ(d->BrowseEntries[0].Caption, QStringLiteral("Daten"));
+  EXPECT_EQ(d->ClipboardFolder, root.path() + QStringLiteral("/TMP/"));
+  EXPECT_FALSE(d->Insert[0]->isVisible());
+  EXPECT_EQ(field(), QString());
+  EXPECT_EQ(d->SpeedButton_OK->text(), d->TextOpen);
+  EXPECT_TRUE(d->SpeedButton_Delete->isHidden());
+  d->SpeedButton_AbbrechenClick();
+  // With the lists asked again, what the first hid is listed.
+  second.Extensions = {QStringLiteral("*")};
+  d->Prepare(second);
+  EXPECT_EQ(names(), (QStringList{"a.w56", "b.txt", "c.gw5"}));
 }
 
 TEST_F(FileDialogTest, DefaultFileNameTakesTheDefaultExtension) {
@@ -94,12 +157,13 @@ TEST_F(FileDialogTest, DefaultFileNameTakesTheDefaultExtension) {
 
 TEST_F(FileDialogTest, MenusEndAtTheFirstEmptyCaptionAndDisableMissingFolders) {
   mkdir(QStringLiteral("b"));
-  for (unsigned i = 0; i < 12; ++i)
-    d->SetHomeEntry(i, QStringLiteral("E%1").arg(i), folder, folder);
-  d->SetHomeEntry(1, QStringLiteral("Fehlt"), folder + QStringLiteral("/fehlt"), folder);
-  d->SetHomeEntry(2, QStringLiteral("-"), QString(), QString());
-  d->SetHomeEntry(3, QString(), folder, folder);
-  d->Setup(QStringLiteral("T"), QStringLiteral("*"), 96, -1, 0x3FF7F, 0, QString(), 0);
+  FileDialogRequest r = request();
+  r.Places.clear();
+  for (int i = 0; i < 12; ++i) r.Places.push_back({QStringLiteral("E%1").arg(i), folder});
+  r.Places[1] = {QStringLiteral("Fehlt"), folder + QStringLiteral("/fehlt"), folder};
+  r.Places[2] = {QStringLiteral("-"), QString()};
+  r.Places[3] = {QString(), folder};
+  d->Prepare(r);
   EXPECT_TRUE(d->Home[0]->isVisible() && d->Home[0]->isEnabled());
   EXPECT_TRUE(d->Home[1]->isVisible());
   EXPECT_FALSE(d->Home[1]->isEnabled());
@@ -109,10 +173,11 @@ TEST_F(FileDialogTest, MenusEndAtTheFirstEmptyCaptionAndDisableMissingFolders) {
 
 TEST_F(FileDialogTest, StartEntryFallsBackToEntryZeroAndNamesTheWindow) {
   mkdir(QStringLiteral("sub"));
-  d->SetHomeEntry(0, QStringLiteral("Daten"), folder, folder);
-  d->SetHomeEntry(1, QStringLiteral("Leer"), QString(), QString());
-  d->SetHomeEntry(2, QStringLiteral("Sub"), folder + QStringLiteral("/sub"), folder + QStringLiteral("/sub"));
-  d->SetHomeEntry(3, QString(), QString(), QString());
+  FileDialogRequest r = request();
+  r.Title = QStringLiteral("Öffnen");
+  r.Places = {{QStringLiteral("Daten"), folder},
+              {QStringLiteral("Leer"), QString()},
+              {QStringLiteral("Sub"), folder + QStringLiteral("/sub")}};
   struct Case {
     unsigned index;
     QString current;
@@ -121,21 +186,31 @@ TEST_F(FileDialogTest, StartEntryFallsBackToEntryZeroAndNamesTheWindow) {
                {1, folder, QStringLiteral("Öffnen - Daten")},
                {2, folder + QStringLiteral("/sub"), QStringLiteral("Öffnen - Sub")}};
   for (const Case& c : cases) {
-    d->Setup(QStringLiteral("Öffnen"), QStringLiteral("*"), 96, -1, 0x3FF7F, 0, QString(), c.index);
+    r.StartPlace = c.index;
+    d->Prepare(r);
     EXPECT_EQ(d->CurrentFolder, c.current) << c.index;
     EXPECT_EQ(d->windowTitle(), c.title) << c.index;
     EXPECT_EQ(d->GetRootFolder(), c.current) << c.index;
   }
 }
 
-TEST_F(FileDialogTest, SetupWithAMissingStartFolderThrowsAndKeepsTheList) {
+TEST_F(FileDialogTest, AMissingStartFolderThrowsKeepsTheListAndIsNeverShown) {
   touch(QStringLiteral("a.txt"));
   setup();
   ASSERT_EQ(names(), QStringList{"a.txt"});
-  d->SetHomeEntry(0, QStringLiteral("Weg"), folder + QStringLiteral("/weg"), folder);
-  EXPECT_THROW(d->Setup(QStringLiteral("T"), QStringLiteral("*"), 96, -1, 0x3FF7F, 0, QString(), 0), FileDialogError);
+  FileDialogRequest r = request();
+  r.Places = {{QStringLiteral("Weg"), folder + QStringLiteral("/weg"), folder}};
+  EXPECT_THROW(d->Prepare(r), FileDialogError);
   EXPECT_EQ(names(), QStringList{"a.txt"});
   EXPECT_EQ(d->CurrentFolder, folder);
+  bool asked = false;
+  const FileDialogResult result = d->Run(r, [&asked](const FileDialogRequest&) {
+    asked = true;
+    return FileDialogResult::choice(QStringLiteral("x"));
+  });
+  EXPECT_TRUE(result.startFailed());
+  EXPECT_FALSE(asked);
+  EXPECT_FALSE(d->isVisible());
 }
 
 TEST_F(FileDialogTest, ListingRules) {
@@ -156,10 +231,12 @@ TEST_F(FileDialogTest, ListingRules) {
       {"filter everything", {"*"}, {}, {"*"}, "*", {"Data.old", "ordner"}},
   };
   for (const Case& c : cases) {
-    setup(0, 0x3FF7F, QString::fromUtf8(c.defaultExt));
-    for (int i = 0; i < c.list1.size(); ++i) d->SetExtensionList1(i, c.list1[i]);
-    for (int i = 0; i < c.list2.size(); ++i) d->SetExtensionList2(i, c.list2[i]);
-    for (int i = 0; i < c.filter.size(); ++i) d->SetFilterEntry(i, c.filter[i]);
+    FileDialogRequest r = request(0, 0x3FF7F, QString::fromUtf8(c.defaultExt));
+    r.Extensions = c.list1;
+    r.FixedExtensions = c.list2;
+    r.HiddenExtensions = c.filter;
+    d->Prepare(r);
+    EXPECT_EQ(names(), c.expected) << c.name;
     d->SpeedButton_RefreshClick();
     EXPECT_EQ(names(), c.expected) << c.name;
   }
@@ -207,9 +284,9 @@ TEST_F(FileDialogTest, BackStopsAtTheRootAndSelectsTheFolderJustLeft) {
 }
 
 TEST_F(FileDialogTest, BackWithoutARootClimbsToComputerAndStaysThere) {
-  d->SetHomeEntry(0, QStringLiteral("Daten"), folder, QString());
-  d->SetHomeEntry(1, QString(), QString(), QString());
-  d->Setup(QStringLiteral("T"), QStringLiteral("*"), 96, -1, 0x3FF7F, 0, QString(), 0);
+  FileDialogRequest r = request();
+  r.Places = {{QStringLiteral("Daten"), folder, QString()}};
+  d->Prepare(r);
   for (int guard = 0; guard < 64 && d->CurrentFolder != platform::kComputerFolder; ++guard) d->SpeedButton_BackClick();
   EXPECT_EQ(d->CurrentFolder, platform::kComputerFolder);
   EXPECT_EQ(d->Edit_Pfad->text(), QStringLiteral("Computer"));
@@ -231,8 +308,9 @@ TEST_F(FileDialogTest, RefreshKeepsTheSelectionByName) {
 
 TEST_F(FileDialogTest, BrowseEntryPicksBelowItsRootAndCancelKeepsTheFolder) {
   mkdir(QStringLiteral("unten"));
-  setup();
-  d->SetBrowseEntry(0, QStringLiteral("Suche"), folder, folder + QStringLiteral("/unten"));
+  FileDialogRequest r = request();
+  r.BrowsePlaces = {{QStringLiteral("Suche"), folder, folder + QStringLiteral("/unten")}};
+  d->Prepare(r);
   QString pickedRoot;
   QString answer;
   d->PickFolder = [&](const QString& root) {
@@ -260,8 +338,9 @@ TEST_F(FileDialogTest, ResultByMode) {
                {2, "", QString()},
                {7, "", QString()}};
   for (const Case& c : cases) {
-    setup(c.mode, 0x3FF7F, QStringLiteral("gw5"));
-    d->SetExtensionList1(0, QStringLiteral("*"));
+    FileDialogRequest r = request(c.mode, 0x3FF7F, QStringLiteral("gw5"));
+    r.Extensions = {QStringLiteral("*")};
+    d->Prepare(r);
     d->show();
     d->Edit_FileName->setText(QString::fromUtf8(c.typed));
     EXPECT_EQ(d->SpeedButton_OK->isVisible(), c.mode <= 1) << int(c.mode);
@@ -304,23 +383,24 @@ TEST_F(FileDialogTest, ViewButtonsSwitchTheList) {
   EXPECT_EQ(d->lstvwVirtualList->currentWidget(), static_cast<QWidget*>(d->DetailsView));
   d->SpeedButton_IconsClick();
   EXPECT_EQ(d->ViewStyleShown(), TForm_FileDialog::ViewIcons);
-  d->Setup(QStringLiteral("T"), QStringLiteral("*"), 96, 3, 0x3FF7F, 0, QString(), 0);
+  FileDialogRequest r = request();
+  r.ViewStyle = 3;
+  d->Prepare(r);
   EXPECT_TRUE(d->SpeedButton_Report->isChecked());
-  d->Setup(QStringLiteral("T"), QStringLiteral("*"), 96, -1, 0x3FF7F, 0, QString(), 0);
+  // Without a view asked, the one last chosen stays.
+  d->Prepare(request());
   EXPECT_EQ(d->ViewStyleShown(), TForm_FileDialog::ViewReport);
 }
 
 TEST_F(FileDialogTest, ListKeysNeedExactlyCtrlAndAnEnabledButton) {
   touch(QStringLiteral("a.txt"));
   setup(0, 0x7F);
-  QWidget* printed = nullptr;
-  TForm_FileDialog::PrintFormSnapshot = [&](QWidget* w) { printed = w; };
+  int printed = 0;
+  QObject::connect(d.get(), &TForm_FileDialog::printRequested, d.get(), [&printed] { ++printed; });
   EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_P, Qt::ControlModifier));
-  EXPECT_EQ(printed, d.get());
-  printed = nullptr;
+  EXPECT_EQ(printed, 1);
   EXPECT_FALSE(d->lstvwVirtualListKeyDown(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier));
-  EXPECT_EQ(printed, nullptr);
-  TForm_FileDialog::PrintFormSnapshot = nullptr;
+  EXPECT_EQ(printed, 1);
   // Copy is not allowed by the mask: Ctrl+C does nothing.
   select(QStringLiteral("a.txt"));
   EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_C, Qt::ControlModifier));
@@ -353,10 +433,10 @@ TEST_F(FileDialogTest, SaveTakesAFullPathOnlyWhereItMaySaveAndSaysWhyNot) {
     SCOPED_TRACE(c.what);
     rec.clear();
     if (c.computer) {
-      d->SetHomeEntry(0, QStringLiteral("Arbeitsplatz"), platform::kComputerFolder, platform::kComputerFolder);
-      d->SetHomeEntry(1, QString(), QString(), QString());
-      d->SetBrowseEntry(0, QString(), QString(), QString());
-      d->Setup(QStringLiteral("Exportieren"), QStringLiteral("zgw5"), 96, -1, 0x3FF7F, 1, QString(), 0);
+      FileDialogRequest r = request(1, 0x3FF7F, QStringLiteral("zgw5"));
+      r.Title = QStringLiteral("Exportieren");
+      r.Places = {{QStringLiteral("Arbeitsplatz"), platform::kComputerFolder}};
+      d->Prepare(r);
     } else {
       setup(1, 0x3FF7F, QStringLiteral("zgw5"));
     }

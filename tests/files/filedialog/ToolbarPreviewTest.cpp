@@ -55,8 +55,9 @@ TEST_F(FileDialogTest, ItemButtonsFollowMaskSelectionAndListTwo) {
       {0x20000, "", "ordner", {false, false, false, true}, true},
   };
   for (const Case& c : cases) {
-    setup(0, c.mask);
-    if (*c.list2) d->SetExtensionList2(0, QString::fromUtf8(c.list2));
+    FileDialogRequest r = request(0, c.mask);
+    if (*c.list2) r.FixedExtensions = {QString::fromUtf8(c.list2)};
+    d->Prepare(r);
     select(QString::fromUtf8(c.item));
     EXPECT_EQ(state(), c.expected) << std::hex << c.mask << " " << c.item;
     EXPECT_EQ(!d->SpeedButton_Delete->isHidden(), c.shown) << std::hex << c.mask;
@@ -195,10 +196,11 @@ TEST_F(FileDialogTest, DetailsColumnsAndSilverNames) {
 
 TEST_F(FileDialogTest, FirstShowingOnlyIsCentredOnTheMainWindow) {
   QWidget main;
-  main.setObjectName(QStringLiteral("Form_Main"));
   main.setGeometry(100, 80, 1000, 800);
   main.show();
-  setup();
+  FileDialogRequest r = request();
+  r.CentreOver = &main;
+  d->Prepare(r);
   TForm_FileDialog::FirstShow = true;
   d->show();
   const QRect m = main.frameGeometry();

@@ -137,22 +137,17 @@ TEST_F(ComPortDialogTest, ComTabAndOkButtonAtEachShow) {
   }
 }
 
-TEST_F(ComPortDialogTest, CtrlPPrintsWithTheTagSetEvenWhenPrintingFails) {
-  std::vector<int> tags;
+// Exactly Ctrl+P asks for the window's picture (the program prints it with
+// the print mark set), exactly F1 for the manual.
+TEST_F(ComPortDialogTest, CtrlPAsksForAPrintAndF1ForTheManual) {
   int printed = 0, manual = 0;
-  TFormServiceComPort::Env().setPrintScreenTag = [&](int t) { tags.push_back(t); };
-  TFormServiceComPort::Env().printFormSnapshot = [&](QWidget* w) {
-    EXPECT_EQ(w, &d);
-    ++printed;
-    throw std::runtime_error("no printer");
-  };
+  QObject::connect(&d, &TFormServiceComPort::printRequested, &d, [&printed] { ++printed; });
   TFormServiceComPort::Env().openManual = [&] { ++manual; };
   d.FormKeyDown(Qt::Key_P, Qt::ControlModifier);
   d.FormKeyDown(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
   d.FormKeyDown(Qt::Key_F1, Qt::NoModifier);
   d.FormKeyDown(Qt::Key_F1, Qt::AltModifier);
   EXPECT_EQ(printed, 1);
-  EXPECT_EQ(tags, std::vector<int>({1, 0}));
   EXPECT_EQ(manual, 1);
 }
 

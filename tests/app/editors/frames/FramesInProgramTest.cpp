@@ -109,14 +109,13 @@ TEST_F(FramesInProgram, OpeningAPictureFileMakesItBlackAndWhite) {
   QString chosen;
   QString caption;
   QStringList offered;
-  mainWindow().ShowFileDialog() = [&] {
+  mainWindow().ShowFileDialog() = [&](const FileDialogRequest&) {
     caption = Form_FileDialog->windowTitle();
     offered.clear();
     for (const QString& e : Form_FileDialog->ExtensionList1)
       if (!e.isEmpty()) offered << e;
-    if (chosen.isEmpty()) return int(TForm_FileDialog::kResultCancel);
-    Form_FileDialog->ResultPath = chosen;
-    return int(TForm_FileDialog::kResultOk);
+    if (chosen.isEmpty()) return FileDialogResult::cancelled();
+    return FileDialogResult::choice(chosen);
   };
 
   // Cancel changes nothing.

@@ -43,14 +43,12 @@ class GroupCommandsTest : public AppFixture {
   // The next file dialog answers OK with this path (and root, when given),
   // or Cancel for an empty path.
   void chooseInDialog(const QString& path, const QString& root = QString()) {
-    mainWindow(m).ShowFileDialog() = [this, path, root] {
+    mainWindow(m).ShowFileDialog() = [this, path, root](const FileDialogRequest&) {
       ++dialogShown;
       dialogRoot = Form_FileDialog->RootFolder;
       dialogFileName = Form_FileDialog->FileName;
-      if (path.isEmpty()) return int(TForm_FileDialog::kResultCancel);
-      Form_FileDialog->ResultPath = path;
-      if (!root.isEmpty()) Form_FileDialog->RootFolder = root;
-      return int(TForm_FileDialog::kResultOk);
+      if (path.isEmpty()) return FileDialogResult::cancelled();
+      return FileDialogResult::choice(path, root.isEmpty() ? Form_FileDialog->RootFolder : root);
     };
   }
 

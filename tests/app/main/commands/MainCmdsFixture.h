@@ -29,12 +29,11 @@ class MainCmdsTest : public apptest::AppFixture {
 
   // The next file dialog answers OK with this path, or Cancel for an empty one.
   void chooseInDialog(const QString& path) {
-    mainWindow(m).ShowFileDialog() = [this, path] {
+    mainWindow(m).ShowFileDialog() = [this, path](const FileDialogRequest&) {
       ++dialogShown;
       dialogCaption = Form_FileDialog->windowTitle();
-      if (path.isEmpty()) return int(TForm_FileDialog::kResultCancel);
-      Form_FileDialog->ResultPath = path;
-      return int(TForm_FileDialog::kResultOk);
+      if (path.isEmpty()) return FileDialogResult::cancelled();
+      return FileDialogResult::choice(path);
     };
   }
 

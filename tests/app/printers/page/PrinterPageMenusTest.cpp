@@ -188,10 +188,8 @@ TEST_F(PrinterPageMenus, ChosenFileIsAppliedAndOldDataStaysOutOfTheRecentList) {
   const QString fresh = groupFile("Neu.gw5");
   QString chosen, chosenRoot;
   bool ok = true;
-  d->ChooseGroupFile = [&](QString& f, QString& r) {
-    f = chosen;
-    r = chosenRoot;
-    return ok;
+  d->ChooseGroupFile = [&](const FileDialogRequest&) {
+    return ok ? FileDialogResult::choice(chosen, chosenRoot) : FileDialogResult::cancelled();
   };
   openTargetMenu(0);
 

@@ -283,9 +283,9 @@ TEST_F(Launchers, NothingOpensDuringTheDateUpdateAndBackupNeedsTheAdministrator)
   FormServiceModusRivezu50->ApplyAccessLevel(5);
   recorder.clear();
   bool fileDialog = false;
-  mainWindow().ShowFileDialog() = [&] {
+  mainWindow().ShowFileDialog() = [&](const FileDialogRequest&) {
     fileDialog = true;
-    return 2;
+    return FileDialogResult::cancelled();
   };
   launchers->Run("Label_Backup");
   EXPECT_FALSE(fileDialog);

@@ -38,10 +38,9 @@ TEST_F(LanguageButton, LanguageButtonLoadsTheChosenFileAndReportsItsCounts) {
   const QString path = root.path() + "/LANGUAGE/en.lng";
   ASSERT_TRUE(testsupport::writeFile(path, langtest::build(langtest::fileLines(body))));
   QString caption;
-  mainWindow().ShowFileDialog() = [&] {
+  mainWindow().ShowFileDialog() = [&](const FileDialogRequest&) {
     caption = Form_FileDialog->windowTitle();
-    Form_FileDialog->ResultPath = path;
-    return int(TForm_FileDialog::kResultOk);
+    return FileDialogResult::choice(path);
   };
   recorder.clear();
   mainWindow().FrameService()->SpeedButton_SpracheClick(Form_Main);
@@ -67,10 +66,7 @@ TEST_F(LanguageButton, APathTheSettingsFilesCannotHoldIsRefusedWhenChosen) {
   const QString language = folder + QStringLiteral("/en.lng");
   ASSERT_TRUE(testsupport::writeFile(language, langtest::build(langtest::fileLines({"[PC_Sichern]", "Target:"}))));
   TFrame_Service* page = mainWindow().FrameService();
-  mainWindow().ShowFileDialog() = [&] {
-    Form_FileDialog->ResultPath = language;
-    return int(TForm_FileDialog::kResultOk);
-  };
+  mainWindow().ShowFileDialog() = [&](const FileDialogRequest&) { return FileDialogResult::choice(language); };
   const QString hintBefore = page->Label_Sprache->toolTip();
   recorder.clear();
   page->SpeedButton_SpracheClick(Form_Main);
@@ -84,10 +80,7 @@ TEST_F(LanguageButton, APathTheSettingsFilesCannotHoldIsRefusedWhenChosen) {
 
   const QString target = folder + QStringLiteral("/PC.bak50");
   const QString targetBefore = page->BackupTarget();
-  mainWindow().ShowFileDialog() = [&] {
-    Form_FileDialog->ResultPath = target;
-    return int(TForm_FileDialog::kResultOk);
-  };
+  mainWindow().ShowFileDialog() = [&](const FileDialogRequest&) { return FileDialogResult::choice(target); };
   recorder.clear();
   page->SichernAuswaehlenClick(Form_Main);
   ASSERT_EQ(recorder.boxes().size(), 1u);
@@ -96,10 +89,7 @@ TEST_F(LanguageButton, APathTheSettingsFilesCannotHoldIsRefusedWhenChosen) {
 
   // Letters the code page has are taken as before.
   const QString german = root.path() + QStringLiteral("/M\u00fcller/PC.bak50");
-  mainWindow().ShowFileDialog() = [&] {
-    Form_FileDialog->ResultPath = german;
-    return int(TForm_FileDialog::kResultOk);
-  };
+  mainWindow().ShowFileDialog() = [&](const FileDialogRequest&) { return FileDialogResult::choice(german); };
   recorder.clear();
   page->SichernAuswaehlenClick(Form_Main);
   EXPECT_TRUE(recorder.boxes().empty());

@@ -128,9 +128,9 @@ TEST_F(PcPart, LanguageResultsShowTheirBoxes) {
 TEST_F(PcPart, ManagingFoldersNeedsTheAdministratorMode) {
   openPc();
   int dialogs = 0;
-  mainWindow().ShowFileDialog() = [&] {
+  mainWindow().ShowFileDialog() = [&](const FileDialogRequest&) {
     ++dialogs;
-    return 2;
+    return FileDialogResult::cancelled();
   };
   for (int level : {0, 5, 10, 40}) {
     FormServiceModusRivezu50->ApplyAccessLevel(level);
