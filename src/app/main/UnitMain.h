@@ -95,9 +95,6 @@ class TForm_Main : public QWidget {
   static QString TimeText(const QDateTime& t);
   // "&Sprache=DE", "&Sprache=EN" or "&Sprache=FR" for the language label.
   static QString LanguageQueryPart(const QString& languageLabel);
-  // Ctrl+P prints a picture of the dialog (the tag of PrintScreen is 1
-  // meanwhile), F1 opens the user manual.
-  static void InstallDialogKeys(QWidget* dialog);
   // Tags of menu items and buttons are the property "Tag".
   static int Tag(const QObject* o);
   static void SetTag(QObject* o, int tag);
