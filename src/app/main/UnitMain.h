@@ -95,9 +95,6 @@ class TForm_Main : public QWidget {
   static QString TimeText(const QDateTime& t);
   // "&Sprache=DE", "&Sprache=EN" or "&Sprache=FR" for the language label.
   static QString LanguageQueryPart(const QString& languageLabel);
-  // Ctrl+P prints a picture of the dialog (the tag of PrintScreen is 1
-  // meanwhile), F1 opens the user manual.
-  static void InstallDialogKeys(QWidget* dialog);
 
   // In place of the group panel's clipboard operations (each 0 on success)
   // when set; tests put fakes here.
