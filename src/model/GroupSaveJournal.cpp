@@ -56,13 +56,6 @@ QString folderOf(const QString& groupPath) {
   return cut < 0 ? QString() : groupPath.left(cut + 1);
 }
 
-// A whole-file write goes to "NAME.~PID-N" first and renames that over NAME;
-// a kill between the two leaves the scratch file behind under this suffix.
-const QRegularExpression& scratchSuffix() {
-  static const QRegularExpression re(QStringLiteral("\\.~[0-9]+-[0-9]+$"));
-  return re;
-}
-
 // Removes the scratch files of writes the save's kill cut off: of its record,
 // of the new group file and of the new print texts. None of them holds
 // anything the recovery needs, since none ever took its name.
@@ -74,9 +67,8 @@ void removeCutOffWrites(const QString& groupPath) {
   const QStringList files =
       QDir(folder.isEmpty() ? QStringLiteral(".") : folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
   for (const QString& f : files) {
-    const QRegularExpressionMatch m = scratchSuffix().match(f);
-    if (!m.hasMatch()) continue;
-    const QString target = f.left(m.capturedStart());
+    const QString target = platform::cutOffWriteTarget(f);
+    if (target.isEmpty()) continue;
     if (target.compare(own, Qt::CaseInsensitive) == 0 || target.compare(record, Qt::CaseInsensitive) == 0 ||
         (target.startsWith(texts, Qt::CaseInsensitive) && target.size() > texts.size()))
       QFile::remove(folder + f);
@@ -225,8 +217,7 @@ void RecoverGroupSavesBelow(const QString& folder) {
     it.next();
     // A cut-off write's scratch file belongs to the group of the name it was for.
     QString name = it.fileName();
-    const QRegularExpressionMatch scratch = scratchSuffix().match(name);
-    if (scratch.hasMatch()) name.truncate(scratch.capturedStart());
+    if (const QString target = platform::cutOffWriteTarget(name); !target.isEmpty()) name = target;
     const QString dir = it.fileInfo().path() + QLatin1Char('/');
     if (name.startsWith(kRecordPrefix)) groups.insert(dir + name.mid(kRecordPrefix.size()));
     else if (!name.startsWith(kBackupPrefix) && name.endsWith(QLatin1String(".gw5"), Qt::CaseInsensitive))

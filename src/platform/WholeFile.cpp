@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cerrno>
@@ -130,6 +131,13 @@ bool isScratchPath(const QString& path) {
   if (path.isEmpty()) return false;
   const QString tmp = dataRoot() + QLatin1Char('/') + pathTableFolderName(PathIndex::PathTmp) + QLatin1Char('/');
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(tmp);
+}
+
+QString cutOffWriteTarget(const QString& fileName) {
+  // The form writeReplacing gives its temporary file.
+  static const QRegularExpression suffix(QStringLiteral("\\.~[0-9]+-[0-9]+$"));
+  const QRegularExpressionMatch m = suffix.match(fileName);
+  return m.hasMatch() ? fileName.left(m.capturedStart()) : QString();
 }
 
 bool writeWholeFile(const QString& path, const QByteArray& bytes, FileAccess access) {

@@ -30,6 +30,11 @@ enum class FileAccess { Usual, OwnerOnly };
 // path is replaced by the new file, never written through.
 bool writeWholeFile(const QString& path, const QByteArray& bytes, FileAccess access = FileAccess::Usual);
 
+// A write goes to "NAME.~PID-N" first and renames that over NAME, so a kill
+// between the two leaves a file of that form behind: for such a file name,
+// the name it was written for; empty for any other name.
+QString cutOffWriteTarget(const QString& fileName);
+
 // Writes every byte to an open file; false at the first write that fails (a
 // full disk or a size limit fails here, not at a later flush).
 bool writeAllBytes(int fd, const QByteArray& bytes);

@@ -191,4 +191,18 @@ TEST_F(WholeFile, AKilledWriterLeavesNoTemporaryFile) {
   }
 }
 
+// The recovery of a cut-off save finds the write's leftover by its name.
+TEST(CutOffWrite, TheTemporaryNameGivesItsTarget) {
+  const std::pair<QString, QString> cases[] = {
+      {".~journal~G.gw5.~19245-1718", ".~journal~G.gw5"},
+      {"G_3.w56.~1-2", "G_3.w56"},
+      {"G.gw5", ""},
+      {"G.gw5.~12-", ""},
+      {"G.gw5.~-3", ""},
+      {"G.gw5.~1a-2", ""},
+      {".~G.gw5", ""},
+  };
+  for (const auto& [name, target] : cases) EXPECT_EQ(platform::cutOffWriteTarget(name), target) << name.toStdString();
+}
+
 }  // namespace
