@@ -161,6 +161,7 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
   // Later windows and the frames below reach the main window through the
   // global, from the first moment on.
   Form_Main = this;
+  setMainWindowServices(mainWindowLink());
   try {
     setObjectName(QStringLiteral("Form_Main"));
     setWindowOpacity(0.0);  // opaque at start-up step 10
@@ -284,6 +285,7 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
   } catch (...) {
     qApp->removeEventFilter(this);
     Form_Main = nullptr;
+    setMainWindowServices(nullptr);
     throw;
   }
 }
@@ -334,7 +336,10 @@ TForm_Main::~TForm_Main() {
   delete FrameDrucker;
   delete FrameService;
   delete FrameZaehler;
-  if (Form_Main == this) Form_Main = nullptr;
+  if (Form_Main == this) {
+    Form_Main = nullptr;
+    setMainWindowServices(nullptr);
+  }
 }
 
 // ------------------------------------------------------------------ regions

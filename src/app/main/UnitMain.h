@@ -31,6 +31,7 @@ class QTimer;
 class QToolButton;
 
 class ClickLabel;
+class MainServices;
 class PrinterPageHost;
 class TForm_AnsichtEinstellen;
 class TForm_AssistentDruckersuchen;
@@ -52,6 +53,9 @@ struct GroupExchangeUi;
 struct ProcessExit {
   int code;
 };
+
+// The main window's side of MainServices (UnitMainServices.cpp).
+MainServices* mainWindowLink();
 
 class TForm_Main : public QWidget {
   Q_OBJECT
