@@ -21,7 +21,7 @@ default_tests="test_platform test_platform_shutdown test_model_files test_model_
   test_printers_download test_printers_readback test_files_exchange test_files_filedialog test_editors_barcode
   test_editors_dateformat test_firmware test_online test_service test_language test_app_language
   test_app_group_save test_app_group_commands test_app_service_backup test_app_service_settings
-  test_app_service_console test_app_main_memoprint test_app_printers_layout test_app_printers_page
+  test_app_service_console test_app_widgets_memoprint test_app_printers_layout test_app_printers_page
   test_app_editors_frames test_app_firmware"
 tests="${RIVEZU50_SANITIZE_TESTS:-$default_tests}"
 

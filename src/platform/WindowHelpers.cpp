@@ -54,4 +54,10 @@ void flashWindow(QWidget* window) {
   if (window) QApplication::alert(window, 500);
 }
 
+int tagOf(const QObject* object) { return object ? object->property("Tag").toInt() : 0; }
+
+void setTag(QObject* object, int tag) {
+  if (object) object->setProperty("Tag", tag);
+}
+
 }  // namespace platform

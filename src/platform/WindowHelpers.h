@@ -1,11 +1,12 @@
 #pragma once
 // Small helpers for windows: colours given as 0x00BBGGRR values, exact
-// modifier tests for key maps, centring a window over another and drawing
-// the user's attention to a window.
+// modifier tests for key maps, centring a window over another, drawing the
+// user's attention to a window and the number tags of controls.
 #include <QColor>
 #include <QString>
 #include <Qt>
 
+class QObject;
 class QWidget;
 
 namespace platform {
@@ -30,5 +31,11 @@ void centreOver(QWidget* window, const QWidget* over);
 
 // Flashes the window (or its task bar entry) once.
 void flashWindow(QWidget* window);
+
+// A control's tag: a number kept as its "Tag" property, 0 when it has none
+// (and for no control). Menu items use it for their tick, pages and dialogs
+// for small states of their own.
+int tagOf(const QObject* object);
+void setTag(QObject* object, int tag);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/KeyPreview.h"
 #include "platform/ModalStacking.h"
+#include "platform/WindowHelpers.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -158,4 +159,17 @@ TEST(KeyPreview, HeldKeysArriveInTheOrderTypedWhenTheHoldEnds) {
   EXPECT_EQ(edit->text(), QStringLiteral("xabc"));
   // The mnemonic takes its press, as it does for a key typed live.
   EXPECT_EQ(seen, (std::vector<int>{Qt::Key_X, Qt::Key_A, Qt::Key_B, Qt::Key_Alt, Qt::Key_C}));
+}
+
+// Tags are shared with code that sets the "Tag" property itself (the service
+// engine's view of the page), so the property is the tag.
+TEST(Tags, AreTheTagPropertyAndZeroWhereThereIsNone) {
+  QObject o;
+  EXPECT_EQ(platform::tagOf(&o), 0);
+  platform::setTag(&o, 7);
+  EXPECT_EQ(o.property("Tag").toInt(), 7);
+  o.setProperty("Tag", -3);
+  EXPECT_EQ(platform::tagOf(&o), -3);
+  EXPECT_EQ(platform::tagOf(nullptr), 0);
+  platform::setTag(nullptr, 1);  // no control, nothing to do
 }

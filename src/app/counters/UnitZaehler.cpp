@@ -1,12 +1,12 @@
 #include "app/counters/UnitZaehler.h"
 
-#include "app/service/UnitServiceModus.h"
-#include "app/main/ClickLabel.h"
+#include "app/service/AccessLevel.h"
+#include "app/widgets/ClickLabel.h"
 #include "printers/Unitdrucker.h"
 #include "app/main/UnitMessage.h"
 #include "app/counters/UnitZaehlerSoll.h"
 #include "app/printers/UnitAnsichtEinstellen.h"
-#include "app/main/PageWidgets.h"
+#include "app/widgets/PageWidgets.h"
 #include "platform/MessageService.h"
 #include "platform/WindowHelpers.h"
 
@@ -40,10 +40,8 @@ constexpr quint32 kGrey = 0x808080;
 constexpr quint32 kSilver = 0xC0C0C0;
 constexpr int kRowHeight = 21;
 
-int tagOf(const QObject* o) { return o ? o->property("Tag").toInt() : 0; }
-void setTag(QObject* o, int tag) {
-  if (o) o->setProperty("Tag", tag);
-}
+using platform::setTag;
+using platform::tagOf;
 
 void setFontColour(QWidget* w, const QColor& c) {
   // The blink timer sets the colours three times a second; one already
@@ -627,7 +625,7 @@ void TFrame_Zaehler::RefreshRow(int i) {
   const QString count = IsCounter(c) ? QString::number(Words.PrinterCount[c - 1][i].load()) : QStringLiteral("0");
   if (Words.ObjectOwner[i].load() != PrinterTable.PcIdentity)
     show(r.Count, QStringLiteral(" 0"));
-  else if (TFormServiceModusRivezu50::AccessLevel >= 20)
+  else if (accesslevel::Current >= 20)
     show(r.Count, QLatin1Char(' ') + count + QStringLiteral(" / ") + QString::number(Words.ObjectTarget[i].load()));
   else
     show(r.Count, QLatin1Char(' ') + count);
@@ -637,7 +635,7 @@ void TFrame_Zaehler::RefreshRows() {
   // Taken first: a value that changes meanwhile differs from it, and the
   // next poll shows it.
   const RowsInputs inputs = CurrentRowInputs();
-  shownAccessLevel_ = TFormServiceModusRivezu50::AccessLevel;
+  shownAccessLevel_ = accesslevel::Current;
   for (int i = 0; i < kSlots; ++i) RefreshRow(i);
   applyColouring(CounterColouring);
   RowsShown(inputs);
@@ -898,7 +896,7 @@ void TFrame_Zaehler::Fernsteuerung1_CommandClick(int command) {
 void TFrame_Zaehler::BlinkCounterButtons() {
   // The count column depends on the access level, which the poller cannot
   // see: a changed level has the next poll refresh the rows.
-  if (shownAccessLevel_ != TFormServiceModusRivezu50::AccessLevel) ForgetRowsShown();
+  if (shownAccessLevel_ != accesslevel::Current) ForgetRowsShown();
   const int phase = BlinkPhase;
   const QColor buttonText = QApplication::palette().color(QPalette::ButtonText);
   auto alternate = [&](QWidget* w, quint32 colour) {

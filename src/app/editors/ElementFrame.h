@@ -1,8 +1,10 @@
 #pragma once
 // What the editor page and its element property frames (text, date, bitmap,
-// barcode) share: the print text being edited and the two calls back into
-// the page. A frame writes each accepted change straight into the print
-// text, then lets the page redraw.
+// barcode) share: the print text being edited, the two calls back into the
+// page and the arrows beside their number fields. A frame writes each
+// accepted change straight into the print text, then lets the page redraw.
+#include "app/widgets/UpDown.h"
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPalette>
@@ -62,55 +64,16 @@ inline void SetFieldColour(QLineEdit* edit, quint32 bgr) {
   edit->setProperty("Colour", bgr);
 }
 inline quint32 FieldColour(const QLineEdit* edit) { return edit ? edit->property("Colour").toUInt() : 0; }
+// The arrows of the editor page and the barcode frame: the page holds their
+// position in step with what it accepts from the field and handles the
+// field's arrow keys itself, and the arrows fill the place it gives them.
+inline UpDownOptions ArrowOptions(int min, int max, int increment, bool wrap) {
+  return UpDownOptions{.Min = min,
+                       .Max = max,
+                       .Increment = increment,
+                       .Wrap = wrap,
+                       .StepFrom = UpDownOptions::From::Position,
+                       .ArrowKeys = false,
+                       .Look = UpDownOptions::Buttons::Fill};
+}
 }  // namespace elementui
-
-// The arrow pair beside a numeric edit. It holds a position inside its
-// limits; an arrow moves it by the increment (round to the other end when it
-// wraps) and, when it is bound to an edit, writes the new position into that
-// edit. The edit itself stays a plain line edit, so that its owner decides
-// what typed text means (red for invalid text, clamping, rewriting).
-class TElementUpDown : public QWidget {
- public:
-  TElementUpDown(QWidget* parent, int min, int max, int increment = 1, bool wrap = false)
-      : QWidget(parent), Min(min), Max(max), Increment(increment), Wrap(wrap) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    for (int i = 0; i < 2; ++i) {
-      auto* b = new QToolButton(this);
-      b->setArrowType(i == 0 ? Qt::UpArrow : Qt::DownArrow);
-      b->setFocusPolicy(Qt::NoFocus);
-      b->setAutoRepeat(true);
-      b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-      layout->addWidget(b);
-      QObject::connect(b, &QToolButton::clicked, this, [this, i] { Step(i == 0); });
-      (i == 0 ? Up : Down) = b;
-    }
-  }
-  int Min, Max, Increment;
-  bool Wrap;
-  // The edit this up-down writes its position into after an arrow.
-  QLineEdit* Associate = nullptr;
-  // After an arrow moved the position (and rewrote the bound edit).
-  std::function<void()> OnClick;
-  QToolButton* Up = nullptr;
-  QToolButton* Down = nullptr;
-
-  int Position() const { return position_; }
-  // Sets the position, held inside the limits; the edit is not touched.
-  void SetPosition(int p) { position_ = std::clamp(p, Min, Max); }
-  // What an arrow does.
-  void Step(bool up) {
-    int p = position_ + (up ? Increment : -Increment);
-    if (Wrap) {
-      if (p > Max) p = Min;
-      else if (p < Min) p = Max;
-    }
-    SetPosition(p);
-    if (Associate) Associate->setText(QString::number(position_));
-    if (OnClick) OnClick();
-  }
-
- private:
-  int position_ = 0;
-};

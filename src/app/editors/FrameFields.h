@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/main/UpDown.h"
+#include "app/widgets/UpDown.h"
 
 struct TElementFont;
 class QCheckBox;

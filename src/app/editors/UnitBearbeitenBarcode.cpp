@@ -32,11 +32,10 @@ QLineEdit* edit(QWidget* parent, const char* name, int x, int y, int w) {
   return e;
 }
 
-TElementUpDown* upDown(QWidget* parent, const char* name, QLineEdit* associate, int min, int max, bool wrap) {
-  auto* u = new TElementUpDown(parent, min, max, 1, wrap);
+TUpDown* upDown(QWidget* parent, const char* name, QLineEdit* associate, int min, int max, bool wrap) {
+  auto* u = new TUpDown(parent, ArrowOptions(min, max, 1, wrap), associate);
   u->setObjectName(QString::fromLatin1(name));
   u->setGeometry(associate->x() + associate->width(), associate->y(), 16, associate->height());
-  u->Associate = associate;
   return u;
 }
 
@@ -168,7 +167,7 @@ void TFrame_BearbeitenBarcode::Edit_EingabeChange() {
   if (Active == 1 && Edit_Eingabe->isModified()) storeChain();
 }
 
-void TFrame_BearbeitenBarcode::numberChange(QLineEdit* e, TElementUpDown* u, bool angle) {
+void TFrame_BearbeitenBarcode::numberChange(QLineEdit* e, TUpDown* u, bool angle) {
   if (Active == 0) {
     SetFieldColour(e, kFieldColour);
     return;
@@ -184,7 +183,7 @@ void TFrame_BearbeitenBarcode::numberChange(QLineEdit* e, TElementUpDown* u, boo
   if (!ok) value = u->Position();
   if (angle && value == -180) value = 180;
   value = std::clamp(value, u->Min, u->Max);
-  u->SetPosition(value);
+  u->TakePosition(value);
   if (e->text() != QString::number(value)) {
     // The rewritten text comes back here as a valid value and is stored then.
     e->setText(QString::number(value));

@@ -56,18 +56,18 @@ class TFrame_BearbeitenBarcode : public TElementFrame {
   QToolButton* SpeedButton_BarcodeTyp = nullptr;
   QLabel* Label_Hoehe = nullptr;
   QLineEdit* Edit_Hoehe = nullptr;
-  TElementUpDown* UpDown_Hoehe = nullptr;
+  TUpDown* UpDown_Hoehe = nullptr;
   QLabel* Label_Breite = nullptr;
   QLineEdit* Edit_Breite = nullptr;
-  TElementUpDown* UpDown_Breite = nullptr;
+  TUpDown* UpDown_Breite = nullptr;
   QLabel* Label_Winkel = nullptr;
   QLineEdit* Edit_Winkel = nullptr;
-  TElementUpDown* UpDown_Winkel = nullptr;
+  TUpDown* UpDown_Winkel = nullptr;
   QCheckBox* CheckBox_Proportional = nullptr;
 
  private:
   // Renders the element anew with the window's current type and stores it.
   void storeChain();
-  void numberChange(QLineEdit* edit, TElementUpDown* upDown, bool angle);
+  void numberChange(QLineEdit* edit, TUpDown* upDown, bool angle);
   TForm_Barcode* window() const;
 };

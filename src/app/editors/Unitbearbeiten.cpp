@@ -1,6 +1,6 @@
 #include "app/editors/Unitbearbeiten.h"
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/main/MainServices.h"
 #include "editors/BarcodeDefaults.h"
 #include "editors/Unitbarcode.h"
@@ -84,7 +84,7 @@ TMouseButton toButton(Qt::MouseButton b) {
 struct TFrame_Bearbeiten::MmRow {
   QString name;
   QLineEdit* edit = nullptr;
-  TElementUpDown* upDown = nullptr;
+  TUpDown* upDown = nullptr;
   std::function<void(TFrame_Drucktext&, int)> store;
   std::function<int(const TFrame_Drucktext&)> value;
   int total = 0;  // 0 the X set, 1 the second X set, 2 the Y set
@@ -94,7 +94,7 @@ struct TFrame_Bearbeiten::MmRow {
 struct TFrame_Bearbeiten::CountRow {
   QString name;
   QLineEdit* edit = nullptr;
-  TElementUpDown* upDown = nullptr;
+  TUpDown* upDown = nullptr;
   std::function<void(TFrame_Drucktext&, int)> store;
   std::function<int(const TFrame_Drucktext&)> value;
   int total = 0;
@@ -412,12 +412,13 @@ void TFrame_Bearbeiten::buildParameterPage() {
   GroupBox_ParameterZ = box("GroupBox_ParameterZ", QStringLiteral("Parameter Y (Gesamtlänge ? mm)"), 202);
 
   // One row: label, edit, up-down and unit; column c of line l of its box.
+  // A bound up-down writes its position into the edit after an arrow.
   struct Made {
     QLineEdit* edit;
-    TElementUpDown* upDown;
+    TUpDown* upDown;
   };
   auto row = [this](QGroupBox* parent, const QString& name, const QString& caption, const QString& unit, int column,
-                    int line, int min, int max, int increment, bool wrap) {
+                    int line, int min, int max, int increment, bool wrap, bool bound) {
     const int left = 9 + column * 100;
     const int top = line == 0 ? 30 : 72;
     label(parent, QStringLiteral("Label_") + name, caption, left, top);
@@ -426,7 +427,7 @@ void TFrame_Bearbeiten::buildParameterPage() {
     e->setGeometry(left, top + 16, 40, 21);
     e->setContextMenuPolicy(Qt::NoContextMenu);
     SetFieldColour(e, kFieldColour);
-    auto* u = new TElementUpDown(parent, min, max, increment, wrap);
+    auto* u = new TUpDown(parent, ArrowOptions(min, max, increment, wrap), bound ? e : nullptr);
     u->setObjectName(QStringLiteral("UpDown_") + name);
     u->setGeometry(left + 40, top + 16, 17, 21);
     label(parent, QStringLiteral("Label_") + name + QStringLiteral("Einheit"), unit, left + 58, top + 20);
@@ -437,24 +438,23 @@ void TFrame_Bearbeiten::buildParameterPage() {
                    int total, std::function<void(TFrame_Drucktext&, int)> store,
                    std::function<int(const TFrame_Drucktext&)> value) {
     const Made m = row(parent, QString::fromLatin1(name), QString::fromUtf8(caption), mm, column, line, min, max, 10,
-                       false);
+                       false, false);
     auto* r = new MmRow{QString::fromLatin1(name), m.edit, m.upDown, std::move(store), std::move(value), total};
     mmRows_.push_back(r);
     connect(m.edit, &QLineEdit::textChanged, this, [this, r] { mmChange(*r); });
-    m.upDown->OnClick = [this, r] {
+    connect(m.upDown, &TUpDown::stepped, this, [this, r] {
       // Text from the arrows: the change handler stores the position.
       fromArrows_ = true;
       r->edit->setText(lengthText(r->upDown->Position()));
       fromArrows_ = false;
-    };
+    });
     m.edit->installEventFilter(this);
   };
   auto countRow = [&](QGroupBox* parent, const char* name, int column, int total,
                       std::function<void(TFrame_Drucktext&, int)> store,
                       std::function<int(const TFrame_Drucktext&)> value) {
     const Made m = row(parent, QString::fromLatin1(name), QStringLiteral("Anzahl:"), pieces, column, 0, 1, 50, 1,
-                       false);
-    m.upDown->Associate = m.edit;
+                       false, true);
     auto* r = new CountRow{QString::fromLatin1(name), m.edit, m.upDown, std::move(store), std::move(value), total};
     countRows_.push_back(r);
     connect(m.edit, &QLineEdit::textChanged, this, [this, r] { countChange(*r); });
@@ -485,8 +485,7 @@ void TFrame_Bearbeiten::buildParameterPage() {
   mmRow(GroupBox_Parameter, "Nachlauf", "Nachlauf:", 4, 0, 0, 5000, 0, x(3), [](const F& f) { return f.LeadOut; });
   {
     const Made m = row(GroupBox_Parameter, QStringLiteral("Lage"), QStringLiteral("Lage:"), degrees, 5, 0, 0, 180,
-                       180, true);
-    m.upDown->Associate = m.edit;
+                       180, true, true);
     connect(m.edit, &QLineEdit::textChanged, this, [this] { Edit_LageChange(); });
   }
   mmRow(GroupBox_Parameter, "WartepositionLinks", "Warten Links:", 0, 1, 0, 2000, 0, x(6),
@@ -503,7 +502,7 @@ void TFrame_Bearbeiten::buildParameterPage() {
         [](const F& f) { return f.LeadOut2; });
   {
     const Made m = row(GroupBox_Parameter2, QStringLiteral("Lage2"), QStringLiteral("Lage:"), degrees, 5, 0, 0, 180,
-                       180, true);
+                       180, true, false);
     m.edit->setReadOnly(true);
     SetFieldColour(m.edit, kSilver);
     m.upDown->setEnabled(false);
@@ -533,10 +532,9 @@ void TFrame_Bearbeiten::buildSettingsPage() {
   Edit_Basisdatum->setGeometry(115, 46, 60, 21);
   Edit_Basisdatum->setContextMenuPolicy(Qt::NoContextMenu);
   SetFieldColour(Edit_Basisdatum, kFieldColour);
-  UpDown_Basisdatum = new TElementUpDown(g, -32000, 32000, 1, false);
+  UpDown_Basisdatum = new TUpDown(g, ArrowOptions(-32000, 32000, 1, false), Edit_Basisdatum);
   UpDown_Basisdatum->setObjectName(QStringLiteral("UpDown_Basisdatum"));
   UpDown_Basisdatum->setGeometry(175, 46, 17, 21);
-  UpDown_Basisdatum->Associate = Edit_Basisdatum;
   label(g, QStringLiteral("Label_BasisdatumGleich"), QStringLiteral("="), 200, 48);
   Label_Basisdatum = label(g, QStringLiteral("Label_Basisdatum"), QStringLiteral("Basisdatum:"), 215, 30);
   DateTimePicker_Basisdatum = new QDateEdit(g);
@@ -572,8 +570,8 @@ QLineEdit* TFrame_Bearbeiten::ParameterEdit(const QString& row) const {
   return TabSheet_Parameter->findChild<QLineEdit*>(QStringLiteral("Edit_") + row);
 }
 
-TElementUpDown* TFrame_Bearbeiten::ParameterUpDown(const QString& row) const {
-  return dynamic_cast<TElementUpDown*>(TabSheet_Parameter->findChild<QWidget*>(QStringLiteral("UpDown_") + row));
+TUpDown* TFrame_Bearbeiten::ParameterUpDown(const QString& row) const {
+  return TabSheet_Parameter->findChild<TUpDown*>(QStringLiteral("UpDown_") + row);
 }
 
 // --------------------------------------------------------------- run of an edit
@@ -739,11 +737,11 @@ bool TFrame_Bearbeiten::prepareBarcode() {
   int escapement = 0;
   const int angle = d->GetElementEscapement(escapement) == 0 ? escapement / 10 : 0;
   f->Active = 0;
-  f->UpDown_Winkel->SetPosition(angle);
+  f->UpDown_Winkel->TakePosition(angle);
   f->Edit_Winkel->setText(QString::number(f->UpDown_Winkel->Position()));
-  f->UpDown_Breite->SetPosition(module);
+  f->UpDown_Breite->TakePosition(module);
   f->Edit_Breite->setText(QString::number(f->UpDown_Breite->Position()));
-  f->UpDown_Hoehe->SetPosition(height);
+  f->UpDown_Hoehe->TakePosition(height);
   f->Edit_Hoehe->setText(QString::number(f->UpDown_Hoehe->Position()));
   f->Edit_Eingabe->setText(p.Fields[struct_BARCODE_PARAMETER::Digits]);
   const QString type = p.Fields[struct_BARCODE_PARAMETER::Type];
@@ -961,18 +959,18 @@ void TFrame_Bearbeiten::mmChange(MmRow& row) {
   if (value < row.upDown->Min || value > row.upDown->Max) {
     // The rewritten text comes back here inside the limits and is stored then.
     const int limit = value < row.upDown->Min ? row.upDown->Min : row.upDown->Max;
-    row.upDown->SetPosition(limit);
+    row.upDown->TakePosition(limit);
     setLengthText(row, limit);
     return;
   }
-  row.upDown->SetPosition(value);
+  row.upDown->TakePosition(value);
   row.store(*Frame_DrucktextBearbeiten, value);
   rebuildTotal(*this, row.total);
   SetFieldColour(row.edit, kFieldColour);
 }
 
 void TFrame_Bearbeiten::mmStep(MmRow& row, int delta) {
-  row.upDown->SetPosition(row.upDown->Position() + delta);
+  row.upDown->TakePosition(row.upDown->Position() + delta);
   fromArrows_ = true;
   setLengthText(row, row.upDown->Position());
   fromArrows_ = false;
@@ -994,7 +992,7 @@ void TFrame_Bearbeiten::countChange(CountRow& row) {
   int value = text.toInt(&ok);
   if (!ok) value = row.value(*Frame_DrucktextBearbeiten);
   value = std::clamp(value, 1, 50);
-  row.upDown->SetPosition(value);
+  row.upDown->TakePosition(value);
   if (QString::number(value) != text) {
     row.edit->setText(QString::number(value));
     return;
@@ -1005,7 +1003,7 @@ void TFrame_Bearbeiten::countChange(CountRow& row) {
 
 void TFrame_Bearbeiten::Edit_LageChange() {
   QLineEdit* e = ParameterEdit(QStringLiteral("Lage"));
-  TElementUpDown* u = ParameterUpDown(QStringLiteral("Lage"));
+  TUpDown* u = ParameterUpDown(QStringLiteral("Lage"));
   if (!TabSheet_Parameter->isEnabledTo(this)) {
     SetFieldColour(e, kFieldColour);
     return;
@@ -1024,13 +1022,13 @@ void TFrame_Bearbeiten::Edit_LageChange() {
     SetFieldColour(e, kInvalidColour);
     return;
   }
-  u->SetPosition(value);
+  u->TakePosition(value);
   if (QString::number(value) != text) {
     e->setText(QString::number(value));
     return;
   }
   ParameterEdit(QStringLiteral("Lage2"))->setText(e->text());
-  ParameterUpDown(QStringLiteral("Lage2"))->SetPosition(value);
+  ParameterUpDown(QStringLiteral("Lage2"))->TakePosition(value);
   Frame_DrucktextBearbeiten->SetPrintParameters(-1, -1, -1, -1, -1, value == 180 ? 10 : 0, -1, -1, -1, -1, -1, -1,
                                                 -1);
   UpdateTotalX();
@@ -1042,19 +1040,19 @@ void TFrame_Bearbeiten::TabSheet_ParameterShow() {
   auto fill = [this, &d](const char* name) {
     for (MmRow* r : mmRows_)
       if (r->name == QLatin1String(name)) {
-        r->upDown->SetPosition(r->value(d));
+        r->upDown->TakePosition(r->value(d));
         setLengthText(*r, r->upDown->Position());
       }
     for (CountRow* r : countRows_)
       if (r->name == QLatin1String(name)) {
-        r->upDown->SetPosition(r->value(d));
+        r->upDown->TakePosition(r->value(d));
         r->edit->setText(QString::number(r->upDown->Position()));
       }
   };
   for (const char* n : {"Vorlauf", "DrucktextLaenge", "Abstand", "Anzahl", "Nachlauf"}) fill(n);
   const int lage = d.Orientation != 0 ? 180 : 0;
   for (const char* n : {"Lage", "Lage2"}) {
-    ParameterUpDown(QString::fromLatin1(n))->SetPosition(lage);
+    ParameterUpDown(QString::fromLatin1(n))->TakePosition(lage);
     ParameterEdit(QString::fromLatin1(n))->setText(QString::number(lage));
   }
   for (const char* n : {"WartepositionLinks", "WartepositionRechts"}) fill(n);
@@ -1074,7 +1072,7 @@ void TFrame_Bearbeiten::TabSheet_EinstellungenShow() {
   TFrame_Drucktext* d = Frame_DrucktextBearbeiten;
   const int offset = d->GetDateOffset();
   Active = 0;
-  UpDown_Basisdatum->SetPosition(offset);
+  UpDown_Basisdatum->TakePosition(offset);
   Edit_Basisdatum->setText(QString::number(UpDown_Basisdatum->Position()));
   SetFieldColour(Edit_Basisdatum, kFieldColour);
   DateTimePicker_Basisdatum->setDate(now.addDays(offset));
@@ -1095,7 +1093,7 @@ void TFrame_Bearbeiten::Edit_BasisdatumChange() {
   if (!ok) value = UpDown_Basisdatum->Position();
   value = std::clamp(value, -32000, 32000);
   Active = 0;
-  UpDown_Basisdatum->SetPosition(value);
+  UpDown_Basisdatum->TakePosition(value);
   if (QString::number(value) != text) Edit_Basisdatum->setText(QString::number(value));
   DateTimePicker_Basisdatum->setDate(today().addDays(value));
   Active = 1;
@@ -1110,7 +1108,7 @@ void TFrame_Bearbeiten::DateTimePicker_BasisdatumChange() {
   Active = 0;
   // A date further away than the field's limits is stored as picked; the
   // field shows the nearest limit.
-  UpDown_Basisdatum->SetPosition(offset);
+  UpDown_Basisdatum->TakePosition(offset);
   Edit_Basisdatum->setText(QString::number(UpDown_Basisdatum->Position()));
   SetFieldColour(Edit_Basisdatum, kFieldColour);
   Active = 1;

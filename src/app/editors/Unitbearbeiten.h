@@ -214,14 +214,14 @@ class TFrame_Bearbeiten : public QWidget {
   QGroupBox* GroupBox_Parameter2 = nullptr;
   QGroupBox* GroupBox_ParameterZ = nullptr;
   QLineEdit* ParameterEdit(const QString& row) const;
-  TElementUpDown* ParameterUpDown(const QString& row) const;
+  TUpDown* ParameterUpDown(const QString& row) const;
   // Settings page.
   QGroupBox* GroupBox_Basisdatum = nullptr;
   QLabel* Label_Heute = nullptr;
   QLineEdit* Edit_Heute = nullptr;
   QLabel* Label_Offset = nullptr;
   QLineEdit* Edit_Basisdatum = nullptr;
-  TElementUpDown* UpDown_Basisdatum = nullptr;
+  TUpDown* UpDown_Basisdatum = nullptr;
   QLabel* Label_Basisdatum = nullptr;
   QDateEdit* DateTimePicker_Basisdatum = nullptr;
   QLabel* Label_FastEdit = nullptr;

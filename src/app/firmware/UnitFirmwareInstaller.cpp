@@ -1,5 +1,5 @@
 #include "app/firmware/UnitFirmwareInstaller.h"
-#include "app/main/MemoPrint.h"
+#include "app/widgets/MemoPrint.h"
 
 #include "app/main/MainServices.h"
 #include "app/main/UnitMessage.h"

@@ -1,4 +1,5 @@
 #include "app/language/UnitSprachen.h"
+#include "app/service/AccessLevel.h"
 #include "app/service/UnitServiceModus.h"
 #include "app/language/TargetsConsole.h"
 #include "app/language/TargetsEditor.h"
@@ -222,7 +223,7 @@ int TForm_Sprachen::LoadLanguageFile(const QString& path, int* entries, int* unk
       // The file may have renamed the operating modes: show the current one
       // under its new name.
       if (result == language::Result::Loaded && FormServiceModusRivezu50)
-        FormServiceModusRivezu50->ApplyAccessLevel(TFormServiceModusRivezu50::AccessLevel);
+        FormServiceModusRivezu50->ApplyAccessLevel(accesslevel::Current);
     }
   }
   if (entries) *entries = counts.entries;

@@ -57,8 +57,11 @@ class MainServices {
 
 // The main window's services; null while there is no main window.
 MainServices* mainServices();
-// Made by the main window; tests may set their own.
+// Tests may set their own; they stand in front of the main window's.
 void setMainServices(MainServices* services);
+// The main window registers its own services for its lifetime (null at
+// its end); this file never names the main window.
+void setMainWindowServices(MainServices* services);
 
 namespace mainwindow {
 // Ctrl+P prints a picture of the dialog with the print mark set meanwhile,

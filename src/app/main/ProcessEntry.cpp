@@ -54,6 +54,7 @@
 #include "platform/ModalStacking.h"
 #include "platform/TerminationSignals.h"
 #include "platform/ThreadShutdown.h"
+#include "platform/WindowHelpers.h"
 
 #include <QApplication>
 

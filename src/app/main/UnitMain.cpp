@@ -1,7 +1,7 @@
 #include "app/main/UnitMain.h"
 
 #include "app/editors/EditedGroup.h"
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/online/UnitBrowser.h"
 #include "app/online/UnitUpdate.h"
 #include "app/printers/UnitAssistentDruckersuchen.h"
@@ -161,6 +161,7 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
   // Later windows and the frames below reach the main window through the
   // global, from the first moment on.
   Form_Main = this;
+  setMainWindowServices(mainWindowLink());
   try {
     setObjectName(QStringLiteral("Form_Main"));
     setWindowOpacity(0.0);  // opaque at start-up step 10
@@ -284,6 +285,7 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
   } catch (...) {
     qApp->removeEventFilter(this);
     Form_Main = nullptr;
+    setMainWindowServices(nullptr);
     throw;
   }
 }
@@ -334,7 +336,10 @@ TForm_Main::~TForm_Main() {
   delete FrameDrucker;
   delete FrameService;
   delete FrameZaehler;
-  if (Form_Main == this) Form_Main = nullptr;
+  if (Form_Main == this) {
+    Form_Main = nullptr;
+    setMainWindowServices(nullptr);
+  }
 }
 
 // ------------------------------------------------------------------ regions
@@ -557,12 +562,6 @@ void TForm_Main::resizeEvent(QResizeEvent* event) {
 
 QAction* TForm_Main::Item(const QString& name) const { return findChild<QAction*>(name); }
 
-int TForm_Main::Tag(const QObject* o) { return o ? o->property("Tag").toInt() : 0; }
-
-void TForm_Main::SetTag(QObject* o, int tag) {
-  if (o) o->setProperty("Tag", tag);
-}
-
 // ------------------------------------------------- the frame for the pages
 
 void TForm_Main::showPageCaption(const QString& text) {
@@ -600,7 +599,7 @@ void TForm_Main::enableFrame(bool on) {
 
 void TForm_Main::SetTicked(QAction* item, bool ticked) {
   if (!item) return;
-  SetTag(item, ticked ? 1 : 0);
+  platform::setTag(item, ticked ? 1 : 0);
   item->setIcon(QIcon((ticked ? Image_Markiert : Image_Unmarkiert)->pixmap()));
 }
 
@@ -620,7 +619,7 @@ void TForm_Main::buildMenus() {
   auto item = [&](QMenu* m, const char* name, const QString& caption, const QString& shortcut = QString()) {
     QAction* a = m->addAction(shortcut.isEmpty() ? caption : caption + QLatin1Char('\t') + shortcut);
     a->setObjectName(QString::fromLatin1(name));
-    SetTag(a, 0);
+    platform::setTag(a, 0);
     return a;
   };
   auto finish = [&](QMenu* m) {
@@ -694,7 +693,7 @@ void TForm_Main::buildMenus() {
     auto subMenu = [&](QMenu* in, const char* name, const QString& caption) {
       QMenu* sub = in->addMenu(caption);
       sub->menuAction()->setObjectName(QString::fromLatin1(name));
-      SetTag(sub->menuAction(), 0);
+      platform::setTag(sub->menuAction(), 0);
       sub->menuAction()->setEnabled(false);
       return sub;
     };
@@ -767,7 +766,7 @@ void TForm_Main::buildMenus() {
   for (int i = int(std::size(kZoomSteps)) - 1; i >= 0; --i) {
     const QByteArray n = "MenuItem_Zoom" + QByteArray::number(kZoomSteps[i]);
     QAction* a = item(PopupMenu_Vorschau, n.constData(), QStringLiteral("%1 %").arg(kZoomSteps[i]));
-    SetTag(a, 0);
+    platform::setTag(a, 0);
     connect(a, &QAction::triggered, this, [this, a] { ZoomClick(a); });
   }
   finish(PopupMenu_Vorschau);
@@ -947,7 +946,7 @@ void TForm_Main::Timer_DatumTimer(QObject*) {
   const QDateTime now = Now();
   const QString date = DateText(now);
   const QString time = TimeText(now);
-  if (Tag(Panel_LinksUnten) == 0) {
+  if (platform::tagOf(Panel_LinksUnten) == 0) {
     Panel_LinksUnten->setText(date);
     Panel_LinksUnten->setToolTip(time);
   } else {
@@ -964,7 +963,7 @@ void TForm_Main::Timer_DatumTimer(QObject*) {
 }
 
 void TForm_Main::Panel_LinksUntenMouseDown(Qt::MouseButton) {
-  SetTag(Panel_LinksUnten, Tag(Panel_LinksUnten) == 0 ? 1 : 0);
+  platform::setTag(Panel_LinksUnten, platform::tagOf(Panel_LinksUnten) == 0 ? 1 : 0);
   Timer_DatumTimer(Panel_LinksUnten);
 }
 
@@ -984,7 +983,7 @@ void TForm_Main::Label_Unten2rMouseDown(Qt::MouseButton b) {
 
 void TForm_Main::Panel_Unten3MouseDown(Qt::MouseButton b) {
   if (b != Qt::LeftButton) return;
-  if (Tag(Item(QStringLiteral("MenuItem_AnsichtTyp2"))) == 1) MenuItem_AnsichtTyp1Click(Panel_Unten3);
+  if (platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtTyp2"))) == 1) MenuItem_AnsichtTyp1Click(Panel_Unten3);
   else MenuItem_AnsichtTyp2Click(Panel_Unten3);
 }
 
@@ -992,7 +991,7 @@ void TForm_Main::Label_Unten4lMouseDown(Qt::MouseButton b) {
   if (b != Qt::LeftButton) return;
   const QList<QAction*> items = ZoomItems();
   for (int i = 0; i + 1 < items.size(); ++i) {
-    if (Tag(items[i]) == 1) {
+    if (platform::tagOf(items[i]) == 1) {
       ZoomClick(items[i + 1]);
       return;
     }
@@ -1003,7 +1002,7 @@ void TForm_Main::Label_Unten4rMouseDown(Qt::MouseButton b) {
   if (b != Qt::LeftButton) return;
   const QList<QAction*> items = ZoomItems();
   for (int i = 1; i < items.size(); ++i) {
-    if (Tag(items[i]) == 1) {
+    if (platform::tagOf(items[i]) == 1) {
       ZoomClick(items[i - 1]);
       return;
     }
@@ -1114,9 +1113,9 @@ void TForm_Main::SaveWindowSettings() {
                         "MenuItem_AnsichtTyp2", "MenuItem_Zoom400", "MenuItem_Zoom200", "MenuItem_Zoom150",
                         "MenuItem_Zoom100", "MenuItem_Zoom75", "MenuItem_Zoom50", "MenuItem_Zoom25",
                         "MenuItem_Zoom10"})
-    lines << QString::number(Tag(Item(QString::fromLatin1(n))));
-  lines << QString::number(Tag(FrameDrucker->PopupMenu_DruckerAnsicht))
-        << QString::number(Tag(FrameZaehler->PopupMenu_DruckerAnsicht));
+    lines << QString::number(platform::tagOf(Item(QString::fromLatin1(n))));
+  lines << QString::number(platform::tagOf(FrameDrucker->PopupMenu_DruckerAnsicht))
+        << QString::number(platform::tagOf(FrameZaehler->PopupMenu_DruckerAnsicht));
   platform::saveTextList(PathTable.value(platform::PathIndex::PathConfig) + QStringLiteral("Rivezu50_0.ini"), lines);
 }
 
@@ -1129,12 +1128,12 @@ void TForm_Main::LoadWindowSettings() {
   for (int z : {200, 150, 100, 75, 25, 10}) SetTicked(Item(QStringLiteral("MenuItem_Zoom%1").arg(z)), false);
   SetTicked(Item(QStringLiteral("MenuItem_Zoom50")), true);
   Panel_Unten3->setText(QStringLiteral("Normal"));
-  FrameAuswahl->SetView(0, -1, Tag(Item(QStringLiteral("MenuItem_AnsichtParameter"))),
-                        Tag(Item(QStringLiteral("MenuItem_AnsichtDatum"))));
+  FrameAuswahl->SetView(0, -1, platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtParameter"))),
+                        platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtDatum"))));
   Panel_Unten4->setText(QStringLiteral("50%"));
   FrameAuswahl->SetZoom(50);
-  SetTag(FrameDrucker->PopupMenu_DruckerAnsicht, 0);
-  SetTag(FrameZaehler->PopupMenu_DruckerAnsicht, 0);
+  platform::setTag(FrameDrucker->PopupMenu_DruckerAnsicht, 0);
+  platform::setTag(FrameZaehler->PopupMenu_DruckerAnsicht, 0);
 
   QStringList lines;
   const QString path = PathTable.value(platform::PathIndex::PathConfig) + QStringLiteral("Rivezu50_0.ini");
@@ -1193,26 +1192,26 @@ void TForm_Main::LoadWindowSettings() {
     QAction* a = Item(QString::fromLatin1(tagged[i]));
     const int v = number(12 + i, 0);
     SetTicked(a, v == 1);
-    SetTag(a, v);  // the number as read, even when it is not 0 or 1
+    platform::setTag(a, v);  // the number as read, even when it is not 0 or 1
   }
-  const int date = Tag(Item(QStringLiteral("MenuItem_AnsichtDatum")));
-  const int param = Tag(Item(QStringLiteral("MenuItem_AnsichtParameter")));
-  if (Tag(Item(QStringLiteral("MenuItem_AnsichtTyp1"))) == 1) {
+  const int date = platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtDatum")));
+  const int param = platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtParameter")));
+  if (platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtTyp1"))) == 1) {
     Panel_Unten3->setText(QStringLiteral("Normal"));
     FrameAuswahl->SetView(0, -1, param, date);
-  } else if (Tag(Item(QStringLiteral("MenuItem_AnsichtTyp2"))) == 1) {
+  } else if (platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtTyp2"))) == 1) {
     Panel_Unten3->setText(QStringLiteral("Vorschau"));
     FrameAuswahl->SetView(1, -1, param, date);
   }
   for (int z : {400, 200, 150, 100, 75, 50, 25, 10}) {
-    if (Tag(Item(QStringLiteral("MenuItem_Zoom%1").arg(z))) == 1) {
+    if (platform::tagOf(Item(QStringLiteral("MenuItem_Zoom%1").arg(z))) == 1) {
       Panel_Unten4->setText(QStringLiteral("%1%").arg(z));
       FrameAuswahl->SetZoom(z);
       break;
     }
   }
-  if (lines.size() > 24) SetTag(FrameDrucker->PopupMenu_DruckerAnsicht, number(24, 0) == 1 ? 1 : 0);
-  if (lines.size() > 25) SetTag(FrameZaehler->PopupMenu_DruckerAnsicht, number(25, 0) == 1 ? 1 : 0);
+  if (lines.size() > 24) platform::setTag(FrameDrucker->PopupMenu_DruckerAnsicht, number(24, 0) == 1 ? 1 : 0);
+  if (lines.size() > 25) platform::setTag(FrameZaehler->PopupMenu_DruckerAnsicht, number(25, 0) == 1 ? 1 : 0);
 }
 
 void TForm_Main::PrintScreenClick(QObject*) { mainwindow::printWindow(this, true); }
@@ -1222,7 +1221,7 @@ void TForm_Main::PrintRapportClick(QObject*) {
   struct Restore {
     TForm_Main* m;
     ~Restore() {
-      SetTag(m->Item(QStringLiteral("PrintScreen")), 0);
+      platform::setTag(m->Item(QStringLiteral("PrintScreen")), 0);
       m->setEnabled(true);
     }
   };
@@ -1237,7 +1236,7 @@ void TForm_Main::PrintRapportClick(QObject*) {
   else if (service && mode == 0) report = [this] { PrintPcPagesReport(); };
   else return;
   setEnabled(false);
-  SetTag(Item(QStringLiteral("PrintScreen")), 1);
+  platform::setTag(Item(QStringLiteral("PrintScreen")), 1);
   Restore restore{this};
   try {
     report();

@@ -31,6 +31,7 @@ class QTimer;
 class QToolButton;
 
 class ClickLabel;
+class MainServices;
 class PrinterPageHost;
 class TForm_AnsichtEinstellen;
 class TForm_AssistentDruckersuchen;
@@ -52,6 +53,9 @@ struct GroupExchangeUi;
 struct ProcessExit {
   int code;
 };
+
+// The main window's side of MainServices (UnitMainServices.cpp).
+MainServices* mainWindowLink();
 
 class TForm_Main : public QWidget {
   Q_OBJECT
@@ -95,9 +99,6 @@ class TForm_Main : public QWidget {
   static QString TimeText(const QDateTime& t);
   // "&Sprache=DE", "&Sprache=EN" or "&Sprache=FR" for the language label.
   static QString LanguageQueryPart(const QString& languageLabel);
-  // Tags of menu items and buttons are the property "Tag".
-  static int Tag(const QObject* o);
-  static void SetTag(QObject* o, int tag);
 
   // In place of the group panel's clipboard operations (each 0 on success)
   // when set; tests put fakes here.
@@ -362,7 +363,7 @@ class TForm_Main : public QWidget {
   QMenu* PopupMenu_Lock = nullptr;
   QMenu* PopupMenu_AuswahlGruppeSchliessen = nullptr;
   QMenu* PopupMenu_Leer = nullptr;
-  // Menu items by their names.
+  // Menu items by their names (their ticks are their tags, platform::tagOf).
   QAction* Item(const QString& name) const;
   void SetTicked(QAction* item, bool ticked);
   // The zoom items from 10 % to 400 %.

@@ -3,6 +3,7 @@
 #include "app/counters/UnitZaehler.h"
 #include "app/main/UnitMain.h"
 #include "app/printers/UnitFrameDrucker.h"
+#include "platform/WindowHelpers.h"
 
 #include <QMenu>
 #include <QToolButton>
@@ -16,7 +17,7 @@ void TForm_Main::wireCountersPage() {
   connect(z, &TFrame_Zaehler::printerViewChosen, this, [this](int view) {
     QMenu* menu = FrameDrucker->PopupMenu_DruckerAnsicht;
     TFrame_Zaehler::ShowViewTicks(menu, view);
-    SetTag(menu, view);
+    platform::setTag(menu, view);
   });
   connect(z, &TFrame_Zaehler::printerPageWanted, this, [this] { SpeedButton_DruckerClick(this); });
 }

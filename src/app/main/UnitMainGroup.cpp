@@ -26,7 +26,7 @@
 
 #include <array>
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // window and search wizard that serve it.
 #include "app/main/UnitMain.h"
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/printers/UnitAnsichtEinstellen.h"
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "platform/WindowHelpers.h"
@@ -101,7 +101,7 @@ void TForm_Main::wirePrinterPage() {
   connect(page, &TFrame_Drucker::viewChosen, this, [this](int view) {
     TFrame_Zaehler* z = FrameZaehler;
     if (!z) return;
-    SetTag(z->PopupMenu_DruckerAnsicht, view);
+    platform::setTag(z->PopupMenu_DruckerAnsicht, view);
     z->MenuItem_DruckerAnsichtTabelle->setIcon(view == 0 ? z->Image_Markiert->pixmap() : z->Image_Unmarkiert->pixmap());
     z->MenuItem_DruckerAnsichtLayout->setIcon(view == 1 ? z->Image_Markiert->pixmap() : z->Image_Unmarkiert->pixmap());
     z->ShowCurrentCounter();

@@ -22,6 +22,7 @@
 #include "app/service/UnitFrameService.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
+#include "platform/WindowHelpers.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -67,13 +68,13 @@ class TForm_Main::ViewItemsRestore {
  public:
   explicit ViewItemsRestore(TForm_Main* m)
       : m_(m),
-        param_(TForm_Main::Tag(m->Item(QStringLiteral("MenuItem_AnsichtParameter")))),
-        date_(TForm_Main::Tag(m->Item(QStringLiteral("MenuItem_AnsichtDatum")))) {}
+        param_(platform::tagOf(m->Item(QStringLiteral("MenuItem_AnsichtParameter")))),
+        date_(platform::tagOf(m->Item(QStringLiteral("MenuItem_AnsichtDatum")))) {}
   ~ViewItemsRestore() {
     try {
-      if (TForm_Main::Tag(m_->Item(QStringLiteral("MenuItem_AnsichtParameter"))) != param_)
+      if (platform::tagOf(m_->Item(QStringLiteral("MenuItem_AnsichtParameter"))) != param_)
         m_->MenuItem_AnsichtParameterClick(m_);
-      if (TForm_Main::Tag(m_->Item(QStringLiteral("MenuItem_AnsichtDatum"))) != date_) m_->MenuItem_AnsichtDatumClick(m_);
+      if (platform::tagOf(m_->Item(QStringLiteral("MenuItem_AnsichtDatum"))) != date_) m_->MenuItem_AnsichtDatumClick(m_);
     } catch (...) {
     }
   }
@@ -252,8 +253,8 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
         MenuItem_Zoom50Click(this);
         // Put back on every way out, a failed run included.
         ViewItemsRestore restore(this);
-        if (parameter != (Tag(Item(QStringLiteral("MenuItem_AnsichtParameter"))) == 1)) MenuItem_AnsichtParameterClick(this);
-        if (date != (Tag(Item(QStringLiteral("MenuItem_AnsichtDatum"))) == 1)) MenuItem_AnsichtDatumClick(this);
+        if (parameter != (platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtParameter"))) == 1)) MenuItem_AnsichtParameterClick(this);
+        if (date != (platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtDatum"))) == 1)) MenuItem_AnsichtDatumClick(this);
         QCoreApplication::processEvents();
 
         reports::GroupPanelView view(FrameAuswahl);

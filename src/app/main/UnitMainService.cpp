@@ -2,7 +2,7 @@
 // and what it asks of the frame and of the printer and group pages.
 #include "app/counters/UnitZaehler.h"
 #include "app/group/UnitAuswahl.h"
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/main/UnitMain.h"
 #include "app/main/UnitMessage.h"
 #include "app/printers/UnitFrameDrucker.h"

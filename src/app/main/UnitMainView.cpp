@@ -1,13 +1,14 @@
 // View commands of the group page (display options, normal view or preview,
 // zoom steps), the grid and crosshair buttons of the element editor and the
 // export of the selected element as a bitmap file.
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/main/MainServices.h"
 #include "app/group/UnitAuswahl.h"
 #include "app/main/UnitMain.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
 #include "platform/WholeFile.h"
+#include "platform/WindowHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,7 +42,7 @@ void TForm_Main::reselectCurrent() { FrameAuswahl->SelectPrintText(FrameAuswahl-
 
 void TForm_Main::MenuItem_AnsichtParameterClick(QObject*) {
   QAction* item = Item(QStringLiteral("MenuItem_AnsichtParameter"));
-  const int tag = Tag(item) == 0 ? 1 : 0;
+  const int tag = platform::tagOf(item) == 0 ? 1 : 0;
   SetTicked(item, tag == 1);
   Hourglass cursor;
   FrameAuswahl->SetView(-1, -1, tag, -1);
@@ -50,7 +51,7 @@ void TForm_Main::MenuItem_AnsichtParameterClick(QObject*) {
 
 void TForm_Main::MenuItem_AnsichtDatumClick(QObject*) {
   QAction* item = Item(QStringLiteral("MenuItem_AnsichtDatum"));
-  const int tag = Tag(item) == 0 ? 1 : 0;
+  const int tag = platform::tagOf(item) == 0 ? 1 : 0;
   SetTicked(item, tag == 1);
   Hourglass cursor;
   FrameAuswahl->SetView(-1, -1, -1, tag);

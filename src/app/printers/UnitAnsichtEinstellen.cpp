@@ -1,6 +1,7 @@
 #include "app/printers/UnitAnsichtEinstellen.h"
 
 #include "app/main/MainServices.h"
+#include "app/widgets/UpDown.h"
 #include "platform/DataRoot.h"
 #include "platform/KeyPreview.h"
 #include "platform/MessageService.h"
@@ -48,39 +49,6 @@ QImage loadPicture(const QString& path) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- up-down
-
-LayoutUpDown::LayoutUpDown(QWidget* parent, QLineEdit* associate, bool wrap)
-    : QWidget(parent), associate_(associate), wrap_(wrap) {
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
-  UpButton = new QToolButton(this);
-  UpButton->setArrowType(Qt::UpArrow);
-  DownButton = new QToolButton(this);
-  DownButton->setArrowType(Qt::DownArrow);
-  for (QToolButton* b : {UpButton, DownButton}) {
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setFixedSize(17, 11);
-    b->setAutoRepeat(true);
-    l->addWidget(b);
-  }
-  connect(UpButton, &QToolButton::clicked, this, [this] { Click(true); });
-  connect(DownButton, &QToolButton::clicked, this, [this] { Click(false); });
-}
-
-void LayoutUpDown::SetPosition(int value) {
-  position_ = std::clamp(value, kMin, kMax);
-  associate_->setText(QString::number(position_));
-}
-
-void LayoutUpDown::Click(bool up) {
-  int next = position_ + (up ? 1 : -1);
-  if (next > kMax) next = wrap_ ? kMin : kMax;
-  if (next < kMin) next = wrap_ ? kMax : kMin;
-  SetPosition(next);
-}
 
 // ---------------------------------------------------------------- window
 
@@ -159,7 +127,7 @@ TForm_AnsichtEinstellen::TForm_AnsichtEinstellen(QWidget* parent) : QDialog(pare
                                 QStringLiteral("Höhe:")};
   QLabel** labels[] = {&Label_BildLinks, &Label_BildOben, &Label_BildBreite, &Label_BildHoehe};
   QLineEdit** edits[] = {&Edit_BildLinks, &Edit_BildOben, &Edit_BildBreite, &Edit_BildHoehe};
-  LayoutUpDown** upDowns[] = {&UpDown_BildLinks, &UpDown_BildOben, &UpDown_BildBreite, &UpDown_BildHoehe};
+  TUpDown** upDowns[] = {&UpDown_BildLinks, &UpDown_BildOben, &UpDown_BildBreite, &UpDown_BildHoehe};
   for (int i = 0; i < 4; ++i) {
     QLabel* l = *labels[i] = new QLabel(labelTexts[i], GroupBox_Bild);
     l->setObjectName(QString::fromLatin1(labelNames[i]));
@@ -170,7 +138,13 @@ TForm_AnsichtEinstellen::TForm_AnsichtEinstellen(QWidget* parent) : QDialog(pare
     e->installEventFilter(this);
     setFieldColour(e, kValidColour);
     // Width and height wrap around at their limits; left and top stop there.
-    LayoutUpDown* u = *upDowns[i] = new LayoutUpDown(GroupBox_Bild, e, i >= 2);
+    // The arrows step from the position the field change took last; the
+    // field's arrow keys are its own.
+    TUpDown* u = *upDowns[i] =
+        new TUpDown(GroupBox_Bild,
+                    UpDownOptions{.Min = 0, .Max = layoutfile::kMaxValue, .Wrap = i >= 2,
+                                  .StepFrom = UpDownOptions::From::Position, .ArrowKeys = false},
+                    e);
     u->setObjectName(QString::fromLatin1(upDownNames[i]));
     grid->addWidget(l, i, 0);
     grid->addWidget(e, i, 1);
@@ -259,8 +233,8 @@ QLineEdit* TForm_AnsichtEinstellen::edit(int field) const {
   return e.at(std::size_t(field));
 }
 
-LayoutUpDown* TForm_AnsichtEinstellen::upDown(int field) const {
-  const std::array<LayoutUpDown*, 4> u{UpDown_BildLinks, UpDown_BildOben, UpDown_BildBreite, UpDown_BildHoehe};
+TUpDown* TForm_AnsichtEinstellen::upDown(int field) const {
+  const std::array<TUpDown*, 4> u{UpDown_BildLinks, UpDown_BildOben, UpDown_BildBreite, UpDown_BildHoehe};
   return u.at(std::size_t(field));
 }
 
@@ -284,7 +258,7 @@ void TForm_AnsichtEinstellen::writeFields(int entry) {
   EditsLive = 0;
   for (int f = 0; f < 4; ++f) {
     const int v = array(f)[std::size_t(entry)];
-    upDown(f)->TakePosition(std::clamp(v, LayoutUpDown::kMin, LayoutUpDown::kMax));
+    upDown(f)->TakePosition(std::clamp(v, 0, layoutfile::kMaxValue));
     edit(f)->setText(QString::number(v));
   }
   EditsLive = 1;
@@ -531,7 +505,7 @@ void TForm_AnsichtEinstellen::EditChange(int field) {
   bool ok = false;
   int value = text.toInt(&ok, 10);
   if (!ok) value = upDown(field)->Position();
-  value = std::clamp(value, LayoutUpDown::kMin, LayoutUpDown::kMax);
+  value = std::clamp(value, 0, layoutfile::kMaxValue);
   upDown(field)->TakePosition(value);
   if (text != QString::number(value) || e->text() != text) {
     EditsLive = 0;

@@ -22,29 +22,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QToolButton;
-
-// The up-down beside a number field: its position is written into the field,
-// which then stores it through its change handler.
-class LayoutUpDown : public QWidget {
-  Q_OBJECT
- public:
-  LayoutUpDown(QWidget* parent, QLineEdit* associate, bool wrap);
-  int Position() const { return position_; }
-  // Moves to the value and writes it into the field.
-  void SetPosition(int value);
-  // Takes the value without touching the field.
-  void TakePosition(int value) { position_ = value; }
-  void Click(bool up);
-  static constexpr int kMin = 0;
-  static constexpr int kMax = layoutfile::kMaxValue;
-  QToolButton* UpButton = nullptr;
-  QToolButton* DownButton = nullptr;
-
- private:
-  QLineEdit* associate_;
-  bool wrap_;
-  int position_ = 0;
-};
+class TUpDown;
 
 // What a command asks of the file dialog.
 struct LayoutFileRequest {
@@ -177,10 +155,10 @@ class TForm_AnsichtEinstellen : public QDialog {
   QLineEdit* Edit_BildOben = nullptr;
   QLineEdit* Edit_BildBreite = nullptr;
   QLineEdit* Edit_BildHoehe = nullptr;
-  LayoutUpDown* UpDown_BildLinks = nullptr;
-  LayoutUpDown* UpDown_BildOben = nullptr;
-  LayoutUpDown* UpDown_BildBreite = nullptr;
-  LayoutUpDown* UpDown_BildHoehe = nullptr;
+  TUpDown* UpDown_BildLinks = nullptr;
+  TUpDown* UpDown_BildOben = nullptr;
+  TUpDown* UpDown_BildBreite = nullptr;
+  TUpDown* UpDown_BildHoehe = nullptr;
   QToolButton* SpeedButton_BildLaden = nullptr;
   QToolButton* SpeedButton_Up = nullptr;
   QToolButton* SpeedButton_Down = nullptr;
@@ -203,7 +181,7 @@ class TForm_AnsichtEinstellen : public QDialog {
 
  private:
   QLineEdit* edit(int field) const;
-  LayoutUpDown* upDown(int field) const;
+  TUpDown* upDown(int field) const;
   std::array<int, layoutfile::kEntries>& array(int field);
   void writeFields(int entry);
   void setCaptionFor(const QString& layoutPath);

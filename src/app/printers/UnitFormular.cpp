@@ -24,6 +24,9 @@
 
 namespace {
 
+using platform::setTag;
+using platform::tagOf;
+
 constexpr quint32 kFieldColour = 15780518;  // light blue, 0x00BBGGRR
 constexpr quint32 kRed = 255;
 constexpr int kOffsetLimit = 32000;
@@ -121,7 +124,7 @@ TForm_Formular::TForm_Formular(QWidget* parent) : QDialog(parent) {
     e->setGeometry(0, i * kEditHeight, 722, kEditHeight);
     setFieldColour(e, kFieldColour);
     e->setContextMenuPolicy(Qt::NoContextMenu);  // never the standard edit menu
-    setTagOf(e, 0);
+    setTag(e, 0);
     e->setEnabled(false);
     e->hide();
     connect(e, &QLineEdit::textChanged, this, [this] { FieldEditChange(); });
@@ -181,17 +184,14 @@ TForm_Formular::TForm_Formular(QWidget* parent) : QDialog(parent) {
   BitBtn_OK->setAutoDefault(true);
   connect(BitBtn_OK, &QPushButton::clicked, this, [this] { BitBtn_OKClick(); });
 
-  setTagOf(GroupBox_FastEditText, 0);
-  setTagOf(GroupBox_FastEditDatum, 0);
+  setTag(GroupBox_FastEditText, 0);
+  setTag(GroupBox_FastEditDatum, 0);
   mainwindow::installDialogKeys(this);
   Panel_Top->setFixedHeight(0);
   layoutGroupBoxes();
 }
 
 TForm_Formular::~TForm_Formular() = default;
-
-int TForm_Formular::tagOf(const QObject* o) { return o->property("Tag").toInt(); }
-void TForm_Formular::setTagOf(QObject* o, int tag) { o->setProperty("Tag", tag); }
 
 void TForm_Formular::SetGroupFile(const QString& path) { GroupFilePath = path; }
 
@@ -369,10 +369,10 @@ void TForm_Formular::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm_Formular::BuildFieldEdits() {
-  setTagOf(GroupBox_FastEditText, 0);
+  setTag(GroupBox_FastEditText, 0);
   for (QLineEdit* e : FieldEdits) {
     e->clear();
-    setTagOf(e, 0);
+    setTag(e, 0);
     e->setEnabled(false);
     e->hide();
   }
@@ -386,15 +386,15 @@ void TForm_Formular::BuildFieldEdits() {
       if (text->SelectElementOfKind(TFrame_Drucktext::KindNumberedText, n) != 1) break;
       QLineEdit* e = FieldEdits[next++];
       e->setText(text->SelectedParameter ? *text->SelectedParameter : QString());
-      setTagOf(e, (k + 1) * 100 + n);
+      setTag(e, (k + 1) * 100 + n);
       e->show();
       e->setEnabled(true);
     }
     text->SelectElementOfKind(TFrame_Drucktext::KindNumberedText, -1);
   }
   layoutGroupBoxes();
-  setTagOf(GroupBox_FastEditText, 1);
-  setTagOf(GroupBox_FastEditDatum, 0);
+  setTag(GroupBox_FastEditText, 1);
+  setTag(GroupBox_FastEditDatum, 0);
 
   const QDate today = QDate::currentDate();
   Edit_Heute->setText(today.toString(QStringLiteral("dd.MM.yyyy")));
@@ -408,7 +408,7 @@ void TForm_Formular::BuildFieldEdits() {
                                                      Label_BasisdatumPlus, Edit_Basisdatum, UpDown_Basisdatum,
                                                      Label_BasisdatumGleich, DateTimePicker_Basisdatum})
     w->setVisible(dateVisible);
-  setTagOf(GroupBox_FastEditDatum, 1);
+  setTag(GroupBox_FastEditDatum, 1);
 }
 
 void TForm_Formular::FieldEditChange() {
@@ -441,14 +441,14 @@ void TForm_Formular::Edit_BasisdatumChange() {
   int value = 0;
   if (!isNumber(text, value)) value = UpDown_Basisdatum->value();
   value = std::clamp(value, -kOffsetLimit, kOffsetLimit);
-  setTagOf(GroupBox_FastEditDatum, 0);
+  setTag(GroupBox_FastEditDatum, 0);
   {
     const QSignalBlocker block(UpDown_Basisdatum);
     UpDown_Basisdatum->setValue(value);
   }
   if (Edit_Basisdatum->text() != QString::number(value)) Edit_Basisdatum->setText(QString::number(value));
   DateTimePicker_Basisdatum->setDate(QDate::currentDate().addDays(value));
-  setTagOf(GroupBox_FastEditDatum, 1);
+  setTag(GroupBox_FastEditDatum, 1);
   for (int k = 0; k < TextsPerRecord; ++k) ScratchTexts[k]->SetDateOffset(UpDown_Basisdatum->value());
   ShowPreviews();
   Modified = 1;
@@ -459,14 +459,14 @@ void TForm_Formular::DateTimePicker_BasisdatumChange() {
   const int value =
       std::clamp(static_cast<int>(QDate::currentDate().daysTo(DateTimePicker_Basisdatum->date())), -kOffsetLimit,
                  kOffsetLimit);
-  setTagOf(GroupBox_FastEditDatum, 0);
+  setTag(GroupBox_FastEditDatum, 0);
   {
     const QSignalBlocker block(UpDown_Basisdatum);
     UpDown_Basisdatum->setValue(value);
   }
   Edit_Basisdatum->setText(QString::number(value));
   setFieldColour(Edit_Basisdatum, kFieldColour);
-  setTagOf(GroupBox_FastEditDatum, 1);
+  setTag(GroupBox_FastEditDatum, 1);
   for (int k = 0; k < TextsPerRecord; ++k) ScratchTexts[k]->SetDateOffset(value);
   ShowPreviews();
   Modified = 1;

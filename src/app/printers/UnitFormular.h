@@ -103,8 +103,6 @@ class TForm_Formular : public QDialog {
  private:
   void layoutGroupBoxes();
   int recordLastIndex() const;
-  static int tagOf(const QObject* o);
-  static void setTagOf(QObject* o, int tag);
   std::array<std::unique_ptr<TFrame_Drucktext>, 4> ownTexts_;
   std::array<bool, 4> loaded_{};
 };

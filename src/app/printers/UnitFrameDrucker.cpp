@@ -3,9 +3,9 @@
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/printers/UnitFormular.h"
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/main/MainServices.h"
-#include "app/main/PageWidgets.h"
+#include "app/widgets/PageWidgets.h"
 #include "app/printers/UnitAnsichtEinstellen.h"
 #include "printers/Unitservicecomport.h"
 #include "app/main/UnitMessage.h"
@@ -41,10 +41,8 @@ constexpr int kTableLine = 29;
 constexpr int kLayoutLine = 23;
 
 bool validSlot(int slot) { return slot >= 0 && slot < kPrinterSlots; }
-int tagOf(const QObject* o) { return o ? o->property("Tag").toInt() : 0; }
-void setTag(QObject* o, int tag) {
-  if (o) o->setProperty("Tag", tag);
-}
+using platform::setTag;
+using platform::tagOf;
 
 // The column table of each mode: id and width per display position.
 struct ModeColumns {

@@ -4,6 +4,7 @@
 #include "app/main/MainServices.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
+#include "platform/WindowHelpers.h"
 
 #include <QAction>
 #include <QDir>
@@ -17,10 +18,8 @@
 namespace {
 
 bool validSlot(int slot) { return slot >= 0 && slot < kPrinterSlots; }
-int tagOf(const QObject* o) { return o ? o->property("Tag").toInt() : 0; }
-void setTag(QObject* o, int tag) {
-  if (o) o->setProperty("Tag", tag);
-}
+using platform::setTag;
+using platform::tagOf;
 bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
 QString withoutTrailingSlash(QString s) {

@@ -1,8 +1,7 @@
 #include "app/service/ServiceDialog.h"
 
-#include "app/main/PageFrames.h"
 #include "app/main/MainServices.h"
-#include "app/service/UnitServiceModus.h"
+#include "app/service/AccessLevel.h"
 #include "platform/KeyPreview.h"
 #include "platform/MessageService.h"
 #include "platform/WindowHelpers.h"
@@ -86,12 +85,12 @@ ServiceDialog::ServiceDialog(const char* globalName, const QString& caption, Kin
   }
 }
 
-int ServiceDialog::Tag() const { return property("Tag").toInt(); }
-void ServiceDialog::SetTag(int tag) { setProperty("Tag", tag); }
+int ServiceDialog::Tag() const { return platform::tagOf(this); }
+void ServiceDialog::SetTag(int tag) { platform::setTag(this, tag); }
 
 void ServiceDialog::UpdateOkButton() {
   if (kind_ != Kind::Setting) return;
-  BitBtn_OK->setEnabled(TFormServiceModusRivezu50::AccessLevel >= 10 && InputComplete());
+  BitBtn_OK->setEnabled(accesslevel::Current >= 10 && InputComplete());
 }
 
 void ServiceDialog::BitBtn_OKClick() {

@@ -7,7 +7,7 @@
 //
 // The engine addresses the controls as "Window.Control" by object name, so
 // every value control carries the name the engine uses.
-#include "app/main/UpDown.h"
+#include "app/widgets/UpDown.h"
 
 #include <QDialog>
 #include <QHash>

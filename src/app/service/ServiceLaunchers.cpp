@@ -2,8 +2,8 @@
 
 #include "app/service/Unitservicevivezuru50.h"
 #include "app/service/Unitservicerederada50.h"
-#include "app/service/UnitServiceModus.h"
-#include "app/main/ClickLabel.h"
+#include "app/service/AccessLevel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/service/Unitserviceaufstarten.h"
 #include "app/service/Unitservicebedienteil.h"
 #include "app/service/Unitservicebedienung.h"
@@ -228,7 +228,7 @@ bool ServiceLaunchers::runInformation(const QString& control) {
 }
 
 void ServiceLaunchers::pickBackupFile(bool restore) {
-  if (TFormServiceModusRivezu50::AccessLevel < 10) {
+  if (accesslevel::Current < 10) {
     ShowAdministratorOnlyMessage();
     return;
   }

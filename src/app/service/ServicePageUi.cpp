@@ -11,11 +11,11 @@
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QVariant>
+#include <QWidget>
 
 #include "app/main/MainServices.h"
 #include "app/service/ServiceClockDialog.h"
 #include "app/service/ServiceDialog.h"
-#include "app/service/UnitFrameService.h"
 #include "app/service/Unitservicedruckqualitaetinfo.h"
 
 namespace {
@@ -27,7 +27,8 @@ QColor toColour(std::uint32_t c) {
 
 }  // namespace
 
-ServicePageUi::ServicePageUi(TFrame_Service& page) : page_(page) {}
+ServicePageUi::ServicePageUi(QWidget& page, const QStringList& messageTexts)
+    : page_(page), messageTexts_(messageTexts) {}
 
 QWidget* ServicePageUi::Window(const QString& name) {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -215,7 +216,7 @@ QString ServicePageUi::MessageText(const QString& dialog, service::DialogText wh
 }
 
 QString ServicePageUi::PageText(int index) const {
-  const QString t = page_.MessageTexts.value(index);
+  const QString t = messageTexts_.value(index);
   return t.isEmpty() ? ServiceUiStore::PageText(index) : t;
 }
 

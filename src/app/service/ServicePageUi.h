@@ -8,14 +8,18 @@
 // from the live control, else from the store.
 #include "service/ServiceUi.h"
 
+#include <QStringList>
+
 class QVariant;
 class QWidget;
 class ServiceDialog;
-class TFrame_Service;
 
 class ServicePageUi : public service::ServiceUiStore {
  public:
-  explicit ServicePageUi(TFrame_Service& page);
+  // The page's controls are found inside page, which is disabled while the
+  // engine is busy; messageTexts are the page's message texts as the language
+  // loader left them.
+  ServicePageUi(QWidget& page, const QStringList& messageTexts);
 
   void SetText(const QString& control, const QString& text) override;
   void SetTag(const QString& control, int tag) override;
@@ -58,6 +62,7 @@ class ServicePageUi : public service::ServiceUiStore {
  private:
   QWidget* windowControl(const QString& control) const;
   QVariant windowField(const QString& field) const;
-  TFrame_Service& page_;
+  QWidget& page_;
+  const QStringList& messageTexts_;
   bool overlay_ = false;
 };

@@ -1,8 +1,7 @@
 #include "app/service/ServiceUnitWindow.h"
 
-#include "app/main/PageFrames.h"
 #include "app/main/MainServices.h"
-#include "app/service/UnitServiceModus.h"
+#include "app/service/AccessLevel.h"
 #include "platform/MessageService.h"
 
 #include <QEvent>
@@ -93,7 +92,7 @@ bool ServiceUnitWindow::CommentOpen(int input) const {
 }
 
 void ServiceUnitWindow::OpenComment(int input) {
-  if (TFormServiceModusRivezu50::AccessLevel < 10 || input < 0 || input >= Comments.size()) return;
+  if (accesslevel::Current < 10 || input < 0 || input >= Comments.size()) return;
   QLineEdit* c = Comments[input];
   c->setEnabled(true);
   SetColour(c, kWhite);

@@ -1,6 +1,6 @@
 #include "app/service/UnitConsole.h"
 
-#include "app/main/MemoPrint.h"
+#include "app/widgets/MemoPrint.h"
 #include "app/firmware/UnitFirmwareInstaller.h"
 #include "app/printers/UnitUploadDT.h"
 #include "app/service/Unit_Editor.h"

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/service/ConsoleOptions.h"
 #include "platform/WorkerThread.h"
 
 class QAction;
@@ -22,14 +23,6 @@ class QMenu;
 class QPlainTextEdit;
 class QToolButton;
 class TFrame_Console;
-
-// The four console options; they live in the service page.
-struct ConsoleOptions {
-  int* Repeats = nullptr;
-  int* Period = nullptr;
-  int* ClearMode = nullptr;
-  int* Space = nullptr;
-};
 
 // Sends one console command to the printer, as many times as the options
 // say, and shows each reply. Frees itself when it ends.

@@ -1,7 +1,7 @@
-#include "app/main/PageWidgets.h"
+#include "app/widgets/PageWidgets.h"
 #include "app/service/Unitservicevivezuru50.h"
 #include "app/service/Unitservicerederada50.h"
-#include "app/service/UnitServiceModus.h"
+#include "app/service/AccessLevel.h"
 #include "app/service/UnitFrameService.h"
 
 #include <QAction>
@@ -22,7 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/service/Unitservicecounter.h"
 #include "app/service/Unitservicekommunikation.h"
 #include "printers/Unitservicecomport.h"
@@ -184,7 +184,7 @@ TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
   setObjectName(QStringLiteral("Frame_Service"));
   comments_.fill(servicepage::DefaultComment());
   MessageTexts = DefaultMessageTexts();
-  ui_ = std::make_unique<ServicePageUi>(*this);
+  ui_ = std::make_unique<ServicePageUi>(*this, MessageTexts);
 
   // The connection settings dialog of this page reaches the main window here.
   TFormServiceComPort::Environment& env = TFormServiceComPort::Env();
@@ -194,7 +194,7 @@ TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
   env.openManual = [] {
     if (mainServices()) mainServices()->ShowHelp();
   };
-  env.accessLevel = [] { return TFormServiceModusRivezu50::AccessLevel; };
+  env.accessLevel = [] { return accesslevel::Current; };
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/service/UnitServiceModus.h"
+#include "app/service/AccessLevel.h"
 #include "app/main/MainServices.h"
 #include "app/service/ServicePageLinks.h"
 #include "printers/Unitdrucker.h"
@@ -443,7 +443,7 @@ void TFrame_Service::SpeedButton_SichernClick(QObject*) {
 
 void TFrame_Service::SpeedButton_HerstellenClick(QObject*) {
   SpeedButton_Herstellen->repaint();
-  if (TFormServiceModusRivezu50::AccessLevel < 10) {
+  if (accesslevel::Current < 10) {
     ShowAdministratorOnlyMessage();
     return;
   }

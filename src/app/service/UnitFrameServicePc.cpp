@@ -12,11 +12,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/main/PageWidgets.h"
+#include "app/widgets/PageWidgets.h"
 #include "app/service/Unitservicevivezuru50.h"
 #include "app/service/Unitservicerederada50.h"
+#include "app/service/AccessLevel.h"
 #include "app/service/UnitServiceModus.h"
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/language/UnitSprachen.h"
 #include "app/online/UnitUpdate.h"
 #include "printers/Unitservicecomport.h"
@@ -352,7 +353,7 @@ void TFrame_Service::SpeedButton_VerwaltenDatenClick(QObject* sender) { manageFo
 void TFrame_Service::SpeedButton_VerwaltenGrafikenClick(QObject* sender) { manageFolders(true, sender); }
 
 void TFrame_Service::manageFolders(bool graphics, QObject*) {
-  if (TFormServiceModusRivezu50::AccessLevel < 10) {
+  if (accesslevel::Current < 10) {
     ShowAdministratorOnlyMessage();
     return;
   }

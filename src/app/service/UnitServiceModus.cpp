@@ -1,5 +1,7 @@
 #include "app/service/UnitServiceModus.h"
 
+#include "app/service/AccessLevel.h"
+
 #include "app/firmware/UnitFirmwareInstaller.h"
 #include "app/service/Unitserviceaufstarten.h"
 #include "app/service/Unitservicebedienteil.h"
@@ -185,7 +187,7 @@ void TFormServiceModusRivezu50::ApplyAccessLevel(int level) {
   for (const char* name : {"CheckBox_ForceViveZuru50", "CheckBox_ForceRedeRada50", "TabSheet_InfoEditor"})
     setControl(FormFirmwareInstaller, name, Switch::Visible, development);
 
-  AccessLevel = level;
+  accesslevel::Current = level;
   ComboBox_Modus->setCurrentIndex(position);
   Label_Passwort->setVisible(level != 0);
   Edit_Passwort->setVisible(level != 0);

@@ -23,7 +23,8 @@ class TFormServiceModusRivezu50 : public QDialog {
   // The list position of a level; -1 for a value that is no level.
   static int PositionOfLevel(int level);
 
-  // 5, 10, 20 and 40 apply that level, any other value the user mode.
+  // 5, 10, 20 and 40 apply that level, any other value the user mode; the
+  // level applied is accesslevel::Current.
   void ApplyAccessLevel(int level);
 
   // The main window and its pages, whose controls the modes switch by
@@ -44,9 +45,6 @@ class TFormServiceModusRivezu50 : public QDialog {
 
   QStringList ModeNames;
   QString PasswordUnknownText;
-  // The applied level, read program-wide; written only by ApplyAccessLevel.
-  // There is one dialog, so the level is the class's.
-  static inline int AccessLevel = 0;
 
   QWidget* Panel_Mitte = nullptr;
   QGroupBox* GroupBox_ModusRivezu50 = nullptr;

@@ -2,7 +2,7 @@
 // The console's options: repeat count, pause between repeats, clearing and
 // spacing of the replies. Every valid change takes effect at once.
 #include "app/service/ServiceDialog.h"
-#include "app/service/UnitConsole.h"
+#include "app/service/ConsoleOptions.h"
 
 class QCheckBox;
 

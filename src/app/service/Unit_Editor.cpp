@@ -1,6 +1,6 @@
 #include "app/service/Unit_Editor.h"
 
-#include "app/main/MemoPrint.h"
+#include "app/widgets/MemoPrint.h"
 #include "model/UnitZipUnzip.h"
 #include "app/main/MainServices.h"
 #include "app/service/ServiceDialog.h"

@@ -1,6 +1,6 @@
 #include "app/service/Unitservicedruckkopf50.h"
 
-#include "app/main/MemoPrint.h"
+#include "app/widgets/MemoPrint.h"
 #include "app/main/MainServices.h"
 #include "app/service/UnitFrameService.h"
 #include "platform/DataRoot.h"

@@ -4,6 +4,7 @@
 #include "common/MainWindowAccess.h"
 #include "app/counters/UnitZaehlerSoll.h"
 #include "platform/TextList.h"
+#include "platform/WindowHelpers.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -51,10 +52,10 @@ TEST_F(CountersInMainWindow, SettingsAtStartButtonCaptionsViewAndTargetDialog) {
   // One view for both pages.
   mainWindow().SpeedButton_ZaehlerClick(nullptr);
   z->MenuItem_DruckerAnsichtLayout->trigger();
-  EXPECT_EQ(TForm_Main::Tag(z->PopupMenu_DruckerAnsicht), 1);
-  EXPECT_EQ(TForm_Main::Tag(mainWindow().FrameDrucker()->PopupMenu_DruckerAnsicht), 1);
+  EXPECT_EQ(platform::tagOf(z->PopupMenu_DruckerAnsicht), 1);
+  EXPECT_EQ(platform::tagOf(mainWindow().FrameDrucker()->PopupMenu_DruckerAnsicht), 1);
   z->MenuItem_DruckerAnsichtTabelle->trigger();
-  EXPECT_EQ(TForm_Main::Tag(mainWindow().FrameDrucker()->PopupMenu_DruckerAnsicht), 0);
+  EXPECT_EQ(platform::tagOf(mainWindow().FrameDrucker()->PopupMenu_DruckerAnsicht), 0);
 
   // The program's target dialog, typed into and confirmed.
   z->SpeedButton_ZaehlerClick(3);

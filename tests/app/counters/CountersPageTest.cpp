@@ -1,10 +1,12 @@
 #include "CounterFixture.h"
+#include "app/service/AccessLevel.h"
 #include "app/service/UnitServiceModus.h"
 #include "app/printers/UnitAnsichtEinstellen.h"
 #include "app/main/UnitMain.h"
 #include "app/counters/UnitZaehler.h"
 #include "app/counters/UnitZaehlerSoll.h"
 #include "platform/MessageService.h"
+#include "platform/WindowHelpers.h"
 
 #include <functional>
 
@@ -33,7 +35,7 @@ class CountersPageTest : public ::testing::Test {
     page.show();
     page.SelectPage(0);
   }
-  void TearDown() override { TFormServiceModusRivezu50::AccessLevel = 0; }
+  void TearDown() override { accesslevel::Current = 0; }
   TFrame_Zaehler::Row& row(int slot) { return page.RowControls[slot]; }
   bool shown(QWidget* w) const { return !w->isHidden(); }
   void clickLabel(QLabel* l) { QTest::mouseClick(l, Qt::LeftButton, {}, QPoint(3, 3)); }
@@ -71,13 +73,13 @@ TEST_F(CountersPageTest, CountColumnByOwnerAndAccessLevel) {
   };
   for (const Case& c : {Case{kMe, 0, " 12"}, Case{kMe, 20, " 12 / 40"}, Case{0, 20, " 0"}, Case{kOtherPc, 0, " 0"}}) {
     w.ObjectOwner[2] = c.owner;
-    TFormServiceModusRivezu50::AccessLevel = c.level;
+    accesslevel::Current = c.level;
     page.RefreshRows();
     EXPECT_EQ(row(2).Count->text(), c.text) << c.owner << " " << c.level;
   }
   w.PrinterCounter[2] = 0;
   w.ObjectOwner[2] = kMe;
-  TFormServiceModusRivezu50::AccessLevel = 20;
+  accesslevel::Current = 20;
   page.RefreshRows();
   EXPECT_EQ(row(2).Count->text(), " 0 / 40");
 }
@@ -139,7 +141,7 @@ TEST_F(CountersPageTest, PollerRefreshesRowsOnlyWhenWhatTheyShowChanged) {
   page.SpeedButton_ZaehlerClick(1);
   row(2).CheckBox->click();
   w.ObjectOwner[2] = kMe;
-  TFormServiceModusRivezu50::AccessLevel = 20;
+  accesslevel::Current = 20;
   page.BlinkCounterButtons();
   page.RefreshRows();
   ASSERT_FALSE(w.RowsChanged()) << "nothing changed since the rows were refreshed";
@@ -176,7 +178,7 @@ TEST_F(CountersPageTest, PollerRefreshesRowsOnlyWhenWhatTheyShowChanged) {
   // notices a new level.
   w.ObjectOwner[2] = kMe;
   page.RefreshRows();
-  TFormServiceModusRivezu50::AccessLevel = 0;
+  accesslevel::Current = 0;
   page.BlinkCounterButtons();
   EXPECT_TRUE(w.RowsChanged());
   page.RefreshRows();
@@ -263,7 +265,7 @@ TEST_F(CountersPageTest, SwitchingOffAsksOnlyBelowTheTargetAndProtectionFollows)
   page.SpeedButton_ZaehlerEin->click();
   page.SpeedButton_UebersichtClick(nullptr);
   page.SpeedButton_ZaehlerClick(2);
-  EXPECT_EQ(TForm_Main::Tag(page.SpeedButton_ZaehlerEin), 1);
+  EXPECT_EQ(platform::tagOf(page.SpeedButton_ZaehlerEin), 1);
   EXPECT_FALSE(row(0).CheckBox->isEnabled());
 }
 
@@ -338,7 +340,7 @@ TEST_F(CountersPageTest, RemoteControlMenuRangesAndRequests) {
   QTest::mouseClick(row(0).StateGlyph, Qt::LeftButton);
   EXPECT_EQ(page.Fernsteuerung1_Modus2->text(), "für alle (Zähler ?)");
   EXPECT_FALSE(page.Fernsteuerung1_Modus2->isEnabled());
-  EXPECT_EQ(TForm_Main::Tag(page.Fernsteuerung1_Modus0), 0) << "every popup starts with this printer";
+  EXPECT_EQ(platform::tagOf(page.Fernsteuerung1_Modus0), 0) << "every popup starts with this printer";
   page.Fernsteuerung1_Modus1->trigger();
   page.Fernsteuerung1_Standby->trigger();
   for (int i = 0; i < 30; ++i) EXPECT_EQ(w.RemoteRequest[i].load(), 1) << i;
@@ -407,7 +409,7 @@ TEST_F(CountersPageTest, LayoutViewPlacesRowsAtTheirLayoutPositions) {
   layout.LayoutTop[3] = 50;
   layout.LayoutWidth[3] = 140;
   w.PrinterCounter[2] = 1;
-  TForm_Main::SetTag(page.PopupMenu_DruckerAnsicht, 1);
+  platform::setTag(page.PopupMenu_DruckerAnsicht, 1);
   page.SpeedButton_ZaehlerClick(1);
 
   EXPECT_EQ(page.Image_Ansicht->geometry(), QRect(5, 6, 400, 300));
@@ -422,7 +424,7 @@ TEST_F(CountersPageTest, LayoutViewPlacesRowsAtTheirLayoutPositions) {
   EXPECT_EQ(row(2).Number->text(), "Zähler 1");
   EXPECT_EQ(row(2).Location->alignment(), Qt::AlignCenter);
 
-  TForm_Main::SetTag(page.PopupMenu_DruckerAnsicht, 0);
+  platform::setTag(page.PopupMenu_DruckerAnsicht, 0);
   page.ShowCurrentCounter();
   EXPECT_FALSE(shown(page.Image_Ansicht));
   EXPECT_EQ(row(2).Number->text(), "1");

@@ -1,7 +1,7 @@
 // The installer window: its control states, the progress display, project
 // open and save as the user sees them, Help's copies, printing, and a whole
 // installation through the window and its thread.
-#include "app/main/MemoPrint.h"
+#include "app/widgets/MemoPrint.h"
 #include <QPrinter>
 #include "common/Pump.h"
 #include "common/TempDir.h"

@@ -1,7 +1,7 @@
 #include "app/AppFixture.h"
 #include "common/MainWindowAccess.h"
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/main/MainServices.h"
 #include "app/main/UnitMessage.h"
 #include "editors/Unitbarcode.h"
@@ -10,6 +10,7 @@
 #include "platform/TextList.h"
 #include "model/DrucktextUnit.h"
 #include "printers/PrinterLink.h"
+#include "platform/WindowHelpers.h"
 
 #include <thread>
 
@@ -367,7 +368,7 @@ TEST_F(MainWindowTest, ZoomLabelsStepAndStopAtTheEnds) {
     else mainWindow().Label_Unten4rMouseDown(Qt::LeftButton);
     EXPECT_EQ(mainWindow().Panel_Unten4()->text(), c.expected) << c.from << c.up;
     int ticked = 0;
-    for (QAction* a : zoom) ticked += TForm_Main::Tag(a);
+    for (QAction* a : zoom) ticked += platform::tagOf(a);
     EXPECT_EQ(ticked, 1);
   }
   // The labels show "+" and "-" only while the mouse is over them.
@@ -413,7 +414,7 @@ TEST_F(MainWindowTest, WindowSettingsFileIsAppliedAtStart) {
   EXPECT_EQ(mainWindow().Panel_Unten3()->text(), "Vorschau");
   EXPECT_EQ(mainWindow().Panel_Unten4()->text(), "100%");
   EXPECT_EQ(mainWindow().FrameAuswahl()->Zoom, 100);
-  EXPECT_EQ(TForm_Main::Tag(mainWindow().FrameDrucker()->PopupMenu_DruckerAnsicht), 1);
+  EXPECT_EQ(platform::tagOf(mainWindow().FrameDrucker()->PopupMenu_DruckerAnsicht), 1);
 }
 
 TEST_F(MainWindowTest, GeneralMenuOffersTheReportOnlyWherePagesHaveOne) {
@@ -475,7 +476,7 @@ TEST_F(MainWindowTest, DialogKeysPrintTheDialogWithTheTagSetAndOpenTheManual) {
   // The print dialog notes the tag of the PrintScreen item and cancels.
   QList<int> tags;
   mainWindow().PrintDialog() = [&tags](int&) {
-    tags.append(TForm_Main::Tag(Form_Main->findChild<QAction*>("PrintScreen")));
+    tags.append(platform::tagOf(Form_Main->findChild<QAction*>("PrintScreen")));
     return std::shared_ptr<reports::PrintTarget>();
   };
   QDialog dialog;
@@ -508,7 +509,7 @@ TEST_F(MainWindowTest, DialogKeysPrintTheDialogWithTheTagSetAndOpenTheManual) {
     EXPECT_TRUE(recorder.boxes().empty());
     EXPECT_EQ(manual, c.manuals) << c.key << " " << int(c.mods);
     if (c.key == Qt::Key_P && c.prints == 1) EXPECT_EQ(tags, QList<int>{1});
-    EXPECT_EQ(TForm_Main::Tag(Form_Main->findChild<QAction*>("PrintScreen")), 0);
+    EXPECT_EQ(platform::tagOf(Form_Main->findChild<QAction*>("PrintScreen")), 0);
   }
 }
 
@@ -521,7 +522,7 @@ TEST_F(MainWindowTest, CtrlPInTheLowerWindowsPrintsWithTheMarkAndSaysAFailure) {
   QList<int> marks;
   bool failing = false;
   mainWindow().PrintDialog() = [&](int&) -> std::shared_ptr<reports::PrintTarget> {
-    marks.append(TForm_Main::Tag(Form_Main->findChild<QAction*>("PrintScreen")));
+    marks.append(platform::tagOf(Form_Main->findChild<QAction*>("PrintScreen")));
     if (failing) throw std::runtime_error("no printer");
     return nullptr;
   };
@@ -541,7 +542,7 @@ TEST_F(MainWindowTest, CtrlPInTheLowerWindowsPrintsWithTheMarkAndSaysAFailure) {
       recorder.clear();
       c.press();
       EXPECT_EQ(marks, QList<int>{1});
-      EXPECT_EQ(TForm_Main::Tag(Form_Main->findChild<QAction*>("PrintScreen")), 0);
+      EXPECT_EQ(platform::tagOf(Form_Main->findChild<QAction*>("PrintScreen")), 0);
       ASSERT_EQ(recorder.boxes().size(), fails ? 1u : 0u);
       if (fails) EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Error);
     }

@@ -7,6 +7,7 @@
 #include "app/reports/PrintTarget.h"
 #include "common/FakePrintSystem.h"
 #include "common/LocalCups.h"
+#include "platform/WindowHelpers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,7 +70,7 @@ TEST_F(PrintSystemFixture, AJobThePrintSystemRefusesIsAFailedPrint) {
     printThrough(printer, system);
     EXPECT_EQ(system->calls, c.calls) << c.what;
     EXPECT_EQ(errorBoxes(), c.ready && c.taken ? QStringList() : QStringList{kFailed}) << c.what;
-    EXPECT_EQ(TForm_Main::Tag(m->findChild<QAction*>(QStringLiteral("PrintScreen"))), 0) << c.what;
+    EXPECT_EQ(platform::tagOf(m->findChild<QAction*>(QStringLiteral("PrintScreen"))), 0) << c.what;
   }
 }
 

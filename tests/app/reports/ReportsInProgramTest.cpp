@@ -8,6 +8,7 @@
 #include "app/reports/ReportPage.h"
 #include "app/reports/UnitRapport.h"
 #include "app/main/UnitMessage.h"
+#include "platform/WindowHelpers.h"
 
 #include <QPushButton>
 
@@ -38,7 +39,7 @@ class ReportsInProgram : public AppFixture {
     target->values = a4At300();
     mainWindow(m).PrintDialog() = [this](int& c) {
       ++dialogs;
-      marks.append(TForm_Main::Tag(m->findChild<QAction*>(QStringLiteral("PrintScreen"))));
+      marks.append(platform::tagOf(m->findChild<QAction*>(QStringLiteral("PrintScreen"))));
       enabledDuringPrint.append(m->isEnabled());
       c = copies;
       return confirm ? std::static_pointer_cast<reports::PrintTarget>(target) : nullptr;
@@ -65,7 +66,7 @@ class ReportsInProgram : public AppFixture {
     FormRapport->CheckBox_Datum->setChecked(d);
     FormRapport->CheckBox_Info->setChecked(info);
   }
-  int tag(const char* item) const { return TForm_Main::Tag(m->findChild<QAction*>(QString::fromLatin1(item))); }
+  int tag(const char* item) const { return platform::tagOf(m->findChild<QAction*>(QString::fromLatin1(item))); }
   QStringList errorBoxes() const {
     QStringList out;
     for (const auto& b : recorder.boxes())

@@ -4,6 +4,7 @@
 #include "common/MainWindowAccess.h"
 #include "app/reports/PrintTarget.h"
 #include "app/service/page/ServicePageFixture.h"
+#include "platform/WindowHelpers.h"
 
 #include <QTabWidget>
 
@@ -26,7 +27,7 @@ class ServiceReports : public servicepagetest::ServicePageFixture {
     target->values = reports::PrinterValues{300, 300, 2480, 3508};
     mainWindow().PrintDialog() = [this, copies](int& c) {
       c = copies;
-      marks.append(TForm_Main::Tag(Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen"))));
+      marks.append(platform::tagOf(Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen"))));
       return std::static_pointer_cast<reports::PrintTarget>(target);
     };
   }
@@ -57,7 +58,7 @@ TEST_F(ServiceReports, PcPartPrintsEightPagesAndReturnsToTheFirstPage) {
   // later starts on the first.
   EXPECT_EQ(tabOf(FormServiceComPort), 2);
   EXPECT_FALSE(FormServiceComPort->isVisible());
-  EXPECT_EQ(TForm_Main::Tag(Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen"))), 0);
+  EXPECT_EQ(platform::tagOf(Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen"))), 0);
   EXPECT_TRUE(Form_Main->isEnabled());
   EXPECT_TRUE(recorder.boxes().empty());
 }
@@ -92,7 +93,7 @@ TEST_F(ServiceReports, PrinterPartPrintsThirteenPagesPerCopy) {
   EXPECT_TRUE(target->jobs[1].aborted);
   ASSERT_EQ(recorder.boxes().size(), 1u);
   EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Error);
-  EXPECT_EQ(TForm_Main::Tag(Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen"))), 0);
+  EXPECT_EQ(platform::tagOf(Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen"))), 0);
 }
 
 }  // namespace

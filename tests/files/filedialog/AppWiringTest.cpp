@@ -6,6 +6,7 @@
 #include "common/TempDir.h"
 #include "files/TForm_FileDialog.h"
 #include "platform/MessageService.h"
+#include "platform/WindowHelpers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,12 +24,12 @@ TEST(FileDialogInProgram, CtrlPInTheListPrintsWithThePrintScreenTagSet) {
   int tagDuringPrint = -1;
   mainWindow().ReportClosePauseMs() = 0;
   mainWindow().PrintDialog() = [&tagDuringPrint](int&) {
-    tagDuringPrint = TForm_Main::Tag(Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen")));
+    tagDuringPrint = platform::tagOf(Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen")));
     return std::shared_ptr<reports::PrintTarget>();
   };
   EXPECT_TRUE(Form_FileDialog->lstvwVirtualListKeyDown(Qt::Key_P, Qt::ControlModifier));
   EXPECT_EQ(tagDuringPrint, 1);
-  EXPECT_EQ(TForm_Main::Tag(Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen"))), 0);
+  EXPECT_EQ(platform::tagOf(Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen"))), 0);
   // A cancelled print shows nothing.
   EXPECT_TRUE(recorder.boxes().empty());
   DestroyWindows();

@@ -84,7 +84,7 @@ TEST_F(Pages, OrientationIsZeroOr180) {
   EXPECT_EQ(d()->Orientation, 10);
   EXPECT_EQ(edit("Lage2")->text(), QStringLiteral("180"));
   // The arrows of the orientation toggle between the two.
-  e()->ParameterUpDown(QStringLiteral("Lage"))->Step(true);
+  e()->ParameterUpDown(QStringLiteral("Lage"))->Click(true);
   EXPECT_EQ(edit("Lage")->text(), QStringLiteral("0"));
   EXPECT_EQ(d()->Orientation, 0);
 }
@@ -100,7 +100,7 @@ TEST_F(Pages, ArrowKeysAndUpDownsStepTheLength) {
   key(spacing, Qt::Key_Up, Qt::ControlModifier);
   EXPECT_EQ(spacing->text(), QStringLiteral("1.1"));
   EXPECT_EQ(d()->Spacing, 11);
-  e()->ParameterUpDown(QStringLiteral("Abstand"))->Step(true);
+  e()->ParameterUpDown(QStringLiteral("Abstand"))->Click(true);
   EXPECT_EQ(spacing->text(), QStringLiteral("2.1"));
   EXPECT_EQ(d()->Spacing, 21);
 }
@@ -142,7 +142,7 @@ TEST_F(Pages, TheBaseDateOffsetFollowsTheFieldAndThePicker) {
   e()->DateTimePicker_Basisdatum->setDate(today.addDays(40000));
   EXPECT_EQ(d()->GetDateOffset(), 40000);
   EXPECT_EQ(offset->text(), QStringLiteral("32000"));
-  e()->UpDown_Basisdatum->Step(false);
+  e()->UpDown_Basisdatum->Click(false);
   EXPECT_EQ(d()->GetDateOffset(), 31999);
 
   // Opening the page again shows what the print text holds.

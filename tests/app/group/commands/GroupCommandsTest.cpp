@@ -1,7 +1,7 @@
 #include "app/AppFixture.h"
 #include "common/MainWindowAccess.h"
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/group/UnitAuswahl.h"
 #include "platform/DataRoot.h"
 #include "platform/TextList.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/main/ProcessEntry.h"
 #include "app/group/UnitAuswahl.h"
 #include "app/group/UnitFrameDrucktext.h"

@@ -3,7 +3,7 @@
 #include "app/AppFixture.h"
 #include "common/MainWindowAccess.h"
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "app/group/UnitAuswahl.h"
 #include "app/group/UnitFrameDrucktext.h"
 #include "app/group/UnitGruppeKonvertieren.h"

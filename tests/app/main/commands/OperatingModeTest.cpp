@@ -1,4 +1,5 @@
 #include "MainCmdsFixture.h"
+#include "app/service/AccessLevel.h"
 
 #include "platform/Settings.h"
 
@@ -98,7 +99,7 @@ class OperatingModeTest : public MainCmdsTest {
 };
 
 TEST_F(OperatingModeTest, AStartIsInUserModeWithEverythingSwitchedOff) {
-  EXPECT_EQ(d->AccessLevel, 0);
+  EXPECT_EQ(accesslevel::Current, 0);
   EXPECT_EQ(serviceLabel->text(), QStringLiteral("Benutzer Modus"));
   EXPECT_EQ(controls(), (Controls{false, false, false, false, false, false, false, false}));
   EXPECT_TRUE(d->Edit_Passwort->isHidden());
@@ -122,7 +123,7 @@ TEST_F(OperatingModeTest, EachModeWithItsPasswordSwitchesItsControls) {
   };
   for (const Case& c : cases) {
     choose(c.position, QString::fromLatin1(c.password));
-    EXPECT_EQ(d->AccessLevel, c.level) << c.name;
+    EXPECT_EQ(accesslevel::Current, c.level) << c.name;
     EXPECT_EQ(d->result(), int(QDialog::Accepted)) << c.name;
     EXPECT_EQ(serviceLabel->text(), QString::fromLatin1(c.name));
     EXPECT_EQ(controls(), c.on) << c.name;
@@ -133,7 +134,7 @@ TEST_F(OperatingModeTest, EachModeWithItsPasswordSwitchesItsControls) {
 
 TEST_F(OperatingModeTest, APasswordMustMatchExactly) {
   choose(2, QStringLiteral("hahne"));
-  ASSERT_EQ(d->AccessLevel, 10);
+  ASSERT_EQ(accesslevel::Current, 10);
   const QString wrong[] = {QStringLiteral("Hahne"), QStringLiteral("hahne "), QStringLiteral(" hahne"), QString(),
                            QStringLiteral("kuecke")};
   for (const QString& w : wrong) {
@@ -141,7 +142,7 @@ TEST_F(OperatingModeTest, APasswordMustMatchExactly) {
     d->setResult(-1);
     choose(3, w);
     EXPECT_EQ(refusals(), 1) << w.toStdString();
-    EXPECT_EQ(d->AccessLevel, 10) << w.toStdString();
+    EXPECT_EQ(accesslevel::Current, 10) << w.toStdString();
     EXPECT_EQ(d->result(), -1) << "the dialog stays open";
     EXPECT_EQ(d->ComboBox_Modus->currentIndex(), 3) << "the picked mode stays picked";
     EXPECT_EQ(d->Edit_Passwort->text(), w) << "and the entry stays";
@@ -155,7 +156,7 @@ TEST_F(OperatingModeTest, CancelAfterARefusalKeepsTheLevelForTheNextShowing) {
   choose(3, QStringLiteral("falsch"));
   d->BitBtn_CancelClick();
   EXPECT_EQ(d->result(), int(QDialog::Rejected));
-  EXPECT_EQ(d->AccessLevel, 10);
+  EXPECT_EQ(accesslevel::Current, 10);
   d->FormShow();
   EXPECT_EQ(d->ComboBox_Modus->currentIndex(), 2);
   EXPECT_TRUE(d->Edit_Passwort->text().isEmpty());
@@ -175,11 +176,11 @@ TEST_F(OperatingModeTest, ChangingTheModeEmptiesThePassword) {
 
 TEST_F(OperatingModeTest, AValueThatIsNoLevelAppliesTheUserMode) {
   d->ApplyAccessLevel(20);
-  ASSERT_EQ(d->AccessLevel, 20);
+  ASSERT_EQ(accesslevel::Current, 20);
   for (int v : {7, -1, 30, 100}) {
     d->ApplyAccessLevel(20);
     d->ApplyAccessLevel(v);
-    EXPECT_EQ(d->AccessLevel, 0) << v;
+    EXPECT_EQ(accesslevel::Current, 0) << v;
     EXPECT_EQ(d->ComboBox_Modus->currentIndex(), 0) << v;
     EXPECT_FALSE(cli->isEnabled()) << v;
   }
@@ -189,25 +190,25 @@ TEST_F(OperatingModeTest, TheShippedPasswordsAreReplacedByTheSettings) {
   auto& s = platform::Settings::instance();
   s.reset();
   choose(2, QStringLiteral("dotra"));  // the shipped administrator password
-  EXPECT_EQ(d->AccessLevel, 10);
+  EXPECT_EQ(accesslevel::Current, 10);
   choose(0, QString());
   s.setSecret(platform::SettingKey::ModeAdminPassword, QStringLiteral("other"));
   EXPECT_FALSE(s.value(platform::SettingKey::ModeAdminPassword).contains(QStringLiteral("other")))
       << "kept as a hash";
   choose(2, QStringLiteral("dotra"));
-  EXPECT_EQ(d->AccessLevel, 0);
+  EXPECT_EQ(accesslevel::Current, 0);
   choose(2, QStringLiteral("other"));
-  EXPECT_EQ(d->AccessLevel, 10);
+  EXPECT_EQ(accesslevel::Current, 10);
   // The development mode shares the master password of the groups.
   platform::Settings::instance().setSecret(platform::SettingKey::MasterPassword, QStringLiteral("gruppe"));
   choose(4, QStringLiteral("gruppe"));
-  EXPECT_EQ(d->AccessLevel, 40);
+  EXPECT_EQ(accesslevel::Current, 40);
 }
 
 TEST_F(OperatingModeTest, TranslatedNamesReachTheListAndTheServicePage) {
   choose(3, QStringLiteral("service huhn50ab12"));
   d->ModeNames = QStringList{"User mode", "Master mode", "Administrator mode", "Service mode", "Development mode"};
-  d->ApplyAccessLevel(d->AccessLevel);  // as the language loader does
+  d->ApplyAccessLevel(accesslevel::Current);  // as the language loader does
   EXPECT_EQ(serviceLabel->text(), QStringLiteral("Service mode"));
   d->FormShow();
   EXPECT_EQ(d->ComboBox_Modus->itemText(4), QStringLiteral("Development mode"));

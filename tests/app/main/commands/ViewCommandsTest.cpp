@@ -1,10 +1,11 @@
 #include "MainCmdsFixture.h"
 #include "common/MainWindowAccess.h"
 
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 #include "common/FileSizeLimit.h"
 #include "common/TempDir.h"
 #include "model/DrucktextUnit.h"
+#include "platform/WindowHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ const int kZooms[] = {10, 25, 50, 75, 100, 150, 200, 400};
 int tickedZoom(TForm_Main* m) {
   int ticked = -1, count = 0;
   for (int z : kZooms) {
-    if (TForm_Main::Tag(m->findChild<QAction*>(QStringLiteral("MenuItem_Zoom%1").arg(z))) == 1) {
+    if (platform::tagOf(m->findChild<QAction*>(QStringLiteral("MenuItem_Zoom%1").arg(z))) == 1) {
       ticked = z;
       ++count;
     }
@@ -67,20 +68,20 @@ TEST_F(ViewCommandsTest, TheStatusLabelsStepTheZoomAndStopAtTheEnds) {
 TEST_F(ViewCommandsTest, DisplayOptionsToggleAndReachThePanel) {
   QAction* parameter = m->findChild<QAction*>("MenuItem_AnsichtParameter");
   QAction* date = m->findChild<QAction*>("MenuItem_AnsichtDatum");
-  const int parameterTag = TForm_Main::Tag(parameter);
+  const int parameterTag = platform::tagOf(parameter);
   const int dateView = g->DateView;
   mainWindow(m).MenuItem_AnsichtParameterClick(m);
-  EXPECT_EQ(TForm_Main::Tag(parameter), parameterTag == 0 ? 1 : 0);
-  EXPECT_EQ(g->ParameterView, TForm_Main::Tag(parameter));
+  EXPECT_EQ(platform::tagOf(parameter), parameterTag == 0 ? 1 : 0);
+  EXPECT_EQ(g->ParameterView, platform::tagOf(parameter));
   mainWindow(m).MenuItem_AnsichtParameterClick(m);
-  EXPECT_EQ(TForm_Main::Tag(parameter), parameterTag);
+  EXPECT_EQ(platform::tagOf(parameter), parameterTag);
   EXPECT_EQ(g->ParameterView, parameterTag);
   EXPECT_EQ(g->DateView, dateView) << "the other option is kept";
 
   // A tag other than 0 (from a settings file) counts as ticked.
-  TForm_Main::SetTag(date, 7);
+  platform::setTag(date, 7);
   mainWindow(m).MenuItem_AnsichtDatumClick(m);
-  EXPECT_EQ(TForm_Main::Tag(date), 0);
+  EXPECT_EQ(platform::tagOf(date), 0);
   EXPECT_EQ(g->DateView, 0);
 }
 
@@ -89,12 +90,12 @@ TEST_F(ViewCommandsTest, NormalAndPreviewShowTheMenuCaptionInTheStatusBar) {
   mainWindow(m).MenuItem_AnsichtTyp2Click(m);
   EXPECT_EQ(g->View, 1);
   EXPECT_EQ(mainWindow(m).Panel_Unten3()->text(), QStringLiteral("Preview"));
-  EXPECT_EQ(TForm_Main::Tag(m->findChild<QAction*>("MenuItem_AnsichtTyp1")), 0);
+  EXPECT_EQ(platform::tagOf(m->findChild<QAction*>("MenuItem_AnsichtTyp1")), 0);
   mainWindow(m).Panel_Unten3MouseDown(Qt::LeftButton);
   EXPECT_EQ(g->View, 0);
   EXPECT_EQ(mainWindow(m).Panel_Unten3()->text(), QStringLiteral("Normal"));
-  EXPECT_EQ(TForm_Main::Tag(m->findChild<QAction*>("MenuItem_AnsichtTyp1")), 1);
-  EXPECT_EQ(TForm_Main::Tag(m->findChild<QAction*>("MenuItem_AnsichtTyp2")), 0);
+  EXPECT_EQ(platform::tagOf(m->findChild<QAction*>("MenuItem_AnsichtTyp1")), 1);
+  EXPECT_EQ(platform::tagOf(m->findChild<QAction*>("MenuItem_AnsichtTyp2")), 0);
 }
 
 TEST_F(ViewCommandsTest, GridButtonsFormAGroupThatMayBeAllUp) {

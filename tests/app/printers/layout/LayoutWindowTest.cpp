@@ -2,6 +2,7 @@
 // replaced by recorders.
 #include "app/printers/LayoutFile.h"
 #include "app/printers/UnitAnsichtEinstellen.h"
+#include "app/widgets/UpDown.h"
 #include "platform/MessageService.h"
 #include "platform/TextList.h"
 #include "common/FileSizeLimit.h"
@@ -376,7 +377,7 @@ TEST_F(LayoutWindowTest, UpDownsStopOrWrapAtTheirLimits) {
       {2, "10000", true, "0"},     {2, "0", false, "10000"}, {3, "10000", true, "0"},
       {3, "0", false, "10000"},    {1, "41", true, "42"},
   };
-  LayoutUpDown* ud[] = {w.UpDown_BildLinks, w.UpDown_BildOben, w.UpDown_BildBreite, w.UpDown_BildHoehe};
+  TUpDown* ud[] = {w.UpDown_BildLinks, w.UpDown_BildOben, w.UpDown_BildBreite, w.UpDown_BildHoehe};
   for (const Case& c : cases) {
     type(c.field, c.start);
     c.up ? ud[c.field]->UpButton->click() : ud[c.field]->DownButton->click();

@@ -11,6 +11,7 @@
 #include "platform/Settings.h"
 #include "printers/PrinterLink.h"
 #include "printers/Thread_StatusDrucker.h"
+#include "platform/WindowHelpers.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -85,7 +86,7 @@ TEST_F(PrinterPageMenus, ApplyModesSetTheTargetOfTheirPrinters) {
   EXPECT_EQ(d->GruppeSoll_Modus[3]->text(), "für alle (Zähler 2)");
   openTargetMenu(1);
   EXPECT_EQ(d->GruppeSoll_Modus[3]->text(), "für alle (Zähler ?)");
-  EXPECT_EQ(TForm_Main::Tag(d->PopupMenu_GruppeSoll1), 0) << "each click starts with this printer";
+  EXPECT_EQ(platform::tagOf(d->PopupMenu_GruppeSoll1), 0) << "each click starts with this printer";
 }
 
 TEST_F(PrinterPageMenus, RightClickMakesTheRowCurrentAndClearsAMissingTarget) {

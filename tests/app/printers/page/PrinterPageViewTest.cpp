@@ -3,6 +3,7 @@
 #include "app/service/UnitServiceModus.h"
 #include "common/MainWindowAccess.h"
 #include "PrinterPageFixture.h"
+#include "platform/WindowHelpers.h"
 
 #include <QLabel>
 
@@ -103,7 +104,7 @@ TEST_F(PrinterPageView, LayoutViewStacksTheModeColumnsInEachPrinterRectangle) {
   Form_AnsichtEinstellen->LayoutWidth[5] = 0;  // no place on the plan
   d->Counters.PrinterCounter[2] = 2;
   d->MenuItem_DruckerAnsichtLayoutClick(d->MenuItem_DruckerAnsichtLayout);
-  EXPECT_EQ(TForm_Main::Tag(mainWindow().FrameZaehler()->PopupMenu_DruckerAnsicht), 1) << "both pages switch";
+  EXPECT_EQ(platform::tagOf(mainWindow().FrameZaehler()->PopupMenu_DruckerAnsicht), 1) << "both pages switch";
 
   struct Case {
     int mode;
@@ -141,7 +142,7 @@ TEST_F(PrinterPageView, LayoutViewStacksTheModeColumnsInEachPrinterRectangle) {
 
   // Back to the table: the counter number alone.
   d->MenuItem_DruckerAnsichtTabelleClick(d->MenuItem_DruckerAnsichtTabelle);
-  EXPECT_EQ(TForm_Main::Tag(mainWindow().FrameZaehler()->PopupMenu_DruckerAnsicht), 0);
+  EXPECT_EQ(platform::tagOf(mainWindow().FrameZaehler()->PopupMenu_DruckerAnsicht), 0);
   EXPECT_EQ(r.MarkLabel->text(), "2");
   EXPECT_TRUE(d->HeaderLabels[1]->isVisible());
 }

@@ -2,7 +2,7 @@
 // the engine's head reading and nozzle test land in the window, and the
 // report prints to a PDF file that holds them. The window never stays locked
 // without an engine to end its job.
-#include "app/main/MemoPrint.h"
+#include "app/widgets/MemoPrint.h"
 #include "app/service/Unitservicedruckkopf50.h"
 #include "common/FileMode.h"
 #include "common/ServiceFixture.h"

@@ -2,6 +2,7 @@
 // Helpers for driving the service dialogs without a modal loop: show the
 // window, press a button, read the result.
 #include "app/service/ServiceDialog.h"
+#include "app/service/AccessLevel.h"
 #include "app/service/UnitServiceModus.h"
 #include "app/service/ServicePageUi.h"
 
@@ -16,10 +17,10 @@ namespace dialogtest {
 // Sets the access level for the scope (the level is program-wide).
 class ScopedLevel {
  public:
-  explicit ScopedLevel(int level) : old_(TFormServiceModusRivezu50::AccessLevel) {
-    TFormServiceModusRivezu50::AccessLevel = level;
+  explicit ScopedLevel(int level) : old_(accesslevel::Current) {
+    accesslevel::Current = level;
   }
-  ~ScopedLevel() { TFormServiceModusRivezu50::AccessLevel = old_; }
+  ~ScopedLevel() { accesslevel::Current = old_; }
 
  private:
   int old_;

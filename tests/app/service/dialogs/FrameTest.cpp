@@ -4,6 +4,7 @@
 #include "DialogSupport.h"
 #include "common/MainWindowAccess.h"
 #include "app/AppFixture.h"
+#include "platform/WindowHelpers.h"
 
 #include <QAction>
 #include <vector>
@@ -158,7 +159,7 @@ TEST_F(ServiceDialogsInProgram, CtrlPPrintsTheWindowWithThePrintMarkOnlyMeanwhil
   QAction* mark = Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen"));
   QList<int> marks;
   mainWindow().PrintDialog() = [&](int&) {
-    marks.append(TForm_Main::Tag(mark));
+    marks.append(platform::tagOf(mark));
     return std::shared_ptr<reports::PrintTarget>();
   };
   struct Case {
@@ -174,7 +175,7 @@ TEST_F(ServiceDialogsInProgram, CtrlPPrintsTheWindowWithThePrintMarkOnlyMeanwhil
     // two empty lists, which the sanitizer build stops on.
     EXPECT_EQ(std::vector<int>(marks.begin(), marks.end()), c.prints ? std::vector<int>{1} : std::vector<int>{})
         << int(c.modifiers);
-    EXPECT_EQ(TForm_Main::Tag(mark), 0);
+    EXPECT_EQ(platform::tagOf(mark), 0);
     FormServiceZeit->BitBtn_CancelClick();
   }
 }

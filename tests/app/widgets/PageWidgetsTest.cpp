@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/main/PageWidgets.h"
+#include "app/widgets/PageWidgets.h"
 
 #include <QImage>
 #include <QPixmap>

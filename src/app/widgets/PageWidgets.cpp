@@ -1,4 +1,4 @@
-#include "app/main/PageWidgets.h"
+#include "app/widgets/PageWidgets.h"
 
 #include <QApplication>
 #include <QPointer>

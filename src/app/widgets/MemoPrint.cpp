@@ -1,4 +1,4 @@
-#include "app/main/MemoPrint.h"
+#include "app/widgets/MemoPrint.h"
 
 #include "app/reports/PrintTarget.h"
 #include "app/reports/ReportPage.h"

@@ -2,7 +2,7 @@
 // arrive in one PDF file as chosen, a single copy looks as the text document's
 // own printing would make it, and a job the print system refuses or cannot
 // take ends with the print-failed box.
-#include "app/main/MemoPrint.h"
+#include "app/widgets/MemoPrint.h"
 #include "app/reports/PrintTarget.h"
 #include "common/FakePrintSystem.h"
 #include "common/LocalCups.h"

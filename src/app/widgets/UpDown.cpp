@@ -1,16 +1,21 @@
-#include "app/main/UpDown.h"
+#include "app/widgets/UpDown.h"
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-TUpDown::TUpDown(QWidget* parent, QLineEdit* associate, const char* name, int min, int max, int position,
-                 bool wrap)
-    : QWidget(parent), Min(min), Max(max), Wrap(wrap), associate_(associate), position_(position) {
-  setObjectName(QString::fromLatin1(name));
+TUpDown::TUpDown(QWidget* parent, const UpDownOptions& options, QLineEdit* field)
+    : QWidget(parent),
+      Min(options.Min),
+      Max(options.Max),
+      Increment(options.Increment),
+      Wrap(options.Wrap),
+      associate_(field),
+      stepFrom_(options.StepFrom) {
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
@@ -20,20 +25,26 @@ TUpDown::TUpDown(QWidget* parent, QLineEdit* associate, const char* name, int mi
   DownButton->setArrowType(Qt::DownArrow);
   for (QToolButton* b : {UpButton, DownButton}) {
     b->setFocusPolicy(Qt::NoFocus);
-    b->setFixedSize(17, 11);
+    if (options.Look == UpDownOptions::Buttons::Small) b->setFixedSize(17, 11);
+    else b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     b->setAutoRepeat(true);
     l->addWidget(b);
   }
   connect(UpButton, &QToolButton::clicked, this, [this] { Click(true); });
   connect(DownButton, &QToolButton::clicked, this, [this] { Click(false); });
-  if (associate_) {
-    associate_->installEventFilter(this);
-    associate_->setText(QString::number(position_));
-  }
+  if (associate_ && options.ArrowKeys) associate_->installEventFilter(this);
+}
+
+TUpDown::TUpDown(QWidget* parent, QLineEdit* associate, const char* name, int min, int max, int position,
+                 bool wrap)
+    : TUpDown(parent, UpDownOptions{.Min = min, .Max = max, .Wrap = wrap}, associate) {
+  setObjectName(QString::fromLatin1(name));
+  position_ = position;
+  if (associate_) associate_->setText(QString::number(position_));
 }
 
 void TUpDown::SetPosition(int value) {
-  position_ = std::clamp(value, Min, std::max(Min, Max));
+  TakePosition(value);
   if (associate_) associate_->setText(QString::number(position_));
 }
 
@@ -53,15 +64,17 @@ void TUpDown::SetLimits(int min, int max) {
 
 void TUpDown::Click(bool up) {
   if (!isEnabled()) return;
-  // Stepping starts from what the field shows, as the user sees it.
   int from = position_;
-  bool ok = false;
-  const int shown = associate_ ? associate_->text().trimmed().toInt(&ok) : 0;
-  if (ok && shown >= Min && shown <= Max) from = shown;
-  int next = from + (up ? 1 : -1);
+  if (stepFrom_ == UpDownOptions::From::Field && associate_) {
+    bool ok = false;
+    const int shown = associate_->text().trimmed().toInt(&ok);
+    if (ok && shown >= Min && shown <= Max) from = shown;
+  }
+  int next = from + (up ? Increment : -Increment);
   if (next > Max) next = Wrap ? Min : Max;
   if (next < Min) next = Wrap ? Max : Min;
   SetPosition(next);
+  emit stepped(position_);
 }
 
 bool TUpDown::eventFilter(QObject* watched, QEvent* event) {

@@ -1,4 +1,4 @@
-#include "app/main/ClickLabel.h"
+#include "app/widgets/ClickLabel.h"
 
 #include <QMouseEvent>
 
