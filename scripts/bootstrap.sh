@@ -46,8 +46,11 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 # Line tables are what a failing test's backtrace needs; full debug
 # information would make the build a good deal slower.
+# The full run starts each test program once rather than once per test: most
+# tests take less time than starting a process with Qt. A single test still
+# runs by itself with the program's --gtest_filter.
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "${launcher[@]}"
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DRIVEZU50_TEST_PER_PROGRAM=ON "${launcher[@]}"
 cmake --build "$build" -j "$(nproc)"
 
 case "$mode" in
