@@ -6,8 +6,6 @@
 #include "editors/BarcodeDefaults.h"
 #include "platform/Fonts.h"
 
-using namespace drucktext;
-
 namespace {
 
 // The element images' stacking, bottom to top, as the frame's form has it.
@@ -36,7 +34,7 @@ void drawPicture(QPainter& painter, const TImage& im, int left, int top) {
     return;
   }
   QImage argb = im.Picture.convertToFormat(QImage::Format_ARGB32);
-  const QRgb key = ToRgb(im.TransparentColor) & 0xFFFFFFu;
+  const QRgb key = drucktext::ToRgb(im.TransparentColor) & 0xFFFFFFu;
   bool any = false;
   for (int y = 0; y < argb.height(); ++y) {
     QRgb* line = reinterpret_cast<QRgb*>(argb.scanLine(y));
@@ -47,8 +45,6 @@ void drawPicture(QPainter& painter, const TImage& im, int left, int top) {
   }
   if (any) painter.drawImage(QPoint(left, top), argb, QRect(0, 0, im.Width, im.Height));
 }
-
-QColor colour(TColor c) { return QColor::fromRgb(ToRgb(c)); }
 
 }  // namespace
 
@@ -76,13 +72,13 @@ void DrucktextView::Refresh() {
   update();
 }
 
-Qt::CursorShape DrucktextView::ToCursorShape(TCursor cursor) {
+Qt::CursorShape DrucktextView::ToCursorShape(drucktext::TCursor cursor) {
   switch (cursor) {
-    case crHandPoint: return Qt::PointingHandCursor;
-    case crCross: return Qt::CrossCursor;
-    case crSizeAll: return Qt::SizeAllCursor;
-    case crHelp: return Qt::WhatsThisCursor;
-    case crNo: return Qt::ForbiddenCursor;
+    case drucktext::crHandPoint: return Qt::PointingHandCursor;
+    case drucktext::crCross: return Qt::CrossCursor;
+    case drucktext::crSizeAll: return Qt::SizeAllCursor;
+    case drucktext::crHelp: return Qt::WhatsThisCursor;
+    case drucktext::crNo: return Qt::ForbiddenCursor;
     default: return Qt::ArrowCursor;
   }
 }
@@ -128,14 +124,14 @@ DrucktextView::Hit DrucktextView::HitAt(const QPoint& pos) const {
 
 void DrucktextView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), frame_ ? colour(frame_->Color) : palette().window().color());
+  painter.fillRect(rect(), frame_ ? drucktext::ToQColor(frame_->Color) : palette().window().color());
   if (!frame_) return;
   TFrame_Drucktext& f = *frame_;
   f.PrepareCanvas();
 
   const TPanel& num = f.Panel_Nummer;
   const QRect numRect(num.Left, num.Top, num.Width, num.Height);
-  painter.fillRect(numRect, colour(num.Color));
+  painter.fillRect(numRect, drucktext::ToQColor(num.Color));
   QFont numFont = platform::fonts::MakeFont(QStringLiteral("Verdana"), 8, platform::fonts::StyleBold);
   numFont.setPixelSize(11);
   painter.setFont(numFont);
@@ -146,17 +142,17 @@ void DrucktextView::paintEvent(QPaintEvent*) {
   painter.setClipRect(QRect(frame.Left, frame.Top, frame.Width, frame.Height));
   painter.translate(CanvasOrigin());
   const TPanel& bg = f.Panel_Hintergrund;
-  painter.fillRect(QRect(0, 0, bg.Width, bg.Height), colour(bg.Color));
+  painter.fillRect(QRect(0, 0, bg.Width, bg.Height), drucktext::ToQColor(bg.Color));
   const TShape& off = f.Shape_DruckbereichOff;
   if (off.Visible) {
-    painter.setPen(colour(off.PenColor));
-    painter.setBrush(colour(off.BrushColor));
+    painter.setPen(drucktext::ToQColor(off.PenColor));
+    painter.setBrush(drucktext::ToQColor(off.BrushColor));
     painter.drawRect(QRect(off.Left, off.Top, off.Width - 1, off.Height - 1));
   }
   if (f.Image_Raster.Visible) drawPicture(painter, f.Image_Raster, f.Image_Raster.Left, f.Image_Raster.Top);
   for (const TShape* line : {&f.Shape_FadenkreuzX, &f.Shape_FadenkreuzY}) {
     if (!line->Visible) continue;
-    painter.setPen(colour(line->PenColor));
+    painter.setPen(drucktext::ToQColor(line->PenColor));
     if (line == &f.Shape_FadenkreuzX)
       painter.drawLine(line->Left, line->Top, line->Left + std::max(line->Width, 1) - 1, line->Top);
     else
@@ -170,18 +166,18 @@ void DrucktextView::paintEvent(QPaintEvent*) {
     if (overlay->Visible) drawPicture(painter, *overlay, overlay->Left, overlay->Top);
 }
 
-static TMouseButton toButton(Qt::MouseButton b) {
+static drucktext::TMouseButton toButton(Qt::MouseButton b) {
   switch (b) {
-    case Qt::LeftButton: return mbLeft;
-    case Qt::RightButton: return mbRight;
-    default: return mbMiddle;
+    case Qt::LeftButton: return drucktext::mbLeft;
+    case Qt::RightButton: return drucktext::mbRight;
+    default: return drucktext::mbMiddle;
   }
 }
 
 void DrucktextView::mousePressEvent(QMouseEvent* event) {
   if (!frame_) return;
   const Hit hit = HitAt(event->position().toPoint());
-  const TMouseButton button = toButton(event->button());
+  const drucktext::TMouseButton button = toButton(event->button());
   TFrame_Drucktext& f = *frame_;
   if (hit.Element) f._ObjektXXMouseDown(hit.Element, button, hit.Local.x(), hit.Local.y());
   else if (hit.Component == f.Image_Abdeckung.Name) f.Image_AbdeckungMouseDown(button, hit.Local.x(), hit.Local.y());

@@ -8,10 +8,6 @@
 
 namespace barcode {
 
-namespace {
-QColor colour(::TColor c) { return QColor::fromRgb(drucktext::ToRgb(c)); }
-}  // namespace
-
 TBarcode::TBarcode() = default;
 TBarcode::~TBarcode() = default;
 
@@ -178,11 +174,11 @@ void TBarcode::Clear() {
   if (barcodeWidth_ < 0) {
     const QPoint origin = TranslateQuad2D(QPoint(leftMargin_, topMargin_), natural, height, angle);
     TurnedCanvas c(painter, origin, angle);
-    c.FillRect(0, 0, natural, height, colour(spaceColor_));
+    c.FillRect(0, 0, natural, height, drucktext::ToQColor(spaceColor_));
   } else {
     const bool vertical = IsVertical(orientation_);
     const int w = vertical ? height : display, h = vertical ? display : height;
-    if (w > 0 && h > 0) painter.fillRect(leftMargin_, topMargin_, w, h, colour(spaceColor_));
+    if (w > 0 && h > 0) painter.fillRect(leftMargin_, topMargin_, w, h, drucktext::ToQColor(spaceColor_));
   }
 }
 
@@ -199,7 +195,7 @@ void TBarcode::Draw() {
   const int tw = vertical ? height : natural, th = vertical ? natural : height;
   if (tw <= 0 || th <= 0) return;
   QImage temp(tw, th, QImage::Format_RGB32);
-  temp.fill(colour(spaceColor_));
+  temp.fill(drucktext::ToQColor(spaceColor_));
   DrawBarcode(temp, 0, 0, height, angle);
   const int dw = vertical ? height : display, dh = vertical ? display : height;
   if (dw <= 0 || dh <= 0) return;
@@ -247,9 +243,9 @@ int TBarcode::DrawBarcode(QImage& picture, int left, int top, int h, int angle) 
     TLineType type = ltBlack;
     if (!PatternElement(pattern[i], widths, w, type)) continue;
     int y = barTop, hh = barHeight;
-    QColor c = colour(barColor_);
+    QColor c = drucktext::ToQColor(barColor_);
     switch (type) {
-      case ltWhite: c = colour(spaceColor_); break;
+      case ltWhite: c = drucktext::ToQColor(spaceColor_); break;
       case ltBlackHalf: y += 3 * hh / 5; hh -= 3 * hh / 5; break;
       case ltAscender: hh = 2 * hh / 3; break;
       case ltTracker: y += hh / 3; hh = hh / 3; break;
@@ -277,8 +273,8 @@ int TBarcode::DrawBarcode(QImage& picture, int left, int top, int h, int angle) 
     ctx.TextVSpacing = textVSpacing_;
     ctx.TextHeight = th;
     ctx.Font = font;
-    ctx.TextColour = colour(textFont_.Color);
-    ctx.BackColour = colour(spaceColor_);
+    ctx.TextColour = drucktext::ToQColor(textFont_.Color);
+    ctx.BackColour = drucktext::ToQColor(spaceColor_);
     ctx.CanvasFont = canvasFont;
     const int HS = textHSpacing_, VS = textVSpacing_;
     QPoint lt, rb;

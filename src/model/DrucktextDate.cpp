@@ -6,8 +6,6 @@
 #include "model/DrucktextUnit.h"
 #include "platform/Fonts.h"
 
-using namespace drucktext;
-
 namespace {
 
 // What a date element shows and the room it takes: every field is given the
@@ -77,7 +75,7 @@ int TFrame_Drucktext::RenderDateElement(QString* text) {
   const QString& built = l.built;
   const int reserved = l.reserved;
   if (l.plus50) DateUsageFlag1 = 1;
-  const QSize size = ClipToElementLimit(reserved, l.height);
+  const QSize size = drucktext::ClipToElementLimit(reserved, l.height);
   im.Width = size.width();
   im.Height = size.height();
   im.Picture = QImage(im.Width, im.Height, QImage::Format_RGB32);
@@ -93,7 +91,7 @@ int TFrame_Drucktext::RenderDateElement(QString* text) {
     width = next;
   }
   if (!im.Picture.isNull()) {
-    const QRgb bg = ToRgb(background) | 0xFF000000u, ink = ToRgb(f.Color) | 0xFF000000u;
+    const QRgb bg = drucktext::ToRgb(background) | 0xFF000000u, ink = drucktext::ToRgb(f.Color) | 0xFF000000u;
     im.Picture.fill(bg);
     {
       QPainter painter(&im.Picture);
@@ -102,7 +100,7 @@ int TFrame_Drucktext::RenderDateElement(QString* text) {
       painter.setPen(QColor::fromRgb(ink));
       painter.drawText(QPointF(0, platform::fonts::Ascent(font)), padded);
     }
-    SettleTwoColours(im.Picture, bg, ink);
+    drucktext::SettleTwoColours(im.Picture, bg, ink);
   }
 
   if (inUpdate_ && DateCount >= 0 && DateCount < 4) RenderDateTexts(p, today, DateCount);

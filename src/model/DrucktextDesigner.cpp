@@ -10,8 +10,6 @@
 #include "platform/Fonts.h"
 #include "platform/MessageService.h"
 
-using namespace drucktext;
-
 namespace {
 
 // Truncates toward zero, as the grid always has: -7 on a 12 grid is 0.
@@ -26,7 +24,7 @@ const TDesignerEditorLink& defaultEditorLink() {
 // The font of every newly inserted element.
 void setInsertFont(TElementFont& f) {
   f.Charset = 1;
-  f.Color = clBlack;
+  f.Color = drucktext::clBlack;
   f.Name = QStringLiteral("Arial");
   f.Pitch = 0;
   f.Size = 26;
@@ -67,7 +65,7 @@ void drawPlaceholder(TImage& im, const QString& text, bool fillBlack) {
     painter.drawText(QPointF(0, platform::fonts::Ascent(font)), text);
   }
   if (fillBlack) im.Picture.fill(Qt::black);
-  else SettleTwoColours(im.Picture, qRgb(255, 255, 255), qRgb(0, 0, 0));
+  else drucktext::SettleTwoColours(im.Picture, qRgb(255, 255, 255), qRgb(0, 0, 0));
 }
 
 }  // namespace
@@ -79,7 +77,7 @@ void TFrame_Drucktext::SetMode(int mode) {
   }
   HideCrosshair();
   Image_Schutz.Visible = Mode == 10 || Mode == 70;
-  GuideColour = clSilver;
+  GuideColour = drucktext::clSilver;
   Image_Raster.Visible = true;
   Deselect();
   ApplyModeCursors();
@@ -87,6 +85,7 @@ void TFrame_Drucktext::SetMode(int mode) {
 }
 
 void TFrame_Drucktext::ApplyModeCursors() {
+  using namespace drucktext;
   struct Row {
     bool clickable;
     TCursor element, background, protection, cover, outside;
@@ -114,7 +113,7 @@ void TFrame_Drucktext::ApplyModeCursors() {
 void TFrame_Drucktext::PickUpSelected(int dx, int dy) {
   if (!SelectedImage) return;
   SelectedImage->Transparent = true;
-  SelectedImage->TransparentColor = clWhite;
+  SelectedImage->TransparentColor = drucktext::clWhite;
   DrawMark();
   GrabOffsetX = dx;
   GrabOffsetY = dy;
@@ -147,7 +146,7 @@ int TFrame_Drucktext::MoveElementBy(int dx, int dy) {
   std::int64_t left = static_cast<std::int64_t>(im.Left) + dx;
   std::int64_t top = static_cast<std::int64_t>(im.Top) + dy;
   left = std::max<std::int64_t>(left, 5 - im.Width);
-  left = std::min<std::int64_t>(left, CanvasWidth - 5);
+  left = std::min<std::int64_t>(left, drucktext::CanvasWidth - 5);
   top = std::max<std::int64_t>(top, 5 - im.Height);
   top = std::min<std::int64_t>(top, PrintHeight - 5);
   im.Left = static_cast<int>(left);
@@ -155,8 +154,8 @@ int TFrame_Drucktext::MoveElementBy(int dx, int dy) {
   return 0;
 }
 
-void TFrame_Drucktext::Panel_HintergrundMouseDown(TMouseButton button, int x, int y) {
-  if (button != mbLeft || Mode != 20) return;
+void TFrame_Drucktext::Panel_HintergrundMouseDown(drucktext::TMouseButton button, int x, int y) {
+  if (button != drucktext::mbLeft || Mode != 20) return;
   int n = 1;
   while (n <= MaxElements && Image_Objekt[n - 1].Visible) ++n;
   if (n > MaxElements) {
@@ -224,8 +223,8 @@ void TFrame_Drucktext::Panel_HintergrundMouseDown(TMouseButton button, int x, in
   PickUpSelected(0, 0);
 }
 
-void TFrame_Drucktext::_ObjektXXMouseDown(TImage* sender, TMouseButton button, int x, int y) {
-  if (button != mbLeft) return;
+void TFrame_Drucktext::_ObjektXXMouseDown(TImage* sender, drucktext::TMouseButton button, int x, int y) {
+  if (button != drucktext::mbLeft) return;
   int n = 0;
   for (int i = 1; i <= MaxElements; ++i)
     if (sender == &Image_Objekt[i - 1] && Image_Objekt[i - 1].Visible) n = i;
@@ -268,8 +267,8 @@ void TFrame_Drucktext::Image_AbdeckungMouseMove(int x, int y) {
   im.Left = l;
 }
 
-void TFrame_Drucktext::Image_AbdeckungMouseDown(TMouseButton button, int, int) {
-  if (button != mbLeft) return;
+void TFrame_Drucktext::Image_AbdeckungMouseDown(drucktext::TMouseButton button, int, int) {
+  if (button != drucktext::mbLeft) return;
   HideCrosshair();
   Deselect();
   Update();

@@ -7,22 +7,16 @@
 
 #include <algorithm>
 
+#include "model/DrucktextLines.h"
 #include "model/DrucktextUnit.h"
 #include "model/RasterFile.h"
 #include "platform/Fonts.h"
 #include "platform/TextList.h"
 #include "platform/WholeFile.h"
 
-using namespace drucktext;
+using drucktext::lines::line;
 
 namespace {
-
-void line(QByteArray& out, const QByteArray& text) {
-  out += text;
-  out += "\r\n";
-}
-void line(QByteArray& out, long long v) { line(out, QByteArray::number(v)); }
-void line(QByteArray& out, const QString& text) { line(out, platform::encodeWindows1252(text)); }
 
 // Written beside the target and renamed over it, so that a reader on the
 // other side never sees half a file. False when it cannot be written.
@@ -123,7 +117,7 @@ int TFrame_Drucktext::WriteDateRasterFile(TImage* image, QString* parameter, con
   QImage work(std::max(textWidth + 1, 1), PrintHeight, QImage::Format_RGB32);
   if (work.isNull()) return -2;
   LockCanvases();
-  const QRgb white = qRgb(255, 255, 255), ink = ToRgb(f.Color) | 0xFF000000u;
+  const QRgb white = qRgb(255, 255, 255), ink = drucktext::ToRgb(f.Color) | 0xFF000000u;
   work.fill(white);
   {
     QPainter painter(&work);
@@ -133,8 +127,8 @@ int TFrame_Drucktext::WriteDateRasterFile(TImage* image, QString* parameter, con
     painter.setPen(QColor::fromRgb(ink));
     painter.drawText(QPointF(1, image->Top + platform::fonts::Ascent(font)), set);
   }
-  SettleTwoColours(work, white, ink);
-  if (ColourMode != 3) ReduceToMonochrome(work);
+  drucktext::SettleTwoColours(work, white, ink);
+  if (ColourMode != 3) drucktext::ReduceToMonochrome(work);
   const int result = RasterFileWrite(work, textWidth + 1, path) == 0 ? 0 : -3;
   UnlockCanvases();
   return result;

@@ -9,14 +9,13 @@
 #include <limits>
 #include <memory>
 
+#include "model/DrucktextLines.h"
 #include "model/DrucktextUnit.h"
 #include "model/UnitZipUnzip.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
 #include "platform/TextList.h"
 #include "platform/WholeFile.h"
-
-using namespace drucktext;
 
 namespace drucktext {
 
@@ -135,14 +134,10 @@ int FileScanner::readCounted(int n, QByteArray& out) {
 // ---------------------------------------------------------------------------
 // Writing
 
-namespace {
+using drucktext::lines::hexLine;
+using drucktext::lines::line;
 
-void line(QByteArray& out, const QByteArray& text) {
-  out += text;
-  out += "\r\n";
-}
-void line(QByteArray& out, long long v) { line(out, QByteArray::number(v)); }
-void hexLine(QByteArray& out, std::uint32_t v) { line(out, QByteArray::number(v, 16).toUpper().rightJustified(8, '0')); }
+namespace {
 
 bool isPixelKind(int tag) { return tag % 100 == TFrame_Drucktext::KindBitmap || tag % 100 == TFrame_Drucktext::KindBarcode; }
 
@@ -150,7 +145,7 @@ bool isPixelKind(int tag) { return tag % 100 == TFrame_Drucktext::KindBitmap || 
 // strings than the reader takes are cut so that the file stays readable.
 void countedLine(QByteArray& out, const QString& s) {
   QByteArray bytes = platform::encodeWindows1252(s);
-  if (bytes.size() > kMaxFileString) bytes.truncate(kMaxFileString);
+  if (bytes.size() > drucktext::kMaxFileString) bytes.truncate(drucktext::kMaxFileString);
   line(out, bytes.size());
   line(out, bytes);
 }
@@ -168,7 +163,7 @@ void TFrame_Drucktext::WriteIdentBlock(QByteArray& out) {
 }
 
 void TFrame_Drucktext::WriteHeightBlock(QByteArray& out) {
-  line(out, CanvasWidth);
+  line(out, drucktext::CanvasWidth);
   line(out, PrintHeight);
   line(out, ColourMode);
   line(out, QByteArray());
@@ -256,7 +251,7 @@ int TFrame_Drucktext::SaveToFile(const QString& path) {
 // ---------------------------------------------------------------------------
 // Reading
 
-int TFrame_Drucktext::ReadVersionBlock(FileScanner& in) {
+int TFrame_Drucktext::ReadVersionBlock(drucktext::FileScanner& in) {
   std::uint32_t v = 0;
   const int r = in.readHex(v, 8);
   if (r != 0) {
@@ -268,7 +263,7 @@ int TFrame_Drucktext::ReadVersionBlock(FileScanner& in) {
   return 0;
 }
 
-int TFrame_Drucktext::ReadIdentBlock(FileScanner& in) {
+int TFrame_Drucktext::ReadIdentBlock(drucktext::FileScanner& in) {
   const int count = FileVersion <= 6 ? 6 : 10;
   std::uint32_t words[10] = {};
   for (int i = 0; i < count; ++i)
@@ -277,19 +272,19 @@ int TFrame_Drucktext::ReadIdentBlock(FileScanner& in) {
   return 0;
 }
 
-int TFrame_Drucktext::ReadHeightBlock(FileScanner& in) {
+int TFrame_Drucktext::ReadHeightBlock(drucktext::FileScanner& in) {
   std::int32_t width = 0, height = 0, mode = 0;
   for (std::int32_t* v : {&width, &height, &mode})
     if (const int r = in.readInt(*v); r != 0) return r;
   // The height sizes every picture of the text: anything the heads cannot
   // have is refused before it is used.
-  if (height < 1 || height > kMaxPrintHeight) return 1;
+  if (height < 1 || height > drucktext::kMaxPrintHeight) return 1;
   PrintHeight = height;
   ColourMode = static_cast<std::uint8_t>(mode);
   return 0;
 }
 
-int TFrame_Drucktext::ReadDateBlock(FileScanner& in) {
+int TFrame_Drucktext::ReadDateBlock(drucktext::FileScanner& in) {
   if (FileVersion < 13) {
     FastEdit = 0;
     DateOffset = 0;
@@ -303,7 +298,7 @@ int TFrame_Drucktext::ReadDateBlock(FileScanner& in) {
   return 0;
 }
 
-int TFrame_Drucktext::ReadParameterBlock(FileScanner& in) {
+int TFrame_Drucktext::ReadParameterBlock(drucktext::FileScanner& in) {
   const int v = FileVersion;
   const int count = v == 5 ? 6 : v <= 8 ? 7 : v == 9 ? 10 : v == 10 ? 16 : v <= 16 ? 18 : 23;
   std::int32_t n[23] = {};
@@ -333,7 +328,7 @@ int TFrame_Drucktext::ReadParameterBlock(FileScanner& in) {
     if (v >= 11) waitLeft = n[16], waitRight = n[17];
   }
   // The print length sets the width of every composed picture.
-  if (!ok || printLength < 0 || printLength > kMaxPrintLength) return 1;
+  if (!ok || printLength < 0 || printLength > drucktext::kMaxPrintLength) return 1;
 
   LeadIn = leadIn, PrintLength = printLength, Spacing = spacing, LeadOut = leadOut, PrintCount = printCount;
   Orientation = orientation;
@@ -347,21 +342,21 @@ int TFrame_Drucktext::ReadParameterBlock(FileScanner& in) {
   return 0;
 }
 
-int TFrame_Drucktext::ReadElementRecord(FileScanner& in, TImage* image, QString* parameter) {
+int TFrame_Drucktext::ReadElementRecord(drucktext::FileScanner& in, TImage* image, QString* parameter) {
   TImage& im = *image;
   // Any value missing from here on means the record was cut short.
-  const auto incomplete = [](int r) { return r == 0 ? 0 : int(LoadElementIncomplete); };
+  const auto incomplete = [](int r) { return r == 0 ? 0 : int(drucktext::LoadElementIncomplete); };
   std::int32_t tag = 0;
   if (const int r = in.readInt(tag); r == -1) return -1;  // no further record
-  else if (r != 0) return LoadElementIncomplete;
+  else if (r != 0) return drucktext::LoadElementIncomplete;
   im.Tag = tag;
 
   std::int32_t left = 0, top = 0, width = 0, height = 0;
   for (std::int32_t* v : {&left, &top, &width, &height})
     if (const int r = incomplete(in.readInt(*v))) return r;
-  if (!ElementPictureFits(width, height)) return LoadElementOutOfRange;
-  if (left < -kMaxElementOffset || left > kMaxElementOffset || top < -kMaxElementOffset || top > kMaxElementOffset)
-    return LoadElementOutOfRange;
+  if (!drucktext::ElementPictureFits(width, height)) return drucktext::LoadElementOutOfRange;
+  if (left < -drucktext::kMaxElementOffset || left > drucktext::kMaxElementOffset || top < -drucktext::kMaxElementOffset || top > drucktext::kMaxElementOffset)
+    return drucktext::LoadElementOutOfRange;
   im.Left = left, im.Top = top, im.Width = width, im.Height = height;
   im.SetPictureSize(width, height);
 
@@ -388,9 +383,9 @@ int TFrame_Drucktext::ReadElementRecord(FileScanner& in, TImage* image, QString*
   const auto readString = [&in, &incomplete](QString& target) -> int {
     std::int32_t length = 0;
     if (const int r = incomplete(in.readInt(length))) return r;
-    if (length < 0 || length > kMaxFileString) return LoadElementOutOfRange;
+    if (length < 0 || length > drucktext::kMaxFileString) return drucktext::LoadElementOutOfRange;
     QByteArray bytes;
-    if (in.readCounted(length, bytes) != 0) return LoadElementIncomplete;
+    if (in.readCounted(length, bytes) != 0) return drucktext::LoadElementIncomplete;
     target = platform::decodeWindows1252(bytes);
     return 0;
   };
@@ -408,7 +403,7 @@ int TFrame_Drucktext::ReadElementRecord(FileScanner& in, TImage* image, QString*
 
   if (const int r = readString(*parameter)) return r;
 
-  im.TransparentColor = clWhite;
+  im.TransparentColor = drucktext::clWhite;
 
   if (isPixelKind(tag) && width > 0) {
     const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
@@ -422,7 +417,7 @@ int TFrame_Drucktext::ReadElementRecord(FileScanner& in, TImage* image, QString*
         } else {
           std::uint32_t c = 0;
           if (const int r = incomplete(in.readHex(c, 8))) return r;
-          px[x] = ToRgb(c) | 0xFF000000u;
+          px[x] = drucktext::ToRgb(c) | 0xFF000000u;
         }
       }
     }
@@ -437,42 +432,42 @@ int TFrame_Drucktext::ReadPrintTextFile(const QString& path) {
   QFile file(path);
   if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
     Update();
-    return LoadCannotOpen;
+    return drucktext::LoadCannotOpen;
   }
-  FileScanner in(file.readAll());
+  drucktext::FileScanner in(file.readAll());
   file.close();
 
   const int result = [&]() -> int {
-    if (ReadVersionBlock(in) != 0) return LoadVersionUnreadable;
+    if (ReadVersionBlock(in) != 0) return drucktext::LoadVersionUnreadable;
     if (FileVersion >= 1 && FileVersion <= 4) {
-      platform::ShowMessage(platform::MessageKind::Error, WindowText(18));
-      return LoadVersionOutdated;
+      platform::ShowMessage(platform::MessageKind::Error, drucktext::WindowText(18));
+      return drucktext::LoadVersionOutdated;
     }
     if (FileVersion == 0 || FileVersion > 17) {
-      platform::ShowMessage(platform::MessageKind::Error, WindowText(19));
-      return LoadVersionUnsupported;
+      platform::ShowMessage(platform::MessageKind::Error, drucktext::WindowText(19));
+      return drucktext::LoadVersionUnsupported;
     }
-    if (ReadIdentBlock(in) != 0) return LoadIdentUnreadable;
-    if (ReadHeightBlock(in) != 0) return LoadHeightUnreadable;
-    if (ReadDateBlock(in) != 0) return LoadDateUnreadable;
-    if (ReadParameterBlock(in) != 0) return LoadParametersUnreadable;
+    if (ReadIdentBlock(in) != 0) return drucktext::LoadIdentUnreadable;
+    if (ReadHeightBlock(in) != 0) return drucktext::LoadHeightUnreadable;
+    if (ReadDateBlock(in) != 0) return drucktext::LoadDateUnreadable;
+    if (ReadParameterBlock(in) != 0) return drucktext::LoadParametersUnreadable;
     for (int n = 1; n <= MaxElements; ++n) {
       TImage* im = GetElementImage(n);
       QString* par = GetElementParameter(n);
-      if (!im || !par) return LoadSlotMissing;
+      if (!im || !par) return drucktext::LoadSlotMissing;
       const int r = ReadElementRecord(in, im, par);
       if (r == -1) break;  // the file holds no more elements: the rest stay free
       if (r != 0) return r;
     }
-    return LoadOk;
+    return drucktext::LoadOk;
   }();
 
-  if (result != LoadOk) {
+  if (result != drucktext::LoadOk) {
     ClearPrintText();
     return result;
   }
   Update();
-  return LoadOk;
+  return drucktext::LoadOk;
 }
 
 int TFrame_Drucktext::LoadFromFile(const QString& path) {

@@ -7,16 +7,10 @@
 #include "model/ProgramCrc.h"
 #include "platform/TextList.h"
 
-using namespace drucktext;
-
 namespace {
 
-// Every value goes in as four bytes, least significant first; callers widen
-// signed bytes with their sign and unsigned bytes with zeros before.
-void foldInt(std::uint32_t& crc, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) crc = Crc32Update(crc, static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
+// Every value goes in as a word (Crc32UpdateWord); callers widen signed bytes
+// with their sign and unsigned bytes with zeros before.
 void foldBytes(std::uint32_t& crc, const QByteArray& bytes) {
   for (char c : bytes) crc = Crc32Update(crc, static_cast<std::uint8_t>(c));
 }
@@ -24,15 +18,15 @@ void foldBytes(std::uint32_t& crc, const QByteArray& bytes) {
 // The font items that words A and B share, from the character set to the
 // logical font's width.
 void foldFont(std::uint32_t& crc, const TElementFont& f) {
-  foldInt(crc, f.Charset);
-  foldInt(crc, f.Color);
-  foldInt(crc, static_cast<std::uint32_t>(static_cast<std::int32_t>(f.Pitch)));
-  foldInt(crc, static_cast<std::uint32_t>(f.Size));
-  foldInt(crc, f.Style);
+  Crc32UpdateWord(crc, f.Charset);
+  Crc32UpdateWord(crc, f.Color);
+  Crc32UpdateWord(crc, static_cast<std::uint32_t>(static_cast<std::int32_t>(f.Pitch)));
+  Crc32UpdateWord(crc, static_cast<std::uint32_t>(f.Size));
+  Crc32UpdateWord(crc, f.Style);
   foldBytes(crc, platform::encodeWindows1252(f.Name));
   crc = Crc32Update(crc, 0);
-  foldInt(crc, static_cast<std::uint32_t>(f.Escapement));
-  foldInt(crc, static_cast<std::uint32_t>(f.Width));
+  Crc32UpdateWord(crc, static_cast<std::uint32_t>(f.Escapement));
+  Crc32UpdateWord(crc, static_cast<std::uint32_t>(f.Width));
 }
 
 }  // namespace
@@ -53,8 +47,8 @@ int TFrame_Drucktext::UpdatePixelChecksum() {
   for (int x = 0; x < columns; ++x)
     for (int y = 0; y < PrintHeight; ++y) {
       // Pixels outside the picture are background, as on the printer.
-      const TColor c = img.valid(x, y) ? FromRgb(reinterpret_cast<const QRgb*>(img.constScanLine(y))[x]) : clWhite;
-      foldInt(crc, c);
+      const TColor c = img.valid(x, y) ? drucktext::FromRgb(reinterpret_cast<const QRgb*>(img.constScanLine(y))[x]) : drucktext::clWhite;
+      Crc32UpdateWord(crc, c);
     }
   IdentWords[1] = crc;
   UnlockCanvases();
@@ -90,8 +84,8 @@ int TFrame_Drucktext::ComputeDateIdentPair(TImage* image, QString* parameter, st
   bytes.append(QByteArray(dates::kParameterLength - bytes.size(), '\0'));
   foldBytes(a, bytes);
   const std::int32_t offset = p.OffsetDays + (p.RelativeFlag == 1 ? DateOffset : 0);
-  foldInt(a, static_cast<std::uint32_t>(offset));
-  foldInt(a, static_cast<std::uint32_t>(image->Left));
+  Crc32UpdateWord(a, static_cast<std::uint32_t>(offset));
+  Crc32UpdateWord(a, static_cast<std::uint32_t>(image->Left));
   foldFont(a, f);
 
   // Word B: what the character strip is drawn from.
@@ -99,9 +93,9 @@ int TFrame_Drucktext::ComputeDateIdentPair(TImage* image, QString* parameter, st
   QString set;
   BuildDateCharacterSet(set, p);
   foldBytes(b, platform::encodeWindows1252(set).left(dates::kCharacterListLimit));
-  foldInt(b, static_cast<std::uint32_t>(PrintHeight));
-  foldInt(b, ColourMode);
-  foldInt(b, static_cast<std::uint32_t>(image->Top));
+  Crc32UpdateWord(b, static_cast<std::uint32_t>(PrintHeight));
+  Crc32UpdateWord(b, ColourMode);
+  Crc32UpdateWord(b, static_cast<std::uint32_t>(image->Top));
   foldFont(b, f);
 
   wordA = a;

@@ -9,8 +9,6 @@
 #include "model/DrucktextUnit.h"
 #include "platform/Fonts.h"
 
-using namespace drucktext;
-
 namespace drucktext {
 
 QRgb ToRgb(TColor c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
@@ -103,14 +101,14 @@ void SettleTwoColours(QImage& img, QRgb background, QRgb ink) {
 // A text or date whose font is missing shows on yellow, which never prints,
 // and is counted so the editor can warn about it.
 TColor TFrame_Drucktext::ElementBackground(const TElementFont& font) {
-  if (platform::fonts::IsInstalled(font.Name)) return clWhite;
+  if (platform::fonts::IsInstalled(font.Name)) return drucktext::clWhite;
   ++MissingFontCount;
-  return clYellow;
+  return drucktext::clYellow;
 }
 
 QSize TFrame_Drucktext::TextElementSize(const TElementFont& font, const QString& text) {
   const QSize ext = platform::fonts::TextExtent(font.ToQFont(), text);
-  const TextLayout l = ComputeTextLayout(ext.width(), ext.height(), font.Escapement);
+  const drucktext::TextLayout l = drucktext::ComputeTextLayout(ext.width(), ext.height(), font.Escapement);
   // An escapement outside -1800..1800 can give a negative size: no picture then.
   return QSize(std::max(l.W, 0), std::max(l.H, 0));
 }
@@ -124,14 +122,14 @@ int TFrame_Drucktext::RenderTextElement() {
   const QFont font = f.ToQFont();
   const QString& text = *SelectedParameter;
   const QSize ext = platform::fonts::TextExtent(font, text);
-  const TextLayout l = ComputeTextLayout(ext.width(), ext.height(), f.Escapement);
-  const QSize size = ClipToElementLimit(l.W, l.H);
+  const drucktext::TextLayout l = drucktext::ComputeTextLayout(ext.width(), ext.height(), f.Escapement);
+  const QSize size = drucktext::ClipToElementLimit(l.W, l.H);
   im.Width = size.width();
   im.Height = size.height();
   im.Picture = QImage(im.Width, im.Height, QImage::Format_RGB32);
   markDrawn_ = false;
   if (im.Picture.isNull()) return 0;
-  const QRgb bg = ToRgb(background) | 0xFF000000u, ink = ToRgb(f.Color) | 0xFF000000u;
+  const QRgb bg = drucktext::ToRgb(background) | 0xFF000000u, ink = drucktext::ToRgb(f.Color) | 0xFF000000u;
   im.Picture.fill(bg);
   {
     QPainter painter(&im.Picture);
@@ -144,7 +142,7 @@ int TFrame_Drucktext::RenderTextElement() {
     // The start point is the top-left corner of the text cell; Qt draws from the baseline.
     painter.drawText(QPointF(0, platform::fonts::Ascent(font)), text);
   }
-  SettleTwoColours(im.Picture, bg, ink);
+  drucktext::SettleTwoColours(im.Picture, bg, ink);
   return 0;
 }
 
@@ -155,7 +153,7 @@ void TFrame_Drucktext::ComposeElement(TImage& target, const TImage& element, int
   const QImage src = element.Picture.format() == QImage::Format_RGB32
                          ? element.Picture
                          : element.Picture.convertToFormat(QImage::Format_RGB32);
-  const QRgb white = ToRgb(clWhite) & 0xFFFFFFu, yellow = ToRgb(clYellow) & 0xFFFFFFu;
+  const QRgb white = drucktext::ToRgb(drucktext::clWhite) & 0xFFFFFFu, yellow = drucktext::ToRgb(drucktext::clYellow) & 0xFFFFFFu;
   const int dw = dst.width(), dh = dst.height();
   const int tw = target.Width, th = target.Height;
   const int w = std::min(element.Width, src.width()), h = std::min(element.Height, src.height());
@@ -204,7 +202,7 @@ void TFrame_Drucktext::RenderStaticImage(TImage& image, int rotated) {
   Update();
   image.Width = PrintWidth();
   image.Height = PrintHeight;
-  image.SetPictureSize(CanvasWidth, PrintHeight);
+  image.SetPictureSize(drucktext::CanvasWidth, PrintHeight);
   for (int n = 1; n <= MaxElements; ++n) {
     const TImage& el = Image_Objekt[n - 1];
     const int kind = el.Tag % 100;
@@ -255,22 +253,22 @@ void TFrame_Drucktext::HideCrosshair() {
 void TFrame_Drucktext::DrawCanvas() {
   const int h = PrintHeight, pw = PrintWidth();
   Panel_Nummer.Left = 0, Panel_Nummer.Width = 35, Panel_Nummer.Height = h, Panel_Nummer.Top = MarginTop;
-  Panel_Rahmen.Left = 35, Panel_Rahmen.Width = CanvasWidth, Panel_Rahmen.Height = h, Panel_Rahmen.Top = MarginTop;
+  Panel_Rahmen.Left = 35, Panel_Rahmen.Width = drucktext::CanvasWidth, Panel_Rahmen.Height = h, Panel_Rahmen.Top = MarginTop;
   Image_Raster.Left = Image_Raster.Top = 0;
-  Image_Raster.Width = CanvasWidth, Image_Raster.Height = h;
+  Image_Raster.Width = drucktext::CanvasWidth, Image_Raster.Height = h;
   Height = Panel_Rahmen.Height + MarginTop + MarginBottom;
-  Width = 35 + CanvasWidth + MarginRight;
+  Width = 35 + drucktext::CanvasWidth + MarginRight;
   Shape_DruckbereichOff.Top = -1, Shape_DruckbereichOff.Left = pw;
-  Shape_DruckbereichOff.Height = h + 2, Shape_DruckbereichOff.Width = CanvasWidth + 1 - pw;
+  Shape_DruckbereichOff.Height = h + 2, Shape_DruckbereichOff.Width = drucktext::CanvasWidth + 1 - pw;
   Panel_Hintergrund.Left = Panel_Hintergrund.Top = 0;
-  Panel_Hintergrund.Width = CanvasWidth, Panel_Hintergrund.Height = h;
-  Image_Abdeckung.Width = CanvasWidth, Image_Abdeckung.Height = h;
+  Panel_Hintergrund.Width = drucktext::CanvasWidth, Panel_Hintergrund.Height = h;
+  Image_Abdeckung.Width = drucktext::CanvasWidth, Image_Abdeckung.Height = h;
   Image_Abdeckung.Transparent = true;
-  Shape_FadenkreuzX.Width = CanvasWidth;
+  Shape_FadenkreuzX.Width = drucktext::CanvasWidth;
   Shape_FadenkreuzY.Height = h;
-  Image_Schutz.Width = CanvasWidth, Image_Schutz.Height = h;
+  Image_Schutz.Width = drucktext::CanvasWidth, Image_Schutz.Height = h;
   Image_Schutz.Transparent = true;
-  Image_Schutz.TransparentColor = clWhite;
+  Image_Schutz.TransparentColor = drucktext::clWhite;
   // The pictures wait until the canvas is shown: most frames (the group's
   // working frames, the download's, the editor before its first text) are
   // never shown, and every update would otherwise fill three canvas-sized
@@ -282,9 +280,9 @@ void TFrame_Drucktext::PrepareCanvas() {
   if (!canvasStale_) return;
   canvasStale_ = false;
   const int h = PrintHeight, pw = PrintWidth();
-  Image_Raster.SetPictureSize(CanvasWidth, h);
+  Image_Raster.SetPictureSize(drucktext::CanvasWidth, h);
   QImage& pic = Image_Raster.Picture;
-  const QRgb guide = ToRgb(GuideColour) | 0xFF000000u;
+  const QRgb guide = drucktext::ToRgb(GuideColour) | 0xFF000000u;
   auto dot = [&pic, guide](int x, int y) {
     if (x >= 0 && y >= 0 && x < pic.width() && y < pic.height()) reinterpret_cast<QRgb*>(pic.scanLine(y))[x] = guide;
   };
@@ -301,19 +299,19 @@ void TFrame_Drucktext::PrepareCanvas() {
       const QFont small = platform::fonts::MakeFont(QStringLiteral("Arial"), 5);
       const QFont large = platform::fonts::MakeFont(QStringLiteral("Arial"), 7);
       const int ascSmall = platform::fonts::Ascent(small), ascLarge = platform::fonts::Ascent(large);
-      for (const RulerLabel& l : RulerLabels(pw)) {
+      for (const drucktext::RulerLabel& l : drucktext::RulerLabels(pw)) {
         const bool big = l.Size == 7;
         painter.setFont(big ? large : small);
         painter.drawText(QPointF(l.X, l.Y + (big ? ascLarge : ascSmall)), l.Text);
       }
     }
-    SettleTwoColours(pic, qRgb(255, 255, 255), guide);
+    drucktext::SettleTwoColours(pic, qRgb(255, 255, 255), guide);
     for (int q = 0; q < pw; q += 12) {
       for (int y = 0; y < h; y += 2) dot(q, y);
       const int tick = q % 120 == 0 ? 9 : 5;
       for (int y = 0; y <= tick; ++y) dot(q, y);
     }
   }
-  Image_Abdeckung.SetPictureSize(CanvasWidth, h);
-  Image_Schutz.SetPictureSize(CanvasWidth, h);
+  Image_Abdeckung.SetPictureSize(drucktext::CanvasWidth, h);
+  Image_Schutz.SetPictureSize(drucktext::CanvasWidth, h);
 }

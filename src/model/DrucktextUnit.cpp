@@ -7,16 +7,9 @@
 #include "platform/Fonts.h"
 #include "platform/HeapTuning.h"
 
-using namespace drucktext;
-
 namespace {
 
 QString padRight(const QString& s, int width) { return s.leftJustified(width, QLatin1Char(' '), false); }
-
-void foldInt(std::uint32_t& crc, std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) crc = Crc32Update(crc, static_cast<std::uint8_t>(u >> (8 * i)));
-}
 
 QString mm(std::int64_t tenths) { return QString::asprintf("%.1f mm", static_cast<double>(tenths) * 0.1); }
 
@@ -31,10 +24,10 @@ TFrame_Drucktext::TFrame_Drucktext(void*) {
   Panel_Nummer.Width = 35;
   Panel_Rahmen.Name = QStringLiteral("Panel_Rahmen");
   Panel_Hintergrund.Name = QStringLiteral("Panel_Hintergrund");
-  Panel_Hintergrund.Color = clWhite;
+  Panel_Hintergrund.Color = drucktext::clWhite;
   Shape_DruckbereichOff.Name = QStringLiteral("Shape_DruckbereichOff");
-  Shape_DruckbereichOff.BrushColor = clInfoBk;
-  Shape_DruckbereichOff.PenColor = clSilver;
+  Shape_DruckbereichOff.BrushColor = drucktext::clInfoBk;
+  Shape_DruckbereichOff.PenColor = drucktext::clSilver;
   Shape_FadenkreuzX.Name = QStringLiteral("Shape_FadenkreuzX");
   Shape_FadenkreuzY.Name = QStringLiteral("Shape_FadenkreuzY");
   Shape_FadenkreuzX.Enabled = Shape_FadenkreuzY.Enabled = false;
@@ -56,7 +49,7 @@ TFrame_Drucktext::TFrame_Drucktext(void*) {
   SetMargins(4, 4, 4);
   SetPrintHeight(1800, 104, 1);
   SetRaster(1, 1, 1, 1);
-  SetCrosshairColors(clGray, clGray);
+  SetCrosshairColors(drucktext::clGray, drucktext::clGray);
   SetCrosshairVisible(0, 0);
   HideCrosshair();
   ClearPrintText();
@@ -71,7 +64,7 @@ void TImage::SetPictureSize(int w, int h) {
     Picture = QImage(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
     platform::AdviseFreshHeap();
   }
-  Picture.fill(ToRgb(clWhite));
+  Picture.fill(drucktext::ToRgb(drucktext::clWhite));
 }
 
 // ---------------------------------------------------------------------------
@@ -120,7 +113,7 @@ void TFrame_Drucktext::FreeSlot(int n) {
   im.Height = 10;
   im.SetPictureSize(10, 10);
   im.Transparent = true;
-  im.TransparentColor = clWhite;
+  im.TransparentColor = drucktext::clWhite;
   ElementParameters[n - 1].clear();
 }
 
@@ -191,7 +184,7 @@ void TFrame_Drucktext::UpdateParameterChecksum() {
       LeadIn, PrintLength, Spacing, LeadOut, PrintCount, Orientation,
       LeadInY, SpacingY, LeadOutY, PrintCountY, WaitLeft, WaitRight,
       LeadIn2, PrintLength2, Spacing2, LeadOut2, PrintCount2};
-  for (std::int32_t v : values) foldInt(crc, v);
+  for (std::int32_t v : values) Crc32UpdateWord(crc, static_cast<std::uint32_t>(v));
   IdentWords[0] = crc;
 }
 
@@ -216,23 +209,23 @@ void TFrame_Drucktext::RedrawElement(int n) {
   switch (im->Tag % 100) {
     case KindText:
     case KindNumberedText:
-      if (ColourMode != 3) im->Font.Color = clBlack;
+      if (ColourMode != 3) im->Font.Color = drucktext::clBlack;
       SelectedImage = im, SelectedParameter = par, markDrawn_ = false;
       RenderTextElement();
       ++TextCount;
       break;
     case KindDate:
     case KindNumberedDate:
-      if (ColourMode != 3) im->Font.Color = clBlack;
+      if (ColourMode != 3) im->Font.Color = drucktext::clBlack;
       SelectedImage = im, SelectedParameter = par, markDrawn_ = false;
       if (RenderDateElement(nullptr) == 0) ++DateCount;
       break;
     case KindBitmap:
-      if (ColourMode != 3) ReduceToMonochrome(im->Picture);
+      if (ColourMode != 3) drucktext::ReduceToMonochrome(im->Picture);
       ++BitmapCount;
       break;
     case KindBarcode:
-      if (ColourMode != 3) ReduceToMonochrome(im->Picture);
+      if (ColourMode != 3) drucktext::ReduceToMonochrome(im->Picture);
       ++BarcodeCount;
       break;
     default:
@@ -499,7 +492,7 @@ bool TFrame_Drucktext::SetTextElement(const QString& text, int escapement, int c
   if (charWidth != -1) ApplyCharWidth(f, charWidth);
   const QString parameter = text.isEmpty() ? QStringLiteral(" ") : text;
   const QSize picture = TextElementSize(f, parameter);
-  if (!ElementPictureFits(picture.width(), picture.height())) return false;
+  if (!drucktext::ElementPictureFits(picture.width(), picture.height())) return false;
   SelectedImage->Visible = true;
   SelectedImage->Tag = KindText;
   *SelectedParameter = parameter;
@@ -528,7 +521,7 @@ bool TFrame_Drucktext::SetDateElement(int charWidth, int size, struct_DATUM_PARA
   f.Quality = 3;
   if (charWidth != -1) ApplyCharWidth(f, charWidth);
   const QSize picture = DateElementSize(f, p);
-  if (!ElementPictureFits(picture.width(), picture.height())) return false;
+  if (!drucktext::ElementPictureFits(picture.width(), picture.height())) return false;
   SelectedImage->Visible = true;
   SelectedImage->Tag = KindDate;
   SelectedImage->Font = f;
@@ -550,7 +543,7 @@ bool TFrame_Drucktext::SetElementFont(const TElementFont& font) {
     struct_DATUM_PARAMETER p;
     if (ParseDateParameter(*SelectedParameter, p) == 0) picture = DateElementSize(f, p);
   }
-  if (!ElementPictureFits(picture.width(), picture.height())) return false;
+  if (!drucktext::ElementPictureFits(picture.width(), picture.height())) return false;
   SelectedImage->Font = f;
   switch (kind) {
     case KindText:
@@ -572,7 +565,7 @@ bool TFrame_Drucktext::SetElementFont(const TElementFont& font) {
 static void resetPictureFont(TElementFont& f, int escapement) {
   f = TElementFont();
   f.Charset = 1;
-  f.Color = clBlack;
+  f.Color = drucktext::clBlack;
   f.Name = QStringLiteral("Arial");
   f.Pitch = 0;
   f.Size = 26;
@@ -596,7 +589,7 @@ bool TFrame_Drucktext::SetBitmapElement(const QImage& picture, int escapement) {
 }
 
 bool TFrame_Drucktext::SetBitmapElementSized(const QImage& picture, int width, int height, int escapement) {
-  if (!SelectedImage || !ElementPictureFits(width, height)) return false;
+  if (!SelectedImage || !drucktext::ElementPictureFits(width, height)) return false;
   SelectedImage->Visible = true;
   SelectedImage->Tag = KindBitmap;
   resetPictureFont(SelectedImage->Font, escapement);
@@ -613,7 +606,7 @@ bool TFrame_Drucktext::SetBarcodeElement(const QImage& picture, int escapement, 
                                          const QString& digits, const QString& displayText,
                                          const QString& textAlignment, const QString& textPosition,
                                          const QString& textVSpacing, const QString& textHSpacing) {
-  if (!SelectedImage || !ElementPictureFits(picture.width(), picture.height())) return false;
+  if (!SelectedImage || !drucktext::ElementPictureFits(picture.width(), picture.height())) return false;
   SelectedImage->Visible = true;
   SelectedImage->Tag = KindBarcode;
   resetPictureFont(SelectedImage->Font, escapement);

@@ -5,6 +5,7 @@
 // texts. It is a plain model over QImage so that worker threads (the printer
 // download) can create and render instances of their own; the designer widget
 // shows and edits one.
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QList>
@@ -36,6 +37,7 @@ inline constexpr int CanvasWidth = 1800;
 
 QRgb ToRgb(TColor c);
 TColor FromRgb(QRgb rgb);
+inline QColor ToQColor(TColor c) { return QColor::fromRgb(ToRgb(c)); }
 
 // Size and start point of a text drawn rotated by escapement (tenths of a
 // degree, counter-clockwise) whose upright extent is w x h.

@@ -32,6 +32,12 @@ constexpr std::uint32_t Crc32Update(std::uint32_t crc, std::uint8_t byte) {
   return Crc32Table[((crc >> 8) ^ byte) & 0xFFu] ^ (crc << 8);
 }
 
+// A 32-bit value folded in as four bytes, least significant first; a signed
+// value goes in as its two's complement.
+constexpr void Crc32UpdateWord(std::uint32_t& crc, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) crc = Crc32Update(crc, static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
 // Crc32Init(start) followed by one step per byte. Chaining passes the result
 // of one block as the start of the next (which then starts from it minus 1).
 std::uint32_t Crc32Block(std::uint32_t start, const void* bytes, std::size_t count);

@@ -485,7 +485,7 @@ qint64 unpackLimit() {
 
 // A new file beside `path` for the unpacked bytes, renamed over it only once
 // they are complete and their CRC matched.
-bool createBeside(const QString& path, QFile& file) {
+bool createFileBeside(const QString& path, QFile& file) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     file.setFileName(path + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return true;
@@ -537,7 +537,7 @@ qint64 RasterFileUnpack(const QString& source, const QString& target) {
     QFile src(source);
     result = [&]() -> qint64 {
       if (!src.open(QIODevice::ReadOnly)) return RasterCode::UnpackSourceUnreadable;
-      if (!createBeside(target, dst)) return RasterCode::UnpackTargetNotCreated;
+      if (!createFileBeside(target, dst)) return RasterCode::UnpackTargetNotCreated;
       char method;
       if (!src.getChar(&method)) return RasterCode::UnpackSourceEmpty;
       if (static_cast<std::uint8_t>(method) > 3) return RasterCode::UnpackCrcByte4Missing;

@@ -18,7 +18,7 @@ struct Job {
   std::exception_ptr error;
 };
 
-std::mutex gMutex;
+std::mutex gJobsMutex;
 std::condition_variable gDone;
 std::deque<std::shared_ptr<Job>> gQueue;
 
@@ -35,7 +35,7 @@ int serveGuiJobs() {
   for (;;) {
     std::shared_ptr<Job> job;
     {
-      std::lock_guard<std::mutex> lock(gMutex);
+      std::lock_guard<std::mutex> lock(gJobsMutex);
       if (gQueue.empty()) break;
       job = gQueue.front();
       gQueue.pop_front();
@@ -46,7 +46,7 @@ int serveGuiJobs() {
       job->error = std::current_exception();
     }
     {
-      std::lock_guard<std::mutex> lock(gMutex);
+      std::lock_guard<std::mutex> lock(gJobsMutex);
       job->done = true;
     }
     gDone.notify_all();
@@ -63,12 +63,12 @@ void runOnGuiThread(const std::function<void()>& fn) {
   auto job = std::make_shared<Job>();
   job->fn = fn;
   {
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gJobsMutex);
     gQueue.push_back(job);
   }
   if (QCoreApplication* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(app, [] { serveGuiJobs(); }, Qt::QueuedConnection);
-  std::unique_lock<std::mutex> lock(gMutex);
+  std::unique_lock<std::mutex> lock(gJobsMutex);
   gDone.wait(lock, [&] { return job->done; });
   if (job->error) std::rethrow_exception(job->error);
 }

@@ -33,6 +33,7 @@ class MessageService {
 // Shorthands over the service in use, with the program's caption.
 MessageAnswer ShowMessage(MessageKind kind, const QString& text, const QString& caption = kAppCaption);
 void Beep(BeepKind kind);
+inline void ErrorBeep() { Beep(BeepKind::Error); }
 
 // Records every request; answers questions with a scripted answer.
 class MessageRecorder : public MessageService {

@@ -1,9 +1,9 @@
 #include "platform/SerialPort.h"
+#include "platform/SteadyClock.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -30,18 +30,12 @@ speed_t speedFor(int baud) {
   }
 }
 
-std::int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // Waits for the descriptor to become ready; 1 ready, 0 time-out, -1 error.
-int waitFor(int fd, short events, int timeoutMs) {
-  const std::int64_t end = nowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
+int waitForMs(int fd, short events, int timeoutMs) {
+  const std::int64_t end = steadyNowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
   for (;;) {
     pollfd p{fd, events, 0};
-    const std::int64_t left = end - nowMs();
+    const std::int64_t left = end - steadyNowMs();
     const int r = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
     if (r > 0) {
       if (p.revents & (POLLERR | POLLNVAL)) return -1;
@@ -49,7 +43,7 @@ int waitFor(int fd, short events, int timeoutMs) {
       // POLLHUP without data: nobody at the other end; treat as silence
       // until the time-out, as a real line with no device would behave.
       if (p.revents & POLLHUP) {
-        const std::int64_t rest = end - nowMs();
+        const std::int64_t rest = end - steadyNowMs();
         if (rest > 0) ::poll(nullptr, 0, static_cast<int>(rest));
         return 0;
       }
@@ -155,10 +149,10 @@ int SerialPort::readByte(std::uint8_t& byte, int timeoutMs) {
     ++streamed_;
     return 1;
   }
-  const std::int64_t end = nowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
+  const std::int64_t end = steadyNowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
   for (;;) {
-    const std::int64_t left = end - nowMs();
-    const int w = waitFor(fd_, POLLIN, left > 0 ? static_cast<int>(left) : 0);
+    const std::int64_t left = end - steadyNowMs();
+    const int w = waitForMs(fd_, POLLIN, left > 0 ? static_cast<int>(left) : 0);
     if (w < 0) return -3;
     if (w == 0) return -4;
     // A byte is there. In a stream, let the line bring the rest of the
@@ -183,7 +177,7 @@ int SerialPort::readByte(std::uint8_t& byte, int timeoutMs) {
       return 1;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return -3;
-    if (nowMs() >= end) return -4;
+    if (steadyNowMs() >= end) return -4;
     if (n == 0 || errno == EIO) ::poll(nullptr, 0, 1);  // hung-up line: do not spin
   }
 }
@@ -197,18 +191,18 @@ long SerialPort::writeBlock(const std::uint8_t* bytes, std::size_t count, int ti
   if (count == 0) return 0;
   if (fd_ < 0) return -3;
   std::size_t done = 0;
-  std::int64_t lastProgress = nowMs();
+  std::int64_t lastProgress = steadyNowMs();
   while (done < count) {
     const ssize_t n = ::write(fd_, bytes + done, count - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
-      lastProgress = nowMs();
+      lastProgress = steadyNowMs();
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) return -3;
-    const std::int64_t left = lastProgress + timeoutMs - nowMs();
+    const std::int64_t left = lastProgress + timeoutMs - steadyNowMs();
     if (left <= 0) return -4;
-    const int w = waitFor(fd_, POLLOUT, static_cast<int>(left));
+    const int w = waitForMs(fd_, POLLOUT, static_cast<int>(left));
     if (w < 0) return -3;
     if (w == 0) return -4;
   }

@@ -1,7 +1,7 @@
 #include "platform/TcpClient.h"
+#include "platform/SteadyClock.h"
 
 #include <cerrno>
-#include <chrono>
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -15,16 +15,10 @@
 namespace platform {
 
 namespace {
-std::int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // 1 ready, 0 time-out, -1 error.
-int waitFor(int fd, short events, std::int64_t deadline) {
+int waitUntil(int fd, short events, std::int64_t deadline) {
   for (;;) {
-    const std::int64_t left = deadline - nowMs();
+    const std::int64_t left = deadline - steadyNowMs();
     pollfd p{fd, events, 0};
     const int r = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
     if (r > 0) return 1;  // errors and hang-ups show up in the following call
@@ -47,7 +41,7 @@ int TcpClient::connect(const QString& host, int port, int timeoutMs) {
   const QByteArray h = host.toUtf8();
   const QByteArray p = QByteArray::number(port);
   if (::getaddrinfo(h.constData(), p.constData(), &hints, &list) != 0 || !list) return NoHost;
-  const std::int64_t deadline = nowMs() + timeoutMs;
+  const std::int64_t deadline = steadyNowMs() + timeoutMs;
   int result = SocketError;
   for (addrinfo* ai = list; ai; ai = ai->ai_next) {
     const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
@@ -55,7 +49,7 @@ int TcpClient::connect(const QString& host, int port, int timeoutMs) {
     int r = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
     int err = r == 0 ? 0 : errno;
     if (r != 0 && err == EINPROGRESS) {
-      const int w = waitFor(fd, POLLOUT, deadline);
+      const int w = waitUntil(fd, POLLOUT, deadline);
       if (w == 0) {
         ::close(fd);
         result = TimedOut;
@@ -154,7 +148,7 @@ long TcpClient::readExact(void* buffer, std::size_t n, int timeoutMs) {
     // Nothing has arrived and no wait is allowed: a poll would only say so
     // again.
     if (timeoutMs <= 0) return IoTimedOut;
-    const int w = waitFor(fd_, POLLIN, nowMs() + timeoutMs);
+    const int w = waitUntil(fd_, POLLIN, steadyNowMs() + timeoutMs);
     if (w == 0) return IoTimedOut;
     if (w < 0) return IoFailed;
   }
@@ -177,7 +171,7 @@ long TcpClient::writeAll(const void* bytes, std::size_t n, int timeoutMs) {
       dropConnection();
       return IoFailed;
     }
-    const int w = waitFor(fd_, POLLOUT, nowMs() + timeoutMs);
+    const int w = waitUntil(fd_, POLLOUT, steadyNowMs() + timeoutMs);
     if (w == 0) return IoTimedOut;
     if (w < 0) return IoFailed;
   }

@@ -12,13 +12,13 @@
 
 namespace platform {
 namespace {
-std::mutex gMutex;
+std::mutex gThreadsMutex;
 QList<QPointer<WorkerThread>> gThreads;
 }  // namespace
 
 void RegisterForShutdown(WorkerThread* thread) {
   if (!thread) return;
-  std::lock_guard<std::mutex> lock(gMutex);
+  std::lock_guard<std::mutex> lock(gThreadsMutex);
   gThreads.removeAll(nullptr);
   gThreads.append(thread);
 }
@@ -26,7 +26,7 @@ void RegisterForShutdown(WorkerThread* thread) {
 int StopRegisteredThreads(int timeoutMs) {
   QList<QPointer<WorkerThread>> threads;
   {
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::lock_guard<std::mutex> lock(gThreadsMutex);
     gThreads.removeAll(nullptr);
     threads = gThreads;
   }

@@ -127,6 +127,8 @@ bool writeAllBytes(int fd, const QByteArray& bytes) {
   return true;
 }
 
+bool FileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
 bool isScratchPath(const QString& path) {
   if (path.isEmpty()) return false;
   const QString tmp = dataRoot() + QLatin1Char('/') + pathTableFolderName(PathIndex::PathTmp) + QLatin1Char('/');

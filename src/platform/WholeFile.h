@@ -18,6 +18,9 @@ namespace platform {
 // True for a path below the TMP folder of the data root.
 bool isScratchPath(const QString& path);
 
+// True when a file (not a folder) stands at the path; false for an empty path.
+bool FileExists(const QString& path);
+
 // Who may read a file written whole. Usual: a new file gets 0666 less the
 // umask and a replaced one keeps its permissions. OwnerOnly: 0600 from the
 // moment it is created, for files that hold secrets, printer settings or

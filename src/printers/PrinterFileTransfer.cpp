@@ -16,7 +16,6 @@ std::int32_t FetchBlockChars = 2048;
 
 namespace {
 
-constexpr std::uint8_t kStx = 0x02;
 constexpr std::uint8_t kEot = 0x04;
 constexpr int kPairChunkChars = 1024;
 constexpr int kFirstSendBlock = 2048;
@@ -45,7 +44,6 @@ bool readsAsHex(const QByteArray& text, std::uint32_t& v) {
 }
 
 bool readsAsInt(const QByteArray& text, int& v) { return std::sscanf(text.constData(), "%d", &v) == 1; }
-bool readsAsUnsigned(const QByteArray& text, unsigned& v) { return std::sscanf(text.constData(), "%u", &v) == 1; }
 
 void appendPair(QByteArray& out, std::uint8_t b) {
   out.append(static_cast<char>(0x30 + (b >> 4)));
@@ -404,16 +402,16 @@ std::int32_t LinkFetchFileBlocks(const QString& localPath, const QByteArray& pri
       else if (ComReadReplyText(h, reply, t) != 0) code = -31;
       else if (ReplyIs(reply, "Fehler 2") || reply.startsWith("Fehler Syntax")) code = -32;
       else if (reply.startsWith("Fehler")) code = -33;
-      else if (!readsAsUnsigned(reply, n)) code = -34;
+      else if (!ReplyReadsAsUnsigned(reply, n)) code = -34;
       else if (n > static_cast<unsigned>(want)) code = -35;
       // The data and the closing frame (STX, space, eight hex digits, ETX).
       if (code == 0) ComExpectBytes(h, 2 * static_cast<std::size_t>(n) + 11);
       for (unsigned i = 0; code == 0 && i < n; ++i) {
         std::uint8_t c1 = 0, c2 = 0;
         if (ComReadByte(h, c1, t) != 1) code = -40;
-        else if (c1 == kStx) code = -41;
+        else if (c1 == kLinkStx) code = -41;
         else if (ComReadByte(h, c2, t) != 1) code = -42;
-        else if (c2 == kStx) code = -43;
+        else if (c2 == kLinkStx) code = -43;
         else {
           const std::uint8_t b = decodePair(c1, c2);
           crc = Crc32Update(crc, b);
@@ -424,7 +422,7 @@ std::int32_t LinkFetchFileBlocks(const QString& localPath, const QByteArray& pri
         std::uint8_t b = 0;
         std::uint32_t theirs = 0;
         if (ComReadByte(h, b, t) != 1) code = -50;
-        else if (b != kStx) code = -51;
+        else if (b != kLinkStx) code = -51;
         else if (ComReadByte(h, b, t) != 1) code = -52;
         else if (b != ' ') code = -53;
         else if (ComReadReplyText(h, reply, t) != 0) code = -54;

@@ -5,6 +5,7 @@
 #include "platform/TextList.h"
 #include "printers/UnitServiceEthernet.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -18,8 +19,6 @@ std::atomic<std::int32_t> LinkHandle{0};
 
 namespace {
 
-constexpr std::uint8_t kStx = 0x02;
-constexpr std::uint8_t kEtx = 0x03;
 // Noise before a reply is skipped, but a line that chatters without ever
 // sending STX must not keep a thread reading forever.
 constexpr int kMaxSkippedBytes = 10000;
@@ -43,6 +42,10 @@ std::shared_ptr<platform::SerialPort> portOf(std::int32_t handle) {
 }
 
 }  // namespace
+
+bool ReplyReadsAsUnsigned(const QByteArray& reply, unsigned& value) {
+  return std::sscanf(reply.constData(), "%u", &value) == 1;
+}
 
 void LinkLockCreate() {
   std::call_once(lockOnce, [] {
@@ -151,7 +154,7 @@ std::int32_t ComAwaitStx(std::int32_t handle, int timeoutMs) {
   for (int skipped = 0; skipped <= kMaxSkippedBytes; ++skipped) {
     std::uint8_t b = 0;
     if (ComReadByte(handle, b, timeoutMs) != 1) return -1;
-    if (b == kStx) return 0;
+    if (b == kLinkStx) return 0;
   }
   return -1;
 }
@@ -161,7 +164,7 @@ std::int32_t ComReadReplyText(std::int32_t handle, QByteArray& reply, int timeou
   for (;;) {
     std::uint8_t b = 0;
     if (ComReadByte(handle, b, timeoutMs) != 1) return -2;
-    if (b == kEtx) return 0;
+    if (b == kLinkEtx) return 0;
     if (reply.size() >= kLinkMaxReplyChars) {
       reply.clear();
       return -2;

@@ -26,6 +26,9 @@ constexpr std::int32_t kLinkNoTransport = -111111111;
 constexpr int kLinkMaxCommandChars = 1998;
 // A reply holds at most this many characters; a longer one is no reply.
 constexpr int kLinkMaxReplyChars = 9899;
+// The bytes that frame a reply (and a fetched block).
+constexpr std::uint8_t kLinkStx = 0x02;
+constexpr std::uint8_t kLinkEtx = 0x03;
 
 // Creates LinkLock; once per program (later calls keep the existing lock).
 void LinkLockCreate();
@@ -85,6 +88,9 @@ void ComExpectBytes(std::int32_t handle, std::size_t count);
 std::int32_t ComReadReplyText(std::int32_t handle, QByteArray& reply, int timeoutMs);
 // Skips bytes until an STX: 0, or -1.
 std::int32_t ComAwaitStx(std::int32_t handle, int timeoutMs);
+// Whether a reply starts with a decimal number (after any white space), which
+// goes to value.
+bool ReplyReadsAsUnsigned(const QByteArray& reply, unsigned& value);
 
 // --- the command exchange ---------------------------------------------------
 // By LinkKind:

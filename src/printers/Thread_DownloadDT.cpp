@@ -5,6 +5,7 @@
 #include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
+#include "printers/BareFileName.h"
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
 #include "printers/Unitdrucker.h"
@@ -27,13 +28,6 @@
 std::atomic<int> SavedEnableState{0};
 
 namespace {
-
-// A name line of a group file names a file beside it: nothing with a folder
-// part, no parent reference.
-bool bareName(const QString& name) {
-  return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-         name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char(':'));
-}
 
 // Up to eleven "%08X" words of an ident text; the count read.
 int parseIdentWords(const QByteArray& text, std::array<std::uint32_t, 11>& words) {
@@ -65,7 +59,7 @@ bool completeIdent(int count, std::array<std::uint32_t, 11>& words) {
   return false;
 }
 
-QByteArray fmt(const char* f, int a) { return QByteArray(QString::asprintf(f, a).toLatin1()); }
+QByteArray fmtInt(const char* f, int a) { return QByteArray(QString::asprintf(f, a).toLatin1()); }
 
 }  // namespace
 
@@ -86,7 +80,7 @@ int ReadGroupFileHeader(const QString& groupPath, int k, int& type, int& count, 
   if (textPath && k >= g.count) return -1;
   if (textPath) {
     const QString name = g.texts[k].trimmed();
-    if (!bareName(name)) return -1;
+    if (!IsBareFileName(name)) return -1;
     *textPath = QFileInfo(groupPath).absolutePath() + QLatin1Char('/') + name;
   }
   type = g.type;
@@ -180,7 +174,7 @@ int Thread_DownloadDT::QueryStatus(int& state) {
 }
 
 int Thread_DownloadDT::SendStatus(int n) {
-  return emptyReplyCommand(fmt("STATUS 0 %d ", n) + platform::Settings::instance().serviceWord().toLatin1(), 1000, -1,
+  return emptyReplyCommand(fmtInt("STATUS 0 %d ", n) + platform::Settings::instance().serviceWord().toLatin1(), 1000, -1,
                            -2);
 }
 
@@ -223,12 +217,12 @@ int Thread_DownloadDT::QueryMaxDt(int& m) {
 }
 
 int Thread_DownloadDT::SetMaxDt(int m) {
-  const int r = emptyReplyCommand(fmt("MAXDT %d", m), 1000, -1, -2);
+  const int r = emptyReplyCommand(fmtInt("MAXDT %d", m), 1000, -1, -2);
   if (r != 0) return r;
   return emptyReplyCommand("KONFIG/M 0", 3000, -3, -4);
 }
 
-int Thread_DownloadDT::SelectDt(int n) { return emptyReplyCommand(fmt("DT %d", n), 1000, -1, -2); }
+int Thread_DownloadDT::SelectDt(int n) { return emptyReplyCommand(fmtInt("DT %d", n), 1000, -1, -2); }
 
 int Thread_DownloadDT::Reload() { return emptyReplyCommand("RELOAD", 1000, -1, -2); }
 
@@ -257,16 +251,16 @@ int Thread_DownloadDT::CheckClock() {
 
 QByteArray Thread_DownloadDT::PrinterName(int n, const char* suffix) const {
   const int number = ((n - 1) % 32) + 1;
-  QByteArray name = fmt("DT%03d", number) + suffix;
+  QByteArray name = fmtInt("DT%03d", number) + suffix;
   if (TextSlots == 32) return name;
-  return fmt("DATA%u\\", (n - 1) / 32) + name;
+  return fmtInt("DATA%u\\", (n - 1) / 32) + name;
 }
 
 QByteArray Thread_DownloadDT::PrinterZipName(int n) const {
   const int number = ((n - 1) % 32) + 1;
-  QByteArray name = fmt("DT%03d.ZIP", number);
+  QByteArray name = fmtInt("DT%03d.ZIP", number);
   if (TextSlots == 32) return name;
-  return fmt("BACKUP%u\\", (n - 1) / 32) + name;
+  return fmtInt("BACKUP%u\\", (n - 1) / 32) + name;
 }
 
 QByteArray Thread_DownloadDT::GroupFolder() const { return TextSlots == 32 ? QByteArray() : QByteArray("BACKUP0\\"); }
@@ -299,7 +293,7 @@ int Thread_DownloadDT::ReadPrinterIdent(int n) {
 }
 
 int Thread_DownloadDT::DeleteDateFile(int n, int k) {
-  return emptyReplyCommand("DEL " + PrinterName(n, fmt("D%d.DAM", k).constData()), 5000, -1, -2);
+  return emptyReplyCommand("DEL " + PrinterName(n, fmtInt("D%d.DAM", k).constData()), 5000, -1, -2);
 }
 
 int Thread_DownloadDT::UnzipOnPrinter(const QByteArray& tmpName, const QByteArray& target) {
@@ -483,7 +477,7 @@ int Thread_DownloadDT::transferText(int n, bool serial, TextFileSource& source) 
         damWritten = true;
       }
       if (!QFileInfo::exists(dam[k])) continue;
-      if (const int r = SendDateFile(dam[k], PrinterName(n, fmt("D%d.DAM", k).constData())); r != 0)
+      if (const int r = SendDateFile(dam[k], PrinterName(n, fmtInt("D%d.DAM", k).constData())); r != 0)
         return B - 20000 + r;
       ++DateParameterFiles;
     }
@@ -493,9 +487,9 @@ int Thread_DownloadDT::transferText(int n, bool serial, TextFileSource& source) 
         if (r < 0) return B - 30000 + r;
         rasterWritten = true;
       }
-      const QByteArray target = PrinterName(n, fmt("D%d.D56", k).constData());
+      const QByteArray target = PrinterName(n, fmtInt("D%d.D56", k).constData());
       if (serial) {
-        const QByteArray tmpName = fmt("~DATUM%d.ZP1", k);
+        const QByteArray tmpName = fmtInt("~DATUM%d.ZP1", k);
         if (const int r = sendFile(dzp[k], tmpName, 0); r != 0) return B - 40000 + r;
         if (const int r = UnzipOnPrinter(tmpName, target); r != 0) return B - 50000 + r;
       } else if (const int r = sendFile(d56[k], target, 1); r != 0) {

@@ -5,6 +5,7 @@
 #include "model/UnitZipUnzip.h"
 #include "platform/Settings.h"
 #include "platform/ShellFiles.h"
+#include "printers/BareFileName.h"
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
 #include "printers/Unitdrucker.h"
@@ -19,21 +20,14 @@
 
 namespace {
 
-// Names in a fetched group file and in a fetched archive come from the
-// printer: only a bare file name may become a file of the restore folder.
-bool bareName(const QString& name) {
-  return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-         name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char(':'));
-}
-
 bool toInt(const QString& s, int& v) {
   bool ok = false;
   v = s.trimmed().toInt(&ok);
   return ok;
 }
 
-QByteArray fmt(const char* f, unsigned a) { return QString::asprintf(f, a).toLatin1(); }
-QByteArray fmt(const char* f, unsigned a, unsigned b) { return QString::asprintf(f, a, b).toLatin1(); }
+QByteArray fmtUnsigned(const char* f, unsigned a) { return QString::asprintf(f, a).toLatin1(); }
+QByteArray fmtUnsigned(const char* f, unsigned a, unsigned b) { return QString::asprintf(f, a, b).toLatin1(); }
 
 }  // namespace
 
@@ -119,7 +113,7 @@ int Thread_DownloadRestore::FetchPrintText(int n, const QString& target) {
   const unsigned folder = unsigned((n - 1) / 32);
   const QString tmp = frame_.TmpFolder();
   const QString local = tmp + QString::asprintf("DT%03u.%s", unsigned(n), ext);
-  const QByteArray name = TextSlots == 32 ? fmt("DT%03u.", number) + ext : fmt("BACKUP%u\\DT%03u.", folder, number) + ext;
+  const QByteArray name = TextSlots == 32 ? fmtUnsigned("DT%03u.", number) + ext : fmtUnsigned("BACKUP%u\\DT%03u.", folder, number) + ext;
   if (fetch(local, name) != 0) return -30;
 
   if (Mode == 1) return RasterFileUnpack(local, target) < 0 ? -40 : 0;
@@ -136,7 +130,7 @@ int Thread_DownloadRestore::FetchPrintText(int n, const QString& target) {
   // bare name before anything of it is written. It is unpacked apart from
   // the restored files, so that its entry cannot replace one of them.
   QString entry;
-  if (zip->GetSingleEntryName(local, QString(), entry) != 1 || !bareName(entry)) return -43;
+  if (zip->GetSingleEntryName(local, QString(), entry) != 1 || !IsBareFileName(entry)) return -43;
   const QString unpackFolder = tmp + QStringLiteral("RestoreZip/Entry/");
   QDir(unpackFolder).removeRecursively();
   if (!QDir().mkpath(unpackFolder)) return -42;
@@ -164,10 +158,10 @@ bool Thread_DownloadRestore::ReadGroupLayout(const QStringList& lines, int mode,
   if (count < 0 || count > groupfile::kMaxTexts || nameLine >= lines.size() || firstName + count - 1 >= lines.size())
     return false;
   groupName = lines[nameLine].trimmed();
-  if (!bareName(groupName)) return false;
+  if (!IsBareFileName(groupName)) return false;
   for (int n = 1; n <= count; ++n) {
     const QString name = lines[firstName + n - 1].trimmed();
-    if (!bareName(name)) return false;
+    if (!IsBareFileName(name)) return false;
     names << name;
   }
   return true;

@@ -9,17 +9,8 @@
 
 #include <algorithm>
 
-#include <cstdio>
 #include <vector>
 
-namespace {
-constexpr char kStx = 0x02;
-constexpr char kEtx = 0x03;
-
-bool readsAsUnsigned(const QByteArray& text, unsigned& value) {
-  return std::sscanf(text.constData(), "%u", &value) == 1;
-}
-}  // namespace
 
 TFormServiceEthernet& FormServiceEthernet() {
   static TFormServiceEthernet instance;
@@ -88,14 +79,14 @@ std::int32_t TFormServiceEthernet::ReadReplyFrame(QByteArray& reply, int timeout
   // Noise before the STX is skipped, within the same bound as a reply.
   for (int skipped = 0;; ++skipped) {
     if (skipped >= kMaxReplyBytes || !readByte(c)) return -2;
-    if (c == kStx) break;
+    if (c == kLinkStx) break;
   }
   for (int i = 0; i < kMaxReplyBytes; ++i) {
     if (!readByte(c)) {
       reply.clear();
       return -3;
     }
-    if (c == kEtx) return 0;
+    if (c == kLinkEtx) return 0;
     reply.append(c);
   }
   reply.clear();
@@ -159,7 +150,7 @@ std::int32_t TFormServiceEthernet::uploadInto(QIODevice& out, const QByteArray& 
   QByteArray reply;
   if (ReadReplyFrame(reply, 0) != 0) return -3;
   unsigned size = 0;
-  if (!readsAsUnsigned(reply, size)) return reply.startsWith("Fehler") ? -4 : -5;
+  if (!ReplyReadsAsUnsigned(reply, size)) return reply.startsWith("Fehler") ? -4 : -5;
   if (maxBytes >= 0 && qint64(size) > maxBytes) {
     // The printer sends the whole file after its size; the connection is
     // closed rather than left with that much on it.

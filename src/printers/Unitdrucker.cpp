@@ -46,8 +46,6 @@ const QString* struct_Verbindung::Field(int id) const { return const_cast<struct
 QString ByteToText(std::uint8_t value) { return QString::number(value); }
 
 namespace {
-bool validSlot(int slot) { return slot >= 0 && slot < kPrinterSlots; }
-
 // The search first: it starts the address resolver and the status poller as
 // it ends, so they are stopped after it.
 constexpr int kEndOrder[] = {WorkerThreadKind::Search, WorkerThreadKind::Address, WorkerThreadKind::Download,
@@ -135,19 +133,19 @@ QString TFrame_DruckerCore::TmpFolder() const {
 
 QString TFrame_DruckerCore::GetCurrentPrinterField(std::uint8_t id) {
   const int slot = CurrentPrinter.load();
-  if (!validSlot(slot) || id < 3 || id > 11) return QString();
+  if (!IsPrinterSlot(slot) || id < 3 || id > 11) return QString();
   PrinterLockGuard lock(*this);
   return *Printers[slot].Field(id);
 }
 
 void TFrame_DruckerCore::SetCurrentPrinterField(std::uint8_t id, const QString& text) {
   const int slot = CurrentPrinter.load();
-  if (!validSlot(slot)) return;
+  if (!IsPrinterSlot(slot)) return;
   SetPrinterField(slot, id, text);
 }
 
 void TFrame_DruckerCore::SetPrinterField(int slot, std::uint8_t id, const QString& text) {
-  if (!validSlot(slot) || id < 3 || id > 11) return;
+  if (!IsPrinterSlot(slot) || id < 3 || id > 11) return;
   {
     PrinterLockGuard lock(*this);
     *Printers[slot].Field(id) = text;
@@ -168,7 +166,7 @@ void TFrame_DruckerCore::SetPrinterField(int slot, std::uint8_t id, const QStrin
 }
 
 void TFrame_DruckerCore::RefreshPrinterRow(int slot) {
-  if (!validSlot(slot)) return;
+  if (!IsPrinterSlot(slot)) return;
   struct_Verbindung copy;
   {
     PrinterLockGuard lock(*this);
@@ -190,7 +188,7 @@ void TFrame_DruckerCore::RefreshPrinterRow(int slot) {
 }
 
 void TFrame_DruckerCore::RefreshPrinterRowSoon(int slot) {
-  if (!validSlot(slot)) return;
+  if (!IsPrinterSlot(slot)) return;
   if (platform::isGuiThread()) return RefreshPrinterRow(slot);
   static_assert(kPrinterSlots <= 32, "a bit per slot");
   // Only the first row asked for starts the timer; the others join it.
@@ -576,7 +574,7 @@ int TFrame_DruckerCore::ConnectPrinter(int slot) {
   enum class Kind { None, Serial, Network } kind = Kind::None;
   QString host;
   int port = -1;
-  if (validSlot(slot)) {
+  if (IsPrinterSlot(slot)) {
     PrinterLockGuard lock(*this);
     const struct_Verbindung& p = Printers[slot];
     port = p.Port;

@@ -41,6 +41,7 @@ enum : std::uint8_t {
 }
 
 constexpr int kPrinterSlots = 30;
+constexpr bool IsPrinterSlot(int slot) { return slot >= 0 && slot < kPrinterSlots; }
 
 struct struct_Verbindung {
   std::uint8_t Present = 0;

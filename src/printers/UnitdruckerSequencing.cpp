@@ -12,8 +12,6 @@
 
 namespace {
 
-bool validSlot(int slot) { return slot >= 0 && slot < kPrinterSlots; }
-
 // Printer threads stopped before an action, in this order.
 constexpr int kStopOrder[] = {WorkerThreadKind::Address, WorkerThreadKind::Download, WorkerThreadKind::Restore,
                               WorkerThreadKind::Status,  WorkerThreadKind::Search,   WorkerThreadKind::Xcom};
@@ -40,7 +38,7 @@ void TFrame_DruckerCore::createSequenceTimers() {
 }
 
 int TFrame_DruckerCore::NextMarkedPrinter(int n) {
-  if (!validSlot(n)) return -1;
+  if (!IsPrinterSlot(n)) return -1;
   PrinterLockGuard lock(*this);
   for (int i = n; i < kPrinterSlots; ++i)
     if (Printers[i].Present && Printers[i].Marked) return i;
@@ -48,7 +46,7 @@ int TFrame_DruckerCore::NextMarkedPrinter(int n) {
 }
 
 int TFrame_DruckerCore::CounterOfPrinter(int slot) {
-  if (!validSlot(slot)) return 0;
+  if (!IsPrinterSlot(slot)) return 0;
   {
     PrinterLockGuard lock(*this);
     if (!Printers[slot].Present) return 0;
@@ -59,7 +57,7 @@ int TFrame_DruckerCore::CounterOfPrinter(int slot) {
 }
 
 void TFrame_DruckerCore::MakeRowInert(int slot) {
-  if (!validSlot(slot)) return;
+  if (!IsPrinterSlot(slot)) return;
   PrinterRow& row = Rows[slot];
   row.CheckEnabled = false;
   row.MarkHandler = RowMarkHandler::None;
@@ -69,7 +67,7 @@ void TFrame_DruckerCore::MakeRowInert(int slot) {
 }
 
 void TFrame_DruckerCore::RestoreRow(int slot, int markHandler) {
-  if (!validSlot(slot)) return;
+  if (!IsPrinterSlot(slot)) return;
   PrinterRow& row = Rows[slot];
   row.CheckEnabled = true;
   row.MarkHandler = markHandler;
@@ -131,7 +129,7 @@ void TFrame_DruckerCore::finishRun(QTimer* timer, int kindToStop, int markHandle
   platform::Beep(error ? platform::BeepKind::Error : platform::BeepKind::Information);
   StopHeartbeat();
   for (int i = 0; i < kPrinterSlots; ++i) RestoreRow(i, markHandler);
-  if (timer == Timer_Speichern && validSlot(saveCurrentBefore_)) SetCurrentPrinter(saveCurrentBefore_);
+  if (timer == Timer_Speichern && IsPrinterSlot(saveCurrentBefore_)) SetCurrentPrinter(saveCurrentBefore_);
   EnableAfterAction();
   SetBusyCursor(false);
   timer->stop();

@@ -116,4 +116,10 @@ QString GroupedNumber(std::int64_t value) {
   return negative ? QLatin1Char('-') + out : out;
 }
 
+int TextValue(const QString& text, int fallback) {
+  bool ok = false;
+  const int v = text.toInt(&ok);
+  return ok ? v : fallback;
+}
+
 }  // namespace service

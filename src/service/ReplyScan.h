@@ -29,4 +29,7 @@ QList<QByteArray> Words(const QByteArray& text);
 // A whole number with "'" between groups of three digits ("-1'234").
 QString GroupedNumber(std::int64_t value);
 
+// The decimal value of a text, `fallback` when it is not a whole number.
+int TextValue(const QString& text, int fallback);
+
 }  // namespace service

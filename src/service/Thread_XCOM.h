@@ -35,6 +35,9 @@ class TFrame_DruckerCore;
 
 namespace service {
 
+// The controls of the print-head service window are named with this prefix.
+inline const QString kHeadWindow = QStringLiteral("FormServiceDruckkopf50.");
+
 // Waits of the engine. The defaults are the printer's; tests shorten them.
 struct XcomTimings {
   int exchangeMs = 1000;       // every read and setting command

@@ -11,12 +11,6 @@ namespace {
 const QString kComm = QStringLiteral("FormServiceKommunikation.");
 const QString kPrograms = QStringLiteral("FormServiceProgramme.");
 
-int textValue(const QString& text, int fallback) {
-  bool ok = false;
-  const int v = text.toInt(&ok);
-  return ok ? v : fallback;
-}
-
 // A whole number typed into a dialog, within [low, high].
 bool typedNumber(const QString& text, int low, int high, int& value) {
   const QString t = text.trimmed();
@@ -138,7 +132,7 @@ void Thread_XCOM::ReadPrograms() {
     static const int kFallback[] = {0, 1, 999, 200, 1000};
     for (int p = 0; p < 9; ++p) {
       for (int f = 0; f < 5; ++f) {
-        int v = textValue(t[p][f], kFallback[f]);
+        int v = TextValue(t[p][f], kFallback[f]);
         if (f == 0 && (v < 0 || v > 4)) v = -1;
         ui_.SetTag(kPrograms + QLatin1String(kFields[f]) + QString::number(p + 1), v);
       }
@@ -219,12 +213,12 @@ void Thread_XCOM::ReadSpeed() {
       ui_.SetTag(source, -1);
       ui_.SetText(speed, t[2]);
     } else {
-      const int s = textValue(t[0], 1);
+      const int s = TextValue(t[0], 1);
       const bool known = s >= 0 && s <= 4;
       ui_.SetText(source, known ? ui_.ItemText(QStringLiteral("FormServiceGeschwindigkeit.ComboBox_Taktquelle"), s)
                                 : QStringLiteral("?"));
       ui_.SetTag(source, known ? s : -1);
-      ui_.SetTag(speed, textValue(t[1], 250));
+      ui_.SetTag(speed, TextValue(t[1], 250));
       ui_.SetText(speed, (t[0] == QLatin1String("0") ? t[1] : t[2]) + QStringLiteral(" mm/s"));
       ui_.SetText(speed + QStringLiteral(".Hint"), t[2] + QStringLiteral(" mm/s"));
       ui_.SetText(QStringLiteral("Label_DruckgeschwindigkeitIst.Hint"), t[3] + QStringLiteral(" mm/s"));

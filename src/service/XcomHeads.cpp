@@ -8,8 +8,6 @@ namespace service {
 
 namespace {
 
-const QString kWindow = QStringLiteral("FormServiceDruckkopf50.");
-
 struct HeadType {
   int code;
   int text;  // index into the window's type texts
@@ -46,7 +44,7 @@ void Thread_XCOM::ReadHeadInfo(int head) {
   if (head == 0) return;
   HeadNumber = head;
   QString reading;
-  sync([&] { reading = ui_.ItemText(kWindow + QStringLiteral("HeadStateTexts"), 0); });
+  sync([&] { reading = ui_.ItemText(kHeadWindow + QStringLiteral("HeadStateTexts"), 0); });
   if (Exchange("HEAD " + QByteArray::number(head), Timings.exchangeMs) != 0) {
     HeadTexts.fill(QStringLiteral("?"));
     HeadColors.fill(Colour::Silver);
@@ -82,8 +80,8 @@ void Thread_XCOM::ReadHeadInfo(int head) {
           if (t.code == type) typeText = t.text;
         QStringList typeTexts, stateTexts;
         sync([&] {
-          for (int i = 0; i < 7; ++i) typeTexts << ui_.ItemText(kWindow + QStringLiteral("HeadTypeTexts"), i);
-          for (int i = 0; i < 3; ++i) stateTexts << ui_.ItemText(kWindow + QStringLiteral("HeadStateTexts"), i);
+          for (int i = 0; i < 7; ++i) typeTexts << ui_.ItemText(kHeadWindow + QStringLiteral("HeadTypeTexts"), i);
+          for (int i = 0; i < 3; ++i) stateTexts << ui_.ItemText(kHeadWindow + QStringLiteral("HeadStateTexts"), i);
         });
         if (typeText >= 0) {
           HeadTexts[0] = typeTexts[typeText];
@@ -122,25 +120,25 @@ void Thread_XCOM::ReadHeadInfo(int head) {
     const bool present = texts[0] != QLatin1String("?") && texts[0] != QLatin1String("-");
     for (const char* b : {"Typ", "Eiererkennung", "Ausrichtung", "Position"})
       ui_.SetEnabled(QStringLiteral("SpeedButton_%1%2Druckkopf50").arg(QLatin1String(b), n), present);
-    if (ui_.Number(kWindow + QStringLiteral("Tag")) != head) return;
+    if (ui_.Number(kHeadWindow + QStringLiteral("Tag")) != head) return;
     static const char* const kFields[] = {"Edit_Druckkopf50_Typ",         "Edit_Druckkopf50_ID",
                                           "Edit_Druckkopf50_DuesenTotal", "Edit_Druckkopf50_DuesenOK",
                                           "Edit_Druckkopf50_DuesenKurzschluss", "Edit_Druckkopf50_DuesenUnterbruch"};
-    ui_.SetText(kWindow + QLatin1String(kFields[0]), texts[0]);
-    ui_.SetColour(kWindow + QLatin1String(kFields[0]), colours[0]);
+    ui_.SetText(kHeadWindow + QLatin1String(kFields[0]), texts[0]);
+    ui_.SetColour(kHeadWindow + QLatin1String(kFields[0]), colours[0]);
     // Another identity than the one shown means another head was fitted:
     // the last nozzle report belongs to the old one.
-    const QString shown = ui_.Text(kWindow + QLatin1String(kFields[1]));
+    const QString shown = ui_.Text(kHeadWindow + QLatin1String(kFields[1]));
     const auto real = [&](const QString& id) { return id != QLatin1String("?") && id != reading; };
     if (texts[1] != shown && real(texts[1]) && real(shown)) {
-      ui_.SetText(kWindow + QStringLiteral("Memo_Duesentest"), QString());
-      ui_.SetEnabled(kWindow + QStringLiteral("SpeedButton_Speichern"), false);
-      ui_.SetEnabled(kWindow + QStringLiteral("SpeedButton_PrintScreen"), false);
-      ui_.SetTag(kWindow + QStringLiteral("PageControl_Druckkopf50"), 0);
+      ui_.SetText(kHeadWindow + QStringLiteral("Memo_Duesentest"), QString());
+      ui_.SetEnabled(kHeadWindow + QStringLiteral("SpeedButton_Speichern"), false);
+      ui_.SetEnabled(kHeadWindow + QStringLiteral("SpeedButton_PrintScreen"), false);
+      ui_.SetTag(kHeadWindow + QStringLiteral("PageControl_Druckkopf50"), 0);
     }
     for (int i = 1; i < 6; ++i) {
-      ui_.SetText(kWindow + QLatin1String(kFields[i]), texts[i]);
-      ui_.SetColour(kWindow + QLatin1String(kFields[i]), colours[i]);
+      ui_.SetText(kHeadWindow + QLatin1String(kFields[i]), texts[i]);
+      ui_.SetColour(kHeadWindow + QLatin1String(kFields[i]), colours[i]);
     }
   });
 }
@@ -151,8 +149,8 @@ void Thread_XCOM::StartHeadCheck(int head) {
     HeadNumber = head;
     if (!Accepted("HEADCHECK " + QByteArray::number(head), Timings.exchangeMs)) return false;
     sync([this] {
-      ui_.SetEnabled(kWindow + QStringLiteral("SpeedButton_InfoStart"), true);
-      ui_.SetEnabled(kWindow + QStringLiteral("Panel_Mitte"), true);
+      ui_.SetEnabled(kHeadWindow + QStringLiteral("SpeedButton_InfoStart"), true);
+      ui_.SetEnabled(kHeadWindow + QStringLiteral("Panel_Mitte"), true);
     });
     return LeaveConfigState();
   }();
@@ -160,9 +158,9 @@ void Thread_XCOM::StartHeadCheck(int head) {
   LeaveConfigState();
   sync([this] {
     if (!Terminated())
-      platform::ShowMessage(platform::MessageKind::Error, ui_.ItemText(kWindow + QStringLiteral("FailureTexts"), 0));
-    ui_.SetEnabled(kWindow + QStringLiteral("SpeedButton_InfoStart"), true);
-    ui_.SetEnabled(kWindow + QStringLiteral("Panel_Mitte"), true);
+      platform::ShowMessage(platform::MessageKind::Error, ui_.ItemText(kHeadWindow + QStringLiteral("FailureTexts"), 0));
+    ui_.SetEnabled(kHeadWindow + QStringLiteral("SpeedButton_InfoStart"), true);
+    ui_.SetEnabled(kHeadWindow + QStringLiteral("Panel_Mitte"), true);
   });
 }
 
@@ -170,7 +168,7 @@ void Thread_XCOM::CleanHead(int head, int stage) {
   auto enable = [this] {
     for (const char* b : {"SpeedButton_StartReinigungStufe1", "SpeedButton_StartReinigungStufe2",
                           "SpeedButton_StartReinigungStufe3", "Panel_Mitte"})
-      ui_.SetEnabled(kWindow + QLatin1String(b), true);
+      ui_.SetEnabled(kHeadWindow + QLatin1String(b), true);
   };
   HeadNumber = head;
   NozzlesOk = NozzlesOpen = NozzlesShort = NozzleNumber = 0;
@@ -190,7 +188,7 @@ void Thread_XCOM::CleanHead(int head, int stage) {
   LeaveConfigState();
   sync([this, enable] {
     if (!Terminated())
-      platform::ShowMessage(platform::MessageKind::Error, ui_.ItemText(kWindow + QStringLiteral("FailureTexts"), 1));
+      platform::ShowMessage(platform::MessageKind::Error, ui_.ItemText(kHeadWindow + QStringLiteral("FailureTexts"), 1));
     enable();
   });
 }

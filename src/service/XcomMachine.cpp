@@ -48,13 +48,6 @@ namespace {
 
 const QString kUnknown = QStringLiteral("?");
 
-// The decimal value of a text, `fallback` when it is not a whole number.
-int textValue(const QString& text, int fallback) {
-  bool ok = false;
-  const int v = text.toInt(&ok);
-  return ok ? v : fallback;
-}
-
 QByteArray num(int v) { return QByteArray::number(v); }
 
 // A setting value of a list with `count` items; -1 when none is chosen or
@@ -98,13 +91,13 @@ void Thread_XCOM::ReadMachine() {
       ui_.SetText(QStringLiteral("Edit_DruckkopfAnzahl"), kUnknown);
       ui_.SetTag(QStringLiteral("Edit_DruckkopfAnzahl"), -1);
     } else {
-      const int index = MachineListIndex(textValue(type, -1));
+      const int index = MachineListIndex(TextValue(type, -1));
       ui_.SetText(QStringLiteral("Edit_GeraetTyp"),
                   index >= 0 ? QString::fromLatin1(kMachineTypes[index].name) : kUnknown);
       ui_.SetTag(QStringLiteral("Edit_GeraetTyp"), index);
       ui_.SetEnabled(QStringLiteral("SpeedButton_DruckgeschwindigkeitTaktquelle"),
                      index >= 0 && kMachineTypes[index].speedButton);
-      const int count = textValue(heads, 1);
+      const int count = TextValue(heads, 1);
       ui_.SetText(QStringLiteral("Edit_DruckkopfAnzahl"), QString::number(count));
       ui_.SetTag(QStringLiteral("Edit_DruckkopfAnzahl"), count);
     }
@@ -150,7 +143,7 @@ void showLabelGroup(ServiceUi& ui, const QString& value, const char* label, cons
   const bool known = value != kUnknown;
   ui.SetEnabled(QLatin1String(label), known);
   if (!known) return;
-  const int v = textValue(value, -1);
+  const int v = TextValue(value, -1);
   ui.SetTag(preset, v >= 0 && v < items ? v : -1);
 }
 }  // namespace
@@ -181,7 +174,7 @@ void Thread_XCOM::ReadOperatorMenu() {
     // A mode of -1 from the printer counts as not read.
     const bool known = v != unknown;
     ui_.SetEnabled(QStringLiteral("Label_Bedienung"), known);
-    if (known) ui_.SetTag(QStringLiteral("FormServiceBedienung"), std::max(0, textValue(v, 0)));
+    if (known) ui_.SetTag(QStringLiteral("FormServiceBedienung"), std::max(0, TextValue(v, 0)));
   });
 }
 
@@ -194,7 +187,7 @@ void Thread_XCOM::ReadInfeed() {
     const QString edit = QStringLiteral("Edit_EinlauferkennungModus");
     const bool known = v != kUnknown;
     ui_.SetEnabled(QStringLiteral("SpeedButton_EinlauferkennungModus"), known);
-    const int index = known ? InfeedItemIndex(textValue(v, -1)) : -1;
+    const int index = known ? InfeedItemIndex(TextValue(v, -1)) : -1;
     // The print-start dialog's own item, so that a language file's text
     // shows here as it does in the dialog.
     ui_.SetText(edit, index >= 0 ? ui_.ItemText(QStringLiteral("FormServiceEinlauf.ComboBox_Modus"), index) : kUnknown);
@@ -210,7 +203,7 @@ void Thread_XCOM::ReadControlPanel() {
     const QString edit = QStringLiteral("Edit_BedienteilIst");
     const bool known = v != kUnknown;
     ui_.SetEnabled(QStringLiteral("SpeedButton_Bedienteil"), known);
-    const int type = known ? textValue(v, -1) : -1;
+    const int type = known ? TextValue(v, -1) : -1;
     const bool inRange = type >= 0 && type <= 3;
     ui_.SetText(edit, inRange ? ui_.ItemText(QStringLiteral("FormServiceBedienteil.ComboBox_Typ"), type) : kUnknown);
     ui_.SetTag(edit, inRange ? type : -1);
@@ -247,12 +240,12 @@ void Thread_XCOM::ReadInterface() {
     const bool known = m != unknown;
     ui_.SetEnabled(QStringLiteral("Label_Interface"), known);
     if (!known) return;
-    const int mv = textValue(m, -1);
+    const int mv = TextValue(m, -1);
     ui_.SetTag(QStringLiteral("FormServiceInterface.ComboBox_Modus"), mv >= 0 && mv <= 4 ? mv : -1);
     // A code the printer did not report, or reported out of range, stays
     // unread (-1): the dialog opens it empty and it is not written back.
     for (int i = 0; i < 16; ++i) {
-      const int c = textValue(codes[i], -1);
+      const int c = TextValue(codes[i], -1);
       ui_.SetTag(QStringLiteral("FormServiceInterface.Edit_Code%1").arg(i), c >= 0 && c <= 999 ? c : -1);
     }
   });

@@ -10,7 +10,6 @@ namespace service {
 
 namespace {
 
-const QString kWindow = QStringLiteral("FormServiceDruckkopf50.");
 const QString kMemo = QStringLiteral("FormServiceDruckkopf50.Memo_Duesentest");
 
 QString dots(const char* label, int value) { return QLatin1String(label) + QString::number(value); }
@@ -55,7 +54,7 @@ void Thread_XCOM::RunNozzleCheck(int head) {
   HeadNumber = head;
   QStringList notices;
   sync([&] {
-    for (int i = 0; i < 4; ++i) notices << ui_.ItemText(kWindow + QStringLiteral("NozzleTestTexts"), i);
+    for (int i = 0; i < 4; ++i) notices << ui_.ItemText(kHeadWindow + QStringLiteral("NozzleTestTexts"), i);
   });
   auto notice = [this](platform::MessageKind kind, const QString& text) {
     sync([this] { ui_.SetEnabled(QStringLiteral("FormServiceDruckkopf50"), false); });
@@ -68,8 +67,8 @@ void Thread_XCOM::RunNozzleCheck(int head) {
   auto end = [this] {
     sync([this] {
       ui_.BringToFront(QStringLiteral("FormServiceDruckkopf50"));
-      ui_.SetEnabled(kWindow + QStringLiteral("SpeedButton_DruesentestStart"), true);
-      ui_.SetEnabled(kWindow + QStringLiteral("Panel_Mitte"), true);
+      ui_.SetEnabled(kHeadWindow + QStringLiteral("SpeedButton_DruesentestStart"), true);
+      ui_.SetEnabled(kHeadWindow + QStringLiteral("Panel_Mitte"), true);
     });
   };
   const bool ok = [&] {
@@ -116,8 +115,8 @@ void Thread_XCOM::RunNozzleCheck(int head) {
       ui_.AppendLine(kMemo, dots("UNTERBRUECHE  ......  ", NozzlesOpen));
       ui_.AppendLine(kMemo, dots("KURZSCHLUESSE  .....  ", NozzlesShort));
       ui_.AppendLine(kMemo, QString());
-      ui_.AppendLine(kMemo, QStringLiteral("TYP  ...............  ") + ui_.Text(kWindow + QStringLiteral("Edit_Druckkopf50_Typ")));
-      ui_.AppendLine(kMemo, QStringLiteral("ID  ................  ") + ui_.Text(kWindow + QStringLiteral("Edit_Druckkopf50_ID")));
+      ui_.AppendLine(kMemo, QStringLiteral("TYP  ...............  ") + ui_.Text(kHeadWindow + QStringLiteral("Edit_Druckkopf50_Typ")));
+      ui_.AppendLine(kMemo, QStringLiteral("ID  ................  ") + ui_.Text(kHeadWindow + QStringLiteral("Edit_Druckkopf50_ID")));
       ui_.AppendLine(kMemo, QString());
       ui_.AppendLine(kMemo, QStringLiteral("DATUM  .............  ") + now.toString(QStringLiteral("dd.MM.yyyy")));
       ui_.AppendLine(kMemo, QStringLiteral("ZEIT  ..............  ") + now.toString(QStringLiteral("hh:mm:ss")));

@@ -40,6 +40,8 @@ std::uint32_t printerCrc(const QByteArray& bytes, std::uint32_t start = 0);
 // value as the start of the checksum over the argument text.
 std::uint32_t headerCheck(const QByteArray& word, const QByteArray& args);
 QByteArray hex8(std::uint32_t v);
+// A number in a reply, in decimal.
+inline QByteArray num(long long v) { return QByteArray::number(v); }
 
 constexpr char STX = 0x02, ETX = 0x03, EOT = 0x04;
 

@@ -7,8 +7,6 @@ namespace printersim {
 
 namespace {
 
-QByteArray num(long long v) { return QByteArray::number(v); }
-
 // The CRC an image carries in its last 8 characters (its trailer).
 bool trailerCrc(const QByteArray& image, std::uint32_t& crc) {
   if (image.size() < 8) return false;

@@ -2,10 +2,6 @@
 
 namespace printersim {
 
-namespace {
-QByteArray num(long long v) { return QByteArray::number(v); }
-}  // namespace
-
 SimPrinterState::SimPrinterState(PrinterSim& sim) {
   using Args = QList<QByteArray>;
   sim.addCommand("STATUS", [this](Session& s, const Args& a, const QByteArray&) {

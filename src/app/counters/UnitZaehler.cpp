@@ -1,4 +1,5 @@
 #include "app/counters/UnitZaehler.h"
+#include "app/widgets/WindowColours.h"
 
 #include "app/service/AccessLevel.h"
 #include "app/widgets/ClickLabel.h"
@@ -28,17 +29,7 @@
 
 namespace {
 
-using namespace pagewidgets;
-
-constexpr quint32 kPageColour = 8030837;
 constexpr quint32 kOwnRowColour = 0x00CCFF;
-constexpr quint32 kWhite = 0xFFFFFF;
-constexpr quint32 kYellow = 0x00FFFF;
-constexpr quint32 kRed = 0x0000FF;
-constexpr quint32 kGreen = 0x008000;
-constexpr quint32 kGrey = 0x808080;
-constexpr quint32 kSilver = 0xC0C0C0;
-constexpr int kRowHeight = 21;
 
 using platform::setTag;
 using platform::tagOf;
@@ -68,7 +59,7 @@ QColor fontColour(const QWidget* w) {
 }
 
 QPixmap lockPixmap(bool locked) {
-  return drawnPixmap([locked](QPainter& p) {
+  return pagewidgets::drawnPixmap([locked](QPainter& p) {
     p.setPen(Qt::black);
     p.setBrush(QColor(200, 160, 40));
     p.drawRect(3, 7, 10, 8);
@@ -96,11 +87,11 @@ TFrame_Zaehler::TFrame_Zaehler(QWidget* owner, TFrame_DruckerCore& printers)
     ScrollContent = new QWidget();
     ScrollContent->setObjectName(QStringLiteral("ScrollContent_Zaehler"));
     ScrollContent->setAutoFillBackground(true);
-    platform::setBackgroundColour(ScrollContent, bgr(kPageColour));
-    platform::setBackgroundColour(ScrollBox_Zaehler, bgr(kPageColour));
+    platform::setBackgroundColour(ScrollContent, wincolour::bgr(wincolour::kCounterPage));
+    platform::setBackgroundColour(ScrollBox_Zaehler, wincolour::bgr(wincolour::kCounterPage));
     ScrollBox_Zaehler->setWidget(ScrollContent);
     ScrollBox_Zaehler->setWidgetResizable(false);
-    Image_Ansicht = newLabel(ScrollContent, QStringLiteral("Image_Ansicht"));
+    Image_Ansicht = pagewidgets::newLabel(ScrollContent, QStringLiteral("Image_Ansicht"));
     Image_Ansicht->setScaledContents(true);
     Image_Ansicht->hide();
     buildAction();
@@ -149,7 +140,7 @@ void TFrame_Zaehler::buildTop() {
   Panel_Top = new QWidget(this);
   Panel_Top->setObjectName(QStringLiteral("Panel_Top"));
   Panel_Top->setAutoFillBackground(true);
-  platform::setBackgroundColour(Panel_Top, bgr(kPageColour));
+  platform::setBackgroundColour(Panel_Top, wincolour::bgr(wincolour::kCounterPage));
   auto* top = new QHBoxLayout(Panel_Top);
   top->setContentsMargins(6, 4, 6, 4);
   SpeedButton_Ansicht = new QToolButton(Panel_Top);
@@ -159,14 +150,14 @@ void TFrame_Zaehler::buildTop() {
   top->addWidget(SpeedButton_Ansicht);
   top->addSpacing(12);
   SpeedButton_Uebersicht =
-      shapedButton(Panel_Top, "ShapeUebersicht", "SpeedButton_Uebersicht", QStringLiteral("Übersicht"), ShapeUebersicht);
+      pagewidgets::shapedButton(Panel_Top, "ShapeUebersicht", "SpeedButton_Uebersicht", QStringLiteral("Übersicht"), ShapeUebersicht);
   SpeedButton_Uebersicht->setMinimumWidth(80);
   top->addWidget(ShapeUebersicht);
   for (int c = 1; c <= kCounters; ++c) {
     const QByteArray shape = "ShapeZaehler" + QByteArray::number(c);
     const QByteArray name = "SpeedButton_Zaehler" + QByteArray::number(c);
     SpeedButton_Zaehler[c - 1] =
-        shapedButton(Panel_Top, shape.constData(), name.constData(), QString::number(c), ShapeZaehler[c - 1]);
+        pagewidgets::shapedButton(Panel_Top, shape.constData(), name.constData(), QString::number(c), ShapeZaehler[c - 1]);
     setFontColour(SpeedButton_Zaehler[c - 1], platform::buttonFaceColour().lightness() > 128 ? Qt::black : Qt::white);
     top->addWidget(ShapeZaehler[c - 1]);
     connect(SpeedButton_Zaehler[c - 1], &QToolButton::clicked, this, [this, c] { SpeedButton_ZaehlerClick(c); });
@@ -174,13 +165,13 @@ void TFrame_Zaehler::buildTop() {
   top->addStretch();
   SpeedButton_Dummy = new QToolButton(Panel_Top);
   SpeedButton_Dummy->setObjectName(QStringLiteral("SpeedButton_Dummy"));
-  SpeedButton_Dummy->setIcon(arrowPixmap());
+  SpeedButton_Dummy->setIcon(pagewidgets::arrowPixmap());
   SpeedButton_Dummy->hide();
-  Image_Markiert = newLabel(Panel_Top, QStringLiteral("Image_Markiert"));
-  Image_Markiert->setPixmap(tickPixmap(true));
+  Image_Markiert = pagewidgets::newLabel(Panel_Top, QStringLiteral("Image_Markiert"));
+  Image_Markiert->setPixmap(pagewidgets::tickPixmap(true));
   Image_Markiert->hide();
-  Image_Unmarkiert = newLabel(Panel_Top, QStringLiteral("Image_Unmarkiert"));
-  Image_Unmarkiert->setPixmap(tickPixmap(false));
+  Image_Unmarkiert = pagewidgets::newLabel(Panel_Top, QStringLiteral("Image_Unmarkiert"));
+  Image_Unmarkiert->setPixmap(pagewidgets::tickPixmap(false));
   Image_Unmarkiert->hide();
   connect(SpeedButton_Ansicht, &QToolButton::clicked, this, [this] { SpeedButton_AnsichtClick(SpeedButton_Ansicht); });
   connect(SpeedButton_Uebersicht, &QToolButton::clicked, this,
@@ -191,16 +182,16 @@ void TFrame_Zaehler::buildAction() {
   Panel_Aktion = new QWidget(this);
   Panel_Aktion->setObjectName(QStringLiteral("Panel_Aktion"));
   Panel_Aktion->setAutoFillBackground(true);
-  platform::setBackgroundColour(Panel_Aktion, bgr(kPageColour));
+  platform::setBackgroundColour(Panel_Aktion, wincolour::bgr(wincolour::kCounterPage));
   Panel_Aktion->setFixedHeight(70);
 
   SpeedButton_ZaehlerEin =
-      shapedButton(Panel_Aktion, "ShapeZaehlerEin", "SpeedButton_ZaehlerEin", QStringLiteral("Ein"), ShapeZaehlerEin);
+      pagewidgets::shapedButton(Panel_Aktion, "ShapeZaehlerEin", "SpeedButton_ZaehlerEin", QStringLiteral("Ein"), ShapeZaehlerEin);
   ShapeZaehlerEin->setGeometry(10, 14, 80, 40);
   Label_AnzahlTotalSollTitel =
-      newLabel(Panel_Aktion, QStringLiteral("Label_AnzahlTotalSollTitel"), QStringLiteral("Total Anzahl (Soll):"));
+      pagewidgets::newLabel(Panel_Aktion, QStringLiteral("Label_AnzahlTotalSollTitel"), QStringLiteral("Total Anzahl (Soll):"));
   Label_AnzahlTotalSollTitel->setGeometry(110, 8, 150, 21);
-  Label_AnzahlTotalSoll = newLabel(Panel_Aktion, QStringLiteral("Label_AnzahlTotalSoll"), QStringLiteral("0"));
+  Label_AnzahlTotalSoll = pagewidgets::newLabel(Panel_Aktion, QStringLiteral("Label_AnzahlTotalSoll"), QStringLiteral("0"));
   Label_AnzahlTotalSoll->setGeometry(265, 8, 100, 21);
   Label_AnzahlTotalSoll->setAutoFillBackground(true);
   SpeedButton_AnzahlTotalSoll = new QToolButton(Panel_Aktion);
@@ -209,32 +200,32 @@ void TFrame_Zaehler::buildAction() {
   SpeedButton_AnzahlTotalSoll->setGeometry(370, 8, 24, 21);
   SpeedButton_AnzahlTotalSoll->setEnabled(false);
   Label_AnzahlTotalSollModus =
-      newLabel(Panel_Aktion, QStringLiteral("Label_AnzahlTotalSollModus"), QStringLiteral("Schnell"));
+      pagewidgets::newLabel(Panel_Aktion, QStringLiteral("Label_AnzahlTotalSollModus"), QStringLiteral("Schnell"));
   Label_AnzahlTotalSollModus->setGeometry(400, 8, 90, 21);
   Label_AnzahlTotalIstTitel =
-      newLabel(Panel_Aktion, QStringLiteral("Label_AnzahlTotalIstTitel"), QStringLiteral("Total Anzahl (Ist):"));
+      pagewidgets::newLabel(Panel_Aktion, QStringLiteral("Label_AnzahlTotalIstTitel"), QStringLiteral("Total Anzahl (Ist):"));
   Label_AnzahlTotalIstTitel->setGeometry(110, 38, 150, 21);
-  Label_AnzahlTotalIst = newLabel(Panel_Aktion, QStringLiteral("Label_AnzahlTotalIst"), QStringLiteral("0"));
+  Label_AnzahlTotalIst = pagewidgets::newLabel(Panel_Aktion, QStringLiteral("Label_AnzahlTotalIst"), QStringLiteral("0"));
   Label_AnzahlTotalIst->setGeometry(265, 38, 100, 21);
   Label_AnzahlTotalIst->setAutoFillBackground(true);
-  Label_AnzahlTotalIst2 = newLabel(Panel_Aktion, QStringLiteral("Label_AnzahlTotalIst2"), QStringLiteral("0 + 0"));
+  Label_AnzahlTotalIst2 = pagewidgets::newLabel(Panel_Aktion, QStringLiteral("Label_AnzahlTotalIst2"), QStringLiteral("0 + 0"));
   Label_AnzahlTotalIst2->setGeometry(370, 38, 160, 21);
-  SpeedButton_ZaehlerSchutz = shapedButton(Panel_Aktion, "ShapeZaehlerSchutz", "SpeedButton_ZaehlerSchutz",
+  SpeedButton_ZaehlerSchutz = pagewidgets::shapedButton(Panel_Aktion, "ShapeZaehlerSchutz", "SpeedButton_ZaehlerSchutz",
                                            QStringLiteral("Schutz"), ShapeZaehlerSchutz);
   ShapeZaehlerSchutz->setGeometry(550, 14, 100, 40);
   SpeedButton_ZaehlerSchutz->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   SpeedButton_ZaehlerSchutz->setIcon(lockPixmap(false));
-  Image_Locked = newLabel(Panel_Aktion, QStringLiteral("Image_Locked"));
+  Image_Locked = pagewidgets::newLabel(Panel_Aktion, QStringLiteral("Image_Locked"));
   Image_Locked->setPixmap(lockPixmap(true));
   Image_Locked->hide();
-  Image_Unlocked = newLabel(Panel_Aktion, QStringLiteral("Image_Unlocked"));
+  Image_Unlocked = pagewidgets::newLabel(Panel_Aktion, QStringLiteral("Image_Unlocked"));
   Image_Unlocked->setPixmap(lockPixmap(false));
   Image_Unlocked->hide();
   // Covers the action strip on the overview.
   Panel_AktionLeer = new QWidget(Panel_Aktion);
   Panel_AktionLeer->setObjectName(QStringLiteral("Panel_AktionLeer"));
   Panel_AktionLeer->setAutoFillBackground(true);
-  platform::setBackgroundColour(Panel_AktionLeer, bgr(kPageColour));
+  platform::setBackgroundColour(Panel_AktionLeer, wincolour::bgr(wincolour::kCounterPage));
   Panel_AktionLeer->setGeometry(0, 0, 8000, Panel_Aktion->height());
 
   connect(SpeedButton_ZaehlerEin, &QToolButton::clicked, this,
@@ -249,12 +240,12 @@ void TFrame_Zaehler::buildRows() {
   const QString headers[5] = {QString(), QStringLiteral("Standort:"), QStringLiteral("Zustand Printer:"),
                               QStringLiteral("Daten (Ist):"), QStringLiteral("Anzahl (Ist):")};
   for (int h = 0; h < 5; ++h) {
-    QLabel* l = newLabel(ScrollContent, QStringLiteral("Label_Header%1").arg(h), headers[h]);
+    QLabel* l = pagewidgets::newLabel(ScrollContent, QStringLiteral("Label_Header%1").arg(h), headers[h]);
     QFont f = l->font();
     f.setBold(true);
     l->setFont(f);
-    setFontColour(l, bgr(kSilver));
-    l->setFixedHeight(kRowHeight);
+    setFontColour(l, wincolour::bgr(wincolour::kSilver));
+    l->setFixedHeight(pagewidgets::kRowHeight);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     l->hide();
     HeaderLabels[h] = l;
@@ -270,9 +261,9 @@ void TFrame_Zaehler::buildRows() {
       if (RowControls[i].ClickBound) RowClick(RowControls[i].CheckBox);
     });
     auto label = [&](const char* what) {
-      QLabel* l = newLabel(ScrollContent, QStringLiteral("Label_%1%2").arg(QLatin1String(what)).arg(i));
+      QLabel* l = pagewidgets::newLabel(ScrollContent, QStringLiteral("Label_%1%2").arg(QLatin1String(what)).arg(i));
       l->setAutoFillBackground(true);
-      setLabelColour(l, kWhite);
+      pagewidgets::setLabelColour(l, wincolour::kWhite);
       l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
       l->installEventFilter(this);
       return l;
@@ -417,10 +408,10 @@ void TFrame_Zaehler::SelectPage(int page) {
   }
   Panel_Aktion->show();
   platform::setBackgroundColour(ShapeUebersicht,
-                                CurrentPage == 0 ? bgr(kPageColour) : platform::buttonFaceColour());
+                                CurrentPage == 0 ? wincolour::bgr(wincolour::kCounterPage) : platform::buttonFaceColour());
   for (int c = 1; c <= kCounters; ++c)
     platform::setBackgroundColour(ShapeZaehler[c - 1],
-                                  CurrentPage == c ? bgr(kPageColour) : platform::buttonFaceColour());
+                                  CurrentPage == c ? wincolour::bgr(wincolour::kCounterPage) : platform::buttonFaceColour());
 }
 
 void TFrame_Zaehler::SpeedButton_UebersichtClick(QObject*) { SelectPage(0); }
@@ -451,13 +442,13 @@ void TFrame_Zaehler::LoadCounterPage() {
   Label_AnzahlTotalSollModus->setText(
       targetDialog().ComboBox_AnzahlSollModus->itemText(CounterMode[p - 1].load() == 1 ? 1 : 0));
   Label_AnzahlTotalIst->setText(QStringLiteral("?"));
-  setLabelColour(Label_AnzahlTotalIst, kYellow);
+  pagewidgets::setLabelColour(Label_AnzahlTotalIst, wincolour::kYellow);
   Label_AnzahlTotalIst2->clear();
   UpdateTotals();
   RefreshRows();
   const bool on = CounterOn[p - 1].load() != 0;
   setTag(SpeedButton_ZaehlerEin, on ? 1 : 0);
-  platform::setBackgroundColour(ShapeZaehlerEin, on ? bgr(kPageColour) : platform::buttonFaceColour());
+  platform::setBackgroundColour(ShapeZaehlerEin, on ? wincolour::bgr(wincolour::kCounterPage) : platform::buttonFaceColour());
   SpeedButton_ZaehlerSchutz->setEnabled(on);
   setTag(SpeedButton_ZaehlerSchutz, on ? 1 : 0);
   applyProtection();
@@ -495,17 +486,17 @@ void TFrame_Zaehler::ArrangeRows() {
     switch (kind) {
       case CounterColumn::Number:
       case CounterColumn::NumberCheck:
-        place(r.Number, x, y, w, kRowHeight);
+        place(r.Number, x, y, w, pagewidgets::kRowHeight);
         r.Number->setAlignment(Qt::AlignCenter);
         place(r.CheckBox, x + 4, y + 4, kind == CounterColumn::NumberCheck ? 13 : 0, 13);
         break;
-      case CounterColumn::Location: place(r.Location, x, y, w, kRowHeight); break;
-      case CounterColumn::Group: place(r.Group, x, y, w, kRowHeight); break;
-      case CounterColumn::Count: place(r.Count, x, y, w, kRowHeight); break;
+      case CounterColumn::Location: place(r.Location, x, y, w, pagewidgets::kRowHeight); break;
+      case CounterColumn::Group: place(r.Group, x, y, w, pagewidgets::kRowHeight); break;
+      case CounterColumn::Count: place(r.Count, x, y, w, pagewidgets::kRowHeight); break;
       case CounterColumn::State:
-        place(r.State, x, y, w, kRowHeight);
-        place(r.StateButton, x, y, w > 0 ? w - 21 : 0, kRowHeight);
-        place(r.StateGlyph, x + std::max(0, w - 21), y, w > 0 ? 21 : 0, kRowHeight);
+        place(r.State, x, y, w, pagewidgets::kRowHeight);
+        place(r.StateButton, x, y, w > 0 ? w - 21 : 0, pagewidgets::kRowHeight);
+        place(r.StateGlyph, x + std::max(0, w - 21), y, w > 0 ? 21 : 0, pagewidgets::kRowHeight);
         break;
       default: break;
     }
@@ -515,16 +506,16 @@ void TFrame_Zaehler::ArrangeRows() {
     bool used[7] = {};
     for (int pos = 0; pos < 10; ++pos) used[std::min<int>(ColumnKind[pos], 6)] = true;
     if (!used[CounterColumn::Number] && !used[CounterColumn::NumberCheck]) {
-      place(r.Number, 0, 0, 0, kRowHeight);
+      place(r.Number, 0, 0, 0, pagewidgets::kRowHeight);
       place(r.CheckBox, 0, 0, 0, 13);
     }
-    if (!used[CounterColumn::Location]) place(r.Location, 0, 0, 0, kRowHeight);
-    if (!used[CounterColumn::Group]) place(r.Group, 0, 0, 0, kRowHeight);
-    if (!used[CounterColumn::Count]) place(r.Count, 0, 0, 0, kRowHeight);
+    if (!used[CounterColumn::Location]) place(r.Location, 0, 0, 0, pagewidgets::kRowHeight);
+    if (!used[CounterColumn::Group]) place(r.Group, 0, 0, 0, pagewidgets::kRowHeight);
+    if (!used[CounterColumn::Count]) place(r.Count, 0, 0, 0, pagewidgets::kRowHeight);
     if (!used[CounterColumn::State]) {
-      place(r.State, 0, 0, 0, kRowHeight);
-      place(r.StateButton, 0, 0, 0, kRowHeight);
-      place(r.StateGlyph, 0, 0, 0, kRowHeight);
+      place(r.State, 0, 0, 0, pagewidgets::kRowHeight);
+      place(r.StateButton, 0, 0, 0, pagewidgets::kRowHeight);
+      place(r.StateGlyph, 0, 0, 0, pagewidgets::kRowHeight);
     }
   };
 
@@ -532,7 +523,7 @@ void TFrame_Zaehler::ArrangeRows() {
     Image_Ansicht->hide();
     int x = 10;
     for (int pos = 0; pos < 10; ++pos) {
-      if (QLabel* h = headerOf(ColumnKind[pos])) place(h, x, 10, ColumnWidth[pos], kRowHeight);
+      if (QLabel* h = headerOf(ColumnKind[pos])) place(h, x, 10, ColumnWidth[pos], pagewidgets::kRowHeight);
       if (ColumnWidth[pos] > 0) x += ColumnWidth[pos] + 2;
     }
     int y = 4;
@@ -658,8 +649,8 @@ void TFrame_Zaehler::applyColouring(int colouring) {
     const int c = Words.PrinterCounter[i].load();
     const bool own = colouring == 1 && c == CurrentPage;
     const bool other = colouring == 1 && c != 0 && c != CurrentPage;
-    for (QLabel* l : {r.Number, r.Location, r.State, r.Group, r.Count}) setLabelColour(l, own ? kOwnRowColour : kWhite);
-    platform::setBackgroundColour(r.CheckBox, own ? bgr(kOwnRowColour) : bgr(kPageColour));
+    for (QLabel* l : {r.Number, r.Location, r.State, r.Group, r.Count}) pagewidgets::setLabelColour(l, own ? kOwnRowColour : wincolour::kWhite);
+    platform::setBackgroundColour(r.CheckBox, own ? wincolour::bgr(kOwnRowColour) : wincolour::bgr(wincolour::kCounterPage));
     r.MenuBound = !other;
     for (QWidget* w : std::initializer_list<QWidget*>{r.StateButton, r.StateGlyph})
       if (w->isEnabledTo(w->parentWidget()) == other) w->setEnabled(!other);
@@ -673,7 +664,7 @@ void TFrame_Zaehler::UpdateTotals() {
     const std::int32_t total = CounterTotal[p - 1].load();
     const std::int32_t carried = CarriedSum[p - 1].load();
     Label_AnzahlTotalIst->setText(QString::number(total));
-    setLabelColour(Label_AnzahlTotalIst, kPageColour);
+    pagewidgets::setLabelColour(Label_AnzahlTotalIst, wincolour::kCounterPage);
     if (carried > 0) {
       Label_AnzahlTotalIst2->setText(QStringLiteral("%1 + %2").arg(qint64(total) - carried).arg(carried));
       Label_AnzahlTotalIst2->show();
@@ -750,7 +741,7 @@ void TFrame_Zaehler::SpeedButton_ZaehlerEinClick(QObject* sender) {
   const int tag = tagOf(SpeedButton_ZaehlerEin) == 1 ? 0 : 1;
   setTag(SpeedButton_ZaehlerEin, tag);
   CounterOn[n - 1] = tag;
-  platform::setBackgroundColour(ShapeZaehlerEin, tag ? bgr(kPageColour) : platform::buttonFaceColour());
+  platform::setBackgroundColour(ShapeZaehlerEin, tag ? wincolour::bgr(wincolour::kCounterPage) : platform::buttonFaceColour());
   SpeedButton_ZaehlerSchutz->setEnabled(tag == 1);
   setTag(SpeedButton_ZaehlerSchutz, tag);
   applyProtection();
@@ -766,7 +757,7 @@ void TFrame_Zaehler::applyProtection() {
   if (!IsCounter(CurrentPage)) return;
   const bool locked = tagOf(SpeedButton_ZaehlerSchutz) == 1;
   SpeedButton_ZaehlerSchutz->setIcon(locked ? Image_Locked->pixmap() : Image_Unlocked->pixmap());
-  platform::setBackgroundColour(ShapeZaehlerSchutz, locked ? bgr(kPageColour) : platform::buttonFaceColour());
+  platform::setBackgroundColour(ShapeZaehlerSchutz, locked ? wincolour::bgr(wincolour::kCounterPage) : platform::buttonFaceColour());
   SpeedButton_AnzahlTotalSoll->setEnabled(!locked);
   for (Row& r : RowControls) {
     r.CheckBox->setEnabled(!locked);
@@ -792,9 +783,9 @@ void TFrame_Zaehler::SpeedButton_AnzahlTotalSollClick(QObject*) {
   d.ComboBox_AnzahlSollModus->setCurrentIndex(CounterMode[n - 1].load() == 1 ? 1 : 0);
   const bool on = tagOf(SpeedButton_ZaehlerEin) == 1;
   d.ComboBox_AnzahlSollModus->setEnabled(!on);
-  platform::setBackgroundColour(d.ComboBox_AnzahlSollModus, on ? bgr(kSilver) : bgr(kPageColour));
+  platform::setBackgroundColour(d.ComboBox_AnzahlSollModus, on ? wincolour::bgr(wincolour::kSilver) : wincolour::bgr(wincolour::kCounterPage));
   QPalette pal = d.ComboBox_AnzahlSollModus->palette();
-  pal.setColor(QPalette::Button, on ? bgr(kSilver) : bgr(kPageColour));
+  pal.setColor(QPalette::Button, on ? wincolour::bgr(wincolour::kSilver) : wincolour::bgr(wincolour::kCounterPage));
   d.ComboBox_AnzahlSollModus->setPalette(pal);
   if (ShowTargetDialog(d) != QDialog::Accepted) return;
   CounterTarget[n - 1] = std::clamp(d.Value, 0, kMaxTarget);
@@ -812,9 +803,9 @@ void TFrame_Zaehler::ShowViewTicks(QMenu* menu, int view) {
   if (!menu) return;
   for (QAction* a : menu->actions()) {
     if (a->objectName() == QLatin1String("MenuItem_DruckerAnsichtTabelle"))
-      a->setIcon(tickPixmap(view == 0));
+      a->setIcon(pagewidgets::tickPixmap(view == 0));
     else if (a->objectName() == QLatin1String("MenuItem_DruckerAnsichtLayout"))
-      a->setIcon(tickPixmap(view == 1));
+      a->setIcon(pagewidgets::tickPixmap(view == 1));
   }
 }
 
@@ -900,7 +891,7 @@ void TFrame_Zaehler::BlinkCounterButtons() {
   const int phase = BlinkPhase;
   const QColor buttonText = QApplication::palette().color(QPalette::ButtonText);
   auto alternate = [&](QWidget* w, quint32 colour) {
-    setFontColour(w, fontColour(w) != bgr(colour) ? bgr(colour) : buttonText);
+    setFontColour(w, fontColour(w) != wincolour::bgr(colour) ? wincolour::bgr(colour) : buttonText);
   };
   int highest = 0;
   for (int c = 1; c <= kCounters; ++c) {
@@ -911,10 +902,10 @@ void TFrame_Zaehler::BlinkCounterButtons() {
     if (on == 2) {
       const QString captions[3] = {n, QStringLiteral("(%1)").arg(n), QStringLiteral("( %1 )").arg(n)};
       b->setText(captions[phase]);
-      alternate(b, kRed);
+      alternate(b, wincolour::kRed);
     } else if (on == 1) {
       b->setText(QStringLiteral("(%1)").arg(n));
-      alternate(b, kGreen);
+      alternate(b, wincolour::kGreen);
     } else {
       b->setText(n);
       setFontColour(b, buttonText);
@@ -926,10 +917,10 @@ void TFrame_Zaehler::BlinkCounterButtons() {
       setFontColour(m, buttonText);
     } else if (highest == 2) {
       m->setText(MainButtonCaptions[phase]);
-      alternate(m, kRed);
+      alternate(m, wincolour::kRed);
     } else {
       m->setText(MainButtonCaptions[1]);
-      alternate(m, kGreen);
+      alternate(m, wincolour::kGreen);
     }
   }
   BlinkPhase = (phase + 1) % 3;

@@ -1,4 +1,5 @@
 #include "app/counters/UnitZaehlerSoll.h"
+#include "app/widgets/WindowColours.h"
 
 #include "app/main/MainServices.h"
 #include "platform/KeyPreview.h"
@@ -16,20 +17,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-
-constexpr quint32 kPageColour = 8030837;
-constexpr quint32 kRed = 0x0000FF;
-
-void setFieldColour(QLineEdit* edit, quint32 bgr) {
-  QPalette p = edit->palette();
-  p.setColor(QPalette::Base, platform::colourFromBgr(bgr));
-  edit->setPalette(p);
-  edit->setProperty("Colour", bgr);
-}
-
-}  // namespace
 
 TFormZaehlerSoll::TFormZaehlerSoll(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormZaehlerSoll"));
@@ -49,7 +36,7 @@ TFormZaehlerSoll::TFormZaehlerSoll(QWidget* parent) : QDialog(parent) {
   Edit_AnzahlSoll = new QLineEdit(QStringLiteral("0"), GroupBox_AnzahlSoll);
   Edit_AnzahlSoll->setObjectName(QStringLiteral("Edit_AnzahlSoll"));
   Edit_AnzahlSoll->setContextMenuPolicy(Qt::NoContextMenu);
-  setFieldColour(Edit_AnzahlSoll, kPageColour);
+  wincolour::setFieldColour(Edit_AnzahlSoll, wincolour::kCounterPage);
 
   UpDown_AnzahlSoll = new QWidget(GroupBox_AnzahlSoll);
   UpDown_AnzahlSoll->setObjectName(QStringLiteral("UpDown_AnzahlSoll"));
@@ -116,19 +103,19 @@ void TFormZaehlerSoll::FormShow() {
     mainwindow::centre(this);
     platform::setBackgroundColour(BottomPanel, mainServices()->FormColour());
   }
-  setFieldColour(Edit_AnzahlSoll, kPageColour);
+  wincolour::setFieldColour(Edit_AnzahlSoll, wincolour::kCounterPage);
   UpDownPosition = 0;
   Edit_AnzahlSoll->setText(QString::number(Value));
   BitBtn_Cancel->setFocus();
 }
 
-bool TFormZaehlerSoll::FieldIsRed() const { return Edit_AnzahlSoll->property("Colour").toUInt() == kRed; }
+bool TFormZaehlerSoll::FieldIsRed() const { return Edit_AnzahlSoll->property("Colour").toUInt() == wincolour::kRed; }
 
 void TFormZaehlerSoll::Edit_AnzahlSollChange() {
-  if (!isVisible()) return setFieldColour(Edit_AnzahlSoll, kPageColour);
+  if (!isVisible()) return wincolour::setFieldColour(Edit_AnzahlSoll, wincolour::kCounterPage);
   const QString text = Edit_AnzahlSoll->text().trimmed();
-  if (text.isEmpty() || text == QLatin1String("-")) return setFieldColour(Edit_AnzahlSoll, kRed);
-  setFieldColour(Edit_AnzahlSoll, kPageColour);
+  if (text.isEmpty() || text == QLatin1String("-")) return wincolour::setFieldColour(Edit_AnzahlSoll, wincolour::kRed);
+  wincolour::setFieldColour(Edit_AnzahlSoll, wincolour::kCounterPage);
   qint64 v = Value;
   static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
   if (decimal.match(text).hasMatch()) {

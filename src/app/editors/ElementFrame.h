@@ -6,6 +6,7 @@
 #include "app/widgets/UpDown.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QVariant>
@@ -51,6 +52,14 @@ class TElementFrame : public QWidget {
 };
 
 namespace elementui {
+// A label at a fixed place, as large as its text.
+inline QLabel* PlacedLabel(QWidget* parent, const QString& name, const QString& text, int x, int y) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  l->move(x, y);
+  l->adjustSize();
+  return l;
+}
 // Edit colours of the element frames (0x00BBGGRR): sky blue for a valid
 // value, red for text that is not one.
 inline constexpr quint32 kFieldColour = 15780518;

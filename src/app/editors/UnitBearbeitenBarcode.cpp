@@ -11,29 +11,19 @@
 #include <QToolButton>
 #include <QValidator>
 
-using namespace elementui;
-
 namespace {
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, int x, int y) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->move(x, y);
-  l->adjustSize();
-  return l;
-}
 
 QLineEdit* edit(QWidget* parent, const char* name, int x, int y, int w) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
   e->setGeometry(x, y, w, 21);
   e->setContextMenuPolicy(Qt::NoContextMenu);  // the empty popup menu
-  SetFieldColour(e, kFieldColour);
+  elementui::SetFieldColour(e, elementui::kFieldColour);
   return e;
 }
 
 TUpDown* upDown(QWidget* parent, const char* name, QLineEdit* associate, int min, int max, bool wrap) {
-  auto* u = new TUpDown(parent, ArrowOptions(min, max, 1, wrap), associate);
+  auto* u = new TUpDown(parent, elementui::ArrowOptions(min, max, 1, wrap), associate);
   u->setObjectName(QString::fromLatin1(name));
   u->setGeometry(associate->x() + associate->width(), associate->y(), 16, associate->height());
   return u;
@@ -58,7 +48,7 @@ TFrame_BearbeitenBarcode::TFrame_BearbeitenBarcode(QWidget* owner) : TElementFra
   GroupBox_Eingabe = new QGroupBox(QStringLiteral("Strichcode Objekt"), this);
   GroupBox_Eingabe->setObjectName(QStringLiteral("GroupBox_Eingabe"));
   GroupBox_Eingabe->setGeometry(0, 0, 645, 95);
-  Label_Eingabe = label(GroupBox_Eingabe, "Label_Eingabe", QStringLiteral("Eingabe:"), 12, 32);
+  Label_Eingabe = elementui::PlacedLabel(GroupBox_Eingabe, "Label_Eingabe", QStringLiteral("Eingabe:"), 12, 32);
   Shape1 = new QFrame(GroupBox_Eingabe);
   Shape1->setObjectName(QStringLiteral("Shape1"));
   Shape1->setGeometry(90, 28, 90, 21);
@@ -67,7 +57,7 @@ TFrame_BearbeitenBarcode::TFrame_BearbeitenBarcode(QWidget* owner) : TElementFra
   Edit_Eingabe = edit(GroupBox_Eingabe, "Edit_Eingabe", 90, 28, 120);
   Edit_Eingabe->setValidator(new LengthValidator(Edit_Eingabe));
   Edit_Eingabe->setText(QStringLiteral("0000000000000"));
-  Label_EingabeWertebereich = label(GroupBox_Eingabe, "Label_EingabeWertebereich", QString(), 90, 58);
+  Label_EingabeWertebereich = elementui::PlacedLabel(GroupBox_Eingabe, "Label_EingabeWertebereich", QString(), 90, 58);
   Label_EingabeWertebereich->setMinimumWidth(300);
 
   GroupBox_BarcodeTyp = new QGroupBox(GroupText, this);
@@ -77,13 +67,13 @@ TFrame_BearbeitenBarcode::TFrame_BearbeitenBarcode(QWidget* owner) : TElementFra
   SpeedButton_BarcodeTyp->setObjectName(QStringLiteral("SpeedButton_BarcodeTyp"));
   SpeedButton_BarcodeTyp->setText(QStringLiteral("Öffnen"));
   SpeedButton_BarcodeTyp->setGeometry(12, 28, 90, 25);
-  Label_Hoehe = label(GroupBox_BarcodeTyp, "Label_Hoehe", QStringLiteral("Höhe:"), 130, 32);
+  Label_Hoehe = elementui::PlacedLabel(GroupBox_BarcodeTyp, "Label_Hoehe", QStringLiteral("Höhe:"), 130, 32);
   Edit_Hoehe = edit(GroupBox_BarcodeTyp, "Edit_Hoehe", 180, 28, 45);
   UpDown_Hoehe = upDown(GroupBox_BarcodeTyp, "UpDown_Hoehe", Edit_Hoehe, 1, 1000, false);
-  Label_Breite = label(GroupBox_BarcodeTyp, "Label_Breite", QStringLiteral("Breite:"), 260, 32);
+  Label_Breite = elementui::PlacedLabel(GroupBox_BarcodeTyp, "Label_Breite", QStringLiteral("Breite:"), 260, 32);
   Edit_Breite = edit(GroupBox_BarcodeTyp, "Edit_Breite", 310, 28, 45);
   UpDown_Breite = upDown(GroupBox_BarcodeTyp, "UpDown_Breite", Edit_Breite, 1, 10, false);
-  Label_Winkel = label(GroupBox_BarcodeTyp, "Label_Winkel", QStringLiteral("Winkel:"), 390, 32);
+  Label_Winkel = elementui::PlacedLabel(GroupBox_BarcodeTyp, "Label_Winkel", QStringLiteral("Winkel:"), 390, 32);
   Edit_Winkel = edit(GroupBox_BarcodeTyp, "Edit_Winkel", 440, 28, 45);
   UpDown_Winkel = upDown(GroupBox_BarcodeTyp, "UpDown_Winkel", Edit_Winkel, -179, 180, true);
   CheckBox_Proportional = new QCheckBox(QStringLiteral("Proportional"), GroupBox_BarcodeTyp);
@@ -169,15 +159,15 @@ void TFrame_BearbeitenBarcode::Edit_EingabeChange() {
 
 void TFrame_BearbeitenBarcode::numberChange(QLineEdit* e, TUpDown* u, bool angle) {
   if (Active == 0) {
-    SetFieldColour(e, kFieldColour);
+    elementui::SetFieldColour(e, elementui::kFieldColour);
     return;
   }
   const QString text = e->text().trimmed();
   if (text.isEmpty() || (angle && text == QLatin1String("-"))) {
-    SetFieldColour(e, kInvalidColour);
+    elementui::SetFieldColour(e, elementui::kInvalidColour);
     return;
   }
-  SetFieldColour(e, kFieldColour);
+  elementui::SetFieldColour(e, elementui::kFieldColour);
   bool ok = false;
   int value = text.toInt(&ok);
   if (!ok) value = u->Position();

@@ -26,8 +26,8 @@ QRect TForm_Font::SavedBounds;
 
 namespace {
 
-constexpr int kMinClientWidth = 500;
-constexpr int kMinClientHeight = 300;
+constexpr int kFontMinClientWidth = 500;
+constexpr int kFontMinClientHeight = 300;
 
 const QString kSymbolSample = QStringLiteral("°%&&=^~_-+€£$*/|\\.,:;#@()[]{}!?");
 
@@ -177,7 +177,7 @@ TForm_Font::TForm_Font() : QDialog(nullptr) {
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 
   resize(600, 400);
-  setMinimumSize(kMinClientWidth, kMinClientHeight);
+  setMinimumSize(kFontMinClientWidth, kFontMinClientHeight);
   CheckBox_BesteBreite->hide();
   setWidthLabelShown(false);
 }

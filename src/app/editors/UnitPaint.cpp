@@ -30,8 +30,8 @@ namespace {
 
 constexpr int kZooms[] = {16, 14, 12, 10, 8, 6, 4, 2, 1};
 constexpr int kDefaultZoomItem = 5;
-constexpr int kMinClientWidth = 741;
-constexpr int kMinClientHeight = 515;
+constexpr int kPaintMinClientWidth = 741;
+constexpr int kPaintMinClientHeight = 515;
 constexpr int kPictureOffset = 8;
 
 struct ToolInfo {
@@ -281,8 +281,8 @@ TForm_Paint::TForm_Paint() : QDialog(nullptr) {
   mainwindow::installDialogKeys(this);
   new platform::KeyPreview(this, [this](int key, Qt::KeyboardModifiers m) { FormKeyDown(key, m); });
 
-  resize(kMinClientWidth, kMinClientHeight);
-  setMinimumSize(kMinClientWidth, kMinClientHeight);
+  resize(kPaintMinClientWidth, kPaintMinClientHeight);
+  setMinimumSize(kPaintMinClientWidth, kPaintMinClientHeight);
   Model.SelectTool(PaintModel::Zeichnen);
   SpeedButton_Zeichnen->setChecked(true);
   SpeedButton_Einfuegen->setEnabled(false);

@@ -1,4 +1,5 @@
 #include "app/editors/Unitbearbeiten.h"
+#include "app/widgets/WindowColours.h"
 
 #include "app/widgets/ClickLabel.h"
 #include "app/main/MainServices.h"
@@ -38,29 +39,14 @@
 #include <cstdio>
 #include <memory>
 
-using namespace drucktext;
-
-using namespace elementui;
-
 namespace {
 
 // The fill of the active mode's shape and of the page panel (0x00BBGGRR).
 constexpr quint32 kActiveColour = 9269874;
-constexpr quint32 kSilver = 0xC0C0C0;
-
-QColor bgr(quint32 c) { return platform::colourFromBgr(c); }
 
 // A length in tenths of a millimetre as the pages show it: millimetres with
 // one decimal and "." as the separator.
 QString lengthText(int tenths) { return QString::number(tenths / 10.0, 'f', 1); }
-
-QLabel* label(QWidget* parent, const QString& name, const QString& text, int x, int y) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  l->move(x, y);
-  l->adjustSize();
-  return l;
-}
 
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text) {
   auto* b = new QToolButton(parent);
@@ -70,11 +56,11 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text) 
   return b;
 }
 
-TMouseButton toButton(Qt::MouseButton b) {
+drucktext::TMouseButton toButton(Qt::MouseButton b) {
   switch (b) {
-    case Qt::LeftButton: return mbLeft;
-    case Qt::RightButton: return mbRight;
-    default: return mbMiddle;
+    case Qt::LeftButton: return drucktext::mbLeft;
+    case Qt::RightButton: return drucktext::mbRight;
+    default: return drucktext::mbMiddle;
   }
 }
 
@@ -106,7 +92,7 @@ void TDesignerView::mousePressEvent(QMouseEvent* event) {
   // What lies under the mouse before the print text's handler changes it.
   const Hit hit = HitAt(event->position().toPoint());
   DrucktextView::mousePressEvent(event);
-  const TMouseButton button = toButton(event->button());
+  const drucktext::TMouseButton button = toButton(event->button());
   if (hit.Element) {
     if (ElementPressed) ElementPressed(button);
   } else if (Frame() && hit.Component == Frame()->Image_Abdeckung.Name) {
@@ -135,8 +121,8 @@ TFrame_Bearbeiten::TFrame_Bearbeiten(QWidget* owner) : QWidget(owner) {
   DesignerView = new TDesignerView(Frame_DrucktextBearbeiten);
   DesignerView->setObjectName(QStringLiteral("Frame_DrucktextBearbeiten"));
   ScrollBox_Bearbeiten->setWidget(DesignerView);
-  DesignerView->ElementPressed = [this](TMouseButton b) { ElementMouseDown(b); };
-  DesignerView->CoverPressed = [this](TMouseButton b) { CoverMouseDown(b); };
+  DesignerView->ElementPressed = [this](drucktext::TMouseButton b) { ElementMouseDown(b); };
+  DesignerView->CoverPressed = [this](drucktext::TMouseButton b) { CoverMouseDown(b); };
   Frame_DrucktextBearbeiten->AfterUpdate = [this] { Redraw(); };
   layout->addWidget(ScrollBox_Bearbeiten);
 
@@ -182,7 +168,7 @@ TFrame_Bearbeiten::TFrame_Bearbeiten(QWidget* owner) : QWidget(owner) {
 
   Panel_Bearbeiten = new QWidget(this);
   Panel_Bearbeiten->setObjectName(QStringLiteral("Panel_Bearbeiten"));
-  platform::setBackgroundColour(Panel_Bearbeiten, bgr(kActiveColour));
+  platform::setBackgroundColour(Panel_Bearbeiten, wincolour::bgr(kActiveColour));
   auto* pageLayout = new QVBoxLayout(Panel_Bearbeiten);
   pageLayout->setContentsMargins(4, 4, 4, 4);
   PageControl_Bearbeiten = new QTabWidget(Panel_Bearbeiten);
@@ -341,7 +327,7 @@ void TFrame_Bearbeiten::buildMovePage() {
   Panel_StepSize->setGeometry(10 + 23, 24 + 23, 21, 21);
   Panel_StepSize->setAlignment(Qt::AlignCenter);
   Panel_StepSize->setFrameShape(QFrame::Box);
-  platform::setBackgroundColour(Panel_StepSize, bgr(0xF0CAA6));
+  platform::setBackgroundColour(Panel_StepSize, wincolour::bgr(0xF0CAA6));
   Panel_StepSize->installEventFilter(this);
 
   PopupMenu_SteppSize = new QMenu(this);
@@ -421,16 +407,16 @@ void TFrame_Bearbeiten::buildParameterPage() {
                     int line, int min, int max, int increment, bool wrap, bool bound) {
     const int left = 9 + column * 100;
     const int top = line == 0 ? 30 : 72;
-    label(parent, QStringLiteral("Label_") + name, caption, left, top);
+    elementui::PlacedLabel(parent, QStringLiteral("Label_") + name, caption, left, top);
     auto* e = new QLineEdit(parent);
     e->setObjectName(QStringLiteral("Edit_") + name);
     e->setGeometry(left, top + 16, 40, 21);
     e->setContextMenuPolicy(Qt::NoContextMenu);
-    SetFieldColour(e, kFieldColour);
-    auto* u = new TUpDown(parent, ArrowOptions(min, max, increment, wrap), bound ? e : nullptr);
+    elementui::SetFieldColour(e, elementui::kFieldColour);
+    auto* u = new TUpDown(parent, elementui::ArrowOptions(min, max, increment, wrap), bound ? e : nullptr);
     u->setObjectName(QStringLiteral("UpDown_") + name);
     u->setGeometry(left + 40, top + 16, 17, 21);
-    label(parent, QStringLiteral("Label_") + name + QStringLiteral("Einheit"), unit, left + 58, top + 20);
+    elementui::PlacedLabel(parent, QStringLiteral("Label_") + name + QStringLiteral("Einheit"), unit, left + 58, top + 20);
     return Made{e, u};
   };
   const QString mm = QStringLiteral("mm"), pieces = QStringLiteral("Stk."), degrees = QStringLiteral("Grad");
@@ -504,7 +490,7 @@ void TFrame_Bearbeiten::buildParameterPage() {
     const Made m = row(GroupBox_Parameter2, QStringLiteral("Lage2"), QStringLiteral("Lage:"), degrees, 5, 0, 0, 180,
                        180, true, false);
     m.edit->setReadOnly(true);
-    SetFieldColour(m.edit, kSilver);
+    elementui::SetFieldColour(m.edit, wincolour::kSilver);
     m.upDown->setEnabled(false);
   }
 
@@ -519,30 +505,30 @@ void TFrame_Bearbeiten::buildSettingsPage() {
   GroupBox_Basisdatum->setObjectName(QStringLiteral("GroupBox_Basisdatum"));
   GroupBox_Basisdatum->setGeometry(0, 0, 645, 95);
   QGroupBox* g = GroupBox_Basisdatum;
-  Label_Heute = label(g, QStringLiteral("Label_Heute"), QStringLiteral("Heute:"), 10, 30);
+  Label_Heute = elementui::PlacedLabel(g, QStringLiteral("Label_Heute"), QStringLiteral("Heute:"), 10, 30);
   Edit_Heute = new QLineEdit(g);
   Edit_Heute->setObjectName(QStringLiteral("Edit_Heute"));
   Edit_Heute->setGeometry(10, 46, 80, 21);
   Edit_Heute->setReadOnly(true);
-  SetFieldColour(Edit_Heute, kSilver);
-  label(g, QStringLiteral("Label_BasisdatumPlus"), QStringLiteral("+"), 98, 48);
-  Label_Offset = label(g, QStringLiteral("Label_Offset"), QStringLiteral("Offset:"), 115, 30);
+  elementui::SetFieldColour(Edit_Heute, wincolour::kSilver);
+  elementui::PlacedLabel(g, QStringLiteral("Label_BasisdatumPlus"), QStringLiteral("+"), 98, 48);
+  Label_Offset = elementui::PlacedLabel(g, QStringLiteral("Label_Offset"), QStringLiteral("Offset:"), 115, 30);
   Edit_Basisdatum = new QLineEdit(g);
   Edit_Basisdatum->setObjectName(QStringLiteral("Edit_Basisdatum"));
   Edit_Basisdatum->setGeometry(115, 46, 60, 21);
   Edit_Basisdatum->setContextMenuPolicy(Qt::NoContextMenu);
-  SetFieldColour(Edit_Basisdatum, kFieldColour);
-  UpDown_Basisdatum = new TUpDown(g, ArrowOptions(-32000, 32000, 1, false), Edit_Basisdatum);
+  elementui::SetFieldColour(Edit_Basisdatum, elementui::kFieldColour);
+  UpDown_Basisdatum = new TUpDown(g, elementui::ArrowOptions(-32000, 32000, 1, false), Edit_Basisdatum);
   UpDown_Basisdatum->setObjectName(QStringLiteral("UpDown_Basisdatum"));
   UpDown_Basisdatum->setGeometry(175, 46, 17, 21);
-  label(g, QStringLiteral("Label_BasisdatumGleich"), QStringLiteral("="), 200, 48);
-  Label_Basisdatum = label(g, QStringLiteral("Label_Basisdatum"), QStringLiteral("Basisdatum:"), 215, 30);
+  elementui::PlacedLabel(g, QStringLiteral("Label_BasisdatumGleich"), QStringLiteral("="), 200, 48);
+  Label_Basisdatum = elementui::PlacedLabel(g, QStringLiteral("Label_Basisdatum"), QStringLiteral("Basisdatum:"), 215, 30);
   DateTimePicker_Basisdatum = new QDateEdit(g);
   DateTimePicker_Basisdatum->setObjectName(QStringLiteral("DateTimePicker_Basisdatum"));
   DateTimePicker_Basisdatum->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
   DateTimePicker_Basisdatum->setCalendarPopup(true);
   DateTimePicker_Basisdatum->setGeometry(215, 46, 110, 21);
-  Label_FastEdit = label(g, QStringLiteral("Label_FastEdit"), QStringLiteral("Formularfeld:"), 350, 30);
+  Label_FastEdit = elementui::PlacedLabel(g, QStringLiteral("Label_FastEdit"), QStringLiteral("Formularfeld:"), 350, 30);
   CheckBox_FastEdit = new QCheckBox(g);
   CheckBox_FastEdit->setObjectName(QStringLiteral("CheckBox_FastEdit"));
   CheckBox_FastEdit->move(350, 48);
@@ -636,8 +622,8 @@ void TFrame_Bearbeiten::PageControl_BearbeitenChange(QObject*) {
     case 5: mode = 70; break;
     default: break;
   }
-  const TColor frame = mainServices() ? platform::bgrFromColour(mainServices()->FormColour()) : clBtnFace;
-  Frame_DrucktextBearbeiten->SetColors(frame, clWhite);
+  const TColor frame = mainServices() ? platform::bgrFromColour(mainServices()->FormColour()) : drucktext::clBtnFace;
+  Frame_DrucktextBearbeiten->SetColors(frame, drucktext::clWhite);
   Frame_DrucktextBearbeiten->SetMode(mode);
   if (isVisible()) PageControl_Bearbeiten->setFocus();
   Redraw();
@@ -647,7 +633,7 @@ void TFrame_Bearbeiten::modeButton(int page) {
   QFrame* shapes[] = {ShapeEinfuegen, ShapeVerschieben, ShapeBearbeiten, ShapeEntfernen, ShapeParameter,
                       ShapeEinstellungen};
   for (int i = 0; i < 6; ++i) {
-    if (i == page) platform::setBackgroundColour(shapes[i], bgr(kActiveColour));
+    if (i == page) platform::setBackgroundColour(shapes[i], wincolour::bgr(kActiveColour));
     else platform::setBackgroundColour(shapes[i], platform::buttonFaceColour());
     shapes[i]->setProperty("Active", i == page);
   }
@@ -730,7 +716,7 @@ bool TFrame_Bearbeiten::prepareBarcode() {
   editors::TBarcodeRenderer& r = w->Renderer;
   for (TImage* im : {&r.Image_Bearbeiten, &r.Image_Bearbeiten1}) {
     im->SetPictureSize(0, 0);
-    im->TransparentColor = clWhite;
+    im->TransparentColor = drucktext::clWhite;
     im->Width = d->SelectedImage->Width;
     im->Height = d->SelectedImage->Height;
   }
@@ -763,8 +749,8 @@ bool TFrame_Bearbeiten::prepareBarcode() {
   return true;
 }
 
-void TFrame_Bearbeiten::ElementMouseDown(TMouseButton button) {
-  if (button != mbLeft) return;
+void TFrame_Bearbeiten::ElementMouseDown(drucktext::TMouseButton button) {
+  if (button != drucktext::mbLeft) return;
   TFrame_Drucktext* d = Frame_DrucktextBearbeiten;
   auto exportEnabled = [this](bool on) { emit this->exportEnabled(on); };
   const int mode = d->GetMode();
@@ -809,8 +795,8 @@ void TFrame_Bearbeiten::ElementMouseDown(TMouseButton button) {
   Redraw();
 }
 
-void TFrame_Bearbeiten::CoverMouseDown(TMouseButton button) {
-  if (button != mbLeft) return;
+void TFrame_Bearbeiten::CoverMouseDown(drucktext::TMouseButton button) {
+  if (button != drucktext::mbLeft) return;
   hideFrames();
   HideMoveControls();
   if (Frame_DrucktextBearbeiten->GetMode() == 30) ShowMoveControlsDisabled();
@@ -934,20 +920,20 @@ void TFrame_Bearbeiten::setLengthText(MmRow& row, int value) { row.edit->setText
 void TFrame_Bearbeiten::mmChange(MmRow& row) {
   // While the page is being filled: colour only.
   if (!TabSheet_Parameter->isEnabledTo(this)) {
-    SetFieldColour(row.edit, kFieldColour);
+    elementui::SetFieldColour(row.edit, elementui::kFieldColour);
     return;
   }
   if (fromArrows_) {
     row.store(*Frame_DrucktextBearbeiten, row.upDown->Position());
     rebuildTotal(*this, row.total);
-    SetFieldColour(row.edit, kFieldColour);
+    elementui::SetFieldColour(row.edit, elementui::kFieldColour);
     return;
   }
   const QString text = row.edit->text().trimmed();
   bool ok = false;
   const double number = text.toDouble(&ok);
   if (text.isEmpty() || !ok || !std::isfinite(number)) {
-    SetFieldColour(row.edit, kInvalidColour);
+    elementui::SetFieldColour(row.edit, elementui::kInvalidColour);
     return;
   }
   // Tenths, cut toward zero; the small margin keeps 2.3 from becoming 22
@@ -966,7 +952,7 @@ void TFrame_Bearbeiten::mmChange(MmRow& row) {
   row.upDown->TakePosition(value);
   row.store(*Frame_DrucktextBearbeiten, value);
   rebuildTotal(*this, row.total);
-  SetFieldColour(row.edit, kFieldColour);
+  elementui::SetFieldColour(row.edit, elementui::kFieldColour);
 }
 
 void TFrame_Bearbeiten::mmStep(MmRow& row, int delta) {
@@ -979,15 +965,15 @@ void TFrame_Bearbeiten::mmStep(MmRow& row, int delta) {
 
 void TFrame_Bearbeiten::countChange(CountRow& row) {
   if (!TabSheet_Parameter->isEnabledTo(this)) {
-    SetFieldColour(row.edit, kFieldColour);
+    elementui::SetFieldColour(row.edit, elementui::kFieldColour);
     return;
   }
   const QString text = row.edit->text().trimmed();
   if (text.isEmpty()) {
-    SetFieldColour(row.edit, kInvalidColour);
+    elementui::SetFieldColour(row.edit, elementui::kInvalidColour);
     return;
   }
-  SetFieldColour(row.edit, kFieldColour);
+  elementui::SetFieldColour(row.edit, elementui::kFieldColour);
   bool ok = false;
   int value = text.toInt(&ok);
   if (!ok) value = row.value(*Frame_DrucktextBearbeiten);
@@ -1005,21 +991,21 @@ void TFrame_Bearbeiten::Edit_LageChange() {
   QLineEdit* e = ParameterEdit(QStringLiteral("Lage"));
   TUpDown* u = ParameterUpDown(QStringLiteral("Lage"));
   if (!TabSheet_Parameter->isEnabledTo(this)) {
-    SetFieldColour(e, kFieldColour);
+    elementui::SetFieldColour(e, elementui::kFieldColour);
     return;
   }
   const QString text = e->text().trimmed();
   if (text.isEmpty()) {
-    SetFieldColour(e, kInvalidColour);
+    elementui::SetFieldColour(e, elementui::kInvalidColour);
     return;
   }
-  SetFieldColour(e, kFieldColour);
+  elementui::SetFieldColour(e, elementui::kFieldColour);
   bool ok = false;
   int value = text.toInt(&ok);
   if (!ok) value = Frame_DrucktextBearbeiten->Orientation != 0 ? 180 : 0;
   value = std::clamp(value, 0, 180);
   if (value != 0 && value != 180) {
-    SetFieldColour(e, kInvalidColour);
+    elementui::SetFieldColour(e, elementui::kInvalidColour);
     return;
   }
   u->TakePosition(value);
@@ -1074,7 +1060,7 @@ void TFrame_Bearbeiten::TabSheet_EinstellungenShow() {
   Active = 0;
   UpDown_Basisdatum->TakePosition(offset);
   Edit_Basisdatum->setText(QString::number(UpDown_Basisdatum->Position()));
-  SetFieldColour(Edit_Basisdatum, kFieldColour);
+  elementui::SetFieldColour(Edit_Basisdatum, elementui::kFieldColour);
   DateTimePicker_Basisdatum->setDate(now.addDays(offset));
   CheckBox_FastEdit->setChecked(d->GetDateOffsetFlag() != 0);
   Active = 1;
@@ -1084,10 +1070,10 @@ void TFrame_Bearbeiten::Edit_BasisdatumChange() {
   if (Active != 1) return;
   const QString text = Edit_Basisdatum->text().trimmed();
   if (text.isEmpty() || text == QLatin1String("-")) {
-    SetFieldColour(Edit_Basisdatum, kInvalidColour);
+    elementui::SetFieldColour(Edit_Basisdatum, elementui::kInvalidColour);
     return;
   }
-  SetFieldColour(Edit_Basisdatum, kFieldColour);
+  elementui::SetFieldColour(Edit_Basisdatum, elementui::kFieldColour);
   bool ok = false;
   int value = text.toInt(&ok);
   if (!ok) value = UpDown_Basisdatum->Position();
@@ -1110,7 +1096,7 @@ void TFrame_Bearbeiten::DateTimePicker_BasisdatumChange() {
   // field shows the nearest limit.
   UpDown_Basisdatum->TakePosition(offset);
   Edit_Basisdatum->setText(QString::number(UpDown_Basisdatum->Position()));
-  SetFieldColour(Edit_Basisdatum, kFieldColour);
+  elementui::SetFieldColour(Edit_Basisdatum, elementui::kFieldColour);
   Active = 1;
   Frame_DrucktextBearbeiten->SetDateOffset(offset);
   Redraw();

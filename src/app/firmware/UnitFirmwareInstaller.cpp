@@ -1,4 +1,5 @@
 #include "app/firmware/UnitFirmwareInstaller.h"
+#include "app/widgets/WindowColours.h"
 #include "app/widgets/MemoPrint.h"
 
 #include "app/main/MainServices.h"
@@ -36,11 +37,6 @@
 
 namespace {
 
-constexpr quint32 kWhite = 0xFFFFFF;
-constexpr quint32 kSilver = 0xC0C0C0;
-constexpr quint32 kYellow = 0x00FFFF;
-constexpr quint32 kRed = 0x0000FF;
-constexpr quint32 kGreen = 0x008000;
 constexpr quint32 kNavigationOnly = kFileDialogNavigation;
 constexpr quint32 kAllOperations = kFileDialogAllButtons;
 
@@ -150,7 +146,7 @@ void TFormFirmwareInstaller::buildWindow() {
   Panel_Fortschritt->setGeometry(183, 259, 460, 70);
   Panel_Fortschritt->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   Panel_Fortschritt->setAutoFillBackground(true);
-  platform::setBackgroundColour(Panel_Fortschritt, platform::colourFromBgr(kSilver));
+  platform::setBackgroundColour(Panel_Fortschritt, platform::colourFromBgr(wincolour::kSilver));
   Label_Fortschritt = new QLabel(QStringLiteral("Übertrage Firmware für ViveZuru50..."), Panel_Fortschritt);
   Label_Fortschritt->setObjectName(QStringLiteral("Label_Fortschritt"));
   Label_Fortschritt->setGeometry(10, 6, 440, 20);
@@ -160,7 +156,7 @@ void TFormFirmwareInstaller::buildWindow() {
   ProgressBar_Fortschritt->setRange(0, 100);
   ProgressBar_Fortschritt->setTextVisible(false);
   QPalette bar = ProgressBar_Fortschritt->palette();
-  bar.setColor(QPalette::Highlight, platform::colourFromBgr(kGreen));
+  bar.setColor(QPalette::Highlight, platform::colourFromBgr(wincolour::kGreen));
   ProgressBar_Fortschritt->setPalette(bar);
   Panel_Fortschritt->hide();
 
@@ -309,7 +305,7 @@ void TFormFirmwareInstaller::FormShow() {
     Memo_Log->clear();
     Memo_InfoEditor->clear();
   }
-  setMemoColours(kWhite, kSilver, kWhite);
+  setMemoColours(wincolour::kWhite, wincolour::kSilver, wincolour::kWhite);
   ShowProgress(0, 0, QString());
   resetProgress();
   Panel_Top->setEnabled(true);
@@ -335,8 +331,8 @@ bool TFormFirmwareInstaller::FormClose() {
   PageControl_FirmwareInstaller50->setCurrentIndex(0);
   Memo_Info->clear();
   Memo_Log->clear();
-  colourMemo(Memo_Info, kWhite);
-  colourMemo(Memo_Log, kSilver);
+  colourMemo(Memo_Info, wincolour::kWhite);
+  colourMemo(Memo_Log, wincolour::kSilver);
   firmware::EmptyFolder(WorkFolder);
   return true;
 }
@@ -463,7 +459,7 @@ int TFormFirmwareInstaller::OpenProject(const QString& file) {
     Memo_Log->clear();
     Memo_InfoEditor->clear();
   }
-  setMemoColours(kYellow, kYellow, kYellow);
+  setMemoColours(wincolour::kYellow, wincolour::kYellow, wincolour::kYellow);
   repaintNow();
   pauseMs(StepPauseMs);
   ShowProgress(2, 3, QString());
@@ -487,7 +483,7 @@ int TFormFirmwareInstaller::OpenProject(const QString& file) {
       Memo_Log->clear();
       Memo_InfoEditor->clear();
     }
-    setMemoColours(kRed, kRed, kRed);
+    setMemoColours(wincolour::kRed, wincolour::kRed, wincolour::kRed);
     Panel_Top->setEnabled(true);
     setButtons(true, false, false, false, false, true, true);
     repaintNow();
@@ -502,7 +498,7 @@ int TFormFirmwareInstaller::OpenProject(const QString& file) {
   }
   ShowProgress(0, 0, QString());
   PageControl_FirmwareInstaller50->setCurrentIndex(0);
-  setMemoColours(kWhite, kSilver, kWhite);
+  setMemoColours(wincolour::kWhite, wincolour::kSilver, wincolour::kWhite);
   Panel_Top->setEnabled(true);
   setButtons(true, true, true, true, true, true, true);
   repaintNow();
@@ -519,7 +515,7 @@ int TFormFirmwareInstaller::SaveProject(const QString& file) {
   setButtons(false, false, false, false, false, false, false);
   PageControl_FirmwareInstaller50->setCurrentIndex(2);
   Memo_Log->clear();
-  setMemoColours(kYellow, kYellow, kYellow);
+  setMemoColours(wincolour::kYellow, wincolour::kYellow, wincolour::kYellow);
   repaintNow();
   pauseMs(StepPauseMs);
   ShowProgress(2, 3, QString());
@@ -542,7 +538,7 @@ int TFormFirmwareInstaller::SaveProject(const QString& file) {
     PageControl_FirmwareInstaller50->setCurrentIndex(0);
     Memo_Info->clear();
     Memo_Log->clear();
-    setMemoColours(kRed, kRed, kWhite);
+    setMemoColours(wincolour::kRed, wincolour::kRed, wincolour::kWhite);
     Panel_Top->setEnabled(true);
     setButtons(true, false, false, false, false, true, true);
     repaintNow();
@@ -552,7 +548,7 @@ int TFormFirmwareInstaller::SaveProject(const QString& file) {
   Memo_Info->setPlainText(readme.join(QLatin1Char('\n')));
   ShowProgress(0, 0, QString());
   PageControl_FirmwareInstaller50->setCurrentIndex(0);
-  setMemoColours(kWhite, kSilver, kWhite);
+  setMemoColours(wincolour::kWhite, wincolour::kSilver, wincolour::kWhite);
   Panel_Top->setEnabled(true);
   setButtons(true, true, true, true, true, true, true);
   repaintNow();
@@ -579,7 +575,7 @@ void TFormFirmwareInstaller::SpeedButton_DownloadoldClick() {
   PageControl_FirmwareInstaller50->setCurrentIndex(1);
   PageControl_FirmwareInstaller50->setEnabled(false);
   Memo_Log->clear();
-  colourMemo(Memo_Log, kYellow);
+  colourMemo(Memo_Log, wincolour::kYellow);
   Panel_Top->setEnabled(false);
   setButtons(false, false, false, false, false, false, false);
   repaintNow();
@@ -603,12 +599,12 @@ void TFormFirmwareInstaller::AppendLog(const QString& line) {
 }
 
 void TFormFirmwareInstaller::ShowLogSucceeded() {
-  colourMemo(Memo_Log, kGreen);
+  colourMemo(Memo_Log, wincolour::kGreen);
   repaintNow();
 }
 
 void TFormFirmwareInstaller::ShowLogFailed() {
-  colourMemo(Memo_Log, kRed);
+  colourMemo(Memo_Log, wincolour::kRed);
   repaintNow();
 }
 

@@ -1,4 +1,5 @@
 #include "app/group/UnitAuswahl.h"
+#include "app/widgets/Hourglass.h"
 
 #include "app/group/UnitFrameDrucktext.h"
 #include "app/group/UnitFrameParameter.h"
@@ -68,19 +69,6 @@ class Progress {
   int maximum_ = 1;  // the bar's end
   int steps_ = 0;    // taken but not shown yet
   QElapsedTimer shown_;
-};
-
-class Hourglass {
- public:
-  explicit Hourglass(bool on) : on_(on) {
-    if (on_) QApplication::setOverrideCursor(Qt::WaitCursor);
-  }
-  ~Hourglass() {
-    if (on_) QApplication::restoreOverrideCursor();
-  }
-
- private:
-  bool on_;
 };
 
 QString uiText(int index, const char* fallback) {

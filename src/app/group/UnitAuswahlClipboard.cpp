@@ -4,6 +4,7 @@
 // of the open group, so a copy can be pasted into another group, also one of
 // another type.
 #include "app/group/UnitAuswahl.h"
+#include "app/widgets/Hourglass.h"
 
 #include "app/group/UnitFrameDrucktext.h"
 
@@ -26,14 +27,6 @@ constexpr int kClearOther = -3;
 constexpr int kHeadOther = -4;
 constexpr int kPasteOther = -4;
 constexpr int kPasteAllOther = -3;
-
-class Hourglass {
- public:
-  Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~Hourglass() { QApplication::restoreOverrideCursor(); }
-  Hourglass(const Hourglass&) = delete;
-  Hourglass& operator=(const Hourglass&) = delete;
-};
 
 TFrame_Drucktext* clip(const TFrame_Auswahl& g, int k) { return g.WorkFrames[kClipboard + k].get(); }
 

@@ -45,7 +45,7 @@ QWidget* subPanel(QWidget* parent, const char* name, const QString& title) {
   return panel;
 }
 
-QLabel* caption(QWidget* panel, const QString& name, const QString& text, int left, int top) {
+QLabel* captionLabel(QWidget* panel, const QString& name, const QString& text, int left, int top) {
   auto* l = new QLabel(text, panel);
   l->setObjectName(name);
   l->setFont(verdana(false));
@@ -103,7 +103,7 @@ std::vector<QLabel*> row(QWidget* panel, const Column* columns, int count, const
   std::vector<QLabel*> made;
   for (int i = 0; i < count; ++i) {
     const QString name = QString::fromLatin1(columns[i].name) + suffix;
-    made.push_back(caption(panel, name, QString::fromUtf8(columns[i].text), columns[i].left, top));
+    made.push_back(captionLabel(panel, name, QString::fromUtf8(columns[i].text), columns[i].left, top));
     made.push_back(value(panel, name + QStringLiteral("Wert"), columns[i].left, top + 14));
   }
   return made;
@@ -156,9 +156,9 @@ void TFrameParameter::ensureLabels() {
   row(Panel_ShowParameterX, kWait, 2, QString(), 55);
   row(Panel_ShowParameterY, kY, 4, QStringLiteral("Z"), 23);
 
-  caption(Panel_Datum, QStringLiteral("Label_Format"), QStringLiteral("Format:"), 0, 23);
-  caption(Panel_Datum, QStringLiteral("Label_Wechsel"), QStringLiteral("Wechsel:"), 200, 23);
-  caption(Panel_Datum, QStringLiteral("Label_Datierung"), QStringLiteral("Ausgangsdatum + Offset:"), 400, 23)
+  captionLabel(Panel_Datum, QStringLiteral("Label_Format"), QStringLiteral("Format:"), 0, 23);
+  captionLabel(Panel_Datum, QStringLiteral("Label_Wechsel"), QStringLiteral("Wechsel:"), 200, 23);
+  captionLabel(Panel_Datum, QStringLiteral("Label_Datierung"), QStringLiteral("Ausgangsdatum + Offset:"), 400, 23)
       ->resize(198, 13);
   for (int r = 1; r <= kEagerDateRows; ++r) dateRowLabels(Panel_Datum, r);
 }

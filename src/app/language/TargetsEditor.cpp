@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+// The helpers of this file's tables, apart from those of the other tables.
+namespace editortexts {
 namespace {
 
 using language::Finder;
@@ -84,8 +86,10 @@ LineSetter pageText(QString TFrame_Bearbeiten::*field) {
 }
 
 }  // namespace
+}  // namespace editortexts
 
 void AddEditorTargets(language::SectionTable& table) {
+  using namespace editortexts;
   using language::caption;
   using language::hint;
   auto at = [&table](const char* section, int line, LineSetter set) {

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QToolButton>
 
+// The helpers of this file's tables, apart from those of the other tables.
+namespace printerpagetexts {
 namespace {
 
 using language::caption;
@@ -53,8 +55,10 @@ Finder wizard(const char* name) {
 }
 
 }  // namespace
+}  // namespace printerpagetexts
 
 void AddPrinterPageTargets(language::SectionTable& table) {
+  using namespace printerpagetexts;
   auto at = [&table](const char* section, int line, LineSetter set) {
     table.target(QString::fromLatin1(section), line, std::move(set));
   };

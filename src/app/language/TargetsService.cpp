@@ -12,6 +12,8 @@
 
 #include <QToolButton>
 
+// The helpers of this file's tables, apart from those of the other tables.
+namespace servicepagetexts {
 namespace {
 
 using language::caption;
@@ -70,8 +72,10 @@ Finder unitWindowControl(Window* const& window, const char* name) {
 }
 
 }  // namespace
+}  // namespace servicepagetexts
 
 void AddServicePrinterTargets(language::SectionTable& table) {
+  using namespace servicepagetexts;
   auto at = [&table](const char* section, int line, LineSetter set) {
     table.target(QString::fromLatin1(section), line, std::move(set));
   };
@@ -121,6 +125,7 @@ void AddServicePrinterTargets(language::SectionTable& table) {
 }
 
 void AddServicePcTargets(language::SectionTable& table) {
+  using namespace servicepagetexts;
   auto at = [&table](const char* section, int line, LineSetter set) {
     table.target(QString::fromLatin1(section), line, std::move(set));
   };

@@ -55,4 +55,6 @@ bool centre(QWidget* window) {
   return true;
 }
 
+QString path(int index) { return mainServices() ? mainServices()->Path(index) : QString(); }
+
 }  // namespace mainwindow

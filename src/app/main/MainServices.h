@@ -78,4 +78,7 @@ FileDialogResult showFileDialog(const FileDialogRequest& request);
 int showModal(QWidget* window);
 // Centres a window over the main window; false when there is none.
 bool centre(QWidget* window);
+// The path of the index (platform::PathIndex) from the main window's
+// services; empty without them.
+QString path(int index);
 }  // namespace mainwindow

@@ -72,7 +72,7 @@ QLabel* newPanel(QWidget* parent, const char* name, const QString& caption = QSt
   return panel;
 }
 
-QToolButton* newButton(QWidget* parent, const char* name, const QString& caption) {
+QToolButton* newTextButton(QWidget* parent, const char* name, const QString& caption) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
   b->setText(caption);
@@ -364,7 +364,7 @@ void TForm_Main::buildRegions() {
     shape->setObjectName(QString::fromLatin1(shapeName));
     auto* l = new QVBoxLayout(shape);
     l->setContentsMargins(4, 4, 4, 4);
-    auto* b = newButton(shape, name, caption);
+    auto* b = newTextButton(shape, name, caption);
     b->setMinimumHeight(44);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     l->addWidget(b);
@@ -393,8 +393,8 @@ void TForm_Main::buildRegions() {
   Label_MengeXCOM->setFrameStyle(QFrame::NoFrame);
   left->addWidget(Label_SizeXCOM);
   left->addWidget(Label_MengeXCOM);
-  SpeedButton_Hilfe = newButton(Panel_Links, "SpeedButton_Hilfe", QStringLiteral("Hilfe"));
-  SpeedButton_Kaufen = newButton(Panel_Links, "SpeedButton_Kaufen", QStringLiteral("Shop"));
+  SpeedButton_Hilfe = newTextButton(Panel_Links, "SpeedButton_Hilfe", QStringLiteral("Hilfe"));
+  SpeedButton_Kaufen = newTextButton(Panel_Links, "SpeedButton_Kaufen", QStringLiteral("Shop"));
   for (QToolButton* b : {SpeedButton_Hilfe, SpeedButton_Kaufen}) {
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     left->addWidget(b);
@@ -416,7 +416,7 @@ void TForm_Main::buildRegions() {
   Label_Gruppenname = new QLabel(Panel_ObenTop);
   Label_Gruppenname->setObjectName(QStringLiteral("Label_Gruppenname"));
   SpeedButton_DrucktextgruppeSpeichern =
-      newButton(Panel_ObenTop, "SpeedButton_DrucktextgruppeSpeichern", QStringLiteral("Speichern"));
+      newTextButton(Panel_ObenTop, "SpeedButton_DrucktextgruppeSpeichern", QStringLiteral("Speichern"));
   SpeedButton_DrucktextgruppeSpeichern->hide();
   connect(SpeedButton_DrucktextgruppeSpeichern, &QToolButton::clicked, this,
           [this] { SpeedButton_DrucktextgruppeSpeichernClick(this); });
@@ -427,16 +427,16 @@ void TForm_Main::buildRegions() {
   Label_ObenElse->setObjectName(QStringLiteral("Label_ObenElse"));
   (new QHBoxLayout(Panel_ObenElse))->addWidget(Label_ObenElse);
   Panel_Bearbeiten1 = newPanel(this, "Panel_Bearbeiten1");
-  SpeedButton_Exportieren = newButton(Panel_Bearbeiten1, "SpeedButton_Exportieren", QStringLiteral("Export"));
+  SpeedButton_Exportieren = newTextButton(Panel_Bearbeiten1, "SpeedButton_Exportieren", QStringLiteral("Export"));
   SpeedButton_Exportieren->setEnabled(false);
   (new QHBoxLayout(Panel_Bearbeiten1))->addWidget(SpeedButton_Exportieren);
   Panel_Bearbeiten2 = newPanel(this, "Panel_Bearbeiten2");
   auto* tools = new QHBoxLayout(Panel_Bearbeiten2);
   tools->setContentsMargins(2, 2, 2, 2);
-  SpeedButton_Raster1 = newButton(Panel_Bearbeiten2, "SpeedButton_Raster1", QStringLiteral("3"));
-  SpeedButton_Raster2 = newButton(Panel_Bearbeiten2, "SpeedButton_Raster2", QStringLiteral("6"));
-  SpeedButton_Raster3 = newButton(Panel_Bearbeiten2, "SpeedButton_Raster3", QStringLiteral("12"));
-  SpeedButton_Fadenkreuz = newButton(Panel_Bearbeiten2, "SpeedButton_Fadenkreuz", QStringLiteral("+"));
+  SpeedButton_Raster1 = newTextButton(Panel_Bearbeiten2, "SpeedButton_Raster1", QStringLiteral("3"));
+  SpeedButton_Raster2 = newTextButton(Panel_Bearbeiten2, "SpeedButton_Raster2", QStringLiteral("6"));
+  SpeedButton_Raster3 = newTextButton(Panel_Bearbeiten2, "SpeedButton_Raster3", QStringLiteral("12"));
+  SpeedButton_Fadenkreuz = newTextButton(Panel_Bearbeiten2, "SpeedButton_Fadenkreuz", QStringLiteral("+"));
   for (QToolButton* b : {SpeedButton_Raster1, SpeedButton_Raster2, SpeedButton_Raster3, SpeedButton_Fadenkreuz}) {
     tools->addWidget(b);
     b->setCheckable(true);

@@ -18,8 +18,6 @@
 
 namespace {
 
-void errorBeep() { platform::Beep(platform::BeepKind::Error); }
-
 const char* const kPasteItems[] = {"BearbeitenEinfuegen",           "BearbeitenEinfuegenObjekte",
                                    "BearbeitenEinfuegenParameter",  "BearbeitenEinfuegenObjekte2",
                                    "BearbeitenEinfuegenParameter2", "BearbeitenEinfuegenAlle",
@@ -125,7 +123,7 @@ int TForm_Main::cutCurrent() {
 void TForm_Main::BearbeitenHinzufgenDrucktextClick(QObject*) {
   if (groupBusy() || !Item(QStringLiteral("BearbeitenHinzufgenDrucktext"))->isEnabled() || !editUnlocked() ||
       FrameAuswahl->AddPrintText() != 0) {
-    errorBeep();
+    platform::ErrorBeep();
     return;
   }
   editDone(true);
@@ -134,7 +132,7 @@ void TForm_Main::BearbeitenHinzufgenDrucktextClick(QObject*) {
 void TForm_Main::BearbeitenEntfernenClick(QObject*) {
   if (groupBusy() || !editCountRule() || FrameAuswahl->GetCurrentIndex() < 0 || !editUnlocked() ||
       FrameAuswahl->RemoveCurrent() != 0) {
-    errorBeep();
+    platform::ErrorBeep();
     return;
   }
   editDone(true);
@@ -143,24 +141,24 @@ void TForm_Main::BearbeitenEntfernenClick(QObject*) {
 void TForm_Main::BearbeitenKopierenClick(QObject*) {
   if (groupBusy() || !Item(QStringLiteral("BearbeitenKopieren"))->isEnabled() || FrameAuswahl->GetCount() < 1 ||
       FrameAuswahl->GetCurrentIndex() < 0) {
-    errorBeep();
+    platform::ErrorBeep();
     return;
   }
   const bool ok = copyCurrent() == 0;
   SetPasteItemsEnabled(ok);
-  if (!ok) errorBeep();
+  if (!ok) platform::ErrorBeep();
 }
 
 void TForm_Main::BearbeitenAusschneidenClick(QObject*) {
   if (groupBusy() || !editCountRule() || FrameAuswahl->GetCurrentIndex() < 0 || !editUnlocked()) {
-    errorBeep();
+    platform::ErrorBeep();
     return;
   }
   // A cut that fails after a good copy leaves the clipboard unusable.
   const bool ok = copyCurrent() == 0 && cutCurrent() == 0;
   SetPasteItemsEnabled(ok);
   if (!ok) {
-    errorBeep();
+    platform::ErrorBeep();
     return;
   }
   editDone(false);
@@ -170,7 +168,7 @@ void TForm_Main::BearbeitenLeerenClick(QObject*) {
   if (groupBusy() || !Item(QStringLiteral("BearbeitenAusschneiden"))->isEnabled() ||
       FrameAuswahl->GetCount() < 1 || FrameAuswahl->GetCurrentIndex() < 0 || !editUnlocked() ||
       cutCurrent() != 0) {
-    errorBeep();
+    platform::ErrorBeep();
     return;
   }
   editDone(false);
@@ -178,12 +176,12 @@ void TForm_Main::BearbeitenLeerenClick(QObject*) {
 
 void TForm_Main::pasteIntoCurrent(QObject*, const char* guardItem, int mode, int head) {
   if (groupBusy() || !Item(QString::fromLatin1(guardItem))->isEnabled() || !editUnlocked()) {
-    errorBeep();
+    platform::ErrorBeep();
     return;
   }
   if (!editEnsurePrintText()) return;
   if (FrameAuswahl->GetCurrentIndex() < 0) {
-    errorBeep();
+    platform::ErrorBeep();
     return;
   }
   // The paste's own result is not examined: whatever it did is on the group.
@@ -200,7 +198,7 @@ void TForm_Main::pasteIntoCurrent(QObject*, const char* guardItem, int mode, int
 void TForm_Main::pasteIntoAll(const char* guardItem, int mode) {
   if (groupBusy() || !Item(QString::fromLatin1(guardItem))->isEnabled() || FrameAuswahl->GetCount() < 1 ||
       !editUnlocked()) {
-    errorBeep();
+    platform::ErrorBeep();
     return;
   }
   if (GroupClipboard.PasteIntoAll) GroupClipboard.PasteIntoAll(mode);
@@ -255,7 +253,7 @@ void TForm_Main::BearbeitenEinfuegenAlleParameterYClick(QObject*) {
 
 void TForm_Main::KonvertierenClick(QObject*) {
   if (groupBusy() || !editUnlocked()) {
-    errorBeep();
+    platform::ErrorBeep();
     return;
   }
   // Converts the open group (not a new one).
@@ -269,7 +267,7 @@ void TForm_Main::KonvertierenClick(QObject*) {
 void TForm_Main::BearbeitenBearbeitenClick(QObject*) {
   TFrame_Auswahl* g = FrameAuswahl;
   if (groupBusy() || !Item(QStringLiteral("BearbeitenBearbeiten"))->isEnabled() || !editUnlocked()) {
-    errorBeep();
+    platform::ErrorBeep();
     return;
   }
   if (!editEnsurePrintText()) return;
@@ -277,7 +275,7 @@ void TForm_Main::BearbeitenBearbeitenClick(QObject*) {
   const int type = g->GetGroupType();
   const int unit = TFrame_Auswahl::UnitSize(type);
   if (i < 0 || unit == 0) {
-    errorBeep();
+    platform::ErrorBeep();
     return;
   }
   TFrame_Bearbeiten* editor = FrameBearbeiten;
@@ -289,7 +287,7 @@ void TForm_Main::BearbeitenBearbeitenClick(QObject*) {
     designer->ClearPrintText();
     if (designer->LoadFromFile(g->GetCurrentPrintTextPath()) != 0) {
       designer->ClearPrintText();
-      errorBeep();
+      platform::ErrorBeep();
       return;
     }
   } else {
@@ -299,7 +297,7 @@ void TForm_Main::BearbeitenBearbeitenClick(QObject*) {
       TFrame_Drucktext* p = editor->PartnerFrames[k];
       p->ClearPrintText();
       if (p->LoadFromFile(g->GetPrintTextPath(first + k)) != 0) {
-        errorBeep();
+        platform::ErrorBeep();
         return;
       }
       if (p->IdentWords[0] != editor->PartnerFrames[0]->IdentWords[0]) equal = false;
@@ -310,7 +308,7 @@ void TForm_Main::BearbeitenBearbeitenClick(QObject*) {
     designer->ClearPrintText();
     if (designer->LoadFromFile(g->GetCurrentPrintTextPath()) != 0) {
       designer->ClearPrintText();
-      errorBeep();
+      platform::ErrorBeep();
       return;
     }
     editor->PartnerFrames[0]->CopyParametersTo(designer);

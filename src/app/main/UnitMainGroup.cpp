@@ -37,8 +37,6 @@ QString withoutTrailingSlash(QString path) {
   return path;
 }
 
-void errorBeep() { platform::Beep(platform::BeepKind::Error); }
-
 // The typed text stays hidden: a password must not be read off the screen.
 bool askPassword(const QString& title, const QString& prompt, QString& answer) {
   bool ok = false;
@@ -338,7 +336,7 @@ void TForm_Main::DrucktextgruppeLadenLadenClick(QObject*) {
   request.StartPlace = unsigned(home);
   request.ClipboardFolder = PathTable.value(platform::PathIndex::PathTmp) + QStringLiteral("GW5");
   const FileDialogResult chosen = mainwindow::showFileDialog(request);
-  if (chosen.startFailed()) errorBeep();
+  if (chosen.startFailed()) platform::ErrorBeep();
   if (!chosen.chosen()) return;
   try {
     const QString path = chosen.Path;
@@ -353,7 +351,7 @@ void TForm_Main::DrucktextgruppeLadenLadenClick(QObject*) {
     }
     FrameAuswahl->SetGroupOpen();
   } catch (...) {
-    errorBeep();
+    platform::ErrorBeep();
   }
 }
 
@@ -390,7 +388,7 @@ void TForm_Main::DrucktextgruppeSpeichernSpeichernUnterClick(QObject*) {
   request.Buttons = kGroupButtonMask;
   request.ClipboardFolder = PathTable.value(platform::PathIndex::PathTmp) + QStringLiteral("GW5");
   const FileDialogResult result = mainwindow::showFileDialog(request);
-  if (result.startFailed()) errorBeep();
+  if (result.startFailed()) platform::ErrorBeep();
   if (!result.chosen()) return;
   try {
     const QString chosen = result.Path;
@@ -407,7 +405,7 @@ void TForm_Main::DrucktextgruppeSpeichernSpeichernUnterClick(QObject*) {
       PushRecentGroup(target);
     }
   } catch (...) {
-    errorBeep();
+    platform::ErrorBeep();
   }
 }
 
@@ -463,7 +461,7 @@ void TForm_Main::ActivateWriteProtection() {
 
 void TForm_Main::Lock_OnClick(QObject*) {
   ActivateWriteProtection();
-  if (FrameAuswahl->Locked == 0) errorBeep();
+  if (FrameAuswahl->Locked == 0) platform::ErrorBeep();
 }
 
 void TForm_Main::DeactivateWriteProtection() {
@@ -477,7 +475,7 @@ void TForm_Main::DeactivateWriteProtection() {
 
 void TForm_Main::Lock_OffClick(QObject*) {
   DeactivateWriteProtection();
-  if (FrameAuswahl->Locked == 1) errorBeep();
+  if (FrameAuswahl->Locked == 1) platform::ErrorBeep();
 }
 
 void TForm_Main::Lock_EntfernenClick(QObject*) {
@@ -493,12 +491,12 @@ void TForm_Main::Lock_EntfernenClick(QObject*) {
     g->GroupPassword.clear();
   }
   if (g->Locked == 1) {
-    errorBeep();
+    platform::ErrorBeep();
   } else if (g->GroupPassword.isEmpty()) {
     showProtectionState();
     SpeedButton_DrucktextgruppeSpeichern->show();
   } else {
-    errorBeep();
+    platform::ErrorBeep();
   }
 }
 

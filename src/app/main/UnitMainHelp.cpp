@@ -21,10 +21,6 @@
 #include <QToolButton>
 #include <QUrl>
 
-namespace {
-void errorBeep() { platform::Beep(platform::BeepKind::Error); }
-}  // namespace
-
 // The operating modes switch controls of this window and its pages by name.
 void TForm_Main::wireOperatingModes() {
   TFormServiceModusRivezu50::Switched = {this, FrameDrucker, FrameZaehler, FrameService};
@@ -64,11 +60,11 @@ void TForm_Main::PopupMenu_Hilfe_HilfeClick(QObject*) {
   request.ClipboardFolder = PathTable.value(platform::PathIndex::PathTmp) + QStringLiteral("HELP");
   try {
     const FileDialogResult chosen = mainwindow::showFileDialog(request);
-    if (chosen.startFailed()) errorBeep();
+    if (chosen.startFailed()) platform::ErrorBeep();
     if (!chosen.chosen()) return;
-    if (chosen.Path.isEmpty() || !platform::OpenUrl(QUrl::fromLocalFile(chosen.Path))) errorBeep();
+    if (chosen.Path.isEmpty() || !platform::OpenUrl(QUrl::fromLocalFile(chosen.Path))) platform::ErrorBeep();
   } catch (...) {
-    errorBeep();
+    platform::ErrorBeep();
   }
 }
 
@@ -86,7 +82,7 @@ void TForm_Main::PopupMenu_Hilfe_SupportClick(QObject*) {
     const QUrl page(platform::Settings::instance().value(platform::SettingKey::SupportUrl), QUrl::StrictMode);
     ok = platform::OpenUrl(page);
   }
-  if (!ok) errorBeep();
+  if (!ok) platform::ErrorBeep();
 }
 
 QString TForm_Main::LanguageQueryPart(const QString& languageLabel) {

@@ -2,6 +2,7 @@
 // zoom steps), the grid and crosshair buttons of the element editor and the
 // export of the selected element as a bitmap file.
 #include "app/widgets/ClickLabel.h"
+#include "app/widgets/Hourglass.h"
 #include "app/main/MainServices.h"
 #include "app/group/UnitAuswahl.h"
 #include "app/main/UnitMain.h"
@@ -20,14 +21,6 @@
 namespace {
 
 const int kZoomPercent[] = {10, 25, 50, 75, 100, 150, 200, 400};
-
-class Hourglass {
- public:
-  Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~Hourglass() { QApplication::restoreOverrideCursor(); }
-  Hourglass(const Hourglass&) = delete;
-  Hourglass& operator=(const Hourglass&) = delete;
-};
 
 // 12 dots to the millimetre.
 constexpr int kGridQuarter = 3;

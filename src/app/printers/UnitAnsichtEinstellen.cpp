@@ -1,4 +1,5 @@
 #include "app/printers/UnitAnsichtEinstellen.h"
+#include "app/widgets/WindowColours.h"
 
 #include "app/main/MainServices.h"
 #include "app/widgets/UpDown.h"
@@ -32,15 +33,6 @@ namespace {
 
 constexpr quint32 kValidColour = 0xFFAAFF;  // light pink (red 255, green 170, blue 255)
 constexpr quint32 kEmptyColour = 0x0000FF;  // red
-
-void setFieldColour(QLineEdit* edit, quint32 bgr) {
-  QPalette p = edit->palette();
-  p.setColor(QPalette::Base, platform::colourFromBgr(bgr));
-  edit->setPalette(p);
-  edit->setProperty("Colour", bgr);
-}
-
-bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
 QImage loadPicture(const QString& path) {
   QImageReader reader(path);
@@ -136,7 +128,7 @@ TForm_AnsichtEinstellen::TForm_AnsichtEinstellen(QWidget* parent) : QDialog(pare
     // No standard edit menu: a right click opens the position menu instead.
     e->setContextMenuPolicy(Qt::PreventContextMenu);
     e->installEventFilter(this);
-    setFieldColour(e, kValidColour);
+    wincolour::setFieldColour(e, kValidColour);
     // Width and height wrap around at their limits; left and top stop there.
     // The arrows step from the position the field change took last; the
     // field's arrow keys are its own.
@@ -291,8 +283,8 @@ void TForm_AnsichtEinstellen::LoadStartupSettings() {
 }
 
 bool TForm_AnsichtEinstellen::SaveStartupSettings() {
-  if (!fileExists(LayoutPath)) LayoutPath.clear();
-  if (!fileExists(PicturePath)) PicturePath.clear();
+  if (!platform::FileExists(LayoutPath)) LayoutPath.clear();
+  if (!platform::FileExists(PicturePath)) PicturePath.clear();
   StartupPath = LayoutFolder() + QStringLiteral("Startup.ini");
   // The file is replaced as a whole, so a failed write leaves the old one.
   if (!layoutfile::WriteStartupFile(StartupPath, {LayoutPath, PicturePath})) return false;
@@ -313,7 +305,7 @@ void TForm_AnsichtEinstellen::LoadLayout() {
       break;
   }
   QImage picture;
-  if (fileExists(PicturePath)) {
+  if (platform::FileExists(PicturePath)) {
     picture = loadPicture(PicturePath);
     if (picture.isNull()) {
       newLayout();
@@ -429,7 +421,7 @@ void TForm_AnsichtEinstellen::AnlageImportierenClick() {
 }
 
 void TForm_AnsichtEinstellen::AnlageSpeichernClick() {
-  if (fileExists(LayoutPath) && fileExists(PicturePath)) {
+  if (platform::FileExists(LayoutPath) && platform::FileExists(PicturePath)) {
     if (!SaveLayout() || !SaveStartupSettings()) platform::Beep(platform::BeepKind::Error);
     return;
   }
@@ -484,7 +476,7 @@ void TForm_AnsichtEinstellen::SpeedButton_AnlageOeffnenClick() {
 }
 
 void TForm_AnsichtEinstellen::SpeedButton_AnlageSpeichernClick() {
-  AnlageExportierenNach->setEnabled(fileExists(PicturePath) && fileExists(LayoutPath) && Modified != 1);
+  AnlageExportierenNach->setEnabled(platform::FileExists(PicturePath) && platform::FileExists(LayoutPath) && Modified != 1);
   popUpBelow(PopupMenu_AnlageSpeichern, SpeedButton_AnlageSpeichern, -1, -1);
 }
 
@@ -493,15 +485,15 @@ void TForm_AnsichtEinstellen::SpeedButton_AnlageSpeichernClick() {
 void TForm_AnsichtEinstellen::EditChange(int field) {
   QLineEdit* e = edit(field);
   if (!EditsLive) {
-    setFieldColour(e, kValidColour);
+    wincolour::setFieldColour(e, kValidColour);
     return;
   }
   const QString text = e->text().trimmed();
   if (text.isEmpty()) {
-    setFieldColour(e, kEmptyColour);
+    wincolour::setFieldColour(e, kEmptyColour);
     return;
   }
-  setFieldColour(e, kValidColour);
+  wincolour::setFieldColour(e, kValidColour);
   bool ok = false;
   int value = text.toInt(&ok, 10);
   if (!ok) value = upDown(field)->Position();
@@ -636,7 +628,7 @@ void TForm_AnsichtEinstellen::FormShow() {
   if (ShowLayoutMarkers) ShowLayoutMarkers(true);
   if (RefreshView) RefreshView();
   if (EnablePages) EnablePages(false);
-  if (fileExists(LayoutPath))
+  if (platform::FileExists(LayoutPath))
     setCaptionFor(LayoutPath);
   else
     setWindowTitle(TitleText);

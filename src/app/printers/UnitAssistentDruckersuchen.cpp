@@ -1,4 +1,5 @@
 #include "app/printers/UnitAssistentDruckersuchen.h"
+#include "app/widgets/WindowColours.h"
 
 #include "printers/Unitservicecomport.h"
 #include "app/main/MainServices.h"
@@ -21,9 +22,6 @@
 
 namespace {
 
-constexpr quint32 kYellow = 0x00FFFF;
-constexpr quint32 kGreen = 0x00FF00;
-constexpr quint32 kRed = 0x0000FF;
 constexpr int kButtonWidth = 102;
 constexpr int kButtonHeight = 25;
 
@@ -93,15 +91,15 @@ bool isDecisionState(int s) {
 
 QColor lookColour(Look look) {
   switch (look) {
-    case Look::Yellow: return platform::colourFromBgr(kYellow);
-    case Look::Green: return platform::colourFromBgr(kGreen);
-    case Look::Red: return platform::colourFromBgr(kRed);
+    case Look::Yellow: return platform::colourFromBgr(wincolour::kYellow);
+    case Look::Green: return platform::colourFromBgr(wincolour::kLime);
+    case Look::Red: return platform::colourFromBgr(wincolour::kRed);
     case Look::Normal: break;
   }
   return platform::buttonFaceColour();
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption) {
+QPushButton* makePushButton(QWidget* parent, const char* name, const QString& caption) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(QString::fromLatin1(name));
   b->setAutoDefault(false);
@@ -110,7 +108,7 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
   return b;
 }
 
-QFont verdana(int pixelHeight) {
+QFont verdanaPixels(int pixelHeight) {
   QFont f(QStringLiteral("Verdana"));
   f.setPixelSize(pixelHeight);
   return f;
@@ -297,7 +295,7 @@ TForm_AssistentDruckersuchen::TForm_AssistentDruckersuchen() : QDialog(nullptr) 
   top->setContentsMargins(8, 0, 8, 0);
   Label_Top = new QLabel(Panel_Top);
   Label_Top->setObjectName(QStringLiteral("Label_Top"));
-  Label_Top->setFont(verdana(19));
+  Label_Top->setFont(verdanaPixels(19));
   top->addWidget(Label_Top);
   layout->addWidget(Panel_Top);
 
@@ -311,7 +309,7 @@ TForm_AssistentDruckersuchen::TForm_AssistentDruckersuchen() : QDialog(nullptr) 
   Memo->setReadOnly(true);
   Memo->setFrameShape(QFrame::NoFrame);
   Memo->setFocusPolicy(Qt::NoFocus);
-  Memo->setFont(verdana(15));
+  Memo->setFont(verdanaPixels(15));
   Memo->setFixedSize(520, 260);
   Memo->setContextMenuPolicy(Qt::NoContextMenu);
   mid->addWidget(Memo);
@@ -321,10 +319,10 @@ TForm_AssistentDruckersuchen::TForm_AssistentDruckersuchen() : QDialog(nullptr) 
   BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
   BottomPanel->setFixedHeight(41);
   BottomPanel->setAutoFillBackground(true);
-  BitBtn_OK = makeButton(BottomPanel, "BitBtn_OK", QStringLiteral("OK"));
-  BitBtn_Ja = makeButton(BottomPanel, "BitBtn_Ja", QStringLiteral("Ja"));
-  BitBtn_Nein = makeButton(BottomPanel, "BitBtn_Nein", QStringLiteral("Nein"));
-  BitBtn_Abbrechen = makeButton(BottomPanel, "BitBtn_Abbrechen", QStringLiteral("Abbrechen"));
+  BitBtn_OK = makePushButton(BottomPanel, "BitBtn_OK", QStringLiteral("OK"));
+  BitBtn_Ja = makePushButton(BottomPanel, "BitBtn_Ja", QStringLiteral("Ja"));
+  BitBtn_Nein = makePushButton(BottomPanel, "BitBtn_Nein", QStringLiteral("Nein"));
+  BitBtn_Abbrechen = makePushButton(BottomPanel, "BitBtn_Abbrechen", QStringLiteral("Abbrechen"));
   layout->addWidget(BottomPanel);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   connect(BitBtn_OK, &QPushButton::clicked, this, [this] { BitBtn_OKClick(); });

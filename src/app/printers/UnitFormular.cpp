@@ -1,4 +1,5 @@
 #include "app/printers/UnitFormular.h"
+#include "app/widgets/WindowColours.h"
 
 #include "app/main/MainServices.h"
 #include "model/DrucktextUnit.h"
@@ -28,19 +29,11 @@ using platform::setTag;
 using platform::tagOf;
 
 constexpr quint32 kFieldColour = 15780518;  // light blue, 0x00BBGGRR
-constexpr quint32 kRed = 255;
 constexpr int kOffsetLimit = 32000;
 constexpr int kPreviewWidth = 218;
 constexpr int kPreviewHeight = 104;
 constexpr int kNumberWidth = 35;
 constexpr int kEditHeight = 24;
-
-void setFieldColour(QLineEdit* edit, quint32 bgr) {
-  QPalette p = edit->palette();
-  p.setColor(QPalette::Base, platform::colourFromBgr(bgr));
-  edit->setPalette(p);
-  edit->setProperty("Colour", bgr);
-}
 
 bool isNumber(const QString& s, int& out) {
   bool ok = false;
@@ -122,7 +115,7 @@ TForm_Formular::TForm_Formular(QWidget* parent) : QDialog(parent) {
     auto* e = new QLineEdit(FieldHost);
     e->setObjectName(QStringLiteral("FieldEdit%1").arg(i));
     e->setGeometry(0, i * kEditHeight, 722, kEditHeight);
-    setFieldColour(e, kFieldColour);
+    wincolour::setFieldColour(e, kFieldColour);
     e->setContextMenuPolicy(Qt::NoContextMenu);  // never the standard edit menu
     setTag(e, 0);
     e->setEnabled(false);
@@ -145,7 +138,7 @@ TForm_Formular::TForm_Formular(QWidget* parent) : QDialog(parent) {
   Edit_Heute->setObjectName(QStringLiteral("Edit_Heute"));
   Edit_Heute->setReadOnly(true);
   Edit_Heute->setFocusPolicy(Qt::NoFocus);
-  setFieldColour(Edit_Heute, 0xC0C0C0);
+  wincolour::setFieldColour(Edit_Heute, 0xC0C0C0);
   Edit_Heute->setGeometry(60, 26, 100, 24);
   Label_BasisdatumPlus = label("Label_BasisdatumPlus", QStringLiteral("+"), 170);
   Label_Offset = label("Label_Offset", QStringLiteral("Offset:"), 190);
@@ -153,7 +146,7 @@ TForm_Formular::TForm_Formular(QWidget* parent) : QDialog(parent) {
   Edit_Basisdatum->setObjectName(QStringLiteral("Edit_Basisdatum"));
   Edit_Basisdatum->setGeometry(245, 26, 70, 24);
   Edit_Basisdatum->setContextMenuPolicy(Qt::NoContextMenu);
-  setFieldColour(Edit_Basisdatum, kFieldColour);
+  wincolour::setFieldColour(Edit_Basisdatum, kFieldColour);
   UpDown_Basisdatum = new QSpinBox(GroupBox_FastEditDatum);
   UpDown_Basisdatum->setObjectName(QStringLiteral("UpDown_Basisdatum"));
   UpDown_Basisdatum->setRange(-kOffsetLimit, kOffsetLimit);
@@ -401,7 +394,7 @@ void TForm_Formular::BuildFieldEdits() {
   const int offset = std::clamp(ScratchTexts[0]->GetDateOffset(), -kOffsetLimit, kOffsetLimit);
   UpDown_Basisdatum->setValue(offset);
   Edit_Basisdatum->setText(QString::number(offset));
-  setFieldColour(Edit_Basisdatum, kFieldColour);
+  wincolour::setFieldColour(Edit_Basisdatum, kFieldColour);
   DateTimePicker_Basisdatum->setDate(today.addDays(offset));
   const bool dateVisible = ScratchTexts[0]->GetDateOffsetFlag() == 1;
   for (QWidget* w : std::initializer_list<QWidget*>{Label_Heute, Label_Offset, Label_Basisdatum, Edit_Heute,
@@ -422,7 +415,7 @@ void TForm_Formular::FieldEditChange() {
     TFrame_Drucktext* text = ScratchTexts[k];
     if (text->SelectElementOfKind(TFrame_Drucktext::KindNumberedText, n) == 1) {
       // A text too large for an element is not taken; its field turns red.
-      setFieldColour(e, text->SetNumberedText(e->text()) ? kFieldColour : kRed);
+      wincolour::setFieldColour(e, text->SetNumberedText(e->text()) ? kFieldColour : wincolour::kRed);
       text->SelectElementOfKind(TFrame_Drucktext::KindNumberedText, -1);
     }
   }
@@ -434,10 +427,10 @@ void TForm_Formular::Edit_BasisdatumChange() {
   if (tagOf(GroupBox_FastEditDatum) != 1) return;
   const QString text = Edit_Basisdatum->text().trimmed();
   if (text.isEmpty() || text == QLatin1String("-")) {
-    setFieldColour(Edit_Basisdatum, kRed);
+    wincolour::setFieldColour(Edit_Basisdatum, wincolour::kRed);
     return;
   }
-  setFieldColour(Edit_Basisdatum, kFieldColour);
+  wincolour::setFieldColour(Edit_Basisdatum, kFieldColour);
   int value = 0;
   if (!isNumber(text, value)) value = UpDown_Basisdatum->value();
   value = std::clamp(value, -kOffsetLimit, kOffsetLimit);
@@ -465,7 +458,7 @@ void TForm_Formular::DateTimePicker_BasisdatumChange() {
     UpDown_Basisdatum->setValue(value);
   }
   Edit_Basisdatum->setText(QString::number(value));
-  setFieldColour(Edit_Basisdatum, kFieldColour);
+  wincolour::setFieldColour(Edit_Basisdatum, kFieldColour);
   setTag(GroupBox_FastEditDatum, 1);
   for (int k = 0; k < TextsPerRecord; ++k) ScratchTexts[k]->SetDateOffset(value);
   ShowPreviews();

@@ -1,4 +1,5 @@
 #include "app/printers/UnitFrameDrucker.h"
+#include "app/widgets/WindowColours.h"
 
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/printers/UnitFormular.h"
@@ -29,18 +30,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-using namespace pagewidgets;
-
 namespace {
 
-constexpr quint32 kPageColour = 0x8A758A;
-constexpr quint32 kSilver = 0xC0C0C0;
-constexpr int kRowHeight = 21;
 constexpr int kArrowWidth = 21;
 constexpr int kTableLine = 29;
 constexpr int kLayoutLine = 23;
 
-bool validSlot(int slot) { return slot >= 0 && slot < kPrinterSlots; }
 using platform::setTag;
 using platform::tagOf;
 
@@ -72,11 +67,11 @@ const char* const kHeaderCaptions[10] = {"",
 int headerOf(int id) { return id <= 2 ? 0 : id - 2; }
 
 QLabel* rowLabel(QWidget* parent, const QString& name) {
-  QLabel* l = newLabel(parent, name);
-  l->setFixedHeight(kRowHeight);
+  QLabel* l = pagewidgets::newLabel(parent, name);
+  l->setFixedHeight(pagewidgets::kRowHeight);
   l->setAutoFillBackground(true);
   l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  setLabelColour(l, 0xFFFFFF);
+  pagewidgets::setLabelColour(l, 0xFFFFFF);
   l->hide();
   return l;
 }
@@ -86,8 +81,8 @@ QToolButton* rowButton(QWidget* parent, const QString& name, const QIcon& arrow)
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
   b->setAutoRaise(true);
-  b->setFixedHeight(kRowHeight);
-  b->setStyle(flatButtonStyle());
+  b->setFixedHeight(pagewidgets::kRowHeight);
+  b->setStyle(pagewidgets::flatButtonStyle());
   if (!arrow.isNull()) b->setIcon(arrow);
   b->hide();
   return b;
@@ -144,7 +139,7 @@ QLabel* TFrame_Drucker::Row::LabelOf(int id) const {
 TFrame_Drucker::TFrame_Drucker(QWidget* owner) : QWidget(owner) {
   setObjectName(QStringLiteral("Frame_Drucker"));
   setAutoFillBackground(true);
-  platform::setBackgroundColour(this, bgr(kPageColour));
+  platform::setBackgroundColour(this, wincolour::bgr(wincolour::kPrinterPage));
   try {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -156,12 +151,12 @@ TFrame_Drucker::TFrame_Drucker(QWidget* owner) : QWidget(owner) {
     ScrollContent = new QWidget;
     ScrollContent->setObjectName(QStringLiteral("ScrollContent"));
     ScrollContent->setAutoFillBackground(true);
-    platform::setBackgroundColour(ScrollContent, bgr(kPageColour));
+    platform::setBackgroundColour(ScrollContent, wincolour::bgr(wincolour::kPrinterPage));
     ScrollBox_Drucker->setWidget(ScrollContent);
-    Image_Ansicht = newLabel(ScrollContent, QStringLiteral("Image_Ansicht"));
+    Image_Ansicht = pagewidgets::newLabel(ScrollContent, QStringLiteral("Image_Ansicht"));
     Image_Ansicht->setScaledContents(true);
     Image_Ansicht->hide();
-    Shape_AnsichtEinstellen = new FrameBox(ScrollContent, QColor(128, 0, 128), 4);
+    Shape_AnsichtEinstellen = new pagewidgets::FrameBox(ScrollContent, QColor(128, 0, 128), 4);
     Shape_AnsichtEinstellen->setObjectName(QStringLiteral("Shape_AnsichtEinstellen"));
     Shape_AnsichtEinstellen->hide();
     buildAction();
@@ -227,7 +222,7 @@ void TFrame_Drucker::buildTop() {
   Panel_Top->setObjectName(QStringLiteral("Panel_Top"));
   Panel_Top->setFixedHeight(70);
   Panel_Top->setAutoFillBackground(true);
-  platform::setBackgroundColour(Panel_Top, bgr(kPageColour));
+  platform::setBackgroundColour(Panel_Top, wincolour::bgr(wincolour::kPrinterPage));
   struct ModeButton {
     const char* shape;
     const char* name;
@@ -245,7 +240,7 @@ void TFrame_Drucker::buildTop() {
   };
   int x = 10;
   for (const ModeButton& b : buttons) {
-    *b.button = shapedButton(Panel_Top, b.shape, b.name, QString::fromUtf8(b.caption), *b.shapeWidget);
+    *b.button = pagewidgets::shapedButton(Panel_Top, b.shape, b.name, QString::fromUtf8(b.caption), *b.shapeWidget);
     (*b.shapeWidget)->setGeometry(x - 1, 10, 92, 50);
     x += 100;
     const int mode = b.mode;
@@ -256,11 +251,11 @@ void TFrame_Drucker::buildTop() {
   SpeedButton_Ansicht->setText(QStringLiteral("Ansicht"));
   SpeedButton_Ansicht->setGeometry(320, 20, 80, 30);
   connect(SpeedButton_Ansicht, &QToolButton::clicked, this, [this] { SpeedButton_AnsichtClick(SpeedButton_Ansicht); });
-  Image_Markiert = newLabel(Panel_Top, QStringLiteral("Image_Markiert"));
-  Image_Markiert->setPixmap(tickPixmap(true));
+  Image_Markiert = pagewidgets::newLabel(Panel_Top, QStringLiteral("Image_Markiert"));
+  Image_Markiert->setPixmap(pagewidgets::tickPixmap(true));
   Image_Markiert->hide();
-  Image_Unmarkiert = newLabel(Panel_Top, QStringLiteral("Image_Unmarkiert"));
-  Image_Unmarkiert->setPixmap(tickPixmap(false));
+  Image_Unmarkiert = pagewidgets::newLabel(Panel_Top, QStringLiteral("Image_Unmarkiert"));
+  Image_Unmarkiert->setPixmap(pagewidgets::tickPixmap(false));
   Image_Unmarkiert->hide();
   placeTopButtons();
 }
@@ -270,7 +265,7 @@ void TFrame_Drucker::buildAction() {
   Panel_Aktion->setObjectName(QStringLiteral("Panel_Aktion"));
   Panel_Aktion->setFixedHeight(70);
   Panel_Aktion->setAutoFillBackground(true);
-  platform::setBackgroundColour(Panel_Aktion, bgr(kPageColour));
+  platform::setBackgroundColour(Panel_Aktion, wincolour::bgr(wincolour::kPrinterPage));
   SpeedButton_Start = new QToolButton(Panel_Aktion);
   SpeedButton_Start->setObjectName(QStringLiteral("SpeedButton_Start"));
   SpeedButton_Start->setText(StartCaption);
@@ -281,7 +276,7 @@ void TFrame_Drucker::buildAction() {
 
 void TFrame_Drucker::buildRows() {
   for (int s = 0; s < kPrinterSlots; ++s) {
-    auto* m = new FrameBox(ScrollContent, QColor(0xC0, 0xC0, 0xC0), 4);
+    auto* m = new pagewidgets::FrameBox(ScrollContent, QColor(0xC0, 0xC0, 0xC0), 4);
     m->setObjectName(QStringLiteral("LayoutMarker%1").arg(s));
     m->setGeometry(0, 0, 20, 40);
     m->setEnabled(false);
@@ -289,21 +284,21 @@ void TFrame_Drucker::buildRows() {
     LayoutMarkers[s] = m;
   }
   for (int h = 0; h < 10; ++h) {
-    QLabel* l = newLabel(ScrollContent, QStringLiteral("HeaderLabel%1").arg(h), QString::fromUtf8(kHeaderCaptions[h]));
-    l->setFixedHeight(kRowHeight);
+    QLabel* l = pagewidgets::newLabel(ScrollContent, QStringLiteral("HeaderLabel%1").arg(h), QString::fromUtf8(kHeaderCaptions[h]));
+    l->setFixedHeight(pagewidgets::kRowHeight);
     l->setAutoFillBackground(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setLabelColour(l, kPageColour);
+    pagewidgets::setLabelColour(l, wincolour::kPrinterPage);
     QFont f = l->font();
     f.setBold(true);
     l->setFont(f);
     QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, bgr(kSilver));
+    p.setColor(QPalette::WindowText, wincolour::bgr(wincolour::kSilver));
     l->setPalette(p);
     l->hide();
     HeaderLabels[h] = l;
   }
-  const QIcon arrow(arrowPixmap());
+  const QIcon arrow(pagewidgets::arrowPixmap());
   for (int s = 0; s < kPrinterSlots; ++s) {
     Row& r = RowControls[s];
     const QString n = QString::number(s);
@@ -392,7 +387,7 @@ void TFrame_Drucker::buildMenus() {
   addSpacer(PopupMenu_GruppeSoll1);
   for (QAction* a : {GruppeSoll_Oeffnen, GruppeSollLoeschen, GruppeSoll_Kopieren, GruppeSoll_Ausschneiden,
                      GruppeSoll_Einfuegen})
-    a->setIcon(arrowPixmap());
+    a->setIcon(pagewidgets::arrowPixmap());
 
   PopupMenu_GruppeSoll2 = new QMenu(this);
   PopupMenu_GruppeSoll2->setObjectName(QStringLiteral("PopupMenu_GruppeSoll2"));
@@ -425,7 +420,7 @@ void TFrame_Drucker::buildMenus() {
   connect(Fernsteuerung1_Standby, &QAction::triggered, this, [this] { Fernsteuerung1_CommandClick(1); });
   connect(Fernsteuerung1_Stop, &QAction::triggered, this, [this] { Fernsteuerung1_CommandClick(2); });
   connect(Fernsteuerung1_Drucken, &QAction::triggered, this, [this] { Fernsteuerung1_CommandClick(3); });
-  for (QAction* a : {Fernsteuerung1_Drucken, Fernsteuerung1_Stop, Fernsteuerung1_Standby}) a->setIcon(arrowPixmap());
+  for (QAction* a : {Fernsteuerung1_Drucken, Fernsteuerung1_Stop, Fernsteuerung1_Standby}) a->setIcon(pagewidgets::arrowPixmap());
 }
 
 // --------------------------------------------------------------- show, hide
@@ -463,7 +458,7 @@ void TFrame_Drucker::modeButtonClick(int mode) {
   QWidget* shapes[5] = {ShapeUebersicht, ShapeSpeichern, ShapeOeffnen, ShapeSuchen, ShapeEinstellen};
   placeTopButtons();
   for (int m = 0; m < 5; ++m)
-    platform::setBackgroundColour(shapes[m], m == mode ? bgr(kPageColour) : platform::buttonFaceColour());
+    platform::setBackgroundColour(shapes[m], m == mode ? wincolour::bgr(wincolour::kPrinterPage) : platform::buttonFaceColour());
   SetMode(mode);
 }
 
@@ -500,7 +495,7 @@ void TFrame_Drucker::SetMode(int mode) {
   BuildView();
   if (mode == 0 || mode == 3) {
     ClearCurrentPrinter();
-  } else if (validSlot(CurrentPrinter.load())) {
+  } else if (IsPrinterSlot(CurrentPrinter.load())) {
     RecolorRows();
   } else {
     SelectFirstPresentPrinter();
@@ -636,7 +631,7 @@ void TFrame_Drucker::SetBusyCursor(bool busy) {
 // -------------------------------------------------------------------- marks
 
 void TFrame_Drucker::dispatchMark(int slot, QObject* sender) {
-  if (!validSlot(slot)) return;
+  if (!IsPrinterSlot(slot)) return;
   switch (Rows[slot].MarkHandler) {
     case RowMarkHandler::Multi: MarkMultiClick(sender); break;
     case RowMarkHandler::Single: MarkSingleClick(sender); break;
@@ -707,7 +702,7 @@ void TFrame_Drucker::MarkSingleClick(QObject* sender) {
 void TFrame_Drucker::ToggleCurrentPrinterMark() {
   ++ToggleCurrentCount;
   const int i = CurrentPrinter.load();
-  if (!validSlot(i) || RowControls[i].MarkBox->width() <= 0) return;
+  if (!IsPrinterSlot(i) || RowControls[i].MarkBox->width() <= 0) return;
   QCheckBox* box = RowControls[i].MarkBox;
   box->setChecked(!box->isChecked());
   dispatchMark(i, box);
@@ -735,12 +730,12 @@ void TFrame_Drucker::ToggleAllPrinterMarks() {
 // --------------------------------------------------------------------- rows
 
 void TFrame_Drucker::RefreshPrinterRow(int slot) {
-  if (!validSlot(slot)) return;
+  if (!IsPrinterSlot(slot)) return;
   TFrame_DruckerCore::RefreshPrinterRow(slot);
 }
 
 void TFrame_Drucker::RowChanged(int slot) {
-  if (!validSlot(slot) || !RowControls[slot].MarkBox) return;
+  if (!IsPrinterSlot(slot) || !RowControls[slot].MarkBox) return;
   const Row& r = RowControls[slot];
   const PrinterRow& v = Rows[slot];
   // Only what changed is set: the poll refreshes a row on every visit.
@@ -758,7 +753,7 @@ void TFrame_Drucker::RowChanged(int slot) {
     if (b->isEnabledTo(b->parentWidget()) != v.ButtonsEnabled) b->setEnabled(v.ButtonsEnabled);
   for (QLabel* l : {r.MarkLabel, r.Location, r.Name, r.State, r.SaveState, r.OpenState, r.GroupActual, r.GroupTarget,
                     r.Interface, r.Address})
-    setLabelColour(l, v.Colour);
+    pagewidgets::setLabelColour(l, v.Colour);
 }
 
 void TFrame_Drucker::RowsShownChanged() {
@@ -770,7 +765,7 @@ void TFrame_Drucker::RowsShownChanged() {
 }
 
 int TFrame_Drucker::CounterOfPrinter(int slot) {
-  if (!validSlot(slot)) return 0;
+  if (!IsPrinterSlot(slot)) return 0;
   return Counters.CounterOfPrinter ? Counters.CounterOfPrinter(unsigned(slot)) : Counters.PrinterCounter[slot].load();
 }
 
@@ -791,7 +786,7 @@ void TFrame_Drucker::BuildView() {
 // The scroll area moves its content itself: coordinates here are those of
 // the scrolled area.
 void TFrame_Drucker::PlaceTableRow(int slot) {
-  if (!validSlot(slot)) return;
+  if (!IsPrinterSlot(slot)) return;
   const Row& r = RowControls[slot];
   for (QLabel* h : HeaderLabels) setGeometryX(h, 0, 0);
   const QList<QWidget*> all = {r.MarkBox,    r.MarkLabel,   r.Location,          r.Name,
@@ -852,7 +847,7 @@ void TFrame_Drucker::SetHeaderTop(int y) {
 }
 
 void TFrame_Drucker::SetRowTop(int slot, int y) {
-  if (!validSlot(slot)) return;
+  if (!IsPrinterSlot(slot)) return;
   const Row& r = RowControls[slot];
   setTop(r.MarkBox, y + 4);
   for (QWidget* w : std::initializer_list<QWidget*>{r.MarkLabel, r.Location, r.Name, r.State, r.StateButton,
@@ -863,7 +858,7 @@ void TFrame_Drucker::SetRowTop(int slot, int y) {
 }
 
 void TFrame_Drucker::ShowPrinterRow(int slot, bool show) {
-  if (!validSlot(slot)) return;
+  if (!IsPrinterSlot(slot)) return;
   const Row& r = RowControls[slot];
   Rows[slot].Visible = show;
   auto follow = [show](QWidget* w, const QLabel* leader) { w->setVisible(show && leader->width() > 0 && w->width() > 0); };
@@ -884,7 +879,7 @@ void TFrame_Drucker::ShowPrinterRow(int slot, bool show) {
 }
 
 void TFrame_Drucker::PlaceLayoutRow(int slot) {
-  if (!validSlot(slot)) return;
+  if (!IsPrinterSlot(slot)) return;
   const TForm_AnsichtEinstellen* a = Form_AnsichtEinstellen;
   const int L = a ? a->LayoutLeft[slot + 1] : 0;
   const int T = a ? a->LayoutTop[slot + 1] : 0;
@@ -996,7 +991,7 @@ void TFrame_Drucker::PlaceLayoutItem(int item) {
     Image_Ansicht->setGeometry(g);
     Shape_AnsichtEinstellen->setGeometry(g);
     if (Shape_AnsichtEinstellen->isVisible()) Shape_AnsichtEinstellen->raise();
-  } else if (validSlot(item)) {
+  } else if (IsPrinterSlot(item)) {
     PlaceLayoutRow(item);
   }
 }

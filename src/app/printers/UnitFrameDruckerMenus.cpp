@@ -1,5 +1,6 @@
 // The target-group and remote-control menus of the printer rows.
 #include "app/printers/UnitFrameDrucker.h"
+#include "platform/WholeFile.h"
 
 #include "app/main/MainServices.h"
 #include "platform/DataRoot.h"
@@ -17,23 +18,18 @@
 
 namespace {
 
-bool validSlot(int slot) { return slot >= 0 && slot < kPrinterSlots; }
 using platform::setTag;
 using platform::tagOf;
-bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
-
-QString withoutTrailingSlash(QString s) {
+QString withoutTrailingSeparators(QString s) {
   while (s.endsWith(QLatin1Char('/')) || s.endsWith(QLatin1Char('\\'))) s.chop(1);
   return s;
 }
 
-QString pathOf(int index) { return mainServices() ? mainServices()->Path(index) : QString(); }
-
 // The old data folder; groups from there never enter the recent list.
-QString oldDataFolder() { return pathOf(platform::PathIndex::PathOldData); }
+QString oldDataFolder() { return mainwindow::path(platform::PathIndex::PathOldData); }
 
 bool inOldData(const QString& path) {
-  const QString old = withoutTrailingSlash(oldDataFolder());
+  const QString old = withoutTrailingSeparators(oldDataFolder());
   return !old.isEmpty() && path.contains(old);
 }
 
@@ -41,7 +37,7 @@ bool inOldData(const QString& path) {
 
 // ------------------------------------------------------- target-group menus
 
-bool TFrame_Drucker::targetFileMissing(const QString& path) const { return !fileExists(path); }
+bool TFrame_Drucker::targetFileMissing(const QString& path) const { return !platform::FileExists(path); }
 
 void TFrame_Drucker::disableTargetItems() {
   for (QAction* a : {GruppeSoll_Bearbeiten, GruppeSoll_BearbeitenFormular, GruppeSoll_Kopieren, GruppeSoll_Ausschneiden})
@@ -59,7 +55,7 @@ void TFrame_Drucker::ApplyTargetGroup(const QString& path) {
       break;
     case 3: {
       const int current = CurrentPrinter.load();
-      const int c = validSlot(current) ? Counters.PrinterCounter[current].load() : 0;
+      const int c = IsPrinterSlot(current) ? Counters.PrinterCounter[current].load() : 0;
       if (c == 0) break;
       for (int i = 0; i < kPrinterSlots; ++i)
         if (Printers[i].Present && Counters.PrinterCounter[i].load() == c)
@@ -85,11 +81,11 @@ void TFrame_Drucker::SpeedButton_GruppeSollMouseUp(QObject* sender, Qt::MouseBut
                                      : counterText + QStringLiteral(" ?)"));
   {
     PrinterLockGuard lock(*this);
-    const bool exists = fileExists(Printers[slot].GroupTarget);
+    const bool exists = platform::FileExists(Printers[slot].GroupTarget);
     if (!exists) SetPrinterField(slot, PrinterFieldId::GroupTarget, QString());
     for (QAction* a : {GruppeSoll_Bearbeiten, GruppeSoll_BearbeitenFormular, GruppeSoll_Kopieren, GruppeSoll_Ausschneiden})
       a->setEnabled(exists);
-    GruppeSoll_Einfuegen->setEnabled(fileExists(GroupClipboard));
+    GruppeSoll_Einfuegen->setEnabled(platform::FileExists(GroupClipboard));
   }
   for (QAction* a : OeffnenLast) a->setVisible(false);
   if (host_) {
@@ -98,9 +94,9 @@ void TFrame_Drucker::SpeedButton_GruppeSollMouseUp(QObject* sender, Qt::MouseBut
     const QString groups = QDir::cleanPath(platform::dataRoot()) + QStringLiteral("/GROUPS/");
     bool any = false;
     for (int k = 0; k < 10; ++k) {
-      const QString path = pathOf(platform::PathIndex::RecentFirst + k);
+      const QString path = mainwindow::path(platform::PathIndex::RecentFirst + k);
       any = any || !path.isEmpty();
-      if (!fileExists(path)) continue;
+      if (!platform::FileExists(path)) continue;
       const QString shown = path.startsWith(groups) ? path.mid(groups.size()) : path;
       OeffnenLast[k]->setText(QStringLiteral("- %1     ").arg(shown));
       OeffnenLast[k]->setVisible(true);
@@ -133,7 +129,7 @@ void TFrame_Drucker::GruppeSoll_OeffnenClick(QObject*) {
                          {"Vizoza50 2S2K", platform::PathIndex::PathGroupsVizoza2S2K},
                          {"Devovuza50 1S2K", platform::PathIndex::PathGroupsDevovuza}};
   FileDialogRequest request;
-  for (const Home& h : homes) request.Places.push_back({QString::fromUtf8(h.caption), pathOf(h.index)});
+  for (const Home& h : homes) request.Places.push_back({QString::fromUtf8(h.caption), mainwindow::path(h.index)});
   const QString oldData = oldDataFolder();
   if (!oldData.isEmpty() && QFileInfo(oldData).isDir()) {
     request.Places.push_back({QStringLiteral("-"), QString()});
@@ -149,18 +145,18 @@ void TFrame_Drucker::GruppeSoll_OeffnenClick(QObject*) {
   request.Title = QStringLiteral("Auswählen Daten");
   request.DefaultExtension = QStringLiteral("gw5");
   request.StartPlace = unsigned(start);
-  request.ClipboardFolder = pathOf(platform::PathIndex::PathTmp) + QStringLiteral("GW5");
+  request.ClipboardFolder = mainwindow::path(platform::PathIndex::PathTmp) + QStringLiteral("GW5");
   if (!ChooseGroupFile) return;
   const FileDialogResult chosen = ChooseGroupFile(request);
   if (chosen.startFailed()) platform::Beep(platform::BeepKind::Error);
   if (!chosen.chosen()) return;
   ApplyTargetGroup(chosen.Path);
-  if (host_ && withoutTrailingSlash(chosen.Root) != withoutTrailingSlash(oldData)) host_->PushRecentGroup(chosen.Path);
+  if (host_ && withoutTrailingSeparators(chosen.Root) != withoutTrailingSeparators(oldData)) host_->PushRecentGroup(chosen.Path);
 }
 
 void TFrame_Drucker::OeffnenLastClick(int k) {
   if (!host_ || k < 0 || k > 9) return;
-  const QString path = pathOf(platform::PathIndex::RecentFirst + k);
+  const QString path = mainwindow::path(platform::PathIndex::RecentFirst + k);
   ApplyTargetGroup(path);
   host_->PushRecentGroup(path);
 }
@@ -176,22 +172,22 @@ void TFrame_Drucker::GruppeSollLoeschenClick(QObject* sender) {
 
 void TFrame_Drucker::GruppeSoll_KopierenClick(QObject*) {
   const int slot = CurrentPrinter.load();
-  if (!validSlot(slot)) return;
+  if (!IsPrinterSlot(slot)) return;
   PrinterLockGuard lock(*this);
-  if (!fileExists(Printers[slot].GroupTarget)) return;
+  if (!platform::FileExists(Printers[slot].GroupTarget)) return;
   GroupClipboard = Printers[slot].GroupTarget;
   GruppeSoll_Einfuegen->setEnabled(true);
 }
 
 void TFrame_Drucker::GruppeSoll_AusschneidenClick(QObject* sender) {
-  if (!validSlot(CurrentPrinter.load())) return;
+  if (!IsPrinterSlot(CurrentPrinter.load())) return;
   GruppeSoll_KopierenClick(sender);
   SetCurrentPrinterField(PrinterFieldId::GroupTarget, QString());
 }
 
 void TFrame_Drucker::GruppeSoll_EinfuegenClick(QObject*) {
-  if (!validSlot(CurrentPrinter.load())) return;
-  if (fileExists(GroupClipboard)) {
+  if (!IsPrinterSlot(CurrentPrinter.load())) return;
+  if (platform::FileExists(GroupClipboard)) {
     SetCurrentPrinterField(PrinterFieldId::GroupTarget, GroupClipboard);
   } else {
     GroupClipboard.clear();
@@ -200,9 +196,9 @@ void TFrame_Drucker::GruppeSoll_EinfuegenClick(QObject*) {
 }
 
 void TFrame_Drucker::GruppeSoll_BearbeitenClick(QObject*) {
-  if (!validSlot(CurrentPrinter.load()) || !host_) return;
+  if (!IsPrinterSlot(CurrentPrinter.load()) || !host_) return;
   const QString path = GetCurrentPrinterField(PrinterFieldId::GroupTarget);
-  if (!fileExists(path)) {
+  if (!platform::FileExists(path)) {
     SetCurrentPrinterField(PrinterFieldId::GroupTarget, QString());
     disableTargetItems();
     return;
@@ -218,9 +214,9 @@ void TFrame_Drucker::GruppeSoll_BearbeitenClick(QObject*) {
 }
 
 void TFrame_Drucker::GruppeSoll_BearbeitenFormularClick(QObject*) {
-  if (!validSlot(CurrentPrinter.load()) || !host_) return;
+  if (!IsPrinterSlot(CurrentPrinter.load()) || !host_) return;
   const QString path = GetCurrentPrinterField(PrinterFieldId::GroupTarget);
-  if (!fileExists(path)) {
+  if (!platform::FileExists(path)) {
     SetCurrentPrinterField(PrinterFieldId::GroupTarget, QString());
     disableTargetItems();
     return;

@@ -1,4 +1,5 @@
 #include "app/service/UnitConsole.h"
+#include "app/widgets/WindowColours.h"
 
 #include "app/widgets/MemoPrint.h"
 #include "app/firmware/UnitFirmwareInstaller.h"
@@ -28,10 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr quint32 kSilver = 0xC0C0C0;
-constexpr quint32 kYellow = 0x00FFFF;
-constexpr quint32 kRed = 0x0000FF;
 
 const char* const kPresets[] = {
     "?", "? CLI", "? RIVEZU50", "AD", "AD/R", "AUX.CMD", "AUX.PROG", "AUX.SIGNAL", "CLI", "CLI.CLS", "CLI.PERIOD",
@@ -89,8 +86,6 @@ QStringList splitReply(const QString& reply) {
   return t.split(QLatin1Char('\n'));
 }
 
-QString pathOf(int index) { return mainServices() ? mainServices()->Path(index) : QString(); }
-
 }  // namespace
 
 // ---- Thread_CLI ---------------------------------------------------------------
@@ -116,7 +111,7 @@ void Thread_CLI::Execute() {
         LinkSendCommand(LinkHandle.load(), command_, reply, 1000);
       }
       onConsole([](TFrame_Console& c) {
-        c.setColour(kSilver);
+        c.setColour(wincolour::kSilver);
         if (*c.options_.ClearMode == 1) c.clearLines();
         else c.removeWaitingLines();
         c.repaintNow();
@@ -145,7 +140,7 @@ void Thread_CLI::Execute() {
         onConsole([&](TFrame_Console& c) {
           const bool clear = *c.options_.ClearMode == 1;
           const bool space = *c.options_.Space == 1;
-          c.setColour(rc == 0 ? kSilver : kRed);
+          c.setColour(rc == 0 ? wincolour::kSilver : wincolour::kRed);
           if (clear) c.clearLines();
           else if (i == 1) c.removeWaitingLines();
           if (rc != 0) {
@@ -241,7 +236,7 @@ TFrame_Console::TFrame_Console(QWidget* parent, ConsoleOptions options) : QWidge
   Memo_ReturnCLI->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo_ReturnCLI->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   v->addWidget(Memo_ReturnCLI, 1);
-  setColour(kSilver);
+  setColour(wincolour::kSilver);
 
   PopupMenu_CLI = new QMenu(this);
   PopupMenu_CLI->setObjectName(QStringLiteral("PopupMenu_CLI"));
@@ -283,11 +278,11 @@ TFrame_Console::TFrame_Console(QWidget* parent, ConsoleOptions options) : QWidge
     FileDialogRequest request;
     request.Title = QStringLiteral("Save Response on PC");
     request.Places = WithStandardPlaces(
-        {{QStringLiteral("Rivezu50"), pathOf(platform::PathIndex::PathService)}, {QStringLiteral("-"), QString()}});
+        {{QStringLiteral("Rivezu50"), mainwindow::path(platform::PathIndex::PathService)}, {QStringLiteral("-"), QString()}});
     request.Mode = FileDialogMode::Save;
     request.DefaultExtension = QStringLiteral("txt");
     request.DefaultFileName = QStringLiteral("CLI.txt");
-    request.ClipboardFolder = pathOf(platform::PathIndex::PathTmp) + QStringLiteral("SERVICE");
+    request.ClipboardFolder = mainwindow::path(platform::PathIndex::PathTmp) + QStringLiteral("SERVICE");
     const FileDialogResult chosen = mainwindow::showFileDialog(request);
     return chosen.chosen() ? chosen.Path : QString();
   };
@@ -384,7 +379,7 @@ void TFrame_Console::enterSending() {
   ComboBox_CmdCLI->setEnabled(false);
   SpeedButton_TerminateCLI->setEnabled(true);
   SpeedButton_TerminateCLI->show();
-  setColour(kYellow);
+  setColour(wincolour::kYellow);
 }
 
 void TFrame_Console::leaveSending() {
@@ -406,7 +401,7 @@ void TFrame_Console::threadEnded() {
 void TFrame_Console::output(Output kind, const QStringList& lines) {
   Label_CountCLI->clear();
   Label_CountCLI->hide();
-  setColour(kind == Output::Failure ? kRed : kSilver);
+  setColour(kind == Output::Failure ? wincolour::kRed : wincolour::kSilver);
   if (*options_.ClearMode == 1) clearLines();
   else removeWaitingLines();
   waitingLines_ = 0;
@@ -584,7 +579,7 @@ bool TFrame_Console::ComboBox_CmdCLIKeyDown(int key) {
     ComboBox_CmdCLI->setCurrentIndex(-1);
     ComboBox_CmdCLI->setEditText(QString());
     if (*options_.ClearMode == 1) clearLines();
-    setColour(kSilver);
+    setColour(wincolour::kSilver);
     repaintNow();
     return true;
   }
@@ -604,7 +599,7 @@ void TFrame_Console::SpeedButton_TerminateCLIClick() {
 }
 
 void TFrame_Console::CearCLIClick() {
-  setColour(kSilver);
+  setColour(wincolour::kSilver);
   clearLines();
   waitingLines_ = 0;
   repaintNow();

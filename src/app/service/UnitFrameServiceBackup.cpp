@@ -24,9 +24,6 @@
 
 namespace {
 
-QString pathOf(int index) { return mainServices() ? mainServices()->Path(index) : QString(); }
-
-
 // Each text line of the page's boxes ends with a blank and a line break.
 QString boxText(std::initializer_list<QString> lines) {
   QString s;
@@ -77,8 +74,8 @@ void Thread_Sichern::BeginBackup() {
   if (!page_) return;
   page_->OnBackupStarted();
   setLineColour(*page_, QStringLiteral("Sichern"), Qt::yellow);
-  DataRoot = pathOf(platform::PathIndex::PathDataRoot);
-  TmpFolder = pathOf(platform::PathIndex::PathTmp);
+  DataRoot = mainwindow::path(platform::PathIndex::PathDataRoot);
+  TmpFolder = mainwindow::path(platform::PathIndex::PathTmp);
   Target = page_->BackupTarget();
 }
 
@@ -133,8 +130,8 @@ void Thread_Herstellen::BeginRestore() {
   RestoreLayout = page_->CheckBox_HerstellenLayout->isChecked();
   RestoreSettings = page_->CheckBox_HerstellenEinstellungen->isChecked();
   Source = page_->RestoreSource();
-  DataRoot = pathOf(platform::PathIndex::PathDataRoot);
-  TmpFolder = pathOf(platform::PathIndex::PathTmp);
+  DataRoot = mainwindow::path(platform::PathIndex::PathDataRoot);
+  TmpFolder = mainwindow::path(platform::PathIndex::PathTmp);
   if (page_->Closing()) return;
   // The idle printer threads read the printer lists and the groups: they
   // rest while the folders are swapped.
@@ -186,7 +183,7 @@ void TFrame_Service::LoadLastBackupInfo() {
 }
 
 void TFrame_Service::SaveLastBackupInfo() {
-  const QString folder = pathOf(platform::PathIndex::PathConfig);
+  const QString folder = mainwindow::path(platform::PathIndex::PathConfig);
   if (!QDir().mkpath(folder) || !platform::saveTextList(folder + QStringLiteral("Rivezu50_20.ini"),
                                                         {QStringLiteral("V03.00"), LastBackupDate, LastBackupTime}))
     platform::Beep(platform::BeepKind::Error);
@@ -217,7 +214,7 @@ void TFrame_Service::LoadRecentBackupFiles() {
 }
 
 void TFrame_Service::SaveRecentBackupFiles() {
-  const QString folder = pathOf(platform::PathIndex::PathConfig);
+  const QString folder = mainwindow::path(platform::PathIndex::PathConfig);
   if (!QDir().mkpath(folder) ||
       !platform::saveTextList(folder + QStringLiteral("Rivezu50_21.ini"),
                               QStringList(RecentBackupFiles.begin(), RecentBackupFiles.end())))
@@ -317,7 +314,7 @@ void TFrame_Service::SichernAuswaehlenClick(QObject*) {
   request.Title = QStringLiteral("Ziel auswählen");
   request.Mode = FileDialogMode::Save;
   request.DefaultFileName = pcbackup::DefaultFileName(QDateTime::currentDateTime());
-  request.ClipboardFolder = pathOf(platform::PathIndex::PathTmp) + QStringLiteral("SICHERN");
+  request.ClipboardFolder = mainwindow::path(platform::PathIndex::PathTmp) + QStringLiteral("SICHERN");
   const FileDialogResult chosen = mainwindow::showFileDialog(request);
   if (chosen.chosen() && !RefuseUnstorablePath(chosen.Path)) SetBackupTarget(chosen.Path);
 }
@@ -325,7 +322,7 @@ void TFrame_Service::SichernAuswaehlenClick(QObject*) {
 void TFrame_Service::HerstellenAuswaehlenClick(QObject*) {
   FileDialogRequest request = backupRequest(BackupTarget());
   request.Title = QStringLiteral("Quelle auswählen");
-  request.ClipboardFolder = pathOf(platform::PathIndex::PathTmp) + QStringLiteral("HERSTELLEN");
+  request.ClipboardFolder = mainwindow::path(platform::PathIndex::PathTmp) + QStringLiteral("HERSTELLEN");
   const FileDialogResult chosen = mainwindow::showFileDialog(request);
   if (chosen.chosen()) SetRestoreSource(chosen.Path);
 }
@@ -337,20 +334,20 @@ void TFrame_Service::ShowDataFolders(int item) {
   QString clipboard;
   switch (item) {
     case 0:
-      request.Places = {{QStringLiteral("GROUPS"), pathOf(PathDataRoot) + QStringLiteral("GROUPS/")}};
+      request.Places = {{QStringLiteral("GROUPS"), mainwindow::path(PathDataRoot) + QStringLiteral("GROUPS/")}};
       clipboard = QStringLiteral("DATENANSEHEN");
       break;
     case 1:
-      request.Places = {{QStringLiteral("BMP"), pathOf(PathBmp)}};
+      request.Places = {{QStringLiteral("BMP"), mainwindow::path(PathBmp)}};
       clipboard = QStringLiteral("GRAFIKENANSEHEN");
       break;
     case 2:
-      request.Places = {{QStringLiteral("LAYOUT"), pathOf(PathLayout)}};
+      request.Places = {{QStringLiteral("LAYOUT"), mainwindow::path(PathLayout)}};
       clipboard = QStringLiteral("LAYOUTANSEHEN");
       break;
     default:
-      request.Places = {{QStringLiteral("CONFIG"), pathOf(PathConfig)},
-                        {QStringLiteral("SERVICE"), pathOf(PathService)}};
+      request.Places = {{QStringLiteral("CONFIG"), mainwindow::path(PathConfig)},
+                        {QStringLiteral("SERVICE"), mainwindow::path(PathService)}};
       request.Extensions = {QStringLiteral("ini"), QStringLiteral("txt"), QStringLiteral("zsys5"),
                             QStringLiteral("zecomsys5")};
       clipboard = QStringLiteral("EINSTELLUNGENANSEHEN");
@@ -359,7 +356,7 @@ void TFrame_Service::ShowDataFolders(int item) {
   request.Title = MessageTexts.value(30);
   request.Mode = FileDialogMode::Manage;
   request.Buttons = kFileDialogNavigation;
-  request.ClipboardFolder = pathOf(PathTmp) + clipboard;
+  request.ClipboardFolder = mainwindow::path(PathTmp) + clipboard;
   mainwindow::showFileDialog(request);
 }
 

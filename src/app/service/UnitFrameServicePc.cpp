@@ -58,9 +58,6 @@ QString mainText(const QString& german) {
   return mainServices() ? mainServices()->UiTextOf(german) : german;
 }
 
-QString pathOf(int index) { return mainServices() ? mainServices()->Path(index) : QString(); }
-
-
 }  // namespace
 
 // ------------------------------------------------------------------ layout
@@ -252,11 +249,11 @@ void TFrame_Service::SpeedButton_SpracheClick(QObject*) {
   if (!Form_Sprachen) return;
   FileDialogRequest request;
   request.Title = mainText(QStringLiteral("Sprache"));
-  request.Places = {{QString(), pathOf(platform::PathIndex::PathLanguage)}};
+  request.Places = {{QString(), mainwindow::path(platform::PathIndex::PathLanguage)}};
   request.DefaultExtension = QStringLiteral("lng");
   request.DefaultFileName = Form_Sprachen->PfadFileName;
   request.Buttons = kFileDialogNavigation;
-  request.ClipboardFolder = pathOf(platform::PathIndex::PathTmp) + QStringLiteral("LNG");
+  request.ClipboardFolder = mainwindow::path(platform::PathIndex::PathTmp) + QStringLiteral("LNG");
   const FileDialogResult chosen = mainwindow::showFileDialog(request);
   if (!chosen.chosen()) return;
   int result = -4;
@@ -360,19 +357,19 @@ void TFrame_Service::manageFolders(bool graphics, QObject*) {
   using namespace platform::PathIndex;
   FileDialogRequest request;
   if (graphics) {
-    request.Places = WithStandardPlaces({{QStringLiteral("Rivezu50"), pathOf(PathBmp)},
+    request.Places = WithStandardPlaces({{QStringLiteral("Rivezu50"), mainwindow::path(PathBmp)},
                                          {QStringLiteral("-"), QString()},
-                                         {QStringLiteral("Zedire"), pathOf(PathOldBmp2)},
-                                         {QStringLiteral("Reziza20"), pathOf(PathOldBmp1)},
+                                         {QStringLiteral("Zedire"), mainwindow::path(PathOldBmp2)},
+                                         {QStringLiteral("Reziza20"), mainwindow::path(PathOldBmp1)},
                                          {QStringLiteral("-"), QString()}});
     request.Extensions = {QStringLiteral("bmp")};
   } else {
-    request.Places = WithStandardPlaces({{QStringLiteral("Rivezu50"), pathOf(PathGroups)},
-                                         {QStringLiteral("Rivezu50 VOR1-50 Daravevi"), pathOf(PathGroupsVor1)},
-                                         {QStringLiteral("Vizoza50 1S1K"), pathOf(PathGroupsVizoza1S1K)},
-                                         {QStringLiteral("Vizoza50 1S2K"), pathOf(PathGroupsVizoza1S2K)},
-                                         {QStringLiteral("Vizoza50 2S2K"), pathOf(PathGroupsVizoza2S2K)},
-                                         {QStringLiteral("Devovuza50 1S2K"), pathOf(PathGroupsDevovuza)},
+    request.Places = WithStandardPlaces({{QStringLiteral("Rivezu50"), mainwindow::path(PathGroups)},
+                                         {QStringLiteral("Rivezu50 VOR1-50 Daravevi"), mainwindow::path(PathGroupsVor1)},
+                                         {QStringLiteral("Vizoza50 1S1K"), mainwindow::path(PathGroupsVizoza1S1K)},
+                                         {QStringLiteral("Vizoza50 1S2K"), mainwindow::path(PathGroupsVizoza1S2K)},
+                                         {QStringLiteral("Vizoza50 2S2K"), mainwindow::path(PathGroupsVizoza2S2K)},
+                                         {QStringLiteral("Devovuza50 1S2K"), mainwindow::path(PathGroupsDevovuza)},
                                          {QStringLiteral("-"), QString()}});
     request.Extensions = {QStringLiteral("*")};
     request.FixedExtensions = {QStringLiteral("gw5")};
@@ -381,13 +378,13 @@ void TFrame_Service::manageFolders(bool graphics, QObject*) {
   request.Title = mainText(graphics ? QStringLiteral("Grafiken verwalten") : QStringLiteral("Daten verwalten"));
   request.Mode = FileDialogMode::Manage;
   request.ClipboardFolder =
-      pathOf(PathTmp) + (graphics ? QStringLiteral("VERWALTENGRAFIKEN") : QStringLiteral("VERWALTENGRUPPEN"));
+      mainwindow::path(PathTmp) + (graphics ? QStringLiteral("VERWALTENGRAFIKEN") : QStringLiteral("VERWALTENGRUPPEN"));
   mainwindow::showFileDialog(request);
 }
 
 // -------------------------------------------------------- settings file
 
-QString TFrame_Service::configPath(const QString& name) const { return pathOf(platform::PathIndex::PathConfig) + name; }
+QString TFrame_Service::configPath(const QString& name) const { return mainwindow::path(platform::PathIndex::PathConfig) + name; }
 
 QLineEdit* TFrame_Service::commentEdit(int index) const {
   if (index < 0 || index >= servicepage::kCommentCount) return nullptr;
@@ -416,7 +413,7 @@ int TFrame_Service::SaveSettingsFile() {
   if (Form_Sprachen) s.LanguagePath = Form_Sprachen->PfadFileName;
   for (int i = 0; i < servicepage::kCommentCount; ++i) s.Comments[i] = UnitComment(i);
   if (FormServiceComPort) s.Connection = *FormServiceComPort;
-  const QString folder = pathOf(platform::PathIndex::PathConfig);
+  const QString folder = mainwindow::path(platform::PathIndex::PathConfig);
   // Written beside and renamed over the old file: a failed write keeps it.
   if (folder.isEmpty() || !QDir().mkpath(folder) ||
       !platform::saveTextList(folder + servicepage::ProgramSettingsFileName(), servicepage::ProgramSettingsLines(s))) {
@@ -427,7 +424,7 @@ int TFrame_Service::SaveSettingsFile() {
 }
 
 int TFrame_Service::LoadSettingsFile() {
-  const QString folder = pathOf(platform::PathIndex::PathConfig);
+  const QString folder = mainwindow::path(platform::PathIndex::PathConfig);
   QStringList lines;
   if (folder.isEmpty() || !platform::loadTextList(folder + servicepage::ProgramSettingsFileName(), lines)) return -1;
   servicepage::ProgramSettings s;

@@ -1,4 +1,5 @@
 #include "app/service/Unit_Editor.h"
+#include "app/widgets/WindowColours.h"
 
 #include "app/widgets/MemoPrint.h"
 #include "model/UnitZipUnzip.h"
@@ -32,13 +33,8 @@
 
 namespace {
 
-constexpr quint32 kYellow = 0x00FFFF;
-constexpr quint32 kRed = 0x0000FF;
-constexpr quint32 kGreen = 0x00FF00;
-
-QString pathOf(int index) { return mainServices() ? mainServices()->Path(index) : QString(); }
 QString tmpFolder() {
-  QString p = TForm_Editor::TmpFolderOverride.isEmpty() ? pathOf(platform::PathIndex::PathTmp)
+  QString p = TForm_Editor::TmpFolderOverride.isEmpty() ? mainwindow::path(platform::PathIndex::PathTmp)
                                                         : TForm_Editor::TmpFolderOverride;
   if (p.isEmpty()) p = QDir::tempPath() + QLatin1Char('/');
   if (!p.endsWith(QLatin1Char('/'))) p += QLatin1Char('/');
@@ -172,7 +168,7 @@ void Thread_EditorLoad::Execute() {
     if (r == 0) {
       w->Memo_Editor->setPlainText(lines.join(QLatin1Char('\n')));
       w->Memo_Editor->setEnabled(false);
-      w->setMemoColour(kGreen);
+      w->setMemoColour(wincolour::kLime);
       platform::ShowMessage(platform::MessageKind::Information,
                             QStringLiteral("Upload successfully completed... \nUpload erfolgreich ausgeführt..."));
       if (!window_) return;
@@ -182,7 +178,7 @@ void Thread_EditorLoad::Execute() {
     } else {
       w->Memo_Editor->clear();
       w->Memo_Editor->setEnabled(false);
-      w->setMemoColour(kRed);
+      w->setMemoColour(wincolour::kRed);
       platform::ShowMessage(platform::MessageKind::Error, QStringLiteral("Error during Upload... \nFehler beim Upload..."));
       if (!window_) return;
       w->setMemoColour(ServiceDialog::kWhite);
@@ -240,7 +236,7 @@ void Thread_EditorSave::Execute() {
     TForm_Editor* w = window_;
     if (!w) return;
     w->Memo_Editor->setEnabled(false);
-    w->setMemoColour(r == 0 ? kGreen : kRed);
+    w->setMemoColour(r == 0 ? wincolour::kLime : wincolour::kRed);
     if (r == 0) {
       platform::ShowMessage(platform::MessageKind::Information,
                             QStringLiteral("Download of Printerconfiguration and Restart successfully completed... \n"
@@ -340,9 +336,9 @@ TForm_Editor::TForm_Editor() : QDialog(nullptr) {
     request.Title = save ? QStringLiteral("Save Printerconfiguration on PC")
                          : QStringLiteral("Open Printerconfiguration from PC");
     request.Places = WithStandardPlaces(
-        {{QStringLiteral("Rivezu50 (SERVICE)"), pathOf(platform::PathIndex::PathService)},
+        {{QStringLiteral("Rivezu50 (SERVICE)"), mainwindow::path(platform::PathIndex::PathService)},
          {QStringLiteral("-"), QString()},
-         {QStringLiteral("Rivezu50 (GROUPS)"), pathOf(platform::PathIndex::PathDataRoot) + QStringLiteral("GROUPS/")},
+         {QStringLiteral("Rivezu50 (GROUPS)"), mainwindow::path(platform::PathIndex::PathDataRoot) + QStringLiteral("GROUPS/")},
          {QStringLiteral("-"), QString()}});
     if (!save && !zevu) request.FixedExtensions = {QStringLiteral("sys")};
     request.Mode = save ? FileDialogMode::Save : FileDialogMode::Open;
@@ -418,7 +414,7 @@ void TForm_Editor::FormShow() {
   }
   setWindowTitle(QStringLiteral("Editor"));
   Memo_Editor->clear();
-  setMemoColour(kYellow);
+  setMemoColour(wincolour::kYellow);
   setButtons(false, false, false, false, false);
   FileKind = CurrentFile == QStringLiteral("ZEVU") ? 2 : 0;
   if (LinkKind.load() < 0) {
@@ -442,7 +438,7 @@ void TForm_Editor::failedLocal() {
   setWindowTitle(QStringLiteral("Editor"));
   Memo_Editor->clear();
   Memo_Editor->setEnabled(false);
-  setMemoColour(kRed);
+  setMemoColour(wincolour::kRed);
   CurrentFile.clear();
   setButtons(true, true, false, false, false);
 }
@@ -463,7 +459,7 @@ bool TForm_Editor::OpenSysFile(const QString& path) {
   ShowProgress(1, 3, QStringLiteral("Open Printerconfiguration..."));
   Panel_Top->setEnabled(false);
   Memo_Editor->setEnabled(false);
-  setMemoColour(kYellow);
+  setMemoColour(wincolour::kYellow);
   Memo_Editor->clear();
   localPause(LocalPauseMs);
   ShowProgress(2, 3, QString());
@@ -488,7 +484,7 @@ bool TForm_Editor::OpenZippedFile(const QString& path) {
   ShowProgress(1, 3, QStringLiteral("Open Printerconfiguration..."));
   Panel_Top->setEnabled(false);
   Memo_Editor->setEnabled(false);
-  setMemoColour(kYellow);
+  setMemoColour(wincolour::kYellow);
   localPause(LocalPauseMs);
   ZipSource = path;
   UnzipFolder = tmpFolder();
@@ -539,7 +535,7 @@ void TForm_Editor::SpeedButton_SpeichernClick() {
   ShowProgress(1, 3, QStringLiteral("Save Printerconfiguration..."));
   Panel_Top->setEnabled(false);
   Memo_Editor->setEnabled(false);
-  setMemoColour(kYellow);
+  setMemoColour(wincolour::kYellow);
   localPause(LocalPauseMs);
   CurrentFile = path;
   const QString temp = tmpFolder() + PrinterFileName();
@@ -576,7 +572,7 @@ void TForm_Editor::SpeedButton_SpeichernClick() {
   SpeedButton_Speichern->setEnabled(true);
   SpeedButton_PrintScreen->setEnabled(true);
   if (!ok) {
-    setMemoColour(kRed);
+    setMemoColour(wincolour::kRed);
     CurrentFile.clear();
     platform::ShowMessage(platform::MessageKind::Error,
                           QStringLiteral("The Printerconfiguration could not be saved:\n%1\n"
@@ -601,7 +597,7 @@ void TForm_Editor::SpeedButton_DownloadClick() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   Panel_Top->setEnabled(false);
   Memo_Editor->setEnabled(false);
-  setMemoColour(kYellow);
+  setMemoColour(wincolour::kYellow);
   LastResult = 1;
   auto* t = new Thread_EditorSave(this);
   SaveThread = t;

@@ -35,8 +35,6 @@
 
 namespace {
 
-QString pathOf(int index) { return mainServices() ? mainServices()->Path(index) : QString(); }
-
 QToolButton* newButton(QWidget* parent, const QString& name, const QString& caption) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
@@ -228,11 +226,11 @@ TFormServiceDruckkopf50::TFormServiceDruckkopf50()
     FileDialogRequest request;
     request.Title = save ? SaveTestFileTitle : OpenTestFileTitle;
     request.Places = WithStandardPlaces(
-        {{QStringLiteral("Rivezu50"), pathOf(platform::PathIndex::PathTest)}, {QStringLiteral("-"), QString()}});
+        {{QStringLiteral("Rivezu50"), mainwindow::path(platform::PathIndex::PathTest)}, {QStringLiteral("-"), QString()}});
     request.Mode = save ? FileDialogMode::Save : FileDialogMode::Open;
     request.DefaultExtension = QStringLiteral("txt");
     request.DefaultFileName = proposal;
-    request.ClipboardFolder = pathOf(platform::PathIndex::PathTmp) + QStringLiteral("TEST");
+    request.ClipboardFolder = mainwindow::path(platform::PathIndex::PathTmp) + QStringLiteral("TEST");
     const FileDialogResult chosen = mainwindow::showFileDialog(request);
     return chosen.chosen() ? chosen.Path : QString();
   };

@@ -2,6 +2,7 @@
 // Small widget helpers shared by the printer, counters and service pages: colours
 // given as 0x00BBGGRR words, the tick and arrow pictures of their menus and
 // row buttons, and the mode buttons that lie on a coloured shape.
+#include "app/widgets/WindowColours.h"
 #include "platform/WindowHelpers.h"
 
 #include <QColor>
@@ -16,6 +17,9 @@
 #include <functional>
 
 namespace pagewidgets {
+
+// The height of a row of the pages' tables (printers, counters).
+inline constexpr int kRowHeight = 21;
 
 // The look of the row buttons that lie over their labels: no panel and no
 // frame in any state, only their picture or text. One style object serves
@@ -37,7 +41,7 @@ class FrameBox : public QWidget {
   int width_;
 };
 
-inline QColor bgr(quint32 v) { return platform::colourFromBgr(v); }
+using wincolour::bgr;
 
 // A widget under the object name the language file and the tests find it by.
 template <typename T>

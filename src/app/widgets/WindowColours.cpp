@@ -1,0 +1,16 @@
+#include "app/widgets/WindowColours.h"
+
+#include <QLineEdit>
+#include <QPalette>
+#include <QVariant>
+
+namespace wincolour {
+
+void setFieldColour(QLineEdit* edit, quint32 bgr) {
+  QPalette p = edit->palette();
+  p.setColor(QPalette::Base, platform::colourFromBgr(bgr));
+  edit->setPalette(p);
+  edit->setProperty("Colour", bgr);
+}
+
+}  // namespace wincolour
