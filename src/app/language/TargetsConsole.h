@@ -1,8 +1,7 @@
 #pragma once
 // The language-file targets of the command console and the print-head
 // window: per section, line by line, what the line replaces and its German
-// default. The loader's table gets its targets from here, and the tests walk
-// the same table.
+// default. The loader's table gets its targets from here.
 #include "language/LanguageFile.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // The language-file sections of the printer's setting dialogs and
 // information windows: per section the window and, line by line, what the
 // line replaces and its German default. The loader's table gets its
-// targets from here, and the tests walk the same table.
+// targets from here.
 #include "language/LanguageFile.h"
 
 #include <QList>
