@@ -6,7 +6,6 @@ left with its Abbrechen button). (Ctrl+A acts only in the printer page's multi-s
 view, with printers found; the key preview it goes through is the same.)"""
 
 import os
-import shutil
 import sys
 
 import e2e
@@ -20,21 +19,13 @@ SECOND_TEXT = (160, 205, 290, 45)  # the picture of the group's second print tex
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        folder = s.path("GROUPS", "Rivezu50")
-        os.makedirs(folder)
-        group = os.path.join(folder, "Zwei.gw5")
-        with open(group, "w", newline="\r\n") as f:
-            f.write("\n".join(["V06.00", "-", "0", "Zwei", "2", "0", "0", "0", "", "-", "A.w56", "B.w56", "-"]) + "\n")
-        for src, name in zip(TEXTS, ("A.w56", "B.w56")):
-            shutil.copy(src, os.path.join(folder, name))
+        group = s.write_group("Zwei", dict(zip(("A.w56", "B.w56"), TEXTS)))
 
         main = s.start_to_main()
         s.group_page(main)
 
         # Ctrl+O: the open dialog; the group is opened from it.
-        s.open_first_group(main)
-        e2e.wait_for("the group's print texts in the work folder",
-                     lambda: len([f for f in os.listdir(s.path("TMP", "WORK")) if f.endswith(".w56")]) == 2)
+        s.open_first_group(main, texts=2)
         saved = s.pixels(main, *SAVE_MARK)
 
         # Ctrl+C then Ctrl+V: a paste marks the group unsaved (and needs the copy).

@@ -69,6 +69,13 @@ def snapshot_tree(root):
     return files
 
 
+def write_group_file(path, name, texts):
+    """A group file as the program writes one: its head, then the print-text
+    files it lists, in order."""
+    with open(path, "w", newline="\r\n") as f:
+        f.write("\n".join(["V06.00", "-", "0", name, str(len(texts)), "0", "0", "0", "", "-"] + texts + ["-"]) + "\n")
+
+
 class _XClientMessage(ctypes.Structure):
     _fields_ = [
         ("type", ctypes.c_int),
@@ -424,14 +431,29 @@ class Session:
     # bytes, so no umlaut in the pattern.
     OPEN_GROUP_DIALOG = r"ffnen Daten - "
 
-    def open_first_group(self, main):
+    def open_first_group(self, main, texts=None):
         """Ctrl+O on the group page, then opens the first file the dialog
-        lists (Home selects it) and waits for the dialog to go."""
+        lists (Home selects it) and waits for the dialog to go; given texts,
+        also until that many print texts of the group are in the work folder."""
         self.key("ctrl+o", window=main)
         dialog = self.wait_window(self.OPEN_GROUP_DIALOG)
         self.key("Home", window=dialog)
         self.file_dialog_ok(dialog)
         self.wait_no_window(self.OPEN_GROUP_DIALOG)
+        if texts is not None:
+            work = self.path("TMP", "WORK")
+            wait_for("the group's %d print texts in the work folder" % texts,
+                     lambda: len([f for f in os.listdir(work) if f.endswith(".w56")]) == texts)
+
+    def open_refused_group(self, main):
+        """On the group page, opens the first group, which the program must
+        refuse with a box of its own (shot as "error-box"), and closes that box."""
+        self.group_page(main)
+        self.open_first_group(main)
+        box = self.wait_new_window([main])
+        self.screenshot("error-box")
+        self.key("Return", window=box)
+        self.wait_no_window_id(box)
 
     def close_window(self, wid):
         """Asks a window to close as a window manager's close button does."""
@@ -520,6 +542,23 @@ class Session:
             return []
         with open(path, "rb") as f:
             return f.read().decode("latin-1").splitlines()
+
+    def write_group(self, name, texts, folder="Rivezu50"):
+        """Writes the group name into the printer type's folder of GROUPS, with
+        its print texts: texts maps each file name, in the group's order, to
+        the file to copy or to the bytes it holds. Returns the group file."""
+        d = self.path("GROUPS", folder)
+        os.makedirs(d, exist_ok=True)
+        group = os.path.join(d, name + ".gw5")
+        write_group_file(group, name, list(texts))
+        for file_name, content in texts.items():
+            target = os.path.join(d, file_name)
+            if isinstance(content, bytes):
+                with open(target, "wb") as f:
+                    f.write(content)
+            else:
+                shutil.copy(content, target)
+        return group
 
     def wait_file(self, path, timeout=DEFAULT_WAIT, contains=None):
         def ok():

@@ -5,7 +5,6 @@ the new element, the second is the untouched text. A second edit left with Abbre
 every file of the data root byte-identical and the group saved."""
 
 import os
-import shutil
 import sys
 
 import e2e
@@ -29,20 +28,13 @@ def texts_of(group):
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        folder = s.path("GROUPS", "Rivezu50")
-        os.makedirs(folder)
-        group = os.path.join(folder, "Zwei.gw5")
-        with open(group, "w", newline="\r\n") as f:
-            f.write("\n".join(["V06.00", "-", "0", "Zwei", "2", "0", "0", "0", "", "-", "A.w56", "B.w56", "-"]) + "\n")
-        for src, name in zip(TEXTS, ("A.w56", "B.w56")):
-            shutil.copy(src, os.path.join(folder, name))
+        group = s.write_group("Zwei", dict(zip(("A.w56", "B.w56"), TEXTS)))
+        folder = os.path.dirname(group)
         first, second = os.path.join(folder, "A.w56"), os.path.join(folder, "B.w56")
 
         main = s.start_to_main()
         s.group_page(main)
-        s.open_first_group(main)
-        e2e.wait_for("the group's print texts in the work folder",
-                     lambda: len([f for f in os.listdir(s.path("TMP", "WORK")) if f.endswith(".w56")]) == 2)
+        s.open_first_group(main, texts=2)
         saved_mark = s.pixels(main, *SAVE_MARK)
         before = {p: read(p) for p in (group, first, second)}
 

@@ -6,7 +6,6 @@ receives every print text and the group, and the row's "Daten (Ist)" then
 reads what its "Daten (Soll)" reads."""
 
 import os
-import shutil
 import sys
 
 import e2e
@@ -58,21 +57,14 @@ def scenario(argv):
         os.makedirs(s.path("CONFIG"))
         with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
             f.write(saved_printers.settings_file(port))
-        folder = s.path("GROUPS", "Rivezu50")
-        os.makedirs(folder)
-        with open(os.path.join(folder, "Zwei.gw5"), "w", newline="\r\n") as f:
-            f.write("\n".join(["V06.00", "-", "0", "Zwei", "2", "0", "0", "0", "", "-", "A.w56", "B.w56", "-"]) + "\n")
-        for src, name in zip(editor_saved_group.TEXTS, ("A.w56", "B.w56")):
-            shutil.copy(src, os.path.join(folder, name))
+        s.write_group("Zwei", dict(zip(("A.w56", "B.w56"), editor_saved_group.TEXTS)))
 
         s.start_app()
         main = s.wait_window(e2e.MAIN_TITLE)
         e2e.wait_for("the saved printer to be polled", lambda: "ENABLE" in s.lines_of(log))
         # Opened once, the group is among the recent groups.
         s.group_page(main)
-        s.open_first_group(main)
-        e2e.wait_for("the group's print texts in the work folder",
-                     lambda: len([f for f in os.listdir(s.path("TMP", "WORK")) if f.endswith(".w56")]) == 2)
+        s.open_first_group(main, texts=2)
 
         # Printer page, "Speichern", the row marked.
         s.click(main, *s.PRINTER_BUTTON)

@@ -14,11 +14,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FORMER, NEW = (os.path.join(HERE, "..", "data", "files", n) for n in ("v14.w56", "v13.w56"))
 
 
-def write_group(path, name, texts):
-    with open(path, "w", newline="\r\n") as f:
-        f.write("\n".join(["V06.00", "-", "0", name, str(len(texts)), "0", "0", "0", "", "-"] + texts + ["-"]) + "\n")
-
-
 def write_record(folder, group_file, name, texts):
     """The record a save keeps beside the group file: every text had a former file but the last."""
     lines = ["RIVEZU50 GROUP SAVE 1", name, str(len(texts))]
@@ -38,14 +33,14 @@ def scenario(argv):
         # one placed, the other two still under their working names.
         undone = s.path("GROUPS", "Rivezu50")
         os.makedirs(undone)
-        write_group(os.path.join(undone, "Alt.gw5"), "Alt", ["Alt_1.w56", "Alt_2.w56"])
+        e2e.write_group_file(os.path.join(undone, "Alt.gw5"), "Alt", ["Alt_1.w56", "Alt_2.w56"])
         shutil.copy(FORMER, os.path.join(undone, ".~old~Alt_1.w56"))
         shutil.copy(FORMER, os.path.join(undone, ".~old~Alt_2.w56"))
         shutil.copy(NEW, os.path.join(undone, "Alt_1.w56"))
         shutil.copy(NEW, os.path.join(undone, ".~Alt_2.w56"))
         shutil.copy(NEW, os.path.join(undone, ".~Alt_3.w56"))
         new_texts = ["Alt_1.w56", "Alt_2.w56", "Alt_3.w56"]
-        write_group(os.path.join(undone, ".~Alt.gw5"), "Alt", new_texts)
+        e2e.write_group_file(os.path.join(undone, ".~Alt.gw5"), "Alt", new_texts)
         write_record(undone, "Alt.gw5", "Alt", new_texts)
         former_group = read(os.path.join(undone, "Alt.gw5"))
 
@@ -53,7 +48,7 @@ def scenario(argv):
         # three former ones, the former ones still set aside.
         finished = s.path("GROUPS", "Vizoza50 2S2K", "Kunde")
         os.makedirs(finished)
-        write_group(os.path.join(finished, "Neu.gw5"), "Neu", ["Neu_1.w56", "Neu_2.w56"])
+        e2e.write_group_file(os.path.join(finished, "Neu.gw5"), "Neu", ["Neu_1.w56", "Neu_2.w56"])
         for n in ("Neu_1.w56", "Neu_2.w56"):
             shutil.copy(NEW, os.path.join(finished, n))
             shutil.copy(FORMER, os.path.join(finished, ".~old~" + n))
@@ -75,9 +70,7 @@ def scenario(argv):
 
         # The undone group opens whole: both former texts reach the work folder.
         s.group_page(main)
-        s.open_first_group(main)
-        e2e.wait_for("the former group's two print texts in the work folder",
-                     lambda: len([f for f in os.listdir(s.path("TMP", "WORK")) if f.endswith(".w56")]) == 2)
+        s.open_first_group(main, texts=2)
         s.close_window(main)
         e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
 

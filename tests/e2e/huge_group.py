@@ -8,27 +8,17 @@ import sys
 
 import e2e
 
-HEAD = ["V06.00", "-", "0", "Gross", "0", "0", "0", "0", "", "-", "-"]
-
-
 def scenario(argv):
     with e2e.Session(argv) as s:
-        folder = s.path("GROUPS", "Rivezu50")
-        os.makedirs(folder)
-        path = os.path.join(folder, "Gross.gw5")
-        with open(path, "wb") as f:
-            f.write(("\r\n".join(HEAD) + "\r\n").encode("ascii"))
+        path = s.write_group("Gross", {})
+        folder = os.path.dirname(path)
+        with open(path, "ab") as f:
             f.write(b"\r\n" * (16 << 20))
         size = os.path.getsize(path)
 
         main = s.start_to_main()
-        s.group_page(main)
-        s.open_first_group(main)
         # Reading it whole took minutes and gigabytes; the refusal comes from its size.
-        box = s.wait_new_window([main])
-        s.screenshot("error-box")
-        s.key("Return", window=box)
-        s.wait_no_window_id(box)
+        s.open_refused_group(main)
 
         s.key("ctrl+s", window=main)
         s.close_window(main)

@@ -6,7 +6,6 @@ ignored.)"""
 
 import os
 import re
-import shutil
 import subprocess
 import sys
 
@@ -74,13 +73,7 @@ def print_report(s, main, pdf, label, choose):
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        folder = s.path("GROUPS", "Rivezu50")
-        os.makedirs(folder)
-        names = ["T%02d.w56" % i for i in range(1, 15)]
-        with open(os.path.join(folder, "Viele.gw5"), "w", newline="\r\n") as f:
-            f.write("\n".join(["V06.00", "-", "0", "Viele", str(len(names)), "0", "0", "0", "", "-"] + names + ["-"]) + "\n")
-        for name in names:
-            shutil.copy(TEXT, os.path.join(folder, name))
+        s.write_group("Viele", {"T%02d.w56" % i: TEXT for i in range(1, 15)})
         # The print dialog proposes print.pdf in the home folder.
         user_home = os.path.join(s.tmp, "user")
         os.makedirs(user_home)

@@ -6,7 +6,6 @@ the report's pages are in the file."""
 
 import os
 import re
-import shutil
 import sys
 
 import e2e
@@ -24,12 +23,7 @@ def status_field(s, main):
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        folder = s.path("GROUPS", "Rivezu50")
-        os.makedirs(folder)
-        with open(os.path.join(folder, "Zwei.gw5"), "w", newline="\r\n") as f:
-            f.write("\n".join(["V06.00", "-", "0", "Zwei", "2", "0", "0", "0", "", "-", "A.w56", "B.w56", "-"]) + "\n")
-        for src, name in zip(TEXTS, ("A.w56", "B.w56")):
-            shutil.copy(src, os.path.join(folder, name))
+        s.write_group("Zwei", dict(zip(("A.w56", "B.w56"), TEXTS)))
         # The print dialog proposes print.pdf in the home folder.
         user_home = os.path.join(s.tmp, "user")
         os.makedirs(user_home)

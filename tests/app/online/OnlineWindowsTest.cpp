@@ -4,6 +4,7 @@
 // sections of the online windows.
 #include <gtest/gtest.h>
 #include "common/MainWindowAccess.h"
+#include "common/RecordingDesktop.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -21,7 +22,6 @@
 #include "online/FtpTestServer.h"
 #include "online/Signing.h"
 #include "platform/DataRoot.h"
-#include "platform/DesktopOpen.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -30,22 +30,10 @@ using online::UpdateIndicator;
 
 class OnlineWindows : public apptest::AppFixture {
  protected:
-  void SetUp() override {
-    start();
-    platform::DesktopLauncher& l = platform::desktopLauncher();
-    l.openUrl = [this](const QUrl& url) {
-      opened << url.toString();
-      return true;
-    };
-    l.startProgram = [this](const QString& program, const QString&) {
-      started << program;
-      return true;
-    };
-  }
+  void SetUp() override { start(); }
   void TearDown() override {
     if (Form_Update) Form_Update->StopService();
     if (Form_Browser) Form_Browser->SuspendThread();
-    platform::resetDesktopLauncher();
     platform::Settings::instance().reset();
     AppFixture::TearDown();
   }
@@ -77,8 +65,8 @@ class OnlineWindows : public apptest::AppFixture {
 
   ftptest::FtpTestServer server;
   ftptest::SigningKey key;
-  QStringList opened;
-  QStringList started;
+  // Nothing leaves the test: the desktop only records what it is handed.
+  testsupport::RecordingDesktop desktop;
 };
 
 TEST_F(OnlineWindows, ASignedNewerUpdateBecomesReadyAndTheCloseAsksAndStartsIt) {
@@ -99,7 +87,7 @@ TEST_F(OnlineWindows, ASignedNewerUpdateBecomesReadyAndTheCloseAsksAndStartsIt) 
   EXPECT_EQ(recorder.boxes().front().kind, platform::MessageKind::Question);
   EXPECT_TRUE(recorder.boxes().front().text.startsWith(Form_Update->ReadyText));
   EXPECT_FALSE(Form_Update->InstallAgreed);
-  EXPECT_TRUE(started.isEmpty());
+  EXPECT_TRUE(desktop.started.isEmpty());
 
   // Yes: the verified installer is started as the close's last step.
   recorder.clear();
@@ -107,7 +95,7 @@ TEST_F(OnlineWindows, ASignedNewerUpdateBecomesReadyAndTheCloseAsksAndStartsIt) 
   Form_Main->show();
   ASSERT_TRUE(mainWindow().FormClose());
   EXPECT_TRUE(Form_Update->InstallAgreed);
-  EXPECT_EQ(started, QStringList{updateFolder() + "setup.bin"});
+  EXPECT_EQ(desktop.started, QStringList{updateFolder() + "setup.bin"});
 }
 
 TEST_F(OnlineWindows, AnUnverifiedUpdateIsNeverReadyNorStarted) {
@@ -125,7 +113,7 @@ TEST_F(OnlineWindows, AnUnverifiedUpdateIsNeverReadyNorStarted) {
   // Even agreed by some other way, nothing unverified runs: the user is told.
   Form_Update->InstallAgreed = true;
   Form_Update->RunInstaller();
-  EXPECT_TRUE(started.isEmpty());
+  EXPECT_TRUE(desktop.started.isEmpty());
   ASSERT_EQ(recorder.boxes().size(), 1u);
   EXPECT_EQ(recorder.boxes().front().text, Form_Update->UnverifiedText);
 }
@@ -136,7 +124,7 @@ TEST_F(OnlineWindows, RunInstallerBeepsOnlyWhenTheDescribedInstallerIsMissing) {
   ASSERT_TRUE(testsupport::writeFile(updateFolder() + "INFO.UPD", "1\r\n20250301\r\n0900\r\nsetup.bin\r\n"));
   Form_Update->RunInstaller();
   EXPECT_EQ(recorder.beeps(), std::vector<platform::BeepKind>{platform::BeepKind::Error});
-  EXPECT_TRUE(started.isEmpty());
+  EXPECT_TRUE(desktop.started.isEmpty());
 }
 
 TEST_F(OnlineWindows, ASilentServerDelaysNeitherStartNorClose) {
@@ -203,7 +191,7 @@ TEST_F(OnlineWindows, InfoInternetNeedsTheInternetAndPicksTheSiteByLanguage) {
   FormInfo->SpeedButtonInternetClick();
   EXPECT_TRUE(FormInfo->isVisible());
   ASSERT_EQ(recorder.boxes().size(), 1u);
-  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_TRUE(desktop.opened.isEmpty());
 
   QTcpServer internet;
   ASSERT_TRUE(internet.listen(QHostAddress::LocalHost));
@@ -217,11 +205,11 @@ TEST_F(OnlineWindows, InfoInternetNeedsTheInternetAndPicksTheSiteByLanguage) {
                                    {"English", &platform::SettingKey::InfoSiteSecond},
                                    {"Italiano", &platform::SettingKey::InfoSiteSecond}};
   for (const Case& c : cases) {
-    opened.clear();
+    desktop.opened.clear();
     mainWindow().FrameService()->Label_Sprache->setText(QString::fromUtf8(c.label));
     FormInfo->show();
     FormInfo->SpeedButtonInternetClick();
-    EXPECT_EQ(opened, QStringList{s.value(*c.site)}) << c.label;
+    EXPECT_EQ(desktop.opened, QStringList{s.value(*c.site)}) << c.label;
     EXPECT_FALSE(FormInfo->isVisible()) << c.label;
   }
 }

@@ -22,9 +22,10 @@ namespace {
 
 using apptest::AppFixture;
 
-const QString kFailed = QStringLiteral("Drucken fehlgeschlagen.");
-
 using testsupport::FakePrintSystem;
+using testsupport::kPrintFailed;
+using testsupport::PrintSystemAnswer;
+using testsupport::printSystemAnswers;
 
 class PrintSystemFixture : public AppFixture {
  protected:
@@ -50,26 +51,16 @@ class PrintSystemFixture : public AppFixture {
 };
 
 TEST_F(PrintSystemFixture, AJobThePrintSystemRefusesIsAFailedPrint) {
-  struct Case {
-    const char* what;
-    bool ready, taken;
-    QStringList calls;
-  } const cases[] = {
-      {"taken", true, true, {"ready Rivezu50", "taken Rivezu50"}},
-      {"refused at the hand-over", true, false, {"ready Rivezu50", "taken Rivezu50"}},
-      {"queue not ready: no page is made", false, true, {"ready Rivezu50"}},
-  };
   int run = 0;
-  for (const Case& c : cases) {
+  for (const PrintSystemAnswer& c : printSystemAnswers(QStringLiteral("Rivezu50"))) {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(root.path() + QStringLiteral("/job%1.pdf").arg(++run));
     auto system = std::make_shared<FakePrintSystem>();
-    system->ready = c.ready;
-    system->taken = c.taken;
+    system->answer(c);
     printThrough(printer, system);
     EXPECT_EQ(system->calls, c.calls) << c.what;
-    EXPECT_EQ(errorBoxes(), c.ready && c.taken ? QStringList() : QStringList{kFailed}) << c.what;
+    EXPECT_EQ(errorBoxes(), c.failed() ? QStringList{kPrintFailed} : QStringList()) << c.what;
     EXPECT_EQ(platform::tagOf(m->findChild<QAction*>(QStringLiteral("PrintScreen"))), 0) << c.what;
   }
 }
@@ -108,7 +99,7 @@ TEST_F(PrintThroughCups, AQueueThatTakesTheJobIsNoFailure) {
 
 TEST_F(PrintThroughCups, AQueueThatRejectsJobsGivesThePrintFailedBox) {
   printThrough(printerFor("refusing"), nullptr);
-  EXPECT_EQ(errorBoxes(), QStringList{kFailed});
+  EXPECT_EQ(errorBoxes(), QStringList{kPrintFailed});
   EXPECT_TRUE(cups.JobsOn("refusing").isEmpty());
 }
 
@@ -116,7 +107,7 @@ TEST_F(PrintThroughCups, AServerGoneAfterTheDialogGivesThePrintFailedBox) {
   auto printer = printerFor("holding");
   cups.Stop();
   printThrough(printer, nullptr);
-  EXPECT_EQ(errorBoxes(), QStringList{kFailed});
+  EXPECT_EQ(errorBoxes(), QStringList{kPrintFailed});
 }
 
 TEST_F(PrintThroughCups, AQueueThatStopsTakingJobsAfterTheCheckGivesTheBox) {
@@ -136,7 +127,7 @@ TEST_F(PrintThroughCups, AQueueThatStopsTakingJobsAfterTheCheckGivesTheBox) {
   auto system = std::make_shared<RejectAfterCheck>();
   system->cups = &cups;
   printThrough(printer, system);
-  EXPECT_EQ(errorBoxes(), QStringList{kFailed});
+  EXPECT_EQ(errorBoxes(), QStringList{kPrintFailed});
   EXPECT_TRUE(cups.JobsOn("holding").isEmpty());
 }
 

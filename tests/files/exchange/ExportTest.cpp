@@ -14,6 +14,14 @@ class ExportTest : public ExchangeFixture {
     platform::loadTextList(groupFile, lines);
     return Thread_ExportGruppe::WriteArchive(groups, lines, target, tmp + QStringLiteral("ExportZipUnzip"));
   }
+  // The group file with one of its lines (counted from 0) replaced.
+  static QString withLine(const QString& groupFile, int index, const QString& text) {
+    QStringList lines;
+    platform::loadTextList(groupFile, lines);
+    lines[index] = text;
+    platform::saveTextList(groupFile, lines);
+    return groupFile;
+  }
 };
 
 TEST_F(ExportTest, EveryVersionPacksGroupFileThenPrintTextsInOrder) {
@@ -46,11 +54,8 @@ TEST_F(ExportTest, ArchiveIsEncryptedWithTheArchivePassword) {
 }
 
 TEST_F(ExportTest, NamesDifferingInCaseFromTheDiskAreFound) {
-  QStringList lines;
-  const QString file = writeGroup(QStringLiteral("V03.00"), QStringLiteral("G"), 1);
-  platform::loadTextList(file, lines);
-  lines[4] = QStringLiteral("g_1.W56");
-  platform::saveTextList(file, lines);
+  const QString file =
+      withLine(writeGroup(QStringLiteral("V03.00"), QStringLiteral("G"), 1), 4, QStringLiteral("g_1.W56"));
   const QString target = root.path() + QStringLiteral("/G.zgw5");
   ASSERT_EQ(write(file, target), 1);
   EXPECT_EQ(entryNames(target), (QStringList{QStringLiteral("G.gw5"), QStringLiteral("G_1.w56")}));
@@ -61,63 +66,32 @@ TEST_F(ExportTest, NamesDifferingInCaseFromTheDiskAreFound) {
 TEST_F(ExportTest, FailuresKeepThePreviousArchive) {
   struct Case {
     const char* what;
-    std::function<QString()> make;
+    const char* version;
+    int count, extraLinesDelta;
+    bool writeTexts;
+    int line;  // the group file's line then replaced by text, or -1
+    const char* text;
     int code;
   };
   const Case cases[] = {
-      {"line count does not match the count line",
-       [&] { return writeGroup(QStringLiteral("V06.00"), QStringLiteral("G"), 3, 1); }, -22},
-      {"V02.00 line count", [&] { return writeGroup(QStringLiteral("V02.00"), QStringLiteral("G"), 32, -1); }, -11},
-      {"count not a number",
-       [&] {
-         const QString f = writeGroup(QStringLiteral("V05.00"), QStringLiteral("G"), 2);
-         QStringList l;
-         platform::loadTextList(f, l);
-         l[4] = QStringLiteral("zwei");
-         platform::saveTextList(f, l);
-         return f;
-       },
-       -21},
-      {"count at the int limit",
-       [&] {
-         const QString f = writeGroup(QStringLiteral("V06.00"), QStringLiteral("G"), 2);
-         QStringList l;
-         platform::loadTextList(f, l);
-         l[4] = QStringLiteral("2147483647");
-         platform::saveTextList(f, l);
-         return f;
-       },
-       -22},
-      {"unknown version", [&] { return writeGroup(QStringLiteral("V07.00"), QStringLiteral("G"), 2); }, -30},
-      {"missing print text",
-       [&] { return writeGroup(QStringLiteral("V04.00"), QStringLiteral("G"), 2, 0, false); }, -23},
-      {"print text outside the group folder",
-       [&] {
-         testsupport::writeFile(root.path() + QStringLiteral("/secret.w56"), "secret");
-         const QString f = writeGroup(QStringLiteral("V03.00"), QStringLiteral("G"), 1);
-         QStringList l;
-         platform::loadTextList(f, l);
-         l[4] = QStringLiteral("..\\secret.w56");
-         platform::saveTextList(f, l);
-         return f;
-       },
-       -23},
-      {"group file named by its name line missing",
-       [&] {
-         const QString f = writeGroup(QStringLiteral("V06.00"), QStringLiteral("G"), 1);
-         QStringList l;
-         platform::loadTextList(f, l);
-         l[3] = QStringLiteral("Other");
-         platform::saveTextList(f, l);
-         return f;
-       },
-       -20},
+      {"line count does not match the count line", "V06.00", 3, 1, true, -1, "", -22},
+      {"V02.00 line count", "V02.00", 32, -1, true, -1, "", -11},
+      {"count not a number", "V05.00", 2, 0, true, 4, "zwei", -21},
+      {"count at the int limit", "V06.00", 2, 0, true, 4, "2147483647", -22},
+      {"unknown version", "V07.00", 2, 0, true, -1, "", -30},
+      {"missing print text", "V04.00", 2, 0, false, -1, "", -23},
+      {"print text outside the group folder", "V03.00", 1, 0, true, 4, "..\\secret.w56", -23},
+      {"group file named by its name line missing", "V06.00", 1, 0, true, 3, "Other", -20},
   };
+  // The file the case outside the group folder names: there to read, yet never to be packed.
+  ASSERT_TRUE(testsupport::writeFile(root.path() + QStringLiteral("/secret.w56"), "secret"));
   const QString target = root.path() + QStringLiteral("/old.zgw5");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(testsupport::writeFile(target, "previous archive"));
-    const QString file = c.make();
+    QString file = writeGroup(QString::fromLatin1(c.version), QStringLiteral("G"), c.count, c.extraLinesDelta,
+                              c.writeTexts);
+    if (c.line >= 0) file = withLine(file, c.line, QString::fromLatin1(c.text));
     EXPECT_EQ(write(file, target), c.code);
     EXPECT_EQ(testsupport::readFile(target), QByteArray("previous archive"));
     EXPECT_FALSE(QFile::exists(target + QStringLiteral(".part")));

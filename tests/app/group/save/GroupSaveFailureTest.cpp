@@ -2,8 +2,8 @@
 // before: its file loads, and every print text it lists is the former one.
 #include <gtest/gtest.h>
 
+#include "GroupSaveFiles.h"
 #include "app/group/UnitAuswahl.h"
-#include "app/group/UnitFrameDrucktext.h"
 #include "common/FileSizeLimit.h"
 #include "common/TempDir.h"
 #include "platform/MessageService.h"
@@ -14,6 +14,8 @@
 namespace {
 
 using Step = TFrame_Auswahl::SaveStep;
+using groupsave::lengths;
+using groupsave::setLength;
 
 class GroupSaveFailure : public ::testing::Test {
  protected:
@@ -24,20 +26,6 @@ class GroupSaveFailure : public ::testing::Test {
     QDir().mkpath(folder);
   }
   void TearDown() override { TFrame_Auswahl::SaveFault = nullptr; }
-  void setLength(TFrame_Auswahl& group, int index, int printLength) {
-    group.SelectPrintText(index);
-    const QString path = group.GetCurrentPrintTextPath();
-    TFrame_Drucktext t;
-    t.PrintLength = printLength;
-    ASSERT_EQ(t.SaveToFile(path), 0);
-    ASSERT_EQ(group.ReloadCurrent(path), 0);
-  }
-  static QStringList lengths(TFrame_Auswahl& group) {
-    QStringList out;
-    for (int i = 0; i < group.CountUsedSlots(); ++i)
-      out << QString::number(group.Thumbnails[group.FindSlotOfIndex(i)]->PrintLength);
-    return out;
-  }
   // What the group file on disk holds now, read by a second panel.
   QStringList loadedLengths() {
     TFrame_Auswahl reader;

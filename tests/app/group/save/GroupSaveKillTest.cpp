@@ -4,8 +4,8 @@
 // one, never a mix, and no working files of the save in the folder.
 #include <gtest/gtest.h>
 
+#include "GroupSaveFiles.h"
 #include "app/group/UnitAuswahl.h"
-#include "app/group/UnitFrameDrucktext.h"
 #include "common/TempDir.h"
 #include "model/GroupSaveJournal.h"
 #include "platform/MessageService.h"
@@ -26,6 +26,8 @@
 namespace {
 
 using Step = TFrame_Auswahl::SaveStep;
+using groupsave::lengths;
+using groupsave::setLength;
 
 // Lists as one line each, so that a failure shows which files and texts.
 std::string text(const QStringList& list) { return list.join(QLatin1Char(' ')).toStdString(); }
@@ -49,20 +51,6 @@ class GroupSaveKill : public ::testing::Test {
     EXPECT_EQ(p->Init(), 0);
     EXPECT_EQ(p->SetWorkFolder(root.path() + QStringLiteral("/TMP/W%1/").arg(++panels)), 0);
     return p;
-  }
-  static void setLength(TFrame_Auswahl& group, int index, int printLength) {
-    group.SelectPrintText(index);
-    const QString path = group.GetCurrentPrintTextPath();
-    TFrame_Drucktext t;
-    t.PrintLength = printLength;
-    ASSERT_EQ(t.SaveToFile(path), 0);
-    ASSERT_EQ(group.ReloadCurrent(path), 0);
-  }
-  static QStringList lengths(TFrame_Auswahl& group) {
-    QStringList out;
-    for (int i = 0; i < group.CountUsedSlots(); ++i)
-      out << QString::number(group.Thumbnails[group.FindSlotOfIndex(i)]->PrintLength);
-    return out;
   }
   static std::string filesOf(int count) {
     QStringList out{"G.gw5"};

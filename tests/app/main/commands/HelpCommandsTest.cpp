@@ -1,5 +1,6 @@
 #include "MainCmdsFixture.h"
 
+#include "common/RecordingDesktop.h"
 #include "online/FtpTestServer.h"
 
 #include "platform/DataRoot.h"
@@ -18,21 +19,7 @@ namespace {
 
 class HelpCommandsTest : public MainCmdsTest {
  protected:
-  void SetUp() override {
-    MainCmdsTest::SetUp();
-    // Nothing leaves the test: the desktop only records what it is handed.
-    platform::DesktopLauncher& l = platform::desktopLauncher();
-    l.openUrl = [this](const QUrl& url) {
-      opened << url.toString();
-      return true;
-    };
-    l.startProgram = [this](const QString& program, const QString&) {
-      started << program;
-      return true;
-    };
-  }
   void TearDown() override {
-    platform::resetDesktopLauncher();
     platform::Settings::instance().reset();
     MainCmdsTest::TearDown();
   }
@@ -60,8 +47,8 @@ class HelpCommandsTest : public MainCmdsTest {
   void writeUrlFile(const QStringList& lines) { serveUrlFile(&lines); }
   QString query() const { return mainWindow(m).MakerPageQuery(); }
 
-  QStringList opened;
-  QStringList started;
+  // Nothing leaves the test: the desktop only records what it is handed.
+  testsupport::RecordingDesktop desktop;
   std::unique_ptr<ftptest::FtpTestServer> ftp;
   QTcpServer internet;
 };
@@ -96,19 +83,19 @@ TEST_F(HelpCommandsTest, TheQueryCarriesIdentifierSystemLanguageAndColour) {
 TEST_F(HelpCommandsTest, MailAndShopOpenOnePageUntilTheBrowserIsClosed) {
   writeUrlFile({"1", "https://mail.example.com/form.php", "https://shop.example.com/index.php"});
   mainWindow(m).PopupMenu_Hilfe_EmailClick(m);
-  ASSERT_EQ(opened, QStringList{"https://mail.example.com/form.php" + query()});
+  ASSERT_EQ(desktop.opened, QStringList{"https://mail.example.com/form.php" + query()});
   EXPECT_TRUE(Form_Browser->isVisible());
   EXPECT_EQ(Form_Browser->windowTitle(), QStringLiteral("Rediviz - Redad AG"));
 
   // Open: the shop only brings the window to the front.
   mainWindow(m).SpeedButton_KaufenClick(m);
-  EXPECT_EQ(opened.size(), 1);
+  EXPECT_EQ(desktop.opened.size(), 1);
   EXPECT_EQ(Form_Browser->windowTitle(), QStringLiteral("Rediviz - Redad AG"));
 
   Form_Browser->hide();
   mainWindow(m).SpeedButton_KaufenClick(m);
-  ASSERT_EQ(opened.size(), 2);
-  EXPECT_EQ(opened.at(1), "https://shop.example.com/index.php" + query());
+  ASSERT_EQ(desktop.opened.size(), 2);
+  EXPECT_EQ(desktop.opened.at(1), "https://shop.example.com/index.php" + query());
   EXPECT_EQ(Form_Browser->windowTitle(), QStringLiteral("Rudizaz - Redad AG"));
   Form_Browser->hide();
 }
@@ -124,14 +111,14 @@ TEST_F(HelpCommandsTest, WithoutUsableAddressesNothingIsOpened) {
     mainWindow(m).PopupMenu_Hilfe_EmailClick(m);
     mainWindow(m).SpeedButton_KaufenClick(m);
     Form_Browser->hide();
-    EXPECT_TRUE(opened.isEmpty()) << lines.join('|').toStdString();
+    EXPECT_TRUE(desktop.opened.isEmpty()) << lines.join('|').toStdString();
   }
   EXPECT_TRUE(recorder.boxes().empty());
   // No file on the server: the user hears that the service is unreachable.
   serveUrlFile(nullptr);
   mainWindow(m).PopupMenu_Hilfe_EmailClick(m);
   EXPECT_FALSE(Form_Browser->isVisible());
-  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_TRUE(desktop.opened.isEmpty());
   ASSERT_EQ(recorder.boxes().size(), 1u);
   EXPECT_TRUE(recorder.boxes().front().text.startsWith(QStringLiteral("Es besteht keine Verbindung zum Internet.")));
 }
@@ -151,11 +138,11 @@ TEST_F(HelpCommandsTest, TheManualIsChosenInTheHelpFolderAndHandedToTheViewer) {
   ASSERT_EQ(dialogShown, 1);
   EXPECT_TRUE(dialogCaption.startsWith(QStringLiteral("Öffnen Benutzerhandbuch")));
   EXPECT_EQ(QDir::cleanPath(Form_FileDialog->GetRootFolder()), QDir::cleanPath(help));
-  EXPECT_EQ(opened, QStringList{QUrl::fromLocalFile(manual).toString()});
+  EXPECT_EQ(desktop.opened, QStringList{QUrl::fromLocalFile(manual).toString()});
 
   chooseInDialog(QString());
   mainWindow(m).PopupMenu_Hilfe_HilfeClick(m);
-  EXPECT_EQ(opened.size(), 1) << "Cancel opens nothing";
+  EXPECT_EQ(desktop.opened.size(), 1) << "Cancel opens nothing";
   EXPECT_EQ(errorBeeps(), 0);
 }
 
@@ -170,16 +157,16 @@ TEST_F(HelpCommandsTest, SupportNeedsTheInternetAndPrefersTheLocalProgram) {
   mainWindow(m).PopupMenu_Hilfe_SupportClick(m);
   ASSERT_EQ(recorder.boxes().size(), 1u);
   EXPECT_TRUE(recorder.boxes().front().text.startsWith(QStringLiteral("Es besteht keine Verbindung zum Internet.")));
-  EXPECT_TRUE(opened.isEmpty());
-  EXPECT_TRUE(started.isEmpty());
+  EXPECT_TRUE(desktop.opened.isEmpty());
+  EXPECT_TRUE(desktop.started.isEmpty());
 
   QTcpServer internet;
   ASSERT_TRUE(internet.listen(QHostAddress::LocalHost));
   platform::Settings::instance().setValue(platform::SettingKey::InternetHosts,
                                           QStringLiteral("127.0.0.1:%1").arg(internet.serverPort()));
   mainWindow(m).PopupMenu_Hilfe_SupportClick(m);
-  EXPECT_EQ(opened, QStringList{platform::Settings::instance().value(platform::SettingKey::SupportUrl)});
-  EXPECT_TRUE(started.isEmpty());
+  EXPECT_EQ(desktop.opened, QStringList{platform::Settings::instance().value(platform::SettingKey::SupportUrl)});
+  EXPECT_TRUE(desktop.started.isEmpty());
 
   const QString folder = mainWindow(m).PathTable().value(platform::PathIndex::PathTeamViewer);
   QDir().mkpath(folder);
@@ -187,8 +174,8 @@ TEST_F(HelpCommandsTest, SupportNeedsTheInternetAndPrefersTheLocalProgram) {
   ASSERT_TRUE(program.open(QIODevice::WriteOnly));
   program.close();
   mainWindow(m).PopupMenu_Hilfe_SupportClick(m);
-  EXPECT_EQ(started, QStringList{program.fileName()});
-  EXPECT_EQ(opened.size(), 1);
+  EXPECT_EQ(desktop.started, QStringList{program.fileName()});
+  EXPECT_EQ(desktop.opened.size(), 1);
 
   // The desktop refuses: the error beep, and the program goes on.
   platform::desktopLauncher().startProgram = [](const QString&, const QString&) { return false; };

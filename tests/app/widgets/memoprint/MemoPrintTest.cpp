@@ -20,9 +20,10 @@
 
 namespace {
 
-const QString kFailed = QStringLiteral("Drucken fehlgeschlagen.");
-
 using testsupport::FakePrintSystem;
+using testsupport::kPrintFailed;
+using testsupport::PrintSystemAnswer;
+using testsupport::printSystemAnswers;
 
 QString run(const QString& program, const QStringList& args) {
   QProcess p;
@@ -156,32 +157,22 @@ TEST_F(MemoPrint, ASingleCopyLooksAsTheTextDocumentPrintsIt) {
 }
 
 TEST_F(MemoPrint, AJobThePrintSystemRefusesShowsThePrintFailedBox) {
-  struct Case {
-    const char* what;
-    bool ready, taken;
-    QStringList calls;
-  } const cases[] = {
-      {"taken", true, true, {"ready CLI", "taken CLI"}},
-      {"refused at the hand-over", true, false, {"ready CLI", "taken CLI"}},
-      {"queue not ready", false, true, {"ready CLI"}},
-  };
   int i = 0;
-  for (const Case& c : cases) {
+  for (const PrintSystemAnswer& c : printSystemAnswers(QStringLiteral("CLI"))) {
     answer(tmp.path() + QStringLiteral("/job%1.pdf").arg(++i), 2, true);
-    system->ready = c.ready;
-    system->taken = c.taken;
+    system->answer(c);
     system->calls.clear();
     messages.clear();
     EXPECT_TRUE(memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI"))) << c.what;
     EXPECT_EQ(system->calls, c.calls) << c.what;
-    EXPECT_EQ(errorBoxes(), c.ready && c.taken ? QStringList() : QStringList{kFailed}) << c.what;
+    EXPECT_EQ(errorBoxes(), c.failed() ? QStringList{kPrintFailed} : QStringList()) << c.what;
   }
   // A file that cannot be written is a failed print too.
   answer(tmp.path() + QStringLiteral("/no/such/folder/memo.pdf"), 1, true);
   system->ready = system->taken = true;
   messages.clear();
   memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI"));
-  EXPECT_EQ(errorBoxes(), QStringList{kFailed});
+  EXPECT_EQ(errorBoxes(), QStringList{kPrintFailed});
 }
 
 TEST_F(MemoPrint, ACancelledDialogPrintsNothingAndSaysNothing) {
@@ -232,14 +223,14 @@ TEST_F(MemoPrintThroughCups, APrinterGetsEachCopyAsAJobOfItsOwn) {
 TEST_F(MemoPrintThroughCups, ARefusedOrUnreachableQueueShowsThePrintFailedBox) {
   answerQueue("refusing", 1);
   memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI"));
-  EXPECT_EQ(errorBoxes(), QStringList{kFailed});
+  EXPECT_EQ(errorBoxes(), QStringList{kPrintFailed});
   EXPECT_TRUE(cups.JobsOn("refusing").isEmpty());
 
   // The server goes away while the dialog is open.
   messages.clear();
   answerQueue("holding", 1, [this] { cups.Stop(); });
   memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI"));
-  EXPECT_EQ(errorBoxes(), QStringList{kFailed});
+  EXPECT_EQ(errorBoxes(), QStringList{kPrintFailed});
 }
 
 }  // namespace
