@@ -64,14 +64,7 @@ inline QLabel* PlacedLabel(QWidget* parent, const QString& name, const QString& 
 // value, red for text that is not one.
 inline constexpr quint32 kFieldColour = 15780518;
 inline constexpr quint32 kInvalidColour = 255;
-// Colours an edit's field; the colour stays readable as its "Colour" property.
-inline void SetFieldColour(QLineEdit* edit, quint32 bgr) {
-  if (!edit) return;
-  QPalette p = edit->palette();
-  p.setColor(QPalette::Base, QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)));
-  edit->setPalette(p);
-  edit->setProperty("Colour", bgr);
-}
+// The field colour, as wincolour::setFieldColour left it.
 inline quint32 FieldColour(const QLineEdit* edit) { return edit ? edit->property("Colour").toUInt() : 0; }
 // The arrows of the editor page and the barcode frame: the page holds their
 // position in step with what it accepts from the field and handles the

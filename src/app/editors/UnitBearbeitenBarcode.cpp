@@ -1,5 +1,6 @@
 #include "app/editors/UnitBearbeitenBarcode.h"
 
+#include "app/widgets/WindowColours.h"
 #include "editors/Unitbarcode.h"
 
 #include <QCheckBox>
@@ -18,7 +19,7 @@ QLineEdit* edit(QWidget* parent, const char* name, int x, int y, int w) {
   e->setObjectName(QString::fromLatin1(name));
   e->setGeometry(x, y, w, 21);
   e->setContextMenuPolicy(Qt::NoContextMenu);  // the empty popup menu
-  elementui::SetFieldColour(e, elementui::kFieldColour);
+  wincolour::setFieldColour(e, elementui::kFieldColour);
   return e;
 }
 
@@ -159,15 +160,15 @@ void TFrame_BearbeitenBarcode::Edit_EingabeChange() {
 
 void TFrame_BearbeitenBarcode::numberChange(QLineEdit* e, TUpDown* u, bool angle) {
   if (Active == 0) {
-    elementui::SetFieldColour(e, elementui::kFieldColour);
+    wincolour::setFieldColour(e, elementui::kFieldColour);
     return;
   }
   const QString text = e->text().trimmed();
   if (text.isEmpty() || (angle && text == QLatin1String("-"))) {
-    elementui::SetFieldColour(e, elementui::kInvalidColour);
+    wincolour::setFieldColour(e, elementui::kInvalidColour);
     return;
   }
-  elementui::SetFieldColour(e, elementui::kFieldColour);
+  wincolour::setFieldColour(e, elementui::kFieldColour);
   bool ok = false;
   int value = text.toInt(&ok);
   if (!ok) value = u->Position();

@@ -412,7 +412,7 @@ void TFrame_Bearbeiten::buildParameterPage() {
     e->setObjectName(QStringLiteral("Edit_") + name);
     e->setGeometry(left, top + 16, 40, 21);
     e->setContextMenuPolicy(Qt::NoContextMenu);
-    elementui::SetFieldColour(e, elementui::kFieldColour);
+    wincolour::setFieldColour(e, elementui::kFieldColour);
     auto* u = new TUpDown(parent, elementui::ArrowOptions(min, max, increment, wrap), bound ? e : nullptr);
     u->setObjectName(QStringLiteral("UpDown_") + name);
     u->setGeometry(left + 40, top + 16, 17, 21);
@@ -490,7 +490,7 @@ void TFrame_Bearbeiten::buildParameterPage() {
     const Made m = row(GroupBox_Parameter2, QStringLiteral("Lage2"), QStringLiteral("Lage:"), degrees, 5, 0, 0, 180,
                        180, true, false);
     m.edit->setReadOnly(true);
-    elementui::SetFieldColour(m.edit, wincolour::kSilver);
+    wincolour::setFieldColour(m.edit, wincolour::kSilver);
     m.upDown->setEnabled(false);
   }
 
@@ -510,14 +510,14 @@ void TFrame_Bearbeiten::buildSettingsPage() {
   Edit_Heute->setObjectName(QStringLiteral("Edit_Heute"));
   Edit_Heute->setGeometry(10, 46, 80, 21);
   Edit_Heute->setReadOnly(true);
-  elementui::SetFieldColour(Edit_Heute, wincolour::kSilver);
+  wincolour::setFieldColour(Edit_Heute, wincolour::kSilver);
   elementui::PlacedLabel(g, QStringLiteral("Label_BasisdatumPlus"), QStringLiteral("+"), 98, 48);
   Label_Offset = elementui::PlacedLabel(g, QStringLiteral("Label_Offset"), QStringLiteral("Offset:"), 115, 30);
   Edit_Basisdatum = new QLineEdit(g);
   Edit_Basisdatum->setObjectName(QStringLiteral("Edit_Basisdatum"));
   Edit_Basisdatum->setGeometry(115, 46, 60, 21);
   Edit_Basisdatum->setContextMenuPolicy(Qt::NoContextMenu);
-  elementui::SetFieldColour(Edit_Basisdatum, elementui::kFieldColour);
+  wincolour::setFieldColour(Edit_Basisdatum, elementui::kFieldColour);
   UpDown_Basisdatum = new TUpDown(g, elementui::ArrowOptions(-32000, 32000, 1, false), Edit_Basisdatum);
   UpDown_Basisdatum->setObjectName(QStringLiteral("UpDown_Basisdatum"));
   UpDown_Basisdatum->setGeometry(175, 46, 17, 21);
@@ -920,20 +920,20 @@ void TFrame_Bearbeiten::setLengthText(MmRow& row, int value) { row.edit->setText
 void TFrame_Bearbeiten::mmChange(MmRow& row) {
   // While the page is being filled: colour only.
   if (!TabSheet_Parameter->isEnabledTo(this)) {
-    elementui::SetFieldColour(row.edit, elementui::kFieldColour);
+    wincolour::setFieldColour(row.edit, elementui::kFieldColour);
     return;
   }
   if (fromArrows_) {
     row.store(*Frame_DrucktextBearbeiten, row.upDown->Position());
     rebuildTotal(*this, row.total);
-    elementui::SetFieldColour(row.edit, elementui::kFieldColour);
+    wincolour::setFieldColour(row.edit, elementui::kFieldColour);
     return;
   }
   const QString text = row.edit->text().trimmed();
   bool ok = false;
   const double number = text.toDouble(&ok);
   if (text.isEmpty() || !ok || !std::isfinite(number)) {
-    elementui::SetFieldColour(row.edit, elementui::kInvalidColour);
+    wincolour::setFieldColour(row.edit, elementui::kInvalidColour);
     return;
   }
   // Tenths, cut toward zero; the small margin keeps 2.3 from becoming 22
@@ -952,7 +952,7 @@ void TFrame_Bearbeiten::mmChange(MmRow& row) {
   row.upDown->TakePosition(value);
   row.store(*Frame_DrucktextBearbeiten, value);
   rebuildTotal(*this, row.total);
-  elementui::SetFieldColour(row.edit, elementui::kFieldColour);
+  wincolour::setFieldColour(row.edit, elementui::kFieldColour);
 }
 
 void TFrame_Bearbeiten::mmStep(MmRow& row, int delta) {
@@ -965,15 +965,15 @@ void TFrame_Bearbeiten::mmStep(MmRow& row, int delta) {
 
 void TFrame_Bearbeiten::countChange(CountRow& row) {
   if (!TabSheet_Parameter->isEnabledTo(this)) {
-    elementui::SetFieldColour(row.edit, elementui::kFieldColour);
+    wincolour::setFieldColour(row.edit, elementui::kFieldColour);
     return;
   }
   const QString text = row.edit->text().trimmed();
   if (text.isEmpty()) {
-    elementui::SetFieldColour(row.edit, elementui::kInvalidColour);
+    wincolour::setFieldColour(row.edit, elementui::kInvalidColour);
     return;
   }
-  elementui::SetFieldColour(row.edit, elementui::kFieldColour);
+  wincolour::setFieldColour(row.edit, elementui::kFieldColour);
   bool ok = false;
   int value = text.toInt(&ok);
   if (!ok) value = row.value(*Frame_DrucktextBearbeiten);
@@ -991,21 +991,21 @@ void TFrame_Bearbeiten::Edit_LageChange() {
   QLineEdit* e = ParameterEdit(QStringLiteral("Lage"));
   TUpDown* u = ParameterUpDown(QStringLiteral("Lage"));
   if (!TabSheet_Parameter->isEnabledTo(this)) {
-    elementui::SetFieldColour(e, elementui::kFieldColour);
+    wincolour::setFieldColour(e, elementui::kFieldColour);
     return;
   }
   const QString text = e->text().trimmed();
   if (text.isEmpty()) {
-    elementui::SetFieldColour(e, elementui::kInvalidColour);
+    wincolour::setFieldColour(e, elementui::kInvalidColour);
     return;
   }
-  elementui::SetFieldColour(e, elementui::kFieldColour);
+  wincolour::setFieldColour(e, elementui::kFieldColour);
   bool ok = false;
   int value = text.toInt(&ok);
   if (!ok) value = Frame_DrucktextBearbeiten->Orientation != 0 ? 180 : 0;
   value = std::clamp(value, 0, 180);
   if (value != 0 && value != 180) {
-    elementui::SetFieldColour(e, elementui::kInvalidColour);
+    wincolour::setFieldColour(e, elementui::kInvalidColour);
     return;
   }
   u->TakePosition(value);
@@ -1060,7 +1060,7 @@ void TFrame_Bearbeiten::TabSheet_EinstellungenShow() {
   Active = 0;
   UpDown_Basisdatum->TakePosition(offset);
   Edit_Basisdatum->setText(QString::number(UpDown_Basisdatum->Position()));
-  elementui::SetFieldColour(Edit_Basisdatum, elementui::kFieldColour);
+  wincolour::setFieldColour(Edit_Basisdatum, elementui::kFieldColour);
   DateTimePicker_Basisdatum->setDate(now.addDays(offset));
   CheckBox_FastEdit->setChecked(d->GetDateOffsetFlag() != 0);
   Active = 1;
@@ -1070,10 +1070,10 @@ void TFrame_Bearbeiten::Edit_BasisdatumChange() {
   if (Active != 1) return;
   const QString text = Edit_Basisdatum->text().trimmed();
   if (text.isEmpty() || text == QLatin1String("-")) {
-    elementui::SetFieldColour(Edit_Basisdatum, elementui::kInvalidColour);
+    wincolour::setFieldColour(Edit_Basisdatum, elementui::kInvalidColour);
     return;
   }
-  elementui::SetFieldColour(Edit_Basisdatum, elementui::kFieldColour);
+  wincolour::setFieldColour(Edit_Basisdatum, elementui::kFieldColour);
   bool ok = false;
   int value = text.toInt(&ok);
   if (!ok) value = UpDown_Basisdatum->Position();
@@ -1096,7 +1096,7 @@ void TFrame_Bearbeiten::DateTimePicker_BasisdatumChange() {
   // field shows the nearest limit.
   UpDown_Basisdatum->TakePosition(offset);
   Edit_Basisdatum->setText(QString::number(UpDown_Basisdatum->Position()));
-  elementui::SetFieldColour(Edit_Basisdatum, elementui::kFieldColour);
+  wincolour::setFieldColour(Edit_Basisdatum, elementui::kFieldColour);
   Active = 1;
   Frame_DrucktextBearbeiten->SetDateOffset(offset);
   Redraw();

@@ -7,6 +7,7 @@
 namespace wincolour {
 
 void setFieldColour(QLineEdit* edit, quint32 bgr) {
+  if (!edit) return;
   QPalette p = edit->palette();
   p.setColor(QPalette::Base, platform::colourFromBgr(bgr));
   edit->setPalette(p);
