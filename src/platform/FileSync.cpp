@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,6 +32,16 @@ bool syncFile(const QString& path) { return !path.isEmpty() && syncPath(QFile::e
 
 bool syncFolder(const QString& folder) {
   return syncPath(folder.isEmpty() ? QByteArray(".") : QFile::encodeName(folder), O_DIRECTORY);
+}
+
+bool replaceFileDurably(const QString& written, const QString& target) {
+  if (written.isEmpty() || target.isEmpty() || !syncFile(written)) return false;
+  const QByteArray to = QFile::encodeName(target);
+  if (std::rename(QFile::encodeName(written).constData(), to.constData()) != 0) return false;
+  const qsizetype slash = to.lastIndexOf('/');
+  // The file is in place already; a folder that cannot be synced cannot undo it.
+  syncFolder(slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : QFile::decodeName(to.left(slash)));
+  return true;
 }
 
 }  // namespace platform

@@ -13,4 +13,11 @@ bool syncFile(const QString& path);
 // cannot sync a folder count as synced.
 bool syncFolder(const QString& folder);
 
+// Puts a finished file under the target's name so that a power loss leaves
+// either the older target or the whole new file, never an empty one: the new
+// file is synced, renamed over the target, and the target's folder synced.
+// False, with the target untouched, when the sync or the rename fails; the
+// written file is then left for the caller to remove.
+bool replaceFileDurably(const QString& written, const QString& target);
+
 }  // namespace platform

@@ -92,12 +92,10 @@ int countTextLines(const QByteArray& bytes) {
   return count;
 }
 
-bool loadTextList(const QString& path, QStringList& lines) {
+bool loadTextList(const QString& path, QStringList& lines, qint64 maxBytes) {
   lines.clear();
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) return false;
+  QByteArray bytes;
+  if (readWholeFile(path, maxBytes, bytes) != ReadResult::Ok) return false;
   lines = splitTextLines(decodeWindows1252(bytes));
   return true;
 }

@@ -20,8 +20,13 @@ QStringList splitTextLines(const QString& text);
 // Line count of raw file content by the same rule.
 int countTextLines(const QByteArray& bytes);
 
-// Loads a whole file; returns false (and an empty list) when it cannot be read.
-bool loadTextList(const QString& path, QStringList& lines);
+// The most a settings or list file is read from; every such file the program
+// writes is far smaller. A reader of a larger format passes its own bound.
+constexpr qint64 kTextListMaxBytes = 4 * 1024 * 1024;
+
+// Loads a whole regular file of at most maxBytes; returns false (and an empty
+// list) when it cannot be read, is no regular file or is larger.
+bool loadTextList(const QString& path, QStringList& lines, qint64 maxBytes = kTextListMaxBytes);
 // Writes every line followed by CR LF into a temporary file and renames it over
 // the target, so a failed save (a full disk too) leaves an existing file as it
 // was and returns false.

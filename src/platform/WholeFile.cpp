@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -125,6 +126,62 @@ bool writeAllBytes(int fd, const QByteArray& bytes) {
     left -= n;
   }
   return true;
+}
+
+ReadResult readWholeFile(const QString& path, qint64 maxBytes, QByteArray& bytes) {
+  bytes.clear();
+  if (path.isEmpty()) return ReadResult::Missing;
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  int fd;
+  do fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Unreadable;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return ReadResult::Unreadable;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return ReadResult::NotRegular;
+  }
+  if (maxBytes < 0) maxBytes = 0;
+  if (qint64(st.st_size) > maxBytes) {
+    ::close(fd);
+    return ReadResult::TooLarge;
+  }
+  // The size is only a hint: read up to one byte past the bound to tell a
+  // file that grew from one that fits.
+  QByteArray buffer;
+  buffer.resize(qsizetype(std::min<qint64>(qint64(st.st_size), maxBytes)) + 1);
+  qint64 have = 0;
+  ReadResult result = ReadResult::Ok;
+  for (;;) {
+    if (have == buffer.size()) {
+      if (have > maxBytes) {
+        result = ReadResult::TooLarge;
+        break;
+      }
+      buffer.resize(qsizetype(std::min<qint64>(maxBytes + 1, std::max<qint64>(have * 2, 4096))));
+    }
+    const ssize_t n = ::read(fd, buffer.data() + have, size_t(buffer.size() - have));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result = ReadResult::Unreadable;
+      break;
+    }
+    if (n == 0) break;
+    have += n;
+    if (have > maxBytes) {
+      result = ReadResult::TooLarge;
+      break;
+    }
+  }
+  ::close(fd);
+  if (result != ReadResult::Ok) return result;
+  buffer.truncate(qsizetype(have));
+  bytes = std::move(buffer);
+  return ReadResult::Ok;
 }
 
 bool FileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }

@@ -38,6 +38,13 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, FileAccess acc
 // the name it was written for; empty for any other name.
 QString cutOffWriteTarget(const QString& fileName);
 
+// Reading a whole file that may come from anywhere: only a regular file is
+// read (a FIFO, a device or a folder at the path is refused without waiting
+// on it), and never more than maxBytes, counted by the bytes actually read, so
+// a file that grows while it is read cannot make the reader take more.
+enum class ReadResult { Ok, Missing, NotRegular, TooLarge, Unreadable };
+ReadResult readWholeFile(const QString& path, qint64 maxBytes, QByteArray& bytes);
+
 // Writes every byte to an open file; false at the first write that fails (a
 // full disk or a size limit fails here, not at a later flush).
 bool writeAllBytes(int fd, const QByteArray& bytes);

@@ -3,6 +3,7 @@
 // whole or leave it as it was.
 #include "common/FileSizeLimit.h"
 #include "common/TempDir.h"
+#include "platform/FileSync.h"
 #include "platform/TextList.h"
 #include "platform/WholeFile.h"
 
@@ -203,6 +204,84 @@ TEST(CutOffWrite, TheTemporaryNameGivesItsTarget) {
       {".~G.gw5", ""},
   };
   for (const auto& [name, target] : cases) EXPECT_EQ(platform::cutOffWriteTarget(name), target) << name.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// A reader of outside files must come back at once from whatever stands at
+// the path, and never take more than its bound, whatever the size says.
+TEST_F(WholeFile, ABoundedReadTakesOnlyRegularFilesUpToItsBound) {
+  const QString folder = root.path() + "/CONFIG";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString fifo = folder + "/fifo.ini", zero = folder + "/zero.ini", small = folder + "/small.ini",
+                big = folder + "/big.ini";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link("/dev/zero", zero));
+  ASSERT_TRUE(testsupport::writeFile(small, "a=1\r\n"));
+  ASSERT_TRUE(testsupport::writeFile(big, QByteArray(101, 'x')));
+  struct Case {
+    QString path;
+    platform::ReadResult expected;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {fifo, platform::ReadResult::NotRegular, {}},
+      {zero, platform::ReadResult::NotRegular, {}},
+      {folder, platform::ReadResult::NotRegular, {}},
+      {folder + "/missing.ini", platform::ReadResult::Missing, {}},
+      {small, platform::ReadResult::Ok, "a=1\r\n"},
+      {big, platform::ReadResult::TooLarge, {}},
+  };
+  for (const Case& c : cases) {
+    QByteArray bytes = "stale";
+    EXPECT_EQ(platform::readWholeFile(c.path, 100, bytes), c.expected) << c.path.toStdString();
+    EXPECT_EQ(bytes, c.bytes) << c.path.toStdString();
+  }
+  // The text-list reader shares the rule: a FIFO gives no lines and no wait.
+  QStringList lines{"stale"};
+  EXPECT_FALSE(platform::loadTextList(fifo, lines));
+  EXPECT_FALSE(platform::loadTextList(zero, lines));
+  EXPECT_TRUE(lines.isEmpty());
+}
+
+// A file that grows after its size was taken is still cut at the bound.
+TEST_F(WholeFile, ABoundedReadCountsTheBytesItReads) {
+  const QString path = root.path() + "/growing.bin";
+  ASSERT_TRUE(testsupport::writeFile(path, QByteArray(10, 'a')));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    QFile f(path);
+    if (!f.open(QIODevice::Append)) ::_exit(1);
+    const QByteArray chunk(4096, 'b');
+    for (int i = 0; i < 20000; ++i) f.write(chunk), f.flush();
+    ::_exit(0);
+  }
+  qint64 largest = 0;
+  for (int i = 0; i < 200; ++i) {
+    QByteArray bytes;
+    if (platform::readWholeFile(path, 1 << 20, bytes) == platform::ReadResult::Ok) largest = std::max(largest, qint64(bytes.size()));
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_LE(largest, 1 << 20);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WholeFile, ADurableReplacementLeavesTheTargetWholeOrUntouched) {
+  const QString target = root.path() + "/site.bak50", written = root.path() + "/site.bak50.neu-1";
+  ASSERT_TRUE(testsupport::writeFile(target, "old"));
+  EXPECT_FALSE(platform::replaceFileDurably(root.path() + "/missing", target));
+  EXPECT_EQ(readFile(target), QByteArray("old"));
+  ASSERT_TRUE(testsupport::writeFile(written, "new"));
+  EXPECT_TRUE(platform::replaceFileDurably(written, target));
+  EXPECT_EQ(readFile(target), QByteArray("new"));
+  EXPECT_FALSE(QFileInfo::exists(written));
 }
 
 }  // namespace
