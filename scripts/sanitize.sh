@@ -4,11 +4,10 @@
 # fixed time. Any sanitizer report fails the run. Called by "bootstrap.sh sanitize"
 # (which installs clang first); can be run on its own once the packages are there.
 #
-# Only the programs it runs are built: by default those of the readers of outside
-# input (files, archives, printer replies, FTP) and of the printer link, plus the
-# window tests whose windows read files or archives; RIVEZU50_SANITIZE_TESTS=all
-# builds and runs the whole suite, scenarios included, or names the programs
-# (blank-separated, e.g. "test_platform test_model_files").
+# By default it builds and runs the whole suite, the end-to-end scenarios of the
+# real program included; RIVEZU50_SANITIZE_TESTS names programs instead
+# (blank-separated, e.g. "test_platform test_model_files") for a quicker run
+# while working on one reader.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,14 +15,7 @@ build="${RIVEZU50_ASAN_BUILD_DIR:-$here/build-asan}"
 fuzz_seconds="${RIVEZU50_FUZZ_SECONDS:-30}"
 jobs="${RIVEZU50_JOBS:-$(nproc)}"
 
-default_tests="test_platform test_platform_shutdown test_model_files test_model_text test_model_date
-  test_model_formats test_model_designer test_editors_designer test_printers_link test_printers_mgmt
-  test_printers_download test_printers_readback test_files_exchange test_files_filedialog test_editors_barcode
-  test_editors_dateformat test_firmware test_online test_service test_language test_app_language
-  test_app_group_save test_app_group_commands test_app_service_backup test_app_service_settings
-  test_app_service_console test_app_widgets_memoprint test_app_printers_layout test_app_printers_page
-  test_app_editors_frames test_app_firmware"
-tests="${RIVEZU50_SANITIZE_TESTS:-$default_tests}"
+tests="${RIVEZU50_SANITIZE_TESTS:-all}"
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
