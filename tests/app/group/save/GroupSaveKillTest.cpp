@@ -259,8 +259,9 @@ TEST_F(GroupSaveKill, ARecordThatCannotBeReadChangesNothing) {
     SCOPED_TRACE(record.toStdString());
     ASSERT_TRUE(testsupport::writeFile(folder + ".~journal~G.gw5", record));
     const std::string before = folderFiles();
-    EXPECT_EQ(groupsave::RecoverGroupSave(folder + "G.gw5"), groupsave::Recovery::Failed);
-    groupsave::RecoverGroupSavesBelow(root.path() + "/GROUPS");
+    EXPECT_EQ(groupsave::RecoverGroupSave(folder + "G.gw5"), groupsave::Recovery::Refused);
+    EXPECT_EQ(groupsave::RecoverGroupSavesBelow(root.path() + "/GROUPS").join(' ').toStdString(),
+              (folder + ".~journal~G.gw5").toStdString());
     EXPECT_EQ(folderFiles(), before);
     EXPECT_EQ(testsupport::readFile(root.path() + "/outside.w56"), "keep");
     auto g = changed(3);
