@@ -8,12 +8,9 @@
 #include "GroupSaveFiles.h"
 #include "app/group/UnitAuswahl.h"
 #include "common/FileMode.h"
-#include "common/TempDir.h"
-#include "platform/MessageService.h"
 
 #include <QDir>
 
-#include <memory>
 #include <string>
 
 namespace {
@@ -21,20 +18,8 @@ namespace {
 using groupsave::lengths;
 using groupsave::setLength;
 
-class GroupSaveNeighbours : public ::testing::Test {
+class GroupSaveNeighbours : public groupsave::GroupFolderTest {
  protected:
-  void SetUp() override {
-    folder = root.path() + "/GROUPS/";
-    QDir().mkpath(folder);
-  }
-  void TearDown() override { TFrame_Auswahl::SaveFault = nullptr; }
-
-  std::unique_ptr<TFrame_Auswahl> panel() {
-    auto p = std::make_unique<TFrame_Auswahl>();
-    EXPECT_EQ(p->Init(), 0);
-    EXPECT_EQ(p->SetWorkFolder(root.path() + QStringLiteral("/TMP/N%1/").arg(++panels)), 0);
-    return p;
-  }
   // A new group of the given print lengths saved as the file.
   void saveNew(const QString& file, const QList<int>& printLengths) {
     auto g = panel();
@@ -52,11 +37,6 @@ class GroupSaveNeighbours : public ::testing::Test {
   std::string folderFiles() const {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(' ').toStdString();
   }
-
-  testsupport::ScopedDataRoot root;
-  platform::ScopedMessageRecorder recorder;
-  QString folder;
-  int panels = 0;
 };
 
 TEST_F(GroupSaveNeighbours, ASaveLeavesTheTextsOfAGroupWhoseNameDiffersInCase) {
