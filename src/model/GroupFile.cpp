@@ -165,9 +165,9 @@ QByteArray Encode(const GroupFile& group) {
   return out;
 }
 
-bool Write(const QString& path, const GroupFile& group) {
+bool Write(const QString& path, const GroupFile& group, platform::FileAccess access) {
   const QByteArray bytes = Encode(group);
-  return !bytes.isEmpty() && platform::writeWholeFile(path, bytes);
+  return !bytes.isEmpty() && platform::writeWholeFile(path, bytes, access);
 }
 
 }  // namespace groupfile

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/WholeFile.h"
+
 namespace groupfile {
 
 // The most print texts a group holds, and the most lines any version of the
@@ -96,6 +98,7 @@ QStringList Compose(const GroupFile& group);
 // kMaxBytes).
 QByteArray Encode(const GroupFile& group);
 // Writes the file whole (the previous file stays when that fails).
-bool Write(const QString& path, const GroupFile& group);
+bool Write(const QString& path, const GroupFile& group,
+           platform::FileAccess access = platform::FileAccess::Usual);
 
 }  // namespace groupfile

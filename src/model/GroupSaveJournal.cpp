@@ -1,6 +1,8 @@
 #include "model/GroupSaveJournal.h"
 
+#include "model/GroupFile.h"
 #include "platform/FileSync.h"
+#include "platform/MessageService.h"
 #include "platform/WholeFile.h"
 
 #include <QDir>
@@ -12,6 +14,8 @@
 #include <cstdio>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace groupsave {
 
 namespace {
@@ -20,6 +24,10 @@ const QLatin1String kRecordHead("RIVEZU50 GROUP SAVE 1");
 const QLatin1String kRecordPrefix(".~journal~");
 const QLatin1String kTempPrefix(".~");
 const QLatin1String kBackupPrefix(".~old~");
+
+// A record lists at most a group's print texts, each a file name of at most
+// 255 bytes: some 26 KiB. Anything larger is not a record.
+constexpr qint64 kMaxRecordBytes = 64 * 1024;
 
 // An entry of any kind under the name, a dangling link included.
 bool present(const QString& path) {
@@ -45,10 +53,26 @@ bool removeIfPresent(const QString& path) {
   return QFile::remove(path);
 }
 
-// A name read from the record must stay a plain file name in the group's folder.
-bool bareName(const QString& name) {
-  return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-         !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+// The name the save gives print text i of the group: "NAME_<i + 1>" with
+// either print-text extension, compared exactly (names differ by case here).
+bool ownTextName(const QString& name, const QString& group, qint64 i) {
+  const QString base = group + QLatin1Char('_') + QString::number(i + 1);
+  return name == base + QLatin1String(".w56") || name == base + QLatin1String(".w57");
+}
+
+// The permission bits of the regular file at the path (through a link),
+// -1 when there is none.
+int formerMode(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return int(st.st_mode & 0777);
+}
+
+// The file made takes the permission bits of the file it is to replace;
+// true when there is none.
+bool takeModeOf(const QString& former, const QString& made) {
+  const int mode = formerMode(former);
+  return mode < 0 || ::chmod(QFile::encodeName(made).constData(), mode_t(mode)) == 0;
 }
 
 QString folderOf(const QString& groupPath) {
@@ -69,8 +93,7 @@ void removeCutOffWrites(const QString& groupPath) {
   for (const QString& f : files) {
     const QString target = platform::cutOffWriteTarget(f);
     if (target.isEmpty()) continue;
-    if (target.compare(own, Qt::CaseInsensitive) == 0 || target.compare(record, Qt::CaseInsensitive) == 0 ||
-        (target.startsWith(texts, Qt::CaseInsensitive) && target.size() > texts.size()))
+    if (target == own || target == record || (target.startsWith(texts) && target.size() > texts.size()))
       QFile::remove(folder + f);
   }
 }
@@ -92,6 +115,21 @@ QString GroupSaveJournal::finalOf(int i) const { return folder_ + entries_[size_
 QString GroupSaveJournal::tempOf(int i) const { return folder_ + kTempPrefix + entries_[size_t(i)].name; }
 QString GroupSaveJournal::backupOf(int i) const { return folder_ + kBackupPrefix + entries_[size_t(i)].name; }
 
+QString GroupSaveJournal::ownGroupName() const {
+  const int dot = fileName_.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? fileName_ : fileName_.left(dot);
+}
+
+bool GroupSaveJournal::replacesGroupFile() const { return formerMode(groupPath_) >= 0; }
+
+bool GroupSaveJournal::keepGroupFileMode() const {
+  if (!replacesGroupFile()) return true;
+  // The file is on disk already; so must its permissions be before it moves.
+  return takeModeOf(groupPath_, newGroupFile()) && platform::syncFile(newGroupFile());
+}
+
+bool GroupSaveJournal::keepTextMode(int i) const { return takeModeOf(finalOf(i), tempOf(i)); }
+
 bool GroupSaveJournal::syncFolder() const { return platform::syncFolder(folder_); }
 bool GroupSaveJournal::setAside(int i) const { return move(finalOf(i), backupOf(i)); }
 bool GroupSaveJournal::place(int i) const { return move(tempOf(i), finalOf(i)); }
@@ -112,23 +150,25 @@ bool GroupSaveJournal::begin() {
 }
 
 bool GroupSaveJournal::read() {
-  QFile f(recordFile());
-  // A record is a few lines per print text; anything far larger is not one.
-  if (!f.open(QIODevice::ReadOnly) || f.size() > (1 << 20)) return false;
-  const QList<QByteArray> lines = f.readAll().split('\n');
+  // The record may be anything by now: a pipe, a device, a file that grows.
+  QByteArray bytes;
+  if (platform::readWholeFile(recordFile(), kMaxRecordBytes, bytes) != platform::ReadResult::Ok) return false;
+  const QList<QByteArray> lines = bytes.split('\n');
   if (lines.size() < 4 || lines[0] != QByteArray(kRecordHead.data(), kRecordHead.size())) return false;
+  const QString group = ownGroupName();
+  if (QString::fromUtf8(lines[1]) != group) return false;
   bool ok = false;
-  const int n = lines[2].toInt(&ok);
-  if (!ok || n < 0 || lines.size() < n + 4 || lines[n + 3] != "-") return false;
+  const qint64 n = lines[2].toLongLong(&ok);
+  if (!ok || n < 0 || n > groupfile::kMaxTexts || lines.size() < n + 4 || lines[n + 3] != "-") return false;
   std::vector<Entry> entries;
-  for (int i = 0; i < n; ++i) {
+  for (qint64 i = 0; i < n; ++i) {
     const QByteArray& line = lines[i + 3];
     if (line.size() < 3 || (line[0] != '0' && line[0] != '1') || line[1] != ' ') return false;
     const QString name = QString::fromUtf8(line.mid(2));
-    if (!bareName(name)) return false;
+    if (!ownTextName(name, group, i)) return false;
     entries.push_back({name, line[0] == '1'});
   }
-  groupName_ = QString::fromUtf8(lines[1]);
+  groupName_ = group;
   entries_ = std::move(entries);
   begun_ = true;
   return true;
@@ -175,16 +215,16 @@ bool GroupSaveJournal::complete() {
   for (int i = 0; i < size(); ++i) ok = removeIfPresent(backupOf(i)) && ok;
 
   // Print texts an earlier save of this group left and this one did not
-  // write: group name, "_", a position, a print-text extension.
+  // write: group name, "_", a position, a print-text extension. Compared
+  // exactly: "ABC_2.w56" is a text of the group "ABC", never of "abc".
   if (!groupName_.isEmpty()) {
     const QRegularExpression own(
-        QStringLiteral("^%1_[0-9]+\\.w5[67]$").arg(QRegularExpression::escape(groupName_)),
-        QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("^%1_[0-9]+\\.w5[67]$").arg(QRegularExpression::escape(groupName_)));
     const QStringList files = QDir(folder_.isEmpty() ? QStringLiteral(".") : folder_).entryList(QDir::Files);
     for (const QString& f : files) {
       if (!own.match(f).hasMatch()) continue;
       bool kept = false;
-      for (const Entry& e : entries_) kept = kept || e.name.compare(f, Qt::CaseInsensitive) == 0;
+      for (const Entry& e : entries_) kept = kept || e.name == f;
       if (!kept) QFile::remove(folder_ + f);
     }
   }
@@ -201,15 +241,20 @@ Recovery RecoverGroupSave(const QString& groupPath) {
     if (!present(journal.newGroupFile())) return Recovery::Nothing;
     return removeIfPresent(journal.newGroupFile()) ? Recovery::RolledBack : Recovery::Failed;
   }
-  if (!journal.read()) return Recovery::Failed;
+  if (!journal.read()) return Recovery::Refused;
+  const bool newThere = present(journal.newGroupFile());
+  // Every save ends with the group file in place: a record beside neither
+  // version stands for a group that is not there.
+  if (!newThere && !present(groupPath)) return Recovery::Refused;
   // The record is written only once the new group file is on disk, so a
   // record without it means that it has taken the group file's name.
-  if (!present(journal.newGroupFile())) return journal.complete() ? Recovery::Completed : Recovery::Failed;
+  if (!newThere) return journal.complete() ? Recovery::Completed : Recovery::Failed;
   return journal.rollBack() ? Recovery::RolledBack : Recovery::Failed;
 }
 
-void RecoverGroupSavesBelow(const QString& folder) {
-  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+QStringList RecoverGroupSavesBelow(const QString& folder) {
+  QStringList refused;
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return refused;
   std::set<QString> groups;
   QDirIterator it(folder, {QStringLiteral(".~*")}, QDir::Files | QDir::Hidden | QDir::System,
                   QDirIterator::Subdirectories);
@@ -218,12 +263,42 @@ void RecoverGroupSavesBelow(const QString& folder) {
     // A cut-off write's scratch file belongs to the group of the name it was for.
     QString name = it.fileName();
     if (const QString target = platform::cutOffWriteTarget(name); !target.isEmpty()) name = target;
-    const QString dir = it.fileInfo().path() + QLatin1Char('/');
+    const QString dir = QDir::cleanPath(it.fileInfo().path()) + QLatin1Char('/');
     if (name.startsWith(kRecordPrefix)) groups.insert(dir + name.mid(kRecordPrefix.size()));
     else if (!name.startsWith(kBackupPrefix) && name.endsWith(QLatin1String(".gw5"), Qt::CaseInsensitive))
       groups.insert(dir + name.mid(kTempPrefix.size()));
   }
-  for (const QString& g : groups) RecoverGroupSave(g);
+  for (const QString& g : groups)
+    if (RecoverGroupSave(g) == Recovery::Refused) refused << GroupSaveJournal(g).recordFile();
+  return refused;
+}
+
+void SettleGroupSavesAtStart(const QStringList& folders) {
+  // Folders given twice, or one inside another, lead to a record twice.
+  QStringList refused;
+  std::set<QString> seen;
+  for (const QString& folder : folders) {
+    if (!seen.insert(QDir::cleanPath(folder)).second) continue;
+    for (const QString& record : RecoverGroupSavesBelow(folder))
+      if (!refused.contains(record)) refused << record;
+  }
+  if (refused.isEmpty()) return;
+  // Told at every start while such a record stays: it keeps its group from
+  // being saved, and only a person can tell what it stands for.
+  constexpr int kListed = 20;
+  QString list;
+  for (int i = 0; i < refused.size() && i < kListed; ++i) list += QDir::toNativeSeparators(refused[i]) + QLatin1Char('\n');
+  if (refused.size() > kListed) list += QStringLiteral("... (+%1)\n").arg(refused.size() - kListed);
+  platform::ShowMessage(
+      platform::MessageKind::Warning,
+      QStringLiteral("Diese Aufzeichnungen unterbrochener Speichervorgänge passen nicht zu ihrer Gruppe. "
+                     "Sie wurden nicht ausgeführt, und an den Dateien wurde nichts geändert:\n\n%1\n"
+                     "Solange eine solche Aufzeichnung neben ihrer Gruppe liegt, kann die Gruppe nicht "
+                     "gespeichert werden. Bitte prüfen Sie die Gruppe und entfernen Sie die Aufzeichnung.\n\n"
+                     "These records of interrupted saves do not fit their groups. They were not carried out, "
+                     "and no file was changed. While such a record lies beside its group, the group cannot "
+                     "be saved. Please check the group and remove the record.")
+          .arg(list));
 }
 
 }  // namespace groupsave

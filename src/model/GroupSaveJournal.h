@@ -15,7 +15,14 @@
 // The record is UTF-8 text, one item a line: "RIVEZU50 GROUP SAVE 1", the
 // group name, the number of print texts, then for each print text "1 NAME"
 // (a former file of that name was there) or "0 NAME", and "-".
-// The group file and the print texts keep their own names and formats.
+// The group file and the print texts keep their own names and formats, and
+// the files a save replaces keep their permissions.
+//
+// A record is acted on only when it can be this group's own: its group name
+// is the group file's name, each print text it lists is the name the save
+// gives that text ("NAME_1.w56", "NAME_2.w57", ... in their order), and the
+// group file or the new one is there. Any other record stands for files the
+// group does not own, so it is left alone, with everything it names.
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +50,13 @@ class GroupSaveJournal {
   // Notes which names hold a former file and writes the record to disk. The
   // new group file must already be on disk.
   bool begin();
+  // A file already stands under the group file's name (or a link to one).
+  bool replacesGroupFile() const;
+  // The new group file, or the new print text i, takes the permissions of
+  // the file it is to replace, if any: a group file may be kept private,
+  // since it holds the group's password in clear.
+  bool keepGroupFileMode() const;
+  bool keepTextMode(int i) const;
   // Syncs the folder's entries (renames, removals) to disk.
   bool syncFolder() const;
   // Print text i: its former file steps aside; its new one takes its name.
@@ -56,7 +70,8 @@ class GroupSaveJournal {
   // Places what is not yet placed, removes the former files and print texts
   // an earlier version left under the group's name, then the record.
   bool complete();
-  // Reads the record on disk; false when there is none or it is unreadable.
+  // Reads the record on disk; false when there is none, it cannot be read,
+  // or it is not a record of this group's own save.
   bool read();
 
  private:
@@ -65,6 +80,7 @@ class GroupSaveJournal {
     bool hadFormer = false;
   };
   bool removeRecordAndNewGroupFile();
+  QString ownGroupName() const;
 
   QString groupPath_;
   QString folder_;  // with a trailing "/", or empty for the current folder
@@ -74,16 +90,22 @@ class GroupSaveJournal {
   bool begun_ = false;
 };
 
-enum class Recovery { Nothing, RolledBack, Completed, Failed };
+enum class Recovery { Nothing, RolledBack, Completed, Refused, Failed };
 
 // Settles a save of the group file that was cut off, and removes working
-// files an unfinished save left. Failed: a record is there that cannot be
-// read, or a step of settling it failed; the record then stays for the next
-// attempt.
+// files an unfinished save left. Refused: a record is there that cannot be
+// read or is not the group's own; nothing was touched, and the record stays
+// until someone looks at it. Failed: a step of settling failed; the record
+// stays for the next attempt. A group with either is not saved over it.
 Recovery RecoverGroupSave(const QString& groupPath);
 
 // The same for every group file below the folder (sub-folders included)
-// that has a record or a new group file beside it.
-void RecoverGroupSavesBelow(const QString& folder);
+// that has a record or a new group file beside it; returns the records
+// refused.
+QStringList RecoverGroupSavesBelow(const QString& folder);
+
+// What the program's start runs over its group folders: settles every cut
+// save below them and names each refused record once, in one message.
+void SettleGroupSavesAtStart(const QStringList& folders);
 
 }  // namespace groupsave

@@ -794,9 +794,12 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   group.texts = finalNames;
 
   // A save of this group cut off earlier is settled first: its former files
-  // must not be taken for this save's. One that cannot be settled is left
-  // as it is, for nothing here may overwrite what it set aside.
-  if (groupsave::RecoverGroupSave(path) == groupsave::Recovery::Failed) return fail(-10);
+  // must not be taken for this save's. One that cannot be settled, or whose
+  // record is not this group's own, is left as it is, for nothing here may
+  // overwrite what it set aside.
+  if (const groupsave::Recovery r = groupsave::RecoverGroupSave(path);
+      r == groupsave::Recovery::Failed || r == groupsave::Recovery::Refused)
+    return fail(-10);
   groupsave::GroupSaveJournal journal(path, name, finalNames);
   auto failPlacing = [&](int code) {
     journal.rollBack();
@@ -804,7 +807,12 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   };
   const auto stepFails = [&](SaveStep step, int index) { return SaveFault && SaveFault(step, index); };
 
-  if (stepFails(SaveStep::WriteGroupFile, 0) || !groupfile::Write(journal.newGroupFile(), group))
+  // The group file holds the password in clear: one that replaces a file is
+  // made readable by its owner only, then given that file's permissions.
+  const platform::FileAccess access =
+      journal.replacesGroupFile() ? platform::FileAccess::OwnerOnly : platform::FileAccess::Usual;
+  if (stepFails(SaveStep::WriteGroupFile, 0) || !groupfile::Write(journal.newGroupFile(), group, access) ||
+      !journal.keepGroupFileMode())
     return failPlacing(-20);
   if (stepFails(SaveStep::WriteRecord, 0) || !journal.begin()) return failPlacing(-20);
   try {
@@ -816,7 +824,7 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
       const QFileInfo before(temp);
       if (before.isSymLink() || (before.exists() && !before.isFile())) return failPlacing(-10);
       if (stepFails(SaveStep::CopyText, j) || platform::ShellCopyPath(Thumbnails[s]->GetFilePath(), temp, 1) != 1 ||
-          !platform::syncFile(temp))
+          !journal.keepTextMode(j) || !platform::syncFile(temp))
         return failPlacing(-10);
       platform::KeepResponsive();
     }

@@ -237,9 +237,12 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     platform::MakePrivatePath(start);
     PathTable = platform::buildPathTable(start);
     // Group saves cut off by a kill or a power loss are finished or undone
-    // before anything reads a group.
+    // before anything reads a group; a record that does not fit its group is
+    // named to the operator.
+    QStringList groupFolders;
     for (int i = platform::PathIndex::PathGroups; i <= platform::PathIndex::PathGroupsVizoza2S2K; ++i)
-      groupsave::RecoverGroupSavesBelow(PathTable.value(i));
+      groupFolders << PathTable.value(i);
+    groupsave::SettleGroupSavesAtStart(groupFolders);
     platform::Settings::instance().load(PathTable.value(platform::PathIndex::PathConfig) +
                                         QStringLiteral("Settings.ini"));
 

@@ -38,20 +38,8 @@ std::string numbered(int first, int count) {
   return text(out);
 }
 
-class GroupSaveKill : public ::testing::Test {
+class GroupSaveKill : public groupsave::GroupFolderTest {
  protected:
-  void SetUp() override {
-    folder = root.path() + "/GROUPS/";
-    QDir().mkpath(folder);
-  }
-  void TearDown() override { TFrame_Auswahl::SaveFault = nullptr; }
-
-  std::unique_ptr<TFrame_Auswahl> panel() {
-    auto p = std::make_unique<TFrame_Auswahl>();
-    EXPECT_EQ(p->Init(), 0);
-    EXPECT_EQ(p->SetWorkFolder(root.path() + QStringLiteral("/TMP/W%1/").arg(++panels)), 0);
-    return p;
-  }
   static std::string filesOf(int count) {
     QStringList out{"G.gw5"};
     for (int i = 1; i <= count; ++i) out << QStringLiteral("G_%1.w56").arg(i);
@@ -129,10 +117,6 @@ class GroupSaveKill : public ::testing::Test {
     return text(lengths(*reader));
   }
 
-  testsupport::ScopedDataRoot root;
-  platform::ScopedMessageRecorder recorder;
-  QString folder;
-  int panels = 0;
   std::string settled;
 };
 
@@ -259,8 +243,9 @@ TEST_F(GroupSaveKill, ARecordThatCannotBeReadChangesNothing) {
     SCOPED_TRACE(record.toStdString());
     ASSERT_TRUE(testsupport::writeFile(folder + ".~journal~G.gw5", record));
     const std::string before = folderFiles();
-    EXPECT_EQ(groupsave::RecoverGroupSave(folder + "G.gw5"), groupsave::Recovery::Failed);
-    groupsave::RecoverGroupSavesBelow(root.path() + "/GROUPS");
+    EXPECT_EQ(groupsave::RecoverGroupSave(folder + "G.gw5"), groupsave::Recovery::Refused);
+    EXPECT_EQ(groupsave::RecoverGroupSavesBelow(root.path() + "/GROUPS").join(' ').toStdString(),
+              (folder + ".~journal~G.gw5").toStdString());
     EXPECT_EQ(folderFiles(), before);
     EXPECT_EQ(testsupport::readFile(root.path() + "/outside.w56"), "keep");
     auto g = changed(3);
