@@ -56,25 +56,18 @@ Status SplitLines(const QByteArray& bytes, QStringList& lines) {
 
 Status ReadLines(const QString& path, QStringList& lines) {
   lines.clear();
-  // Only a plain file: a device or a pipe could be endless or never answer.
-  const QFileInfo info(path);
-  if (path.isEmpty() || !info.isFile()) return Status::Unreadable;
-  if (info.size() > kMaxBytes) return Status::TooLarge;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return Status::Unreadable;
-  // The file may have grown since it was looked at: it is read in pieces and
-  // given up as soon as it passes the bound.
+  // Only a plain file, opened without waiting and read no further than the
+  // bound: a device or a pipe could be endless or never answer, and the file
+  // may grow while it is read.
   QByteArray bytes;
-  bytes.reserve(info.size());
-  char piece[16384];
-  for (;;) {
-    const qint64 n = f.read(piece, sizeof piece);
-    if (n < 0) return Status::Unreadable;
-    if (n == 0) break;
-    bytes.append(piece, n);
-    if (bytes.size() > kMaxBytes) return Status::TooLarge;
+  switch (platform::readWholeFile(path, kMaxBytes, bytes)) {
+    case platform::ReadResult::Ok:
+      return SplitLines(bytes, lines);
+    case platform::ReadResult::TooLarge:
+      return Status::TooLarge;
+    default:
+      return Status::Unreadable;
   }
-  return SplitLines(bytes, lines);
 }
 
 Status Parse(const QStringList& lines, GroupFile& out) {
