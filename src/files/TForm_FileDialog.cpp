@@ -1089,11 +1089,14 @@ void TForm_FileDialog::SpeedButton_RefreshClick() {
 
 void TForm_FileDialog::setViewStyle(int style) {
   viewStyle_ = style;
+  // The list's keys reach the view shown, not the stack that holds it.
   if (style == ViewReport) {
     lstvwVirtualList->setCurrentWidget(DetailsView);
+    lstvwVirtualList->setFocusProxy(DetailsView);
     return;
   }
   lstvwVirtualList->setCurrentWidget(ListView);
+  lstvwVirtualList->setFocusProxy(ListView);
   if (style == ViewIcons) {
     ListView->setViewMode(QListView::IconMode);
     ListView->setIconSize(QSize(32, 32));
