@@ -2,6 +2,7 @@
 // the only copy the user has, so it goes to the desktop's trash; a copy may
 // be deleted.
 #include "FileDialogFixture.h"
+#include "common/FileSizeLimit.h"
 
 #include <QAction>
 
@@ -151,6 +152,31 @@ TEST_F(ClipboardTest, ACutItemTheTrashCannotTakeStaysWithItsLine) {
   EXPECT_EQ(lines.first(), QStringLiteral("f9.txt"));
   EXPECT_EQ(lines.last(), QStringLiteral("G"));
   EXPECT_FALSE(QFileInfo::exists(tmp.path() + QStringLiteral("/files/G"))) << "nothing left in the working folder";
+}
+
+// The record of what was copied cannot be written on a full disk: a copy it
+// misses counts as cut (the trash takes it), and a cut that would inherit the
+// record of a copy of the same name is not done.
+TEST_F(ClipboardTest, AFullDiskNeverLetsACutItemCountAsACopy) {
+  touch(QStringLiteral("m.txt"), "m");
+  touch(QStringLiteral("n.txt"), "copy");
+  touch(QStringLiteral("Sub/n.txt"), "cut");
+  touch(QStringLiteral("o.txt"), "o");
+  setup();
+  take(QStringLiteral("m.txt"), false);
+  take(QStringLiteral("n.txt"), false);
+  {
+    testsupport::ScopedFileSizeLimit full(1);
+    ASSERT_TRUE(full.active());
+    take(QStringLiteral("n.txt"), true, QStringLiteral("Sub"));
+    take(QStringLiteral("o.txt"), false);
+  }
+  EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/Sub/n.txt")), QByteArray("cut")) << "the cut was not done";
+  EXPECT_EQ(recorder.beeps().size(), 1u);
+  d->InsertListeLoeschenClick();
+  EXPECT_EQ(testsupport::readFile(trash(QStringLiteral("o.txt"))), QByteArray("o")) << "the copy missing from the record";
+  EXPECT_FALSE(QFileInfo::exists(trash(QStringLiteral("m.txt")))) << "a recorded copy is deleted";
+  EXPECT_EQ(errorBoxes(), 0);
 }
 
 }  // namespace
