@@ -50,6 +50,9 @@ namespace fsn = platform::fsnamespace;
 namespace {
 
 const QString kIndexFile = QStringLiteral("~INDEX.LST");
+// The names of the clipboard entries that were copied, not cut: only those
+// may be deleted for good when they leave the clipboard.
+const QString kCopiesFile = QStringLiteral("~COPIES.LST");
 constexpr int kMaxIndexLines = 10;
 const quint32 kCream = 0xF0FBFF;
 const quint32 kYellow = 0x00FFFF;
@@ -1089,11 +1092,14 @@ void TForm_FileDialog::SpeedButton_RefreshClick() {
 
 void TForm_FileDialog::setViewStyle(int style) {
   viewStyle_ = style;
+  // The list's keys reach the view shown, not the stack that holds it.
   if (style == ViewReport) {
     lstvwVirtualList->setCurrentWidget(DetailsView);
+    lstvwVirtualList->setFocusProxy(DetailsView);
     return;
   }
   lstvwVirtualList->setCurrentWidget(ListView);
+  lstvwVirtualList->setFocusProxy(ListView);
   if (style == ViewIcons) {
     ListView->setViewMode(QListView::IconMode);
     ListView->setIconSize(QSize(32, 32));
@@ -1306,10 +1312,59 @@ void TForm_FileDialog::saveClipboardIndex() {
   platform::saveTextList(ClipboardFolder + kIndexFile, clipboardLines());
 }
 
-void TForm_FileDialog::deleteClipboardEntry(const QString& name) {
-  if (!isBareName(name)) return;
+QStringList TForm_FileDialog::copiedNames() const {
+  QStringList lines, names;
+  platform::loadTextList(ClipboardFolder + kCopiesFile, lines);
+  for (const QString& line : lines)
+    if (isBareName(line)) names.append(line);
+  return names;
+}
+
+// Names whose entry has gone are dropped on the way.
+bool TForm_FileDialog::recordCopies(const QStringList& names) {
+  QStringList kept;
+  for (const QString& n : names)
+    if (entryExists(ClipboardFolder + n) && !kept.contains(n)) kept.append(n);
+  return platform::saveTextList(ClipboardFolder + kCopiesFile, kept);
+}
+
+bool TForm_FileDialog::forgetCopy(const QString& name) {
+  QStringList names = copiedNames();
+  if (!names.contains(name)) return true;
+  names.removeAll(name);
+  return recordCopies(names);
+}
+
+// Recorded once the copy is whole: a copy a stop cut short counts as cut.
+void TForm_FileDialog::rememberCopy(const QString& name) {
+  QStringList names = copiedNames();
+  names.append(name);
+  recordCopies(names);
+}
+
+// An entry leaves the clipboard. One that is not known as a copy may be the
+// only copy of a cut item (also one whose record a stop cut short): it goes
+// to the desktop's trash, and where the trash cannot take it, it stays in
+// the clipboard and the result is false. A copy is deleted.
+bool TForm_FileDialog::releaseClipboardEntry(const QString& name) {
+  if (!isBareName(name)) return true;
   const QString path = ClipboardFolder + name;
-  if (entryExists(path)) ShellOperation(3, path, QString(), 0x214);
+  const bool copy = copiedNames().contains(name);
+  if (entryExists(path)) {
+    if (copy)
+      ShellOperation(3, path, QString(), 0x214);
+    else if (ShellOperation(3, path, QString(), 0x254) != 1 && entryExists(path))
+      return false;
+  }
+  if (copy) forgetCopy(name);
+  return true;
+}
+
+void TForm_FileDialog::sayNotMovedToTrash(const QStringList& names) {
+  if (names.isEmpty()) return;
+  QStringList lines;
+  for (const QString& n : names) lines << QStringLiteral("'%1' kann nicht in den Papierkorb verschoben werden.").arg(n);
+  platform::ShowMessage(platform::MessageKind::Error, lines.join(QLatin1Char('\n')));
 }
 
 int TForm_FileDialog::LoadClipboardIndex() {
@@ -1325,37 +1380,45 @@ int TForm_FileDialog::LoadClipboardIndex() {
   return kept.isEmpty() ? 0 : 1;
 }
 
+// Entries past the tenth leave the clipboard; one that the trash cannot take
+// keeps its line.
 void TForm_FileDialog::AddToClipboardIndex(const QString& name) {
   QStringList lines = clipboardLines();
   lines.prepend(name);
-  while (lines.size() > kMaxIndexLines) deleteClipboardEntry(lines.takeLast());
+  QStringList kept;
+  for (qsizetype i = lines.size() - 1; i >= kMaxIndexLines; --i) {
+    if (releaseClipboardEntry(lines[i])) lines.removeAt(i);
+    else kept.prepend(lines[i]);
+  }
   Memo_Insert->setPlainText(lines.join(QLatin1Char('\n')));
   saveClipboardIndex();
   rebuildInsertMenu();
+  sayNotMovedToTrash(kept);
 }
 
-void TForm_FileDialog::RemoveFromClipboardIndex(const QString& name) {
+bool TForm_FileDialog::RemoveFromClipboardIndex(const QString& name) {
   QStringList lines = clipboardLines();
-  bool removed = false;
-  for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-    if (lines[i] == name) {
-      lines.removeAt(i);
-      deleteClipboardEntry(name);
-      removed = true;
-    }
+  if (!lines.contains(name)) return true;
+  if (!releaseClipboardEntry(name)) {
+    sayNotMovedToTrash({name});
+    return false;
   }
-  if (!removed) return;
+  lines.removeAll(name);
   Memo_Insert->setPlainText(lines.join(QLatin1Char('\n')));
   saveClipboardIndex();
   rebuildInsertMenu();
+  return true;
 }
 
 void TForm_FileDialog::ClearClipboard() {
-  QStringList lines = clipboardLines();
-  while (!lines.isEmpty()) deleteClipboardEntry(lines.takeLast());
-  Memo_Insert->clear();
+  const QStringList lines = clipboardLines();
+  QStringList kept;
+  for (qsizetype i = lines.size() - 1; i >= 0; --i)
+    if (!releaseClipboardEntry(lines[i])) kept.prepend(lines[i]);
+  Memo_Insert->setPlainText(kept.join(QLatin1Char('\n')));
   saveClipboardIndex();
-  for (QAction* a : Insert) a->setVisible(false);
+  rebuildInsertMenu();
+  sayNotMovedToTrash(kept);
 }
 
 void TForm_FileDialog::SpeedButton_DeleteClick() {
@@ -1369,8 +1432,7 @@ void TForm_FileDialog::SpeedButton_DeleteClick() {
   if (!Confirm || !Confirm(SpeedButton_Delete->toolTip() + QStringLiteral(" '") + item.DisplayName + QStringLiteral("' ?")))
     return;
   if (ShellOperation(3, item.Path, QString(), 0x254) != 1 && entryExists(item.Path))
-    platform::ShowMessage(platform::MessageKind::Error,
-                          QStringLiteral("'%1' kann nicht in den Papierkorb verschoben werden.").arg(item.DisplayName));
+    sayNotMovedToTrash({item.DisplayName});
   relist(item.DisplayName);
 }
 
@@ -1382,10 +1444,28 @@ void TForm_FileDialog::cutOrCopy(bool cut) {
     return;
   }
   const PShellItem item = d->Items[i];
+  // The clipboard's own lists share its folder with the entries.
+  if (item.Name == kIndexFile || item.Name == kCopiesFile) {
+    platform::ErrorBeep();
+    return;
+  }
   OperationFrame frame(d);
   d->SpeedButton_Insert->setEnabled(false);
-  d->RemoveFromClipboardIndex(item.Name);
-  if (d->ShellOperation(cut ? 1 : 2, item.Path, d->ClipboardFolder + item.Name, 0x214) == 1) {
+  const QString target = d->ClipboardFolder + item.Name;
+  // Nothing is written over an entry of that name, with or without a line:
+  // it leaves the clipboard first, or the item stays where it is.
+  bool room = d->RemoveFromClipboardIndex(item.Name);
+  if (room && entryExists(target) && !d->releaseClipboardEntry(item.Name)) {
+    d->sayNotMovedToTrash({item.Name});
+    room = false;
+  }
+  // A cut item must not inherit the record of a copy of the same name.
+  if (room && cut && !d->forgetCopy(item.Name)) {
+    platform::ErrorBeep();
+    room = false;
+  }
+  if (room && d->ShellOperation(cut ? 1 : 2, item.Path, target, 0x214) == 1) {
+    if (!cut) d->rememberCopy(item.Name);
     d->AddToClipboardIndex(item.Name);
     if (d->ButtonMask & 0x4000) d->SpeedButton_Insert->setEnabled(true);
   }
@@ -1423,7 +1503,8 @@ void TForm_FileDialog::InsertListeLoeschenClick() {
   Panel_Mitte->setEnabled(false);
   Panel_Unten->setEnabled(false);
   ClearClipboard();
-  SpeedButton_Insert->setEnabled(false);
+  // Entries the trash could not take are still there to insert.
+  SpeedButton_Insert->setEnabled(!clipboardLines().isEmpty() && (ButtonMask & 0x4000));
   Panel_Oben->setEnabled(true);
   Panel_Mitte->setEnabled(true);
   Panel_Unten->setEnabled(true);

@@ -133,7 +133,8 @@ class TForm_FileDialog : public QDialog {
   int ShellOperation(int function, const QString& source, const QString& target, quint32 flags);
   int LoadClipboardIndex();
   void AddToClipboardIndex(const QString& name);
-  void RemoveFromClipboardIndex(const QString& name);
+  // False when an entry of that name stays (the trash could not take it).
+  bool RemoveFromClipboardIndex(const QString& name);
   void ClearClipboard();
   void InsertFromClipboard(const QString& name);
   void SpeedButton_DeleteClick();
@@ -280,7 +281,12 @@ class TForm_FileDialog : public QDialog {
   bool listed(const QString& ext, bool folder) const;
   void rebuildInsertMenu();
   void saveClipboardIndex();
-  void deleteClipboardEntry(const QString& name);
+  QStringList copiedNames() const;
+  bool recordCopies(const QStringList& names);
+  bool forgetCopy(const QString& name);
+  void rememberCopy(const QString& name);
+  bool releaseClipboardEntry(const QString& name);
+  void sayNotMovedToTrash(const QStringList& names);
   void popupAtButton(QMenu* menu, QToolButton* button);
   void rebuildEntryMenu(std::array<FolderEntry, 12>& entries, std::array<QAction*, 12>& items);
   void setEntry(FolderEntry& entry, const FileDialogPlace& place);

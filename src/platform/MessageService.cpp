@@ -18,7 +18,7 @@ class QtMessageService : public MessageService {
     if (qEnvironmentVariableIntValue("RIVEZU50_NONINTERACTIVE") == 1) {
       // Unattended runs (smoke tests, scripts): say it on stderr, take the default.
       std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-      return asksYesNo(kind) ? MessageAnswer::Yes : MessageAnswer::Ok;
+      return defaultAnswer(kind);
     }
     runOnGuiThread([&] {
       QMessageBox box;
@@ -30,11 +30,12 @@ class QtMessageService : public MessageService {
         case MessageKind::Information: box.setIcon(QMessageBox::Information); break;
         case MessageKind::Warning:
         case MessageKind::WarningQuestion: box.setIcon(QMessageBox::Warning); break;
-        case MessageKind::Question: box.setIcon(QMessageBox::Question); break;
+        case MessageKind::Question:
+        case MessageKind::QuestionDefaultNo: box.setIcon(QMessageBox::Question); break;
       }
       if (asksYesNo(kind)) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(defaultAnswer(kind) == MessageAnswer::No ? QMessageBox::No : QMessageBox::Yes);
       } else {
         box.setStandardButtons(QMessageBox::Ok);
       }

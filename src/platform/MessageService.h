@@ -12,10 +12,19 @@ namespace platform {
 inline const QString kAppCaption = QStringLiteral("Rivezu50 - Redad AG");
 
 // Question asks Yes/No with the question icon, WarningQuestion with the
-// exclamation icon.
-enum class MessageKind { Error, Information, Question, Warning, WarningQuestion };
-inline bool asksYesNo(MessageKind kind) { return kind == MessageKind::Question || kind == MessageKind::WarningQuestion; }
+// exclamation icon; both offer Yes as the default. QuestionDefaultNo is a
+// Question whose default is No, for a question whose Yes loses data.
+enum class MessageKind { Error, Information, Question, Warning, WarningQuestion, QuestionDefaultNo };
+inline bool asksYesNo(MessageKind kind) {
+  return kind == MessageKind::Question || kind == MessageKind::WarningQuestion ||
+         kind == MessageKind::QuestionDefaultNo;
+}
 enum class MessageAnswer { Ok, Yes, No };
+// What Enter (or an unattended run) answers.
+inline MessageAnswer defaultAnswer(MessageKind kind) {
+  if (kind == MessageKind::QuestionDefaultNo) return MessageAnswer::No;
+  return asksYesNo(kind) ? MessageAnswer::Yes : MessageAnswer::Ok;
+}
 enum class BeepKind { Error, Information, Exclamation, Default };
 
 class MessageService {

@@ -5,11 +5,15 @@
 #include "platform/SingleInstance.h"
 #include "platform/WorkerThread.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -35,6 +39,28 @@ TEST(MessageService, RecorderSeesBoxesFromWorkerThreads) {
   EXPECT_EQ(rec.boxes()[0].kind, MessageKind::Question);
   ASSERT_EQ(rec.beeps().size(), 1u);
   EXPECT_EQ(rec.beeps()[0], BeepKind::Error);
+}
+
+// Enter answers a question with its default: Yes, but No where Yes would
+// lose data; an unattended run takes the same default.
+TEST(MessageService, EnterTakesTheDefaultAnswer) {
+  const struct {
+    MessageKind kind;
+    MessageAnswer answer;
+  } cases[] = {{MessageKind::Question, MessageAnswer::Yes}, {MessageKind::QuestionDefaultNo, MessageAnswer::No}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    QTimer enter;
+    QObject::connect(&enter, &QTimer::timeout, [&enter] {
+      if (QWidget* box = QApplication::activeModalWidget()) {
+        QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        enter.stop();
+      }
+    });
+    enter.start(10);
+    EXPECT_EQ(ShowMessage(c.kind, QStringLiteral("Ersetzen?")), c.answer);
+    EXPECT_EQ(defaultAnswer(c.kind), c.answer);
+  }
 }
 
 TEST(Settings, DefaultsSecretsAndFile) {

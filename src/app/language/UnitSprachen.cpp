@@ -40,6 +40,7 @@ const SectionSize kSections[] = {
     {"[Daten]", 50},
     {"[Daten_Oeffnen]", 10},
     {"[Daten_Speichern]", 3},
+    {"[Daten_Speichern_Ersetzen]", 1},
     {"[Daten_Lock_Unlock]", 4},
     {"[Bearbeiten]", 14},
     {"[Bearbeiten_Schriftauswahl]", 10},

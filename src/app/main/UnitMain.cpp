@@ -143,7 +143,9 @@ QStringList TForm_Main::DefaultUiTexts() {
           QStringLiteral("Passwort:"),
           QStringLiteral("Schreibschutz aktivieren"),
           QStringLiteral("Schreibschutz deaktivieren"),
-          QStringLiteral("Schreibschutz entfernen")};
+          QStringLiteral("Schreibschutz entfernen"),
+          // Follows the name of a group file that a save would replace.
+          QStringLiteral("besteht bereits. Ersetzen?")};
 }
 
 QString TForm_Main::DpiRefusalText() {

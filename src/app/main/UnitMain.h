@@ -414,6 +414,10 @@ class TForm_Main : public QWidget {
   GroupExchangeUi exchangeUi(const QString& caption, const QString& archive);
   void showProtectionState();
   bool groupTypeFolder(int groupType, QString& caption, QString& path, int& homeIndex) const;
+  // Save as: the file a chosen path saves to, after the folder question.
+  QString saveAsTarget(const QString& chosen);
+  // Whether a save may go to target (asks before replacing another group).
+  bool replacingAllowed(const QString& target);
   bool secretMatches(const QString& entry) const;
   // A long group operation (load, save, export, import) runs.
   bool groupBusy() const;

@@ -6,6 +6,7 @@
 #include "app/main/UnitMain.h"
 #include "app/main/MainServices.h"
 #include "platform/DataRoot.h"
+#include "platform/FsNamespace.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
 #include "platform/TextList.h"
@@ -27,6 +28,8 @@
 #include <array>
 
 #include "app/widgets/ClickLabel.h"
+
+namespace fsn = platform::fsnamespace;
 
 namespace {
 
@@ -387,26 +390,57 @@ void TForm_Main::DrucktextgruppeSpeichernSpeichernUnterClick(QObject*) {
   request.DefaultFileName = defaultName;
   request.Buttons = kGroupButtonMask;
   request.ClipboardFolder = PathTable.value(platform::PathIndex::PathTmp) + QStringLiteral("GW5");
-  const FileDialogResult result = mainwindow::showFileDialog(request);
-  if (result.startFailed()) platform::ErrorBeep();
-  if (!result.chosen()) return;
-  try {
-    const QString chosen = result.Path;
-    QString target = chosen;
-    if (!QFileInfo::exists(chosen) &&
-        platform::ShowMessage(platform::MessageKind::Question, UiTexts.value(20)) == platform::MessageAnswer::Yes) {
-      const QFileInfo f(chosen);
-      const QString own = f.absolutePath() + QLatin1Char('/') + f.completeBaseName();
-      if (QDir().mkpath(own)) target = own + QLatin1Char('/') + f.fileName();
+  // A "No" to replacing another group goes back to the dialog.
+  for (;;) {
+    const FileDialogResult result = mainwindow::showFileDialog(request);
+    if (result.startFailed()) platform::ErrorBeep();
+    if (!result.chosen()) return;
+    try {
+      const QString target = saveAsTarget(result.Path);
+      if (!replacingAllowed(target)) {
+        request.DefaultFileName = QFileInfo(result.Path).fileName();
+        continue;
+      }
+      FrameAuswahl->SetGroupPath(target);
+      if (SaveGroupFile(target, 1, 1) == 0) {
+        SpeedButton_DrucktextgruppeSpeichern->hide();
+        PushRecentGroup(target);
+      }
+    } catch (...) {
+      platform::ErrorBeep();
     }
-    FrameAuswahl->SetGroupPath(target);
-    if (SaveGroupFile(target, 1, 1) == 0) {
-      SpeedButton_DrucktextgruppeSpeichern->hide();
-      PushRecentGroup(target);
-    }
-  } catch (...) {
-    platform::ErrorBeep();
+    return;
   }
+}
+
+// Names are compared without regard to case: two groups whose names differ
+// only in case would have print texts whose names differ only in case, which
+// a case-blind lookup, a copy onto a case-blind disk or a printer mixes up.
+// So a name that differs from an existing one only in case stands for that
+// group, under the spelling it has on disk.
+QString TForm_Main::saveAsTarget(const QString& chosen) {
+  const QFileInfo f(chosen);
+  const QString dir = f.absolutePath();
+  const QString onDisk = dir + QLatin1Char('/') + fsn::nameOnDisk(dir, f.fileName());
+  if (QFileInfo::exists(onDisk)) return onDisk;
+  if (platform::ShowMessage(platform::MessageKind::Question, UiTexts.value(20)) != platform::MessageAnswer::Yes)
+    return chosen;
+  const QString own = dir + QLatin1Char('/') + fsn::nameOnDisk(dir, f.completeBaseName());
+  if (!QDir().mkpath(own)) return chosen;
+  return own + QLatin1Char('/') + fsn::nameOnDisk(own, f.fileName());
+}
+
+// Saving over the open group's own file is a plain save; over any other
+// group it replaces that group's texts, so it is asked, with No as the
+// default.
+bool TForm_Main::replacingAllowed(const QString& target) {
+  const QFileInfo t(target);
+  if (!t.exists()) return true;
+  const QString own = FrameAuswahl->GetGroupPath();
+  if (!own.isEmpty() && QFileInfo(own).exists() && QFileInfo(own).canonicalFilePath() == t.canonicalFilePath())
+    return true;
+  const QString question = QLatin1Char('\'') + t.fileName() + QStringLiteral("' ") + UiTexts.value(44);
+  return platform::ShowMessage(platform::MessageKind::QuestionDefaultNo, question) == platform::MessageAnswer::Yes;
 }
 
 void TForm_Main::DrucktextgruppeSchliessenJaClick(QObject*) { CloseGroup(); }

@@ -157,6 +157,9 @@ void TForm_Main::WireLanguageLoader(TForm_Sprachen& loader) {
   at("[Daten_Speichern]", 1, uiText(30));
   at("[Daten_Speichern]", 2, uiText(20));
   at("[Daten_Speichern]", 3, uiText(31));
+  // A section of its own: the lines of a section are counted, and the files
+  // made so far end "[Daten_Speichern]" after its third line.
+  at("[Daten_Speichern_Ersetzen]", 1, uiText(44));
 
   for (int k = 1; k <= 4; ++k) at("[Daten_Lock_Unlock]", k, uiText(39 + k));
 

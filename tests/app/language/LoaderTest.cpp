@@ -273,10 +273,11 @@ TEST_F(LanguageLoader, LabelsShowFileTextAsPlainText) {
 TEST(LanguageSectionTable, HoldsEveryNameOfTheFormatWithItsLineCount) {
   TForm_Sprachen loader;
   const language::SectionTable& t = loader.Sections();
-  EXPECT_EQ(t.size(), 102);
+  EXPECT_EQ(t.size(), 103);
   const std::pair<const char*, int> samples[] = {
       {"[Header]", 5},  {"[Top]", 11},       {"[Daten]", 50},     {"[Printer]", 38}, {"[Paint]", 27},
-      {"[FileDialog]", 28}, {"[Zaehler]", 23}, {"[Rapport]", 9}, {"[PC_Herstellen]", 14}, {"[Update]", 2}};
+      {"[FileDialog]", 28}, {"[Zaehler]", 23}, {"[Rapport]", 9}, {"[PC_Herstellen]", 14}, {"[Update]", 2},
+      {"[Daten_Speichern]", 3}, {"[Daten_Speichern_Ersetzen]", 1}};
   for (const auto& [name, lines] : samples) {
     const language::Section* s = t.find(QString::fromLatin1(name));
     ASSERT_NE(s, nullptr) << name;

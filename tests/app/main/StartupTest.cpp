@@ -87,7 +87,7 @@ TEST_F(StartupTest, FreshDataRootStartsTransparentThenShowsThePrinterPage) {
     EXPECT_TRUE(QFileInfo(root.path() + "/" + folder).isDir()) << folder;
   EXPECT_EQ(mainWindow().PathTable().size(), 38);
   EXPECT_EQ(mainWindow().PathTable()[platform::PathIndex::PathConfig], root.path() + "/CONFIG/");
-  EXPECT_EQ(mainWindow().UiTexts().size(), 44);
+  EXPECT_EQ(mainWindow().UiTexts().size(), 45);
   EXPECT_EQ(Form_Main->windowTitle(), "Rivezu50 - Redad AG");
   const QColor face = platform::buttonFaceColour();
   EXPECT_EQ(mainWindow().FormColour(), QColor(std::max(0, face.red() - 27), std::max(0, face.green() - 27),

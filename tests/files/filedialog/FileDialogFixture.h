@@ -15,12 +15,17 @@
 #include <optional>
 
 // A dialog over a fresh temporary folder "Daten" (Home entry 0, also the root).
+// The user's home and data folder are temporary too, so what the dialog sends
+// to the desktop's trash lands in trash() and never in a real user's.
 class FileDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tmp.isValid());
     folder = tmp.path() + QStringLiteral("/Daten");
     QDir().mkpath(folder);
+    QDir().mkpath(tmp.path() + QStringLiteral("/home"));
+    qputenv("HOME", (tmp.path() + QStringLiteral("/home")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (tmp.path() + QStringLiteral("/share")).toLocal8Bit());
     d = std::make_unique<TForm_FileDialog>();
     d->Confirm = [this](const QString& q) {
       questions << q;
@@ -33,6 +38,14 @@ class FileDialogTest : public ::testing::Test {
       return true;
     };
   }
+
+  void TearDown() override {
+    qputenv("HOME", oldHome_);
+    qputenv("XDG_DATA_HOME", oldDataHome_);
+  }
+
+  // The desktop's trash of the temporary user.
+  QString trash(const QString& name) const { return tmp.path() + QStringLiteral("/share/Trash/files/") + name; }
 
   void touch(const QString& name, const QByteArray& bytes = "x") {
     ASSERT_TRUE(testsupport::writeFile(folder + QLatin1Char('/') + name, bytes));
@@ -82,6 +95,8 @@ class FileDialogTest : public ::testing::Test {
     return lines;
   }
 
+  QByteArray oldHome_ = qgetenv("HOME");
+  QByteArray oldDataHome_ = qgetenv("XDG_DATA_HOME");
   QTemporaryDir tmp;
   testsupport::ScopedDataRoot root;
   QString folder;

@@ -136,10 +136,7 @@ TEST_F(FileDialogTest, NewFolderCreatesNestedFoldersAndSelectsThem) {
 }
 
 TEST_F(FileDialogTest, DeleteAsksAndMovesToTheTrash) {
-  // A data folder that does not exist yet: the Trash is made inside it.
-  const QString dataHome = tmp.path() + QStringLiteral("/share");
-  const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
-  qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
+  // The user's data folder does not exist yet: the Trash is made inside it.
   touch(QStringLiteral("x.w56"));
   setup();
   select(QStringLiteral("x.w56"));
@@ -158,10 +155,9 @@ TEST_F(FileDialogTest, DeleteAsksAndMovesToTheTrash) {
   confirmAnswer = true;
   platform::ScopedMessageRecorder recorder;
   EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_Delete, Qt::NoModifier));
-  qputenv("XDG_DATA_HOME", oldDataHome);
   EXPECT_FALSE(exists(QStringLiteral("x.w56")));
   EXPECT_TRUE(recorder.boxes().empty());
-  EXPECT_TRUE(QFileInfo::exists(dataHome + QStringLiteral("/Trash/files/x.w56")));
+  EXPECT_TRUE(QFileInfo::exists(trash(QStringLiteral("x.w56"))));
   EXPECT_EQ(d->ItemIndex(), -1);
 }
 
@@ -209,7 +205,6 @@ TEST_F(FileDialogTest, DeleteThatCannotReachTheTrashKeepsTheFileAndSaysSo) {
   // The user's data folder is a file: no Trash can be made there.
   const QString blocker = tmp.path() + QStringLiteral("/share");
   ASSERT_TRUE(testsupport::writeFile(blocker, "x"));
-  const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
   qputenv("XDG_DATA_HOME", blocker.toLocal8Bit());
   const QString oldCwd = QDir::currentPath();
   QDir::setCurrent(tmp.path());
@@ -219,7 +214,6 @@ TEST_F(FileDialogTest, DeleteThatCannotReachTheTrashKeepsTheFileAndSaysSo) {
   platform::ScopedMessageRecorder recorder;
   d->SpeedButton_DeleteClick();
   QDir::setCurrent(oldCwd);
-  qputenv("XDG_DATA_HOME", oldDataHome);
   EXPECT_TRUE(exists(QStringLiteral("x.w56")));
   EXPECT_FALSE(QFileInfo::exists(tmp.path() + QStringLiteral("/files/x.w56")));
   ASSERT_EQ(recorder.boxes().size(), 1u);

@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QTreeView>
 
+#include <functional>
 #include <vector>
 
 // Each list takes ".ext" in lower case; only the first ten entries and the
@@ -405,6 +406,31 @@ TEST_F(FileDialogTest, ListKeysNeedExactlyCtrlAndAnEnabledButton) {
   select(QStringLiteral("a.txt"));
   EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_C, Qt::ControlModifier));
   EXPECT_FALSE(QFileInfo::exists(d->ClipboardFolder + QStringLiteral("a.txt")));
+}
+
+// What is typed while the list has the focus reaches the view shown, in
+// every view: the stack around the views takes no keys.
+TEST_F(FileDialogTest, KeysTypedIntoTheListReachTheViewShown) {
+  touch(QStringLiteral("a.txt"));
+  touch(QStringLiteral("b.txt"));
+  setup();
+  d->show();
+  QApplication::setActiveWindow(d.get());
+  struct Case {
+    std::function<void()> view;
+    QWidget* shown;
+    const char* name;
+  } const cases[] = {{[&] { d->SpeedButton_ReportClick(); }, d->DetailsView, "a.txt"},
+                     {[&] { d->SpeedButton_IconsClick(); }, d->ListView, "b.txt"}};
+  for (const Case& c : cases) {
+    c.view();
+    d->lstvwVirtualList->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), c.shown);
+    select(QString::fromLatin1(c.name));
+    QKeyEvent cut(QEvent::KeyPress, Qt::Key_X, Qt::ControlModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &cut);
+    EXPECT_FALSE(exists(QString::fromLatin1(c.name))) << c.name;
+  }
 }
 
 // Save mode: what is typed into the name field either names a file the

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -283,6 +284,129 @@ TEST_F(GroupCommandsTest, SaveAsAnswersNoOrCancelAndKeepsTheMarkWhenTheSaveFails
   mainWindow(m).DrucktextgruppeSpeichernSpeichernUnterClick(m);
   EXPECT_TRUE(saveMarked());
   EXPECT_NE(mainWindow(m).PathTable().value(0), blocker + QStringLiteral("/Inner.gw5"));
+}
+
+// Answers the questions in turn, and records them as the fixture's recorder
+// does; after the last answer it answers as that recorder would.
+class AnswersInTurn : public platform::MessageRecorder {
+ public:
+  explicit AnswersInTurn(std::deque<MessageAnswer> answers)
+      : previous_(&platform::MessageService::instance()), answers_(std::move(answers)) {
+    platform::MessageService::setInstance(this);
+  }
+  ~AnswersInTurn() override { platform::MessageService::setInstance(previous_); }
+  MessageAnswer show(platform::MessageKind kind, const QString& text, const QString& caption) override {
+    const MessageAnswer a = MessageRecorder::show(kind, text, caption);
+    if (!platform::asksYesNo(kind) || answers_.empty()) return a;
+    const MessageAnswer next = answers_.front();
+    answers_.pop_front();
+    return next;
+  }
+
+ private:
+  platform::MessageService* previous_;
+  std::deque<MessageAnswer> answers_;
+};
+
+// A save that would replace another group asks first, with No as the
+// default; No goes back to the dialog and writes nothing. The new group is
+// "Neu", the name every new group is offered.
+TEST_F(GroupCommandsTest, SaveAsAsksBeforeReplacingAnotherGroup) {
+  const QString dir = folder(pi::PathGroups);
+  auto snapshot = [&] {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString f = it.next();
+      files[f] = testsupport::readFile(f);
+    }
+    return files;
+  };
+  struct Case {
+    const char* what;
+    QString existing;  // the group of three texts already there
+    QString chosen;    // what the dialog answers
+    std::deque<MessageAnswer> answers;
+  };
+  const QString flat = dir + QStringLiteral("Neu.gw5");
+  const QString own = dir + QStringLiteral("Neu/Neu.gw5");
+  const Case cases[] = {
+      {"its file chosen", flat, flat, {}},
+      {"its own folder after Ja to the folder question", own, flat, {MessageAnswer::Yes}},
+      {"a name that differs only in case", flat, dir + QStringLiteral("neu.gw5"), {}},
+      {"its own folder under a name that differs only in case", own, dir + QStringLiteral("NEU.gw5"), {MessageAnswer::Yes}},
+  };
+  for (const Case& c : cases) {
+    for (const MessageAnswer replace : {MessageAnswer::No, MessageAnswer::Yes}) {
+      SCOPED_TRACE(std::string(c.what) + (replace == MessageAnswer::Yes ? ", Ja" : ", Nein"));
+      QDir(dir).removeRecursively();
+      QDir().mkpath(QFileInfo(c.existing).absolutePath());
+      mainWindow(m).NewGroup();
+      g->AddPrintText();
+      g->AddPrintText();
+      ASSERT_EQ(mainWindow(m).SaveGroupFile(c.existing, 0, 0), 0);
+      const auto before = snapshot();
+      mainWindow(m).NewGroup();
+      mainWindow(m).ClearRecentGroups();
+      dialogShown = 0;
+      // The dialog again after No, then Cancel.
+      mainWindow(m).ShowFileDialog() = [&](const FileDialogRequest& request) {
+        dialogFileName = request.DefaultFileName;
+        return ++dialogShown == 1 ? FileDialogResult::choice(c.chosen, dir) : FileDialogResult::cancelled();
+      };
+      std::deque<MessageAnswer> answers = c.answers;
+      answers.push_back(replace);
+      AnswersInTurn boxes(answers);
+
+      mainWindow(m).DrucktextgruppeSpeichernSpeichernClick(m);
+      ASSERT_EQ(boxes.boxes().size(), answers.size());
+      const auto question = boxes.boxes().back();
+      EXPECT_EQ(question.kind, platform::MessageKind::QuestionDefaultNo);
+      EXPECT_EQ(question.text, QStringLiteral("'Neu.gw5' besteht bereits. Ersetzen?"));
+      EXPECT_EQ(question.caption, QStringLiteral("Rivezu50 - Redad AG"));
+      if (replace == MessageAnswer::No) {
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(dialogShown, 2);
+        EXPECT_EQ(dialogFileName, QFileInfo(c.chosen).fileName()) << "the dialog offers the name chosen";
+        EXPECT_TRUE(g->GetGroupPath().isEmpty());
+        EXPECT_TRUE(saveMarked());
+        EXPECT_EQ(mainWindow(m).CountRecentGroups(), 0);
+      } else {
+        EXPECT_EQ(dialogShown, 1);
+        EXPECT_EQ(g->GetGroupPath(), c.existing);
+        EXPECT_FALSE(saveMarked());
+        EXPECT_EQ(mainWindow(m).PathTable().value(0), c.existing);
+        EXPECT_NE(snapshot(), before);
+        EXPECT_EQ(QDir(QFileInfo(c.existing).absolutePath()).entryList({"*.w56"}, QDir::Files).size(), 1)
+            << "the new group of one text in place of the three";
+      }
+      if (c.chosen != c.existing) EXPECT_FALSE(QFileInfo::exists(c.chosen)) << "no second group beside it";
+    }
+  }
+}
+
+// Saving the open group to its own file again asks nothing, neither by
+// "Speichern" nor by "Speichern unter...".
+TEST_F(GroupCommandsTest, SavingTheOpenGroupAgainAsksNothing) {
+  const QString path = folder(pi::PathGroups) + QStringLiteral("Own/Own.gw5");
+  makeSavedGroup(path);
+  mainWindow(m).CloseGroup();
+  ASSERT_EQ(mainWindow(m).OpenGroupFile(path, 0, 0), 0);
+  recorder.clear();
+  g->AddPrintText();
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->show();
+  chooseInDialog(QString());
+  mainWindow(m).DrucktextgruppeSpeichernSpeichernClick(m);
+  EXPECT_EQ(dialogShown, 0);
+  EXPECT_FALSE(saveMarked());
+  mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->show();
+  // The same file by another spelling of its path.
+  chooseInDialog(folder(pi::PathGroups) + QStringLiteral("Own/../Own/Own.gw5"));
+  mainWindow(m).DrucktextgruppeSpeichernSpeichernUnterClick(m);
+  EXPECT_EQ(dialogShown, 1);
+  EXPECT_TRUE(recorder.boxes().empty());
+  EXPECT_FALSE(saveMarked());
+  EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList({"*.w56"}, QDir::Files).size(), 2);
 }
 
 TEST_F(GroupCommandsTest, SaveAsOffersOnlyTheFolderOfTheGroupType) {
