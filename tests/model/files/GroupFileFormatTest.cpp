@@ -2,6 +2,8 @@
 // a reader takes, and the program's readers of the file held to that bound.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "app/group/UnitAuswahl.h"
 #include "app/printers/UnitFormular.h"
 #include "common/TempDir.h"
@@ -244,6 +246,12 @@ TEST(GroupFileFormat, TheBoundFitsTheLargestGroupAndRefusesTheByteBeyond) {
 
   EXPECT_EQ(groupfile::Read(dir.filePath(QStringLiteral("none.gw5")), back), Status::Unreadable);
   EXPECT_EQ(groupfile::Read(dir.path(), back), Status::Unreadable);
+  // A pipe or a device in a group's place gives no wait and no endless read.
+  const QString fifo = dir.filePath(QStringLiteral("fifo.gw5")), zero = dir.filePath(QStringLiteral("zero.gw5"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+  EXPECT_EQ(groupfile::Read(fifo, back), Status::Unreadable);
+  EXPECT_EQ(groupfile::Read(zero, back), Status::Unreadable);
 }
 
 long maxRssKiB() {
