@@ -58,7 +58,7 @@ void Thread_XCOM::RunNozzleCheck(int head) {
   });
   auto notice = [this](platform::MessageKind kind, const QString& text) {
     sync([this] { ui_.SetEnabled(QStringLiteral("FormServiceDruckkopf50"), false); });
-    platform::ShowMessage(kind, text);
+    tell(kind, text);
     sync([this] {
       ui_.SetEnabled(QStringLiteral("FormServiceDruckkopf50"), true);
       ui_.BringToFront(QStringLiteral("FormServiceDruckkopf50"));
@@ -126,7 +126,7 @@ void Thread_XCOM::RunNozzleCheck(int head) {
   }();
   if (!ok) {
     LeaveConfigState();
-    if (!Terminated()) notice(platform::MessageKind::Error, notices[3]);
+    if (!quiet()) notice(platform::MessageKind::Error, notices[3]);
     end();
     return;
   }
