@@ -72,6 +72,10 @@ void Thread_XCOM::RunNozzleCheck(int head) {
     });
   };
   const bool ok = [&] {
+    // The report names the head by the type and identity the window shows.
+    // A head check empties them until the poll reads the head again, and
+    // this test may well come first: it reads the head itself.
+    ReadHeadInfo(head);
     if (!EnterConfigState(false, false)) return false;
     sync([this] {
       ui_.AppendLine(kMemo, QStringLiteral("Duese  ...  Resultat  .....................  Strom [A]  ......  Strom [100mA]"));
