@@ -12,14 +12,9 @@ import sys
 import time
 
 import e2e
-from saved_printers import SPEED_FIELD, open_service_page, row_chosen, start_button, start_with_saved_printer
+from saved_printers import (SPEED_FIELD, administrator_mode, open_service_page, row_chosen, start_button,
+                            start_with_saved_printer)
 
-# The main window's "..." button, whose menu starts with "Bedienungsmodus";
-# in the mode dialog (339 x 236) its list and OK.
-MENU_BUTTON = (55, 19)
-MODE_DIALOG = r"^Bedienungsmodus"
-MODE_LIST = (170, 148)
-MODE_OK = (97, 210)
 # The speed button ("...") right of "Taktquelle:" on the printer page.
 SPEED_BUTTON = (315, 284)
 SPEED_DIALOG = r"^Druckgeschwindigkeit"
@@ -40,23 +35,6 @@ def tell_printer(sim, word):
             e2e.check(answer == word.upper(), "the printer answered %r to %r" % (answer, word))
             return
     raise e2e.ScenarioFailed("the printer did not acknowledge %r" % word)
-
-
-def administrator_mode(s, main):
-    """Settings are confirmed only from the administrator's mode on: the
-    mode dialog from the "..." menu, its third mode and its password."""
-    s.popup_after(lambda: s.click(main, *MENU_BUTTON))
-    s.key("Down")
-    s.key("Return")
-    dialog = s.wait_window(MODE_DIALOG)
-    s.click(dialog, *MODE_LIST)
-    s.key("Down")
-    s.key("Down")
-    s.key("Return")
-    s.key("Tab", window=dialog)
-    s.type_text("dotra")
-    s.click(dialog, *MODE_OK)
-    s.wait_no_window(MODE_DIALOG)
 
 
 def speed_dialog_with(s, main, speed):

@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
       const ssize_t n = ::read(0, buf, sizeof buf);
       if (n <= 0) break;
       input.append(buf, n);
+      if (input.size() > 4096 && !input.contains('\n')) input.clear();  // no control line is that long
       for (qsizetype nl; (nl = input.indexOf('\n')) >= 0; input.remove(0, nl + 1)) {
         const QByteArray line = input.left(nl).trimmed();
         bool ok = tcp;
