@@ -182,8 +182,8 @@ class Thread_XCOM : public platform::WorkerThread {
   // Jobs waiting (not counting the one running).
   int QueuedJobs() const { return queued_.load(); }
   // Set by the service page before it stops the engine: a job cut short by
-  // the stop, and every job still queued, ends through its failure path
-  // with nothing more sent, and the boxes come once the engine has ended
+  // the stop takes its failure path, every job still queued ends the same
+  // way with nothing sent, and their boxes come once the engine has ended
   // (the page's close does not wait on the technician). Unset, as when the
   // program ends, a stop ends the jobs without a word.
   std::atomic<bool> ReportUnsentJobs{false};
