@@ -101,8 +101,12 @@ void KeyPreview::deliverWaiting() {
     return;
   }
   QWindow* target = nullptr;
-  // Opened by a key before: there, or where the focus went if it never showed.
-  if (top && top != topBeforeDelivery_) target = shownForKeys(top) ? top->windowHandle() : QGuiApplication::focusWindow();
+  if (top && top != topBeforeDelivery_) {
+    // Opened by a key before: there (mapped, if not yet given the focus),
+    // or where the focus went if it never showed.
+    QWindow* handle = top->windowHandle();
+    target = top->isVisible() && handle && handle->isExposed() ? handle : QGuiApplication::focusWindow();
+  }
   if (!target) target = window_->windowHandle();
   if (!target) return;
   // One key a tick, the next tick queued first: a key that opens a modal
