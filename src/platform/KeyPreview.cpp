@@ -1,5 +1,6 @@
 #include "platform/KeyPreview.h"
 
+#include "platform/SteadyClock.h"
 #include "platform/WindowHelpers.h"
 
 #include <QApplication>
@@ -26,13 +27,35 @@ KeyPreview::~KeyPreview() {
   if (qApp) qApp->removeEventFilter(this);
 }
 
-void KeyPreview::HoldWhile(std::function<bool()> held) {
-  held_ = std::move(held);
-  if (!waitTimer_) {
-    waitTimer_ = new QTimer(this);
-    waitTimer_->setInterval(10);
-    connect(waitTimer_, &QTimer::timeout, this, [this] { deliverWaiting(); });
-  }
+namespace {
+
+// How long the keys behind one that opened a window wait for it to show.
+constexpr qint64 kOpenedWindowWaitMs = 3000;
+
+// The window keys go to: an open menu, else the modal window on top.
+QWidget* topWindow() {
+  if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+  return QApplication::activeModalWidget();
+}
+
+// Shown: mapped, and for a window that takes the focus, holding it.
+bool shownForKeys(QWidget* w) {
+  QWindow* handle = w->windowHandle();
+  if (!w->isVisible() || !handle || !handle->isExposed()) return false;
+  return w->windowType() == Qt::Popup || QGuiApplication::focusWindow() == handle;
+}
+
+}  // namespace
+
+void KeyPreview::HoldWhile(std::function<bool()> held) { held_ = std::move(held); }
+
+void KeyPreview::queueTick() {
+  if (tickQueued_) return;
+  tickQueued_ = true;
+  QTimer::singleShot(10, this, [this] {
+    tickQueued_ = false;
+    deliverWaiting();
+  });
 }
 
 bool KeyPreview::hold(QKeyEvent* ke) {
@@ -51,29 +74,50 @@ bool KeyPreview::hold(QKeyEvent* ke) {
   }
   waiting_.push_back({ke->type() == QEvent::KeyPress, ke->key(), ke->modifiers(), ke->text(), ke->isAutoRepeat(),
                       ushort(ke->count())});
-  if (waitTimer_ && !waitTimer_->isActive()) waitTimer_->start();
+  queueTick();
   return true;
 }
 
 void KeyPreview::deliverWaiting() {
   if (waiting_.empty()) {
-    waitTimer_->stop();
+    replaying_ = false;
     return;
   }
-  if (delivering_ == 0) {
-    if (held_ && held_()) return;
-    modalBeforeDelivery_ = QApplication::activeModalWidget();
+  if (!replaying_) {
+    if (held_ && held_()) {
+      queueTick();
+      return;
+    }
+    replaying_ = true;
+    topBeforeDelivery_ = topWindow();
+    topBeforeLastKey_ = topBeforeDelivery_;
   }
-  // One key a tick: a key that opens a modal window runs its loop inside
-  // this call, and the next one is delivered from that loop.
+  // The key before opened a window: the next ones are typed into it, so
+  // they wait until it shows (a dialog is mapped a moment after it opens).
+  QWidget* top = topWindow();
+  const bool opened = top && top != topBeforeLastKey_;
+  if (opened && !shownForKeys(top) && steadyNowMs() - lastKeyAtMs_ < kOpenedWindowWaitMs) {
+    queueTick();
+    return;
+  }
+  QWindow* target = nullptr;
+  if (top && top != topBeforeDelivery_) {
+    // Opened by a key before: there (mapped, if not yet given the focus),
+    // or where the focus went if it never showed.
+    QWindow* handle = top->windowHandle();
+    target = top->isVisible() && handle && handle->isExposed() ? handle : QGuiApplication::focusWindow();
+  }
+  if (!target) target = window_->windowHandle();
+  if (!target) return;
+  // One key a tick, the next tick queued first: a key that opens a modal
+  // window runs its loop inside this call, and the next one is delivered
+  // from that loop.
   const Waiting k = waiting_.front();
   waiting_.pop_front();
-  if (waiting_.empty()) waitTimer_->stop();
-  QWindow* target = window_->windowHandle();
-  QWidget* modal = QApplication::activeModalWidget();
-  if (modal && modal != modalBeforeDelivery_ && QGuiApplication::focusWindow())
-    target = QGuiApplication::focusWindow();  // opened by a key before: the next keys were typed into it
-  if (!target) return;
+  if (waiting_.empty()) replaying_ = false;
+  else queueTick();
+  topBeforeLastKey_ = top;
+  lastKeyAtMs_ = steadyNowMs();
   ++delivering_;
   struct Done {
     int& n;

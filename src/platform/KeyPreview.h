@@ -12,7 +12,6 @@
 #include <functional>
 
 class QKeyEvent;
-class QTimer;
 
 namespace platform {
 
@@ -28,8 +27,10 @@ class KeyPreview : public QObject {
   // wait instead of acting (neither the handler nor the focused control nor
   // a shortcut sees them); once it answers false they are delivered one
   // after the other in the order pressed, each as if it had just been
-  // pressed. Asked on every key and every 10 ms while keys wait. Keys a
-  // program sends itself are never held.
+  // pressed. A key that opens a window (a dialog, a menu) makes the rest
+  // wait until that window is shown, and they go to it; when none shows
+  // within a bound they go where the focus is. Asked on every key and
+  // every 10 ms while keys wait. Keys a program sends itself are never held.
   void HoldWhile(std::function<bool()> held);
   // Keys waiting now.
   int WaitingKeys() const { return int(waiting_.size()); }
@@ -68,14 +69,23 @@ class KeyPreview : public QObject {
   };
   std::function<bool()> held_;
   std::deque<Waiting> waiting_;
-  QTimer* waitTimer_ = nullptr;
+  // A tick is queued (each is a timer of its own: the tick that delivers a
+  // key opening a modal window is still running inside that window's loop,
+  // and a timer whose tick runs does not fire again in there).
+  bool tickQueued_ = false;
+  void queueTick();
   // Above 0 while a waiting key is being delivered (its delivery can open a
   // modal window whose loop delivers the next one meanwhile).
   int delivering_ = 0;
-  // The modal window that was up when the delivery of the waiting keys
-  // began: keys meant for the window go elsewhere only when one of them has
-  // opened another.
-  QPointer<QWidget> modalBeforeDelivery_;
+  // From the first waiting key handed over to the last.
+  bool replaying_ = false;
+  // The window on top (a menu, else a modal window) when the delivery of
+  // the waiting keys began: keys meant for the window go elsewhere only
+  // when one of them has opened another.
+  QPointer<QWidget> topBeforeDelivery_;
+  // The window on top before the last key went out, and since when it is out.
+  QPointer<QWidget> topBeforeLastKey_;
+  qint64 lastKeyAtMs_ = 0;
 };
 
 // Ctrl+P (exactly Ctrl) and F1 (no modifier) for a dialog.

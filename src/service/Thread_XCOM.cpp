@@ -6,6 +6,7 @@
 #include "printers/Unitdrucker.h"
 #include "service/ReplyScan.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -65,12 +66,13 @@ void Thread_XCOM::pause(int ms) {
 
 void Thread_XCOM::sync(const std::function<void()>& fn) { Synchronize(fn); }
 
-void Thread_XCOM::showError(const QString& text) { platform::ShowMessage(platform::MessageKind::Error, text); }
+void Thread_XCOM::showError(const QString& text) { tell(platform::MessageKind::Error, text); }
 
 int Thread_XCOM::Exchange(const QByteArray& command, int timeoutMs) {
   Reply.clear();
   // The command buffer holds 99 characters; a longer command is never cut.
   if (command.size() > 99) return -1;
+  if (offline_) return kLinkNoTransport;
   LinkLockGuard lock;
   return LinkSendCommand(LinkHandle.load(), command, Reply, timeoutMs);
 }
@@ -97,6 +99,7 @@ bool Thread_XCOM::PostJob(std::int32_t code, ServiceValues values) {
   if (LookupServiceJob(code).kind != JobKind::OneShot) return false;
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
+    if (closed_) return false;
     if (static_cast<int>(queue_.size()) < kJobQueueLimit) {
       queue_.push_back(QueuedJob{code, std::move(values)});
       queued_.store(static_cast<int>(queue_.size()));
@@ -166,8 +169,9 @@ bool Thread_XCOM::RunConfigWriteTransaction(const WriteMember& m) {
   // choice must not take a printing printer out of production.
   WritePlan check;
   sync([&] { check = m.input(); });
-  if (!check.valid) {
-    if (!Terminated()) showWriteFailure(m);
+  // Nor when the engine is being stopped: nothing is sent then.
+  if (!check.valid || Terminated()) {
+    if (!quiet()) showWriteFailure(m);
     return false;
   }
   BeginBusy(m.busySteps);
@@ -218,7 +222,7 @@ bool Thread_XCOM::RunConfigWriteTransaction(const WriteMember& m) {
     // Back to Stop whatever happened, even when state 50 was never reached.
     LeaveConfigState();
     // A stop request ends the write without a box nobody waits for.
-    if (!Terminated()) showWriteFailure(m);
+    if (!quiet()) showWriteFailure(m);
   }
   // Ended in every case: a covered main window would lock the user out.
   EndBusy();
@@ -371,39 +375,26 @@ bool Thread_XCOM::stopOtherThreads() {
 bool Thread_XCOM::connect() {
   while (!Terminated()) {
     if (printers_.ConnectPrinter(Slot.load()) == 1) return true;
-    endWindowJobs();
+    failQueuedJobs();
     // A port that fails at once must not spin a core and the link lock.
     pause(Timings.connectRetryPauseMs);
   }
   return false;
 }
 
-bool LocksItsWindow(std::int32_t code) {
-  const ServiceJobInfo job = LookupServiceJob(code);
-  return job.kind == JobKind::OneShot && job.guarded && job.followUp == service::job::PollPrintHeadPage;
-}
-
-void Thread_XCOM::endWindowJobs() {
-  // The print-head window stays locked until its job ends, and the printer
-  // may never come back. Such a job ends now, through its own failure path:
-  // with no link every command fails at once, so the technician gets the
-  // job's failure box and the window back. A job left waiting would also
-  // start a cleaning whenever the printer returned, unasked.
-  std::vector<QueuedJob> jobs;
-  {
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    for (auto it = queue_.begin(); it != queue_.end();) {
-      if (LocksItsWindow(it->code)) {
-        jobs.push_back(std::move(*it));
-        it = queue_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    queued_.store(static_cast<int>(queue_.size()));
-  }
-  for (const QueuedJob& job : jobs) {
-    if (Terminated()) return;
+void Thread_XCOM::failQueuedJobs() {
+  // With no link every command fails at once, so each job takes its own
+  // failure path: the technician gets its box (and the print-head window
+  // its controls back). A job left waiting would be written whenever the
+  // printer returned, long after the technician has moved on, or dropped
+  // with the page.
+  struct Offline {
+    bool& flag;
+    explicit Offline(bool& f) : flag(f) { flag = true; }
+    ~Offline() { flag = false; }
+  } offline(offline_);
+  QueuedJob job;
+  while (!quiet() && takeJob(job)) {
     CurrentJobCode = job.code;
     view_.Use(&job.values);
     try {
@@ -413,13 +404,35 @@ void Thread_XCOM::endWindowJobs() {
     view_.Use(nullptr);
   }
   std::int32_t requested = JobCode.load();
-  if (!LocksItsWindow(requested) || Terminated()) return;
+  if (LookupServiceJob(requested).kind != JobKind::OneShot || quiet()) return;
   CurrentJobCode = requested;
   try {
     RunJob(requested);
   } catch (...) {
   }
   JobCode.compare_exchange_strong(requested, LookupServiceJob(requested).followUp);
+}
+
+void Thread_XCOM::reportUnsentJobs() {
+  failQueuedJobs();
+  if (keptMessages_.empty() || !qApp) return;
+  // Shown from the event loop: the page that closes is waiting for this
+  // thread, and its wait must not depend on how long a box stays open.
+  QMetaObject::invokeMethod(
+      qApp,
+      [messages = std::move(keptMessages_)] {
+        for (const auto& [kind, text] : messages) platform::ShowMessage(kind, text);
+      },
+      Qt::QueuedConnection);
+  keptMessages_.clear();
+}
+
+void Thread_XCOM::tell(platform::MessageKind kind, const QString& text) {
+  if (Terminated() && ReportUnsentJobs.load()) {
+    keptMessages_.emplace_back(kind, text);
+    return;
+  }
+  platform::ShowMessage(kind, text);
 }
 
 void Thread_XCOM::RunPass() {
@@ -497,6 +510,15 @@ void Thread_XCOM::Execute() {
   } catch (...) {
   }
   if (printers_.DisconnectPrinter() < 0) platform::Beep(platform::BeepKind::Error);
+  {
+    // What is queued from now on could never run.
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    closed_ = true;
+  }
+  try {
+    if (ReportUnsentJobs.load()) reportUnsentJobs();
+  } catch (...) {
+  }
   Terminate();
 }
 

@@ -16,6 +16,7 @@
 // the ones confirmed. A queued job also cuts a poll cycle short.
 // The engine talks to the windows only through ServiceUi, in synchronised
 // steps on the user-interface thread.
+#include "platform/MessageService.h"
 #include "platform/WorkerThread.h"
 #include "service/ServiceJobs.h"
 #include "service/ServiceUi.h"
@@ -30,6 +31,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class TFrame_DruckerCore;
 
@@ -61,9 +64,6 @@ struct ServiceJobInfo {
   int followUp = 0;      // stored into the request word after a one-shot job
 };
 ServiceJobInfo LookupServiceJob(std::int32_t code);
-// True for the jobs of the print-head window, which locks itself until the
-// job's end is reported.
-bool LocksItsWindow(std::int32_t code);
 
 // The machine types: list index of the dialog -> printer code, model name and
 // whether the type has a print-speed setting.
@@ -170,11 +170,23 @@ class Thread_XCOM : public platform::WorkerThread {
   // dialog held at OK (ServiceUi::Snapshot of the dialog's window). Jobs run
   // in the order posted, one per pass, ahead of the page's poll. When the
   // queue is full the confirmation is refused with a message and false
-  // returned; a code that is not a one-shot job is refused without one.
+  // returned; a code that is not a one-shot job, or a job posted once the
+  // engine is ending (Closed), is refused without one.
   bool PostJob(std::int32_t code, ServiceValues values = {});
+  // True once the engine takes no more jobs.
+  bool Closed() const {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    return closed_;
+  }
   static constexpr int kJobQueueLimit = 8;
   // Jobs waiting (not counting the one running).
   int QueuedJobs() const { return queued_.load(); }
+  // Set by the service page before it stops the engine: a job cut short by
+  // the stop takes its failure path, every job still queued ends the same
+  // way with nothing sent, and their boxes come once the engine has ended
+  // (the page's close does not wait on the technician). Unset, as when the
+  // program ends, a stop ends the jobs without a word.
+  std::atomic<bool> ReportUnsentJobs{false};
 
   // ---- the one command exchange of every step
   // 0 a reply stands in Reply (empty: accepted); else a failed exchange.
@@ -336,8 +348,18 @@ class Thread_XCOM : public platform::WorkerThread {
   bool choosePrinter();
   bool stopOtherThreads();
   bool connect();
-  // Ends the window-locking jobs while no printer is connected.
-  void endWindowJobs();
+  // Ends every job confirmed while no printer is connected through the
+  // job's own failure path, with its box: a setting must not be written
+  // minutes later, unannounced, or never without a word.
+  void failQueuedJobs();
+  // After the link is closed: the jobs still queued end as above; the
+  // boxes kept meanwhile are shown from the event loop.
+  void reportUnsentJobs();
+  // A message of a job: shown at once, or kept for reportUnsentJobs while
+  // the page stops the engine.
+  void tell(platform::MessageKind kind, const QString& text);
+  // True when a stop request ends a job without its box.
+  bool quiet() const { return Terminated() && !ReportUnsentJobs.load(); }
   void pause(int ms);
   void sync(const std::function<void()>& fn);
   // An entry of the service page's text table, read on its thread.
@@ -364,8 +386,12 @@ class Thread_XCOM : public platform::WorkerThread {
   ServiceUi& ui_;
   mutable std::mutex queueMutex_;
   std::deque<QueuedJob> queue_;
+  bool closed_ = false;
   std::atomic<int> queued_{0};
   bool runningQueued_ = false;
+  // While set, no command reaches the printer: every exchange fails at once.
+  bool offline_ = false;
+  std::vector<std::pair<platform::MessageKind, QString>> keptMessages_;
 };
 
 }  // namespace service

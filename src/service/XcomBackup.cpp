@@ -130,14 +130,14 @@ void Thread_XCOM::BackupPrinterSettings() {
   }();
   if (ok) {
     EndBusy();
-    platform::ShowMessage(platform::MessageKind::Information, pageText(12));
+    tell(platform::MessageKind::Information, pageText(12));
     return;
   }
   if (entered) LeaveConfigState();
   if (!newZsys.isEmpty()) QFile::remove(newZsys);
   if (!newEcom.isEmpty()) QFile::remove(newEcom);
-  if (!Terminated())
-    platform::ShowMessage(platform::MessageKind::Error, pageText(13));
+  if (!quiet())
+    tell(platform::MessageKind::Error, pageText(13));
   EndBusy();
 }
 
@@ -183,14 +183,14 @@ void Thread_XCOM::RestorePrinterSettings() {
   }();
   if (ok) {
     EndBusy();
-    platform::ShowMessage(platform::MessageKind::Information, pageText(15));
+    tell(platform::MessageKind::Information, pageText(15));
     return;
   }
   if (entered) LeaveConfigState();
   QFile::remove(konfig);
   QFile::remove(zevu);
-  if (!Terminated())
-    platform::ShowMessage(platform::MessageKind::Error, pageText(16));
+  if (!quiet())
+    tell(platform::MessageKind::Error, pageText(16));
   EndBusy();
 }
 

@@ -86,7 +86,7 @@ void Thread_XCOM::WriteTime() {
     return p;
   };
   m.failureStep = [this] {
-    platform::ShowMessage(platform::MessageKind::Error,
+    tell(platform::MessageKind::Error,
                           ui_.MessageText(QStringLiteral("FormServiceZeit"), DialogText::TransferFailed));
   };
   RunConfigWriteTransaction(m);
@@ -124,7 +124,7 @@ void Thread_XCOM::WriteDate() {
     return p;
   };
   m.failureStep = [this] {
-    platform::ShowMessage(platform::MessageKind::Error,
+    tell(platform::MessageKind::Error,
                           ui_.MessageText(QStringLiteral("FormServiceDatum"), DialogText::TransferFailed));
   };
   RunConfigWriteTransaction(m);

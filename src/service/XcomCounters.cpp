@@ -85,7 +85,7 @@ void Thread_XCOM::ResetCounters() {
   sync([&] { code = ui_.Text(kCounterWindow + QStringLiteral(".Edit_Passwort")); });
   auto failure = [this] {
     sync([this] {
-      platform::ShowMessage(platform::MessageKind::Error, ui_.MessageText(kCounterWindow, DialogText::TransferFailed));
+      tell(platform::MessageKind::Error, ui_.MessageText(kCounterWindow, DialogText::TransferFailed));
       ui_.BringToFront(kCounterWindow);
     });
   };
@@ -100,7 +100,7 @@ void Thread_XCOM::ResetCounters() {
                   Accepted("COUNTER.DROP 0 0", Timings.exchangeMs) && LeaveConfigState();
   if (ok) return;
   LeaveConfigState();
-  if (!Terminated()) failure();
+  if (!quiet()) failure();
 }
 
 }  // namespace service

@@ -157,8 +157,8 @@ void Thread_XCOM::StartHeadCheck(int head) {
   if (ok) return;
   LeaveConfigState();
   sync([this] {
-    if (!Terminated())
-      platform::ShowMessage(platform::MessageKind::Error, ui_.ItemText(kHeadWindow + QStringLiteral("FailureTexts"), 0));
+    if (!quiet())
+      tell(platform::MessageKind::Error, ui_.ItemText(kHeadWindow + QStringLiteral("FailureTexts"), 0));
     ui_.SetEnabled(kHeadWindow + QStringLiteral("SpeedButton_InfoStart"), true);
     ui_.SetEnabled(kHeadWindow + QStringLiteral("Panel_Mitte"), true);
   });
@@ -187,8 +187,8 @@ void Thread_XCOM::CleanHead(int head, int stage) {
   if (ok) return;
   LeaveConfigState();
   sync([this, enable] {
-    if (!Terminated())
-      platform::ShowMessage(platform::MessageKind::Error, ui_.ItemText(kHeadWindow + QStringLiteral("FailureTexts"), 1));
+    if (!quiet())
+      tell(platform::MessageKind::Error, ui_.ItemText(kHeadWindow + QStringLiteral("FailureTexts"), 1));
     enable();
   });
 }

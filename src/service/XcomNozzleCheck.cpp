@@ -58,7 +58,7 @@ void Thread_XCOM::RunNozzleCheck(int head) {
   });
   auto notice = [this](platform::MessageKind kind, const QString& text) {
     sync([this] { ui_.SetEnabled(QStringLiteral("FormServiceDruckkopf50"), false); });
-    platform::ShowMessage(kind, text);
+    tell(kind, text);
     sync([this] {
       ui_.SetEnabled(QStringLiteral("FormServiceDruckkopf50"), true);
       ui_.BringToFront(QStringLiteral("FormServiceDruckkopf50"));
@@ -72,6 +72,10 @@ void Thread_XCOM::RunNozzleCheck(int head) {
     });
   };
   const bool ok = [&] {
+    // The report names the head by the type and identity the window shows.
+    // A head check empties them until the poll reads the head again, and
+    // this test may well come first: it reads the head itself.
+    ReadHeadInfo(head);
     if (!EnterConfigState(false, false)) return false;
     sync([this] {
       ui_.AppendLine(kMemo, QStringLiteral("Duese  ...  Resultat  .....................  Strom [A]  ......  Strom [100mA]"));
@@ -126,7 +130,7 @@ void Thread_XCOM::RunNozzleCheck(int head) {
   }();
   if (!ok) {
     LeaveConfigState();
-    if (!Terminated()) notice(platform::MessageKind::Error, notices[3]);
+    if (!quiet()) notice(platform::MessageKind::Error, notices[3]);
     end();
     return;
   }

@@ -3,7 +3,12 @@ simulated printer whose head 1 has an open nozzle (number 5): the type
 button of head 1 opens "Druckkopf [1]"; its head check sends HEADCHECK 1
 inside the configuration state; its nozzle test sends DUESENCHECK for every
 nozzle, cannot be closed with Escape while it runs, ends with a result box,
-and its report, saved from the window, lists the open nozzle."""
+and its report, saved from the window, lists the open nozzle.
+
+The printer is slow to answer INFO, so after the head check the page's poll
+takes seconds to read the head again: the nozzle test, started at once,
+comes first, and its report and the name it is saved under still carry the
+head's type and identity."""
 
 import re
 import sys
@@ -55,7 +60,9 @@ def in_config_state(lines):
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        main, log = start_with_saved_printer(s, ["--nozzle", "5=21 0 1"])
+        # 40 ms a byte: each INFO reply takes about half a second, and a poll
+        # cycle reads nine of them before the heads.
+        main, log = start_with_saved_printer(s, ["--nozzle", "5=21 0 1", "--slow", "INFO=40"])
         open_service_page(s, main, log)
 
         # The print-head page reads the heads; head 1's type button opens
@@ -73,8 +80,10 @@ def scenario(argv):
         e2e.check(in_config_state(s.lines_of(log)) == ["HEADCHECK 1"],
                   "the head check did not run alone inside the configuration state")
 
-        # The Test page, once the window is unlocked again.
+        # The Test page, once the window is unlocked again; the nozzle test
+        # starts before the poll has read head 1 again.
         show_test_page(s, head)
+        checked = len(s.lines_of(log))
 
         # Nozzle test; Escape meanwhile is refused.
         before = s.windows(".")
@@ -90,6 +99,9 @@ def scenario(argv):
                     for row in (0, 1) for group in range(1, 17) for nozzle in range(1, 14)]
         e2e.check(checks == expected, "the nozzle test did not check the 416 nozzles in order: %r" % checks[:5])
         e2e.check(in_config_state(lines) == expected, "the nozzle test ran outside the configuration state")
+        # Only the nozzle test's own read of the head: the poll had not got there.
+        between = lines[lines.index("HEADCHECK 1"):lines.index(ENTER, checked)]
+        e2e.check(between.count("HEAD 1") <= 1, "the poll read head 1 again before the nozzle test started")
         s.key("Return", window=box)
         s.wait_no_window_id(box)
         e2e.check(s.windows(e2e.MAIN_TITLE) == [main], "more than one result box for a single open nozzle")

@@ -7,25 +7,8 @@ configuration transaction, and no failure box appears."""
 import sys
 
 import e2e
-from saved_printers import open_service_page, start_with_saved_printer
+from saved_printers import administrator_mode, open_service_page, start_with_saved_printer
 
-# The main window's page buttons "Printer" and "PC".
-PRINTER_PAGE = (55, 131)
-PC_PAGE = (55, 248)
-# On the PC page: the "..." button of "Bedienungsmodus".
-MODE_BUTTON = (768, 196)
-MODE_DIALOG = r"^Bedienungsmodus"
-# In the mode dialog: its list, then (once a mode with a password is
-# chosen) the password field in the same place, and OK.
-MODE_LIST = (168, 148)
-MODE_PASSWORD = (168, 148)
-MODE_OK = (96, 210)
-# Spots that the open list covers, and that the list takes once a password
-# is asked for.
-BELOW_LIST = (30, 165, 200, 40)
-ABOVE_LIST = (20, 60, 300, 30)
-# The administrator mode's password as shipped.
-ADMIN_PASSWORD = "dotra"
 # The link "Programme" of the printer page's "Bedienteil" group.
 PROGRAMME_LINK = (680, 197)
 DIALOG = r"^Programme"
@@ -40,25 +23,7 @@ def scenario(argv):
         main, log = start_with_saved_printer(s, ["--set", "PROG 6=0 0 0 0 0"])
         e2e.wait_for("the saved printer to be polled", lambda: "ENABLE" in s.lines_of(log))
 
-        # The administrator mode, chosen on the PC page: setting dialogs
-        # take OK only from level 10 on.
-        s.click(main, *PC_PAGE)
-        mode = s.click_until_window(main, *MODE_BUTTON, MODE_DIALOG, "the mode dialog")
-        above = s.pixels(mode, *ABOVE_LIST)
-        closed = s.pixels(mode, *BELOW_LIST)
-        s.click(mode, *MODE_LIST)
-        s.wait_pixels_change(mode, BELOW_LIST, closed, "the list of modes to open")
-        s.key("Down")
-        s.key("Down")
-        s.key("Return")
-        # The password field appears where the list was; the list moves up.
-        s.wait_pixels_change(mode, ABOVE_LIST, above, "the password field")
-        s.click(mode, *MODE_PASSWORD)
-        s.type_text(ADMIN_PASSWORD)
-        s.click(mode, *MODE_OK)
-        s.wait_no_window(MODE_DIALOG)
-
-        s.click(main, *PRINTER_PAGE)
+        administrator_mode(s, main)
         open_service_page(s, main, log)
         e2e.wait_for("the programs read", lambda: "PROG 8" in s.lines_of(log), timeout=40)
         dialog = s.click_until_window(main, *PROGRAMME_LINK, DIALOG, "the programs dialog")

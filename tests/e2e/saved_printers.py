@@ -83,6 +83,46 @@ def open_service_page(s, main, log):
     e2e.wait_for("the service page", lambda: not row_chosen(s, main))
 
 
+# The main window's page buttons "Printer" and "PC"; on the PC page the
+# "..." button of "Bedienungsmodus".
+PRINTER_PAGE = (55, 131)
+PC_PAGE = (55, 248)
+MODE_BUTTON = (768, 196)
+MODE_DIALOG = r"^Bedienungsmodus"
+# In the mode dialog: its list, then (once a mode with a password is
+# chosen) the password field in the same place, and OK.
+MODE_LIST = (168, 148)
+MODE_PASSWORD = (168, 148)
+MODE_OK = (96, 210)
+# Spots that the open list covers, and that the list takes once a password
+# is asked for.
+BELOW_LIST = (30, 165, 200, 40)
+ABOVE_LIST = (20, 60, 300, 30)
+# The administrator mode's password as shipped.
+ADMIN_PASSWORD = "dotra"
+
+
+def administrator_mode(s, main):
+    """The administrator mode, chosen on the PC page (setting dialogs take
+    OK only from level 10 on); the printer page shown again."""
+    s.click(main, *PC_PAGE)
+    mode = s.click_until_window(main, *MODE_BUTTON, MODE_DIALOG, "the mode dialog")
+    above = s.pixels(mode, *ABOVE_LIST)
+    closed = s.pixels(mode, *BELOW_LIST)
+    s.click(mode, *MODE_LIST)
+    s.wait_pixels_change(mode, BELOW_LIST, closed, "the list of modes to open")
+    s.key("Down")
+    s.key("Down")
+    s.key("Return")
+    # The password field appears where the list was; the list moves up.
+    s.wait_pixels_change(mode, ABOVE_LIST, above, "the password field")
+    s.click(mode, *MODE_PASSWORD)
+    s.type_text(ADMIN_PASSWORD)
+    s.click(mode, *MODE_OK)
+    s.wait_no_window(MODE_DIALOG)
+    s.click(main, *PRINTER_PAGE)
+
+
 def scenario(argv):
     with e2e.Session(argv) as s:
         main, log = start_with_saved_printer(s)

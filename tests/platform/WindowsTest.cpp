@@ -161,6 +161,43 @@ TEST(KeyPreview, HeldKeysArriveInTheOrderTypedWhenTheHoldEnds) {
   EXPECT_EQ(seen, (std::vector<int>{Qt::Key_X, Qt::Key_A, Qt::Key_B, Qt::Key_Alt, Qt::Key_C}));
 }
 
+// A waiting key that opens a modal window runs that window's loop while it
+// is delivered: the keys behind it go to the window once it shows, and
+// after it has closed, back to the window they were typed in.
+TEST(KeyPreview, KeysBehindOneThatOpensADialogGoToTheDialog) {
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  int result = -1;
+  bool dialogShown = false;
+  auto* preview = new KeyPreview(&window, [&](int key, Qt::KeyboardModifiers m) {
+    if (key != Qt::Key_N || !modifiersAre(m, Qt::ControlModifier)) return;
+    QDialog dialog(&window);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    // A key lost on its way must not leave the test waiting.
+    QTimer::singleShot(8000, &dialog, &QDialog::reject);
+    QTimer::singleShot(0, &dialog, [&] { dialogShown = dialog.isVisible(); });
+    result = dialog.exec();
+  });
+  bool held = true;
+  preview->HoldWhile([&] { return held; });
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  edit->setFocus();
+
+  QTest::keyClick(edit, Qt::Key_N, Qt::ControlModifier);
+  QTest::keyClick(edit, Qt::Key_Return);
+  QTest::keyClicks(edit, QStringLiteral("z"));
+  EXPECT_EQ(result, -1);
+  held = false;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return result != -1; }, 10000));
+  EXPECT_TRUE(dialogShown);
+  EXPECT_EQ(result, int(QDialog::Accepted));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return preview->WaitingKeys() == 0; }, 5000));
+  EXPECT_EQ(edit->text(), QStringLiteral("z"));
+}
+
 // Tags are shared with code that sets the "Tag" property itself (the service
 // engine's view of the page), so the property is the tag.
 TEST(Tags, AreTheTagPropertyAndZeroWhereThereIsNone) {

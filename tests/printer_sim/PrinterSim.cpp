@@ -278,8 +278,20 @@ bool PrinterSim::startTcp(const QByteArray& loopbackAddress, int port) {
   socklen_t len = sizeof a;
   ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
   port_ = ntohs(a.sin_port);
+  address_ = loopbackAddress;
   thread_ = std::thread([this] { serveTcp(); });
   return true;
+}
+
+bool PrinterSim::restartTcp() {
+  if (thread_.joinable() || address_.isEmpty()) return false;
+  // The stop left its wake-up byte in the pipe.
+  pollfd p{stopPipe_[0], POLLIN, 0};
+  char c;
+  while (::poll(&p, 1, 0) > 0 && ::read(stopPipe_[0], &c, 1) > 0) {
+  }
+  stopping_ = false;
+  return startTcp(address_, port_);
 }
 
 void PrinterSim::stop() {

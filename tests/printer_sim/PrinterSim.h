@@ -88,6 +88,9 @@ class PrinterSim {
   bool startTcp(const QByteArray& loopbackAddress, int port);
   int tcpPort() const { return port_; }
   void stop();
+  // After stop(): serves TCP again on the address and port it had, as a
+  // printer that comes back after refusing connections for a while.
+  bool restartTcp();
 
   // Command-interface level answered to "CLI"; a set reply text wins.
   void setCliLevel(int level);
@@ -160,6 +163,7 @@ class PrinterSim {
   int master_ = -1, slave_ = -1;
   QString ptyPath_;
   int listen_ = -1;
+  QByteArray address_;
   int port_ = 0;
   std::thread thread_;
 };

@@ -2,13 +2,17 @@
 // TCP until its standard input closes. Prints "PTY <path>" or "PORT <n>".
 //   printer_sim [--tcp] [--level N] [--paced] [--file NAME=LOCALPATH]... [--log PATH]
 //               [--word WORD] [--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]...
+//               [--slow WORD=MS]...
 // --log appends every command line received to PATH as it comes.
 // --word and --service give the printer a state (so the status poll sees a
 // compatible printer) answering with the service word WORD; it serves the
 // group download, or with --service the service pages' commands.
 // --set: a settings value of the service pages other than the usual one.
 // --nozzle: the reply of nozzle N (1..416) to the nozzle test (a fault).
-#include "PrinterSim.h"
+// --slow: every reply to the command WORD comes with MS ms before each byte.
+// Lines on standard input: "away" stops serving (the TCP port then refuses
+// connections, the connection in use is closed), "back" serves the same
+// port again; each is acknowledged with "AWAY" or "BACK" (or "FAILED").#include "PrinterSim.h"
 #include "SimDownloadCommands.h"
 #include "SimPrinterState.h"
 #include "SimServiceCommands.h"
@@ -69,10 +73,18 @@ int main(int argc, char** argv) {
     } else if (QByteArray name, value; !std::strcmp(argv[i], "--nozzle") && i + 1 < argc && pair(argv[i + 1], name, value)) {
       ++i;
       nozzles[name.toInt()] = value;
+    } else if (QByteArray name, value; !std::strcmp(argv[i], "--slow") && i + 1 < argc && pair(argv[i + 1], name, value)) {
+      ++i;
+      printersim::Fault slow;
+      slow.point = name;
+      slow.action = printersim::FaultAction::SlowBytes;
+      slow.count = -1;
+      slow.gapMs = value.toInt();
+      sim.addFault(slow);
     } else {
       std::fprintf(stderr,
                    "usage: %s [--tcp] [--level N] [--paced] [--file NAME=PATH]... [--log PATH] [--word WORD] "
-                   "[--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]...\n",
+                   "[--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]... [--slow WORD=MS]...\n",
                    argv[0]);
       return 2;
     }
@@ -103,10 +115,25 @@ int main(int argc, char** argv) {
   }
   qsizetype written = 0;
   char buf[256];
+  QByteArray input;
   for (;;) {
     pollfd in{0, POLLIN, 0};
     const int ready = ::poll(&in, 1, 100);
-    if (ready > 0 && ::read(0, buf, sizeof buf) <= 0) break;
+    if (ready > 0) {
+      const ssize_t n = ::read(0, buf, sizeof buf);
+      if (n <= 0) break;
+      input.append(buf, n);
+      if (input.size() > 4096 && !input.contains('\n')) input.clear();  // no control line is that long
+      for (qsizetype nl; (nl = input.indexOf('\n')) >= 0; input.remove(0, nl + 1)) {
+        const QByteArray line = input.left(nl).trimmed();
+        bool ok = tcp;
+        if (line == "away" && tcp) sim.stop();
+        else if (line == "back" && tcp) ok = sim.restartTcp();
+        else continue;
+        std::printf("%s\n", !ok ? "FAILED" : line == "away" ? "AWAY" : "BACK");
+        std::fflush(stdout);
+      }
+    }
     if (log.isOpen()) {
       const QList<QByteArray> lines = sim.commandLog();
       for (; written < lines.size(); ++written) log.write(lines[written] + '\n');

@@ -256,6 +256,25 @@ TEST_F(HeadsTest, NozzleCheckOfAOneColourHead) {
   EXPECT_TRUE(w("SpeedButton_DruesentestStart").enabled);
 }
 
+// A head check empties the window's type and identity until the poll reads
+// the head again; a nozzle test started before that still names the head,
+// in its report and so in the name the report is saved under.
+TEST_F(HeadsTest, TheNozzleReportNamesTheHeadAlsoRightAfterAHeadCheck) {
+  timings.nozzlePauseMs = 0;
+  e = stepper();
+  for (const char* field : {"Edit_Druckkopf50_Typ", "Edit_Druckkopf50_ID"})
+    ui.SetText(QStringLiteral("FormServiceDruckkopf50.") + QLatin1String(field), QStringLiteral("?"));
+  run(3002);
+  const QStringList memo = w("Memo_Duesentest").lines;
+  EXPECT_TRUE(memo.contains("TYP  ...............  1 Farbe (Typ 21)")) << memo.join('\n').right(400).toStdString();
+  EXPECT_TRUE(memo.contains("ID  ................  0100-0020-21"));
+  EXPECT_EQ(w("Edit_Druckkopf50_ID").text, QStringLiteral("0100-0020-21"));
+  // Read as the poll reads it, outside the configuration state.
+  const auto l = log();
+  ASSERT_TRUE(l.contains("HEAD 2"));
+  EXPECT_LT(l.indexOf("HEAD 2"), l.indexOf("ENABLE 0"));
+}
+
 TEST_F(HeadsTest, NozzleCheckOfAThreeColourHeadAndAFailedQuery) {
   timings.nozzlePauseMs = 0;
   e = stepper();

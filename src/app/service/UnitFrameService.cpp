@@ -305,7 +305,11 @@ void TFrame_Service::PostJob(int code) {
 
 bool TFrame_Service::PostConfirmedJob(int code, const QString& window) {
   auto* engine = static_cast<service::Thread_XCOM*>(XcomThread.data());
-  return engine && engine->PostJob(code, ui_->Snapshot(window));
+  if (engine && engine->PostJob(code, ui_->Snapshot(window))) return true;
+  // Confirmed as the page closed: nothing will write it.
+  if (!engine || engine->Closed())
+    platform::ShowMessage(platform::MessageKind::Error, ui_->MessageText(window, service::DialogText::TransferFailed));
+  return false;
 }
 
 int TFrame_Service::PostedJob() const {
@@ -653,6 +657,9 @@ void TFrame_Service::CloseService() {
   if (ViewMode == 1 && printers) {
     const int shown = ActivePage();
     LastPrinterPage = shown >= 0 && shown < PageCli ? shown : 0;
+    // A setting confirmed just before the close is not written; the
+    // technician is told so by its failure box.
+    if (auto* engine = static_cast<service::Thread_XCOM*>(XcomThread.data())) engine->ReportUnsentJobs = true;
     if (printers->ControlThread(WorkerThreadKind::Xcom, 0) < 0)
       platform::Beep(platform::BeepKind::Error);
     else

@@ -128,6 +128,68 @@ TEST_F(Launchers, TwoQuickConfirmationsBothReachThePrinterInOrderWithTheirOkValu
   EXPECT_EQ(pages.get().stored.value("MMI"), QByteArray("2"));
 }
 
+// A setting confirmed while the printer refuses connections is not kept for
+// later: it ends with its failure box at once, also when the page is closed
+// right after the confirmation, and the printer that returns gets none of it.
+TEST_F(Launchers, ASettingConfirmedWhileThePrinterIsAwayEndsWithItsFailureBoxAndIsNeverWritten) {
+  auto* button = s->findChild<QToolButton*>("SpeedButton_DruckgeschwindigkeitTaktquelle");
+  ASSERT_TRUE(apptest::pumpUntil([&] { return button->isEnabled(); }, 10000));
+  QString speed;
+  answer(
+      [&](ServiceDialog* d) {
+        // A page opened while the printer is away shows no source yet.
+        d->findChild<QComboBox*>("ComboBox_Taktquelle")->setCurrentIndex(0);
+        d->findChild<QLineEdit*>("Edit_DruckgeschwindigkeitSoll")->setText(speed);
+      },
+      true);
+  sim.stop();
+  ASSERT_TRUE(apptest::pumpUntil([&] { return LinkKind.load() < 0; }, 10000));
+  const QString failed = QStringLiteral("Einstellung konnte nicht auf den Drucker übertragen werden.");
+
+  // The page stays open.
+  recorder.clear();
+  speed = "333";
+  launchers->Run("SpeedButton_DruckgeschwindigkeitTaktquelle");
+  ASSERT_TRUE(apptest::pumpUntil([&] { return !recorder.boxes().empty(); }, 10000));
+  EXPECT_EQ(recorder.boxes()[0].text, failed);
+  ASSERT_TRUE(apptest::pumpUntil([&] { return !s->Ui().busy(); }, 10000));
+
+  // The page closes right after the confirmation, before the engine (in a
+  // long pause between two connection attempts) could take the job.
+  s->CloseService();
+  auto prepare = s->PrepareEngine;
+  s->PrepareEngine = [prepare](platform::WorkerThread* t) {
+    prepare(t);
+    static_cast<service::Thread_XCOM*>(t)->Timings.connectRetryPauseMs = 60000;
+  };
+  openPrinterPart();
+  ASSERT_EQ(s->GetViewMode(), 1);
+  apptest::pumpUntil([] { return false; }, 200);  // its first attempt has failed
+  recorder.clear();
+  speed = "366";
+  launchers->Run("SpeedButton_DruckgeschwindigkeitTaktquelle");
+  EXPECT_TRUE(recorder.boxes().empty());
+  s->CloseService();
+  ASSERT_EQ(s->GetViewMode(), -1);
+  ASSERT_TRUE(apptest::pumpUntil([&] { return !recorder.boxes().empty(); }, 10000));
+  EXPECT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_EQ(recorder.boxes()[0].text, failed);
+  s->PrepareEngine = prepare;
+  // A dialog confirmed after the page has gone (its OK and the page's
+  // close taken in one go) gets the box as well.
+  recorder.clear();
+  EXPECT_FALSE(s->PostConfirmedJob(service::job::WriteSpeed, "FormServiceGeschwindigkeit"));
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_EQ(recorder.boxes()[0].text, failed);
+
+  // Back: the page opens again and reads the speed; neither value is sent.
+  sim.clearLog();
+  ASSERT_TRUE(sim.restartTcp());
+  openPrinterPart();
+  ASSERT_TRUE(apptest::pumpUntil([&] { return sim.commandLog().count("SPEED") >= 2; }, 20000));
+  for (const QByteArray& line : sim.commandLog()) EXPECT_FALSE(line.startsWith("SPEED ")) << line.toStdString();
+}
+
 TEST_F(Launchers, TheTimeFromThePcIsTheTimeWhenTheCommandGoesOut) {
   QDateTime now(QDate(2026, 12, 12), QTime(10, 0, 0));
   ServiceClockDialog::PcClock = [&now] { return now; };
