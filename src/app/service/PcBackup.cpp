@@ -650,6 +650,14 @@ void DropStoppedBackups(const QString& dataRoot) {
     if (platform::readWholeFile(slash(work) + kBackupTargetRecord, kTargetRecordMaxBytes, target) ==
         platform::ReadResult::Ok) {
       const QString beside = backupBeside(QString::fromUtf8(target), work);
+      if (QFileInfo(beside).isAbsolute() && !isRealFolder(QFileInfo(beside).absolutePath())) {
+        // The target's folder is not there now (a stick not plugged in): the
+        // record stays for a later start, the rest of the folder goes.
+        for (const QFileInfo& e : QDir(work).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                           QDir::NoDotAndDotDot))
+          if (e.fileName() != kBackupTargetRecord) removeAny(e.filePath());
+        continue;
+      }
       struct stat st;
       if (QFileInfo(beside).isAbsolute() && ::lstat(QFile::encodeName(beside).constData(), &st) == 0 &&
           !S_ISDIR(st.st_mode))

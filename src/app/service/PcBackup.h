@@ -54,10 +54,10 @@ struct Items {
 // way (a kill, a power loss) is settled the same way at the next start by
 // SettleStoppedRestore: it keeps a journal in the data root
 // ("~HERSTELLEN.JNL", paths relative to the root) from its first step to its
-// last, and records which way it went before it deletes anything. An item the backup
-// does not hold leaves its live data alone; a settings file missing from a
-// backup that holds CONFIG is deleted. Only working names made by this run
-// are ever deleted. 0 done; -1 no work folder; -2 the source cannot be read;
+// last, and records which way it went before it deletes anything. An item
+// the backup does not hold leaves its live data alone; a settings file
+// missing from a backup that holds CONFIG is deleted. Only working names made
+// by this run are ever deleted. 0 done; -1 no work folder; -2 the source cannot be read;
 // -3 not a backup or damaged; -4 the archive cannot be unpacked (or would not
 // fit on the disk); -5 staging failed; -6 swapping failed (undone, or left to
 // the next start when even that fails); -7 a bound of the unpacking exceeded;

@@ -1028,6 +1028,19 @@ TEST_F(PcBackupTest, TheStartDeletesWhatAStoppedBackupLeftAndNothingElse) {
   }
   EXPECT_GT(stops, 3);
   for (const auto& [path, bytes] : own) EXPECT_EQ(testsupport::readFile(path), bytes) << path.toStdString();
+
+  // A target whose folder is away at the start (a stick not plugged in): the
+  // work folder keeps only its record, for a start that sees the target again.
+  const QString away = elsewhere.path() + "/Stick/b.bak50";
+  ASSERT_TRUE(testsupport::writeFile(tmp() + "SICHERN-Ab12Cd/ZIEL", away.toUtf8()));
+  ASSERT_TRUE(testsupport::writeFile(tmp() + "SICHERN-Ab12Cd/BACKUP.ZIP", "PK"));
+  pcbackup::DropStoppedBackups(root());
+  EXPECT_EQ(names(tmp() + "SICHERN-Ab12Cd"), QStringList{"ZIEL"});
+  ASSERT_TRUE(testsupport::writeFile(away + ".neu-Ab12Cd", "halb"));
+  ASSERT_TRUE(testsupport::writeFile(away + ".neu-Ab12Ce", "eigen"));
+  pcbackup::DropStoppedBackups(root());
+  EXPECT_FALSE(QFileInfo::exists(tmp() + "SICHERN-Ab12Cd"));
+  EXPECT_EQ(names(elsewhere.path() + "/Stick"), (QStringList{"b.bak50.neu-Ab12Ce"}));
 }
 
 // The test program as the tracer's helper (not run on its own).
