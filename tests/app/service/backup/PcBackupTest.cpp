@@ -19,7 +19,15 @@
 #include <thread>
 
 #include <csignal>
+#include <cerrno>
+#include <cstddef>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/ucontext.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,16 +88,87 @@ void failRenamesOf(const QString& prefix) {
   });
 }
 
-// The test program started again as a helper under strace, which stops the
-// real code at a system call of its choice: one restore, settling or backup
-// on the data root that the helper's environment names.
+// A child process killed on entering its k-th file-system step: every
+// rename, unlink and rmdir in any of their forms (and fsync, when asked). A
+// seccomp filter hands each such call to a signal handler, which counts it
+// and then either kills the process or makes the call itself, marked so
+// that the filter lets it through.
+#if defined(__x86_64__)
+constexpr unsigned kStepMark = 0x5ecc0de1u;
+int stepTarget = 0;
+int stepCount = 0;
+
+void onFileStep(int, siginfo_t* info, void* context) {
+  const int saved = errno;
+  greg_t* r = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
+  if (++stepCount == stepTarget) ::syscall(SYS_kill, ::getpid(), SIGKILL);
+  const long result =
+      ::syscall(info->si_syscall, r[REG_RDI], r[REG_RSI], r[REG_RDX], r[REG_R10], r[REG_R8], long(kStepMark));
+  r[REG_RAX] = result < 0 ? -errno : result;
+  errno = saved;
+}
+
+bool stopAtFileStep(int k, bool fsyncToo) {
+  stepTarget = k;
+  stepCount = 0;
+  struct sigaction sa {};
+  sa.sa_sigaction = onFileStep;
+  sa.sa_flags = SA_SIGINFO;
+  if (::sigaction(SIGSYS, &sa, nullptr) != 0) return false;
+  std::vector<unsigned> calls = {__NR_rename, __NR_renameat, __NR_renameat2, __NR_unlink, __NR_unlinkat, __NR_rmdir};
+  if (fsyncToo) calls.insert(calls.end(), {__NR_fsync, __NR_fdatasync});
+  std::vector<sock_filter> f = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+  };
+  const auto n = calls.size();
+  for (std::size_t i = 0; i < n; ++i)
+    f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, calls[i], std::uint8_t(n - i), 0));
+  f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  f.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[5])));
+  f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kStepMark, 0, 1));
+  f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP));
+  const sock_fprog prog = {static_cast<unsigned short>(f.size()), f.data()};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+}
+constexpr bool kStepsCanBeStopped = true;
+#else
+bool stopAtFileStep(int, bool) { return false; }
+constexpr bool kStepsCanBeStopped = false;
+#endif
+
+// Runs `work` in a child killed on entering its k-th file-system step
+// (counted from 1). True when it was killed, false when it ran to its end.
+bool killedAtFileStep(const std::function<void()>& work, int k, bool fsyncToo = false) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!stopAtFileStep(k, fsyncToo)) ::_exit(3);
+    work();
+    ::_exit(0);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  if (WIFSIGNALED(status)) {
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    return true;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  return false;
+}
+
+#define REQUIRE_STEP_STOPS()                                                                  \
+  do {                                                                                        \
+    if (!kStepsCanBeStopped) GTEST_SKIP() << "file steps are stopped on x86-64 Linux only"; \
+  } while (false)
+
+// The test program started again as a helper under strace, which logs the
+// calls of one backup of the real code on the data root that the helper's
+// environment names.
 class Tracer {
  public:
-  // The calls that change names on the disk.
-  static const QStringList& fileSteps() {
-    static const QStringList steps = {"rename", "renameat", "renameat2", "unlink", "unlinkat", "rmdir"};
-    return steps;
-  }
   // Whether strace is there and may trace this program's children.
   static bool available() {
     if (QStandardPaths::findExecutable("strace").isEmpty()) return false;
@@ -97,37 +176,22 @@ class Tracer {
     p.start("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=none", "true"});
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
   }
-  // Runs the helper with `options` for strace. True when it was killed,
-  // false when it ran to its end.
-  bool run(const QString& what, const QString& root, const QString& file, const QStringList& options) {
+  // The calls of one whole backup, as strace writes them (fd paths included).
+  QStringList log(const QString& root, const QString& target, const QString& calls) {
+    const QString out = scratch_.filePath("strace.log");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("RIVEZU50_HELPER", what);
     env.insert("RIVEZU50_HELPER_ROOT", root);
-    env.insert("RIVEZU50_HELPER_FILE", file);
+    env.insert("RIVEZU50_HELPER_TARGET", target);
     env.insert("TMPDIR", scratch_.path());  // the helper's own data root goes there
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.setStandardOutputFile(QProcess::nullDevice());
-    QStringList args = {"-f", "-qq"};
-    args << options << "--" << QCoreApplication::applicationFilePath() << "--gtest_also_run_disabled_tests"
-         << "--gtest_filter=PcBackupHelper.DISABLED_OneRun";
-    p.start("strace", args);
-    EXPECT_TRUE(p.waitForFinished(120000)) << what.toStdString();
-    if (p.exitStatus() == QProcess::CrashExit || p.exitCode() == 128 + SIGKILL) return true;
-    EXPECT_EQ(p.exitCode(), 0) << what.toStdString();
-    return false;
-  }
-  // Killed on entering the k-th call of `call` (counted from 1)?
-  bool killedAt(const QString& what, const QString& root, const QString& file, const QString& call, int k) {
-    return run(what, root, file,
-               {"-o", "/dev/null", "-e", "trace=" + fileSteps().join(','), "-e",
-                QString("inject=%1:signal=KILL:when=%2").arg(call).arg(k)});
-  }
-  // The calls of one whole run, as strace writes them (fd paths included).
-  QStringList log(const QString& what, const QString& root, const QString& file, const QString& calls) {
-    const QString out = scratch_.filePath("strace.log");
-    run(what, root, file, {"-y", "-o", out, "-e", "trace=" + calls});
+    p.start("strace", {"-f", "-qq", "-y", "-o", out, "-e", "trace=" + calls, "--",
+                       QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
+                       "--gtest_filter=PcBackupHelper.DISABLED_OneBackup"});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_TRUE(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0);
     return QString::fromUtf8(testsupport::readFile(out)).split('\n');
   }
 
@@ -194,9 +258,15 @@ class PcBackupTest : public ::testing::Test {
     return out;
   }
 
+  // In memory where the system has a memory file system: the kill sweeps
+  // run hundreds of restores, each syncing what it writes.
+  static QString scratchTemplate() {
+    const QFileInfo shm("/dev/shm");
+    return shm.isDir() && shm.isWritable() ? QStringLiteral("/dev/shm/rivezu50-test-XXXXXX") : QString();
+  }
   TForm_ZipUnzip zip;
-  QTemporaryDir data;
-  QTemporaryDir elsewhere;
+  QTemporaryDir data{scratchTemplate().isEmpty() ? QDir::tempPath() + "/rivezu50-test-XXXXXX" : scratchTemplate()};
+  QTemporaryDir elsewhere{scratchTemplate().isEmpty() ? QDir::tempPath() + "/rivezu50-test-XXXXXX" : scratchTemplate()};
   // The data root: the temporary folder, unless a fixture spells it otherwise.
   QString rootPath = data.path();
   Tree original;
@@ -558,9 +628,16 @@ class PcRestoreStopTest : public PcBackupTest {
     EXPECT_EQ(startAgainAndCheck(), pcbackup::Settled::Nothing);
     return first;
   }
-  // A restore through the helper, killed at the k-th call of `call`.
-  bool restoreKilledAt(const char* what, const QString& call, int k) {
-    return tracer.killedAt(what, root(), target(), call, k);
+  // A restore killed at its k-th file-system step: one that runs through, or
+  // one whose swap fails at its last item and is put back and cleared up by
+  // the restore itself.
+  bool restoreKilledAt(bool failing, int k) {
+    return killedAtFileStep(
+        [&] {
+          if (failing) failRenamesOf("SERVICE.neu-");
+          restoreAll();
+        },
+        k);
   }
 
   // Every name below the data root with the bytes of its files ("/" for a
@@ -605,7 +682,6 @@ class PcRestoreStopTest : public PcBackupTest {
   }
 
   platform::ScopedMessageRecorder boxes;  // the children's boxes too
-  Tracer tracer;
   Tree changed;
   Tree restored;
 };
@@ -747,40 +823,36 @@ TEST_F(PcRestoreStopTest, ADamagedJournalIsReportedAndNothingIsTouched) {
 }
 
 TEST_F(PcRestoreStopTest, AKillAtEveryFileStepOfARestoreOrItsSettlingIsSettledByTheNextStarts) {
-  REQUIRE_TRACER();
-  // A restore that runs through, and one whose swap fails at its last item
-  // and is put back and cleared up by the restore itself; each stopped once
-  // at every rename, unlink and rmdir of the real code, then started twice.
-  // For the first stop of each kind the settling meets (see stopKind), the
-  // settling is itself stopped at each of its calls, then started twice.
+  REQUIRE_STEP_STOPS();
+  // A restore that runs through, and one whose swap fails and is put back
+  // and cleared up by the restore itself: each stopped once at every rename,
+  // unlink and rmdir, then started twice. For the first stop of each kind
+  // the settling meets (see stopKind), the settling is itself stopped at each
+  // of its steps, then started twice.
   std::map<pcbackup::Settled, int> seen;
   std::set<QString> kinds;
-  for (const char* what : {"restore", "restore-failing"}) {
-    for (const QString& call : Tracer::fileSteps()) {
-      for (int k = 1;; ++k) {
-        SCOPED_TRACE(QString("%1 stopped at %2 %3").arg(QString(what), call).arg(k).toStdString());
-        resetTo(changed);
-        const bool killed = restoreKilledAt(what, call, k);
-        const QString kind = stopKind();
-        if (!kind.isEmpty() && kinds.insert(kind).second) {
-          SCOPED_TRACE(kind.toStdString());
-          const Image stopped = image();
-          for (const QString& call2 : Tracer::fileSteps()) {
-            for (int k2 = 1;; ++k2) {
-              SCOPED_TRACE(QString("settling stopped at %1 %2").arg(call2).arg(k2).toStdString());
-              restoreImage(stopped);
-              const bool killed2 = tracer.killedAt("settle", root(), QString(), call2, k2);
-              startTwice();
-              if (HasFailure()) return;  // one stop that goes wrong is enough to read
-              if (!killed2) break;
-            }
-          }
+  for (const bool failing : {false, true}) {
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE(QString("%1 stopped at step %2").arg(failing ? "failing restore" : "restore").arg(k).toStdString());
+      resetTo(changed);
+      const bool killed = restoreKilledAt(failing, k);
+      const QString kind = stopKind();
+      if (!kind.isEmpty() && kinds.insert(kind).second) {
+        SCOPED_TRACE(kind.toStdString());
+        const Image stopped = image();
+        for (int k2 = 1;; ++k2) {
+          SCOPED_TRACE("settling stopped at step " + std::to_string(k2));
           restoreImage(stopped);
+          const bool killed2 = killedAtFileStep([this] { pcbackup::SettleStoppedRestore(root()); }, k2);
+          startTwice();
+          if (HasFailure()) return;  // one stop that goes wrong is enough to read
+          if (!killed2) break;
         }
-        ++seen[startTwice()];
-        if (HasFailure()) return;
-        if (!killed) break;
+        restoreImage(stopped);
       }
+      ++seen[startTwice()];
+      if (HasFailure()) return;
+      if (!killed) break;
     }
   }
   EXPECT_GT(seen[pcbackup::Settled::RolledBack], 0);
@@ -973,7 +1045,7 @@ TEST_F(PcBackupTest, TheNewBackupIsOnTheDiskBeforeItReplacesTheOlderOne) {
   const QString target = elsewhere.path() + "/b.bak50";
   ASSERT_TRUE(testsupport::writeFile(target, "ältere Sicherung"));
   Tracer tracer;
-  const QStringList log = tracer.log("backup", root(), target, "fsync,fdatasync,rename,renameat,renameat2");
+  const QStringList log = tracer.log(root(), target, "fsync,fdatasync,rename,renameat,renameat2");
   ASSERT_NE(testsupport::readFile(target), "ältere Sicherung");
   // rename("<target>.neu-...", "<target>"): the one that replaces the target.
   const QString into = QString(", \"%1\")").arg(target);
@@ -992,7 +1064,7 @@ TEST_F(PcBackupTest, TheNewBackupIsOnTheDiskBeforeItReplacesTheOlderOne) {
 }
 
 TEST_F(PcBackupTest, TheStartDeletesWhatAStoppedBackupLeftAndNothingElse) {
-  REQUIRE_TRACER();
+  REQUIRE_STEP_STOPS();
   const QString target = elsewhere.path() + "/b.bak50";
   // The user's own files under names like the backup's.
   const std::map<QString, QByteArray> own = {
@@ -1004,15 +1076,14 @@ TEST_F(PcBackupTest, TheStartDeletesWhatAStoppedBackupLeftAndNothingElse) {
   };
   for (const auto& [path, bytes] : own) ASSERT_TRUE(testsupport::writeFile(path, bytes));
   ASSERT_TRUE(QFile::link(elsewhere.path() + "/fremd/SICHERN-abc123", tmp() + "SICHERN-abc123"));
-  Tracer tracer;
+  // Stopped at every rename, unlink, rmdir and fsync.
   int stops = 0;
-  for (const QString& call : {"rename", "unlink", "rmdir", "fsync"}) {
+  {
     for (int k = 1;; ++k) {
-      SCOPED_TRACE(QString("backup stopped at %1 %2").arg(call).arg(k).toStdString());
+      SCOPED_TRACE("backup stopped at step " + std::to_string(k));
       ASSERT_TRUE(testsupport::writeFile(target, "ältere Sicherung"));
-      const bool killed = tracer.run("backup", root(), target,
-                                     {"-o", "/dev/null", "-e", "trace=rename,unlink,rmdir,fsync", "-e",
-                                      QString("inject=%1:signal=KILL:when=%2").arg(call).arg(k)});
+      const bool killed =
+          killedAtFileStep([&] { pcbackup::CreateBackup(root(), tmp(), target); }, k, true);
       pcbackup::DropStoppedBackups(root());
       QStringList work = QDir(tmp()).entryList({"SICHERN-*"}, QDir::AllEntries | QDir::Hidden);
       EXPECT_EQ(work, QStringList({"SICHERN-abc", "SICHERN-abc123"}));
@@ -1044,26 +1115,13 @@ TEST_F(PcBackupTest, TheStartDeletesWhatAStoppedBackupLeftAndNothingElse) {
 }
 
 // The test program as the tracer's helper (not run on its own).
-TEST(PcBackupHelper, DISABLED_OneRun) {
-  const QString what = qEnvironmentVariable("RIVEZU50_HELPER");
-  if (what.isEmpty()) GTEST_SKIP();
+TEST(PcBackupHelper, DISABLED_OneBackup) {
+  const QString root = qEnvironmentVariable("RIVEZU50_HELPER_ROOT");
+  if (root.isEmpty()) GTEST_SKIP();
   platform::ScopedMessageRecorder boxes;
   TForm_ZipUnzip zip;
   Form_ZipUnzip = &zip;
-  const QString root = qEnvironmentVariable("RIVEZU50_HELPER_ROOT");
-  const QString file = qEnvironmentVariable("RIVEZU50_HELPER_FILE");
-  pcbackup::Items all;
-  all.groups = all.graphics = all.layout = all.settings = true;
-  if (what == "restore") {
-    pcbackup::RestoreBackup(file, root, all);
-  } else if (what == "restore-failing") {
-    failRenamesOf("SERVICE.neu-");
-    pcbackup::RestoreBackup(file, root, all);
-  } else if (what == "settle") {
-    pcbackup::SettleStoppedRestore(root);
-  } else if (what == "backup") {
-    pcbackup::CreateBackup(root, root + "/TMP/", file);
-  }
+  pcbackup::CreateBackup(root, root + "/TMP/", qEnvironmentVariable("RIVEZU50_HELPER_TARGET"));
   ::_exit(0);
 }
 
