@@ -19,7 +19,16 @@
 
 namespace {
 
-QString root() { return fuzz::ScratchPath(QStringLiteral("root")); }
+// In memory where the system has a memory file system: every restore and
+// every settling syncs what it writes, which on a disk took most of the time
+// of an input.
+QString root() {
+  static const QString path = [] {
+    static QTemporaryDir memory(QStringLiteral("/dev/shm/fuzz_pc_restore-XXXXXX"));
+    return memory.isValid() ? memory.filePath(QStringLiteral("root")) : fuzz::ScratchPath(QStringLiteral("root"));
+  }();
+  return path;
+}
 
 void put(const QString& rel, const QByteArray& bytes) {
   const QString path = root() + QLatin1Char('/') + rel;
