@@ -27,10 +27,9 @@ def scenario(argv):
         write(s.path("BMP.alt-" + TOKEN, "Logo.bmp"), b"BM alt")
         write(s.path("BMP.neu-" + TOKEN, "Logo.bmp"), b"BM neu")
         write(s.path("TMP", "HERSTELLEN-" + TOKEN, "RESTORE.ZIP"), b"PK")
-        lines = ["RIVEZU50 HERSTELLEN 1", "PHASE\tSWAPPING", "TOKEN\t" + TOKEN,
-                 "WORK\t" + s.path("TMP", "HERSTELLEN-" + TOKEN),
-                 "ITEM\tREPLACE\tGROUPS\tGROUPS.neu-%s\tGROUPS.alt-%s" % (TOKEN, TOKEN),
-                 "ITEM\tREPLACE\tBMP\tBMP.neu-%s\tBMP.alt-%s" % (TOKEN, TOKEN), "END"]
+        lines = ["RIVEZU50 HERSTELLEN 2", "PHASE\tSWAPPING", "TOKEN\t" + TOKEN,
+                 "ITEM\tREPLACE\tGROUPS\tNEW\tGROUPS.neu-%s\tGROUPS.alt-%s" % (TOKEN, TOKEN),
+                 "ITEM\tREPLACE\tBMP\tMOVING\tBMP.neu-%s\tBMP.alt-%s" % (TOKEN, TOKEN), "END"]
         write(s.path("~HERSTELLEN.JNL"), ("\n".join(lines) + "\n").encode())
 
         s.start_app()

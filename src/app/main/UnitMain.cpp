@@ -178,8 +178,10 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
       if (qRound(screen->logicalDotsPerInch()) != 96) refuse(DpiRefusalText());
     }
     // A PC restore stopped half-way is finished or undone before anything
-    // reads the data folders (or creates a missing one empty).
+    // reads the data folders (or creates a missing one empty); what a
+    // stopped PC backup left goes too.
     pcbackup::SettleStoppedRestore(platform::dataRoot());
+    pcbackup::DropStoppedBackups(platform::dataRoot());
 
     buildRegions();
 

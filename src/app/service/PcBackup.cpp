@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 
 #include "model/UnitZipUnzip.h"
 #include "platform/DataRoot.h"
+#include "platform/FileSync.h"
 #include "platform/MessageService.h"
 #include "platform/WholeFile.h"
 #include "platform/WorkingNames.h"
@@ -52,6 +54,16 @@ std::unique_ptr<QTemporaryDir> workFolder(const QString& tmpFolder, const QStrin
   auto dir = std::make_unique<QTemporaryDir>(slash(tmpFolder) + prefix + QStringLiteral("-XXXXXX"));
   if (!dir->isValid()) return nullptr;
   return dir;
+}
+
+// A backup's work folder under TMP ("SICHERN-XXXXXX"), the record in it that
+// names the target, and the copy beside the target named after the folder.
+const QString kBackupWorkPrefix = QStringLiteral("SICHERN");
+const QString kBackupTargetRecord = QStringLiteral("ZIEL");
+constexpr qint64 kTargetRecordMaxBytes = 64 * 1024;
+
+QString backupBeside(const QString& target, const QString& work) {
+  return target + QStringLiteral(".neu-") + QFileInfo(work).fileName().mid(kBackupWorkPrefix.size() + 1);
 }
 
 bool copyTree(const QString& from, const QString& to) {
@@ -93,25 +105,37 @@ bool copyInto(const QString& from, const QString& to) {
 // A restore replaces several items of the live data, one rename pair each;
 // a kill or a power loss between two renames must not leave some items new
 // and some old, or an item only under its working name. So the run keeps a
-// journal in the data root (kJournalName) that names the run's token, its work
-// folder and every item with its working names:
+// journal in the data root (kJournalName) that names the run's token and
+// every item, by its path below the data root, with what the item holds:
 //
 //   <live>.neu-<token>  the new copy, staged beside the live item
 //   <live>.alt-<token>  the live item set aside (reserved empty beforehand)
 //
 // The journal is replaced as a whole (written beside, synced, renamed, the
-// folder synced) and goes through two phases: "STAGING" while the working
-// names are made (nothing live has changed; settling means deleting them),
-// then "SWAPPING" once every new copy is on the disk. Settling a stopped
-// swap completes it when every item already holds its new copy, and puts
-// every swapped item back otherwise; each step of either direction leaves
-// the items in a state the next settling recognises again, so a kill while
-// settling is settled at the next start in the same direction. The journal
-// goes last, after the set-aside copies and the work folder.
+// folder synced) and goes through these phases:
+//
+//   STAGING     the working names are made; nothing live has changed
+//   SWAPPING    every new copy is on the disk; the items are swapped one by
+//               one, each marked MOVING before its first rename and NEW once
+//               both are done, so that an item still OLD is known untouched
+//   ROLLEDBACK  every item holds what it held before the run
+//   COMPLETED   every item holds its new copy
+//
+// Only the last two, and STAGING, delete anything, and each is written
+// before its first deletion: a kill while the working names go leaves the
+// direction on the disk, and the next start deletes the rest. Settling a
+// stopped swap completes it when every item holds its new copy and puts the
+// swapped ones back otherwise. Before it acts, settling checks that the
+// names on the disk fit the journal; a journal that does not fit (or that
+// cannot be read) touches nothing.
 
 const QString kJournalName = QStringLiteral("~HERSTELLEN.JNL");
-const QString kJournalHead = QStringLiteral("RIVEZU50 HERSTELLEN 1");
+const QString kJournalHead = QStringLiteral("RIVEZU50 HERSTELLEN 2");
+// The first form named the work folder by its absolute path and did not
+// record what each item held.
+const QString kJournalHeadFirst = QStringLiteral("RIVEZU50 HERSTELLEN 1");
 const QString kWorkPrefix = QStringLiteral("HERSTELLEN-");
+constexpr qint64 kJournalMaxBytes = 64 * 1024;
 
 enum class Kind {
   Replace,  // live item set aside, new copy put in its place
@@ -119,22 +143,28 @@ enum class Kind {
   Remove,   // the backup has no copy: the live item is set aside
 };
 
+// How far the swap of one item has come.
+enum class Step { Old, Moving, New };
+
 struct Entry {
   Kind kind = Kind::Replace;
   QString rel;     // below the data root ("GROUPS", "CONFIG/Rivezu50.ini")
   QString source;  // in the extract folder (only while the run stages)
+  Step step = Step::Old;
 };
 
-enum class Phase { Staging, Swapping };
+enum class Phase { Staging, Swapping, RolledBack, Completed };
 
 struct Run {
   QString root;  // with a trailing "/"
   QString token;
-  QString work;  // the run's work folder under TMP
   Phase phase = Phase::Staging;
   std::vector<Entry> entries;
 
   QString journal() const { return root + kJournalName; }
+  QString work() const {
+    return root + platform::pathTableFolderName(platform::PathIndex::PathTmp) + QLatin1Char('/') + kWorkPrefix + token;
+  }
   QString live(const Entry& e) const { return root + e.rel; }
   QString staged(const Entry& e) const { return live(e) + QStringLiteral(".neu-") + token; }
   QString old(const Entry& e) const { return live(e) + QStringLiteral(".alt-") + token; }
@@ -163,6 +193,15 @@ bool isRealFolder(const QString& path) {
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Nothing there, or only what a run reserves: an empty folder or file.
+bool absentOrEmpty(const QString& path) {
+  struct stat st;
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return errno == ENOENT;
+  if (S_ISREG(st.st_mode)) return st.st_size == 0;
+  return S_ISDIR(st.st_mode) &&
+         QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 bool syncPath(const QString& path) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return errno == ELOOP;  // a link: nothing of ours to sync
@@ -183,26 +222,30 @@ bool syncTree(const QString& path) {
   return syncPath(path);
 }
 
-QString kindName(Kind k) {
-  switch (k) {
-    case Kind::Replace: return QStringLiteral("REPLACE");
-    case Kind::Add: return QStringLiteral("ADD");
-    case Kind::Remove: return QStringLiteral("DELETE");
-  }
-  return QString();
+const char* const kKindNames[] = {"REPLACE", "ADD", "DELETE"};
+const char* const kStepNames[] = {"OLD", "MOVING", "NEW"};
+const char* const kPhaseNames[] = {"STAGING", "SWAPPING", "ROLLEDBACK", "COMPLETED"};
+
+template <typename E, std::size_t N>
+bool nameToValue(const QString& name, const char* const (&names)[N], E& value) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (name == QLatin1String(names[i])) {
+      value = E(i);
+      return true;
+    }
+  return false;
 }
 
 // Writes the run's journal as a whole: every byte on the disk and the name in
 // its folder before this returns true.
 bool writeJournal(const Run& run) {
-  QStringList lines = {kJournalHead,
-                       QStringLiteral("PHASE\t") + (run.phase == Phase::Staging ? QStringLiteral("STAGING")
-                                                                                : QStringLiteral("SWAPPING")),
-                       QStringLiteral("TOKEN\t") + run.token, QStringLiteral("WORK\t") + run.work};
+  QStringList lines = {kJournalHead, QStringLiteral("PHASE\t") + QLatin1String(kPhaseNames[int(run.phase)]),
+                       QStringLiteral("TOKEN\t") + run.token};
   const QString none = QStringLiteral("-");
   for (const Entry& e : run.entries) {
-    lines << QStringLiteral("ITEM\t%1\t%2\t%3\t%4")
-                 .arg(kindName(e.kind), e.rel, run.hasNew(e) ? e.rel + QStringLiteral(".neu-") + run.token : none,
+    lines << QStringLiteral("ITEM\t%1\t%2\t%3\t%4\t%5")
+                 .arg(QLatin1String(kKindNames[int(e.kind)]), e.rel, QLatin1String(kStepNames[int(e.step)]),
+                      run.hasNew(e) ? e.rel + QStringLiteral(".neu-") + run.token : none,
                       run.hasOld(e) ? e.rel + QStringLiteral(".alt-") + run.token : none);
   }
   lines << QStringLiteral("END");
@@ -218,6 +261,13 @@ bool writeJournal(const Run& run) {
     return false;
   }
   return syncFolderOf(run.journal());
+}
+
+// The journal in a new phase, each item's step following from it.
+bool enterPhase(Run& run, Phase phase) {
+  run.phase = phase;
+  for (Entry& e : run.entries) e.step = phase == Phase::Completed ? Step::New : Step::Old;
+  return writeJournal(run);
 }
 
 bool removeJournal(const Run& run) {
@@ -249,76 +299,130 @@ QString newToken() {
   return t;
 }
 
-// Reads a journal back; false when it is not one this program wrote whole.
-bool readJournal(const QString root, Run& run) {
-  QFile f(root + kJournalName);
-  if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024) return false;
-  const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+enum class JournalRead {
+  Ok,
+  Damaged,  // not a journal this program wrote whole
+  Unfit,    // whole, but it cannot tell what each item holds
+};
+
+// Reads a journal back. Only a regular file is read, and only up to its bound.
+// `root` is taken as a copy: callers pass run.root itself.
+JournalRead readJournal(const QString root, Run& run) {
   run = Run();
   run.root = root;
-  if (lines.size() < 6 || lines.at(0) != kJournalHead || lines.last() != QString() ||
+  QByteArray bytes;
+  if (platform::readWholeFile(run.journal(), kJournalMaxBytes, bytes) != platform::ReadResult::Ok)
+    return JournalRead::Damaged;
+  const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+  const bool first = lines.value(0) == kJournalHeadFirst;
+  if ((!first && lines.value(0) != kJournalHead) || lines.size() < 5 || lines.last() != QString() ||
       lines.at(lines.size() - 2) != QLatin1String("END"))
-    return false;
+    return JournalRead::Damaged;
   const QStringList phase = lines.at(1).split(QLatin1Char('\t'));
   const QStringList token = lines.at(2).split(QLatin1Char('\t'));
-  const QStringList work = lines.at(3).split(QLatin1Char('\t'));
-  if (phase.size() != 2 || phase.at(0) != QLatin1String("PHASE") || token.size() != 2 ||
-      token.at(0) != QLatin1String("TOKEN") || !isToken(token.at(1)) || work.size() != 2 ||
-      work.at(0) != QLatin1String("WORK"))
-    return false;
-  if (phase.at(1) == QLatin1String("STAGING"))
-    run.phase = Phase::Staging;
-  else if (phase.at(1) == QLatin1String("SWAPPING"))
-    run.phase = Phase::Swapping;
-  else
-    return false;
+  if (phase.size() != 2 || phase.at(0) != QLatin1String("PHASE") || !nameToValue(phase.at(1), kPhaseNames, run.phase) ||
+      token.size() != 2 || token.at(0) != QLatin1String("TOKEN") || !isToken(token.at(1)))
+    return JournalRead::Damaged;
   run.token = token.at(1);
-  run.work = work.at(1);
-  // The work folder is deleted whole at the end: only the run's own folder
-  // directly below the data root's TMP may be named.
-  const QString tmp = QDir::cleanPath(root + QLatin1Char('/') + platform::pathTableFolderName(platform::PathIndex::PathTmp));
-  if (QDir::cleanPath(run.work) != tmp + QLatin1Char('/') + kWorkPrefix + run.token) return false;
+  int at = 3;
+  if (first) {
+    // The first form knew two phases and named its work folder below the
+    // data root's TMP, spelled as the root was then.
+    const QStringList work = lines.at(at++).split(QLatin1Char('\t'));
+    if (run.phase > Phase::Swapping || work.size() != 2 || work.at(0) != QLatin1String("WORK") ||
+        !QDir::cleanPath(work.at(1)).endsWith(QStringLiteral("/TMP/") + kWorkPrefix + run.token))
+      return JournalRead::Damaged;
+  }
+  const QString none = QStringLiteral("-");
   QStringList seen;
-  for (int i = 4; i < lines.size() - 2; ++i) {
-    const QStringList f = lines.at(i).split(QLatin1Char('\t'));
-    if (f.size() != 5 || f.at(0) != QLatin1String("ITEM")) return false;
+  for (; at < lines.size() - 2; ++at) {
+    QStringList f = lines.at(at).split(QLatin1Char('\t'));
+    // The first form's items carry no step: they are as old as their phase says.
+    if (first && f.size() == 5) f.insert(3, QLatin1String(kStepNames[int(Step::Old)]));
     Entry e;
-    if (f.at(1) == QLatin1String("REPLACE"))
-      e.kind = Kind::Replace;
-    else if (f.at(1) == QLatin1String("ADD"))
-      e.kind = Kind::Add;
-    else if (f.at(1) == QLatin1String("DELETE"))
-      e.kind = Kind::Remove;
-    else
-      return false;
+    if (f.size() != 6 || f.at(0) != QLatin1String("ITEM") || !nameToValue(f.at(1), kKindNames, e.kind) ||
+        !nameToValue(f.at(3), kStepNames, e.step))
+      return JournalRead::Damaged;
     e.rel = f.at(2);
-    if (!isRestoreItem(e.rel) || seen.contains(e.rel)) return false;
+    if (!isRestoreItem(e.rel) || seen.contains(e.rel)) return JournalRead::Damaged;
     seen << e.rel;
     // The working names are the ones the token makes, or nothing is trusted.
-    const QString none = QStringLiteral("-");
-    if (f.at(3) != (run.hasNew(e) ? e.rel + QStringLiteral(".neu-") + run.token : none) ||
-        f.at(4) != (run.hasOld(e) ? e.rel + QStringLiteral(".alt-") + run.token : none))
-      return false;
+    if (f.at(4) != (run.hasNew(e) ? e.rel + QStringLiteral(".neu-") + run.token : none) ||
+        f.at(5) != (run.hasOld(e) ? e.rel + QStringLiteral(".alt-") + run.token : none))
+      return JournalRead::Damaged;
+    // The steps follow the phase: all old before the swap and after putting
+    // back, all new once completed; while swapping, the items before the
+    // moving one are new and those after it old.
+    const Step before = run.entries.empty() ? Step::New : run.entries.back().step;
+    const bool inOrder = run.phase == Phase::Swapping ? int(e.step) <= int(before) && !(e.step == Step::Moving && before == Step::Moving)
+                         : run.phase == Phase::Completed ? e.step == Step::New
+                                                         : e.step == Step::Old;
+    if (!inOrder) return JournalRead::Damaged;
     run.entries.push_back(e);
   }
-  return true;
+  // A stop in the first form's swap cannot be told from one in its clean-up
+  // after putting back: which items hold what is not on the disk.
+  if (first && run.phase == Phase::Swapping) return JournalRead::Unfit;
+  return JournalRead::Ok;
 }
 
-// Whether an item holds its new state: the new copy in place (or, for an
-// item the backup lacks, the live one set aside).
-bool swapped(const Run& run, const Entry& e) {
-  if (!run.hasNew(e)) return !present(run.live(e));
-  return present(run.live(e)) && !present(run.staged(e));
+// What the names on the disk show an item to hold while it is swapped or put
+// back: each rename of either direction turns one of these into another.
+enum class Holds { Old, Half, New, Unfit };
+
+Holds holds(const Run& run, const Entry& e) {
+  const bool live = present(run.live(e));
+  const bool neu = run.hasNew(e) && present(run.staged(e));
+  const bool alt = run.hasOld(e) && present(run.old(e));
+  switch (e.kind) {
+    case Kind::Replace:
+      if (live && neu) return Holds::Old;  // the set-aside name reserved, or gone once put back
+      if (!live && neu && alt) return Holds::Half;
+      if (live && !neu && alt) return Holds::New;
+      return Holds::Unfit;
+    case Kind::Add:
+      if (!live && neu) return Holds::Old;
+      if (live && !neu) return Holds::New;
+      return Holds::Unfit;
+    case Kind::Remove:
+      if (live) return Holds::Old;
+      if (alt) return Holds::New;
+      return Holds::Unfit;
+  }
+  return Holds::Unfit;
 }
 
-// Puts every swapped item back, the last first. Each rename is the reverse
-// of one of the swap, so a stop in between leaves a state that a second
-// call recognises. False (with the item in `failed`) when a rename fails.
+// Whether the names on the disk are what the journal's phase and steps leave.
+// An item's live copy counts as the restore's only when its step says the
+// swap reached it.
+bool fitsJournal(const Run& run, const Entry& e) {
+  switch (run.phase) {
+    case Phase::Staging:
+    case Phase::RolledBack:
+      // The live item as before the run; its set-aside name holds nothing
+      // (reserved empty, or gone).
+      return present(run.live(e)) == run.hasOld(e) && (!run.hasOld(e) || absentOrEmpty(run.old(e)));
+    case Phase::Completed:
+      return present(run.live(e)) == run.hasNew(e) && !(run.hasNew(e) && present(run.staged(e)));
+    case Phase::Swapping: {
+      const Holds h = holds(run, e);
+      if (e.step != Step::Old) return h != Holds::Unfit;
+      return h == Holds::Old && (!run.hasOld(e) || present(run.old(e)));
+    }
+  }
+  return false;
+}
+
+// Puts every item the swap reached back, the last first. Each rename is the
+// reverse of one of the swap, so a stop in between leaves names that a second
+// call reads the same way. False (with the item in `failed`) when a rename
+// fails.
 bool rollBack(const Run& run, QString* failed) {
   for (auto it = run.entries.rbegin(); it != run.entries.rend(); ++it) {
     const Entry& e = *it;
+    if (e.step == Step::Old) continue;
     const QString live = run.live(e);
-    if (run.hasNew(e) && present(live) && !present(run.staged(e)) && !renamePath(live, run.staged(e))) {
+    if (run.hasNew(e) && holds(run, e) == Holds::New && !renamePath(live, run.staged(e))) {
       if (failed) *failed = e.rel;
       return false;
     }
@@ -331,7 +435,7 @@ bool rollBack(const Run& run, QString* failed) {
 }
 
 // The folders holding live items, synced so that what changed in them is on
-// the disk before the journal goes.
+// the disk before the journal changes.
 void syncItemFolders(const Run& run) {
   QStringList folders;
   for (const Entry& e : run.entries) {
@@ -342,15 +446,17 @@ void syncItemFolders(const Run& run) {
 }
 
 // Deletes every working name of the run beside the live data and its work
-// folder; then the journal. Only once the live data is all new or all old.
+// folder; then the journal. Only once the journal's phase says which way
+// the run went (or that nothing live was touched).
 bool dropRun(const Run& run) {
   bool ok = true;
   for (const Entry& e : run.entries) {
     if (run.hasNew(e)) ok = removeAny(run.staged(e)) && ok;
     if (run.hasOld(e)) ok = removeAny(run.old(e)) && ok;
   }
-  if (isRealFolder(run.work)) ok = QDir(run.work).removeRecursively() && ok;
-  else if (present(run.work)) ok = QFile::remove(run.work) && ok;
+  const QString work = run.work();
+  if (isRealFolder(work)) ok = QDir(work).removeRecursively() && ok;
+  else if (present(work)) ok = QFile::remove(work) && ok;
   syncItemFolders(run);
   return ok && removeJournal(run);
 }
@@ -451,11 +557,16 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
     return -6;
   }
 
-  auto work = workFolder(tmpFolder, QStringLiteral("SICHERN"));
-  if (!work) {
+  auto work = workFolder(tmpFolder, kBackupWorkPrefix);
+  // The work folder names the target before anything is written beside it,
+  // and the copy beside the target carries the folder's random part: a start
+  // after a stopped backup finds both as this run's own.
+  const QString cannotWrite = QStringLiteral("Das Ziel kann nicht geschrieben werden.");
+  if (!work || !platform::writeWholeFile(work->filePath(kBackupTargetRecord), target.toUtf8())) {
     say(reason, QStringLiteral("Der Arbeitsordner kann nicht angelegt werden."));
     return -1;
   }
+  const QString beside = backupBeside(target, work->path());
   const QString archive = work->filePath(QStringLiteral("BACKUP.ZIP"));
   const QString locked = work->filePath(QStringLiteral("BACKUP.BAK50"));
   const QString stage = work->filePath(QStringLiteral("STAGE"));
@@ -501,10 +612,9 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
   }
 
   // Beside the target first, under a name of this run's own; the old file
-  // goes only when the new one is there whole.
-  const QString cannotWrite = QStringLiteral("Das Ziel kann nicht geschrieben werden.");
-  const QString beside = platform::CreateFileBeside(target, QStringLiteral("neu"));
-  if (beside.isEmpty()) {
+  // goes only when the new one is there whole, on the disk.
+  const int fd = ::open(QFile::encodeName(beside).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 || ::close(fd) != 0) {
     say(reason, cannotWrite);
     return -4;
   }
@@ -521,12 +631,40 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
     say(reason, QStringLiteral("Die Sicherungsdatei am Ziel weicht ab."));
     return -5;
   }
-  if (std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(target).constData()) != 0) {
+  if (!platform::replaceFileDurably(beside, target)) {
     QFile::remove(beside);
     say(reason, cannotWrite);
     return -4;
   }
   return 0;
+}
+
+void DropStoppedBackups(const QString& dataRoot) {
+  const QDir tmp(slash(dataRoot) + platform::pathTableFolderName(platform::PathIndex::PathTmp));
+  static const QRegularExpression own(QStringLiteral("^") + kBackupWorkPrefix + QStringLiteral("-[A-Za-z0-9]{6}$"));
+  for (const QString& name : tmp.entryList({kBackupWorkPrefix + QStringLiteral("-*")},
+                                           QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    const QString work = tmp.filePath(name);
+    if (!own.match(name).hasMatch() || !isRealFolder(work)) continue;
+    QByteArray target;
+    if (platform::readWholeFile(slash(work) + kBackupTargetRecord, kTargetRecordMaxBytes, target) ==
+        platform::ReadResult::Ok) {
+      const QString beside = backupBeside(QString::fromUtf8(target), work);
+      if (QFileInfo(beside).isAbsolute() && !isRealFolder(QFileInfo(beside).absolutePath())) {
+        // The target's folder is not there now (a stick not plugged in): the
+        // record stays for a later start, the rest of the folder goes.
+        for (const QFileInfo& e : QDir(work).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                           QDir::NoDotAndDotDot))
+          if (e.fileName() != kBackupTargetRecord) removeAny(e.filePath());
+        continue;
+      }
+      struct stat st;
+      if (QFileInfo(beside).isAbsolute() && ::lstat(QFile::encodeName(beside).constData(), &st) == 0 &&
+          !S_ISDIR(st.st_mode))
+        QFile::remove(beside);
+    }
+    QDir(work).removeRecursively();
+  }
 }
 
 namespace {
@@ -550,12 +688,13 @@ QString settledText(Settled what, const QString& why) {
 
 }  // namespace
 
-int RestoreBackup(const QString& source, const QString& dataRoot, const QString& tmpFolder, const Items& items,
-                  QString* reason) {
+int RestoreBackup(const QString& source, const QString& dataRoot, const Items& items, QString* reason) {
   Run run;
   run.root = slash(dataRoot);
   if (present(run.journal())) {
-    say(reason, QStringLiteral("Ein unterbrochenes Herstellen ist noch nicht bereinigt; bitte starten Sie 'Rivezu50' neu."));
+    say(reason, QStringLiteral("Ein unterbrochenes Herstellen ist noch nicht bereinigt (\"%1\"); "
+                               "bitte starten Sie 'Rivezu50' neu.")
+                    .arg(QDir::toNativeSeparators(run.journal())));
     return -8;
   }
   // Every return before the swap leaves the live data as it was and takes
@@ -566,19 +705,21 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const QString&
     return code;
   };
   const QString noWork = QStringLiteral("Der Arbeitsordner kann nicht angelegt werden.");
-  if (!platform::MakePrivatePath(tmpFolder)) {
+  run.token = newToken();
+  // The work folder lies below the data root's TMP, where the settling of a
+  // stopped run finds it by the token alone.
+  const QString work = run.work();
+  if (!platform::MakePrivatePath(QFileInfo(work).absolutePath())) {
     say(reason, noWork);
     return -1;
   }
-  run.token = newToken();
-  run.work = slash(QDir(tmpFolder).absolutePath()) + kWorkPrefix + run.token;
   // The journal comes before the work folder, so that a stopped run leaves
   // nothing that the next start does not find.
   if (!writeJournal(run)) return abandon(-1, noWork);
-  if (::mkdir(QFile::encodeName(run.work).constData(), 0700) != 0) return abandon(-1, noWork);
-  const QString copy = slash(run.work) + QStringLiteral("RESTORE.BAK50");
-  const QString archive = slash(run.work) + QStringLiteral("RESTORE.ZIP");
-  const QString extract = slash(run.work) + QStringLiteral("EXTRACT");
+  if (::mkdir(QFile::encodeName(work).constData(), 0700) != 0) return abandon(-1, noWork);
+  const QString copy = slash(work) + QStringLiteral("RESTORE.BAK50");
+  const QString archive = slash(work) + QStringLiteral("RESTORE.ZIP");
+  const QString extract = slash(work) + QStringLiteral("EXTRACT");
   if (!QFileInfo(source).isFile() || !QFile::copy(source, copy))
     return abandon(-2, QStringLiteral("Die Quelle kann nicht gelesen werden."));
   TForm_ZipUnzip zip;
@@ -657,17 +798,20 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const QString&
     }
   }
   syncItemFolders(run);
-  run.phase = Phase::Swapping;
-  if (!writeJournal(run)) return abandon(-5, cannotStage);
 
-  // Swap them in; on a failure put back what was swapped.
+  // Swap them in, one item at a time, each marked in the journal before its
+  // first rename; on a failure put back what was swapped.
+  run.phase = Phase::Swapping;
   bool all = true;
-  for (const Entry& e : run.entries) {
-    if ((run.hasOld(e) && !renamePath(run.live(e), run.old(e))) ||
+  for (Entry& e : run.entries) {
+    e.step = Step::Moving;
+    if (!writeJournal(run) || (run.hasOld(e) && !renamePath(run.live(e), run.old(e))) ||
         (run.hasNew(e) && !renamePath(run.staged(e), run.live(e)))) {
       all = false;
       break;
     }
+    syncFolderOf(run.live(e));
+    e.step = Step::New;
   }
   if (!all) {
     QString failed;
@@ -679,10 +823,20 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const QString&
       return -6;
     }
     syncItemFolders(run);
-    return abandon(-6, QStringLiteral("Die Daten konnten nicht ersetzt werden; der vorherige Stand bleibt."));
+    const QString text = QStringLiteral("Die Daten konnten nicht ersetzt werden; der vorherige Stand bleibt.");
+    if (!enterPhase(run, Phase::RolledBack)) {
+      // Every item is back; the next start sees that and clears up.
+      say(reason, text);
+      return -6;
+    }
+    return abandon(-6, text);
   }
-  syncItemFolders(run);
   // Every item is new: the set-aside copies go, then the journal.
+  if (!enterPhase(run, Phase::Completed)) {
+    say(reason, QStringLiteral("Die Daten wurden ersetzt, das Herstellen aber nicht abgeschlossen; "
+                               "beim nächsten Start wird es zu Ende geführt."));
+    return -6;
+  }
   dropRun(run);
   return 0;
 }
@@ -694,25 +848,33 @@ Settled SettleStoppedRestore(const QString& dataRoot) {
   if (!present(run.journal())) return Settled::Nothing;
   Settled what = Settled::Failed;
   QString why;
-  if (!readJournal(run.root, run)) {
-    why = QStringLiteral("Die Aufzeichnung \"%1\" ist beschädigt.").arg(QDir::toNativeSeparators(run.journal()));
-  } else if (run.phase == Phase::Staging) {
-    // Nothing live was touched yet.
-    dropRun(run);
-    what = Settled::RolledBack;
-  } else if (std::all_of(run.entries.begin(), run.entries.end(),
-                         [&run](const Entry& e) { return swapped(run, e); })) {
-    syncItemFolders(run);
-    dropRun(run);
-    what = Settled::Completed;
+  const QString name = QDir::toNativeSeparators(run.journal());
+  const JournalRead read = readJournal(run.root, run);
+  if (read == JournalRead::Damaged) {
+    why = QStringLiteral("Die Aufzeichnung \"%1\" ist beschädigt; es wurde nichts verändert.").arg(name);
+  } else if (read == JournalRead::Unfit ||
+             !std::all_of(run.entries.begin(), run.entries.end(),
+                          [&run](const Entry& e) { return fitsJournal(run, e); })) {
+    why = QStringLiteral("Die Aufzeichnung \"%1\" passt nicht zu den Daten; es wurde nichts verändert.").arg(name);
   } else {
-    QString failed;
-    if (rollBack(run, &failed)) {
-      syncItemFolders(run);
+    if (run.phase == Phase::Swapping) {
+      QString failed;
+      if (std::all_of(run.entries.begin(), run.entries.end(),
+                      [&run](const Entry& e) { return holds(run, e) == Holds::New; })) {
+        syncItemFolders(run);
+        if (!enterPhase(run, Phase::Completed)) why = QStringLiteral("Die Aufzeichnung kann nicht geschrieben werden.");
+      } else if (!rollBack(run, &failed)) {
+        why = QStringLiteral("\"%1\" kann nicht zurückgestellt werden.").arg(failed);
+      } else {
+        syncItemFolders(run);
+        if (!enterPhase(run, Phase::RolledBack)) why = QStringLiteral("Die Aufzeichnung kann nicht geschrieben werden.");
+      }
+    }
+    if (why.isEmpty()) {
+      // The direction is on the disk: a stop while the working names go
+      // comes back here.
       dropRun(run);
-      what = Settled::RolledBack;
-    } else {
-      why = QStringLiteral("\"%1\" kann nicht zurückgestellt werden.").arg(failed);
+      what = run.phase == Phase::Completed ? Settled::Completed : Settled::RolledBack;
     }
   }
   platform::ShowMessage(what == Settled::Completed    ? platform::MessageKind::Information

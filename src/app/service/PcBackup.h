@@ -34,6 +34,12 @@ inline const QString kSiteSettingsFile = QStringLiteral("Settings.ini");
 // every failure.
 int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QString& target, QString* reason = nullptr);
 
+// Deletes what backups stopped on the way (a kill, a power loss) left: their
+// work folders below the data root's TMP, and the copy beside a target that
+// such a folder names. Nothing else is touched. For the start of the
+// program, by the instance that holds the data root.
+void DropStoppedBackups(const QString& dataRoot);
+
 struct Items {
   bool groups = false;
   bool graphics = false;
@@ -41,28 +47,30 @@ struct Items {
   bool settings = false;
 };
 
-// Brings the marked items of a backup back into `dataRoot`. Every item is
-// first copied beside its live copy and then swapped in; a failure undoes the
-// swaps made so far, so the live data is either all new or all old. A run
-// stopped on the way (a kill, a power loss) is settled the same way at the
-// next start by SettleStoppedRestore: it keeps a journal in the data root
-// ("~HERSTELLEN.JNL") from its first step to its last. An item the backup
-// does not hold leaves its live data alone; a settings file missing from a
-// backup that holds CONFIG is deleted. Only working names made by this run
-// are ever deleted. 0 done; -1 no work folder; -2 the source cannot be read;
+// Brings the marked items of a backup back into `dataRoot`, working in a
+// folder of its own below the data root's TMP. Every item is first copied
+// beside its live copy and then swapped in; a failure undoes the swaps made
+// so far, so the live data is either all new or all old. A run stopped on the
+// way (a kill, a power loss) is settled the same way at the next start by
+// SettleStoppedRestore: it keeps a journal in the data root
+// ("~HERSTELLEN.JNL", paths relative to the root) from its first step to its
+// last, and records which way it went before it deletes anything. An item
+// the backup does not hold leaves its live data alone; a settings file
+// missing from a backup that holds CONFIG is deleted. Only working names made
+// by this run are ever deleted. 0 done; -1 no work folder; -2 the source cannot be read;
 // -3 not a backup or damaged; -4 the archive cannot be unpacked (or would not
 // fit on the disk); -5 staging failed; -6 swapping failed (undone, or left to
 // the next start when even that fails); -7 a bound of the unpacking exceeded;
 // -8 a stopped restore is not settled yet. `reason` (when given) gets a line
 // for the user on every failure.
-int RestoreBackup(const QString& source, const QString& dataRoot, const QString& tmpFolder, const Items& items,
-                  QString* reason = nullptr);
+int RestoreBackup(const QString& source, const QString& dataRoot, const Items& items, QString* reason = nullptr);
 
 enum class Settled {
   Nothing,     // no restore was stopped
   Completed,   // every item had its new copy in place: the restore is finished
   RolledBack,  // some had not: every item is back as it was before
-  Failed,      // neither could be done (the journal stays for the next start)
+  Failed,      // neither could be done, or the journal cannot be read or does
+               // not fit the names on the disk (it stays, nothing is touched)
 };
 
 // Settles a restore that was stopped before it ended: the live data ends up

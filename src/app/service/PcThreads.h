@@ -34,7 +34,7 @@ class Thread_Herstellen : public platform::WorkerThread {
  public:
   explicit Thread_Herstellen(TFrame_Service& page);
   bool RestoreGroups = false, RestoreGraphics = false, RestoreLayout = false, RestoreSettings = false;
-  QString Source, DataRoot, TmpFolder;
+  QString Source, DataRoot;
   int Result = -1;
   // The restore's own result code (0 done) and why it failed.
   int Code = 0;

@@ -112,7 +112,7 @@ void Thread_Herstellen::Execute() {
     items.graphics = RestoreGraphics;
     items.layout = RestoreLayout;
     items.settings = RestoreSettings;
-    Code = pcbackup::RestoreBackup(Source, DataRoot, TmpFolder, items, &Reason);
+    Code = pcbackup::RestoreBackup(Source, DataRoot, items, &Reason);
     result = Code == 0 ? 1 : 0;
   } catch (...) {
     result = 0;
@@ -131,7 +131,6 @@ void Thread_Herstellen::BeginRestore() {
   RestoreSettings = page_->CheckBox_HerstellenEinstellungen->isChecked();
   Source = page_->RestoreSource();
   DataRoot = mainwindow::path(platform::PathIndex::PathDataRoot);
-  TmpFolder = mainwindow::path(platform::PathIndex::PathTmp);
   if (page_->Closing()) return;
   // The idle printer threads read the printer lists and the groups: they
   // rest while the folders are swapped.

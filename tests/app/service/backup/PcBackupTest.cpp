@@ -2,19 +2,32 @@
 // that a failure leaves the live data and older backups as they were.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <random>
 #include <thread>
 
 #include <csignal>
+#include <cerrno>
+#include <cstddef>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/ucontext.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +59,151 @@ Tree only(const Tree& t, const QString& prefix) {
   return out;
 }
 
+// Every file and folder below `folder`, by its path relative to it (a folder
+// with a trailing "/"): names that a snapshot of the files alone misses.
+QStringList names(const QString& folder) {
+  QStringList out;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QFileInfo info = it.fileInfo();
+    out << QDir(folder).relativeFilePath(path) + (info.isDir() && !info.isSymLink() ? "/" : "");
+  }
+  out.sort();
+  return out;
+}
+
+void removeAnyForTest(const QString& path) {
+  const QFileInfo info(path);
+  if (info.isDir() && !info.isSymLink()) QDir(path).removeRecursively();
+  else QFile::remove(path);
+}
+
+// A rename that fails for names starting with `prefix`.
+void failRenamesOf(const QString& prefix) {
+  pcbackup::SetRenameFunction([prefix](const QString& from, const QString& to) {
+    if (QFileInfo(from).fileName().startsWith(prefix)) return false;
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+  });
+}
+
+// A child process killed on entering its k-th file-system step: every
+// rename, unlink and rmdir in any of their forms (and fsync, when asked). A
+// seccomp filter hands each such call to a signal handler, which counts it
+// and then either kills the process or makes the call itself, marked so
+// that the filter lets it through.
+#if defined(__x86_64__)
+constexpr unsigned kStepMark = 0x5ecc0de1u;
+int stepTarget = 0;
+int stepCount = 0;
+
+void onFileStep(int, siginfo_t* info, void* context) {
+  const int saved = errno;
+  greg_t* r = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
+  if (++stepCount == stepTarget) ::syscall(SYS_kill, ::getpid(), SIGKILL);
+  const long result =
+      ::syscall(info->si_syscall, r[REG_RDI], r[REG_RSI], r[REG_RDX], r[REG_R10], r[REG_R8], long(kStepMark));
+  r[REG_RAX] = result < 0 ? -errno : result;
+  errno = saved;
+}
+
+bool stopAtFileStep(int k, bool fsyncToo) {
+  stepTarget = k;
+  stepCount = 0;
+  struct sigaction sa {};
+  sa.sa_sigaction = onFileStep;
+  sa.sa_flags = SA_SIGINFO;
+  if (::sigaction(SIGSYS, &sa, nullptr) != 0) return false;
+  std::vector<unsigned> calls = {__NR_rename, __NR_renameat, __NR_renameat2, __NR_unlink, __NR_unlinkat, __NR_rmdir};
+  if (fsyncToo) calls.insert(calls.end(), {__NR_fsync, __NR_fdatasync});
+  std::vector<sock_filter> f = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+  };
+  const auto n = calls.size();
+  for (std::size_t i = 0; i < n; ++i)
+    f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, calls[i], std::uint8_t(n - i), 0));
+  f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  f.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[5])));
+  f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kStepMark, 0, 1));
+  f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP));
+  const sock_fprog prog = {static_cast<unsigned short>(f.size()), f.data()};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+}
+constexpr bool kStepsCanBeStopped = true;
+#else
+bool stopAtFileStep(int, bool) { return false; }
+constexpr bool kStepsCanBeStopped = false;
+#endif
+
+// Runs `work` in a child killed on entering its k-th file-system step
+// (counted from 1). True when it was killed, false when it ran to its end.
+bool killedAtFileStep(const std::function<void()>& work, int k, bool fsyncToo = false) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!stopAtFileStep(k, fsyncToo)) ::_exit(3);
+    work();
+    ::_exit(0);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  if (WIFSIGNALED(status)) {
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    return true;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  return false;
+}
+
+#define REQUIRE_STEP_STOPS()                                                                  \
+  do {                                                                                        \
+    if (!kStepsCanBeStopped) GTEST_SKIP() << "file steps are stopped on x86-64 Linux only"; \
+  } while (false)
+
+// The test program started again as a helper under strace, which logs the
+// calls of one backup of the real code on the data root that the helper's
+// environment names.
+class Tracer {
+ public:
+  // Whether strace is there and may trace this program's children.
+  static bool available() {
+    if (QStandardPaths::findExecutable("strace").isEmpty()) return false;
+    QProcess p;
+    p.start("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=none", "true"});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  }
+  // The calls of one whole backup, as strace writes them (fd paths included).
+  QStringList log(const QString& root, const QString& target, const QString& calls) {
+    const QString out = scratch_.filePath("strace.log");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RIVEZU50_HELPER_ROOT", root);
+    env.insert("RIVEZU50_HELPER_TARGET", target);
+    env.insert("TMPDIR", scratch_.path());  // the helper's own data root goes there
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start("strace", {"-f", "-qq", "-y", "-o", out, "-e", "trace=" + calls, "--",
+                       QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
+                       "--gtest_filter=PcBackupHelper.DISABLED_OneBackup"});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_TRUE(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0);
+    return QString::fromUtf8(testsupport::readFile(out)).split('\n');
+  }
+
+ private:
+  QTemporaryDir scratch_;
+};
+
+#define REQUIRE_TRACER()                                                              \
+  do {                                                                                \
+    if (!Tracer::available()) GTEST_SKIP() << "strace is missing or may not trace"; \
+  } while (false)
+
 class PcBackupTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,8 +224,8 @@ class PcBackupTest : public ::testing::Test {
     platform::Settings::instance().reset();
   }
 
-  QString root() const { return data.path(); }
-  QString tmp() const { return data.path() + "/TMP/"; }
+  QString root() const { return rootPath; }
+  QString tmp() const { return rootPath + "/TMP/"; }
   void put(const QString& rel, const QByteArray& bytes) {
     ASSERT_TRUE(testsupport::writeFile(root() + "/" + rel, bytes));
   }
@@ -100,9 +258,17 @@ class PcBackupTest : public ::testing::Test {
     return out;
   }
 
+  // In memory where the system has a memory file system: the kill sweeps
+  // run hundreds of restores, each syncing what it writes.
+  static QString scratchTemplate() {
+    const QFileInfo shm("/dev/shm");
+    return shm.isDir() && shm.isWritable() ? QStringLiteral("/dev/shm/rivezu50-test-XXXXXX") : QString();
+  }
   TForm_ZipUnzip zip;
-  QTemporaryDir data;
-  QTemporaryDir elsewhere;
+  QTemporaryDir data{scratchTemplate().isEmpty() ? QDir::tempPath() + "/rivezu50-test-XXXXXX" : scratchTemplate()};
+  QTemporaryDir elsewhere{scratchTemplate().isEmpty() ? QDir::tempPath() + "/rivezu50-test-XXXXXX" : scratchTemplate()};
+  // The data root: the temporary folder, unless a fixture spells it otherwise.
+  QString rootPath = data.path();
   Tree original;
 };
 
@@ -116,7 +282,7 @@ TEST_F(PcBackupTest, BackupThenRestoreBringsBackTheDataByteForByte) {
   const Tree changed = snapshot(root());
   pcbackup::Items all;
   all.groups = all.graphics = all.layout = all.settings = true;
-  ASSERT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), all), 0);
+  ASSERT_EQ(pcbackup::RestoreBackup(target, root(), all), 0);
   const Tree now = withoutWork(snapshot(root()));
   for (const char* folder : {"GROUPS/", "BMP/", "LAYOUT/", "SERVICE/"})
     EXPECT_EQ(only(now, folder), only(original, folder)) << folder;
@@ -137,7 +303,7 @@ TEST_F(PcBackupTest, OnlyTheMarkedItemsAreReplaced) {
   const Tree changed = withoutWork(snapshot(root()));
   pcbackup::Items layoutOnly;
   layoutOnly.layout = true;
-  ASSERT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), layoutOnly), 0);
+  ASSERT_EQ(pcbackup::RestoreBackup(target, root(), layoutOnly), 0);
   Tree want = changed;
   want["LAYOUT/Halle.ly5"] = "layout";
   EXPECT_EQ(withoutWork(snapshot(root())), want);
@@ -176,10 +342,10 @@ TEST_F(PcBackupTest, ADamagedOrForeignSourceChangesNothing) {
     ASSERT_TRUE(testsupport::writeFile(source, content));
     pcbackup::Items all;
     all.groups = all.graphics = all.layout = all.settings = true;
-    EXPECT_EQ(pcbackup::RestoreBackup(source, root(), tmp(), all), code);
+    EXPECT_EQ(pcbackup::RestoreBackup(source, root(), all), code);
     EXPECT_EQ(withoutWork(snapshot(root())), changed);
   }
-  EXPECT_EQ(pcbackup::RestoreBackup(elsewhere.path() + "/fehlt.bak50", root(), tmp(), {}), -2);
+  EXPECT_EQ(pcbackup::RestoreBackup(elsewhere.path() + "/fehlt.bak50", root(), {}), -2);
 }
 
 TEST_F(PcBackupTest, ASwapThatFailsHalfWayPutsEverythingBack) {
@@ -195,7 +361,7 @@ TEST_F(PcBackupTest, ASwapThatFailsHalfWayPutsEverythingBack) {
   });
   pcbackup::Items all;
   all.groups = all.graphics = all.layout = all.settings = true;
-  EXPECT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), all), -6);
+  EXPECT_EQ(pcbackup::RestoreBackup(target, root(), all), -6);
   pcbackup::SetRenameFunction(nullptr);
   EXPECT_EQ(withoutWork(snapshot(root())), changed);
   EXPECT_EQ(workingNamesBeside(), QStringList());
@@ -220,7 +386,7 @@ TEST_F(PcBackupTest, EachRunWorksInAFreshFolderOfItsOwn) {
   ASSERT_EQ(pcbackup::CreateBackup(root(), tmp(), target), 0);
   pcbackup::Items layoutOnly;
   layoutOnly.layout = true;
-  EXPECT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), layoutOnly), 0);
+  EXPECT_EQ(pcbackup::RestoreBackup(target, root(), layoutOnly), 0);
   EXPECT_EQ(testsupport::readFile(root() + "/TMP/SICHERN/BACKUP.ZIP"), "fremd");
   EXPECT_EQ(testsupport::readFile(root() + "/TMP/HERSTELLEN/RESTORE.BAK50"), "fremd");
 }
@@ -263,10 +429,10 @@ TEST_F(PcBackupTest, ABackupTheRestoreWouldRefuseIsRefusedFirstAndSaysWhichBound
     ASSERT_EQ(pcbackup::CreateBackup(root(), tmp(), target, &reason), 0) << reason.toStdString();
     pcbackup::Items groups;
     groups.groups = true;
-    EXPECT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), groups, &reason), 0) << reason.toStdString();
+    EXPECT_EQ(pcbackup::RestoreBackup(target, root(), groups, &reason), 0) << reason.toStdString();
     // A restore under a lower bound than the backup's names the bound.
     platform::Settings::instance().setValue(*c.key, QString::number(c.bound));
-    EXPECT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), groups, &reason), -7);
+    EXPECT_EQ(pcbackup::RestoreBackup(target, root(), groups, &reason), -7);
     EXPECT_TRUE(reason.startsWith(c.says)) << reason.toStdString();
     QFile::remove(target);
   }
@@ -286,13 +452,13 @@ TEST_F(PcBackupTest, OnlyWorkingNamesOfTheRunAreEverDeleted) {
   changeEverything();
   pcbackup::Items all;
   all.groups = all.graphics = all.layout = all.settings = true;
-  ASSERT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), all), 0);
+  ASSERT_EQ(pcbackup::RestoreBackup(target, root(), all), 0);
   // And a restore whose swap fails half-way, which undoes what it did.
   pcbackup::SetRenameFunction([](const QString& from, const QString& to) {
     if (QFileInfo(from).fileName().startsWith("SERVICE.neu-")) return false;
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
   });
-  EXPECT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), all), -6);
+  EXPECT_EQ(pcbackup::RestoreBackup(target, root(), all), -6);
   pcbackup::SetRenameFunction(nullptr);
   for (const auto& [path, bytes] : own) EXPECT_EQ(testsupport::readFile(path), bytes) << path.toStdString();
   EXPECT_EQ(workingNamesBeside(), QStringList());
@@ -321,7 +487,7 @@ TEST_F(PcBackupTest, TheSiteSettingsStayOutOfTheBackupAndItsFilesAreTheOwnersOnl
   put("CONFIG/Settings.ini", "FtpPassword=neu\r\n");
   pcbackup::Items settings;
   settings.settings = true;
-  ASSERT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), settings), 0);
+  ASSERT_EQ(pcbackup::RestoreBackup(target, root(), settings), 0);
   EXPECT_EQ(testsupport::readFile(root() + "/CONFIG/Settings.ini"), "FtpPassword=neu\r\n");
 }
 
@@ -333,7 +499,7 @@ TEST_F(PcBackupTest, ASettingsFileMissingFromTheBackupIsDeletedAtRestore) {
   changeEverything();
   pcbackup::Items settings;
   settings.settings = true;
-  ASSERT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), settings), 0);
+  ASSERT_EQ(pcbackup::RestoreBackup(target, root(), settings), 0);
   EXPECT_FALSE(QFileInfo::exists(root() + "/CONFIG/Rivezu50_3.ini"));
   EXPECT_FALSE(QFileInfo::exists(root() + "/CONFIG/Rivezu50_5.ini"));
   EXPECT_EQ(testsupport::readFile(root() + "/CONFIG/Rivezu50_4.ini"), "Rivezu50_4.ini alt");
@@ -344,7 +510,7 @@ TEST_F(PcBackupTest, ASettingsFileMissingFromTheBackupIsDeletedAtRestore) {
   ASSERT_TRUE(testsupport::writeFile(bare.path() + "/GROUPS/a.gw5", "x"));
   ASSERT_EQ(pcbackup::CreateBackup(bare.path(), bare.path() + "/TMP/", target), 0);
   const Tree before = withoutWork(snapshot(root()));
-  ASSERT_EQ(pcbackup::RestoreBackup(target, root(), tmp(), settings), 0);
+  ASSERT_EQ(pcbackup::RestoreBackup(target, root(), settings), 0);
   EXPECT_EQ(withoutWork(snapshot(root())), before);
 }
 
@@ -374,7 +540,7 @@ class PcRestoreStopTest : public PcBackupTest {
   int restoreAll() {
     pcbackup::Items all;
     all.groups = all.graphics = all.layout = all.settings = true;
-    return pcbackup::RestoreBackup(target(), root(), tmp(), all);
+    return pcbackup::RestoreBackup(target(), root(), all);
   }
   void resetTo(const Tree& t) {
     for (const QFileInfo& e : QDir(root()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
@@ -427,10 +593,10 @@ class PcRestoreStopTest : public PcBackupTest {
     return false;
   }
   // The next start settles what a stopped run left; returns what it did.
-  pcbackup::Settled startAgainAndCheck() {
+  pcbackup::Settled startAgainAndCheck(const QString& spelledAs = QString()) {
     const bool stopped = QFileInfo::exists(journal());
     boxes.clear();
-    const pcbackup::Settled settled = pcbackup::SettleStoppedRestore(root());
+    const pcbackup::Settled settled = pcbackup::SettleStoppedRestore(spelledAs.isEmpty() ? root() : spelledAs);
     const Tree now = withoutWork(snapshot(root()));
     const bool isOld = now == changed;
     const bool isNew = now == restored;
@@ -454,6 +620,65 @@ class PcRestoreStopTest : public PcBackupTest {
     EXPECT_EQ(QDir(tmp()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(QDir(root()).entryList({"~HERSTELLEN*"}, QDir::AllEntries | QDir::Hidden), QStringList());
     return settled;
+  }
+  // Two starts after a stop: the first settles it, the second finds nothing.
+  pcbackup::Settled startTwice() {
+    const pcbackup::Settled first = startAgainAndCheck();
+    SCOPED_TRACE("second start");
+    EXPECT_EQ(startAgainAndCheck(), pcbackup::Settled::Nothing);
+    return first;
+  }
+  // A restore killed at its k-th file-system step: one that runs through, or
+  // one whose swap fails at its last item and is put back and cleared up by
+  // the restore itself.
+  bool restoreKilledAt(bool failing, int k) {
+    return killedAtFileStep(
+        [&] {
+          if (failing) failRenamesOf("SERVICE.neu-");
+          restoreAll();
+        },
+        k);
+  }
+
+  // Every name below the data root with the bytes of its files ("/" for a
+  // folder), and the same put back.
+  using Image = std::map<QString, QByteArray>;
+  Image image() const {
+    Image out;
+    for (const QString& rel : names(root()))
+      out[rel] = rel.endsWith('/') ? QByteArray("/") : testsupport::readFile(root() + "/" + rel);
+    return out;
+  }
+  void restoreImage(const Image& image) {
+    resetTo({});
+    for (const auto& [rel, bytes] : image) {
+      if (rel.endsWith('/')) ASSERT_TRUE(QDir().mkpath(root() + "/" + rel));
+      else put(rel, bytes);
+    }
+  }
+  // What a stop left for the settling, by the journal and the working names
+  // on the disk; empty for stops that the kinds below already stand for.
+  QString stopKind() const {
+    const QString text = QString::fromUtf8(testsupport::readFile(journal()));
+    const QString phase = text.section("PHASE\t", 1).section('\n', 0, 0);
+    const QString token = text.section("TOKEN\t", 1).section('\n', 0, 0);
+    if (phase.isEmpty() || token.isEmpty()) return QString();
+    int items = 0, neu = 0, alt = 0, hasNew = 0, hasOld = 0;
+    for (const QString& line : text.split('\n')) {
+      const QStringList f = line.split('\t');
+      if (f.size() != 6 || f[0] != "ITEM") continue;
+      ++items;
+      if (f[4] != "-") ++hasNew, neu += QFileInfo::exists(root() + "/" + f[4]) ? 1 : 0;
+      if (f[5] != "-") ++hasOld, alt += QFileInfo::exists(root() + "/" + f[5]) ? 1 : 0;
+    }
+    const bool partlyCleared = neu + alt > 0 && (neu < hasNew || alt < hasOld);
+    if (phase == "STAGING") return items > 0 && neu > 0 ? "staging" : QString();
+    if (phase == "ROLLEDBACK") return partlyCleared ? "rolled back, partly cleared" : QString();
+    if (phase == "COMPLETED") return alt > 0 && alt < hasOld ? "completed, partly cleared" : QString();
+    if (phase != "SWAPPING") return QString();
+    if (alt < hasOld) return "swapping, partly put back";
+    if (neu == 0) return "swapping, all swapped";
+    return text.contains("\tNEW\t") ? "swapping, to put back" : QString();
   }
 
   platform::ScopedMessageRecorder boxes;  // the children's boxes too
@@ -508,8 +733,8 @@ TEST_F(PcRestoreStopTest, KillsAtRandomMomentsAreSettledAtTheNextStart) {
 }
 
 TEST_F(PcRestoreStopTest, AKillWhileSettlingIsSettledTheSameWayAtTheStartAfter) {
-  // Stopped in the middle of the swaps (the third swap rename after the
-  // journal's three): rolled back. Then the settling is itself killed at
+  // Stopped in the middle of the swaps (once the groups are swapped and the
+  // journal marks the graphics next): rolled back. Then the settling is itself killed at
   // each of its renames.
   const int midSwap = 6;
   for (int j = 1;; ++j) {
@@ -542,12 +767,12 @@ TEST_F(PcRestoreStopTest, ARestoreThatCannotPutBackLeavesItToTheNextStart) {
   QString reason;
   pcbackup::Items all;
   all.groups = all.graphics = all.layout = all.settings = true;
-  EXPECT_EQ(pcbackup::RestoreBackup(target(), root(), tmp(), all, &reason), -6);
+  EXPECT_EQ(pcbackup::RestoreBackup(target(), root(), all, &reason), -6);
   pcbackup::SetRenameFunction(nullptr);
   EXPECT_TRUE(reason.contains("nächsten Start")) << reason.toStdString();
   EXPECT_TRUE(QFileInfo::exists(journal()));
   // No second restore over an unsettled one.
-  EXPECT_EQ(pcbackup::RestoreBackup(target(), root(), tmp(), all, &reason), -8);
+  EXPECT_EQ(pcbackup::RestoreBackup(target(), root(), all, &reason), -8);
   EXPECT_EQ(startAgainAndCheck(), pcbackup::Settled::RolledBack);
 }
 
@@ -557,8 +782,10 @@ TEST_F(PcRestoreStopTest, ADamagedJournalIsReportedAndNothingIsTouched) {
   const QString text = QString::fromUtf8(good);
   const QString token = text.section("TOKEN\t", 1).section('\n', 0, 0);
   ASSERT_FALSE(token.isEmpty());
-  const QString groups = "ITEM\tREPLACE\tGROUPS\tGROUPS.neu-" + token + "\tGROUPS.alt-" + token;
+  const QString groups = "ITEM\tREPLACE\tGROUPS\tNEW\tGROUPS.neu-" + token + "\tGROUPS.alt-" + token;
   ASSERT_TRUE(text.contains(groups)) << text.toStdString();
+  const QString graphics = "ITEM\tADD\tBMP\tMOVING\t";
+  ASSERT_TRUE(text.contains(graphics)) << text.toStdString();
   struct Case {
     const char* name;
     QString journal;
@@ -567,11 +794,16 @@ TEST_F(PcRestoreStopTest, ADamagedJournalIsReportedAndNothingIsTouched) {
       {"cut short", QString(text).remove("END\n")},
       {"empty", QString()},
       {"an item outside the data",
-       QString(text).replace(groups, "ITEM\tREPLACE\t../GROUPS\t../GROUPS.neu-" + token + "\t../GROUPS.alt-" + token)},
+       QString(text).replace(groups, "ITEM\tREPLACE\t../GROUPS\tNEW\t../GROUPS.neu-" + token + "\t../GROUPS.alt-" + token)},
       {"a working name not of the run", QString(text).replace("GROUPS.alt-" + token, "LAYOUT")},
       {"a token that is a path", QString(text).replace(token, "../x")},
-      {"a work folder outside TMP", QString(text).replace("/TMP/HERSTELLEN-", "/GROUPS/HERSTELLEN-")},
       {"an unknown phase", QString(text).replace("PHASE\tSWAPPING", "PHASE\tDONE")},
+      {"an unknown step", QString(text).replace(graphics, "ITEM\tADD\tBMP\tHALB\t")},
+      {"an item swapped after one not yet begun", QString(text).replace("\tNEW\t", "\tOLD\t")},
+      {"two items moving at once", QString(text).replace("\tNEW\t", "\tMOVING\t")},
+      {"new items after the swap was put back",
+       QString(text).replace("PHASE\tSWAPPING", "PHASE\tROLLEDBACK")},
+      {"a line cut at a tab", QString(text).replace(graphics, "ITEM\tADD\tBMP\t")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -588,6 +820,309 @@ TEST_F(PcRestoreStopTest, ADamagedJournalIsReportedAndNothingIsTouched) {
   }
   ASSERT_TRUE(testsupport::writeFile(journal(), good));
   EXPECT_EQ(startAgainAndCheck(), pcbackup::Settled::RolledBack);
+}
+
+TEST_F(PcRestoreStopTest, AKillAtEveryFileStepOfARestoreOrItsSettlingIsSettledByTheNextStarts) {
+  REQUIRE_STEP_STOPS();
+  // A restore that runs through, and one whose swap fails and is put back
+  // and cleared up by the restore itself: each stopped once at every rename,
+  // unlink and rmdir, then started twice. For the first stop of each kind
+  // the settling meets (see stopKind), the settling is itself stopped at each
+  // of its steps, then started twice.
+  std::map<pcbackup::Settled, int> seen;
+  std::set<QString> kinds;
+  for (const bool failing : {false, true}) {
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE(QString("%1 stopped at step %2").arg(failing ? "failing restore" : "restore").arg(k).toStdString());
+      resetTo(changed);
+      const bool killed = restoreKilledAt(failing, k);
+      const QString kind = stopKind();
+      if (!kind.isEmpty() && kinds.insert(kind).second) {
+        SCOPED_TRACE(kind.toStdString());
+        const Image stopped = image();
+        for (int k2 = 1;; ++k2) {
+          SCOPED_TRACE("settling stopped at step " + std::to_string(k2));
+          restoreImage(stopped);
+          const bool killed2 = killedAtFileStep([this] { pcbackup::SettleStoppedRestore(root()); }, k2);
+          startTwice();
+          if (HasFailure()) return;  // one stop that goes wrong is enough to read
+          if (!killed2) break;
+        }
+        restoreImage(stopped);
+      }
+      ++seen[startTwice()];
+      if (HasFailure()) return;
+      if (!killed) break;
+    }
+  }
+  EXPECT_GT(seen[pcbackup::Settled::RolledBack], 0);
+  EXPECT_GT(seen[pcbackup::Settled::Completed], 0);
+  EXPECT_EQ(kinds, (std::set<QString>{"staging", "swapping, to put back", "swapping, all swapped",
+                                      "swapping, partly put back", "rolled back, partly cleared",
+                                      "completed, partly cleared"}));
+}
+
+TEST_F(PcRestoreStopTest, AStoppedRestoreIsSettledWhicheverWayTheRootIsSpelled) {
+  // Reached through a link while it ran, through the real path at the start,
+  // and the other way round.
+  const QString link = elsewhere.path() + "/Verknüpfung";
+  ASSERT_TRUE(QFile::link(root(), link));
+  struct Case {
+    const char* name;
+    QString restoreAt;
+    QString settleAt;
+  };
+  for (const Case& c : {Case{"link, then real path", link, root()}, Case{"real path, then link", root(), link}}) {
+    SCOPED_TRACE(c.name);
+    resetTo(changed);
+    ASSERT_TRUE(inChild(
+        [&] {
+          pcbackup::Items all;
+          all.groups = all.graphics = all.layout = all.settings = true;
+          pcbackup::RestoreBackup(target(), c.restoreAt, all);
+        },
+        6, true));
+    EXPECT_EQ(startAgainAndCheck(c.settleAt), pcbackup::Settled::RolledBack);
+    EXPECT_EQ(restoreAll(), 0);
+  }
+}
+
+// A data root whose path holds a tab, the journal's field separator.
+class PcRestoreTabRootTest : public PcRestoreStopTest {
+ protected:
+  PcRestoreTabRootTest() { rootPath = data.path() + "/Daten\tWerk"; }
+};
+
+TEST_F(PcRestoreTabRootTest, AStoppedRestoreIsSettledInARootWithATab) {
+  ASSERT_TRUE(inChild([this] { restoreAll(); }, 6, true));
+  EXPECT_EQ(startAgainAndCheck(), pcbackup::Settled::RolledBack);
+  ASSERT_FALSE(inChild([this] { restoreAll(); }));
+  EXPECT_EQ(withoutWork(snapshot(root())), restored);
+}
+
+// A journal whose records do not fit the names on the disk: no start acts on
+// it, the user is told its name, and a later restore is refused.
+TEST_F(PcBackupTest, ARecordThatDoesNotFitTheDataTouchesNothing) {
+  platform::ScopedMessageRecorder boxes;
+  const QString t = "Stop4711xy";
+  const QString journal = root() + "/~HERSTELLEN.JNL";
+  auto item = [&t](const char* kind, const QString& rel, const char* step) {
+    const bool hasNew = QLatin1String(kind) != QLatin1String("DELETE");
+    const bool hasOld = QLatin1String(kind) != QLatin1String("ADD");
+    return QString("ITEM\t%1\t%2\t%3\t%4\t%5")
+        .arg(kind, rel, step, hasNew ? rel + ".neu-" + t : "-", hasOld ? rel + ".alt-" + t : "-");
+  };
+  auto v2 = [&t](const char* phase, const QStringList& items) {
+    return QStringList{"RIVEZU50 HERSTELLEN 2", QString("PHASE\t") + phase, "TOKEN\t" + t} + items + QStringList{"END", ""};
+  };
+  struct Case {
+    const char* name;
+    QStringList journal;
+    QStringList folders;  // made empty beside the data
+    std::map<QString, QByteArray> files;
+  };
+  const Case cases[] = {
+      {"the first form: an added GROUPS without working names, the graphics not swapped",
+       {"RIVEZU50 HERSTELLEN 1", "PHASE\tSWAPPING", "TOKEN\t" + t, "WORK\t" + tmp() + "HERSTELLEN-" + t,
+        "ITEM\tADD\tGROUPS\tGROUPS.neu-" + t + "\t-", "ITEM\tREPLACE\tBMP\tBMP.neu-" + t + "\tBMP.alt-" + t, "END", ""},
+       {"BMP.alt-" + t},
+       {{"BMP.neu-" + t + "/Logo.bmp", "neu"}}},
+      {"an added GROUPS not yet begun, without working names",
+       v2("SWAPPING", {item("REPLACE", "BMP", "MOVING"), item("ADD", "GROUPS", "OLD")}),
+       {"BMP.alt-" + t},
+       {{"BMP.neu-" + t + "/Logo.bmp", "neu"}}},
+      {"an added GROUPS moving, both the live and the new copy there",
+       v2("SWAPPING", {item("ADD", "GROUPS", "MOVING")}),
+       {},
+       {{"GROUPS.neu-" + t + "/a.gw5", "neu"}}},
+      {"put back, but a set-aside copy holds data",
+       v2("ROLLEDBACK", {item("REPLACE", "BMP", "OLD")}),
+       {},
+       {{"BMP.alt-" + t + "/Logo.bmp", "alt"}}},
+      {"completed, but a new copy is still staged",
+       v2("COMPLETED", {item("REPLACE", "LAYOUT", "NEW")}),
+       {"LAYOUT.alt-" + t},
+       {{"LAYOUT.neu-" + t + "/Halle.ly5", "neu"}}},
+      {"staged, but an added item is live",
+       v2("STAGING", {item("ADD", "GROUPS", "OLD")}),
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const QString& f : c.folders) ASSERT_TRUE(QDir().mkpath(root() + "/" + f));
+    for (const auto& [rel, bytes] : c.files) put(rel, bytes);
+    const QByteArray record = c.journal.join('\n').toUtf8();
+    ASSERT_TRUE(testsupport::writeFile(journal, record));
+    const Tree before = snapshot(root());
+    const QStringList namesBefore = names(root());
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE("start " + std::to_string(start));
+      boxes.clear();
+      EXPECT_EQ(pcbackup::SettleStoppedRestore(root()), pcbackup::Settled::Failed);
+      ASSERT_EQ(boxes.boxes().size(), 1u);
+      EXPECT_EQ(boxes.boxes()[0].kind, platform::MessageKind::Error);
+      EXPECT_EQ(boxes.boxes()[0].text.count(journal), 1) << boxes.boxes()[0].text.toStdString();
+      EXPECT_TRUE(boxes.boxes()[0].text.contains("passt nicht")) << boxes.boxes()[0].text.toStdString();
+      EXPECT_EQ(snapshot(root()), before);
+      EXPECT_EQ(names(root()), namesBefore);
+    }
+    QString reason;
+    EXPECT_EQ(pcbackup::RestoreBackup(elsewhere.path() + "/b.bak50", root(), pcbackup::Items{true, true, true, true},
+                                      &reason),
+              -8);
+    EXPECT_TRUE(reason.contains(journal)) << reason.toStdString();
+    ASSERT_TRUE(QFile::remove(journal));
+    for (const QString& rel : names(root()))
+      if (rel.contains(".neu-") || rel.contains(".alt-")) removeAnyForTest(root() + "/" + rel);
+  }
+  EXPECT_EQ(snapshot(root()), original);
+}
+
+TEST_F(PcBackupTest, AStagingRunOfTheFirstFormIsUndone) {
+  // Written by the previous version, which named the work folder by the root
+  // as it was spelled then: nothing live had changed, so the working names go.
+  platform::ScopedMessageRecorder boxes;
+  const QString t = "Stop4711xy";
+  put("GROUPS.neu-" + t + "/Rivezu50/Eier.gw5", "neu");
+  ASSERT_TRUE(QDir().mkpath(root() + "/GROUPS.alt-" + t));
+  put("TMP/HERSTELLEN-" + t + "/RESTORE.ZIP", "PK");
+  const QStringList lines = {"RIVEZU50 HERSTELLEN 1", "PHASE\tSTAGING", "TOKEN\t" + t,
+                             "WORK\t/anders/geschrieben/TMP/HERSTELLEN-" + t,
+                             "ITEM\tREPLACE\tGROUPS\tGROUPS.neu-" + t + "\tGROUPS.alt-" + t, "END", ""};
+  put("~HERSTELLEN.JNL", lines.join('\n').toUtf8());
+  EXPECT_EQ(pcbackup::SettleStoppedRestore(root()), pcbackup::Settled::RolledBack);
+  EXPECT_EQ(withoutWork(snapshot(root())), original);
+  EXPECT_EQ(workingNamesBeside(), QStringList());
+  EXPECT_FALSE(QFileInfo::exists(tmp() + "HERSTELLEN-" + t));
+}
+
+TEST_F(PcBackupTest, AJournalThatIsNoRegularFileStopsNoStart) {
+  // A FIFO would make a plain open wait for a writer; a link to an endless
+  // device would be read without end; a huge file is no journal either.
+  const QString journal = root() + "/~HERSTELLEN.JNL";
+  struct Case {
+    const char* name;
+    std::function<bool()> make;
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { return ::mkfifo(QFile::encodeName(journal).constData(), 0600) == 0; }},
+      {"a link to /dev/zero", [&] { return QFile::link("/dev/zero", journal); }},
+      {"a file past the bound", [&] { return testsupport::writeFile(journal, QByteArray(4 << 20, 'A')); }},
+      {"a folder", [&] { return QDir().mkdir(journal); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.make());
+    const QStringList before = names(root());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      platform::ScopedMessageRecorder boxes;
+      const bool ok = pcbackup::SettleStoppedRestore(root()) == pcbackup::Settled::Failed &&
+                      boxes.boxes().size() == 1 && boxes.boxes()[0].text.contains("beschädigt") &&
+                      boxes.boxes()[0].text.contains(journal);
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (::waitpid(pid, &status, WNOHANG) == 0 && clock.elapsed() < 20000)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (clock.elapsed() >= 20000) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the start hangs";
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not refused as damaged";
+    }
+    EXPECT_EQ(names(root()), before);
+    removeAnyForTest(journal);
+  }
+}
+
+TEST_F(PcBackupTest, TheNewBackupIsOnTheDiskBeforeItReplacesTheOlderOne) {
+  REQUIRE_TRACER();
+  const QString target = elsewhere.path() + "/b.bak50";
+  ASSERT_TRUE(testsupport::writeFile(target, "ältere Sicherung"));
+  Tracer tracer;
+  const QStringList log = tracer.log(root(), target, "fsync,fdatasync,rename,renameat,renameat2");
+  ASSERT_NE(testsupport::readFile(target), "ältere Sicherung");
+  // rename("<target>.neu-...", "<target>"): the one that replaces the target.
+  const QString into = QString(", \"%1\")").arg(target);
+  const auto replace = std::find_if(log.begin(), log.end(), [&](const QString& l) {
+    return l.contains("rename(\"" + target + ".neu-") && l.contains(into);
+  });
+  ASSERT_NE(replace, log.end()) << log.join('\n').toStdString();
+  const bool fileSynced = std::any_of(log.begin(), replace, [&](const QString& l) {
+    return (l.contains("fsync(") || l.contains("fdatasync(")) && l.contains("<" + target + ".neu-");
+  });
+  const bool folderSynced = std::any_of(replace, log.end(), [&](const QString& l) {
+    return l.contains("fsync(") && l.contains("<" + elsewhere.path() + ">");
+  });
+  EXPECT_TRUE(fileSynced) << log.join('\n').toStdString();
+  EXPECT_TRUE(folderSynced) << log.join('\n').toStdString();
+}
+
+TEST_F(PcBackupTest, TheStartDeletesWhatAStoppedBackupLeftAndNothingElse) {
+  REQUIRE_STEP_STOPS();
+  const QString target = elsewhere.path() + "/b.bak50";
+  // The user's own files under names like the backup's.
+  const std::map<QString, QByteArray> own = {
+      {target + ".neu-abc123", "eigen 1"},
+      {target + ".neu", "eigen 2"},
+      {tmp() + "SICHERN/Ablage.txt", "eigen 3"},
+      {tmp() + "SICHERN-abc/x", "eigen 4"},
+      {elsewhere.path() + "/fremd/SICHERN-abc123/x", "eigen 5"},
+  };
+  for (const auto& [path, bytes] : own) ASSERT_TRUE(testsupport::writeFile(path, bytes));
+  ASSERT_TRUE(QFile::link(elsewhere.path() + "/fremd/SICHERN-abc123", tmp() + "SICHERN-abc123"));
+  // Stopped at every rename, unlink, rmdir and fsync.
+  int stops = 0;
+  {
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE("backup stopped at step " + std::to_string(k));
+      ASSERT_TRUE(testsupport::writeFile(target, "ältere Sicherung"));
+      const bool killed =
+          killedAtFileStep([&] { pcbackup::CreateBackup(root(), tmp(), target); }, k, true);
+      pcbackup::DropStoppedBackups(root());
+      QStringList work = QDir(tmp()).entryList({"SICHERN-*"}, QDir::AllEntries | QDir::Hidden);
+      EXPECT_EQ(work, QStringList({"SICHERN-abc", "SICHERN-abc123"}));
+      QStringList beside = QDir(elsewhere.path()).entryList({"b.bak50*"}, QDir::AllEntries | QDir::Hidden);
+      EXPECT_EQ(beside, QStringList({"b.bak50", "b.bak50.neu", "b.bak50.neu-abc123"}));
+      // The target is the older backup or the whole new one.
+      if (testsupport::readFile(target) != "ältere Sicherung")
+        EXPECT_EQ(zip.UnlockFile(target, elsewhere.path() + "/probe.zip"), 0);
+      if (HasFailure()) return;
+      if (!killed) break;
+      ++stops;
+    }
+  }
+  EXPECT_GT(stops, 3);
+  for (const auto& [path, bytes] : own) EXPECT_EQ(testsupport::readFile(path), bytes) << path.toStdString();
+
+  // A target whose folder is away at the start (a stick not plugged in): the
+  // work folder keeps only its record, for a start that sees the target again.
+  const QString away = elsewhere.path() + "/Stick/b.bak50";
+  ASSERT_TRUE(testsupport::writeFile(tmp() + "SICHERN-Ab12Cd/ZIEL", away.toUtf8()));
+  ASSERT_TRUE(testsupport::writeFile(tmp() + "SICHERN-Ab12Cd/BACKUP.ZIP", "PK"));
+  pcbackup::DropStoppedBackups(root());
+  EXPECT_EQ(names(tmp() + "SICHERN-Ab12Cd"), QStringList{"ZIEL"});
+  ASSERT_TRUE(testsupport::writeFile(away + ".neu-Ab12Cd", "halb"));
+  ASSERT_TRUE(testsupport::writeFile(away + ".neu-Ab12Ce", "eigen"));
+  pcbackup::DropStoppedBackups(root());
+  EXPECT_FALSE(QFileInfo::exists(tmp() + "SICHERN-Ab12Cd"));
+  EXPECT_EQ(names(elsewhere.path() + "/Stick"), (QStringList{"b.bak50.neu-Ab12Ce"}));
+}
+
+// The test program as the tracer's helper (not run on its own).
+TEST(PcBackupHelper, DISABLED_OneBackup) {
+  const QString root = qEnvironmentVariable("RIVEZU50_HELPER_ROOT");
+  if (root.isEmpty()) GTEST_SKIP();
+  platform::ScopedMessageRecorder boxes;
+  TForm_ZipUnzip zip;
+  Form_ZipUnzip = &zip;
+  pcbackup::CreateBackup(root, root + "/TMP/", qEnvironmentVariable("RIVEZU50_HELPER_TARGET"));
+  ::_exit(0);
 }
 
 TEST(PcBackupName, DefaultNameCarriesDateAndTime) {
