@@ -11,9 +11,9 @@ import sys
 
 import e2e
 from head_window import HEAD_WINDOW, DRUCKKOPF_PAGE, TYPE_BUTTON_HEAD1, TEST_START, PRINT_BUTTON, SAVE_BUTTON, \
-    SAVE_DIALOG, show_test_page
+    SAVE_DIALOG, close_and_end, show_test_page
 from report_copies import check_text_margins, pdf_pages, press_print
-from saved_printers import open_service_page, row_chosen, start_button, start_with_saved_printer
+from saved_printers import open_service_page, start_with_saved_printer
 
 
 def scenario(argv):
@@ -64,11 +64,7 @@ def scenario(argv):
         job = print_report(2)
         e2e.check(job["name"] == os.path.splitext(saved)[0], "the saved report went out as %r" % job["name"])
 
-        s.key("Escape", window=head)
-        s.wait_no_window(HEAD_WINDOW)
-        start_button(s, main)
-        e2e.wait_for("OK to return to the printer page", lambda: row_chosen(s, main))
-        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+        close_and_end(s, main, head)
 
 
 if __name__ == "__main__":

@@ -11,10 +11,11 @@ import os
 import sys
 
 import e2e
-from head_window import HEAD_WINDOW, TEST_TAB, MEMO, DRUCKKOPF_PAGE, TYPE_BUTTON_HEAD1, OPEN_BUTTON, PRINT_BUTTON, show_test_page
+from head_window import (TEST_TAB, MEMO, DRUCKKOPF_PAGE, TYPE_BUTTON_HEAD1, OPEN_BUTTON, PRINT_BUTTON, HEAD_WINDOW,
+                         close_and_end, show_test_page)
 from report_copies import (SETTINGS_BUTTON, COPIES_SPIN, RANGE_RADIO, FROM_SPIN, TO_SPIN, REVERSE_BOX, pdf_pages,
                            pdf_title, page_pictures, set_spin, press_print, expect_nothing_printed, check_text_margins)
-from saved_printers import open_service_page, row_chosen, settings_file, start_button
+from saved_printers import open_service_page, settings_file
 
 # The second entry in the open dialog's list.
 REPORT_IN_LIST = (54, 86)
@@ -101,11 +102,7 @@ def scenario(argv):
         set_spin(s, printing, TO_SPIN, 9)
         expect_nothing_printed(s, main, printing, lambda: os.path.exists(pdf), "past-the-end")
 
-        s.key("Escape", window=head)
-        s.wait_no_window(HEAD_WINDOW)
-        start_button(s, main)
-        e2e.wait_for("OK to return to the printer page", lambda: row_chosen(s, main))
-        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+        close_and_end(s, main, head)
 
 
 if __name__ == "__main__":

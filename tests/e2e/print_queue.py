@@ -7,33 +7,30 @@ gives its pages last first (it was ignored); pages past the last page are
 refused with a box and no job (the dialog used to close without a word)."""
 
 import os
-import subprocess
 import sys
 
 import e2e
 from programs_as_read import PC_PAGE
 from report_copies import (COPIES_SPIN, FROM_SPIN, RANGE_RADIO, REVERSE_BOX, TO_SPIN, closest_page,
-                           expect_nothing_printed, pdf_pages, press_print, report_dialog, set_spin)
+                           expect_nothing_printed, page_pictures, pdf_pages, press_print, report_dialog, set_spin)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TEXT = os.path.join(HERE, "..", "data", "files", "v14.w56")
 
 
-def pictures(s, document, label):
-    """Each page of a job's document rendered small, as bytes to compare."""
-    prefix = os.path.join(s.tmp, label)
-    subprocess.run(["pdftoppm", "-r", "20", "-gray", document, prefix], check=True, timeout=120)
-    files = sorted(f for f in os.listdir(s.tmp) if f.startswith(label + "-") and f.endswith(".pgm"))
-    out = []
-    for f in files:
-        with open(os.path.join(s.tmp, f), "rb") as g:
-            out.append(g.read())
-        os.remove(os.path.join(s.tmp, f))
-    return out
-
-
 def finished(s, main):
     e2e.wait_for("the report's progress window to close", lambda: s.windows(e2e.MAIN_TITLE) == [main], timeout=30)
+
+
+def print_as_proposed(s, main, cups, key, count):
+    """The key's print dialog answered with "Drucken" as it opens; returns
+    the job it adds, the count-th in the queue."""
+    s.key(key, window=main)
+    press_print(s, s.wait_window(r"^Drucken"))
+    s.wait_no_window(r"^Drucken")
+    job = cups.wait_jobs(count)[count - 1]
+    finished(s, main)
+    return job
 
 
 def scenario(argv):
@@ -45,19 +42,15 @@ def scenario(argv):
         s.open_first_group(main)
 
         # Ctrl+P: a picture of the group page.
-        s.key("ctrl+p", window=main)
-        press_print(s, s.wait_window(r"^Drucken"))
-        s.wait_no_window(r"^Drucken")
-        jobs = cups.wait_jobs(1)
-        finished(s, main)
-        e2e.check(jobs[0]["name"] == "Daten", "Ctrl+P went out as %r" % jobs[0]["name"])
+        job = print_as_proposed(s, main, cups, "ctrl+p", 1)
+        e2e.check(job["name"] == "Daten", "Ctrl+P went out as %r" % job["name"])
 
         # Ctrl+Q once in order, then twice with the last page first.
         press_print(s, report_dialog(s, main, lambda d: None))
         jobs = cups.wait_jobs(2)
         finished(s, main)
         e2e.check(jobs[1]["name"] == "Viele", "Ctrl+Q went out as %r" % jobs[1]["name"])
-        in_order = pictures(s, jobs[1]["document"], "in-order")
+        in_order = page_pictures(s, jobs[1]["document"], "in-order")
         e2e.check(len(in_order) >= 2, "the report has %d pages" % len(in_order))
 
         def two_copies_backwards(d):
@@ -71,7 +64,7 @@ def scenario(argv):
         e2e.check(len(jobs) == 4, "two copies gave %d jobs" % (len(jobs) - 2))
         for copy, job in enumerate(jobs[2:], 1):
             e2e.check(job["name"] == "Viele", "copy %d went out as %r" % (copy, job["name"]))
-            order = [closest_page(p, in_order) for p in pictures(s, job["document"], "copy%d" % copy)]
+            order = [closest_page(p, in_order) for p in page_pictures(s, job["document"], "copy%d" % copy)]
             e2e.check(order == list(range(len(in_order), 0, -1)), "copy %d printed the pages %r" % (copy, order))
 
         # Pages 9 to 9 of a report of fewer: a box, and no job.
@@ -84,13 +77,9 @@ def scenario(argv):
 
         # The report of the PC part of the service page.
         s.click(main, *PC_PAGE)
-        s.key("ctrl+q", window=main)
-        press_print(s, s.wait_window(r"^Drucken"))
-        s.wait_no_window(r"^Drucken")
-        jobs = cups.wait_jobs(5)
-        finished(s, main)
-        e2e.check(jobs[4]["name"] == "Rapport - PC", "the PC part's report went out as %r" % jobs[4]["name"])
-        e2e.check(pdf_pages(jobs[4]["document"]) == 8, "the PC part's report has %d pages" % pdf_pages(jobs[4]["document"]))
+        job = print_as_proposed(s, main, cups, "ctrl+q", 5)
+        e2e.check(job["name"] == "Rapport - PC", "the PC part's report went out as %r" % job["name"])
+        e2e.check(pdf_pages(job["document"]) == 8, "the PC part's report has %d pages" % pdf_pages(job["document"]))
 
         e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 

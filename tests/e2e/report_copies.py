@@ -90,11 +90,11 @@ def expect_nothing_printed(s, main, printing, printed, label):
     e2e.check(not printed(), "pages past the end printed something")
 
 
-def page_pictures(s, pdf):
+def page_pictures(s, pdf, label="page"):
     """Each page rendered small, as bytes to compare."""
-    prefix = os.path.join(s.tmp, "page")
+    prefix = os.path.join(s.tmp, label)
     subprocess.run(["pdftoppm", "-r", "20", "-gray", pdf, prefix], check=True, timeout=120)
-    files = sorted(f for f in os.listdir(s.tmp) if f.startswith("page") and f.endswith(".pgm"))
+    files = sorted(f for f in os.listdir(s.tmp) if f.startswith(label + "-") and f.endswith(".pgm"))
     pictures = []
     for f in files:
         with open(os.path.join(s.tmp, f), "rb") as g:

@@ -32,7 +32,9 @@ class MemoPages {
  public:
   MemoPages(QPrinter& printer, const QString& text) : font_(QStringLiteral("Courier New"), 8) {
     const int perMmX = printer.logicalDpiX() * 10 / 254, perMmY = printer.logicalDpiY() * 10 / 254;
-    body_ = QRectF(20 * perMmX, 20 * perMmY, printer.width() - 40 * perMmX, printer.height() - 40 * perMmY);
+    // A paper too small for the margins still gets a line a page.
+    body_ = QRectF(20 * perMmX, 20 * perMmY, std::max(1, printer.width() - 40 * perMmX),
+                   std::max(1, printer.height() - 40 * perMmY));
     const QFontMetricsF metrics(font_, &printer);
     lineHeight_ = metrics.lineSpacing();
     perPage_ = std::max(1, int(body_.height() / lineHeight_));
