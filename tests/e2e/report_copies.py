@@ -171,15 +171,6 @@ def scenario(argv):
         e2e.check(len(set(pictures)) == 1, "the three copies of page 2 differ")
         e2e.check(pdf_title(pdf) == "Viele", "the report is titled %r, not with the group's name" % pdf_title(pdf))
 
-        # Every page once, then every page once more with the last first.
-        print_report(s, main, pdf, "in-order", lambda d: None)
-        in_order = page_pictures(s, pdf)
-        e2e.check(len(in_order) >= 2, "the report has %d pages" % len(in_order))
-        print_report(s, main, pdf, "reverse", lambda d: s.click(d, *REVERSE_BOX))
-        order = [closest_page(p, in_order) for p in page_pictures(s, pdf)]
-        e2e.check(order == list(range(len(in_order), 0, -1)),
-                  "\"Umgekehrt\" printed the pages %r" % order)
-
         # Every page, two copies, not collated: 1, 1, 2, 2, ...
         def two_copies_uncollated(d):
             set_spin(s, d, COPIES_SPIN, 2)
@@ -191,6 +182,12 @@ def scenario(argv):
         for i in range(0, len(pictures) - 2, 2):
             e2e.check(pictures[i] == pictures[i + 1], "page %d is not followed by its copy" % (i // 2 + 1))
         e2e.check(pictures[1] != pictures[2], "the first page was printed twice over")
+
+        # Every page once more, the last first.
+        in_order = pictures[::2]
+        print_report(s, main, pdf, "reverse", lambda d: s.click(d, *REVERSE_BOX))
+        order = [closest_page(p, in_order) for p in page_pictures(s, pdf)]
+        e2e.check(order == list(range(len(in_order), 0, -1)), "\"Umgekehrt\" printed the pages %r" % order)
 
         # Pages 9 to 9 of a report of fewer.
         os.remove(pdf)
