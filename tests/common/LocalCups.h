@@ -69,6 +69,8 @@ class LocalCups {
         return output + log();
     if (!run(QStringLiteral("cupsreject"), {QStringLiteral("refusing")})) return output;
     if (!run(QStringLiteral("cupsdisable"), {QStringLiteral("holding")})) return output;
+    previous_ = qgetenv("CUPS_SERVER");
+    hadPrevious_ = qEnvironmentVariableIsSet("CUPS_SERVER");
     qputenv("CUPS_SERVER", socket.toLocal8Bit());
     cupsSetServer(socket.toLocal8Bit().constData());
     switched_ = true;
@@ -83,11 +85,15 @@ class LocalCups {
     cupsFreeJobs(n, jobs);
     return titles;
   }
-  // Points this process back at the system's print system; stops the scheduler.
+  // Points this process back at the print system it had before (for a test,
+  // the missing one the test run names); stops the scheduler.
   void Stop() {
     if (switched_) {
+      if (hadPrevious_)
+        qputenv("CUPS_SERVER", previous_);
+      else
+        qunsetenv("CUPS_SERVER");
       cupsSetServer(nullptr);
-      qunsetenv("CUPS_SERVER");
       switched_ = false;
     }
     if (process_.state() == QProcess::NotRunning) return;
@@ -129,6 +135,8 @@ class LocalCups {
   QTemporaryDir dir_;
   QProcess process_;
   bool switched_ = false;
+  QByteArray previous_;
+  bool hadPrevious_ = false;
 };
 
 }  // namespace testsupport

@@ -110,6 +110,11 @@ class Session:
         self.sims = []
         self._procs = []
         self._x11 = None
+        # The print system the program and every tool started here reach: a
+        # socket no scheduler listens on, unless the scenario starts one of
+        # its own (start_cups). Never the machine's printers.
+        self.cups_server = os.path.join(self.tmp, "no-print-system", "cups.sock")
+        self.cups = None
 
     # --- lifetime -------------------------------------------------------
     def __enter__(self):
@@ -157,6 +162,10 @@ class Session:
         env = dict(os.environ)
         env["DISPLAY"] = self.display
         env.pop("WAYLAND_DISPLAY", None)
+        env["CUPS_SERVER"] = self.cups_server
+        # A default printer named by the user's environment is not ours.
+        for name in ("PRINTER", "LPDEST"):
+            env.pop(name, None)
         env.update({k: str(v) for k, v in extra.items()})
         return env
 
@@ -213,6 +222,15 @@ class Session:
     def wait_app_exit(self, timeout=DEFAULT_WAIT):
         wait_for("the program to end", lambda: self.app.poll() is not None, timeout)
         return self.app.returncode
+
+    # --- print system ---------------------------------------------------
+    def start_cups(self, queue="Ablage"):
+        """Starts a CUPS scheduler of the scenario's own and points the
+        program at it; returns it (a PrivateCups)."""
+        self.cups = PrivateCups(os.path.join(self.tmp, "cups"), queue)
+        self._procs.append(self.cups.start())
+        self.cups_server = self.cups.socket
+        return self.cups
 
     # --- simulated printer ----------------------------------------------
     def start_sim(self, args=(), log=None):
@@ -574,6 +592,133 @@ class Session:
     def app_output(self):
         with open(self.app_log, "r", errors="replace") as f:
             return f.read()
+
+
+def _ipp_attributes(data):
+    """The attributes of an IPP message (a CUPS job's control file) as
+    {name: [values]}: text as str, integers and enums as int, the rest as bytes."""
+    attrs, name, i = {}, None, 8  # version, operation and request id first
+    while i < len(data):
+        tag = data[i]
+        i += 1
+        if tag == 0x03:  # end of the attributes
+            break
+        if tag < 0x10:  # the next group
+            continue
+        if i + 2 > len(data):
+            break
+        n = int.from_bytes(data[i:i + 2], "big")
+        key = data[i + 2:i + 2 + n].decode("utf-8", "replace")
+        i += 2 + n
+        m = int.from_bytes(data[i:i + 2], "big")
+        value = data[i + 2:i + 2 + m]
+        i += 2 + m
+        if key:
+            name = key
+        if tag in (0x21, 0x23) and m == 4:
+            value = int.from_bytes(value, "big", signed=True)
+        elif 0x40 < tag < 0x50:
+            value = value.decode("utf-8", "replace")
+        if name is not None:
+            attrs.setdefault(name, []).append(value)
+    return attrs
+
+
+class PrivateCups:
+    """A CUPS scheduler of a scenario's own: it listens only on a socket in
+    its folder and has one queue, the default, that is stopped, so it keeps
+    every job it takes (document and attributes in its spool) and prints
+    nothing anywhere."""
+
+    def __init__(self, folder, queue):
+        self.folder = folder
+        self.queue = queue
+        self.socket = os.path.join(folder, "cups.sock")
+        self.spool = os.path.join(folder, "spool")
+        self.process = None
+
+    def _env(self):
+        env = dict(os.environ, CUPS_SERVER=self.socket)
+        for name in ("PRINTER", "LPDEST"):
+            env.pop(name, None)
+        return env
+
+    def run(self, *cmd):
+        return subprocess.run(list(cmd), env=self._env(), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=30)
+
+    def start(self):
+        cupsd = shutil.which("cupsd") or next((p for p in ("/usr/sbin/cupsd", "/sbin/cupsd") if os.path.exists(p)),
+                                              None)
+        if not cupsd:
+            raise ScenarioFailed("no CUPS scheduler (cupsd) installed")
+        for sub in ("spool", "cache", "state", "tmp", "log"):
+            os.makedirs(os.path.join(self.folder, sub), exist_ok=True)
+        os.chmod(self.folder, 0o755)
+        with open(os.path.join(self.folder, "cupsd.conf"), "w") as f:
+            # DirtyCleanInterval 0: a job's control file is written as it is taken.
+            f.write("Listen %s\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+                    "DirtyCleanInterval 0\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                    "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n" % self.socket)
+        with open(os.path.join(self.folder, "cups-files.conf"), "w") as f:
+            f.write("".join("%s %s\n" % kv for kv in (
+                ("ServerRoot", self.folder), ("RequestRoot", self.spool),
+                ("CacheDir", os.path.join(self.folder, "cache")), ("StateDir", os.path.join(self.folder, "state")),
+                ("TempDir", os.path.join(self.folder, "tmp")),
+                ("ErrorLog", os.path.join(self.folder, "log", "error_log")),
+                ("AccessLog", os.path.join(self.folder, "log", "access_log")),
+                ("PageLog", os.path.join(self.folder, "log", "page_log")),
+                ("Printcap", os.path.join(self.folder, "printcap")))))
+        self.process = subprocess.Popen([cupsd, "-f", "-c", os.path.join(self.folder, "cupsd.conf"),
+                                         "-s", os.path.join(self.folder, "cups-files.conf")],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # lpstat ends well also when it finds no scheduler: its words tell.
+        wait_for("the scenario's CUPS scheduler", lambda: self.process.poll() is not None or (
+            os.path.exists(self.socket) and b"scheduler is running" in self.run("lpstat", "-r").stdout))
+        if self.process.poll() is not None:
+            raise ScenarioFailed("cupsd ended at start: %s" % self.log())
+        for cmd in (["lpadmin", "-p", self.queue, "-E", "-v", "file:///dev/null", "-m", "raw"],
+                    ["cupsdisable", self.queue], ["lpadmin", "-d", self.queue]):
+            r = self.run(*cmd)
+            if r.returncode != 0:
+                raise ScenarioFailed("%s failed: %s %s" % (" ".join(cmd), r.stdout.decode(errors="replace"),
+                                                           self.log()))
+        return self.process
+
+    def log(self):
+        try:
+            with open(os.path.join(self.folder, "log", "error_log"), "r", errors="replace") as f:
+                return f.read()[-2000:]
+        except OSError:
+            return ""
+
+    def jobs(self):
+        """The jobs the queue holds, oldest first: dicts with the job's
+        "name", "attributes" and the "document" (path of what the program
+        handed over)."""
+        found = []
+        for f in sorted(os.listdir(self.spool)) if os.path.isdir(self.spool) else []:
+            m = re.match(r"^c(\d+)$", f)
+            if not m:
+                continue
+            with open(os.path.join(self.spool, f), "rb") as g:
+                attrs = _ipp_attributes(g.read())
+            found.append({"id": int(m.group(1)), "name": (attrs.get("job-name") or [""])[0], "attributes": attrs,
+                          "document": os.path.join(self.spool, "d%s-001" % m.group(1))})
+        return sorted(found, key=lambda j: j["id"])
+
+    def wait_jobs(self, count, timeout=60):
+        """Waits until the queue holds count jobs, each with its whole
+        document; returns them."""
+        def whole(job):
+            try:
+                with open(job["document"], "rb") as f:
+                    return f.read().rstrip().endswith(b"%%EOF")
+            except OSError:
+                return False
+        return wait_for("%d jobs in the queue %s" % (count, self.queue),
+                        lambda: (lambda j: j if len(j) >= count and all(whole(x) for x in j) else None)(self.jobs()),
+                        timeout)
 
 
 def main(scenario):

@@ -50,6 +50,16 @@ def show_test_page(s, head):
         return e2e.wait_for_quiet(lambda: white(s.pixels(head, *MEMO)), 1.0)
     e2e.wait_for("the Test page", test_page, interval=0)
 
+def close_and_end(s, main, head):
+    """Escape closes the idle print-head window; OK leaves the service page;
+    the program then ends cleanly."""
+    s.key("Escape", window=head)
+    s.wait_no_window(HEAD_WINDOW)
+    start_button(s, main)
+    e2e.wait_for("OK to return to the printer page", lambda: row_chosen(s, main))
+    e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+
+
 def in_config_state(lines):
     """The commands after the last entry into the configuration state up to
     its end (or the end of the log), the state queries left out."""
@@ -127,12 +137,7 @@ def scenario(argv):
                      "ID  ................  0100-0020-21"):
             e2e.check(line in rows, "the report's summary lacks %r" % line)
 
-        # Idle again: Escape closes the window; OK leaves the service page.
-        s.key("Escape", window=head)
-        s.wait_no_window(HEAD_WINDOW)
-        start_button(s, main)
-        e2e.wait_for("OK to return to the printer page", lambda: row_chosen(s, main))
-        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+        close_and_end(s, main, head)
 
 
 if __name__ == "__main__":

@@ -1,20 +1,28 @@
 """The print-head window's report, a text of several pages opened from the
 TEST folder, printed through the real print dialog into a PDF file: two
-copies arrive in that one file, one after the other. (Each copy used to be a
-job of its own that overwrote the file.)"""
+copies arrive in that one file, one after the other (each copy used to be a
+job of its own that overwrote the file); its lines, as wide as a nozzle
+report's, stand whole 20 mm from the paper's edge (they broke in two inside
+40 mm margins); "Umgekehrt" gives the pages last first (it was ignored); a
+range past the last page says so and writes nothing (it closed without a
+word); the file carries the report's name (it carried none)."""
 
 import os
 import sys
 
 import e2e
-from head_window import HEAD_WINDOW, TEST_TAB, MEMO, DRUCKKOPF_PAGE, TYPE_BUTTON_HEAD1, OPEN_BUTTON, PRINT_BUTTON, show_test_page
-from report_copies import SETTINGS_BUTTON, COPIES_SPIN, pdf_pages, page_pictures, set_spin
-from saved_printers import open_service_page, row_chosen, settings_file, start_button
+from head_window import (TEST_TAB, MEMO, DRUCKKOPF_PAGE, TYPE_BUTTON_HEAD1, OPEN_BUTTON, PRINT_BUTTON, HEAD_WINDOW,
+                         close_and_end, show_test_page)
+from report_copies import (SETTINGS_BUTTON, COPIES_SPIN, RANGE_RADIO, FROM_SPIN, TO_SPIN, REVERSE_BOX, pdf_pages,
+                           pdf_title, page_pictures, set_spin, press_print, expect_nothing_printed, check_text_margins)
+from saved_printers import open_service_page, settings_file
 
 # The second entry in the open dialog's list.
 REPORT_IN_LIST = (54, 86)
 OPEN_DIALOG = r"Testfile "  # xdotool matches bytes: no umlaut in the pattern
 LINES = 200
+# Lines as wide as those of the nozzle report: 96 characters.
+REPORT = [("Zeile %03d  " % i).ljust(92, ".") + "  OK" for i in range(1, LINES + 1)]
 
 
 def scenario(argv):
@@ -22,7 +30,7 @@ def scenario(argv):
         # A report of several pages, as the window saves them.
         os.makedirs(s.path("TEST"))
         with open(s.path("TEST", "Bericht.txt"), "wb") as f:
-            f.write(b"".join(b"Zeile %03d  ................  OK\r\n" % i for i in range(1, LINES + 1)))
+            f.write(b"".join(line.encode() + b"\r\n" for line in REPORT))
         # The print dialog proposes print.pdf in the home folder.
         user_home = os.path.join(s.tmp, "user")
         os.makedirs(user_home)
@@ -52,15 +60,21 @@ def scenario(argv):
         s.wait_no_window(OPEN_DIALOG)
         s.wait_pixels_change(head, MEMO, empty, "the opened report in the window")
 
-        def print_memo(copies, label):
+        def open_print_dialog():
             if os.path.exists(pdf):
                 os.remove(pdf)
             printing = s.click_until_window(head, *PRINT_BUTTON, r"^Drucken", "the print dialog")
             s.click(printing, *SETTINGS_BUTTON)
             e2e.wait_for("the print dialog's settings", lambda: s.geometry(printing)[3] > 300)
+            return printing
+
+        def print_memo(copies, label, reverse=False):
+            printing = open_print_dialog()
             set_spin(s, printing, COPIES_SPIN, copies)
+            if reverse:
+                s.click(printing, *REVERSE_BOX)
             s.screenshot(label)
-            s.key("Return", window=printing)
+            press_print(s, printing)
             s.wait_no_window(r"^Drucken")
             e2e.wait_for("the report in %s" % pdf,
                          lambda: os.path.isfile(pdf) and open(pdf, "rb").read().rstrip().endswith(b"%%EOF"),
@@ -68,18 +82,27 @@ def scenario(argv):
             return page_pictures(s, pdf)
 
         single = print_memo(1, "one-copy")
-        e2e.check(len(single) >= 2, "the report of %d lines gave %d pages" % (LINES, len(single)))
+        # 200 lines of 8 points fill three pages inside 20 mm margins; broken
+        # in two inside 40 mm margins, they took six.
+        e2e.check(len(single) == 3, "the report of %d lines gave %d pages, not 3" % (LINES, len(single)))
         e2e.check(len(set(single)) == len(single), "pages of the report are alike")
+        check_text_margins(pdf, REPORT)
+        e2e.check(pdf_title(pdf) == "Bericht", "the file is titled %r, not after the report" % pdf_title(pdf))
         double = print_memo(2, "two-copies")
         e2e.check(pdf_pages(pdf) == 2 * len(single), "two copies gave %d pages, not %d" % (pdf_pages(pdf), 2 * len(single)))
         e2e.check(double == single + single, "the file does not hold the report twice, one copy after the other")
         e2e.check(s.windows(e2e.MAIN_TITLE) == [main], "a message box came up while printing")
+        backwards = print_memo(2, "reverse", reverse=True)
+        e2e.check(backwards == single[::-1] * 2, "\"Umgekehrt\" did not print each copy last page first")
 
-        s.key("Escape", window=head)
-        s.wait_no_window(HEAD_WINDOW)
-        start_button(s, main)
-        e2e.wait_for("OK to return to the printer page", lambda: row_chosen(s, main))
-        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+        # Pages 9 to 9 of a report of three pages.
+        printing = open_print_dialog()
+        s.click(printing, *RANGE_RADIO)
+        set_spin(s, printing, FROM_SPIN, 9)
+        set_spin(s, printing, TO_SPIN, 9)
+        expect_nothing_printed(s, main, printing, lambda: os.path.exists(pdf), "past-the-end")
+
+        close_and_end(s, main, head)
 
 
 if __name__ == "__main__":

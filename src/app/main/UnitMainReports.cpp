@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <exception>
 #include <functional>
@@ -207,8 +208,11 @@ void TForm_Main::PrintFormSnapshot(QWidget* form) {
       ShowProgress(GetProgressText());
       const auto jobs = reports::PlanJobs(1, copies, target->Options());
       const int total = PlannedPages(jobs);
+      // Named in the queue as the page is titled, else by the window's caption.
+      QString title = form ? SnapshotPageTitle(form) : QString();
+      if (title.isEmpty() && form) title = form->windowTitle();
       failed = !RunJobs(
-          *target, jobs,
+          *target, title, jobs,
           [&](int position, int) { ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), (position + 1) * 99 / total)); },
           [&](int) { return PrintFormPage(*target, FormatPageText(1, 1), form) == reports::PagePrinted; });
       if (!failed) ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), 100));
@@ -305,7 +309,7 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
         // The run shows its progress in the message panel only; it offers no
         // cancel window.
         reports::PageMemory pageMemory;
-        failed = !RunJobs(*target, jobs, progress, printPage);
+        failed = !RunJobs(*target, name.isEmpty() ? args.title : name, jobs, progress, printPage);
         if (!failed) ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), 100));
       } catch (...) {
         failed = true;
@@ -338,12 +342,14 @@ struct TForm_Main::ServiceReport {
     m->repaint();
   }
 
-  // One job per copy of the pages; the service page goes back to its first
-  // page after a complete run.
-  static void run(TForm_Main* m, const std::vector<Page>& pages, int firstPage);
+  // One job per copy of the pages, named after the report's button and the
+  // part's caption; the service page goes back to its first page after a
+  // complete run.
+  static void run(TForm_Main* m, QToolButton* button, const std::vector<Page>& pages, int firstPage);
 };
 
-void TForm_Main::ServiceReport::run(TForm_Main* m, const std::vector<Page>& pages, int firstPage) {
+void TForm_Main::ServiceReport::run(TForm_Main* m, QToolButton* button, const std::vector<Page>& pages, int firstPage) {
+  const QString title = (button ? button->text() + QStringLiteral(" - ") : QString()) + m->Label_ObenElse->text();
   bool failed = false;
   {
     ProgressPanelCloser closer(m->ReportClosePauseMs);
@@ -357,7 +363,7 @@ void TForm_Main::ServiceReport::run(TForm_Main* m, const std::vector<Page>& page
       const int total = PlannedPages(jobs);
       reports::PageMemory pageMemory;
       failed = !RunJobs(
-          *target, jobs,
+          *target, title, jobs,
           [&](int position, int) { ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), (position + 1) * 100 / total)); },
           [&](int p) {
             const Page& page = pages[size_t(p - 1)];
@@ -392,7 +398,7 @@ void TForm_Main::PrintPrinterSettingsReport() {
       {page(2), this},
       {nullptr, FormInfo},
   };
-  ServiceReport::run(this, pages, 0);
+  ServiceReport::run(this, FrameService->SpeedButton_RapportPrinter, pages, 0);
 }
 
 void TForm_Main::PrintPcPagesReport() {
@@ -407,5 +413,5 @@ void TForm_Main::PrintPcPagesReport() {
       {page(8), this},
       {nullptr, FormInfo},
   };
-  ServiceReport::run(this, pages, 5);
+  ServiceReport::run(this, FrameService->SpeedButton_RapportPC, pages, 5);
 }

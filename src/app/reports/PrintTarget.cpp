@@ -17,6 +17,7 @@ std::vector<std::vector<int>> PlanJobs(int pageCount, int copies, const JobOptio
   std::vector<int> pages;
   for (int p = first; p <= last; ++p) pages.push_back(p);
   if (pages.empty()) return {};
+  if (options.reverse) std::reverse(pages.begin(), pages.end());
   copies = std::max(copies, 1);
   std::vector<std::vector<int>> jobs;
   if (!options.collate && copies > 1 && pages.size() > 1) {
@@ -40,6 +41,7 @@ JobOptions OptionsOf(const QPrinter& printer) {
     o.toPage = printer.toPage();
   }
   o.collate = printer.collateCopies();
+  o.reverse = printer.pageOrder() == QPrinter::LastPageFirst;
   o.toFile = printer.outputFormat() == QPrinter::PdfFormat || !printer.outputFileName().isEmpty();
   return o;
 }

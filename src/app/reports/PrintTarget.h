@@ -28,13 +28,15 @@ struct JobOptions {
   int fromPage = 0, toPage = 0;  // 1-based, inclusive; 0 and 0: every page
   bool collate = true;           // 1,2 / 1,2 rather than 1,1 / 2,2
   bool toFile = false;           // every job would replace the one output file
+  bool reverse = false;          // the last page first
 };
 
 // The jobs of a print, each the document's page numbers (1-based) in the
 // order they go out. A printer gets one job per copy; a file gets one job
 // holding every copy, since a second job would overwrite the first; copies
-// that are not collated are one job with each page repeated. Empty when the
-// range holds none of the document's pages.
+// that are not collated are one job with each page repeated. Reversed, each
+// job runs from its last page to its first. Empty when the range holds none
+// of the document's pages.
 std::vector<std::vector<int>> PlanJobs(int pageCount, int copies, const JobOptions& options);
 
 // The print system behind a printer queue, asked before and after a job is

@@ -63,6 +63,27 @@ QString PrintFailedText(ReportLanguage lang) {
   return QStringLiteral("Printing failed.");
 }
 
+QString NothingToPrintText(ReportLanguage lang, int from, int to) {
+  const bool one = to <= from;
+  QString missing, nothing;
+  switch (lang) {
+    case ReportLanguage::German:
+      missing = one ? QStringLiteral("Die Seite %1 gibt es nicht.") : QStringLiteral("Die Seiten %1 bis %2 gibt es nicht.");
+      nothing = QStringLiteral("Es wurde nichts gedruckt.");
+      break;
+    case ReportLanguage::French:
+      missing = one ? QStringLiteral("La page %1 n'existe pas.") : QStringLiteral("Les pages %1 à %2 n'existent pas.");
+      nothing = QStringLiteral("Rien n'a été imprimé.");
+      break;
+    case ReportLanguage::English:
+      missing = one ? QStringLiteral("Page %1 does not exist.") : QStringLiteral("Pages %1 to %2 do not exist.");
+      nothing = QStringLiteral("Nothing was printed.");
+      break;
+  }
+  missing = one ? missing.arg(from) : missing.arg(from).arg(to);
+  return missing + QLatin1Char(' ') + nothing;
+}
+
 // ------------------------------------------------------------------ frame
 
 int StartResolution(int dpiX) { return dpiX <= 600 ? dpiX : 600; }

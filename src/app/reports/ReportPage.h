@@ -31,6 +31,11 @@ QString ProgressWithPercent(ReportLanguage lang, int percent);
 QString PrintFailedText(ReportLanguage lang);
 // Shows that box in the language of the main window's reports.
 void ShowPrintFailed();
+// The box shown when the chosen pages `from` to `to` lie past the document's
+// last page, so that nothing was printed.
+QString NothingToPrintText(ReportLanguage lang, int from, int to);
+// Shows that box for the range of `options`, in the reports' language.
+void ShowNothingToPrint(const JobOptions& options);
 
 // Page results.
 enum PageResult { PageFailed = 0, PagePrinted = 1, PageEmpty = -1, PageNoImage = -2, PageNotPrinted = -3 };

@@ -57,6 +57,11 @@ ReportLanguage CurrentLanguage() {
 
 void ShowPrintFailed() { platform::ShowMessage(platform::MessageKind::Error, PrintFailedText(CurrentLanguage())); }
 
+void ShowNothingToPrint(const JobOptions& options) {
+  platform::ShowMessage(platform::MessageKind::Warning,
+                        NothingToPrintText(CurrentLanguage(), options.fromPage, options.toPage));
+}
+
 void ShowProgress(const QString& text) {
   if (FormMessage) FormMessage->ShowMessagePanel(QString(), text, false, QColor(255, 255, 0));
   QCoreApplication::processEvents();
@@ -93,14 +98,20 @@ std::shared_ptr<PrintTarget> SystemPrintDialog(QWidget* parent, int& copies, int
   return std::make_shared<QPrinterTarget>(printer);
 }
 
-bool RunJobs(PrintTarget& target, const std::vector<std::vector<int>>& jobs,
+bool RunJobs(PrintTarget& target, const QString& title, const std::vector<std::vector<int>>& jobs,
              const std::function<void(int position, int page)>& progress,
              const std::function<bool(int page)>& printPage) {
+  if (jobs.empty()) {
+    ShowNothingToPrint(target.Options());
+    return true;
+  }
   int position = 0;
   for (const std::vector<int>& pages : jobs) {
     JobGuard job(target);
     job.open = true;  // a job being opened counts as open
-    if (!target.Begin(QStringLiteral("Rivezu50"))) {
+    // The queue shows what is printed; a report without a name of its own
+    // goes out under the program's.
+    if (!target.Begin(title.isEmpty() ? QStringLiteral("Rivezu50") : title)) {
       job.open = false;
       return false;
     }

@@ -42,10 +42,11 @@ class ProgressPanelCloser {
 // else 0.
 std::shared_ptr<PrintTarget> SystemPrintDialog(QWidget* parent, int& copies, int pageCount);
 
-// Prints the planned jobs page by page; progress(position, page) comes before
-// each page, position counting every page of every job from 0. False at the
-// first failure, whose job is dropped.
-bool RunJobs(PrintTarget& target, const std::vector<std::vector<int>>& jobs,
+// Prints the planned jobs page by page, each job named `title`;
+// progress(position, page) comes before each page, position counting every
+// page of every job from 0. False at the first failure, whose job is dropped.
+// No jobs (the chosen range lies past the last page) print nothing and say so.
+bool RunJobs(PrintTarget& target, const QString& title, const std::vector<std::vector<int>>& jobs,
              const std::function<void(int position, int page)>& progress,
              const std::function<bool(int page)>& printPage);
 int PlannedPages(const std::vector<std::vector<int>>& jobs);

@@ -4,7 +4,6 @@
 #include "app/reports/ReportPage.h"
 
 #include <QAbstractPrintDialog>
-#include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -12,78 +11,79 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextCursor>
-#include <QTextDocument>
-#include <QTextFrame>
-#include <QTextFrameFormat>
+#include <QTextLayout>
+#include <QTextOption>
+#include <QWidget>
 
+#include <algorithm>
 #include <exception>
-
-// The resolution the text layout takes as its own and scales to the device
-// from; the page layout below has to measure in the same units.
-Q_GUI_EXPORT int qt_defaultDpiX();
-Q_GUI_EXPORT int qt_defaultDpiY();
 
 namespace memoprint {
 
 namespace {
 
-// The text laid out on the printer's pages the way QTextDocument::print lays
-// out a document without a page size of its own (2 cm inside the printer's
-// margins, the page number at the bottom right), so that single pages can be
+// The text laid out on the printer's pages with 20 mm from every edge of the
+// paper, each millimetre a whole number of printer pixels per direction (so a
+// printer whose two resolutions differ keeps the margins), and the page
+// number at the bottom right below the text. A line too long for the page
+// breaks at a word; a page holds whole lines only, so single pages can be
 // printed in any order and into one job.
 class MemoPages {
  public:
-  MemoPages(QPrinter& printer, const QString& text) {
-    doc_.setDefaultFont(QFont(QStringLiteral("Courier New"), 8));
-    doc_.setPlainText(text);
-    doc_.documentLayout()->setPaintDevice(&printer);
-    const qreal sourceDpiX = qt_defaultDpiX(), sourceDpiY = qt_defaultDpiY();
-    const qreal scaleX = qreal(printer.logicalDpiX()) / sourceDpiX;
-    const qreal scaleY = qreal(printer.logicalDpiY()) / sourceDpiY;
-    const int horizontal = int((2 / 2.54) * sourceDpiX);
-    const int vertical = int((2 / 2.54) * sourceDpiY);
-    QTextFrameFormat frame = doc_.rootFrame()->frameFormat();
-    frame.setLeftMargin(horizontal);
-    frame.setRightMargin(horizontal);
-    frame.setTopMargin(vertical);
-    frame.setBottomMargin(vertical);
-    doc_.rootFrame()->setFrameFormat(frame);
-    body_ = QRectF(0, 0, printer.width(), printer.height());
-    numberAt_ = QPointF(body_.width() - horizontal * scaleX,
-                        body_.height() - vertical * scaleY + QFontMetrics(doc_.defaultFont(), &printer).ascent() +
-                            5 * printer.logicalDpiY() / 72.0);
-    doc_.setPageSize(body_.size());
+  MemoPages(QPrinter& printer, const QString& text) : font_(QStringLiteral("Courier New"), 8) {
+    const int perMmX = printer.logicalDpiX() * 10 / 254, perMmY = printer.logicalDpiY() * 10 / 254;
+    // A paper too small for the margins still gets a line a page.
+    body_ = QRectF(20 * perMmX, 20 * perMmY, std::max(1, printer.width() - 40 * perMmX),
+                   std::max(1, printer.height() - 40 * perMmY));
+    const QFontMetricsF metrics(font_, &printer);
+    lineHeight_ = metrics.lineSpacing();
+    perPage_ = std::max(1, int(body_.height() / lineHeight_));
+    numberAt_ = QPointF(body_.right(), body_.bottom() + metrics.ascent() + 5 * printer.logicalDpiY() / 72.0);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+      auto& layout = paragraphs_.emplace_back(std::make_unique<QTextLayout>(paragraph, font_, &printer));
+      layout->setTextOption(option);
+      layout->beginLayout();
+      for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(body_.width());
+        lines_.push_back(line);
+      }
+      layout->endLayout();
+    }
   }
 
-  int Count() const { return doc_.pageCount(); }
+  int Count() const { return std::max(1, int((lines_.size() + size_t(perPage_) - 1) / size_t(perPage_))); }
 
   void Print(QPainter& painter, int page) const {
     painter.save();
-    painter.translate(body_.left(), body_.top() - (page - 1) * body_.height());
-    const QRectF view(0, (page - 1) * body_.height(), body_.width(), body_.height());
-    QAbstractTextDocumentLayout::PaintContext context;
-    painter.setClipRect(view);
-    context.clip = view;
     // Black on the paper whatever the desktop's text colour.
-    context.palette.setColor(QPalette::Text, Qt::black);
-    doc_.documentLayout()->draw(&painter, context);
-    painter.setClipping(false);
-    painter.setFont(QFont(doc_.defaultFont()));
+    painter.setPen(Qt::black);
+    const size_t first = size_t(page - 1) * size_t(perPage_);
+    for (size_t i = first; i < lines_.size() && i < first + size_t(perPage_); ++i) {
+      const QTextLine& line = lines_[i];
+      line.draw(&painter, QPointF(body_.left() - line.x(), body_.top() + double(i - first) * lineHeight_ - line.y()));
+    }
+    painter.setFont(font_);
     const QString number = QString::number(page);
-    painter.drawText(qRound(numberAt_.x() - painter.fontMetrics().horizontalAdvance(number)),
-                     qRound(numberAt_.y() + view.top()), number);
+    painter.drawText(qRound(numberAt_.x() - painter.fontMetrics().horizontalAdvance(number)), qRound(numberAt_.y()),
+                     number);
     painter.restore();
   }
 
  private:
-  QTextDocument doc_;
+  QFont font_;
   QRectF body_;
+  double lineHeight_ = 1;
+  int perPage_ = 1;
   QPointF numberAt_;
+  std::vector<std::unique_ptr<QTextLayout>> paragraphs_;
+  std::vector<QTextLine> lines_;
 };
 
-// Millimetres in the page layout keep 20 mm on every side even when the two
-// resolutions of the printer differ.
-void SetMargins(QPrinter& printer) { printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter); }
+// The page is measured from the paper's corner: the margins the printer
+// driver reports would otherwise come on top of the text's own.
+void MeasureFromPaper(QPrinter& printer) { printer.setFullPage(true); }
 
 }  // namespace
 
@@ -99,13 +99,13 @@ AskFn& AskPrinter() {
 }
 
 int PageCount(QPrinter& printer, const QString& text) {
-  SetMargins(printer);
+  MeasureFromPaper(printer);
   return MemoPages(printer, text).Count();
 }
 
 bool PrintPages(QPrinter& printer, const QString& title, const QString& text, const std::vector<int>& pages) {
   printer.setDocName(title);
-  SetMargins(printer);
+  MeasureFromPaper(printer);
   // The jobs already hold every copy.
   printer.setCopyCount(1);
   const std::shared_ptr<reports::PrintSystem> system = PrintService() ? PrintService() : reports::SystemPrintService();
@@ -149,9 +149,13 @@ bool PrintMemo(QWidget* parent, QPlainTextEdit* memo, const QString& title, cons
     if (!selectionTitle.isEmpty()) jobTitle = selectionTitle;
     text = selected;
   }
+  // A text without a file of its own is named after its window in the queue.
+  if (jobTitle.isEmpty() && parent) jobTitle = parent->window()->windowTitle();
   bool printed = true;
   try {
-    const auto jobs = reports::PlanJobs(PageCount(*printer, text), printer->copyCount(), reports::OptionsOf(*printer));
+    const reports::JobOptions options = reports::OptionsOf(*printer);
+    const auto jobs = reports::PlanJobs(PageCount(*printer, text), printer->copyCount(), options);
+    if (jobs.empty()) reports::ShowNothingToPrint(options);
     for (const std::vector<int>& pages : jobs) {
       printed = PrintJob()(*printer, jobTitle, text, pages);
       if (!printed) break;

@@ -1,8 +1,9 @@
 #pragma once
 // Printing a text memo: the print dialog (to CUPS or a PDF file), then the
-// text in Courier New 8 pt with 20 mm margins on every side. A printer gets
+// text in Courier New 8 pt, 20 mm from every edge of the paper. A printer gets
 // each copy as a job of its own; a file gets every copy in one job, since a
-// second job would replace it. The chosen pages and the collation are kept,
+// second job would replace it. The chosen pages, their order and the
+// collation are kept; a range that holds none of the text's pages says so,
 // and a job the print system refuses or cannot reach ends with the
 // print-failed box. The console, the configuration editor, the print-head
 // window and the firmware installer print their texts this way.
@@ -42,10 +43,11 @@ JobFn& PrintJob();
 std::shared_ptr<reports::PrintSystem>& PrintService();
 
 // The whole procedure for a memo: the selection when there is one and the
-// dialog's range is not all pages, else every line; the copies, pages and
-// collation as chosen. `selectionTitle` (when not empty) names the job of a
-// selection. False when the dialog was cancelled; a failed print shows the
-// print-failed box.
+// dialog's range is not all pages, else every line; the copies, pages, order
+// and collation as chosen. `selectionTitle` (when not empty) names the job of
+// a selection; a job without a title takes the title of the parent's window.
+// False when the dialog was cancelled; a failed print shows the print-failed
+// box.
 bool PrintMemo(QWidget* parent, QPlainTextEdit* memo, const QString& title,
                const QString& selectionTitle = QString());
 

@@ -1,5 +1,6 @@
 // What the print dialog hands over besides the printer: the copies, the page
-// range and the collation, printed into a recorder or into one PDF file.
+// range, the page order and the collation, printed into a recorder or into one
+// PDF file; a range past the last page says that nothing was printed.
 #include "app/AppFixture.h"
 #include "common/MainWindowAccess.h"
 #include "app/group/UnitAuswahl.h"
@@ -121,24 +122,32 @@ TEST_F(PrintChoices, GroupReportPrintsTheChosenPagesInTheChosenOrder) {
   struct Case {
     const char* what;
     int copies, from, to;
-    bool collate, toFile;
+    bool collate, toFile, reverse;
     Jobs jobs;  // page numbers of the first run
+    QString warning;
   };
   const Case cases[] = {
-      {"a range to a printer", 2, 2, 3, true, false, {{2, 3}, {2, 3}}},
-      {"copies not collated", 2, 0, 0, false, false, {{1, 1, 2, 2, 3, 3}}},
-      {"copies into one file", 2, 0, 0, true, true, {{1, 2, 3, 1, 2, 3}}},
-      {"a range into one file, past the end", 2, 2, 9, true, true, {{2, 3, 2, 3}}},
-      {"one page", 1, 3, 3, true, false, {{3}}},
-      {"a range beyond the report", 2, 5, 6, true, false, {}},
+      {"a range to a printer", 2, 2, 3, true, false, false, {{2, 3}, {2, 3}}, {}},
+      {"copies not collated", 2, 0, 0, false, false, false, {{1, 1, 2, 2, 3, 3}}, {}},
+      {"copies into one file", 2, 0, 0, true, true, false, {{1, 2, 3, 1, 2, 3}}, {}},
+      {"a range into one file, past the end", 2, 2, 9, true, true, false, {{2, 3, 2, 3}}, {}},
+      {"one page", 1, 3, 3, true, false, false, {{3}}, {}},
+      {"the last page first", 2, 0, 0, true, false, true, {{3, 2, 1}, {3, 2, 1}}, {}},
+      {"a range backwards, not collated", 2, 1, 2, false, false, true, {{2, 2, 1, 1}}, {}},
+      {"a range beyond the report", 2, 5, 6, true, false, false, {},
+       QStringLiteral("Die Seiten 5 bis 6 gibt es nicht. Es wurde nichts gedruckt.")},
   };
   for (const Case& c : cases) {
     copies = c.copies;
-    target->options = reports::JobOptions{c.from, c.to, c.collate, c.toFile};
+    target->options = reports::JobOptions{c.from, c.to, c.collate, c.toFile, c.reverse};
     recorder.clear();
     mainWindow(m).PrintRapportClick(m);
     EXPECT_EQ(pageNumbers(takeJobs(), page), c.jobs) << c.what;
     EXPECT_TRUE(errorBoxes().isEmpty()) << c.what;
+    QStringList warnings;
+    for (const auto& b : recorder.boxes())
+      if (b.kind == platform::MessageKind::Warning) warnings << b.text;
+    EXPECT_EQ(warnings, c.warning.isEmpty() ? QStringList() : QStringList{c.warning}) << c.what;
   }
 }
 

@@ -52,7 +52,8 @@ class PrintSystemFixture : public AppFixture {
 
 TEST_F(PrintSystemFixture, AJobThePrintSystemRefusesIsAFailedPrint) {
   int run = 0;
-  for (const PrintSystemAnswer& c : printSystemAnswers(QStringLiteral("Rivezu50"))) {
+  // The printer page shows at start: its picture's job is named after it.
+  for (const PrintSystemAnswer& c : printSystemAnswers(QStringLiteral("Printer"))) {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(root.path() + QStringLiteral("/job%1.pdf").arg(++run));
@@ -94,7 +95,7 @@ class PrintThroughCups : public PrintSystemFixture {
 TEST_F(PrintThroughCups, AQueueThatTakesTheJobIsNoFailure) {
   printThrough(printerFor("holding"), nullptr, 2);
   EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(QLatin1Char(',')).toStdString() << cups.log().toStdString();
-  EXPECT_EQ(cups.JobsOn("holding"), (QStringList{QStringLiteral("Rivezu50"), QStringLiteral("Rivezu50")}));
+  EXPECT_EQ(cups.JobsOn("holding"), (QStringList{QStringLiteral("Printer"), QStringLiteral("Printer")}));
 }
 
 TEST_F(PrintThroughCups, AQueueThatRejectsJobsGivesThePrintFailedBox) {

@@ -23,6 +23,8 @@
 #include <QStandardPaths>
 #include <QKeyEvent>
 
+#include <functional>
+
 namespace {
 
 using apptest::AppFixture;
@@ -93,7 +95,7 @@ TEST_F(ReportsInProgram, SnapshotPrintsOneJobPerCopyWithTheMarkSetMeanwhile) {
   EXPECT_EQ(enabledDuringPrint, QList<bool>{true});
   ASSERT_EQ(target->jobs.size(), 2u);
   for (const auto& job : target->jobs) {
-    EXPECT_EQ(job.title, QStringLiteral("Rivezu50"));
+    EXPECT_EQ(job.title, QStringLiteral("Printer"));
     EXPECT_TRUE(job.ended);
     ASSERT_EQ(job.pages.size(), 1u);
     EXPECT_EQ(job.pages[0].image.size(), QSize(2067, 3036));
@@ -172,6 +174,43 @@ TEST_F(ReportsInProgram, SnapshotTitlesFollowTheWindowAndTheMainPage) {
   mainWindow(m).SpeedButton_DruckerClick(m);
   EXPECT_EQ(mainWindow(m).SnapshotPageTitle(m), mainWindow(m).Label_ObenElse()->text());
   EXPECT_EQ(mainWindow(m).SnapshotPlaceText(FormInfo), mainWindow(m).SpeedButton_Hilfe()->text());
+}
+
+// Each job is named in the queue by what it prints: a window picture by the
+// page title of its picture, the group report by the group's name.
+TEST_F(ReportsInProgram, JobsAreNamedByWhatTheyPrint) {
+  openGroup(0, 2);
+  options(false, false, false);
+  copies = 1;
+  struct Case {
+    const char* what;
+    std::function<void()> print;
+    QString title;
+  } const cases[] = {
+      {"the main window's group page", [&] { mainWindow(m).PrintScreenClick(m); }, QStringLiteral("Daten")},
+      {"a dialog", [&] {
+         // Ctrl+P in the report's options.
+         FormRapport->show();
+         QKeyEvent press(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier);
+         QApplication::sendEvent(FormRapport->BitBtn_Cancel, &press);
+         FormRapport->hide();
+       }, FormRapport->windowTitle()},
+      {"the report of a group", [&] {
+         mainWindow(m).Label_Gruppenname()->setText(QStringLiteral("Ostern.gw5"));
+         mainWindow(m).PrintRapportClick(m);
+       }, QStringLiteral("Ostern")},
+      {"the report of a group without a name", [&] {
+         mainWindow(m).Label_Gruppenname()->setText(QString());
+         mainWindow(m).PrintRapportClick(m);
+       }, QStringLiteral("Daten")},
+  };
+  for (const Case& c : cases) {
+    target->jobs.clear();
+    c.print();
+    ASSERT_EQ(target->jobs.size(), 1u) << c.what;
+    EXPECT_EQ(target->jobs[0].title, c.title) << c.what;
+  }
+  EXPECT_FALSE(FormRapport->windowTitle().isEmpty());
 }
 
 // The reports speak the language the service page's label names, as it
@@ -341,7 +380,7 @@ TEST_F(ReportsInProgram, GroupReportToPdfHasThePagesAndShowsThePictures) {
   ASSERT_TRUE(info.waitForFinished(20000));
   const QString out = QString::fromUtf8(info.readAllStandardOutput());
   EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << out.toStdString();
-  EXPECT_TRUE(out.contains(QStringLiteral("Rivezu50"))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Title:\\s+Neu\n")))) << out.toStdString();
   if (!QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty()) {
     // The pages share one bitmap's memory, yet each page carries a picture
     // of its own rather than the first page's again.

@@ -52,6 +52,8 @@ TEST_F(ServiceReports, PcPartPrintsEightPagesAndReturnsToTheFirstPage) {
   ASSERT_EQ(target->jobs.size(), 1u);
   EXPECT_EQ(target->jobs[0].pages.size(), 8u);
   EXPECT_TRUE(target->jobs[0].ended);
+  // Named in the queue after the report's button and the part.
+  EXPECT_EQ(target->jobs[0].title, QStringLiteral("Rapport - PC"));
   EXPECT_EQ(target->progress, percents({12, 25, 37, 50, 62, 75, 87, 100}));
   EXPECT_EQ(s->ActivePage(), 5);
   // The connection window kept the last tab under the mark; a user opening it
@@ -74,6 +76,8 @@ TEST_F(ServiceReports, PrinterPartPrintsThirteenPagesPerCopy) {
   for (const auto& job : target->jobs) {
     EXPECT_EQ(job.pages.size(), 13u);
     EXPECT_TRUE(job.ended);
+    EXPECT_EQ(job.title, QStringLiteral("Rapport - ") + mainWindow().Label_ObenElse()->text());
+    EXPECT_TRUE(job.title.startsWith(QStringLiteral("Rapport - Einstellen - "))) << job.title.toStdString();
   }
   // The first page of the second copy: (13 + 1) * 100 / 26.
   EXPECT_EQ(target->progress.value(13), percents({53}).front());

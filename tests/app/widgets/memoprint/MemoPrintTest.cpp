@@ -1,22 +1,26 @@
-// Printing a memo's text: the copies, pages and collation chosen in the dialog
-// arrive in one PDF file as chosen, a single copy looks as the text document's
-// own printing would make it, and a job the print system refuses or cannot
-// take ends with the print-failed box.
+// Printing a memo's text: the copies, pages, order and collation chosen in the
+// dialog arrive in one PDF file as chosen, a range past the last page says so,
+// the text keeps 20 mm from the paper's edges, and a job the print system
+// refuses or cannot take ends with the print-failed box.
 #include "app/widgets/MemoPrint.h"
 #include "app/reports/PrintTarget.h"
 #include "common/FakePrintSystem.h"
 #include "common/LocalCups.h"
 #include "platform/MessageService.h"
 
+#include <QFile>
+#include <QPageSize>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTextDocument>
+#include <QTextCursor>
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,12 +54,14 @@ class MemoPrint : public ::testing::Test {
     memoprint::PrintService() = oldService;
   }
   // The dialog's answer: a PDF file with these choices.
-  void answer(const QString& pdf, int copies, bool collate, int from = 0, int to = 0) {
+  void answer(const QString& pdf, int copies, bool collate, int from = 0, int to = 0, bool reverse = false) {
     memoprint::AskPrinter() = [=](QWidget*, QPrinter& printer, bool) {
       printer.setOutputFormat(QPrinter::PdfFormat);
       printer.setOutputFileName(pdf);
+      printer.setPageSize(QPageSize(QPageSize::A4));
       printer.setCopyCount(copies);
       printer.setCollateCopies(collate);
+      printer.setPageOrder(reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
       if (from > 0) {
         printer.setPrintRange(QPrinter::PageRange);
         printer.setFromTo(from, to);
@@ -63,12 +69,13 @@ class MemoPrint : public ::testing::Test {
       return true;
     };
   }
-  QStringList errorBoxes() const {
+  QStringList boxes(platform::MessageKind kind = platform::MessageKind::Error) const {
     QStringList out;
     for (const auto& b : messages.boxes())
-      if (b.kind == platform::MessageKind::Error) out << b.text;
+      if (b.kind == kind) out << b.text;
     return out;
   }
+  QStringList errorBoxes() const { return boxes(); }
   // The memo page each page of the file shows, from its first line.
   QStringList pagesOf(const QString& pdf) {
     QStringList out;
@@ -94,7 +101,7 @@ class MemoPrint : public ::testing::Test {
   std::shared_ptr<reports::PrintSystem> oldService;
 };
 
-TEST_F(MemoPrint, CopiesPagesAndCollationArriveInOneFile) {
+TEST_F(MemoPrint, CopiesPagesOrderAndCollationArriveInOneFile) {
   // The first line of each page of the memo on its own.
   const QString single = tmp.path() + QStringLiteral("/single.pdf");
   answer(single, 1, true);
@@ -103,23 +110,28 @@ TEST_F(MemoPrint, CopiesPagesAndCollationArriveInOneFile) {
   ASSERT_GE(memoPages.size(), 2) << "the memo should fill more than one page";
   ASSERT_EQ(memoPages.first(), QStringLiteral("001"));
   const QString p1 = memoPages[0], p2 = memoPages[1];
+  QStringList backwards = memoPages;
+  std::reverse(backwards.begin(), backwards.end());
 
   struct Case {
     const char* what;
     int copies;
     bool collate;
     int from, to;
+    bool reverse;
     QStringList pages;
   } const cases[] = {
-      {"three collated copies", 3, true, 0, 0, memoPages + memoPages + memoPages},
-      {"pages 2 to 2, twice", 2, true, 2, 2, {p2, p2}},
-      {"pages 1 to 2, not collated", 2, false, 1, 2, {p1, p1, p2, p2}},
-      {"from page 2 to past the end", 1, true, 2, 99, memoPages.mid(1)},
+      {"three collated copies", 3, true, 0, 0, false, memoPages + memoPages + memoPages},
+      {"pages 2 to 2, twice", 2, true, 2, 2, false, {p2, p2}},
+      {"pages 1 to 2, not collated", 2, false, 1, 2, false, {p1, p1, p2, p2}},
+      {"from page 2 to past the end", 1, true, 2, 99, false, memoPages.mid(1)},
+      {"the last page first, twice", 2, true, 0, 0, true, backwards + backwards},
+      {"pages 1 to 2 backwards, not collated", 2, false, 1, 2, true, {p2, p2, p1, p1}},
   };
   int i = 0;
   for (const Case& c : cases) {
     const QString pdf = tmp.path() + QStringLiteral("/memo%1.pdf").arg(++i);
-    answer(pdf, c.copies, c.collate, c.from, c.to);
+    answer(pdf, c.copies, c.collate, c.from, c.to, c.reverse);
     system->calls.clear();
     EXPECT_TRUE(memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI"))) << c.what;
     EXPECT_EQ(pagesOf(pdf), c.pages) << c.what;
@@ -127,33 +139,95 @@ TEST_F(MemoPrint, CopiesPagesAndCollationArriveInOneFile) {
     // One job for the file, asked about before and after.
     EXPECT_EQ(system->calls, (QStringList{"ready CLI", "taken CLI"})) << c.what;
   }
-  EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(QLatin1Char(',')).toStdString();
+  EXPECT_TRUE(messages.boxes().empty()) << errorBoxes().join(QLatin1Char(',')).toStdString();
 }
 
-TEST_F(MemoPrint, ASingleCopyLooksAsTheTextDocumentPrintsIt) {
-  // The text document's own printing of the same text with the same margins,
-  // word by word with positions.
-  const QString own = tmp.path() + QStringLiteral("/own.pdf");
-  {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(own);
-    printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
-    QTextDocument doc;
-    doc.setDefaultFont(QFont(QStringLiteral("Courier New"), 8));
-    doc.setPlainText(memo.toPlainText());
-    doc.print(&printer);
-  }
-  const QString ours = tmp.path() + QStringLiteral("/ours.pdf");
-  answer(ours, 1, true);
-  memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI"));
-  auto words = [](const QString& pdf) {
-    QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    return text.mid(text.indexOf(QStringLiteral("<body>")));
+TEST_F(MemoPrint, ARangePastTheLastPageSaysThatNothingWasPrinted) {
+  struct Case {
+    const char* what;
+    bool selection;
+    int from, to;
+    QString box;
+  } const cases[] = {
+      {"pages 5 to 5 of the text", false, 5, 5, QStringLiteral("Die Seite 5 gibt es nicht. Es wurde nichts gedruckt.")},
+      {"pages 2 to 3 of a selection of one page", true, 2, 3,
+       QStringLiteral("Die Seiten 2 bis 3 gibt es nicht. Es wurde nichts gedruckt.")},
   };
-  const QString expected = words(own);
-  ASSERT_TRUE(expected.contains(QStringLiteral("Zeile"))) << expected.left(500).toStdString();
-  EXPECT_EQ(words(ours), expected);
+  int i = 0;
+  for (const Case& c : cases) {
+    QTextCursor cursor(memo.document());
+    if (c.selection) cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 3);
+    memo.setTextCursor(cursor);
+    const QString pdf = tmp.path() + QStringLiteral("/past%1.pdf").arg(++i);
+    answer(pdf, 2, true, c.from, c.to);
+    messages.clear();
+    system->calls.clear();
+    EXPECT_TRUE(memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI"))) << c.what;
+    EXPECT_EQ(boxes(platform::MessageKind::Warning), QStringList{c.box}) << c.what;
+    EXPECT_TRUE(errorBoxes().isEmpty()) << c.what;
+    EXPECT_TRUE(system->calls.isEmpty()) << c.what;
+    EXPECT_FALSE(QFile::exists(pdf)) << c.what;
+  }
+}
+
+TEST_F(MemoPrint, TheTextStandsTwentyMillimetresFromTheEdgesOfThePaper) {
+  // Lines as wide as the print head's nozzle report (96 characters): on A4
+  // each stays one line, and the text keeps 20 mm from every edge.
+  QStringList lines;
+  for (int i = 1; i <= kLines; ++i)
+    lines << QStringLiteral("Zeile %1 ").arg(i, 3, 10, QLatin1Char('0')) + QString(81, QLatin1Char('x')) +
+                 QStringLiteral(" Ende");
+  ASSERT_EQ(lines[0].size(), 96);
+  memo.setPlainText(lines.join(QLatin1Char('\n')));
+  const QString pdf = tmp.path() + QStringLiteral("/wide.pdf");
+  answer(pdf, 1, true);
+  ASSERT_TRUE(memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI")));
+
+  // Every word with its box in points, page by page.
+  const QString boxes = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+  static const QRegularExpression page(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">"));
+  static const QRegularExpression word(QStringLiteral(
+      "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+  const auto size = page.match(boxes);
+  ASSERT_TRUE(size.hasMatch()) << boxes.left(400).toStdString();
+  const double width = size.captured(1).toDouble(), height = size.captured(2).toDouble();
+  EXPECT_NEAR(width, 595.3, 1) << "A4";
+  const double margin = 20 / 25.4 * 72;
+  double left = width, right = 0, top = height, bottom = 0;
+  int firsts = 0, lasts = 0;
+  QStringList tops;
+  for (auto it = word.globalMatch(boxes); it.hasNext();) {
+    const auto w = it.next();
+    const double x0 = w.captured(1).toDouble(), y0 = w.captured(2).toDouble();
+    const double x1 = w.captured(3).toDouble(), y1 = w.captured(4).toDouble();
+    const QString text = w.captured(5);
+    if (!text.startsWith(QStringLiteral("Zeile")) && text != QStringLiteral("Ende") && !text.startsWith(QLatin1Char('x')) &&
+        !QRegularExpression(QStringLiteral("^\\d+$")).match(text).hasMatch())
+      ADD_FAILURE() << "unexpected word " << text.toStdString();
+    // Page numbers stand below the text.
+    if (QRegularExpression(QStringLiteral("^\\d$")).match(text).hasMatch()) {
+      EXPECT_GT(y0, height - margin - 1) << "page number " << text.toStdString();
+      EXPECT_LT(y1, height) << "page number " << text.toStdString();
+      continue;
+    }
+    if (text == QStringLiteral("Zeile")) {
+      ++firsts;
+      left = std::min(left, x0);
+      top = std::min(top, y0);
+    }
+    if (text == QStringLiteral("Ende")) ++lasts;
+    right = std::max(right, x1);
+    bottom = std::max(bottom, y1);
+  }
+  EXPECT_EQ(firsts, kLines);
+  EXPECT_EQ(lasts, kLines);
+  EXPECT_NEAR(left, margin, 1.5);
+  EXPECT_NEAR(top, margin, 3);
+  EXPECT_LE(right, width - margin);
+  EXPECT_LE(bottom, height - margin);
+  // A page holds what 257 mm of 8-point lines hold: 150 lines on two pages,
+  // not on five as half-wide pages broke them.
+  EXPECT_EQ(pdfPages(pdf), 2);
 }
 
 TEST_F(MemoPrint, AJobThePrintSystemRefusesShowsThePrintFailedBox) {
@@ -173,6 +247,15 @@ TEST_F(MemoPrint, AJobThePrintSystemRefusesShowsThePrintFailedBox) {
   messages.clear();
   memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI"));
   EXPECT_EQ(errorBoxes(), QStringList{kPrintFailed});
+}
+
+TEST_F(MemoPrint, AJobWithoutATitleIsNamedAfterTheWindowOfItsText) {
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("Druckkopf [1]"));
+  auto* report = new QPlainTextEdit(QStringLiteral("Duese 01 OK"), &window);
+  answer(tmp.path() + QStringLiteral("/untitled.pdf"), 1, true);
+  EXPECT_TRUE(memoprint::PrintMemo(report, report, QString()));
+  EXPECT_EQ(system->calls, (QStringList{"ready Druckkopf [1]", "taken Druckkopf [1]"}));
 }
 
 TEST_F(MemoPrint, ACancelledDialogPrintsNothingAndSaysNothing) {
