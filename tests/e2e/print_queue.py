@@ -10,7 +10,7 @@ import os
 import sys
 
 import e2e
-from programs_as_read import PC_PAGE
+from saved_printers import PC_PAGE
 from report_copies import (COPIES_SPIN, FROM_SPIN, RANGE_RADIO, REVERSE_BOX, TO_SPIN, closest_page,
                            expect_nothing_printed, page_pictures, pdf_pages, press_print, report_dialog, set_spin)
 
