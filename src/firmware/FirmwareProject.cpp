@@ -24,9 +24,7 @@ TForm_ZipUnzip& zipService() {
 
 }  // namespace
 
-void EmptyFolder(const QString& folder) {
-  if (QFileInfo(folder).isDir()) platform::ShellDeletePath(slashed(folder) + QStringLiteral("*.*"), 0);
-}
+void EmptyFolder(const QString& folder) { platform::EmptyWorkFolder(folder); }
 
 int UnpackProject(const QString& projectFile, const QString& workFolder, const QString& zipFolder) {
   TForm_ZipUnzip& zip = zipService();

@@ -2,6 +2,7 @@
 // ZEVU.SYS as a pair of encrypted archives, name.zsys5 and name.zecomsys5.
 #include "model/UnitZipUnzip.h"
 #include "platform/MessageService.h"
+#include "platform/ShellFiles.h"
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
 #include "printers/Unitdrucker.h"
@@ -51,8 +52,7 @@ bool unzipEntry(const QString& scratch, const QString& archive, const QString& e
   try {
     TForm_ZipUnzip& zip = zipService();
     const QString extract = scratch + QStringLiteral("/Auspacken");
-    QDir(extract).removeRecursively();
-    if (!QDir().mkpath(extract)) return false;
+    if (!platform::EmptyWorkFolder(extract)) return false;
     int r = 0;
     {
       auto lock = zip.Lock();
@@ -62,7 +62,7 @@ bool unzipEntry(const QString& scratch, const QString& archive, const QString& e
     const QString found = extract + QLatin1Char('/') + entry;
     const bool ok = r == 0 && QFileInfo(found).isFile() && !QFileInfo(found).isSymLink() &&
                     (!QFile::exists(target) || QFile::remove(target)) && QFile::rename(found, target);
-    QDir(extract).removeRecursively();
+    platform::RemoveWorkFolder(extract);
     return ok;
   } catch (...) {
     return false;

@@ -8,6 +8,7 @@
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
+#include "platform/ShellFiles.h"
 #include "platform/TextList.h"
 #include "platform/WorkingNames.h"
 #include "printers/PrinterFileTransfer.h"
@@ -493,9 +494,8 @@ bool TForm_Editor::OpenZippedFile(const QString& path) {
   // The archive unpacks into a folder of its own: only the edited file is
   // taken from it, and nothing of it lands beside the program's other files.
   const QString extract = ZipWorkFolder + QStringLiteral("/Auspacken");
-  QDir(extract).removeRecursively();
   QDir().mkpath(ZipWorkFolder);
-  bool ok = QDir().mkpath(extract);
+  bool ok = platform::EmptyWorkFolder(extract);
   if (ok) {
     try {
       TForm_ZipUnzip& zip = zipService();
@@ -511,7 +511,7 @@ bool TForm_Editor::OpenZippedFile(const QString& path) {
   QStringList lines;
   ok = ok && found.isFile() && !found.isSymLink() && found.size() <= EditorTransferThread::kMaxFileBytes &&
        platform::loadTextList(found.filePath(), lines);
-  QDir(extract).removeRecursively();
+  platform::RemoveWorkFolder(extract);
   if (!ok) {
     failedLocal();
     return false;
