@@ -18,7 +18,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
   clang libclang-rt-14-dev llvm
   libcurl4-openssl-dev libssl-dev python3-pyftpdlib
-  ccache mold
+  ccache mold strace
   libcups2-dev cups-daemon cups-client
 )
 

@@ -2,8 +2,10 @@
 
 #include "model/ProgramCrc.h"
 #include "platform/DataRoot.h"
+#include "platform/FileSync.h"
 #include "platform/Settings.h"
 #include "platform/ShellFiles.h"
+#include "platform/WholeFile.h"
 #include "platform/WorkingNames.h"
 
 #include <QDir>
@@ -613,7 +615,11 @@ int TForm_ZipUnzip::LockFile(const QString& source, const QString& target) {
     if (out.write(lockHeader(crc)) != kLockHeaderSize || !out.flush()) return -31;
     out.close();
     if (out.error() != QFileDevice::NoError) return -31;
-    return renameOver(tmp, target) ? 0 : -11;
+    // A locked file is what the user keeps (a firmware project): it replaces
+    // an older one only once it is on the disk.
+    const bool placed =
+        platform::isScratchPath(target) ? renameOver(tmp, target) : platform::replaceFileDurably(tmp, target);
+    return placed ? 0 : -11;
   }();
   if (result != 0) removeTemp(tmp);
   return result;

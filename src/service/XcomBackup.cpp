@@ -1,6 +1,7 @@
 // Backup and restore of the printer's configuration files KONFIG.SYS and
 // ZEVU.SYS as a pair of encrypted archives, name.zsys5 and name.zecomsys5.
 #include "model/UnitZipUnzip.h"
+#include "platform/FileSync.h"
 #include "platform/MessageService.h"
 #include "platform/ShellFiles.h"
 #include "printers/PrinterFileTransfer.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <memory>
 
 namespace service {
@@ -69,11 +69,6 @@ bool unzipEntry(const QString& scratch, const QString& archive, const QString& e
   }
 }
 
-// One rename: the old backup stays until the new one takes its place.
-bool replaceFile(const QString& from, const QString& to) {
-  return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
 }  // namespace
 
 void Thread_XCOM::BackupPrinterSettings() {
@@ -123,10 +118,15 @@ void Thread_XCOM::BackupPrinterSettings() {
     }
     SetProgress(11);
     if (!LeaveConfigState()) return false;
-    // No stale ZEVU.SYS archive may stay beside the new KONFIG.SYS one.
-    if (!replaceFile(newZsys, BackupPath)) return false;
-    if (withEcom) return replaceFile(newEcom, BackupEcomPath);
-    return !QFile::exists(BackupEcomPath) || QFile::remove(BackupEcomPath);
+    // One rename each: the old backup stays until a new one that is on the
+    // disk takes its place. No stale ZEVU.SYS archive may stay beside the
+    // new KONFIG.SYS one.
+    if (!platform::replaceFileDurably(newZsys, BackupPath)) return false;
+    if (withEcom) return platform::replaceFileDurably(newEcom, BackupEcomPath);
+    if (!QFile::exists(BackupEcomPath)) return true;
+    if (!QFile::remove(BackupEcomPath)) return false;
+    platform::syncFolder(QFileInfo(BackupEcomPath).absolutePath());
+    return true;
   }();
   if (ok) {
     EndBusy();

@@ -1,6 +1,7 @@
 // Firmware project files: built from a work folder, reopened, and refused
 // when damaged, locked with another password or carrying entries that would
 // leave the work folder.
+#include "common/SyncTrace.h"
 #include "common/TempDir.h"
 #include "firmware/FirmwareProject.h"
 #include "model/ProgramCrc.h"
@@ -128,6 +129,17 @@ TEST_F(FirmwareProjectFile, ProjectWithoutSummaryIsNoProject) {
   ASSERT_EQ(firmware::UnpackProject(p("nosummary.s50"), work(), zipf()), 0);
   QStringList lines;
   EXPECT_EQ(firmware::TakeReadme(work(), lines), -3);
+}
+
+// A saved project replaces an older one only once it is on the disk, and the
+// rename is on the disk after: a power loss keeps the one or the other.
+TEST_F(FirmwareProjectFile, ASavedProjectIsOnTheDiskBeforeItReplacesTheOlderOne) {
+  fillWork();
+  ASSERT_EQ(firmware::PutReadme(work(), {"second"}), 0);
+  const QString file = p("HEX/AP/release.s50");
+  ASSERT_TRUE(writeFile(file, "older project"));
+  if (testsupport::inTracedRun()) return (void)firmware::PackProject(work(), zipf(), file);
+  EXPECT_EQ(testsupport::missingSyncs(testsupport::traceFileSteps(), QStringLiteral("release.s50")), "");
 }
 
 TEST_F(FirmwareProjectFile, FailedSaveKeepsTheExistingProject) {

@@ -6,6 +6,7 @@
 #include "app/main/MainServices.h"
 #include "app/service/ServiceDialog.h"
 #include "platform/DataRoot.h"
+#include "platform/FileSync.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
 #include "platform/ShellFiles.h"
@@ -29,8 +30,6 @@
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 namespace {
 
@@ -562,8 +561,9 @@ void TForm_Editor::SpeedButton_SpeichernClick() {
       ok = false;
     }
   }
-  // One rename replaces the old archive: no moment without either.
-  if (ok) ok = std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0;
+  // One rename replaces the old archive, and only with one that is on the
+  // disk: no moment without either, not even after a power loss.
+  if (ok) ok = platform::replaceFileDurably(fresh, path);
   if (!fresh.isEmpty()) QFile::remove(fresh);
   ShowProgress(0, 0, QString());
   Panel_Top->setEnabled(true);

@@ -5,6 +5,8 @@
 #include "app/service/Unit_Editor.h"
 #include "app/service/ServiceDialog.h"
 #include "common/FileMode.h"
+#include "common/SyncTrace.h"
+#include "common/TempDir.h"
 #include "model/UnitZipUnzip.h"
 #include "platform/Settings.h"
 #include "common/ServiceFixture.h"
@@ -231,6 +233,21 @@ TEST_F(Editor, WithoutLinkOnlyOpenAndALocalArchiveRoundTrips) {
   EXPECT_EQ(memo(), QString());
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Editor"));
   EXPECT_TRUE(w->CurrentFile.isEmpty());
+}
+
+// The archive replaces an older one only once it is on the disk, and the
+// rename is on the disk after: a power loss keeps one of the two.
+TEST_F(Editor, ASavedArchiveIsOnTheDiskBeforeItReplacesTheOlderOne) {
+  LinkKind = -1;
+  w->CurrentFile = QStringLiteral("KONFIG");
+  w->FormShow();
+  w->Memo_Editor->setEnabled(true);
+  w->Memo_Editor->setPlainText(QStringLiteral("A=1"));
+  const QString target = tmp.path() + QStringLiteral("/backup.zsys5");
+  ASSERT_TRUE(testsupport::writeFile(target, "older archive"));
+  w->AskFile = [&](bool) { return target; };
+  if (testsupport::inTracedRun()) return w->SpeedButton_SpeichernClick();
+  EXPECT_EQ(testsupport::missingSyncs(testsupport::traceFileSteps(), QStringLiteral("backup.zsys5")), "");
 }
 
 TEST_F(Editor, FailedSaveIsReportedAndKeepsTheText) {
