@@ -15,6 +15,7 @@
 // new file is written beside it and renamed over it only on success.
 #include <QString>
 
+#include <limits>
 #include <mutex>
 
 // The bounds of one extraction, from the settings: how many entries (files
@@ -91,17 +92,19 @@ class TForm_ZipUnzip {
   // exactly one entry; 0 and an empty name otherwise; -1, -2, -20 as for Unzip.
   int GetSingleEntryName(const QString& archive, const QString& password, QString& name);
 
-  // 0 done; -1 the source cannot be opened; -10 the target's folder is
-  // missing; -11 the target cannot be created; -20 the header cannot be
+  // 0 done; -1 the source cannot be opened (also: it is no regular file);
+  // -10 the target's folder is missing; -11 the target cannot be created; -20 the header cannot be
   // written; -30 the header cannot be rewritten (seek); -31 the final header
   // or the target cannot be written. A target outside the TMP folder is on
   // the disk before it replaces an older file.
   int LockFile(const QString& source, const QString& target);
 
-  // 0 done and CRC correct; -1 the source cannot be opened; -10 the target's
-  // folder is missing; -11 the target cannot be created or written; -20 no
-  // header; -21 not "LOCK_V0100"; -30 the CRC does not match.
-  int UnlockFile(const QString& source, const QString& target);
+  // 0 done and CRC correct; -1 the source cannot be opened (also: it is no
+  // regular file, or larger than maxBytes); -10 the target's folder is
+  // missing; -11 the target cannot be created or written; -20 no header; -21
+  // not "LOCK_V0100"; -30 the CRC does not match.
+  int UnlockFile(const QString& source, const QString& target,
+                 qint64 maxBytes = std::numeric_limits<qint64>::max());
 
   // The key of every encrypted archive of the program (from the settings).
   static QString ArchivePassword();
