@@ -48,6 +48,14 @@ class Editor : public ServiceFixture {
     return w->LastResult;
   }
   QString memo() const { return w->Memo_Editor->toPlainText(); }
+  // The window without a printer link, its memo holding `text` as typed.
+  void editWithoutLink(const QString& text) {
+    LinkKind = -1;
+    w->CurrentFile = QStringLiteral("KONFIG");
+    w->FormShow();
+    w->Memo_Editor->setEnabled(true);
+    w->Memo_Editor->setPlainText(text);
+  }
 
   QTemporaryDir tmp;
   std::unique_ptr<TForm_Editor> w;
@@ -238,11 +246,7 @@ TEST_F(Editor, WithoutLinkOnlyOpenAndALocalArchiveRoundTrips) {
 // The archive replaces an older one only once it is on the disk, and the
 // rename is on the disk after: a power loss keeps one of the two.
 TEST_F(Editor, ASavedArchiveIsOnTheDiskBeforeItReplacesTheOlderOne) {
-  LinkKind = -1;
-  w->CurrentFile = QStringLiteral("KONFIG");
-  w->FormShow();
-  w->Memo_Editor->setEnabled(true);
-  w->Memo_Editor->setPlainText(QStringLiteral("A=1"));
+  editWithoutLink(QStringLiteral("A=1"));
   const QString target = tmp.path() + QStringLiteral("/backup.zsys5");
   ASSERT_TRUE(testsupport::writeFile(target, "older archive"));
   w->AskFile = [&](bool) { return target; };
@@ -251,11 +255,7 @@ TEST_F(Editor, ASavedArchiveIsOnTheDiskBeforeItReplacesTheOlderOne) {
 }
 
 TEST_F(Editor, FailedSaveIsReportedAndKeepsTheText) {
-  LinkKind = -1;
-  w->CurrentFile = QStringLiteral("KONFIG");
-  w->FormShow();
-  w->Memo_Editor->setEnabled(true);
-  w->Memo_Editor->setPlainText(QStringLiteral("A=1"));
+  editWithoutLink(QStringLiteral("A=1"));
   w->AskFile = [&](bool) { return tmp.path() + QStringLiteral("/no/such/folder/x.zsys5"); };
   w->SpeedButton_SpeichernClick();
   EXPECT_EQ(memo(), QStringLiteral("A=1"));
