@@ -1,6 +1,5 @@
 #include "editors/DateFormatTable.h"
 
-
 #include <new>
 
 #include "platform/TextList.h"

@@ -3,7 +3,6 @@
 // version 17; the reader takes versions 5 to 17 and fills what older ones lack.
 #include "model/DrucktextFile.h"
 
-
 #include <atomic>
 #include <limits>
 #include <memory>

@@ -93,10 +93,10 @@ class TForm_ZipUnzip {
   int GetSingleEntryName(const QString& archive, const QString& password, QString& name);
 
   // 0 done; -1 the source cannot be opened (also: it is no regular file);
-  // -10 the target's folder is missing; -11 the target cannot be created; -20 the header cannot be
-  // written; -30 the header cannot be rewritten (seek); -31 the final header
-  // or the target cannot be written. A target outside the TMP folder is on
-  // the disk before it replaces an older file.
+  // -10 the target's folder is missing; -11 the target cannot be created;
+  // -20 the header cannot be written; -30 the header cannot be rewritten
+  // (seek); -31 the final header or the target cannot be written. A target
+  // outside the TMP folder is on the disk before it replaces an older file.
   int LockFile(const QString& source, const QString& target);
 
   // 0 done and CRC correct; -1 the source cannot be opened (also: it is no

@@ -9,7 +9,6 @@
 #include "printers/Unitdrucker.h"
 #include "service/Thread_XCOM.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
