@@ -1,7 +1,5 @@
 #include "editors/DateFormatTable.h"
 
-#include <QFile>
-
 #include <new>
 
 #include "platform/TextList.h"
@@ -122,12 +120,14 @@ void DateFormatTable::clear() {
 }
 
 int DateFormatTable::LoadFile(const QString& path) {
-  QFile file(path);
-  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return DateFormatsCannotOpen;
   QByteArray content;
   try {
-    content = file.readAll();
+    if (platform::readWholeFile(path, kMaxFileBytes, content) != platform::ReadResult::Ok) {
+      clear();
+      return DateFormatsCannotOpen;
+    }
   } catch (const std::bad_alloc&) {
+    clear();
     return DateFormatsNoMemory;
   }
   return LoadBytes(content);

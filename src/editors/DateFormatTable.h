@@ -51,12 +51,18 @@ class DateFormatTable {
   static constexpr int kMaxText = 99;   // name length, code bytes, separator word
   static constexpr int kMaxDayName = 19;
   static constexpr const char* kFileName = "Format50.dat";
+  // The most the file is read from. A full table as the writer makes it is
+  // at most 1000 records of about 900 bytes; a larger file is refused from
+  // its size, before anything of it is read.
+  static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
 
   DateFormatTable();
 
   // Reads the file into the table from entry 0 on; the records complete
   // before a failing step stay, the one in progress is dropped. Items gets
-  // one display name per filled entry, in table order.
+  // one display name per filled entry, in table order. A file that cannot be
+  // read (also: no regular file, or larger than kMaxFileBytes) leaves the
+  // table empty.
   int LoadFile(const QString& path);
   // The same from file content (as read in text mode: CR LF is one line end).
   int LoadBytes(const QByteArray& content);

@@ -2,14 +2,13 @@
 
 #include "model/GroupFile.h"
 #include "model/UnitZipUnzip.h"
+#include "platform/FileSync.h"
 #include "platform/MessageService.h"
 #include "platform/ThreadShutdown.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cstdio>
 
 namespace {
 
@@ -77,9 +76,9 @@ int Thread_ExportGruppe::WriteArchive(const QString& groupFolder, const QStringL
     if (text.isEmpty() || zip->Zip(text, part, QString(), password, TForm_ZipUnzip::kZipAdd) != 0)
       return fail(codes.text);
   }
-  // rename(2) replaces the old archive in one step.
-  if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(archivePath).constData()) != 0)
-    return fail(codes.group);
+  // One rename replaces the old archive, and only with one that is on the
+  // disk: a power loss or a pulled stick leaves the old archive or the new.
+  if (!platform::replaceFileDurably(part, archivePath)) return fail(codes.group);
   return 1;
 }
 

@@ -2,8 +2,8 @@
 
 #include "model/UnitZipUnzip.h"
 #include "platform/MessageService.h"
-#include "platform/ThreadShutdown.h"
 #include "platform/ShellFiles.h"
+#include "platform/ThreadShutdown.h"
 
 #include <QDir>
 
@@ -20,9 +20,9 @@ void Thread_ImportGruppe::Prepare() {
   cursorSet_ = true;
   ArchivePath = ui_.ArchivePath ? ui_.ArchivePath() : QString();
   ImportFolder = ui_.TmpFolder + QStringLiteral("IMPORT/");
-  platform::ShellDeletePath(ImportFolder + QStringLiteral("*.*"), 0);
+  platform::EmptyWorkFolder(ImportFolder);
   TempFolder = ui_.TmpFolder + QStringLiteral("ImportZipUnzip/");
-  platform::ShellDeletePath(TempFolder + QStringLiteral("*.*"), 0);
+  platform::EmptyWorkFolder(TempFolder);
 }
 
 void Thread_ImportGruppe::progressStep(bool pause) {

@@ -24,9 +24,9 @@ TForm_ZipUnzip& zipService() {
 
 }  // namespace
 
-void EmptyFolder(const QString& folder) {
-  if (QFileInfo(folder).isDir()) platform::ShellDeletePath(slashed(folder) + QStringLiteral("*.*"), 0);
-}
+qint64 MaxProjectBytes() { return UnzipBounds::FromSettings().totalBytes; }
+
+void EmptyFolder(const QString& folder) { platform::EmptyWorkFolder(folder); }
 
 int UnpackProject(const QString& projectFile, const QString& workFolder, const QString& zipFolder) {
   TForm_ZipUnzip& zip = zipService();
@@ -36,7 +36,7 @@ int UnpackProject(const QString& projectFile, const QString& workFolder, const Q
   EmptyFolder(workFolder);
   const QString archive = slashed(zipFolder) + QStringLiteral("work.tmp");
   int result = 0;
-  if (zip.UnlockFile(projectFile, archive) != 0) {
+  if (zip.UnlockFile(projectFile, archive, MaxProjectBytes()) != 0) {
     result = -1;
   } else if (zip.Unzip(archive, workFolder, TForm_ZipUnzip::ArchivePassword()) != 0) {
     result = -2;
@@ -49,13 +49,16 @@ int UnpackProject(const QString& projectFile, const QString& workFolder, const Q
 int TakeReadme(const QString& workFolder, QStringList& lines) {
   lines.clear();
   const QString path = slashed(workFolder) + kReadmeName;
-  if (!QFileInfo(path).isFile() || !platform::loadTextList(path, lines)) return -3;
+  if (!QFileInfo(path).isFile() || !platform::loadTextList(path, lines, kMaxReadmeBytes)) return -3;
   platform::ShellDeletePath(path, 1);
   return 0;
 }
 
 int PutReadme(const QString& workFolder, const QStringList& lines) {
   const QString path = slashed(workFolder) + kReadmeName;
+  qint64 bytes = 0;
+  for (const QString& line : lines) bytes += platform::encodeWindows1252(line).size() + 2;
+  if (bytes > kMaxReadmeBytes) return -3;
   platform::ShellDeletePath(path, 1);
   return platform::saveTextList(path, lines) ? 0 : -3;
 }

@@ -30,6 +30,12 @@ inline constexpr int WrongChecksum = -3;
 inline constexpr int Truncated = -4;
 }  // namespace Result
 
+// The most a language file is read from. The sections of the program hold
+// about 1200 lines; at 1 KiB a line, comments besides, a file stays well
+// below this. A larger one is refused from its size, before anything of it
+// is read.
+inline constexpr qint64 kMaxFileBytes = 2 * 1024 * 1024;
+
 // Header lines by their number in the file.
 inline constexpr int kChecksumLine = 4;
 inline constexpr int kProgramLine = 5;

@@ -3,8 +3,6 @@
 // version 17; the reader takes versions 5 to 17 and fills what older ones lack.
 #include "model/DrucktextFile.h"
 
-#include <QFile>
-
 #include <atomic>
 #include <limits>
 #include <memory>
@@ -425,17 +423,21 @@ int TFrame_Drucktext::ReadElementRecord(drucktext::FileScanner& in, TImage* imag
   return 0;
 }
 
+static_assert(drucktext::kMaxFileBytes >
+              TFrame_Drucktext::MaxElements * (qint64(drucktext::kMaxPicturePixels) + 2 * drucktext::kMaxPictureSide +
+                                                4 * 1024),
+              "every print text the writer makes must read back");
+
 int TFrame_Drucktext::ReadPrintTextFile(const QString& path) {
   Deselect();
   // Updated once the file is read (or cleared again when it cannot be).
   clearPrintText(false);
-  QFile file(path);
-  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+  QByteArray bytes;
+  if (platform::readWholeFile(path, drucktext::kMaxFileBytes, bytes) != platform::ReadResult::Ok) {
     Update();
     return drucktext::LoadCannotOpen;
   }
-  drucktext::FileScanner in(file.readAll());
-  file.close();
+  drucktext::FileScanner in(std::move(bytes));
 
   const int result = [&]() -> int {
     if (ReadVersionBlock(in) != 0) return drucktext::LoadVersionUnreadable;

@@ -46,6 +46,12 @@ inline constexpr bool ElementPictureFits(long long width, long long height) {
   return width >= 0 && height >= 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
          width * height <= kMaxPicturePixels;
 }
+// The most a print-text file is read from. The largest the writer makes has
+// 30 element records, each a picture of at most kMaxPicturePixels pixels of
+// one character, a line end after each of its rows and a few KiB of values:
+// under 84 MiB. A larger file is refused from its size, before anything of
+// it is read.
+inline constexpr qint64 kMaxFileBytes = 128 * 1024 * 1024;
 inline constexpr int kMaxPrintLength = 1500;        // tenths of a mm: 1800 columns
 inline constexpr int kMaxPrintHeight = 104;
 // Far outside any canvas, yet every sum with a picture size or a canvas

@@ -202,9 +202,8 @@ int RasterFileWrite(const QImage& image, int columns, const QString& path) {
 }
 
 int RasterFileRead(const QString& path, QImage& image, int columns) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return 1;
-  const QByteArray bytes = f.readAll();
+  QByteArray bytes;
+  if (platform::readWholeFile(path, kMaxRasterFileBytes, bytes) != platform::ReadResult::Ok) return 1;
   const qsizetype wanted = columns > 0 ? static_cast<qsizetype>(columns) * kRasterColumnBytes : bytes.size();
   const qsizetype have = std::min(wanted, bytes.size());
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.constData());

@@ -50,10 +50,16 @@ constexpr int kRasterColumnBytes = 13;
 // cannot be created or written (an existing file is then left as it was).
 int RasterFileWrite(const QImage& image, int columns, const QString& path);
 
+// The most a raster file is read from: a print is at most 1800 columns
+// (about 23 KiB); a printer's raw rasters are of that kind too. A larger
+// file is refused from its size, before anything of it is read.
+constexpr qint64 kMaxRasterFileBytes = 1024 * 1024;
+
 // Reads a raster file into a caller-sized 32-bit image (black for 1, white
 // for 0). columns = 0 reads to the end of the file. 0 done; 1 the file cannot
-// be opened; 2 the file ends before `columns` columns (what was read is set,
-// a partial column included).
+// be opened (also: it is no regular file, or larger than kMaxRasterFileBytes);
+// 2 the file ends before `columns` columns (what was read is set, a partial
+// column included).
 int RasterFileRead(const QString& path, QImage& image, int columns);
 
 // Packs any file by the cheapest of the four methods (ties go to method 3).

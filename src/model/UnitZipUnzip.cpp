@@ -2,8 +2,10 @@
 
 #include "model/ProgramCrc.h"
 #include "platform/DataRoot.h"
+#include "platform/FileSync.h"
 #include "platform/Settings.h"
 #include "platform/ShellFiles.h"
+#include "platform/WholeFile.h"
 #include "platform/WorkingNames.h"
 
 #include <QDir>
@@ -67,6 +69,17 @@ bool renameOver(const QString& from, const QString& to) {
 }
 
 void removeTemp(const QString& tmpPath) { platform::ShellDeletePath(tmpPath, 1); }
+
+// A file to lock or unlock, opened without waiting on it: only a regular
+// file of at most maxBytes (a FIFO would wait for a writer, a device never
+// ends).
+bool openSourceFile(const QString& path, qint64 maxBytes, QFile& file) {
+  int fd = -1;
+  if (platform::openRegularFile(path, maxBytes, fd) != platform::ReadResult::Ok) return false;
+  if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
+  ::close(fd);
+  return false;
+}
 
 bool folderOfExists(const QString& path) { return QFileInfo(QFileInfo(path).absolutePath()).isDir(); }
 
@@ -584,8 +597,8 @@ int TForm_ZipUnzip::GetSingleEntryName(const QString& archive, const QString& pa
 
 int TForm_ZipUnzip::LockFile(const QString& source, const QString& target) {
   std::lock_guard lock(mutex_);
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) return -1;
+  QFile in;
+  if (!openSourceFile(source, std::numeric_limits<qint64>::max(), in)) return -1;
   if (!folderOfExists(target)) return -10;
   QString tmp;
   const int fd = createBeside(target, tmp);
@@ -613,16 +626,20 @@ int TForm_ZipUnzip::LockFile(const QString& source, const QString& target) {
     if (out.write(lockHeader(crc)) != kLockHeaderSize || !out.flush()) return -31;
     out.close();
     if (out.error() != QFileDevice::NoError) return -31;
-    return renameOver(tmp, target) ? 0 : -11;
+    // A locked file is what the user keeps (a firmware project): it replaces
+    // an older one only once it is on the disk.
+    const bool placed =
+        platform::isScratchPath(target) ? renameOver(tmp, target) : platform::replaceFileDurably(tmp, target);
+    return placed ? 0 : -11;
   }();
   if (result != 0) removeTemp(tmp);
   return result;
 }
 
-int TForm_ZipUnzip::UnlockFile(const QString& source, const QString& target) {
+int TForm_ZipUnzip::UnlockFile(const QString& source, const QString& target, qint64 maxBytes) {
   std::lock_guard lock(mutex_);
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) return -1;
+  QFile in;
+  if (!openSourceFile(source, maxBytes, in)) return -1;
   if (!folderOfExists(target)) return -10;
   QString tmp;
   const int fd = createBeside(target, tmp);
@@ -664,6 +681,8 @@ int TForm_ZipUnzip::UnlockFile(const QString& source, const QString& target) {
       const qint64 n = in.read(buf.data(), kChunk);
       if (n < 0) return -1;
       if (n == 0) break;
+      // Grown past the bound while it was read: refused like a larger one.
+      if (in.pos() > maxBytes) return -1;
       for (qint64 i = 0; i < n; ++i) {
         buf[i] = static_cast<char>(buf[i] ^ 0xFF);
         crc = Crc32Update(crc, static_cast<std::uint8_t>(buf[i]));

@@ -15,6 +15,7 @@
 // new file is written beside it and renamed over it only on success.
 #include <QString>
 
+#include <limits>
 #include <mutex>
 
 // The bounds of one extraction, from the settings: how many entries (files
@@ -64,6 +65,8 @@ class TForm_ZipUnzip {
   // folder is missing; -10 empty archive path; -11 the existing archive
   // cannot be taken over; -20 the archive cannot be opened; -21 adding failed
   // (also: nothing to add); -30 the finished archive cannot be put in place.
+  // The archive is a working file and is not synced: a caller that puts it
+  // where the user keeps it does so with platform::replaceFileDurably.
   int Zip(const QString& source, const QString& archive, const QString& exclusionMask, const QString& password,
           int flags);
 
@@ -76,7 +79,8 @@ class TForm_ZipUnzip {
   // 0 done; -1 empty archive path; -2 no such archive; -10 empty target; -20
   // the archive cannot be opened; -21 extraction failed (also: a wrong
   // password, a bound exceeded); a failure leaves the target as it was
-  // (files are put in place only once every entry is out).
+  // (files are put in place only once every entry is out). The files are
+  // not synced: they land in working folders of the program.
   int Unzip(const QString& archive, const QString& targetFolder, const QString& password);
 
   // Counts the entries of an archive and their declared sizes (an entry
@@ -88,16 +92,19 @@ class TForm_ZipUnzip {
   // exactly one entry; 0 and an empty name otherwise; -1, -2, -20 as for Unzip.
   int GetSingleEntryName(const QString& archive, const QString& password, QString& name);
 
-  // 0 done; -1 the source cannot be opened; -10 the target's folder is
-  // missing; -11 the target cannot be created; -20 the header cannot be
-  // written; -30 the header cannot be rewritten (seek); -31 the final header
-  // or the target cannot be written.
+  // 0 done; -1 the source cannot be opened (also: it is no regular file);
+  // -10 the target's folder is missing; -11 the target cannot be created;
+  // -20 the header cannot be written; -30 the header cannot be rewritten
+  // (seek); -31 the final header or the target cannot be written. A target
+  // outside the TMP folder is on the disk before it replaces an older file.
   int LockFile(const QString& source, const QString& target);
 
-  // 0 done and CRC correct; -1 the source cannot be opened; -10 the target's
-  // folder is missing; -11 the target cannot be created or written; -20 no
-  // header; -21 not "LOCK_V0100"; -30 the CRC does not match.
-  int UnlockFile(const QString& source, const QString& target);
+  // 0 done and CRC correct; -1 the source cannot be opened (also: it is no
+  // regular file, or larger than maxBytes); -10 the target's folder is
+  // missing; -11 the target cannot be created or written; -20 no header; -21
+  // not "LOCK_V0100"; -30 the CRC does not match.
+  int UnlockFile(const QString& source, const QString& target,
+                 qint64 maxBytes = std::numeric_limits<qint64>::max());
 
   // The key of every encrypted archive of the program (from the settings).
   static QString ArchivePassword();

@@ -7,7 +7,15 @@
 #include <QStandardPaths>
 
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -84,7 +92,90 @@ bool copyEntry(const fs::path& src, const fs::path& dst) {
   return !ec;
 }
 
+// Each level of a work folder's tree holds a descriptor while it is taken
+// apart; a deeper tree is left as it is and the emptying fails.
+constexpr int kMaxWorkFolderDepth = 128;
+
+int openFolderNoFollow(int at, const char* name) {
+  int fd;
+  do fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool removeEntryAt(int parent, const char* name, int depth);
+
+// Removes every entry of the open folder, never through a link.
+bool clearFolderAt(int folder, int depth) {
+  if (depth > kMaxWorkFolderDepth) return false;
+  const int listing = ::dup(folder);
+  if (listing < 0) return false;
+  DIR* dir = ::fdopendir(listing);
+  if (!dir) {
+    ::close(listing);
+    return false;
+  }
+  // Names first: a folder that changes while it is read may skip entries.
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  bool ok = true;
+  for (const std::string& name : names) ok = removeEntryAt(folder, name.c_str(), depth) && ok;
+  return ok;
+}
+
+// Removes one entry: a real folder with its contents, anything else (a link
+// to a folder too) as it is.
+bool removeEntryAt(int parent, const char* name, int depth) {
+  struct stat st {};
+  if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (S_ISDIR(st.st_mode)) {
+    const int sub = openFolderNoFollow(parent, name);
+    if (sub >= 0) {
+      const bool emptied = clearFolderAt(sub, depth + 1);
+      ::close(sub);
+      return emptied && (::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT);
+    }
+    // Replaced by something else since it was looked at: that goes as it is.
+    if (errno != ELOOP && errno != ENOTDIR) return errno == ENOENT;
+  }
+  return ::unlinkat(parent, name, 0) == 0 || errno == ENOENT;
+}
+
 }  // namespace
+
+bool IsRealFolder(const QString& path) {
+  struct stat st {};
+  return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool EmptyWorkFolder(const QString& folderIn) {
+  const QString folder = stripOneSlash(folderIn);
+  if (folder.isEmpty()) return false;
+  const QByteArray path = QFile::encodeName(folder);
+  int fd = openFolderNoFollow(AT_FDCWD, path.constData());
+  if (fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+    // A link (or a file) in the folder's place goes itself; what it points to stays.
+    if (::unlink(path.constData()) != 0 && errno != ENOENT) return false;
+    errno = ENOENT;
+  }
+  if (fd < 0) {
+    if (errno != ENOENT || !QDir().mkpath(folder)) return false;
+    fd = openFolderNoFollow(AT_FDCWD, path.constData());
+    if (fd < 0) return false;
+  }
+  const bool ok = clearFolderAt(fd, 0);
+  ::close(fd);
+  return ok;
+}
+
+bool RemoveWorkFolder(const QString& folderIn) {
+  const QString folder = stripOneSlash(folderIn);
+  return !folder.isEmpty() && removeEntryAt(AT_FDCWD, QFile::encodeName(folder).constData(), 0);
+}
 
 int ShellDeletePath(const QString& pathIn, unsigned char filesOnly) {
   const QString path = stripOneSlash(pathIn);

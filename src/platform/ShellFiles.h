@@ -22,6 +22,23 @@ int ShellCopyPath(const QString& source, const QString& destination, unsigned ch
 // 1 renamed (or source == destination), 0 source not found, -1 failed.
 int ShellRenamePath(const QString& source, const QString& destination);
 
+// The folders the program fills and empties on its own (its work folders
+// below TMP) may only ever be real folders of the data root. A symbolic link
+// standing in for one would carry the emptying into whatever folder it points
+// to, so these never follow a link: not at the path, not inside it.
+//
+// True when a real folder (not a link to one) stands at the path.
+bool IsRealFolder(const QString& path);
+// Leaves an empty real folder at the path: inside a real folder every entry
+// goes (links as links, sub-folders with their contents); anything else at
+// the path (a link, a file) is removed itself and a new folder made, as is
+// a missing one (with its parents). False when something could not go or
+// the folder could not be made.
+bool EmptyWorkFolder(const QString& folder);
+// Removes a work folder with its contents, by the same rule: a link at the
+// path goes as a link. True when nothing stands at the path afterwards.
+bool RemoveWorkFolder(const QString& folder);
+
 // Moves a file or folder to the user's Trash. False when that is not possible
 // (for example no Trash on that file system); the path is then left alone.
 bool MoveToTrash(const QString& path);

@@ -128,32 +128,38 @@ bool writeAllBytes(int fd, const QByteArray& bytes) {
   return true;
 }
 
-ReadResult readWholeFile(const QString& path, qint64 maxBytes, QByteArray& bytes) {
-  bytes.clear();
+ReadResult openRegularFile(const QString& path, qint64 maxBytes, int& fd, qint64* size) {
+  fd = -1;
   if (path.isEmpty()) return ReadResult::Missing;
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-  int fd;
-  do fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Unreadable;
+  int opened;
+  do opened = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  while (opened < 0 && errno == EINTR);
+  if (opened < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Unreadable;
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return ReadResult::Unreadable;
+  ReadResult result = ReadResult::Ok;
+  if (::fstat(opened, &st) != 0) result = ReadResult::Unreadable;
+  else if (!S_ISREG(st.st_mode)) result = ReadResult::NotRegular;
+  else if (qint64(st.st_size) > std::max<qint64>(maxBytes, 0)) result = ReadResult::TooLarge;
+  if (result != ReadResult::Ok) {
+    ::close(opened);
+    return result;
   }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return ReadResult::NotRegular;
-  }
+  fd = opened;
+  if (size) *size = qint64(st.st_size);
+  return ReadResult::Ok;
+}
+
+ReadResult readWholeFile(const QString& path, qint64 maxBytes, QByteArray& bytes) {
+  bytes.clear();
   if (maxBytes < 0) maxBytes = 0;
-  if (qint64(st.st_size) > maxBytes) {
-    ::close(fd);
-    return ReadResult::TooLarge;
-  }
+  int fd = -1;
+  qint64 size = 0;
+  if (const ReadResult opened = openRegularFile(path, maxBytes, fd, &size); opened != ReadResult::Ok) return opened;
   // The size is only a hint: read up to one byte past the bound to tell a
   // file that grew from one that fits.
   QByteArray buffer;
-  buffer.resize(qsizetype(std::min<qint64>(qint64(st.st_size), maxBytes)) + 1);
+  buffer.resize(qsizetype(std::min<qint64>(size, maxBytes)) + 1);
   qint64 have = 0;
   ReadResult result = ReadResult::Ok;
   for (;;) {

@@ -44,6 +44,11 @@ QString cutOffWriteTarget(const QString& fileName);
 // a file that grows while it is read cannot make the reader take more.
 enum class ReadResult { Ok, Missing, NotRegular, TooLarge, Unreadable };
 ReadResult readWholeFile(const QString& path, qint64 maxBytes, QByteArray& bytes);
+// Opens such a file for a reader that streams it, by the same rules: Ok and
+// a descriptor (the caller's to close) for a regular file of at most maxBytes
+// by its size (given in `size`). The reader counts what it reads against the
+// same bound.
+ReadResult openRegularFile(const QString& path, qint64 maxBytes, int& fd, qint64* size = nullptr);
 
 // Writes every byte to an open file; false at the first write that fails (a
 // full disk or a size limit fails here, not at a later flush).

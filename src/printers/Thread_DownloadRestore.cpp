@@ -10,7 +10,6 @@
 #include "printers/PrinterLink.h"
 #include "printers/Unitdrucker.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -132,8 +131,8 @@ int Thread_DownloadRestore::FetchPrintText(int n, const QString& target) {
   QString entry;
   if (zip->GetSingleEntryName(local, QString(), entry) != 1 || !IsBareFileName(entry)) return -43;
   const QString unpackFolder = tmp + QStringLiteral("RestoreZip/Entry/");
-  QDir(unpackFolder).removeRecursively();
-  if (!QDir().mkpath(unpackFolder)) return -42;
+  platform::EmptyWorkFolder(unpackFolder);
+  if (!platform::IsRealFolder(unpackFolder)) return -42;
   if (zip->Unzip(local, unpackFolder, QString()) != 0) return -42;
   if (!QFileInfo(unpackFolder + entry).isFile()) return -43;
   if (QFileInfo::exists(target)) platform::ShellDeletePath(target, 1);
@@ -247,8 +246,8 @@ void Thread_DownloadRestore::Execute() {
     if (!read || !ReadGroupLayout(lines, Mode, TextCount, names, groupName)) throw QStringLiteral("FEHLER DATEN");
 
     const QString folder = RestoreFolder();
-    platform::ShellDeletePath(folder + QStringLiteral("*.*"), 0);
-    if (!QDir().mkpath(folder)) throw QStringLiteral("FEHLER");
+    platform::EmptyWorkFolder(folder);
+    if (!platform::IsRealFolder(folder)) throw QStringLiteral("FEHLER");
 
     for (int n = 1; n <= TextCount; ++n) {
       if (Terminated()) throw QStringLiteral("ABBRUCH");

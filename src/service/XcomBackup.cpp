@@ -1,17 +1,17 @@
 // Backup and restore of the printer's configuration files KONFIG.SYS and
 // ZEVU.SYS as a pair of encrypted archives, name.zsys5 and name.zecomsys5.
 #include "model/UnitZipUnzip.h"
+#include "platform/FileSync.h"
 #include "platform/MessageService.h"
+#include "platform/ShellFiles.h"
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
 #include "printers/Unitdrucker.h"
 #include "service/Thread_XCOM.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <memory>
 
 namespace service {
@@ -51,8 +51,7 @@ bool unzipEntry(const QString& scratch, const QString& archive, const QString& e
   try {
     TForm_ZipUnzip& zip = zipService();
     const QString extract = scratch + QStringLiteral("/Auspacken");
-    QDir(extract).removeRecursively();
-    if (!QDir().mkpath(extract)) return false;
+    if (!platform::EmptyWorkFolder(extract)) return false;
     int r = 0;
     {
       auto lock = zip.Lock();
@@ -62,16 +61,11 @@ bool unzipEntry(const QString& scratch, const QString& archive, const QString& e
     const QString found = extract + QLatin1Char('/') + entry;
     const bool ok = r == 0 && QFileInfo(found).isFile() && !QFileInfo(found).isSymLink() &&
                     (!QFile::exists(target) || QFile::remove(target)) && QFile::rename(found, target);
-    QDir(extract).removeRecursively();
+    platform::RemoveWorkFolder(extract);
     return ok;
   } catch (...) {
     return false;
   }
-}
-
-// One rename: the old backup stays until the new one takes its place.
-bool replaceFile(const QString& from, const QString& to) {
-  return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 }  // namespace
@@ -123,10 +117,15 @@ void Thread_XCOM::BackupPrinterSettings() {
     }
     SetProgress(11);
     if (!LeaveConfigState()) return false;
-    // No stale ZEVU.SYS archive may stay beside the new KONFIG.SYS one.
-    if (!replaceFile(newZsys, BackupPath)) return false;
-    if (withEcom) return replaceFile(newEcom, BackupEcomPath);
-    return !QFile::exists(BackupEcomPath) || QFile::remove(BackupEcomPath);
+    // One rename each: the old backup stays until a new one that is on the
+    // disk takes its place. No stale ZEVU.SYS archive may stay beside the
+    // new KONFIG.SYS one.
+    if (!platform::replaceFileDurably(newZsys, BackupPath)) return false;
+    if (withEcom) return platform::replaceFileDurably(newEcom, BackupEcomPath);
+    if (!QFile::exists(BackupEcomPath)) return true;
+    if (!QFile::remove(BackupEcomPath)) return false;
+    platform::syncFolder(QFileInfo(BackupEcomPath).absolutePath());
+    return true;
   }();
   if (ok) {
     EndBusy();

@@ -1,7 +1,9 @@
 // Firmware project files: built from a work folder, reopened, and refused
 // when damaged, locked with another password or carrying entries that would
 // leave the work folder.
+#include "common/SyncTrace.h"
 #include "common/TempDir.h"
+#include "common/UnreadableFiles.h"
 #include "firmware/FirmwareProject.h"
 #include "model/ProgramCrc.h"
 #include "model/UnitZipUnzip.h"
@@ -123,11 +125,48 @@ TEST_F(FirmwareProjectFile, DamagedOrForeignFilesAreRefusedAndLeaveNothingBehind
   EXPECT_FALSE(QFileInfo::exists(p("outside.txt")));
 }
 
+// A project file past its bound, or no plain file at all, is refused like a
+// damaged one without being read (nothing lands in the work folders), and so
+// is a summary past its bound; the program writes no summary it could not read.
+TEST_F(FirmwareProjectFile, FilesPastTheBoundAndNoFilesAreRefusedUnread) {
+  fillWork();
+  ASSERT_EQ(firmware::PutReadme(work(), {"x"}), 0);
+  ASSERT_EQ(firmware::PackProject(work(), zipf(), p("good.s50")), 0);
+  const QByteArray project = readFile(p("good.s50"));
+  const QByteArray summary = readFile(work() + "README.TXT");
+  for (const testsupport::UnreadableCase& c : testsupport::unreadableCases()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.place(p("big.s50"), project, firmware::MaxProjectBytes()));
+    EXPECT_EQ(firmware::UnpackProject(p("big.s50"), work(), zipf()), -1);
+    EXPECT_TRUE(workEntries().isEmpty());
+    EXPECT_TRUE(QDir(zipf()).isEmpty());
+
+    ASSERT_TRUE(c.place(work() + "README.TXT", summary, firmware::kMaxReadmeBytes));
+    QStringList lines{"old"};
+    EXPECT_EQ(firmware::TakeReadme(work(), lines), -3);
+    EXPECT_TRUE(lines.isEmpty());
+    firmware::EmptyFolder(work());
+  }
+  EXPECT_EQ(firmware::PutReadme(work(), {QString(firmware::kMaxReadmeBytes, QLatin1Char('x'))}), -3);
+  EXPECT_FALSE(QFileInfo::exists(work() + "README.TXT"));
+}
+
 TEST_F(FirmwareProjectFile, ProjectWithoutSummaryIsNoProject) {
   makeProject(p("nosummary.s50"), {{"MAP.BIN", "image"}}, platform::Settings::instance().archivePassword());
   ASSERT_EQ(firmware::UnpackProject(p("nosummary.s50"), work(), zipf()), 0);
   QStringList lines;
   EXPECT_EQ(firmware::TakeReadme(work(), lines), -3);
+}
+
+// A saved project replaces an older one only once it is on the disk, and the
+// rename is on the disk after: a power loss keeps the one or the other.
+TEST_F(FirmwareProjectFile, ASavedProjectIsOnTheDiskBeforeItReplacesTheOlderOne) {
+  fillWork();
+  ASSERT_EQ(firmware::PutReadme(work(), {"second"}), 0);
+  const QString file = p("HEX/AP/release.s50");
+  ASSERT_TRUE(writeFile(file, "older project"));
+  if (testsupport::inTracedRun()) return (void)firmware::PackProject(work(), zipf(), file);
+  EXPECT_EQ(testsupport::missingSyncs(testsupport::traceFileSteps(), QStringLiteral("release.s50")), "");
 }
 
 TEST_F(FirmwareProjectFile, FailedSaveKeepsTheExistingProject) {

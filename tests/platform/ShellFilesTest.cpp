@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace platform;
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -90,4 +93,82 @@ TEST_F(ShellFiles, RenameCodes) {
 TEST_F(ShellFiles, MoveToTrashOfMissingPathFails) {
   EXPECT_FALSE(MoveToTrash(p("a/missing")));
   EXPECT_TRUE(exists("a/one.txt"));
+}
+
+// A work folder emptied or removed by the program: whatever links stand at
+// it or inside it, only entries of the folder itself go, never what a link
+// points to. "outside" stands for the user's own files beside the data root.
+class WorkFolders : public ShellFiles {
+ protected:
+  void SetUp() override {
+    ShellFiles::SetUp();
+    ASSERT_TRUE(writeFile(p("outside/keep.txt"), "mine"));
+    ASSERT_TRUE(writeFile(p("outside/sub/deep.txt"), "mine too"));
+  }
+  bool outsideWhole() const {
+    return readFile(p("outside/keep.txt")) == "mine" && readFile(p("outside/sub/deep.txt")) == "mine too";
+  }
+  bool link(const QString& target, const QString& at) const { return QFile::link(p(target), p(at)); }
+  bool isEmptyRealFolder(const QString& rel) const {
+    return IsRealFolder(p(rel)) && QDir(p(rel)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                          QDir::NoDotAndDotDot).isEmpty();
+  }
+};
+
+TEST_F(WorkFolders, EmptyingLeavesAnEmptyRealFolderAndNeverFollowsALink) {
+  struct Case {
+    const char* what;
+    std::function<bool()> make;
+  };
+  const std::vector<Case> cases = {
+      {"a link to a folder in the work folder's place", [this] { return link("outside", "work"); }},
+      {"a link to a file in its place", [this] { return link("outside/keep.txt", "work"); }},
+      {"a dangling link in its place", [this] { return link("nowhere", "work"); }},
+      {"a file in its place", [this] { return writeFile(p("work"), "x"); }},
+      {"no folder yet", [] { return true; }},
+      {"links to a folder and a file inside, beside files and a sub-folder",
+       [this] {
+         return writeFile(p("work/a.w56"), "1") && writeFile(p("work/.hidden"), "2") &&
+                writeFile(p("work/sub/b.w56"), "3") && link("outside", "work/to-folder") &&
+                link("outside/keep.txt", "work/to-file") && link("outside", "work/sub/deeper-link");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(RemoveWorkFolder(p("work")));
+    ASSERT_TRUE(c.make());
+    EXPECT_TRUE(EmptyWorkFolder(p("work/")));
+    EXPECT_TRUE(isEmptyRealFolder("work"));
+    EXPECT_TRUE(outsideWhole());
+  }
+}
+
+TEST_F(WorkFolders, RemovingTakesALinkAsALinkAndAFolderWithItsContents) {
+  ASSERT_TRUE(link("outside", "linked"));
+  EXPECT_TRUE(RemoveWorkFolder(p("linked")));
+  EXPECT_FALSE(QFileInfo(p("linked")).isSymLink());
+  EXPECT_TRUE(outsideWhole());
+
+  ASSERT_TRUE(writeFile(p("real/a.txt"), "1"));
+  ASSERT_TRUE(link("outside", "real/sub-link"));
+  EXPECT_TRUE(RemoveWorkFolder(p("real")));
+  EXPECT_FALSE(exists("real"));
+  EXPECT_TRUE(outsideWhole());
+  EXPECT_TRUE(RemoveWorkFolder(p("real")));  // nothing there: nothing to do
+}
+
+TEST_F(WorkFolders, AWildcardDeleteTakesLinksInsideTheFolderAsLinks) {
+  ASSERT_TRUE(link("outside", "a/to-folder"));
+  ASSERT_TRUE(link("outside", "a/sub/to-folder"));
+  EXPECT_EQ(ShellDeletePath(p("a/*.*"), 0), 1);
+  EXPECT_TRUE(QDir(p("a")).isEmpty());
+  EXPECT_TRUE(outsideWhole());
+}
+
+TEST_F(WorkFolders, OnlyARealFolderIsOne) {
+  ASSERT_TRUE(link("outside", "linked"));
+  EXPECT_TRUE(IsRealFolder(p("outside")));
+  EXPECT_FALSE(IsRealFolder(p("linked")));
+  EXPECT_FALSE(IsRealFolder(p("outside/keep.txt")));
+  EXPECT_FALSE(IsRealFolder(p("missing")));
 }

@@ -3,6 +3,7 @@
 #include "common/ServiceFixture.h"
 
 #include "common/FileMode.h"
+#include "common/SyncTrace.h"
 #include "model/UnitZipUnzip.h"
 
 #include <QDir>
@@ -63,6 +64,19 @@ TEST_F(BackupTest, BackupAndRestoreCarryBothFilesByteForByte) {
   EXPECT_EQ(sim.file("ZEVU.SYS").value_or(QByteArray()), zevu);
   EXPECT_EQ(log().last(), "RESET 0");
   EXPECT_FALSE(log().contains("STATUS 0 60 " + word));
+}
+
+// Each archive replaces the older backup only once it is on the disk, and
+// the rename is on the disk after: a power loss keeps the one or the other.
+TEST_F(BackupTest, EachArchiveIsOnTheDiskBeforeItReplacesTheOlderBackup) {
+  testsupport::writeFile(target, "older backup");
+  testsupport::writeFile(service::EcomPathOf(target), "older ecom");
+  sim.setFile("SYSTEM\\KONFIG.SYS", konfig);
+  sim.setFile("SYSTEM\\ZEVU.SYS", zevu);
+  if (testsupport::inTracedRun()) return run(93);
+  const std::vector<testsupport::FileStep> steps = testsupport::traceFileSteps();
+  EXPECT_EQ(testsupport::missingSyncs(steps, QStringLiteral("KONFIG_1.zsys5")), "");
+  EXPECT_EQ(testsupport::missingSyncs(steps, QStringLiteral("KONFIG_1.zecomsys5")), "");
 }
 
 TEST_F(BackupTest, APrinterWithoutZevuGivesOnlyTheFirstArchiveAndNoStaleSecondOne) {

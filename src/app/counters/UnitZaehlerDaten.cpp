@@ -315,7 +315,7 @@ void TFrame_ZaehlerCore::SaveCounters() {
 void TFrame_ZaehlerCore::LoadCounters() {
   const QString path = CounterSettingsPath();
   QStringList lines;
-  if (path.isEmpty() || !QFileInfo::exists(path) || !platform::loadTextList(path, lines)) return;
+  if (path.isEmpty() || !QFileInfo::exists(path) || !platform::loadTextList(path, lines, kSettingsMaxBytes)) return;
   if (lines.value(0) != kSettingsVersion) return;
   auto number = [&](int line) {
     bool ok = false;

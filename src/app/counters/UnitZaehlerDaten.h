@@ -93,6 +93,9 @@ class TFrame_ZaehlerCore {
 
   // "Rivezu50_5.ini"; failures are silent.
   void SaveCounters();
+  // The file the program writes has 41 lines of at most 11 characters (about
+  // 500 bytes); a larger file is no counter file and is not read.
+  static constexpr qint64 kSettingsMaxBytes = 64 * 1024;
   void LoadCounters();
   // The counter settings file; empty when there is no place for it.
   virtual QString CounterSettingsPath() const;

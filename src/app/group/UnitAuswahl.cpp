@@ -342,7 +342,9 @@ int TFrame_Auswahl::SetWorkFolder(const QString& path) {
 
 void TFrame_Auswahl::ClearWorkFolder() {
   if (WorkFolder.isEmpty()) return;
-  platform::ShellDeletePath(WorkFolder + QStringLiteral("*.*"), 0);
+  // A link in the work folder's place goes as a link: what it points to is
+  // not the program's to empty.
+  platform::EmptyWorkFolder(WorkFolder);
 }
 
 // ------------------------------------------------- adding and removing

@@ -205,7 +205,7 @@ int TForm_Sprachen::LoadLanguageFile(const QString& path, int* entries, int* unk
   language::Counts counts;
   int result = language::Result::Loaded;
   QStringList lines;
-  if (!platform::loadTextList(path, lines)) {
+  if (!platform::loadTextList(path, lines, language::kMaxFileBytes)) {
     result = language::Result::Unreadable;
   } else {
     // The computed checksum is shown for every file that could be read, so

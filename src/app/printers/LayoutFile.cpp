@@ -41,7 +41,7 @@ LayoutPositions DefaultPositions() {
 ReadResult ReadLayoutFile(const QString& path, LayoutPositions& positions) {
   if (path.isEmpty() || !QFileInfo(path).isFile()) return ReadResult::Missing;
   QStringList lines;
-  if (!platform::loadTextList(path, lines) || lines.isEmpty()) return ReadResult::Damaged;
+  if (!platform::loadTextList(path, lines, kMaxFileBytes) || lines.isEmpty()) return ReadResult::Damaged;
   if (lines.first() != kLayoutVersion) return ReadResult::WrongVersion;
   if (lines.size() < kLinesNeeded) return ReadResult::Damaged;
   LayoutPositions read;
@@ -74,7 +74,7 @@ bool WriteLayoutFile(const QString& path, const LayoutPositions& positions) {
 bool ReadStartupFile(const QString& path, StartupPaths& paths) {
   paths = {};
   QStringList lines;
-  if (!QFileInfo(path).isFile() || !platform::loadTextList(path, lines)) return false;
+  if (!QFileInfo(path).isFile() || !platform::loadTextList(path, lines, kMaxFileBytes)) return false;
   if (lines.size() < 3 || lines.at(0) != kStartupVersion) return false;
   paths.Layout = lines.at(1);
   paths.Picture = lines.at(2);

@@ -13,6 +13,12 @@ namespace layoutfile {
 constexpr int kEntries = 31;  // entry 0 the picture, entry k + 1 printer slot k
 constexpr int kMaxValue = 10000;
 
+// The most a layout or startup file is read from. A layout file the program
+// writes has 130 lines of at most 6 characters (about 1 KiB), a startup file
+// two paths (at most 4 KiB each); a larger file is none of them and is
+// refused from its size, before anything of it is read.
+constexpr qint64 kMaxFileBytes = 64 * 1024;
+
 struct LayoutPositions {
   std::array<int, kEntries> Left{};
   std::array<int, kEntries> Top{};

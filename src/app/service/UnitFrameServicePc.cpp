@@ -414,9 +414,15 @@ int TFrame_Service::SaveSettingsFile() {
   for (int i = 0; i < servicepage::kCommentCount; ++i) s.Comments[i] = UnitComment(i);
   if (FormServiceComPort) s.Connection = *FormServiceComPort;
   const QString folder = mainwindow::path(platform::PathIndex::PathConfig);
-  // Written beside and renamed over the old file: a failed write keeps it.
-  if (folder.isEmpty() || !QDir().mkpath(folder) ||
-      !platform::saveTextList(folder + servicepage::ProgramSettingsFileName(), servicepage::ProgramSettingsLines(s))) {
+  // A settings file that is there but cannot be read (too large, not
+  // readable) may still hold the user's settings, which the start could not
+  // take: it is not replaced by what was shown in their place. Written
+  // beside and renamed over the old file: a failed write keeps it too.
+  const QString path = folder + servicepage::ProgramSettingsFileName();
+  QByteArray held;
+  const platform::ReadResult old = platform::readWholeFile(path, platform::kTextListMaxBytes, held);
+  if (folder.isEmpty() || old == platform::ReadResult::TooLarge || old == platform::ReadResult::Unreadable ||
+      !QDir().mkpath(folder) || !platform::saveTextList(path, servicepage::ProgramSettingsLines(s))) {
     platform::Beep(platform::BeepKind::Error);
     return -1;
   }

@@ -6,8 +6,10 @@
 #include "app/main/MainServices.h"
 #include "app/service/ServiceDialog.h"
 #include "platform/DataRoot.h"
+#include "platform/FileSync.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
+#include "platform/ShellFiles.h"
 #include "platform/TextList.h"
 #include "platform/WorkingNames.h"
 #include "printers/PrinterFileTransfer.h"
@@ -28,8 +30,6 @@
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 namespace {
 
@@ -493,9 +493,8 @@ bool TForm_Editor::OpenZippedFile(const QString& path) {
   // The archive unpacks into a folder of its own: only the edited file is
   // taken from it, and nothing of it lands beside the program's other files.
   const QString extract = ZipWorkFolder + QStringLiteral("/Auspacken");
-  QDir(extract).removeRecursively();
   QDir().mkpath(ZipWorkFolder);
-  bool ok = QDir().mkpath(extract);
+  bool ok = platform::EmptyWorkFolder(extract);
   if (ok) {
     try {
       TForm_ZipUnzip& zip = zipService();
@@ -511,7 +510,7 @@ bool TForm_Editor::OpenZippedFile(const QString& path) {
   QStringList lines;
   ok = ok && found.isFile() && !found.isSymLink() && found.size() <= EditorTransferThread::kMaxFileBytes &&
        platform::loadTextList(found.filePath(), lines);
-  QDir(extract).removeRecursively();
+  platform::RemoveWorkFolder(extract);
   if (!ok) {
     failedLocal();
     return false;
@@ -562,8 +561,9 @@ void TForm_Editor::SpeedButton_SpeichernClick() {
       ok = false;
     }
   }
-  // One rename replaces the old archive: no moment without either.
-  if (ok) ok = std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0;
+  // One rename replaces the old archive, and only with one that is on the
+  // disk: no moment without either, not even after a power loss.
+  if (ok) ok = platform::replaceFileDurably(fresh, path);
   if (!fresh.isEmpty()) QFile::remove(fresh);
   ShowProgress(0, 0, QString());
   Panel_Top->setEnabled(true);

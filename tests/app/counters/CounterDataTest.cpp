@@ -1,4 +1,5 @@
 #include "CounterFixture.h"
+#include "common/UnreadableFiles.h"
 #include "platform/TextList.h"
 #include "printers/Thread_StatusDrucker.h"
 
@@ -359,6 +360,23 @@ TEST_F(CounterFileTest, OtherVersionShortFileAndBadValues) {
   QStringList back;
   ASSERT_TRUE(platform::loadTextList(path(), back));
   EXPECT_EQ(back.mid(1, 3), QStringList({"99", "-1", "0"}));
+}
+
+// A file past the bound, or no plain file at all, is not read: the settings
+// stay as they were, as for a missing file.
+TEST_F(CounterFileTest, FilesPastTheBoundAndNoFilesChangeNothing) {
+  QStringList good{"V03.00"};
+  for (int i = 0; i < 40; ++i) good << "2";
+  const QByteArray bytes = platform::encodeWindows1252(good.join("\r\n") + "\r\n");
+  for (const testsupport::UnreadableCase& c : testsupport::unreadableCases()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.place(path(), bytes, TFrame_ZaehlerCore::kSettingsMaxBytes));
+    w.PrinterCounter[5] = 3;
+    z.CounterTarget[0] = 40;
+    z.LoadCounters();
+    EXPECT_EQ(w.PrinterCounter[5].load(), 3);
+    EXPECT_EQ(z.CounterTarget[0].load(), 40);
+  }
 }
 
 TEST_F(CounterFileTest, MissingFileChangesNothing) {

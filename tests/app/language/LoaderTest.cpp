@@ -2,6 +2,7 @@
 // main window and its dialogs, and what a rejected file leaves alone.
 #include "app/AppFixture.h"
 #include "common/MainWindowAccess.h"
+#include "common/UnreadableFiles.h"
 #include "app/group/UnitGruppeKonvertieren.h"
 #include "app/language/UnitSprachen.h"
 #include "app/reports/UnitRapport.h"
@@ -231,6 +232,23 @@ TEST_F(LanguageLoader, AFileThatFailsTheHeaderChangesNothingButTheChecksumField)
     EXPECT_EQ(crc(), c.crcShown ? language::checksumText(read) : QStringLiteral("-"));
   }
   EXPECT_EQ(Form_Sprachen->PfadFileName, firstPath);
+}
+
+// A file past the bound, or no plain file at all, is not read: it fails as
+// an unreadable file, before any checksum, and changes nothing.
+TEST_F(LanguageLoader, FilesPastTheBoundAndNoFilesAreUnreadable) {
+  const QByteArray good =
+      langtest::build(langtest::fileLines(section(QStringLiteral("[Daten_Speichern]"), lines("Gross", 3))));
+  const QStringList before = snapshot();
+  for (const testsupport::UnreadableCase& c : testsupport::unreadableCases()) {
+    SCOPED_TRACE(c.what);
+    const QString path = root.path() + QStringLiteral("/LANGUAGE/big.lng");
+    ASSERT_TRUE(c.place(path, good, language::kMaxFileBytes));
+    mainWindow().FrameService()->findChild<QLineEdit*>(QStringLiteral("Edit_SpracheCRC"))->setText(QStringLiteral("-"));
+    EXPECT_EQ(Form_Sprachen->LoadLanguageFile(path), language::Result::Unreadable);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(crc(), QStringLiteral("-"));
+  }
 }
 
 TEST_F(LanguageLoader, ASectionCutShortByTheEndOfTheFileKeepsWhatWasApplied) {

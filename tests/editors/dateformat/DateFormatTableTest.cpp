@@ -7,6 +7,7 @@
 
 #include "common/FileSizeLimit.h"
 #include "common/TempDir.h"
+#include "common/UnreadableFiles.h"
 #include "editors/DateFormatTable.h"
 #include "model/DateEngine.h"
 
@@ -215,6 +216,23 @@ TEST(DateFormatFile, CodeBytesWithOrWithoutSpacesAndSameNamedFormats) {
   EXPECT_EQ(t.LoadBytes("Kein Separator"), editors::DateFormatsNoSeparator);
   EXPECT_EQ(t.Count(), 0);
   EXPECT_TRUE(t.Items().isEmpty());
+}
+
+// A file past the bound, or no plain file at all, is not read: the table
+// stays empty as for a file that cannot be opened.
+TEST(DateFormatFile, FilesPastTheBoundAndNoFilesAreNotRead) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Format50.dat"));
+  const QByteArray good = record("F", "1 A0", plainNames());
+  for (const testsupport::UnreadableCase& c : testsupport::unreadableCases()) {
+    SCOPED_TRACE(c.what);
+    DateFormatTable t;
+    ASSERT_EQ(t.LoadBytes(good), editors::DateFormatsEnd);
+    ASSERT_TRUE(c.place(path, good, DateFormatTable::kMaxFileBytes));
+    EXPECT_EQ(t.LoadFile(path), editors::DateFormatsCannotOpen);
+    EXPECT_EQ(t.Count(), 0);
+    EXPECT_TRUE(t.Items().isEmpty());
+  }
 }
 
 TEST(DateFormatFile, MissingFileAndFullTable) {

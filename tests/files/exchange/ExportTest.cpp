@@ -1,5 +1,6 @@
 #include "ExchangeFixture.h"
 
+#include "common/SyncTrace.h"
 #include "files/Thread_ExportGruppe.h"
 
 using exchangetest::entryNames;
@@ -117,6 +118,22 @@ TEST_F(ExportTest, ThreadExportsTheSavedGroupAndShowsProgress) {
   EXPECT_TRUE(panel.isHidden());
   EXPECT_EQ(recorder.beeps(), std::vector<platform::BeepKind>{platform::BeepKind::Information});
   EXPECT_TRUE(recorder.boxes().empty());
+}
+
+// A power loss or a pulled stick right after the export must leave the older
+// archive or the new one, never an empty file: the new one is on the disk
+// before it takes the name, and the rename is on the disk after.
+TEST_F(ExportTest, TheNewArchiveIsOnTheDiskBeforeItReplacesTheOlderOne) {
+  groupPath = writeGroup(QStringLiteral("V06.00"), QStringLiteral("G"), 2);
+  archive = root.path() + QStringLiteral("/G.zgw5");
+  ASSERT_TRUE(testsupport::writeFile(archive, "previous archive"));
+  if (testsupport::inTracedRun()) {
+    Thread_ExportGruppe t(true, ui());
+    t.Resume();
+    ASSERT_TRUE(t.WaitFor(10000));
+    return;
+  }
+  EXPECT_EQ(testsupport::missingSyncs(testsupport::traceFileSteps(), QStringLiteral("G.zgw5")), "");
 }
 
 TEST_F(ExportTest, ThreadFailureGivesTheErrorBeepOnly) {

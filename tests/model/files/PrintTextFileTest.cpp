@@ -11,6 +11,7 @@
 
 #include "FileFixtures.h"
 #include "common/TempDir.h"
+#include "common/UnreadableFiles.h"
 #include "model/DrucktextFile.h"
 #include "model/DrucktextUnit.h"
 #include "model/UnitZipUnzip.h"
@@ -368,6 +369,25 @@ TEST_F(PrintTextFile, DamagedFilesFailWithACodeAndLeaveTheTextCleared) {
   ASSERT_TRUE(writeFile(path("ok.w56"), header + record("0\r\n0\r\n2\r\n2\r\n", "5", "Arial", okRest)));
   EXPECT_EQ(f.LoadFromFile(path("ok.w56")), 0);
   EXPECT_EQ(f.GetElementImage(1)->Picture.pixel(1, 1) & 0xFFFFFF, 0u);
+}
+
+// A file past the bound, or no plain file at all, cannot be opened: nothing
+// of it is read (the largest is refused from its size) and the text stays
+// cleared.
+TEST_F(PrintTextFile, FilesPastTheBoundAndNoFilesCannotBeOpened) {
+  TFrame_Drucktext source;
+  fillEveryKind(source);
+  ASSERT_EQ(source.SaveToFile(path("good.w56")), 0);
+  const QByteArray good = readFile(path("good.w56"));
+  for (const testsupport::UnreadableCase& c : testsupport::unreadableCases()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.place(path("big.w56"), good, drucktext::kMaxFileBytes));
+    TFrame_Drucktext f;
+    putText(f, 4, "vorher", 0, 0);
+    EXPECT_EQ(f.LoadFromFile(path("big.w56")), drucktext::LoadCannotOpen);
+    EXPECT_FALSE(f.GetElementImage(4)->Visible);
+    EXPECT_EQ(f.GetFilePath(), QString());
+  }
 }
 
 // Element offsets well off the canvas, and any escapement, still load, lay

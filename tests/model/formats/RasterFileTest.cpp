@@ -1,5 +1,6 @@
 #include "Bytes.h"
 #include "common/TempDir.h"
+#include "common/UnreadableFiles.h"
 #include "model/ProgramCrc.h"
 #include "model/RasterFile.h"
 #include "platform/Settings.h"
@@ -370,6 +371,23 @@ TEST_F(RasterFiles, RasterReadRestoresDotsAndReportsShortFiles) {
   EXPECT_EQ(cut.pixel(2, kRasterDots - 1), image.pixel(2, kRasterDots - 1));  // byte 0 of column 2
   EXPECT_EQ(cut.pixel(2, 0), QColor(Qt::red).rgb());                          // byte 12 not there
   EXPECT_EQ(RasterFileRead(p("missing.R56"), cut, 0), 1);
+}
+
+// A raster file past the bound, or no plain file at all, cannot be opened:
+// nothing of it is read into the picture.
+TEST_F(RasterFiles, RasterFilesPastTheBoundAndNoFilesCannotBeOpened) {
+  QImage image(30, kRasterDots, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  ASSERT_EQ(RasterFileWrite(image, 30, p("good.R56")), 0);
+  const QByteArray good = readFile(p("good.R56"));
+  for (const testsupport::UnreadableCase& c : testsupport::unreadableCases()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.place(p("big.R56"), good, kMaxRasterFileBytes));
+    QImage read(30, kRasterDots, QImage::Format_RGB32);
+    read.fill(Qt::red);
+    EXPECT_EQ(RasterFileRead(p("big.R56"), read, 0), 1);
+    EXPECT_EQ(read.pixel(0, 0), QColor(Qt::red).rgb());
+  }
 }
 
 // Word runs above what the packer writes, or output past the bound for one

@@ -1,6 +1,7 @@
 #include "app/printers/LayoutFile.h"
 #include "platform/TextList.h"
 #include "common/TempDir.h"
+#include "common/UnreadableFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,26 @@ TEST_F(LayoutFileTest, DamagedFilesAreRefusedAndLeaveThePositionsAlone) {
   EXPECT_EQ(ReadLayoutFile(file("none.ly5"), p), ReadResult::Missing);
   EXPECT_EQ(ReadLayoutFile(QString(), p), ReadResult::Missing);
   EXPECT_EQ(ReadLayoutFile(dir.path(), p), ReadResult::Missing) << "a folder is no layout file";
+}
+
+// A layout or startup file is read only up to its bound and only when it is
+// a plain file: a file past the bound is damaged (refused from its size), a
+// FIFO or a device is no file at all; neither is waited on nor read.
+TEST_F(LayoutFileTest, FilesPastTheBoundAndNoFilesAreRefusedUnread) {
+  const QStringList startupLines{"V01.00", "a.ly5", "a.jpg", "-"};
+  const auto join = [](const QStringList& l) { return platform::encodeWindows1252(l.join("\r\n") + "\r\n"); };
+  for (const testsupport::UnreadableCase& c : testsupport::unreadableCases()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.place(file("big.ly5"), join(LayoutFileLines(sample())), kMaxFileBytes));
+    LayoutPositions p = DefaultPositions();
+    EXPECT_EQ(ReadLayoutFile(file("big.ly5"), p), c.regularFile ? ReadResult::Damaged : ReadResult::Missing);
+    EXPECT_EQ(p, DefaultPositions());
+
+    ASSERT_TRUE(c.place(file("Startup.ini"), join(startupLines), kMaxFileBytes));
+    StartupPaths q{"old", "old"};
+    EXPECT_FALSE(ReadStartupFile(file("Startup.ini"), q));
+    EXPECT_TRUE(q.Layout.isEmpty() && q.Picture.isEmpty());
+  }
 }
 
 TEST_F(LayoutFileTest, NumbersMayCarrySpacesAndSigns) {

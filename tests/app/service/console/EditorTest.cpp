@@ -5,6 +5,8 @@
 #include "app/service/Unit_Editor.h"
 #include "app/service/ServiceDialog.h"
 #include "common/FileMode.h"
+#include "common/SyncTrace.h"
+#include "common/TempDir.h"
 #include "model/UnitZipUnzip.h"
 #include "platform/Settings.h"
 #include "common/ServiceFixture.h"
@@ -46,6 +48,14 @@ class Editor : public ServiceFixture {
     return w->LastResult;
   }
   QString memo() const { return w->Memo_Editor->toPlainText(); }
+  // The window without a printer link, its memo holding `text` as typed.
+  void editWithoutLink(const QString& text) {
+    LinkKind = -1;
+    w->CurrentFile = QStringLiteral("KONFIG");
+    w->FormShow();
+    w->Memo_Editor->setEnabled(true);
+    w->Memo_Editor->setPlainText(text);
+  }
 
   QTemporaryDir tmp;
   std::unique_ptr<TForm_Editor> w;
@@ -233,12 +243,19 @@ TEST_F(Editor, WithoutLinkOnlyOpenAndALocalArchiveRoundTrips) {
   EXPECT_TRUE(w->CurrentFile.isEmpty());
 }
 
+// The archive replaces an older one only once it is on the disk, and the
+// rename is on the disk after: a power loss keeps one of the two.
+TEST_F(Editor, ASavedArchiveIsOnTheDiskBeforeItReplacesTheOlderOne) {
+  editWithoutLink(QStringLiteral("A=1"));
+  const QString target = tmp.path() + QStringLiteral("/backup.zsys5");
+  ASSERT_TRUE(testsupport::writeFile(target, "older archive"));
+  w->AskFile = [&](bool) { return target; };
+  if (testsupport::inTracedRun()) return w->SpeedButton_SpeichernClick();
+  EXPECT_EQ(testsupport::missingSyncs(testsupport::traceFileSteps(), QStringLiteral("backup.zsys5")), "");
+}
+
 TEST_F(Editor, FailedSaveIsReportedAndKeepsTheText) {
-  LinkKind = -1;
-  w->CurrentFile = QStringLiteral("KONFIG");
-  w->FormShow();
-  w->Memo_Editor->setEnabled(true);
-  w->Memo_Editor->setPlainText(QStringLiteral("A=1"));
+  editWithoutLink(QStringLiteral("A=1"));
   w->AskFile = [&](bool) { return tmp.path() + QStringLiteral("/no/such/folder/x.zsys5"); };
   w->SpeedButton_SpeichernClick();
   EXPECT_EQ(memo(), QStringLiteral("A=1"));

@@ -2,6 +2,7 @@
 // running program does with it at start and when it writes it again.
 #include <QLabel>
 #include "common/MainWindowAccess.h"
+#include "common/UnreadableFiles.h"
 
 #include "../../AppFixture.h"
 #include "PrinterSim.h"
@@ -208,6 +209,35 @@ TEST_F(SettingsInProgram, NoFileLeavesDefaultsAndTheSummaryAlone) {
   EXPECT_EQ(mainWindow().FrameService()->LoadSettingsFile(), -1);
   EXPECT_EQ(mainWindow().FrameService()->Label_Kommunikation->text(), "unverändert");
   EXPECT_EQ(FormServiceComPort->Lan1.Port, "54321");
+}
+
+// What the start cannot read is not taken, and nothing waits on it. A plain
+// file that is too large may still hold the user's settings: a later save
+// does not replace it with the defaults shown in their place, and says so
+// with its error beep. A FIFO or a device holds no settings: a save puts the
+// file in its place.
+TEST_F(SettingsInProgram, WhatTheStartCannotReadIsReplacedOnlyWhenItHoldsNoSettings) {
+  ProgramSettings saved;
+  saved.Connection.Lan1.Names[0] = "drucker-a";
+  const QByteArray good = platform::encodeWindows1252(ProgramSettingsLines(saved).join("\r\n") + "\r\n");
+  for (const testsupport::UnreadableCase& c : testsupport::unreadableCases()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.place(file(), good, platform::kTextListMaxBytes));
+    const QFileInfo before(file());
+    start();
+    EXPECT_EQ(FormServiceComPort->Lan1.Names[0], "");
+    recorder.clear();
+    if (c.regularFile) {
+      EXPECT_EQ(mainWindow().FrameService()->SaveSettingsFile(), -1);
+      EXPECT_EQ(recorder.beeps(), std::vector<platform::BeepKind>{platform::BeepKind::Error});
+      EXPECT_EQ(QFileInfo(file()).size(), before.size());
+    } else {
+      EXPECT_EQ(mainWindow().FrameService()->SaveSettingsFile(), 0);
+      EXPECT_TRUE(QFileInfo(file()).isFile() && !QFileInfo(file()).isSymLink());
+    }
+    DestroyWindows();
+    QFile::remove(file());
+  }
 }
 
 TEST_F(SettingsInProgram, AFailedWriteIsReportedAndLeavesNoFile) {
