@@ -25,6 +25,7 @@
 #include "platform/DataRoot.h"
 #include "platform/FileSync.h"
 #include "platform/MessageService.h"
+#include "platform/ShellFiles.h"
 #include "platform/WholeFile.h"
 #include "platform/WorkingNames.h"
 
@@ -188,11 +189,6 @@ bool present(const QString& path) {
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-bool isRealFolder(const QString& path) {
-  struct stat st;
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Nothing there, or only what a run reserves: an empty folder or file.
 bool absentOrEmpty(const QString& path) {
   struct stat st;
@@ -213,7 +209,7 @@ bool syncFolderOf(const QString& path) { return syncPath(QFileInfo(path).absolut
 
 // Every file and folder below `path` and itself.
 bool syncTree(const QString& path) {
-  if (isRealFolder(path)) {
+  if (platform::IsRealFolder(path)) {
     QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -455,7 +451,7 @@ bool dropRun(const Run& run) {
     if (run.hasOld(e)) ok = removeAny(run.old(e)) && ok;
   }
   const QString work = run.work();
-  if (isRealFolder(work)) ok = QDir(work).removeRecursively() && ok;
+  if (platform::IsRealFolder(work)) ok = QDir(work).removeRecursively() && ok;
   else if (present(work)) ok = QFile::remove(work) && ok;
   syncItemFolders(run);
   return ok && removeJournal(run);
@@ -645,12 +641,12 @@ void DropStoppedBackups(const QString& dataRoot) {
   for (const QString& name : tmp.entryList({kBackupWorkPrefix + QStringLiteral("-*")},
                                            QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
     const QString work = tmp.filePath(name);
-    if (!own.match(name).hasMatch() || !isRealFolder(work)) continue;
+    if (!own.match(name).hasMatch() || !platform::IsRealFolder(work)) continue;
     QByteArray target;
     if (platform::readWholeFile(slash(work) + kBackupTargetRecord, kTargetRecordMaxBytes, target) ==
         platform::ReadResult::Ok) {
       const QString beside = backupBeside(QString::fromUtf8(target), work);
-      if (QFileInfo(beside).isAbsolute() && !isRealFolder(QFileInfo(beside).absolutePath())) {
+      if (QFileInfo(beside).isAbsolute() && !platform::IsRealFolder(QFileInfo(beside).absolutePath())) {
         // The target's folder is not there now (a stick not plugged in): the
         // record stays for a later start, the rest of the folder goes.
         for (const QFileInfo& e : QDir(work).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
@@ -777,7 +773,7 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const Items& i
       // Of the same kind as the live item, so that the rename may take it.
       const QByteArray old = QFile::encodeName(run.old(e));
       bool reserved = false;
-      if (isRealFolder(live)) {
+      if (platform::IsRealFolder(live)) {
         reserved = ::mkdir(old.constData(), 0700) == 0;
       } else if (const int fd = ::open(old.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) {
         reserved = ::close(fd) == 0;
