@@ -3,6 +3,8 @@
 
 #include <QDir>
 
+#include <vector>
+
 namespace platform {
 
 QString SingleInstance::lockPath(const QString& dataRoot) {
@@ -36,6 +38,20 @@ bool SingleInstance::acquire(const QString& dataRoot) {
   // that cannot take the lock file is a different fault with its own words.
   unwritable_ = lock_->error() != QLockFile::LockFailedError;
   return false;
+}
+
+namespace {
+// Never freed, so still reachable (no leak) when the process ends.
+std::vector<QLockFile*>* gKeptInstanceLocks = nullptr;
+}  // namespace
+
+void SingleInstance::keepUntilProcessEnd() {
+  if (!lock_) return;
+  // Never unlocked: the lock file and the system's lock on it stay until the
+  // process has ended, however it ends. The next start takes over a lock
+  // whose holder is gone, as after a crash.
+  if (!gKeptInstanceLocks) gKeptInstanceLocks = new std::vector<QLockFile*>();
+  gKeptInstanceLocks->push_back(lock_.release());
 }
 
 void SingleInstance::release() {

@@ -536,6 +536,27 @@ class Session:
     def path(self, *parts):
         return os.path.join(self.home, *parts)
 
+    def lock_holder(self):
+        """The process id the data root's lock file names, None without one.
+        The program leaves the file behind when it ends; the next start takes
+        over a lock whose process is gone."""
+        try:
+            with open(self.path(".Rivezu50.lock"), "rb") as f:
+                return int(f.read().split(b"\n", 1)[0])
+        except (OSError, ValueError):
+            return None
+
+    def data_root_locked(self):
+        """True while the data root's lock names a process that still runs."""
+        pid = self.lock_holder()
+        if pid is None:
+            return False
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            return False
+        return True
+
     @staticmethod
     def lines_of(path):
         if not os.path.exists(path):
