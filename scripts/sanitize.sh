@@ -6,7 +6,8 @@
 #
 # Only the programs it runs are built: by default those of the readers of outside
 # input (files, archives, printer replies, FTP) and of the printer link, plus the
-# window tests whose windows read files or archives; RIVEZU50_SANITIZE_TESTS=all
+# window tests whose windows read files or archives, and those of the threads'
+# owners and the program's end; RIVEZU50_SANITIZE_TESTS=all
 # builds and runs the whole suite, scenarios included, or names the programs
 # (blank-separated, e.g. "test_platform test_model_files").
 set -euo pipefail
@@ -21,8 +22,8 @@ default_tests="test_platform test_platform_shutdown test_model_files test_model_
   test_printers_download test_printers_readback test_files_exchange test_files_filedialog test_editors_barcode
   test_editors_dateformat test_firmware test_online test_service test_language test_app_language
   test_app_group_save test_app_group_commands test_app_service_backup test_app_service_settings
-  test_app_service_console test_app_widgets_memoprint test_app_printers_layout test_app_printers_page
-  test_app_editors_frames test_app_firmware"
+  test_app_service_console test_app_service_page test_app_main test_app_widgets_memoprint test_app_printers_layout
+  test_app_printers_page test_app_editors_frames test_app_firmware"
 tests="${RIVEZU50_SANITIZE_TESTS:-$default_tests}"
 
 launcher=()
