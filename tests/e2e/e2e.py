@@ -12,6 +12,7 @@ deadline; nothing sleeps for a fixed time to let something happen.
 """
 
 import ctypes
+import fcntl
 import os
 import re
 import shutil
@@ -536,26 +537,31 @@ class Session:
     def path(self, *parts):
         return os.path.join(self.home, *parts)
 
+    LOCK_FILE = ".Rivezu50.lock"
+
     def lock_holder(self):
-        """The process id the data root's lock file names, None without one.
-        The program leaves the file behind when it ends; the next start takes
-        over a lock whose process is gone."""
+        """The process id in the data root's lock file: the one that took the
+        lock last (the file stays when the lock is given up); None without."""
         try:
-            with open(self.path(".Rivezu50.lock"), "rb") as f:
+            with open(self.path(self.LOCK_FILE), "rb") as f:
                 return int(f.read().split(b"\n", 1)[0])
         except (OSError, ValueError):
             return None
 
     def data_root_locked(self):
-        """True while the data root's lock names a process that still runs."""
-        pid = self.lock_holder()
-        if pid is None:
+        """True while a program holds the data root's lock. The test takes
+        the lock for an instant: a program starting just then is refused."""
+        try:
+            fd = os.open(self.path(self.LOCK_FILE), os.O_RDONLY)
+        except FileNotFoundError:
             return False
         try:
-            os.kill(pid, 0)
-        except ProcessLookupError:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
             return False
-        return True
+        except BlockingIOError:
+            return True
+        finally:
+            os.close(fd)
 
     @staticmethod
     def lines_of(path):

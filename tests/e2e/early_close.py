@@ -121,9 +121,13 @@ def one_round(s, masters, anchor, delay, stats):
             raise e2e.ScenarioFailed("a second start took the data root while the first program still ran "
                                      "(SIGTERM %s)" % delay_text)
         held = held or holder == first.pid
-        if alive and held and holder != first.pid:
-            raise e2e.ScenarioFailed("the program gave up its data root's lock while it still ran (SIGTERM %s)"
-                                     % delay_text)
+        # Once it has held the lock (so that looking cannot stand in the
+        # way of its own start), the lock must stay taken while it runs;
+        # the system gives it up as the process goes, an instant before the
+        # process is seen to have ended.
+        if alive and held and not s.data_root_locked():
+            e2e.check(e2e.wait_for_quiet(lambda: first.poll() is not None, 1.0),
+                      "the program gave up its data root's lock while it still ran (SIGTERM %s)" % delay_text)
         time.sleep(0.02)
     if first.returncode == -signal.SIGTERM and not held and s.lock_holder() != first.pid:
         # Ended by the signal before the program had begun: nothing of it ran.
