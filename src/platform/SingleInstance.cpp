@@ -1,7 +1,15 @@
 #include "platform/SingleInstance.h"
 #include "platform/WorkingNames.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -24,23 +32,53 @@ QString SingleInstance::unwritableText(const QString& dataRoot) {
 
 QString SingleInstance::refusal() const { return unwritable_ ? unwritableText(root_) : refusalText(); }
 
+SingleInstance::~SingleInstance() { release(); }
+
 bool SingleInstance::acquire(const QString& dataRoot) {
+  release();
   root_ = dataRoot;
   unwritable_ = false;
   // The data root holds the site's settings and secrets: owner-only when made here.
   MakePrivatePath(dataRoot);
-  lock_ = std::make_unique<QLockFile>(lockPath(dataRoot));
-  lock_->setStaleLockTime(0);  // only a dead holder's lock is stale
-  if (lock_->tryLock(0)) return true;
-  // Only a lock another program holds means "already running"; a folder
-  // that cannot take the lock file is a different fault with its own words.
-  unwritable_ = lock_->error() != QLockFile::LockFailedError;
-  return false;
+  // Not through a link: the file is cut to the holder's id below. Not
+  // handed on to the programs this one starts, which may outlive it.
+  const QByteArray path = QFile::encodeName(lockPath(dataRoot));
+  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A folder that cannot take the lock file is not "already running":
+    // that fault has its own words.
+    if (fd >= 0) ::close(fd);
+    unwritable_ = true;
+    return false;
+  }
+  int r = 0;
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0 && errno == EWOULDBLOCK) {
+    ::close(fd);
+    return false;
+  }
+  // A file system that keeps no locks at all lets the start go on unguarded
+  // rather than refuse it for ever.
+  const QByteArray id = QByteArray::number(qint64(::getpid())) + '\n';
+  if (::ftruncate(fd, 0) == 0) {
+    [[maybe_unused]] const ssize_t n = ::pwrite(fd, id.constData(), size_t(id.size()), 0);
+  }
+  fd_ = fd;
+  return true;
+}
+
+void SingleInstance::keepUntilProcessEnd() {
+  // The descriptor stays open, and with it the lock, until the process has
+  // ended; it is never handed to a program this one starts.
+  fd_ = -1;
 }
 
 void SingleInstance::release() {
-  if (lock_) lock_->unlock();
-  lock_.reset();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 }  // namespace platform

@@ -12,6 +12,8 @@ namespace platform {
 namespace {
 
 int gPipe[2] = {-1, -1};
+bool gCaught = false;
+QSocketNotifier* gNotifier = nullptr;
 
 extern "C" void onSignal(int sig) {
   const int saved = errno;
@@ -23,24 +25,34 @@ extern "C" void onSignal(int sig) {
 
 }  // namespace
 
-bool OnTerminationSignals(std::function<void(int signal)> callback) {
-  if (gPipe[0] >= 0 || !QCoreApplication::instance()) return false;
+bool CatchTerminationSignals() {
+  if (gCaught) return true;
   if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     gPipe[0] = gPipe[1] = -1;
     return false;
   }
-  auto* notifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-  notifier->setObjectName(QStringLiteral("TerminationSignals"));
-  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [callback = std::move(callback)] {
-    unsigned char byte = 0;
-    while (::read(gPipe[0], &byte, 1) == 1)
-      if (callback) callback(byte);
-  });
   struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  return ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGHUP, &sa, nullptr) == 0;
+  gCaught = ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGHUP, &sa, nullptr) == 0;
+  return gCaught;
+}
+
+bool OnTerminationSignals(std::function<void(int signal)> callback) {
+  if (gNotifier || !QCoreApplication::instance()) return false;
+  if (!CatchTerminationSignals()) return false;
+  // The notifier reports bytes already waiting in the pipe at the first
+  // pass of the event loop.
+  gNotifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  gNotifier->setObjectName(QStringLiteral("TerminationSignals"));
+  QObject::connect(gNotifier, &QObject::destroyed, [] { gNotifier = nullptr; });
+  QObject::connect(gNotifier, &QSocketNotifier::activated, gNotifier, [callback = std::move(callback)] {
+    unsigned char byte = 0;
+    while (::read(gPipe[0], &byte, 1) == 1)
+      if (callback) callback(byte);
+  });
+  return true;
 }
 
 }  // namespace platform

@@ -6,9 +6,16 @@
 
 namespace platform {
 
-// Installs the handlers for SIGTERM and SIGHUP. The callback runs on the GUI
-// thread with the signal number, once per signal received. Call once, with
-// the application object in place.
+// Installs the handlers for SIGTERM and SIGHUP; a signal received from now
+// on waits in the pipe until OnTerminationSignals takes it. Called first
+// thing in the process, so that a session ending during the start is not
+// lost (nor ends the process on the spot).
+bool CatchTerminationSignals();
+
+// The callback runs on the GUI thread with the signal number, once per
+// signal received, also for one received since CatchTerminationSignals.
+// Installs the handlers if that has not been done. Call once, with the
+// application object in place.
 bool OnTerminationSignals(std::function<void(int signal)> callback);
 
 }  // namespace platform

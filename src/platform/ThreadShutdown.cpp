@@ -1,19 +1,70 @@
 #include "platform/ThreadShutdown.h"
 
+#include "platform/GuiDispatch.h"
 #include "platform/WorkerThread.h"
 
-#include <QDeadlineTimer>
 #include <QList>
 #include <QPointer>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 namespace {
 std::mutex gThreadsMutex;
 QList<QPointer<WorkerThread>> gThreads;
+QList<ThreadOwner*> gOwners;
+
+bool ownerRegistered(ThreadOwner* owner) {
+  std::lock_guard<std::mutex> lock(gThreadsMutex);
+  return gOwners.contains(owner);
+}
+
+// Only the GUI thread deletes a thread registered itself, so the guarded
+// pointer is looked at between the waits, never while another thread could
+// be deleting the object.
+bool awaitRegisteredThread(const QPointer<WorkerThread>& t, const QDeadlineTimer& deadline) {
+  const bool gui = isGuiThread();
+  for (;;) {
+    if (!t || t->wait(gui ? QDeadlineTimer(5) : deadline)) return true;
+    if (gui) serveGuiJobs();
+    if (!t) return true;
+    if (deadline.hasExpired()) return t->isFinished();
+  }
+}
+
+// Ends the process when the exit's stop has not returned within its bound:
+// a synchronised step it serves may wait for something that never comes.
+class ExitBound {
+ public:
+  ExitBound(int ms, int code)
+      : watch_([this, ms, code] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!ended_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; }))
+            EndProcessWithThreadsRunning(code);
+        }) {}
+  ~ExitBound() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_all();
+    watch_.join();
+  }
+  ExitBound(const ExitBound&) = delete;
+  ExitBound& operator=(const ExitBound&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread watch_;
+};
+
 }  // namespace
 
 void RegisterForShutdown(WorkerThread* thread) {
@@ -23,26 +74,43 @@ void RegisterForShutdown(WorkerThread* thread) {
   gThreads.append(thread);
 }
 
+void RegisterForShutdown(ThreadOwner* owner) {
+  if (!owner) return;
+  std::lock_guard<std::mutex> lock(gThreadsMutex);
+  if (!gOwners.contains(owner)) gOwners.append(owner);
+}
+
+void UnregisterForShutdown(ThreadOwner* owner) {
+  std::lock_guard<std::mutex> lock(gThreadsMutex);
+  gOwners.removeAll(owner);
+}
+
 int StopRegisteredThreads(int timeoutMs) {
   QList<QPointer<WorkerThread>> threads;
+  QList<ThreadOwner*> owners;
   {
     std::lock_guard<std::mutex> lock(gThreadsMutex);
     gThreads.removeAll(nullptr);
     threads = gThreads;
+    owners = gOwners;
   }
+  // Every stop is asked for before the first wait, so that the threads end
+  // side by side and no owner starts a thread while another one is awaited.
+  for (ThreadOwner* o : owners)
+    if (ownerRegistered(o)) o->StopThreadsForExit();
   for (const auto& t : threads)
     if (t && t->isRunning()) t->Terminate();
-  QDeadlineTimer deadline(timeoutMs);
+  const QDeadlineTimer deadline(timeoutMs);
   int running = 0;
-  for (const auto& t : threads) {
-    // A thread that frees itself may be gone after any wait.
-    if (!t || !t->isRunning()) continue;
-    if (!t->WaitFor(int(std::max<qint64>(0, deadline.remainingTime())))) ++running;
-  }
+  for (ThreadOwner* o : owners)
+    if (ownerRegistered(o)) running += o->AwaitThreadsForExit(deadline);
+  for (const auto& t : threads)
+    if (!awaitRegisteredThread(t, deadline)) ++running;
   return running;
 }
 
 void StopRegisteredThreadsBeforeExit(int timeoutMs, int graceMs, int code) {
+  const ExitBound bound(timeoutMs + graceMs, code);
   if (StopRegisteredThreads(timeoutMs) == 0) return;
   if (StopRegisteredThreads(graceMs) == 0) return;
   EndProcessWithThreadsRunning(code);

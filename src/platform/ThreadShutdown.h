@@ -1,23 +1,50 @@
 #pragma once
 // Worker threads that must not outlive the application object (the printer
-// threads) register here; the process entry stops and joins them, with a
-// bound, before the application ends. A Qt thread object destroyed while its
-// thread still runs aborts the program.
+// threads) are stopped and joined here, with a bound, before the application
+// ends. A Qt thread object destroyed while its thread still runs aborts the
+// program.
+//
+// Only one owner waits for and deletes a thread. A thread that others may
+// stop and delete on their own threads (the printer threads) is never
+// registered itself: its owner registers, and the exit asks the owner. A
+// thread registered itself is one that only the GUI thread deletes (it frees
+// itself, or a window deletes it).
+#include <QDeadlineTimer>
+
 namespace platform {
 
 class WorkerThread;
 
-// Registration ends by itself when the thread object is destroyed.
+class ThreadOwner {
+ public:
+  // Asks every thread of the owner to stop; from now on the owner starts no
+  // new one. GUI thread, quick.
+  virtual void StopThreadsForExit() = 0;
+  // Waits for the owner's threads to end, at most until `deadline`, serving
+  // synchronised steps meanwhile, and deletes those that ended. GUI thread.
+  // Returns how many still run.
+  virtual int AwaitThreadsForExit(const QDeadlineTimer& deadline) = 0;
+
+ protected:
+  ~ThreadOwner() = default;
+};
+
+// Registration of a thread ends by itself when the thread object is
+// destroyed; an owner ends its own before it is destroyed.
 void RegisterForShutdown(WorkerThread* thread);
-// Asks every registered thread that still runs to stop and waits for all of
-// them together, at most timeoutMs. Returns how many are still running.
+void RegisterForShutdown(ThreadOwner* owner);
+void UnregisterForShutdown(ThreadOwner* owner);
+
+// Asks every registered thread and owner to stop, then waits for all of them
+// together, at most timeoutMs (GUI thread). Returns how many threads still run.
 int StopRegisteredThreads(int timeoutMs);
 
 // At exit: StopRegisteredThreads(timeoutMs); threads still running get graceMs
 // more (a printer thread ends at its next step, which its link time-outs
 // bound). If one still runs, the process ends at once with `code`, before
 // anything that thread uses (windows, the GUI job queue, static tables) is
-// destroyed under it.
+// destroyed under it. The whole call is bounded by timeoutMs + graceMs even
+// when a synchronised step it serves never returns.
 void StopRegisteredThreadsBeforeExit(int timeoutMs, int graceMs, int code);
 
 // Ends the process now, without running destructors: the way out when a

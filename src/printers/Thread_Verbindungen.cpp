@@ -142,7 +142,13 @@ void Thread_Verbindungen::Execute() {
         p.Present = 1;
       }
       Synchronize([this] { frame_.BuildView(); });
-      Synchronize([this] { ShowSearchWizard(); });
+      // A search told to stop (a new search, the program's end) leaves the
+      // placeholder but opens no window: nobody may be there to close it.
+      // Asked on the GUI thread, as the step runs: the program's end may ask
+      // for the stop while the step waits to be run.
+      Synchronize([this] {
+        if (!Terminated()) ShowSearchWizard();
+      });
     }
   } catch (...) {
   }

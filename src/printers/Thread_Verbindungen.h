@@ -2,8 +2,9 @@
 // The printer search: rebuilds the printer table from the connection
 // settings (network printers by their list position) and from the serial
 // ports that answer "ZEVU.HOSTNAME"; with nothing found it puts a
-// placeholder into the last slot and opens the search wizard. At its end it
-// restarts the address resolver and the status poller.
+// placeholder into the last slot and opens the search wizard, unless it was
+// told to stop. At its end it restarts the address resolver and the status
+// poller.
 #include "platform/WorkerThread.h"
 
 #include <cstdint>

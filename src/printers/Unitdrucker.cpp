@@ -67,6 +67,7 @@ TFrame_DruckerCore::TFrame_DruckerCore() {
   rowRefreshTimer_->setSingleShot(true);
   rowRefreshTimer_->setInterval(kRowRefreshGatherMs);
   QObject::connect(rowRefreshTimer_, &QTimer::timeout, rowRefreshTimer_, [this] { refreshDueRows(); });
+  platform::RegisterForShutdown(this);
 }
 
 void TFrame_DruckerCore::SetProgressText(const QString& text) {
@@ -80,6 +81,7 @@ QString TFrame_DruckerCore::GetProgressText() const {
 }
 
 TFrame_DruckerCore::~TFrame_DruckerCore() {
+  platform::UnregisterForShutdown(this);
   // The threads first: they work on this frame. One that does not stop
   // within its bound must not run on over a destroyed frame.
   for (int k : kEndOrder) {
@@ -92,7 +94,7 @@ TFrame_DruckerCore::~TFrame_DruckerCore() {
     if (platform::WorkerThread* t = threads_[k].load()) {
       t->Terminate();
       if (!t->WaitFor(kThreadEndBoundMs)) platform::EndProcessWithThreadsRunning(EXIT_FAILURE);
-      threads_[k] = nullptr;
+      releaseInstance(k);
       delete t;
     }
     leaveGate(k);
@@ -464,6 +466,53 @@ platform::WorkerThread* TFrame_DruckerCore::ThreadOf(int kind) const {
   return threads_[kind].load();
 }
 
+void TFrame_DruckerCore::WithThread(int kind, const std::function<void(platform::WorkerThread*)>& fn) const {
+  if (kind < 0 || kind >= WorkerThreadKind::Count) {
+    fn(nullptr);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(instancesMutex_);
+  fn(threads_[kind].load());
+}
+
+void TFrame_DruckerCore::releaseInstance(int kind) {
+  std::lock_guard<std::mutex> lock(instancesMutex_);
+  threads_[kind] = nullptr;
+}
+
+void TFrame_DruckerCore::StopThreadsForExit() {
+  std::lock_guard<std::mutex> lock(instancesMutex_);
+  ending_ = true;
+  for (const auto& t : threads_)
+    if (platform::WorkerThread* w = t.load()) w->Terminate();
+}
+
+int TFrame_DruckerCore::AwaitThreadsForExit(const QDeadlineTimer& deadline) {
+  auto left = [&deadline] {
+    return deadline.isForever() ? -1 : int(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX));
+  };
+  int running = 0;
+  for (int k : kEndOrder) {
+    // A caller that holds the gate is stopping or starting this kind; the
+    // instance is its to wait for and delete until it lets go.
+    if (enterGate(k, left()) != GateEntry::Taken) {
+      WithThread(k, [&running](platform::WorkerThread* t) { running += t ? 1 : 0; });
+      continue;
+    }
+    if (platform::WorkerThread* t = threads_[k].load()) {
+      t->Terminate();
+      if (t->WaitFor(left())) {
+        releaseInstance(k);
+        delete t;
+      } else {
+        ++running;
+      }
+    }
+    leaveGate(k);
+  }
+  return running;
+}
+
 bool TFrame_DruckerCore::StopActivityThreads() {
   bool stopped = true;
   for (int kind : {WorkerThreadKind::Download, WorkerThreadKind::Restore, WorkerThreadKind::Xcom}) {
@@ -542,7 +591,7 @@ int TFrame_DruckerCore::controlHeld(int kind, int action) {
       // A thread that does not end in time stays where it is: deleting it
       // would block, and the caller counts the stop as failed.
       if (!old->WaitFor(ThreadStopTimeoutMs)) return -1;
-      threads_[kind] = nullptr;
+      releaseInstance(kind);
       delete old;
     }
     if (action == 0) return old ? 1 : 0;
@@ -556,8 +605,16 @@ int TFrame_DruckerCore::controlHeld(int kind, int action) {
     platform::WorkerThread* t = factory();
     if (!t) return -1;
     t->SetFreeOnTerminate(false);
-    platform::RegisterForShutdown(t);
-    threads_[kind] = t;
+    {
+      std::lock_guard<std::mutex> lock(instancesMutex_);
+      // The program ends: a thread started now would run past the stop of
+      // its kind (a search ending restarts the idle pair).
+      if (!ending_) threads_[kind] = t;
+    }
+    if (threads_[kind].load() != t) {
+      delete t;
+      return 0;
+    }
     t->Resume(QThread::NormalPriority);
     return 1;
   } catch (...) {

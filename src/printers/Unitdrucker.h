@@ -8,6 +8,7 @@
 // colour, handler and button states) that the page's widgets show; a page
 // overrides the virtual hooks to push them into its controls and to tell
 // whether its heartbeat (a printer action) runs.
+#include "platform/ThreadShutdown.h"
 #include "printers/Unitservicecomport.h"
 #include "printers/ZaehlerWords.h"
 
@@ -110,7 +111,9 @@ enum : std::uint8_t { Address = 0, Download = 1, Restore = 2, Search = 3, Status
 
 class QTimer;
 
-class TFrame_DruckerCore {
+// The one owner of the six printer threads: only it waits for and deletes
+// them, also at the program's end.
+class TFrame_DruckerCore : public platform::ThreadOwner {
  public:
   TFrame_DruckerCore();
   virtual ~TFrame_DruckerCore();
@@ -164,7 +167,8 @@ class TFrame_DruckerCore {
   void RestoreMultiSelectMarks();
 
   // ---- threads and connection
-  // 1 done; 0 nothing to stop; -1 failure or a kind/action out of range.
+  // 1 done; 0 nothing to stop, or a start refused because the program
+  // ends; -1 failure or a kind/action out of range.
   // Callable from any thread. The start or stop of one kind runs as a whole
   // on one thread at a time; another caller for that kind waits for it (a
   // caller on the GUI thread serving synchronised steps meanwhile), at most
@@ -172,6 +176,16 @@ class TFrame_DruckerCore {
   // the same thread is already starting or stopping it, lower in its own
   // stack, fails at once.
   int ControlThread(int kind, int action);
+  // Runs fn with the instance of a kind (nullptr while none exists); the
+  // instance cannot be deleted before fn returns. fn must be short: it may
+  // not wait for a thread, show a window or call back into this frame.
+  void WithThread(int kind, const std::function<void(platform::WorkerThread*)>& fn) const;
+  // The program's end (platform::StopRegisteredThreads): every thread is
+  // asked to stop and no new one starts from then on; the wait goes through
+  // each kind's gate, so it never touches an instance another caller is
+  // deleting.
+  void StopThreadsForExit() override;
+  int AwaitThreadsForExit(const QDeadlineTimer& deadline) override;
   // Stops every kind, the search first: it starts the idle pair as it ends,
   // which would otherwise run on past the stop of their kinds. True when
   // every stop succeeded.
@@ -183,7 +197,8 @@ class TFrame_DruckerCore {
   // be made). The page installs the threads it has; tests put their own.
   using ThreadFactory = std::function<platform::WorkerThread*()>;
   void SetThreadFactory(int kind, ThreadFactory factory);
-  // The instance of a kind, nullptr while none exists.
+  // The instance of a kind, nullptr while none exists. Only for a caller that
+  // knows no other thread stops that kind meanwhile (WithThread otherwise).
   platform::WorkerThread* ThreadOf(int kind) const;
   // How long a stop waits for a thread to end before it counts as failed:
   // longer than the longest single wait of a printer exchange (a network
@@ -296,6 +311,13 @@ class TFrame_DruckerCore {
  private:
   std::recursive_mutex* lock_ = nullptr;
   std::array<std::atomic<platform::WorkerThread*>, WorkerThreadKind::Count> threads_{};
+  // An instance leaves threads_ under this lock before it is deleted;
+  // WithThread holds it while it hands an instance out.
+  mutable std::mutex instancesMutex_;
+  // Set once the program ends: no thread starts any more.
+  bool ending_ = false;  // under instancesMutex_
+  // Takes an instance out of threads_ (the caller holds the kind's gate).
+  void releaseInstance(int kind);
   // The thread that is starting or stopping a kind owns its gate; only that
   // thread ends, deletes or replaces the kind's instance.
   struct KindGate {

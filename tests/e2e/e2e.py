@@ -12,6 +12,7 @@ deadline; nothing sleeps for a fixed time to let something happen.
 """
 
 import ctypes
+import fcntl
 import os
 import re
 import shutil
@@ -553,6 +554,32 @@ class Session:
     # --- files --------------------------------------------------------------
     def path(self, *parts):
         return os.path.join(self.home, *parts)
+
+    LOCK_FILE = ".Rivezu50.lock"
+
+    def lock_holder(self):
+        """The process id in the data root's lock file: the one that took the
+        lock last (the file stays when the lock is given up); None without."""
+        try:
+            with open(self.path(self.LOCK_FILE), "rb") as f:
+                return int(f.read().split(b"\n", 1)[0])
+        except (OSError, ValueError):
+            return None
+
+    def data_root_locked(self):
+        """True while a program holds the data root's lock. The test takes
+        the lock for an instant: a program starting just then is refused."""
+        try:
+            fd = os.open(self.path(self.LOCK_FILE), os.O_RDONLY)
+        except FileNotFoundError:
+            return False
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return False
+        except BlockingIOError:
+            return True
+        finally:
+            os.close(fd)
 
     @staticmethod
     def lines_of(path):

@@ -34,7 +34,7 @@ def scenario(argv):
         s.close_window(main)
         rc = s.wait_app_exit()
         e2e.check(rc == 0, "the program ended with %d" % rc)
-        e2e.check(not os.path.exists(s.path(".Rivezu50.lock")), "the instance lock is left behind")
+        e2e.check(not s.data_root_locked(), "the data root is still locked")
 
 
 if __name__ == "__main__":

@@ -37,7 +37,10 @@ def row_chosen(s, main):
     return c is not None and c[0] > 200 and c[1] > 150 and c[2] < 100
 
 
-def settings_file(port):
+def settings_file(port, network=True, serial=False):
+    """The program settings file: the printer on loopback at `port` as the
+    first network printer (none with network=False), the serial ports
+    searched or not."""
     blocks = [
         ("[Form_Sprachen->PfadFileName]", [""]),
         ("[FormServiceViveZuru50->Edit_ViveZuru50_X2_Kommentar->Text]", ["." * 26]),
@@ -45,10 +48,10 @@ def settings_file(port):
         ("[FormServiceViveZuru50->Edit_ViveZuru50_X4_Kommentar->Text]", ["." * 26]),
         ("[FormServiceViveZuru50->Edit_ViveZuru50_X5_Kommentar->Text]", ["." * 26]),
         ("[FormServiceRedeRada50->Edit_RedeRada50_X4_Kommentar->Text]", ["." * 26]),
-        ("[FormServiceComPort->CheckBox_OnRS232->Checked]", ["0"]),
-        ("[FormServiceComPort->CheckBox_OnLAN1->Checked]", ["1"]),
-        ("[FormServiceComPort->Edit_DruckerNameLAN1[10]->Text]", ["127.0.0.1"] + [""] * 9),
-        ("[FormServiceComPort->Edit_DruckerStandortLAN1[10]->Text]", ["Halle 1"] + [""] * 9),
+        ("[FormServiceComPort->CheckBox_OnRS232->Checked]", ["1" if serial else "0"]),
+        ("[FormServiceComPort->CheckBox_OnLAN1->Checked]", ["1" if network else "0"]),
+        ("[FormServiceComPort->Edit_DruckerNameLAN1[10]->Text]", ["127.0.0.1" if network else ""] + [""] * 9),
+        ("[FormServiceComPort->Edit_DruckerStandortLAN1[10]->Text]", ["Halle 1" if network else ""] + [""] * 9),
         ("[FormServiceComPort->Edit_PortLAN1->Text]", [str(port)]),
         ("[FormServiceComPort->CheckBox_OnLAN2->Checked]", ["0"]),
         ("[FormServiceComPort->Edit_DruckerNameLAN2[10]->Text]", [""] * 10),

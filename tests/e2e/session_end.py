@@ -37,7 +37,7 @@ def run(argv, sig, label):
         e2e.check(rc == 0, "the program ended with %d on %s" % (rc, label))
         for name in LISTS:
             e2e.check(os.path.isfile(s.path("CONFIG", name)), name + " was not saved")
-        e2e.check(not os.path.exists(s.path(".Rivezu50.lock")), "the data root is still locked")
+        e2e.check(not s.data_root_locked(), "the data root is still locked")
         groups = [f for _b, _d, fs in os.walk(s.path("GROUPS")) for f in fs]
         e2e.check(not groups, "the unsaved group was written: %r" % groups)
 

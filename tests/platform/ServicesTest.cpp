@@ -133,6 +133,21 @@ TEST(SingleInstance, SecondHolderIsRefused) {
   EXPECT_TRUE(b.acquire(dir.path()));
 }
 
+// The lock ends with its holder: a program the holder started (a sound
+// player, the update installer) must not keep the data root locked.
+TEST(SingleInstance, AProgramTheHolderStartedDoesNotKeepTheLock) {
+  QTemporaryDir dir;
+  SingleInstance a, b;
+  ASSERT_TRUE(a.acquire(dir.path()));
+  QProcess child;
+  child.start("sleep", {"5"});
+  ASSERT_TRUE(child.waitForStarted(5000));
+  a.release();
+  EXPECT_TRUE(b.acquire(dir.path()));
+  child.kill();
+  child.waitForFinished(5000);
+}
+
 // A data root the program cannot write is not "already running": the user
 // is told what is wrong and where, and the program ends with -1.
 TEST(SingleInstance, UnwritableDataRootIsNamed) {

@@ -244,23 +244,29 @@ QStringList CreatedWindowNames() {
 // The session ends (logout, service stop, kill): nobody is there to answer
 // a question, so the close steps that ask are left out and an unsaved group
 // stays unsaved; the lists and settings that are saved without asking are
-// saved, and every loop (a modal window's too) ends.
+// saved, and every loop (a modal window's too) ends. The data root stays
+// locked until the process has ended.
 void CloseForEndOfSession() {
   static bool closing = false;
   if (closing) return;
   closing = true;
   if (TForm_Main* m = Form_Main) {
-    m->SaveRecentGroups();
-    m->SaveWindowSettings();
-    if (m->FrameDrucker) m->FrameDrucker->SavePrinterLists();
-    if (m->FrameZaehler) m->FrameZaehler->SaveCounters();
+    // Until the start-up sequence has ended the lists may not all be read
+    // yet (nor can anyone have changed them): saved now, their defaults
+    // would replace what the user has.
+    if (!m->startupRuns_) {
+      m->SaveRecentGroups();
+      m->SaveWindowSettings();
+      if (m->FrameDrucker) m->FrameDrucker->SavePrinterLists();
+      if (m->FrameZaehler) m->FrameZaehler->SaveCounters();
+    }
     m->hide();
-    m->InstanceMutex.release();
   }
   QCoreApplication::exit(0);
 }
 
 int RunProcess(int argc, char** argv) {
+  platform::CatchTerminationSignals();
   platform::KeepHeapForPictures();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Rivezu50"));
@@ -307,6 +313,7 @@ int RunProcess(int argc, char** argv) {
   }
   // Threads still running must end before the application object does.
   platform::StopRegisteredThreadsBeforeExit(3000, 30000, code);
+  if (Form_Main) Form_Main->FinishClose();
   DestroyWindows();
   return code;
 }

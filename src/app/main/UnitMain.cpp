@@ -25,6 +25,7 @@
 #include "platform/Settings.h"
 #include "platform/Sound.h"
 #include "platform/TextList.h"
+#include "platform/ThreadShutdown.h"
 #include "platform/WindowHelpers.h"
 #include "platform/WorkingNames.h"
 
@@ -284,6 +285,8 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
       StartupThread = new Thread_Startup(true);
       startupGuard_ = StartupThread;
       StartupThread->SetFreeOnTerminate(true);
+      // A session that ends during the start-up runs none of its later steps.
+      platform::RegisterForShutdown(StartupThread);
       StartupThread->Resume(QThread::LowPriority);
     } catch (...) {
       ShowOutOfMemoryMessage();
@@ -302,6 +305,8 @@ void TForm_Main::RunStartupAgain() {
   StartupThread = new Thread_Startup(true);
   startupGuard_ = StartupThread;
   StartupThread->SetFreeOnTerminate(true);
+  // A session that ends during the start-up runs none of its later steps.
+  platform::RegisterForShutdown(StartupThread);
   StartupThread->Resume(QThread::LowPriority);
 }
 
@@ -1066,9 +1071,19 @@ bool TForm_Main::FormClose() {
   hide();
   const QString endSound = PathTable.value(platform::PathIndex::PathSound) + QStringLiteral("01.wav");
   if (QFileInfo::exists(endSound) && !platform::PlaySoundSync(endSound)) platform::Beep(platform::BeepKind::Error);
-  InstanceMutex.release();
-  if (Form_Update && Form_Update->InstallAgreed) Form_Update->RunInstaller();
+  // The data root stays locked and the installer waits until the printer
+  // threads have ended (FinishClose): a second start must not find the data
+  // root free while this program may still write to it.
   return true;
+}
+
+void TForm_Main::FinishClose() {
+  if (Form_Update && Form_Update->InstallAgreed) {
+    InstanceMutex.release();
+    Form_Update->RunInstaller();
+    return;
+  }
+  InstanceMutex.keepUntilProcessEnd();
 }
 
 void TForm_Main::closeEvent(QCloseEvent* event) {

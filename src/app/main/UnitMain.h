@@ -91,6 +91,13 @@ class TForm_Main : public QWidget {
   // Hands the service page the launchers of its setting dialogs.
   void WireServiceLaunchers();
 
+  // ---- the process's end
+  // The close's last steps, run by the process entry once the worker threads
+  // have ended: when the user agreed to an update, the data root is given
+  // free and the installer started; otherwise the data root stays locked
+  // until the process has ended.
+  void FinishClose();
+
   // ---- texts and helpers that hold no state of a window
   static QStringList DefaultUiTexts();
   // The texts of the start refusals.

@@ -465,19 +465,22 @@ bool TFrame_Console::localCommand(const QString& text, std::function<void()>* ac
     return true;
   }
   if (text.startsWith(QStringLiteral("RIVEZU50.XCOM.PERIOD"))) {
-    std::atomic<std::int32_t>* period = EnginePeriod ? EnginePeriod() : nullptr;
     qint64 v = 0;
-    if (!period) {
+    const bool asked = !readNumber(text.mid(20), &v);
+    const bool valid = asked || (v >= 0 && v <= 1000000);
+    std::int32_t shown = 0;
+    const bool engine = EnginePeriod && EnginePeriod([&](std::atomic<std::int32_t>& period) {
+                          if (asked) shown = period.load();
+                          else if (valid) period.store(static_cast<std::int32_t>(v));
+                        });
+    if (!engine || !valid) {
       // Without a running engine there is no period to show or set.
       output(Output::Failure, notDone);
-    } else if (!readNumber(text.mid(20), &v)) {
-      output(Output::Value, {QString::number(period->load())});
-    } else if (v >= 0 && v <= 1000000) {
-      period->store(static_cast<std::int32_t>(v));
+    } else if (asked) {
+      output(Output::Value, {QString::number(shown)});
+    } else {
       output(Output::Nothing, {});
       addTypedCommand();
-    } else {
-      output(Output::Failure, notDone);
     }
     return true;
   }

@@ -49,8 +49,9 @@ class TFrame_Console : public QWidget {
   // tests replace them)
   // The page's OK button, disabled while a command is handled.
   QPointer<QWidget> OkButton;
-  // The running engine's poll period; null without an engine.
-  std::function<std::atomic<std::int32_t>*()> EnginePeriod;
+  // Runs the function given with the running engine's poll period, which
+  // stays valid until it returns; false without an engine.
+  std::function<bool(const std::function<void(std::atomic<std::int32_t>&)>&)> EnginePeriod;
   // The page's busy guard: true when the console must not send now.
   std::function<bool()> RefusedBusy;
   // The window openers of the local commands.

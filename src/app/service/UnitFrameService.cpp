@@ -214,9 +214,8 @@ TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
   buildPcPages();
   buildBottom();
   Console->OkButton = SpeedButton_Abbrechen;
-  Console->EnginePeriod = [this]() -> std::atomic<std::int32_t>* {
-    auto* engine = static_cast<service::Thread_XCOM*>(XcomThread.data());
-    return engine ? &engine->PollPeriod : nullptr;
+  Console->EnginePeriod = [this](const std::function<void(std::atomic<std::int32_t>&)>& use) {
+    return withEngine([&use](service::Thread_XCOM& engine) { use(engine.PollPeriod); });
   };
   outer->addWidget(Panel_Unten);
 
@@ -239,7 +238,10 @@ TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
   // stoppable) leaves the part without a printer: it closes with a box.
   engineWatch_.setInterval(200);
   connect(&engineWatch_, &QTimer::timeout, this, [this] {
-    if (ViewMode != 1 || !XcomThread || !XcomThread->isFinished()) return;
+    bool ended = false;
+    if (ViewMode != 1 || !withEngine([&ended](service::Thread_XCOM& engine) { ended = engine.isFinished(); }) ||
+        !ended)
+      return;
     CloseService();
     platform::ShowMessage(platform::MessageKind::Error, NoPrinterText);
   });
@@ -265,7 +267,6 @@ TFrame_Service::~TFrame_Service() {
   PcRestoreThread = nullptr;
   // The engine belongs to the printer page, which ends every printer thread
   // when it goes (before this page).
-  XcomThread = nullptr;
 }
 
 ServicePageUi& TFrame_Service::Ui() { return *ui_; }
@@ -299,27 +300,60 @@ bool TFrame_Service::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+bool TFrame_Service::withEngine(const std::function<void(service::Thread_XCOM&)>& fn) const {
+  TFrame_DruckerCore* printers = PrinterTable();
+  if (!printers) return false;
+  bool found = false;
+  printers->WithThread(WorkerThreadKind::Xcom, [&](platform::WorkerThread* t) {
+    if (auto* engine = qobject_cast<service::Thread_XCOM*>(t)) {
+      found = true;
+      fn(*engine);
+    }
+  });
+  return found;
+}
+
 void TFrame_Service::PostJob(int code) {
-  if (auto* engine = static_cast<service::Thread_XCOM*>(XcomThread.data())) engine->JobCode.store(code);
+  withEngine([code](service::Thread_XCOM& engine) { engine.JobCode.store(code); });
 }
 
 bool TFrame_Service::PostConfirmedJob(int code, const QString& window) {
-  auto* engine = static_cast<service::Thread_XCOM*>(XcomThread.data());
-  if (engine && engine->PostJob(code, ui_->Snapshot(window))) return true;
-  // Confirmed as the page closed: nothing will write it.
-  if (!engine || engine->Closed())
+  // The dialog's values first: the engine is held only for the hand-over.
+  service::ServiceValues values = ui_->Snapshot(window);
+  bool posted = false;
+  bool full = false;
+  bool closed = true;
+  withEngine([&](service::Thread_XCOM& engine) {
+    closed = engine.Closed();
+    if (closed) return;
+    // The engine refuses a full queue with a box, which must not wait for
+    // an answer while the engine is held; only this thread adds jobs, so a
+    // queue with room keeps it until the job is in.
+    full = service::LookupServiceJob(code).kind == service::JobKind::OneShot &&
+           engine.QueuedJobs() >= service::Thread_XCOM::kJobQueueLimit;
+    if (!full) posted = engine.PostJob(code, std::move(values));
+  });
+  if (full)
+    platform::ShowMessage(platform::MessageKind::Error, service::JobQueueFullText());
+  else if (closed)
+    // Confirmed as the page closed: nothing will write it.
     platform::ShowMessage(platform::MessageKind::Error, ui_->MessageText(window, service::DialogText::TransferFailed));
-  return false;
+  return posted;
 }
 
 int TFrame_Service::PostedJob() const {
-  auto* engine = static_cast<service::Thread_XCOM*>(XcomThread.data());
-  return engine ? engine->JobCode.load() : -1;
+  int code = -1;
+  withEngine([&code](service::Thread_XCOM& engine) { code = engine.JobCode.load(); });
+  return code;
 }
 
 TFrame_DruckerCore* TFrame_Service::PrinterTable() const { return links_ ? links_->Printers() : nullptr; }
 
-bool TFrame_Service::EngineRunning() const { return XcomThread && XcomThread->isRunning(); }
+bool TFrame_Service::EngineRunning() const {
+  bool running = false;
+  withEngine([&running](service::Thread_XCOM& engine) { running = engine.isRunning(); });
+  return running;
+}
 
 void TFrame_Service::installEngineFactory() {
   TFrame_DruckerCore* printers = PrinterTable();
@@ -327,7 +361,6 @@ void TFrame_Service::installEngineFactory() {
   printers->SetThreadFactory(WorkerThreadKind::Xcom, [this, printers]() -> platform::WorkerThread* {
     auto* engine = new service::Thread_XCOM(*printers, *ui_);
     if (PrepareEngine) PrepareEngine(engine);
-    XcomThread = engine;
     return engine;
   });
 }
@@ -601,7 +634,9 @@ void TFrame_Service::ShowPrinterPart() {
   }
   installEngineFactory();
   WatchServiceWindows();
-  if (printers->ControlThread(WorkerThreadKind::Xcom, 1) < 0 || !XcomThread) {
+  const int started = printers->ControlThread(WorkerThreadKind::Xcom, 1);
+  if (started == 0) return;  // the program ends
+  if (started < 0 || !withEngine([](service::Thread_XCOM&) {})) {
     printers->FatalStartFailure();
     return;
   }
@@ -659,11 +694,8 @@ void TFrame_Service::CloseService() {
     LastPrinterPage = shown >= 0 && shown < PageCli ? shown : 0;
     // A setting confirmed just before the close is not written; the
     // technician is told so by its failure box.
-    if (auto* engine = static_cast<service::Thread_XCOM*>(XcomThread.data())) engine->ReportUnsentJobs = true;
-    if (printers->ControlThread(WorkerThreadKind::Xcom, 0) < 0)
-      platform::Beep(platform::BeepKind::Error);
-    else
-      XcomThread = nullptr;
+    withEngine([](service::Thread_XCOM& engine) { engine.ReportUnsentJobs = true; });
+    if (printers->ControlThread(WorkerThreadKind::Xcom, 0) < 0) platform::Beep(platform::BeepKind::Error);
     // The busy overlay belongs to the engine's transaction.
     ui_->EndBusy();
     if (printers->ControlThread(WorkerThreadKind::Address, 1) < 0 ||
@@ -737,7 +769,7 @@ void TFrame_Service::PageControl_ServiceChange(QObject*) {
   } else if (page == PageCli) {
     bottom(true, false, false, false);
     if (platform::ShowMessage(platform::MessageKind::WarningQuestion, consoleWarning()) == platform::MessageAnswer::Yes) {
-      if (XcomThread) PostJob(service::job::Idle);
+      PostJob(service::job::Idle);
     } else {
       SelectPage(-1);
       return;

@@ -30,6 +30,9 @@ class TFrame_DruckerCore;
 class TFrame_Console;
 class Thread_Sichern;
 class Thread_Herstellen;
+namespace service {
+class Thread_XCOM;
+}
 
 class TFrame_Service : public QWidget {
   Q_OBJECT
@@ -96,9 +99,9 @@ class TFrame_Service : public QWidget {
   static constexpr int kUnsavedText1 = 19;
   static constexpr int kUnsavedText2 = 20;
 
-  // The running service engine (a Thread_XCOM), null while none runs. The
-  // printer page owns and deletes it; the pointer follows.
-  QPointer<platform::WorkerThread> XcomThread;
+  // The service engine (a Thread_XCOM) is the printer page's, which alone
+  // stops and deletes it, on whatever thread asks for that; the page keeps
+  // no pointer to it and reaches it only through that owner.
   // Stores a request code into the running engine's request word (nothing
   // without an engine). The page never waits for the engine.
   void PostJob(int code);
@@ -258,6 +261,9 @@ class TFrame_Service : public QWidget {
   void resetPrinterValues();
   void setPartColour(const QColor& c);
   void installEngineFactory();
+  // Runs fn with the engine while its owner cannot delete it; false without
+  // an engine. fn must be short (TFrame_DruckerCore::WithThread).
+  bool withEngine(const std::function<void(service::Thread_XCOM&)>& fn) const;
   QLineEdit* commentEdit(int index) const;
   QString configPath(const QString& name) const;
   void showBackupInfo();

@@ -153,8 +153,13 @@ TEST_F(MainWindowTest, NormalCloseSavesInOrderAndKeepsListsItDidNotUnderstand) {
   ASSERT_TRUE(platform::loadTextList(config("Rivezu50_4.ini"), lines));
   EXPECT_EQ(lines.size(), 10);
 
+  // The data root stays locked: the program's threads may still be ending,
+  // and only the end of the process gives it free.
   platform::SingleInstance next;
-  EXPECT_TRUE(next.acquire(root.path()));
+  EXPECT_FALSE(next.acquire(root.path()));
+  Form_Main->FinishClose();
+  DestroyWindows();
+  EXPECT_FALSE(next.acquire(root.path()));
 }
 
 TEST_F(MainWindowTest, KeyMapActsOncePerKeyAndOnlyWithExactModifiers) {

@@ -89,12 +89,15 @@ TEST_F(OnlineWindows, ASignedNewerUpdateBecomesReadyAndTheCloseAsksAndStartsIt) 
   EXPECT_FALSE(Form_Update->InstallAgreed);
   EXPECT_TRUE(desktop.started.isEmpty());
 
-  // Yes: the verified installer is started as the close's last step.
+  // Yes: the verified installer is started as the close's last step, once
+  // the program's threads have ended and the data root is free.
   recorder.clear();
   recorder.setAnswer(platform::MessageAnswer::Yes);
   Form_Main->show();
   ASSERT_TRUE(mainWindow().FormClose());
   EXPECT_TRUE(Form_Update->InstallAgreed);
+  EXPECT_TRUE(desktop.started.isEmpty());
+  Form_Main->FinishClose();
   EXPECT_EQ(desktop.started, QStringList{updateFolder() + "setup.bin"});
 }
 

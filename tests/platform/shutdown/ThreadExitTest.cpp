@@ -6,9 +6,15 @@
 #include "platform/ThreadShutdown.h"
 #include "platform/WorkerThread.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
 
 #include <atomic>
+#include <functional>
+#include <thread>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +41,100 @@ class LateStopper : public platform::WorkerThread {
   std::atomic<bool>& finished_;
 };
 
+// Once asked to stop, it ends only when `mayEnd` is set (at most after
+// 10 s); `gone` counts its destruction.
+class HeldStopper : public platform::WorkerThread {
+ public:
+  HeldStopper(std::atomic<bool>& mayEnd, std::atomic<int>& gone)
+      : WorkerThread(QStringLiteral("HeldStopper")), mayEnd_(mayEnd), gone_(gone) {}
+  ~HeldStopper() override {
+    WaitFor();
+    ++gone_;
+  }
+
+ protected:
+  void Execute() override {
+    while (!Terminated()) Pause(1000);
+    QElapsedTimer clock;
+    clock.start();
+    while (!mayEnd_ && clock.elapsed() < 10000) QThread::msleep(1);
+  }
+
+ private:
+  std::atomic<bool>& mayEnd_;
+  std::atomic<int>& gone_;
+};
+
+// Once asked to stop, it runs one more synchronised step, as a printer
+// thread finishes the exchange it is in.
+class LastStep : public platform::WorkerThread {
+ public:
+  explicit LastStep(std::function<void()> step) : WorkerThread(QStringLiteral("LastStep")), step_(std::move(step)) {}
+  ~LastStep() override { WaitFor(); }
+
+ protected:
+  void Execute() override {
+    while (!Terminated()) Pause(1000);
+    Synchronize(step_);
+  }
+
+ private:
+  std::function<void()> step_;
+};
+
+// The program's end waits for the printer threads while a search, on its
+// own thread, stops the address resolver and deletes it. Only the owner
+// waits for and deletes a thread: the end's wait goes through the resolver's
+// kind, so it never waits on an object another thread is deleting (the
+// sanitizers report that wait as a use after free).
+TEST(ThreadExit, TheEndNeverWaitsOnAThreadAnotherThreadDeletes) {
+  testsupport::ScopedDataRoot root;
+  TestTable t;
+  std::atomic<bool> resolverMayEnd{false};
+  std::atomic<int> resolversGone{0};
+  std::atomic<int> searchResult{-2};
+  std::thread search;
+  t.SetThreadFactory(WorkerThreadKind::Address, [&] { return new HeldStopper(resolverMayEnd, resolversGone); });
+  t.SetThreadFactory(WorkerThreadKind::Status, [&] {
+    return new LastStep([&] {
+      // On the GUI thread, inside the end's wait for the resolver.
+      resolverMayEnd = true;
+      search = std::thread([&] { searchResult = t.ControlThread(WorkerThreadKind::Address, 0); });
+      // Time enough for the search to stop and delete the resolver, unless
+      // it has to wait until the end lets go of the kind.
+      QElapsedTimer clock;
+      clock.start();
+      while (resolversGone == 0 && clock.elapsed() < 1000) QThread::msleep(1);
+    });
+  });
+  ASSERT_EQ(t.ControlThread(WorkerThreadKind::Address, 1), 1);
+  ASSERT_EQ(t.ControlThread(WorkerThreadKind::Status, 1), 1);
+
+  EXPECT_EQ(platform::StopRegisteredThreads(5000), 0);
+  ASSERT_TRUE(search.joinable());
+  search.join();
+  EXPECT_EQ(resolversGone.load(), 1);
+  // The end had the resolver's kind in hand: the search found it stopped.
+  EXPECT_EQ(searchResult.load(), 0);
+  for (int k = 0; k < WorkerThreadKind::Count; ++k) EXPECT_EQ(t.ThreadOf(k), nullptr) << k;
+}
+
+// A search that ends while the program ends restarts nothing: no thread
+// may start behind the end's back.
+TEST(ThreadExit, NoThreadStartsOnceTheEndHasBegun) {
+  testsupport::ScopedDataRoot root;
+  TestTable t;
+  std::atomic<int> restart{-2};
+  t.SetThreadFactory(WorkerThreadKind::Search, [&] {
+    return new LastStep([&] { restart = t.ControlThread(WorkerThreadKind::Address, 1); });
+  });
+  t.SetThreadFactory(WorkerThreadKind::Address, [] { return new LastStep([] {}); });
+  ASSERT_EQ(t.ControlThread(WorkerThreadKind::Search, 1), 1);
+  EXPECT_EQ(platform::StopRegisteredThreads(5000), 0);
+  EXPECT_EQ(restart.load(), 0);
+  EXPECT_EQ(t.ThreadOf(WorkerThreadKind::Address), nullptr);
+}
+
 TEST(ThreadExit, TheFrameWaitsForAThreadThatStopsLaterThanItsStopBound) {
   testsupport::ScopedDataRoot root;
   std::atomic<bool> finished{false};
@@ -58,6 +158,27 @@ TEST(ThreadExitDeathTest, AThreadThatWillNotStopEndsTheProcessBeforeCleanUp) {
         never->Resume();
         platform::StopRegisteredThreadsBeforeExit(20, 20, 7);
         std::exit(0);  // not reached: the thread would outlive what it uses
+      },
+      ::testing::ExitedWithCode(7), "did not stop");
+}
+
+// A synchronised step the end serves may never return (a window that
+// nobody answers once the main window is gone): the end still ends the
+// process within its bound.
+TEST(ThreadExitDeathTest, AStepThatNeverReturnsStillEndsTheProcessWithinTheBound) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // Without the bound the child would hang; the alarm ends it instead.
+        ::alarm(20);
+        auto* stuck = new LastStep([] {
+          QEventLoop loop;
+          loop.exec();
+        });
+        platform::RegisterForShutdown(stuck);
+        stuck->Resume();
+        platform::StopRegisteredThreadsBeforeExit(50, 200, 7);
+        std::exit(0);  // not reached: the step still runs
       },
       ::testing::ExitedWithCode(7), "did not stop");
 }

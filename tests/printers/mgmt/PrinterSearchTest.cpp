@@ -41,6 +41,11 @@ class SearchPage : public TestTable {
   void SwitchToOverview() override { events << "overview"; }
   void EnableAfterAction() override { events << "enable"; }
   void ShowSearchWizard() override { events << "wizard"; }
+  void BuildView() override {
+    if (onBuildView) onBuildView();
+    TestTable::BuildView();
+  }
+  std::function<void()> onBuildView;
 
   // Runs one search to its end.
   void search() {
@@ -115,6 +120,30 @@ TEST_F(PrinterSearchTest, NothingFoundGivesThePlaceholderAndTheWizardBeforeTheId
   EXPECT_EQ(d.Port, -1);
   EXPECT_EQ(page.events, QStringList({"heartbeat on", "wizard", "start 0", "start 4", "heartbeat off", "overview",
                                       "enable"}));
+}
+
+// The program's end (or a new search) tells the search to stop; it still
+// ends as a search ends, but opens no wizard: after the main window has gone
+// nobody would close it, and the end would wait for it for ever.
+TEST_F(PrinterSearchTest, ASearchToldToStopOpensNoWizard) {
+  page.visible = false;
+  auto stopSearch = [this] { page.ThreadOf(WorkerThreadKind::Search)->Terminate(); };
+  struct Case {
+    const char* when;
+    std::function<void()>* hook;
+  };
+  const Case cases[] = {{"as it empties the table", &page.Counters.ArrangeRows},
+                        {"as it shows the placeholder", &page.onBuildView}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    page.events.clear();
+    page.Counters.ArrangeRows = nullptr;
+    page.onBuildView = nullptr;
+    *c.hook = stopSearch;
+    page.search();
+    EXPECT_FALSE(page.events.contains("wizard")) << page.events.join(", ").toStdString();
+    EXPECT_TRUE(page.events.contains("heartbeat off")) << page.events.join(", ").toStdString();
+  }
 }
 
 TEST_F(PrinterSearchTest, SerialPortsThatAnswerAreEnteredFromSlotTwenty) {

@@ -25,7 +25,10 @@ class Console : public ServiceFixture {
   void SetUp() override {
     TFrame_Console::WaitPauseMs = 0;
     console = std::make_unique<TFrame_Console>(nullptr, ConsoleOptions{&repeats, &period, &clearMode, &space});
-    console->EnginePeriod = [this] { return &enginePeriod; };
+    console->EnginePeriod = [this](const std::function<void(std::atomic<std::int32_t>&)>& use) {
+      use(enginePeriod);
+      return true;
+    };
   }
   void TearDown() override {
     console.reset();

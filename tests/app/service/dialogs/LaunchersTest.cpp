@@ -536,7 +536,7 @@ TEST_F(PrintHeadWindow, AJobStartedWhileThePrinterIsAwayEndsWithItsFailureBox) {
     EXPECT_TRUE(w.CanClose());
   }
   // Nothing is left to start a cleaning when the printer returns.
-  auto* engine = static_cast<service::Thread_XCOM*>(s->XcomThread.data());
+  auto* engine = static_cast<service::Thread_XCOM*>(d->ThreadOf(WorkerThreadKind::Xcom));
   ASSERT_NE(engine, nullptr);
   EXPECT_EQ(engine->QueuedJobs(), 0);
 }

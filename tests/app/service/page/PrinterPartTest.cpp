@@ -5,6 +5,11 @@
 #include "common/MainWindowAccess.h"
 #include <QStackedWidget>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <utility>
+
 #include "ServicePageFixture.h"
 
 using namespace servicepagetest;
@@ -61,7 +66,7 @@ TEST_F(PrinterPart, SettingsModeOpensThePartFilledFromThePrinterAndOkGivesThePag
   EXPECT_EQ(s->GetViewMode(), -1);
   EXPECT_FALSE(s->isVisible());
   EXPECT_TRUE(d->isVisible());
-  EXPECT_TRUE(s->XcomThread.isNull());
+  EXPECT_FALSE(s->EngineRunning());
   EXPECT_EQ(d->ThreadOf(WorkerThreadKind::Xcom), nullptr);
   EXPECT_NE(d->ThreadOf(WorkerThreadKind::Address), nullptr);
   EXPECT_NE(d->ThreadOf(WorkerThreadKind::Status), nullptr);
@@ -89,12 +94,51 @@ TEST_F(PrinterPart, ClosingTheProgramWithThePartOpenEndsTheEngineCleanly) {
   printerOnSim(0, "A");
   openPrinterPart();
   ASSERT_TRUE(apptest::pumpUntil([&] { return value("Edit_GeraetTyp") != "?"; }, 10000));
-  QPointer<platform::WorkerThread> engine = s->XcomThread;
+  QPointer<platform::WorkerThread> engine = d->ThreadOf(WorkerThreadKind::Xcom);
   ASSERT_FALSE(engine.isNull());
   DestroyWindows();
   s = nullptr;
   d = nullptr;
   EXPECT_TRUE(engine.isNull());
+}
+
+// A top-level window whose type check runs a hook once: looking up the
+// window a confirmation came from is where the test steps in.
+class SteppingInWindow : public QWidget {
+ public:
+  const QMetaObject* metaObject() const override {
+    if (auto hook = std::exchange(onLookUp, nullptr)) hook();
+    return QWidget::metaObject();
+  }
+  mutable std::function<void()> onLookUp;
+};
+
+// The printer page owns the engine and may stop and delete it on another
+// thread (a printer search does). A confirmation on the service page under
+// way meanwhile never reaches the deleted engine: the page keeps no pointer
+// of its own (the sanitizers report the old one's use after free).
+TEST_F(PrinterPart, AConfirmationNeverReachesAnEngineAnotherThreadHasDeleted) {
+  startProgram();
+  printerOnSim(0, "A");
+  openPrinterPart();
+  ASSERT_EQ(s->GetViewMode(), 1);
+  ASSERT_TRUE(s->EngineRunning());
+  SteppingInWindow window;
+  window.setObjectName("FormStoppedMeanwhile");
+  bool stopped = false;
+  window.onLookUp = [&] {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      stopped = d->ControlThread(WorkerThreadKind::Xcom, 0) == 1;
+      done = true;
+    });
+    apptest::pumpUntil([&] { return done.load(); }, 20000);
+    worker.join();
+  };
+  EXPECT_FALSE(s->PostConfirmedJob(service::job::WriteSpeed, "FormStoppedMeanwhile"));
+  EXPECT_TRUE(stopped);
+  EXPECT_FALSE(s->EngineRunning());
+  EXPECT_EQ(s->PostedJob(), -1);
 }
 
 TEST_F(PrinterPart, TitleFallsBackToTheNameThenToTheTextAlone) {
