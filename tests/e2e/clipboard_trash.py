@@ -12,11 +12,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FIRST, SECOND = (os.path.join(HERE, "..", "data", "files", n) for n in ("v14.w56", "v13.w56"))
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def scenario(argv):
     with e2e.Session(argv) as s:
         # The user's own folders are the scenario's: its trash too.

@@ -70,6 +70,20 @@ def snapshot_tree(root):
     return files
 
 
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write_bytes(path, data):
+    """Writes the file, making its folders first."""
+    folder = os.path.dirname(path)
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def write_group_file(path, name, texts):
     """A group file as the program writes one: its head, then the print-text
     files it lists, in order."""

@@ -19,13 +19,8 @@ def print_texts(s):
     return sorted(glob.glob(s.path("TMP", "WORK", "**", "*.[wW]5[67]"), recursive=True))
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def group_files(s):
-    return {p: read(p) for p in glob.glob(s.path("GROUPS", "**", "*"), recursive=True) if os.path.isfile(p)}
+    return {p: e2e.read_bytes(p) for p in glob.glob(s.path("GROUPS", "**", "*"), recursive=True) if os.path.isfile(p)}
 
 
 def edit_and_close(s, main, canvas_offset, button):
@@ -50,21 +45,21 @@ def scenario(argv):
         s.key("Return", window=neu)
         s.wait_no_window(r"^Neu")
         text = e2e.wait_for("the group's print text", lambda: print_texts(s))[0]
-        original = read(text)
+        original = e2e.read_bytes(text)
 
         edit_and_close(s, main, (300, 60), "OK")
-        e2e.wait_for("the edited print text written", lambda: read(text) != original)
-        edited = read(text)
+        e2e.wait_for("the edited print text written", lambda: e2e.read_bytes(text) != original)
+        edited = e2e.read_bytes(text)
         e2e.check(b"[Text Objekt]" in edited, "the new text element is not in the print text")
 
         # Abbrechen: nothing on disk changes, and the next edit starts from
         # the text as written, without the dropped element.
-        on_disk = (group_files(s), read(text))
+        on_disk = (group_files(s), e2e.read_bytes(text))
         edit_and_close(s, main, (400, 60), "Abbrechen")
-        e2e.check((group_files(s), read(text)) == on_disk, "Abbrechen changed a file")
+        e2e.check((group_files(s), e2e.read_bytes(text)) == on_disk, "Abbrechen changed a file")
         edit_and_close(s, main, (200, 60), "OK")
-        e2e.wait_for("the third edit written", lambda: read(text) != edited)
-        count = read(text).count(b"[Text Objekt]")
+        e2e.wait_for("the third edit written", lambda: e2e.read_bytes(text) != edited)
+        count = e2e.read_bytes(text).count(b"[Text Objekt]")
         e2e.check(count == 2, "the print text holds %d added text elements, not 2" % count)
 
 

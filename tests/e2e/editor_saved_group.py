@@ -15,11 +15,6 @@ TEXTS = [os.path.join(HERE, "..", "data", "files", n) for n in ("v14.w56", "v13.
 SAVE_MARK = (600, 4, 190, 34)     # the header's "Speichern" button, shown while unsaved
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def texts_of(group):
     """The print-text files a group file names, in order, as paths."""
     names = [l for l in e2e.Session.lines_of(group) if l.lower().endswith(".w56")]
@@ -36,19 +31,19 @@ def scenario(argv):
         s.group_page(main)
         s.open_first_group(main, texts=2)
         saved_mark = s.pixels(main, *SAVE_MARK)
-        before = {p: read(p) for p in (group, first, second)}
+        before = {p: e2e.read_bytes(p) for p in (group, first, second)}
 
         # OK, then Ctrl+S: the element reaches the group folder's file.
         editor_page.edit_and_close(s, main, (300, 60), "OK")
         s.wait_pixels_change(main, SAVE_MARK, saved_mark, "the edit to mark the group unsaved")
         s.key("ctrl+s", window=main)
-        e2e.wait_for("the group saved", lambda: read(group) != before[group])
+        e2e.wait_for("the group saved", lambda: e2e.read_bytes(group) != before[group])
         e2e.wait_for("the unsaved mark to go", lambda: s.pixels(main, *SAVE_MARK) == saved_mark)
         texts = texts_of(group)
         e2e.check(len(texts) == 2, "the saved group names %r" % texts)
-        added = read(texts[0]).count(b"[Text Objekt]") - before[first].count(b"[Text Objekt]")
+        added = e2e.read_bytes(texts[0]).count(b"[Text Objekt]") - before[first].count(b"[Text Objekt]")
         e2e.check(added == 1, "the saved print text holds %d new text elements, not 1" % added)
-        e2e.check(read(texts[1]) == before[second], "the other print text changed")
+        e2e.check(e2e.read_bytes(texts[1]) == before[second], "the other print text changed")
 
         # Abbrechen: nothing on disk changes, and the group stays saved.
         on_disk = e2e.snapshot_tree(s.home)

@@ -22,11 +22,6 @@ def write_record(folder, group_file, name, texts):
         f.write("\n".join(lines) + "\n")
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def scenario(argv):
     with e2e.Session(argv) as s:
         # Cut off while placing: two former texts set aside, the first new
@@ -42,7 +37,7 @@ def scenario(argv):
         new_texts = ["Alt_1.w56", "Alt_2.w56", "Alt_3.w56"]
         e2e.write_group_file(os.path.join(undone, ".~Alt.gw5"), "Alt", new_texts)
         write_record(undone, "Alt.gw5", "Alt", new_texts)
-        former_group = read(os.path.join(undone, "Alt.gw5"))
+        former_group = e2e.read_bytes(os.path.join(undone, "Alt.gw5"))
 
         # Cut off after its group file took its name: two new texts over
         # three former ones, the former ones still set aside.
@@ -54,18 +49,18 @@ def scenario(argv):
             shutil.copy(FORMER, os.path.join(finished, ".~old~" + n))
         shutil.copy(FORMER, os.path.join(finished, "Neu_3.w56"))
         write_record(finished, "Neu.gw5", "Neu", ["Neu_1.w56", "Neu_2.w56"])
-        new_group = read(os.path.join(finished, "Neu.gw5"))
+        new_group = e2e.read_bytes(os.path.join(finished, "Neu.gw5"))
 
         main = s.start_to_main()
         e2e.check(sorted(os.listdir(undone)) == ["Alt.gw5", "Alt_1.w56", "Alt_2.w56"],
                   "the cut save was not undone: %s" % sorted(os.listdir(undone)))
-        e2e.check(read(os.path.join(undone, "Alt.gw5")) == former_group, "the former group file changed")
-        e2e.check(all(read(os.path.join(undone, n)) == read(FORMER) for n in ("Alt_1.w56", "Alt_2.w56")),
+        e2e.check(e2e.read_bytes(os.path.join(undone, "Alt.gw5")) == former_group, "the former group file changed")
+        e2e.check(all(e2e.read_bytes(os.path.join(undone, n)) == e2e.read_bytes(FORMER) for n in ("Alt_1.w56", "Alt_2.w56")),
                   "a former print text was not put back")
         e2e.check(sorted(os.listdir(finished)) == ["Neu.gw5", "Neu_1.w56", "Neu_2.w56"],
                   "the finished save was not cleaned up: %s" % sorted(os.listdir(finished)))
-        e2e.check(read(os.path.join(finished, "Neu.gw5")) == new_group, "the new group file changed")
-        e2e.check(all(read(os.path.join(finished, n)) == read(NEW) for n in ("Neu_1.w56", "Neu_2.w56")),
+        e2e.check(e2e.read_bytes(os.path.join(finished, "Neu.gw5")) == new_group, "the new group file changed")
+        e2e.check(all(e2e.read_bytes(os.path.join(finished, n)) == e2e.read_bytes(NEW) for n in ("Neu_1.w56", "Neu_2.w56")),
                   "a new print text was lost")
 
         # The undone group opens whole: both former texts reach the work folder.

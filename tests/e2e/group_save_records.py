@@ -24,11 +24,6 @@ HEAD = b"RIVEZU50 GROUP SAVE 1\n"
 LIST_FIRST_ROW, LIST_ROW = 67, 18  # the open dialog's list of files
 
 
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
 def open_group(s, main, position, texts):
     """Ctrl+O, the group at the position in the dialog's list (0: the first),
     and waits for the given number of print texts in the work folder, or for
@@ -93,15 +88,15 @@ def start_beside_records_not_their_own(s):
         os.remove(os.path.join(folder, n))
     s.write_group("G", {"G_1.w56": TEXT, "G_2.w56": OTHER_TEXT})
     h = s.write_group("H", {"H_1.w56": TEXT})
-    write(os.path.join(folder, ".~journal~X.gw5"), HEAD + b"G\n0\n-\n")
-    write(os.path.join(folder, ".~journal~H.gw5"), HEAD + b"H\n1\n0 G.gw5\n-\n")
+    e2e.write_bytes(os.path.join(folder, ".~journal~X.gw5"), HEAD + b"G\n0\n-\n")
+    e2e.write_bytes(os.path.join(folder, ".~journal~H.gw5"), HEAD + b"H\n1\n0 G.gw5\n-\n")
     with open(h, "rb") as f:
-        write(os.path.join(folder, ".~H.gw5"), f.read())
+        e2e.write_bytes(os.path.join(folder, ".~H.gw5"), f.read())
     other = s.path("GROUPS", "Vizoza50 2S2K")
     os.makedirs(other, exist_ok=True)
     os.mkfifo(os.path.join(other, ".~journal~Y.gw5"))
     os.symlink("/dev/zero", os.path.join(other, ".~journal~Z.gw5"))
-    write(os.path.join(other, ".~journal~W.gw5"), HEAD + b"W\n2147483647\n-\n")
+    e2e.write_bytes(os.path.join(other, ".~journal~W.gw5"), HEAD + b"W\n2147483647\n-\n")
     odd = [os.path.join(other, n) for n in (".~journal~Y.gw5", ".~journal~Z.gw5")]
     before = e2e.snapshot_tree(s.path("GROUPS"))
 

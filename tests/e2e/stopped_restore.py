@@ -11,26 +11,20 @@ import e2e
 TOKEN = "e2eStop042"
 
 
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
 def scenario(argv):
     with e2e.Session(argv) as s:
         old_group = b"V06.00\r\nalt\r\n"
         # GROUPS: swapped (the new copy live, the old one set aside).
-        write(s.path("GROUPS", "Rivezu50", "Eier.gw5"), b"V06.00\r\nneu\r\n")
-        write(s.path("GROUPS.alt-" + TOKEN, "Rivezu50", "Eier.gw5"), old_group)
+        e2e.write_bytes(s.path("GROUPS", "Rivezu50", "Eier.gw5"), b"V06.00\r\nneu\r\n")
+        e2e.write_bytes(s.path("GROUPS.alt-" + TOKEN, "Rivezu50", "Eier.gw5"), old_group)
         # BMP: set aside, its new copy still staged; no live BMP at all.
-        write(s.path("BMP.alt-" + TOKEN, "Logo.bmp"), b"BM alt")
-        write(s.path("BMP.neu-" + TOKEN, "Logo.bmp"), b"BM neu")
-        write(s.path("TMP", "HERSTELLEN-" + TOKEN, "RESTORE.ZIP"), b"PK")
+        e2e.write_bytes(s.path("BMP.alt-" + TOKEN, "Logo.bmp"), b"BM alt")
+        e2e.write_bytes(s.path("BMP.neu-" + TOKEN, "Logo.bmp"), b"BM neu")
+        e2e.write_bytes(s.path("TMP", "HERSTELLEN-" + TOKEN, "RESTORE.ZIP"), b"PK")
         lines = ["RIVEZU50 HERSTELLEN 2", "PHASE\tSWAPPING", "TOKEN\t" + TOKEN,
                  "ITEM\tREPLACE\tGROUPS\tNEW\tGROUPS.neu-%s\tGROUPS.alt-%s" % (TOKEN, TOKEN),
                  "ITEM\tREPLACE\tBMP\tMOVING\tBMP.neu-%s\tBMP.alt-%s" % (TOKEN, TOKEN), "END"]
-        write(s.path("~HERSTELLEN.JNL"), ("\n".join(lines) + "\n").encode())
+        e2e.write_bytes(s.path("~HERSTELLEN.JNL"), ("\n".join(lines) + "\n").encode())
 
         s.start_app()
         # The box comes before the main window shows; the data is settled by then.

@@ -15,17 +15,6 @@ TOKEN = "e2eStop043"
 JOURNAL = "~HERSTELLEN.JNL"
 
 
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def item(kind, rel, step):
     neu = rel + ".neu-" + TOKEN if kind != "DELETE" else "-"
     alt = rel + ".alt-" + TOKEN if kind != "ADD" else "-"
@@ -56,19 +45,19 @@ def working_names(s):
 def scenario(argv):
     with e2e.Session(argv) as s:
         old_group = b"V06.00\r\nalt\r\n"
-        write(s.path("GROUPS", "Rivezu50", "Eier.gw5"), old_group)
-        write(s.path("BMP", "Logo.bmp"), b"BM alt")
+        e2e.write_bytes(s.path("GROUPS", "Rivezu50", "Eier.gw5"), old_group)
+        e2e.write_bytes(s.path("BMP", "Logo.bmp"), b"BM alt")
 
         # 1. Put back and half cleared up: the groups' new copy already gone,
         # the graphics' new copy and reserved name still there.
-        write(s.path("BMP.neu-" + TOKEN, "Logo.bmp"), b"BM neu")
+        e2e.write_bytes(s.path("BMP.neu-" + TOKEN, "Logo.bmp"), b"BM neu")
         os.makedirs(s.path("BMP.alt-" + TOKEN))
-        write(s.path("TMP", "HERSTELLEN-" + TOKEN, "RESTORE.ZIP"), b"PK")
-        write(s.path(JOURNAL), journal("ROLLEDBACK", [item("REPLACE", "GROUPS", "OLD"), item("REPLACE", "BMP", "OLD")]))
+        e2e.write_bytes(s.path("TMP", "HERSTELLEN-" + TOKEN, "RESTORE.ZIP"), b"PK")
+        e2e.write_bytes(s.path(JOURNAL), journal("ROLLEDBACK", [item("REPLACE", "GROUPS", "OLD"), item("REPLACE", "BMP", "OLD")]))
         said = start(s)
         e2e.check("rückgängig gemacht" in said and "vorherigen Stand" in said, "no true message: %r" % said)
-        e2e.check(read(s.path("GROUPS", "Rivezu50", "Eier.gw5")) == old_group, "the groups are not the old ones")
-        e2e.check(read(s.path("BMP", "Logo.bmp")) == b"BM alt", "the graphics are not the old ones")
+        e2e.check(e2e.read_bytes(s.path("GROUPS", "Rivezu50", "Eier.gw5")) == old_group, "the groups are not the old ones")
+        e2e.check(e2e.read_bytes(s.path("BMP", "Logo.bmp")) == b"BM alt", "the graphics are not the old ones")
         e2e.check(not working_names(s) and not os.path.exists(s.path(JOURNAL)),
                   "working names left: %r" % working_names(s))
         said = start(s)
@@ -76,20 +65,20 @@ def scenario(argv):
 
         # 2. A record of the previous version that does not fit: the groups
         # were added by no swap (no working name), the graphics not swapped.
-        write(s.path("BMP.neu-" + TOKEN, "Logo.bmp"), b"BM neu")
+        e2e.write_bytes(s.path("BMP.neu-" + TOKEN, "Logo.bmp"), b"BM neu")
         os.makedirs(s.path("BMP.alt-" + TOKEN))
         record = ("\n".join(["RIVEZU50 HERSTELLEN 1", "PHASE\tSWAPPING", "TOKEN\t" + TOKEN,
                              "WORK\t" + s.path("TMP", "HERSTELLEN-" + TOKEN),
                              "ITEM\tADD\tGROUPS\tGROUPS.neu-%s\t-" % TOKEN,
                              "ITEM\tREPLACE\tBMP\tBMP.neu-%s\tBMP.alt-%s" % (TOKEN, TOKEN), "END"]) + "\n").encode()
-        write(s.path(JOURNAL), record)
+        e2e.write_bytes(s.path(JOURNAL), record)
         before = e2e.snapshot_tree(s.path())
         for attempt in (1, 2):
             said = start(s)
             e2e.check(said.count(s.path(JOURNAL)) == 1 and "passt nicht" in said,
                       "start %d does not name the record once: %r" % (attempt, said))
-            e2e.check(read(s.path("GROUPS", "Rivezu50", "Eier.gw5")) == old_group, "the groups were touched")
-            e2e.check(read(s.path(JOURNAL)) == record, "the record was touched")
+            e2e.check(e2e.read_bytes(s.path("GROUPS", "Rivezu50", "Eier.gw5")) == old_group, "the groups were touched")
+            e2e.check(e2e.read_bytes(s.path(JOURNAL)) == record, "the record was touched")
             e2e.check(os.path.exists(s.path("BMP.alt-" + TOKEN)), "the graphics' reserved name was touched")
             now = e2e.snapshot_tree(s.path())
             for rel in ("GROUPS/Rivezu50/Eier.gw5", "BMP/Logo.bmp", "BMP.neu-%s/Logo.bmp" % TOKEN, JOURNAL):
@@ -110,18 +99,18 @@ def scenario(argv):
         # beside the target is cut short.
         target_dir = os.path.join(s.tmp, "Sicherungen")
         target = os.path.join(target_dir, "Werk.bak50")
-        write(target, "LOCK_V0100 ältere Sicherung".encode())
-        write(target + ".neu-Ab12Cd", b"LOCK_V0100 0000")
-        write(target + ".neu-Zz99Yy", b"eigene Datei")
-        write(s.path("TMP", "SICHERN-Ab12Cd", "ZIEL"), target.encode())
-        write(s.path("TMP", "SICHERN-Ab12Cd", "STAGE", "CONFIG", "Rivezu50.ini"), b"x")
-        write(s.path("TMP", "SICHERN", "Ablage.txt"), b"eigene Ablage")
+        e2e.write_bytes(target, "LOCK_V0100 ältere Sicherung".encode())
+        e2e.write_bytes(target + ".neu-Ab12Cd", b"LOCK_V0100 0000")
+        e2e.write_bytes(target + ".neu-Zz99Yy", b"eigene Datei")
+        e2e.write_bytes(s.path("TMP", "SICHERN-Ab12Cd", "ZIEL"), target.encode())
+        e2e.write_bytes(s.path("TMP", "SICHERN-Ab12Cd", "STAGE", "CONFIG", "Rivezu50.ini"), b"x")
+        e2e.write_bytes(s.path("TMP", "SICHERN", "Ablage.txt"), b"eigene Ablage")
         start(s)
         e2e.check(not os.path.exists(s.path("TMP", "SICHERN-Ab12Cd")), "the work folder is left")
         e2e.check(sorted(os.listdir(target_dir)) == ["Werk.bak50", "Werk.bak50.neu-Zz99Yy"],
                   "beside the target: %r" % sorted(os.listdir(target_dir)))
-        e2e.check(read(target) == "LOCK_V0100 ältere Sicherung".encode(), "the older backup changed")
-        e2e.check(read(s.path("TMP", "SICHERN", "Ablage.txt")) == b"eigene Ablage", "the user's file went")
+        e2e.check(e2e.read_bytes(target) == "LOCK_V0100 ältere Sicherung".encode(), "the older backup changed")
+        e2e.check(e2e.read_bytes(s.path("TMP", "SICHERN", "Ablage.txt")) == b"eigene Ablage", "the user's file went")
 
 
 if __name__ == "__main__":
