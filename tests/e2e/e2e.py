@@ -178,6 +178,8 @@ class Session:
         env["DISPLAY"] = self.display
         env.pop("WAYLAND_DISPLAY", None)
         env["CUPS_SERVER"] = self.cups_server
+        # The desktop trash and the user's data of the scenario's own.
+        env["XDG_DATA_HOME"] = os.path.join(self.tmp, "user-data")
         # A default printer named by the user's environment is not ours.
         for name in ("PRINTER", "LPDEST"):
             env.pop(name, None)
