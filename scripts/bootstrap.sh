@@ -64,7 +64,16 @@ case "$mode" in
     ;;
   test)
     cd "$build"
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600
+    status=0
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600 || status=$?
+    if [ "$status" -ne 0 ]; then
+      # A failing program's whole output is long and lies among the others';
+      # its failed checks once more, last, are what a shortened log keeps.
+      echo "Failed checks:" >&2
+      grep -a -E -A12 '^[^ ].*:[0-9]+: Failure$|^\[  FAILED  \]|^Traceback|Error: ' \
+        Testing/Temporary/LastTest.log | tail -n 60 >&2 || true
+      exit "$status"
+    fi
     ;;
   build) ;;
   *)

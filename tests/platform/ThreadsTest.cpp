@@ -62,17 +62,25 @@ TEST(WorkerThread, PauseEndsAtOnceOnStopAndOtherwiseLastsItsTime) {
    public:
     Pauser() : WorkerThread("Pauser") {}
     std::atomic<int> pauses{0};
+    std::atomic<bool> running{false};
     std::atomic<bool> stoppedEarly{false};
    protected:
     void Execute() override {
       while (!Terminated()) {
+        running = true;
         if (!Pause(60000)) stoppedEarly = true;
         ++pauses;
       }
     }
   } t;
   t.Resume();
-  QThread::msleep(50);
+  // A stop that came before the thread ran would test nothing; one between
+  // the flag and the pause is the case below.
+  QElapsedTimer started;
+  started.start();
+  while (!t.running && started.elapsed() < 5000) QThread::msleep(1);
+  ASSERT_TRUE(t.running);
+  QThread::msleep(20);
   QElapsedTimer clock;
   clock.start();
   t.Terminate();
