@@ -281,13 +281,7 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     qApp->installEventFilter(this);  // the mouse wheel, the page buttons' mnemonics
 
     try {
-      startupBegins();
-      StartupThread = new Thread_Startup(true);
-      startupGuard_ = StartupThread;
-      StartupThread->SetFreeOnTerminate(true);
-      // A session that ends during the start-up runs none of its later steps.
-      platform::RegisterForShutdown(StartupThread);
-      StartupThread->Resume(QThread::LowPriority);
+      RunStartupAgain();
     } catch (...) {
       ShowOutOfMemoryMessage();
       throw ProcessExit{-1};
@@ -1073,12 +1067,15 @@ bool TForm_Main::FormClose() {
   if (QFileInfo::exists(endSound) && !platform::PlaySoundSync(endSound)) platform::Beep(platform::BeepKind::Error);
   // The data root stays locked and the installer waits until the printer
   // threads have ended (FinishClose): a second start must not find the data
-  // root free while this program may still write to it.
+  // root free while this program may still write to it. Only a close that
+  // went through here installs: an agreement whose close was refused does not
+  // carry over to a session's end.
+  installAtEnd_ = Form_Update && Form_Update->InstallAgreed;
   return true;
 }
 
 void TForm_Main::FinishClose() {
-  if (Form_Update && Form_Update->InstallAgreed) {
+  if (installAtEnd_) {
     InstanceMutex.release();
     Form_Update->RunInstaller();
     return;

@@ -129,6 +129,8 @@ class TForm_Main : public QWidget {
   friend struct MainWindowTestAccess;
 
   platform::SingleInstance InstanceMutex;
+  // Set by a close the user went through with an update agreed.
+  bool installAtEnd_ = false;
   QColor FormColour;
   QColor PageColour;
   QStringList PathTable;

@@ -89,6 +89,13 @@ TEST_F(OnlineWindows, ASignedNewerUpdateBecomesReadyAndTheCloseAsksAndStartsIt) 
   EXPECT_FALSE(Form_Update->InstallAgreed);
   EXPECT_TRUE(desktop.started.isEmpty());
 
+  // An update agreed on the service page whose close was refused: the end of
+  // the session that follows installs nothing.
+  Form_Update->InstallAgreed = true;
+  Form_Main->FinishClose();
+  EXPECT_TRUE(desktop.started.isEmpty());
+  Form_Update->InstallAgreed = false;
+
   // Yes: the verified installer is started as the close's last step, once
   // the program's threads have ended and the data root is free.
   recorder.clear();
