@@ -108,7 +108,11 @@ void KeyPreview::deliverWaiting() {
     target = top->isVisible() && handle && handle->isExposed() ? handle : QGuiApplication::focusWindow();
   }
   if (!target) target = window_->windowHandle();
-  if (!target) return;
+  if (!target) {
+    // No window to take the key yet: try again, as for a window not shown.
+    queueTick();
+    return;
+  }
   // One key a tick, the next tick queued first: a key that opens a modal
   // window runs its loop inside this call, and the next one is delivered
   // from that loop.
