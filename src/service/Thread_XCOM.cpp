@@ -95,19 +95,20 @@ QString JobQueueFullText() {
                         "Diese Einstellung wurde nicht übernommen; bitte später noch einmal bestätigen.");
 }
 
+Thread_XCOM::Posting Thread_XCOM::TryPostJob(std::int32_t code, ServiceValues values) {
+  if (LookupServiceJob(code).kind != JobKind::OneShot) return Posting::NotOneShot;
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  if (closed_) return Posting::Closed;
+  if (static_cast<int>(queue_.size()) >= kJobQueueLimit) return Posting::QueueFull;
+  queue_.push_back(QueuedJob{code, std::move(values)});
+  queued_.store(static_cast<int>(queue_.size()));
+  return Posting::Posted;
+}
+
 bool Thread_XCOM::PostJob(std::int32_t code, ServiceValues values) {
-  if (LookupServiceJob(code).kind != JobKind::OneShot) return false;
-  {
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    if (closed_) return false;
-    if (static_cast<int>(queue_.size()) < kJobQueueLimit) {
-      queue_.push_back(QueuedJob{code, std::move(values)});
-      queued_.store(static_cast<int>(queue_.size()));
-      return true;
-    }
-  }
-  platform::ShowMessage(platform::MessageKind::Error, JobQueueFullText());
-  return false;
+  const Posting posting = TryPostJob(code, std::move(values));
+  if (posting == Posting::QueueFull) platform::ShowMessage(platform::MessageKind::Error, JobQueueFullText());
+  return posting == Posting::Posted;
 }
 
 bool Thread_XCOM::takeJob(QueuedJob& job) {

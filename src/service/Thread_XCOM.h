@@ -173,11 +173,11 @@ class Thread_XCOM : public platform::WorkerThread {
   // returned; a code that is not a one-shot job, or a job posted once the
   // engine is ending (Closed), is refused without one.
   bool PostJob(std::int32_t code, ServiceValues values = {});
-  // True once the engine takes no more jobs.
-  bool Closed() const {
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    return closed_;
-  }
+  // The same without any message, for a caller that must not wait for an
+  // answer while it holds the engine: what became of the job, decided under
+  // one lock.
+  enum class Posting { Posted, NotOneShot, QueueFull, Closed };
+  Posting TryPostJob(std::int32_t code, ServiceValues values = {});
   static constexpr int kJobQueueLimit = 8;
   // Jobs waiting (not counting the one running).
   int QueuedJobs() const { return queued_.load(); }

@@ -320,25 +320,17 @@ void TFrame_Service::PostJob(int code) {
 bool TFrame_Service::PostConfirmedJob(int code, const QString& window) {
   // The dialog's values first: the engine is held only for the hand-over.
   service::ServiceValues values = ui_->Snapshot(window);
-  bool posted = false;
-  bool full = false;
-  bool closed = true;
-  withEngine([&](service::Thread_XCOM& engine) {
-    closed = engine.Closed();
-    if (closed) return;
-    // The engine refuses a full queue with a box, which must not wait for
-    // an answer while the engine is held; only this thread adds jobs, so a
-    // queue with room keeps it until the job is in.
-    full = service::LookupServiceJob(code).kind == service::JobKind::OneShot &&
-           engine.QueuedJobs() >= service::Thread_XCOM::kJobQueueLimit;
-    if (!full) posted = engine.PostJob(code, std::move(values));
-  });
-  if (full)
+  using Posting = service::Thread_XCOM::Posting;
+  // Without an engine the page has closed. Any box waits until the engine is
+  // no longer held.
+  Posting posting = Posting::Closed;
+  withEngine([&](service::Thread_XCOM& engine) { posting = engine.TryPostJob(code, std::move(values)); });
+  if (posting == Posting::QueueFull)
     platform::ShowMessage(platform::MessageKind::Error, service::JobQueueFullText());
-  else if (closed)
+  else if (posting == Posting::Closed)
     // Confirmed as the page closed: nothing will write it.
     platform::ShowMessage(platform::MessageKind::Error, ui_->MessageText(window, service::DialogText::TransferFailed));
-  return posted;
+  return posting == Posting::Posted;
 }
 
 int TFrame_Service::PostedJob() const {
