@@ -205,7 +205,7 @@ bool syncPath(const QString& path) {
   return ::close(fd) == 0 && ok;
 }
 
-bool syncFolderOf(const QString& path) { return syncPath(QFileInfo(path).absolutePath()); }
+bool syncFolderOf(const QString& path) { return platform::syncFolder(QFileInfo(path).absolutePath()); }
 
 // Every file and folder below `path` and itself.
 bool syncTree(const QString& path) {
@@ -450,9 +450,7 @@ bool dropRun(const Run& run) {
     if (run.hasNew(e)) ok = removeAny(run.staged(e)) && ok;
     if (run.hasOld(e)) ok = removeAny(run.old(e)) && ok;
   }
-  const QString work = run.work();
-  if (platform::IsRealFolder(work)) ok = QDir(work).removeRecursively() && ok;
-  else if (present(work)) ok = QFile::remove(work) && ok;
+  ok = platform::RemoveWorkFolder(run.work()) && ok;
   syncItemFolders(run);
   return ok && removeJournal(run);
 }
@@ -557,8 +555,12 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
   // The work folder names the target before anything is written beside it,
   // and the copy beside the target carries the folder's random part: a start
   // after a stopped backup finds both as this run's own.
+  // The record is on the disk before the copy is begun: after a power loss
+  // the copy must not be left without it.
   const QString cannotWrite = QStringLiteral("Das Ziel kann nicht geschrieben werden.");
-  if (!work || !platform::writeWholeFile(work->filePath(kBackupTargetRecord), target.toUtf8())) {
+  if (!work || !platform::writeWholeFile(work->filePath(kBackupTargetRecord), target.toUtf8()) ||
+      !platform::syncFile(work->filePath(kBackupTargetRecord)) || !platform::syncFolder(work->path()) ||
+      !syncFolderOf(work->path())) {
     say(reason, QStringLiteral("Der Arbeitsordner kann nicht angelegt werden."));
     return -1;
   }
@@ -659,7 +661,7 @@ void DropStoppedBackups(const QString& dataRoot) {
           !S_ISDIR(st.st_mode))
         QFile::remove(beside);
     }
-    QDir(work).removeRecursively();
+    platform::RemoveWorkFolder(work);
   }
 }
 

@@ -493,7 +493,6 @@ bool TForm_Editor::OpenZippedFile(const QString& path) {
   // The archive unpacks into a folder of its own: only the edited file is
   // taken from it, and nothing of it lands beside the program's other files.
   const QString extract = ZipWorkFolder + QStringLiteral("/Auspacken");
-  QDir().mkpath(ZipWorkFolder);
   bool ok = platform::EmptyWorkFolder(extract);
   if (ok) {
     try {
