@@ -1349,15 +1349,24 @@ void TForm_FileDialog::rememberCopy(const QString& name) {
 bool TForm_FileDialog::releaseClipboardEntry(const QString& name) {
   if (!isBareName(name)) return true;
   const QString path = ClipboardFolder + name;
-  const bool copy = copiedNames().contains(name);
+  QStringList copies = copiedNames();
+  const bool copy = copies.contains(name);
   if (entryExists(path)) {
     if (copy)
       ShellOperation(3, path, QString(), 0x214);
-    else if (ShellOperation(3, path, QString(), 0x254) != 1 && entryExists(path))
+    else if (!moveToTrash(path))
       return false;
   }
-  if (copy) forgetCopy(name);
+  if (copy) {
+    copies.removeAll(name);
+    recordCopies(copies);
+  }
   return true;
+}
+
+// True when nothing stands at the path any more.
+bool TForm_FileDialog::moveToTrash(const QString& path) {
+  return ShellOperation(3, path, QString(), 0x254) == 1 || !entryExists(path);
 }
 
 void TForm_FileDialog::sayNotMovedToTrash(const QStringList& names) {
@@ -1431,8 +1440,7 @@ void TForm_FileDialog::SpeedButton_DeleteClick() {
   OperationFrame frame(this);
   if (!Confirm || !Confirm(SpeedButton_Delete->toolTip() + QStringLiteral(" '") + item.DisplayName + QStringLiteral("' ?")))
     return;
-  if (ShellOperation(3, item.Path, QString(), 0x254) != 1 && entryExists(item.Path))
-    sayNotMovedToTrash({item.DisplayName});
+  if (!moveToTrash(item.Path)) sayNotMovedToTrash({item.DisplayName});
   relist(item.DisplayName);
 }
 

@@ -286,6 +286,7 @@ class TForm_FileDialog : public QDialog {
   bool forgetCopy(const QString& name);
   void rememberCopy(const QString& name);
   bool releaseClipboardEntry(const QString& name);
+  bool moveToTrash(const QString& path);
   void sayNotMovedToTrash(const QStringList& names);
   void popupAtButton(QMenu* menu, QToolButton* button);
   void rebuildEntryMenu(std::array<FolderEntry, 12>& entries, std::array<QAction*, 12>& items);
