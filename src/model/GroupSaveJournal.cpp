@@ -75,6 +75,13 @@ bool takeModeOf(const QString& former, const QString& made) {
   return mode < 0 || ::chmod(QFile::encodeName(made).constData(), mode_t(mode)) == 0;
 }
 
+// The name a group's print texts are numbered after: its file's name
+// without the extension.
+QString groupNameOf(const QString& groupFileName) {
+  const int dot = groupFileName.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? groupFileName : groupFileName.left(dot);
+}
+
 QString folderOf(const QString& groupPath) {
   const int cut = groupPath.lastIndexOf(QLatin1Char('/'));
   return cut < 0 ? QString() : groupPath.left(cut + 1);
@@ -86,7 +93,7 @@ QString folderOf(const QString& groupPath) {
 void removeCutOffWrites(const QString& groupPath) {
   const QString folder = folderOf(groupPath);
   const QString group = groupPath.mid(folder.size());
-  const QString base = group.left(group.lastIndexOf(QLatin1Char('.')));
+  const QString base = groupNameOf(group);
   const QString own = kTempPrefix + group, record = kRecordPrefix + group, texts = kTempPrefix + base + QLatin1Char('_');
   const QStringList files =
       QDir(folder.isEmpty() ? QStringLiteral(".") : folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -103,9 +110,9 @@ void removeCutOffWrites(const QString& groupPath) {
 GroupSaveJournal::GroupSaveJournal(const QString& groupPath)
     : groupPath_(groupPath), folder_(folderOf(groupPath)), fileName_(groupPath.mid(folder_.size())) {}
 
-GroupSaveJournal::GroupSaveJournal(const QString& groupPath, const QString& groupName, const QStringList& names)
+GroupSaveJournal::GroupSaveJournal(const QString& groupPath, const QStringList& names)
     : GroupSaveJournal(groupPath) {
-  groupName_ = groupName;
+  groupName_ = ownGroupName();
   for (const QString& n : names) entries_.push_back({n, false});
 }
 
@@ -115,10 +122,7 @@ QString GroupSaveJournal::finalOf(int i) const { return folder_ + entries_[size_
 QString GroupSaveJournal::tempOf(int i) const { return folder_ + kTempPrefix + entries_[size_t(i)].name; }
 QString GroupSaveJournal::backupOf(int i) const { return folder_ + kBackupPrefix + entries_[size_t(i)].name; }
 
-QString GroupSaveJournal::ownGroupName() const {
-  const int dot = fileName_.lastIndexOf(QLatin1Char('.'));
-  return dot < 0 ? fileName_ : fileName_.left(dot);
-}
+QString GroupSaveJournal::ownGroupName() const { return groupNameOf(fileName_); }
 
 bool GroupSaveJournal::replacesGroupFile() const { return formerMode(groupPath_) >= 0; }
 

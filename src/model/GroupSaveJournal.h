@@ -32,9 +32,9 @@ namespace groupsave {
 
 class GroupSaveJournal {
  public:
-  // groupPath: the group file; groupName: the name its print texts are
-  // numbered after; names: the print texts of the new version (bare names).
-  GroupSaveJournal(const QString& groupPath, const QString& groupName, const QStringList& names);
+  // groupPath: the group file, whose name without the extension numbers the
+  // print texts; names: the print texts of the new version (bare names).
+  GroupSaveJournal(const QString& groupPath, const QStringList& names);
   // For settling a save from the record on disk (read()).
   explicit GroupSaveJournal(const QString& groupPath);
 

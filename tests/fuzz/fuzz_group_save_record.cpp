@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::EnsureApp<QCoreApplication>();
   // A record as a save writes it, for each way in.
   layOut();
-  groupsave::GroupSaveJournal journal(folder() + QStringLiteral("G.gw5"), QStringLiteral("G"),
+  groupsave::GroupSaveJournal journal(folder() + QStringLiteral("G.gw5"),
                                       {QStringLiteral("G_1.w56"), QStringLiteral("G_2.w57"), QStringLiteral("G_3.w56")});
   put(journal.newGroupFile(), "new group file");
   if (journal.begin()) {

@@ -802,7 +802,7 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   if (const groupsave::Recovery r = groupsave::RecoverGroupSave(path);
       r == groupsave::Recovery::Failed || r == groupsave::Recovery::Refused)
     return fail(-10);
-  groupsave::GroupSaveJournal journal(path, name, finalNames);
+  groupsave::GroupSaveJournal journal(path, finalNames);
   auto failPlacing = [&](int code) {
     journal.rollBack();
     return fail(code);
