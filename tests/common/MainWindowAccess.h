@@ -66,6 +66,8 @@ struct MainWindowTestAccess {
   auto& Label_SizeXCOM() const { return w->Label_SizeXCOM; }
   auto& Label_MengeXCOM() const { return w->Label_MengeXCOM; }
   auto& Timer_Datum() const { return w->Timer_Datum; }
+  // The date the clock showed last; empty before its first tick.
+  auto& lastDateText() const { return w->lastDateText_; }
   auto& PopupMenu_Algemein() const { return w->PopupMenu_Algemein; }
   auto& PopupMenu_Hilfe() const { return w->PopupMenu_Hilfe; }
   auto& PopupMenu_AuswahlGruppeLaden() const { return w->PopupMenu_AuswahlGruppeLaden; }

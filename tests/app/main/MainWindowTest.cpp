@@ -348,6 +348,10 @@ TEST(ClockTest, FirstTickNeverRedrawsTheEditor) {
   platform::ScopedMessageRecorder recorder;
   CreateWindows();
   mainWindow().Timer_Datum()->stop();
+  // The clock's timer may have ticked already while the windows were made
+  // (on a busy machine they take longer than its interval): what follows is
+  // the first tick again.
+  mainWindow().lastDateText().clear();
   mainWindow().Now() = [] { return QDateTime(QDate(2026, 1, 1), QTime(0, 0)); };
   int redraws = 0;
   mainWindow().FrameBearbeiten()->Frame_DrucktextBearbeiten->AfterUpdate = [&] { ++redraws; };
