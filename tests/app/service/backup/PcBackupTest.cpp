@@ -669,7 +669,8 @@ class PcRestoreStopTest : public PcBackupTest {
       if (f.size() != 6 || f[0] != "ITEM") continue;
       ++items;
       if (f[4] != "-") ++hasNew, neu += QFileInfo::exists(root() + "/" + f[4]) ? 1 : 0;
-      if (f[5] != "-") ++hasOld, alt += QFileInfo::exists(root() + "/" + f[5]) ? 1 : 0;
+      // An item the backup lacks gets its set-aside name by the swap itself.
+      if (f[5] != "-" && f[1] != "DELETE") ++hasOld, alt += QFileInfo::exists(root() + "/" + f[5]) ? 1 : 0;
     }
     const bool partlyCleared = neu + alt > 0 && (neu < hasNew || alt < hasOld);
     if (phase == "STAGING") return items > 0 && neu > 0 ? "staging" : QString();
@@ -884,6 +885,97 @@ TEST_F(PcRestoreStopTest, AStoppedRestoreIsSettledWhicheverWayTheRootIsSpelled) 
         6, true));
     EXPECT_EQ(startAgainAndCheck(c.settleAt), pcbackup::Settled::RolledBack);
     EXPECT_EQ(restoreAll(), 0);
+  }
+}
+
+// The journal's last record (every item new) cannot be written: the session
+// runs on the restored data and writes into it, its own close putting back a
+// settings file that the backup lacked. A later start finishes the restore
+// and keeps all of that.
+TEST_F(PcRestoreStopTest, ARestoreWhoseEndWasNotRecordedIsFinishedOverTheSessionsWork) {
+  // A backup of the settings alone, without SERVICE and without the last
+  // settings file: the item set aside then is the last one swapped.
+  const QString settingsOnly = elsewhere.path() + "/einstellungen.bak50";
+  {
+    Tree t = changed;
+    t["CONFIG/Rivezu50_2.ini"] = "eigene Sicherung";
+    for (auto it = t.begin(); it != t.end();)
+      it = it->first.startsWith("SERVICE/") || it->first == "CONFIG/Rivezu50_5.ini" ? t.erase(it) : std::next(it);
+    resetTo(t);
+    ASSERT_EQ(pcbackup::CreateBackup(root(), tmp(), settingsOnly), 0);
+  }
+  // Whether a rename puts the record of the restore's end in place.
+  static const auto endsRun = [](const QString& from) {
+    return QFileInfo(from).fileName().startsWith("~HERSTELLEN.JNL.neu-") &&
+           testsupport::readFile(from).contains("PHASE\tCOMPLETED");
+  };
+  static const auto renameUnless = [](const QString& from, const QString& to, bool refuse) {
+    if (refuse) return false;
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+  };
+  struct Case {
+    const char* name;
+    bool settingsOnly;
+    bool killed;  // else the write fails and the restore says so
+  };
+  const Case cases[] = {{"all items, the write fails", false, false},
+                        {"all items, killed, a start that cannot write", false, true},
+                        {"settings only, the write fails", true, false},
+                        {"settings only, killed, a start that cannot write", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetTo(changed);
+    pcbackup::Items items;
+    items.settings = true;
+    items.groups = items.graphics = items.layout = !c.settingsOnly;
+    const QString source = c.settingsOnly ? settingsOnly : target();
+    if (c.killed) {
+      ASSERT_TRUE(inChild([&] {
+        pcbackup::SetRenameFunction([](const QString& from, const QString& to) {
+          if (endsRun(from)) ::raise(SIGKILL);
+          return renameUnless(from, to, false);
+        });
+        pcbackup::RestoreBackup(source, root(), items);
+      }));
+      // The start finds every item new but cannot record it.
+      pcbackup::SetRenameFunction([](const QString& from, const QString& to) {
+        return renameUnless(from, to, QFileInfo(from).fileName().startsWith("~HERSTELLEN.JNL.neu-"));
+      });
+      boxes.clear();
+      EXPECT_EQ(pcbackup::SettleStoppedRestore(root()), pcbackup::Settled::Failed);
+      ASSERT_EQ(boxes.boxes().size(), 1u);
+      EXPECT_TRUE(boxes.boxes()[0].text.contains("weder zu Ende geführt")) << boxes.boxes()[0].text.toStdString();
+    } else {
+      pcbackup::SetRenameFunction([](const QString& from, const QString& to) {
+        return renameUnless(from, to, endsRun(from));
+      });
+      QString reason;
+      EXPECT_EQ(pcbackup::RestoreBackup(source, root(), items, &reason), -6);
+      EXPECT_TRUE(reason.contains("beim nächsten Start wird es zu Ende geführt")) << reason.toStdString();
+    }
+    pcbackup::SetRenameFunction(nullptr);
+    ASSERT_TRUE(QFileInfo::exists(journal()));
+    ASSERT_FALSE(QFileInfo::exists(root() + "/CONFIG/Rivezu50_5.ini"));
+    // The session: its close writes the settings file again, a group is saved.
+    Tree session;
+    for (const auto& [rel, bytes] : withoutWork(snapshot(root())))
+      if (!rel.contains(".alt-") && !rel.startsWith("~HERSTELLEN")) session[rel] = bytes;
+    if (!c.settingsOnly) EXPECT_EQ(session, restored) << "the session runs on the restored data";
+    session["CONFIG/Rivezu50_5.ini"] = "von der Sitzung";
+    session["CONFIG/Rivezu50.ini"] = "von der Sitzung geändert";
+    session["GROUPS/Sitzung.gw5"] = "in der Sitzung gespeichert";
+    for (const auto& [rel, bytes] : session) put(rel, bytes);
+    // Each later start finishes it, or finds nothing to do.
+    boxes.clear();
+    EXPECT_EQ(pcbackup::SettleStoppedRestore(root()), pcbackup::Settled::Completed);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].text.contains("zu Ende geführt")) << boxes.boxes()[0].text.toStdString();
+    EXPECT_EQ(pcbackup::SettleStoppedRestore(root()), pcbackup::Settled::Nothing);
+    EXPECT_EQ(withoutWork(snapshot(root())), session);
+    EXPECT_EQ(workingNamesBeside(), QStringList());
+    EXPECT_EQ(QDir(tmp()).entryList({"HERSTELLEN*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(journal()));
+    if (HasFailure()) return;
   }
 }
 
