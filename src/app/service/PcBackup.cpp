@@ -71,6 +71,8 @@ bool copyTree(const QString& from, const QString& to) {
   const QFileInfo info(from);
   if (info.isSymLink()) return true;  // a link is not data of the program
   if (info.isFile()) return QFile::copy(from, to);
+  // Nor is a FIFO, a socket or a device; opening a FIFO would wait for a writer.
+  if (info.exists() && !info.isDir()) return true;
   if (!info.isDir() || !QDir().mkpath(to)) return false;
   const QDir dir(from);
   for (const QFileInfo& e : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System))
@@ -495,10 +497,11 @@ QString boundText(UnzipExceeded what, const UnzipTally& tally, const UnzipBounds
 }
 
 // Counts what packing `folder` (below `root`) adds to the archive, the way
-// the zip service walks it: the folder, its sub-folders and files, no links.
+// the zip service walks it: the folder, its sub-folders and regular files; no
+// links, no special files.
 void tallyFolder(const QString& root, const QString& folder, UnzipTally& tally, QString& largest) {
   tally.Add(0);
-  QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+  QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
     it.next();

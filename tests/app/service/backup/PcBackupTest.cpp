@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include "app/service/PcBackup.h"
+#include "common/FifoRelease.h"
 #include "common/TempDir.h"
 #include "model/UnitZipUnzip.h"
 #include "platform/MessageService.h"
@@ -512,6 +513,35 @@ TEST_F(PcBackupTest, ASettingsFileMissingFromTheBackupIsDeletedAtRestore) {
   const Tree before = withoutWork(snapshot(root()));
   ASSERT_EQ(pcbackup::RestoreBackup(target, root(), settings), 0);
   EXPECT_EQ(withoutWork(snapshot(root())), before);
+}
+
+TEST_F(PcBackupTest, SpecialFilesInTheDataFoldersAreLeftOutWithoutWaitingOnThem) {
+  // A FIFO beside ordinary files in every folder a backup packs: opening one
+  // to read it would wait for a writer.
+  QStringList fifos;
+  for (const char* folder : {"GROUPS/Rivezu50", "BMP", "LAYOUT", "SERVICE", "CONFIG"}) {
+    fifos << root() + "/" + folder + "/Rohr.gw5";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifos.last()).constData(), 0600), 0) << folder;
+  }
+  const QString target = elsewhere.path() + "/b.bak50";
+  int made = 0;
+  {
+    testsupport::FifoRelease release(fifos);
+    made = pcbackup::CreateBackup(root(), tmp(), target);
+    EXPECT_FALSE(release.stop()) << "the backup waited on a FIFO";
+  }
+  ASSERT_EQ(made, 0);
+  // The backup holds the ordinary files alone: a restore of everything brings
+  // them back and no FIFO, nor a file in its place (CONFIG is not replaced
+  // as a whole: its FIFO stays as it was).
+  pcbackup::Items all;
+  all.groups = all.graphics = all.layout = all.settings = true;
+  ASSERT_EQ(pcbackup::RestoreBackup(target, root(), all), 0);
+  EXPECT_EQ(withoutWork(snapshot(root())), original);
+  QStringList left;
+  for (const QString& name : names(root()))
+    if (name.contains("Rohr")) left << name;
+  EXPECT_EQ(left, QStringList{"CONFIG/Rohr.gw5"});
 }
 
 // A restore stopped at any moment (its process killed) and the program's next
