@@ -874,7 +874,11 @@ Settled SettleStoppedRestore(const QString& dataRoot) {
       if (std::all_of(run.entries.begin(), run.entries.end(),
                       [&run](const Entry& e) { return holds(run, e) == Holds::New; })) {
         syncItemFolders(run);
-        if (!enterPhase(run, Phase::Completed)) why = QStringLiteral("Die Aufzeichnung kann nicht geschrieben werden.");
+        // The data is new all the same, and the program runs on it; a later
+        // start finishes the run from the same record.
+        if (!enterPhase(run, Phase::Completed))
+          why = QStringLiteral("Die Aufzeichnung kann nicht geschrieben werden. Die gewählten Daten sind auf dem Stand "
+                               "der Sicherung; beim nächsten Start wird es zu Ende geführt.");
       } else if (!rollBack(run, &failed)) {
         why = QStringLiteral("\"%1\" kann nicht zurückgestellt werden.").arg(failed);
       } else {

@@ -974,7 +974,9 @@ TEST_F(PcRestoreStopTest, ARestoreWhoseEndWasNotRecordedIsFinishedOverTheSession
       boxes.clear();
       EXPECT_EQ(pcbackup::SettleStoppedRestore(root()), pcbackup::Settled::Failed);
       ASSERT_EQ(boxes.boxes().size(), 1u);
-      EXPECT_TRUE(boxes.boxes()[0].text.contains("weder zu Ende geführt")) << boxes.boxes()[0].text.toStdString();
+      EXPECT_TRUE(boxes.boxes()[0].text.contains("weder zu Ende geführt") &&
+                  boxes.boxes()[0].text.contains("beim nächsten Start wird es zu Ende geführt"))
+          << boxes.boxes()[0].text.toStdString();
     } else {
       pcbackup::SetRenameFunction([](const QString& from, const QString& to) {
         return renameUnless(from, to, endsRun(from));
