@@ -1,7 +1,9 @@
 #include "editors/PictureLoad.h"
 
 #include "model/DrucktextFile.h"
+#include "platform/WholeFile.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 
@@ -11,6 +13,9 @@ namespace {
 
 // Enough for the largest picture a print text holds, decoded at 32 bits.
 constexpr int kAllocationLimitMb = 64;
+// A picture file is read only when it is a regular file; its size is bounded
+// well above what a picture of that many decoded bytes takes on the disk.
+constexpr qint64 kFileLimitBytes = qint64(2 * kAllocationLimitMb) << 20;
 
 bool sizeFits(const QSize& s) {
   return s.width() > 0 && s.height() > 0 && drucktext::ElementPictureFits(s.width(), s.height());
@@ -34,7 +39,11 @@ QStringList ReadablePictureExtensions() {
 }
 
 bool LoadPictureFile(const QString& path, QImage& out) {
-  QImageReader reader(path);
+  // Opened by rule, never by name: a FIFO named like a picture would make
+  // the reader wait for a writer on the GUI thread.
+  QFile file;
+  if (platform::openRegularFile(path, kFileLimitBytes, file) != platform::ReadResult::Ok) return false;
+  QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   reader.setAllocationLimit(kAllocationLimitMb);
   reader.setAutoTransform(false);

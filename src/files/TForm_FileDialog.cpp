@@ -1560,7 +1560,15 @@ void TForm_FileDialog::UpdatePreview() {
     hideSmall();
     return;
   }
-  QImageReader reader(folderJoin(CurrentFolder, fsn::nameOnDisk(CurrentFolder, name)));
+  // A regular file only, opened without waiting: a FIFO named like a
+  // picture would hold the GUI thread for a writer.
+  QFile file;
+  if (platform::openRegularFile(folderJoin(CurrentFolder, fsn::nameOnDisk(CurrentFolder, name)), qint64(1) << 30,
+                                file) != platform::ReadResult::Ok) {
+    hideSmall();
+    return;
+  }
+  QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   QImage picture = reader.read();
   if (picture.isNull()) {

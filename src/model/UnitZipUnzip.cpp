@@ -74,11 +74,7 @@ void removeTemp(const QString& tmpPath) { platform::ShellDeletePath(tmpPath, 1);
 // file of at most maxBytes (a FIFO would wait for a writer, a device never
 // ends).
 bool openSourceFile(const QString& path, qint64 maxBytes, QFile& file) {
-  int fd = -1;
-  if (platform::openRegularFile(path, maxBytes, fd) != platform::ReadResult::Ok) return false;
-  if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
-  ::close(fd);
-  return false;
+  return platform::openRegularFile(path, maxBytes, file) == platform::ReadResult::Ok;
 }
 
 bool folderOfExists(const QString& path) { return QFileInfo(QFileInfo(path).absolutePath()).isDir(); }
@@ -373,7 +369,9 @@ int TForm_ZipUnzip::Zip(const QString& source, const QString& archive, const QSt
       const QString rel = base.relativeFilePath(path);
       if (fi.isDir()) {
         items.push_back({QString(), rel + QLatin1Char('/')});
-      } else if (!matchesAny(fi.fileName(), masks)) {
+      } else if (fi.isFile() && !matchesAny(fi.fileName(), masks)) {
+        // Regular files only: a FIFO would hold the packing for a writer, a
+        // device never ends, and neither is data anyone packs.
         items.push_back({path, rel});
       }
     }

@@ -150,6 +150,14 @@ ReadResult openRegularFile(const QString& path, qint64 maxBytes, int& fd, qint64
   return ReadResult::Ok;
 }
 
+ReadResult openRegularFile(const QString& path, qint64 maxBytes, QFile& file) {
+  int fd = -1;
+  if (const ReadResult opened = openRegularFile(path, maxBytes, fd); opened != ReadResult::Ok) return opened;
+  if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return ReadResult::Ok;
+  ::close(fd);
+  return ReadResult::Unreadable;
+}
+
 ReadResult readWholeFile(const QString& path, qint64 maxBytes, QByteArray& bytes) {
   bytes.clear();
   if (maxBytes < 0) maxBytes = 0;

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class QFile;
+
 namespace platform {
 
 // True for a path below the TMP folder of the data root.
@@ -49,6 +51,9 @@ ReadResult readWholeFile(const QString& path, qint64 maxBytes, QByteArray& bytes
 // by its size (given in `size`). The reader counts what it reads against the
 // same bound.
 ReadResult openRegularFile(const QString& path, qint64 maxBytes, int& fd, qint64* size = nullptr);
+// The same, opened into `file` for a reader that takes a device (a picture
+// or archive reader); the file closes the descriptor.
+ReadResult openRegularFile(const QString& path, qint64 maxBytes, QFile& file);
 
 // Writes every byte to an open file; false at the first write that fails (a
 // full disk or a size limit fails here, not at a later flush).

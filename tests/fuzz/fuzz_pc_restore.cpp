@@ -68,7 +68,6 @@ void stoppedSwap() {
   QDir(root()).mkdir(QStringLiteral("LAYOUT.alt-") + t);
   QFile::remove(root() + QStringLiteral("/CONFIG/Rivezu50_2.ini"));
   put(QStringLiteral("CONFIG/Rivezu50_2.ini.neu-") + t, "neu");
-  put(QStringLiteral("CONFIG/Rivezu50_5.ini.alt-") + t, QByteArray());
   put(QStringLiteral("TMP/HERSTELLEN-") + t + QStringLiteral("/RESTORE.ZIP"), "PK");
 }
 

@@ -71,6 +71,8 @@ bool copyTree(const QString& from, const QString& to) {
   const QFileInfo info(from);
   if (info.isSymLink()) return true;  // a link is not data of the program
   if (info.isFile()) return QFile::copy(from, to);
+  // Nor is a FIFO, a socket or a device; opening a FIFO would wait for a writer.
+  if (info.exists() && !info.isDir()) return true;
   if (!info.isDir() || !QDir().mkpath(to)) return false;
   const QDir dir(from);
   for (const QFileInfo& e : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System))
@@ -110,7 +112,8 @@ bool copyInto(const QString& from, const QString& to) {
 // every item, by its path below the data root, with what the item holds:
 //
 //   <live>.neu-<token>  the new copy, staged beside the live item
-//   <live>.alt-<token>  the live item set aside (reserved empty beforehand)
+//   <live>.alt-<token>  the live item set aside (reserved empty beforehand
+//                       where a new copy takes the live name)
 //
 // The journal is replaced as a whole (written beside, synced, renamed, the
 // folder synced) and goes through these phases:
@@ -129,6 +132,13 @@ bool copyInto(const QString& from, const QString& to) {
 // swapped ones back otherwise. Before it acts, settling checks that the
 // names on the disk fit the journal; a journal that does not fit (or that
 // cannot be read) touches nothing.
+//
+// What an item holds is read from the journal's steps and the working names
+// alone, never from the live name: once the swap has reached an item, its
+// live name belongs to the program again. A run whose end could not be
+// recorded leaves the session on the new data, and its close writes the
+// settings files (one the backup lacked among them); the next start must
+// still finish that run, not put it back over what the session saved.
 
 const QString kJournalName = QStringLiteral("~HERSTELLEN.JNL");
 const QString kJournalHead = QStringLiteral("RIVEZU50 HERSTELLEN 2");
@@ -171,6 +181,10 @@ struct Run {
   QString old(const Entry& e) const { return live(e) + QStringLiteral(".alt-") + token; }
   bool hasNew(const Entry& e) const { return e.kind != Kind::Remove; }
   bool hasOld(const Entry& e) const { return e.kind != Kind::Add; }
+  // The set-aside name is made empty while staging, so that the swap's
+  // rename only replaces it. Not for an item the backup lacks: its set-aside
+  // name appears by the swap's one rename and tells that the swap was made.
+  bool reservesOld(const Entry& e) const { return e.kind == Kind::Replace; }
 };
 
 RenameFunction& renameFunction() {
@@ -364,26 +378,24 @@ JournalRead readJournal(const QString root, Run& run) {
 
 // What the names on the disk show an item to hold while it is swapped or put
 // back: each rename of either direction turns one of these into another.
+// The working names decide; the live name only tells the two states before
+// the new copy has taken it, in which no session has run.
 enum class Holds { Old, Half, New, Unfit };
 
 Holds holds(const Run& run, const Entry& e) {
-  const bool live = present(run.live(e));
   const bool neu = run.hasNew(e) && present(run.staged(e));
   const bool alt = run.hasOld(e) && present(run.old(e));
   switch (e.kind) {
     case Kind::Replace:
-      if (live && neu) return Holds::Old;  // the set-aside name reserved, or gone once put back
-      if (!live && neu && alt) return Holds::Half;
-      if (live && !neu && alt) return Holds::New;
-      return Holds::Unfit;
+      if (!neu) return alt ? Holds::New : Holds::Unfit;
+      if (present(run.live(e))) return Holds::Old;  // the set-aside name reserved, or gone once put back
+      return alt ? Holds::Half : Holds::Unfit;
     case Kind::Add:
-      if (!live && neu) return Holds::Old;
-      if (live && !neu) return Holds::New;
-      return Holds::Unfit;
+      if (!neu) return Holds::New;
+      return present(run.live(e)) ? Holds::Unfit : Holds::Old;
     case Kind::Remove:
-      if (live) return Holds::Old;
       if (alt) return Holds::New;
-      return Holds::Unfit;
+      return present(run.live(e)) ? Holds::Old : Holds::Unfit;
   }
   return Holds::Unfit;
 }
@@ -399,11 +411,12 @@ bool fitsJournal(const Run& run, const Entry& e) {
       // (reserved empty, or gone).
       return present(run.live(e)) == run.hasOld(e) && (!run.hasOld(e) || absentOrEmpty(run.old(e)));
     case Phase::Completed:
-      return present(run.live(e)) == run.hasNew(e) && !(run.hasNew(e) && present(run.staged(e)));
+      // The live name may have changed since (a session that ran on).
+      return !(run.hasNew(e) && present(run.staged(e)));
     case Phase::Swapping: {
       const Holds h = holds(run, e);
       if (e.step != Step::Old) return h != Holds::Unfit;
-      return h == Holds::Old && (!run.hasOld(e) || present(run.old(e)));
+      return h == Holds::Old && (!run.reservesOld(e) || present(run.old(e)));
     }
   }
   return false;
@@ -418,7 +431,7 @@ bool rollBack(const Run& run, QString* failed) {
     const Entry& e = *it;
     if (e.step == Step::Old) continue;
     const QString live = run.live(e);
-    if (run.hasNew(e) && holds(run, e) == Holds::New && !renamePath(live, run.staged(e))) {
+    if (run.hasNew(e) && holds(run, e) == Holds::New && present(live) && !renamePath(live, run.staged(e))) {
       if (failed) *failed = e.rel;
       return false;
     }
@@ -484,10 +497,11 @@ QString boundText(UnzipExceeded what, const UnzipTally& tally, const UnzipBounds
 }
 
 // Counts what packing `folder` (below `root`) adds to the archive, the way
-// the zip service walks it: the folder, its sub-folders and files, no links.
+// the zip service walks it: the folder, its sub-folders and regular files; no
+// links, no special files.
 void tallyFolder(const QString& root, const QString& folder, UnzipTally& tally, QString& largest) {
   tally.Add(0);
-  QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+  QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
     it.next();
@@ -771,7 +785,7 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const Items& i
   for (const Entry& e : run.entries) {
     const QString live = run.live(e);
     if (!QDir().mkpath(QFileInfo(live).absolutePath())) return abandon(-5, cannotStage);
-    if (run.hasOld(e)) {
+    if (run.reservesOld(e)) {
       // Of the same kind as the live item, so that the rename may take it.
       const QByteArray old = QFile::encodeName(run.old(e));
       bool reserved = false;
@@ -860,7 +874,11 @@ Settled SettleStoppedRestore(const QString& dataRoot) {
       if (std::all_of(run.entries.begin(), run.entries.end(),
                       [&run](const Entry& e) { return holds(run, e) == Holds::New; })) {
         syncItemFolders(run);
-        if (!enterPhase(run, Phase::Completed)) why = QStringLiteral("Die Aufzeichnung kann nicht geschrieben werden.");
+        // The data is new all the same, and the program runs on it; a later
+        // start finishes the run from the same record.
+        if (!enterPhase(run, Phase::Completed))
+          why = QStringLiteral("Die Aufzeichnung kann nicht geschrieben werden. Die gewählten Daten sind auf dem Stand "
+                               "der Sicherung; beim nächsten Start wird es zu Ende geführt.");
       } else if (!rollBack(run, &failed)) {
         why = QStringLiteral("\"%1\" kann nicht zurückgestellt werden.").arg(failed);
       } else {

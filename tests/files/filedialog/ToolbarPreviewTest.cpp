@@ -1,4 +1,5 @@
 #include "FileDialogFixture.h"
+#include "common/FifoRelease.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -117,6 +120,28 @@ TEST_F(FileDialogTest, PreviewShowsPicturesAndHidesEverythingElseSilently) {
     EXPECT_TRUE(d->Image_Vorschau->isHidden()) << other;
     EXPECT_TRUE(d->SpeedButton_Vorschau->isHidden()) << other;
   }
+  EXPECT_TRUE(recorder.boxes().empty());
+}
+
+TEST_F(FileDialogTest, APreviewOfASpecialFileNamedLikeAPictureDoesNotWait) {
+  // A FIFO would make an open for reading wait for a writer, on the GUI thread.
+  QImage picture(40, 20, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(folder + QStringLiteral("/Foto.bmp"), "BMP"));
+  const QString fifo = folder + QStringLiteral("/Rohr.bmp");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  platform::ScopedMessageRecorder recorder;
+  setup();
+  select(QStringLiteral("Foto.bmp"));
+  ASSERT_FALSE(d->Image_Vorschau->isHidden());
+  {
+    testsupport::FifoRelease release({fifo});
+    d->Edit_FileName->setText(QStringLiteral("Rohr.bmp"));
+    d->UpdatePreview();
+    EXPECT_FALSE(release.stop()) << "the preview waited on the FIFO";
+  }
+  EXPECT_TRUE(d->Image_Vorschau->isHidden());
+  EXPECT_TRUE(d->SpeedButton_Vorschau->isHidden());
   EXPECT_TRUE(recorder.boxes().empty());
 }
 

@@ -9,8 +9,11 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "FrameHelpers.h"
 #include "app/editors/UnitBearbeitenBild.h"
+#include "common/FifoRelease.h"
 #include "common/TempDir.h"
 #include "editors/PictureLoad.h"
 
@@ -91,6 +94,19 @@ TEST(PictureLoad, ReadsPicturesAndRefusesBrokenAndAbsurdFiles) {
     EXPECT_FALSE(editors::LoadPictureFile(path, out)) << path.toStdString();
     EXPECT_EQ(out.size(), QSize(3, 3));
   }
+}
+
+TEST(PictureLoad, ASpecialFileNamedLikeAPictureIsRefusedWithoutWaiting) {
+  // A FIFO would make an open for reading wait for a writer.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString fifo = dir.path() + QStringLiteral("/Rohr.bmp");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QImage out(3, 3, QImage::Format_RGB32);
+  testsupport::FifoRelease release({fifo});
+  EXPECT_FALSE(editors::LoadPictureFile(fifo, out));
+  EXPECT_FALSE(release.stop()) << "the reader waited on the FIFO";
+  EXPECT_EQ(out.size(), QSize(3, 3));
 }
 
 TEST(PictureLoad, OffersOnlyKindsThisPlatformReads) {

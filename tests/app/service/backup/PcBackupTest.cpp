@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include "app/service/PcBackup.h"
+#include "common/FifoRelease.h"
 #include "common/TempDir.h"
 #include "model/UnitZipUnzip.h"
 #include "platform/MessageService.h"
@@ -514,6 +515,35 @@ TEST_F(PcBackupTest, ASettingsFileMissingFromTheBackupIsDeletedAtRestore) {
   EXPECT_EQ(withoutWork(snapshot(root())), before);
 }
 
+TEST_F(PcBackupTest, SpecialFilesInTheDataFoldersAreLeftOutWithoutWaitingOnThem) {
+  // A FIFO beside ordinary files in every folder a backup packs: opening one
+  // to read it would wait for a writer.
+  QStringList fifos;
+  for (const char* folder : {"GROUPS/Rivezu50", "BMP", "LAYOUT", "SERVICE", "CONFIG"}) {
+    fifos << root() + "/" + folder + "/Rohr.gw5";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifos.last()).constData(), 0600), 0) << folder;
+  }
+  const QString target = elsewhere.path() + "/b.bak50";
+  int made = 0;
+  {
+    testsupport::FifoRelease release(fifos);
+    made = pcbackup::CreateBackup(root(), tmp(), target);
+    EXPECT_FALSE(release.stop()) << "the backup waited on a FIFO";
+  }
+  ASSERT_EQ(made, 0);
+  // The backup holds the ordinary files alone: a restore of everything brings
+  // them back and no FIFO, nor a file in its place (CONFIG is not replaced
+  // as a whole: its FIFO stays as it was).
+  pcbackup::Items all;
+  all.groups = all.graphics = all.layout = all.settings = true;
+  ASSERT_EQ(pcbackup::RestoreBackup(target, root(), all), 0);
+  EXPECT_EQ(withoutWork(snapshot(root())), original);
+  QStringList left;
+  for (const QString& name : names(root()))
+    if (name.contains("Rohr")) left << name;
+  EXPECT_EQ(left, QStringList{"CONFIG/Rohr.gw5"});
+}
+
 // A restore stopped at any moment (its process killed) and the program's next
 // start: every item is then all old or all new, the user is told which, and
 // nothing of the stopped run is left.
@@ -669,7 +699,8 @@ class PcRestoreStopTest : public PcBackupTest {
       if (f.size() != 6 || f[0] != "ITEM") continue;
       ++items;
       if (f[4] != "-") ++hasNew, neu += QFileInfo::exists(root() + "/" + f[4]) ? 1 : 0;
-      if (f[5] != "-") ++hasOld, alt += QFileInfo::exists(root() + "/" + f[5]) ? 1 : 0;
+      // An item the backup lacks gets its set-aside name by the swap itself.
+      if (f[5] != "-" && f[1] != "DELETE") ++hasOld, alt += QFileInfo::exists(root() + "/" + f[5]) ? 1 : 0;
     }
     const bool partlyCleared = neu + alt > 0 && (neu < hasNew || alt < hasOld);
     if (phase == "STAGING") return items > 0 && neu > 0 ? "staging" : QString();
@@ -884,6 +915,99 @@ TEST_F(PcRestoreStopTest, AStoppedRestoreIsSettledWhicheverWayTheRootIsSpelled) 
         6, true));
     EXPECT_EQ(startAgainAndCheck(c.settleAt), pcbackup::Settled::RolledBack);
     EXPECT_EQ(restoreAll(), 0);
+  }
+}
+
+// The journal's last record (every item new) cannot be written: the session
+// runs on the restored data and writes into it, its own close putting back a
+// settings file that the backup lacked. A later start finishes the restore
+// and keeps all of that.
+TEST_F(PcRestoreStopTest, ARestoreWhoseEndWasNotRecordedIsFinishedOverTheSessionsWork) {
+  // A backup of the settings alone, without SERVICE and without the last
+  // settings file: the item set aside then is the last one swapped.
+  const QString settingsOnly = elsewhere.path() + "/einstellungen.bak50";
+  {
+    Tree t = changed;
+    t["CONFIG/Rivezu50_2.ini"] = "eigene Sicherung";
+    for (auto it = t.begin(); it != t.end();)
+      it = it->first.startsWith("SERVICE/") || it->first == "CONFIG/Rivezu50_5.ini" ? t.erase(it) : std::next(it);
+    resetTo(t);
+    ASSERT_EQ(pcbackup::CreateBackup(root(), tmp(), settingsOnly), 0);
+  }
+  // Whether a rename puts the record of the restore's end in place.
+  static const auto endsRun = [](const QString& from) {
+    return QFileInfo(from).fileName().startsWith("~HERSTELLEN.JNL.neu-") &&
+           testsupport::readFile(from).contains("PHASE\tCOMPLETED");
+  };
+  static const auto renameUnless = [](const QString& from, const QString& to, bool refuse) {
+    if (refuse) return false;
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+  };
+  struct Case {
+    const char* name;
+    bool settingsOnly;
+    bool killed;  // else the write fails and the restore says so
+  };
+  const Case cases[] = {{"all items, the write fails", false, false},
+                        {"all items, killed, a start that cannot write", false, true},
+                        {"settings only, the write fails", true, false},
+                        {"settings only, killed, a start that cannot write", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetTo(changed);
+    pcbackup::Items items;
+    items.settings = true;
+    items.groups = items.graphics = items.layout = !c.settingsOnly;
+    const QString source = c.settingsOnly ? settingsOnly : target();
+    if (c.killed) {
+      ASSERT_TRUE(inChild([&] {
+        pcbackup::SetRenameFunction([](const QString& from, const QString& to) {
+          if (endsRun(from)) ::raise(SIGKILL);
+          return renameUnless(from, to, false);
+        });
+        pcbackup::RestoreBackup(source, root(), items);
+      }));
+      // The start finds every item new but cannot record it.
+      pcbackup::SetRenameFunction([](const QString& from, const QString& to) {
+        return renameUnless(from, to, QFileInfo(from).fileName().startsWith("~HERSTELLEN.JNL.neu-"));
+      });
+      boxes.clear();
+      EXPECT_EQ(pcbackup::SettleStoppedRestore(root()), pcbackup::Settled::Failed);
+      ASSERT_EQ(boxes.boxes().size(), 1u);
+      EXPECT_TRUE(boxes.boxes()[0].text.contains("weder zu Ende geführt") &&
+                  boxes.boxes()[0].text.contains("beim nächsten Start wird es zu Ende geführt"))
+          << boxes.boxes()[0].text.toStdString();
+    } else {
+      pcbackup::SetRenameFunction([](const QString& from, const QString& to) {
+        return renameUnless(from, to, endsRun(from));
+      });
+      QString reason;
+      EXPECT_EQ(pcbackup::RestoreBackup(source, root(), items, &reason), -6);
+      EXPECT_TRUE(reason.contains("beim nächsten Start wird es zu Ende geführt")) << reason.toStdString();
+    }
+    pcbackup::SetRenameFunction(nullptr);
+    ASSERT_TRUE(QFileInfo::exists(journal()));
+    ASSERT_FALSE(QFileInfo::exists(root() + "/CONFIG/Rivezu50_5.ini"));
+    // The session: its close writes the settings file again, a group is saved.
+    Tree session;
+    for (const auto& [rel, bytes] : withoutWork(snapshot(root())))
+      if (!rel.contains(".alt-") && !rel.startsWith("~HERSTELLEN")) session[rel] = bytes;
+    if (!c.settingsOnly) EXPECT_EQ(session, restored) << "the session runs on the restored data";
+    session["CONFIG/Rivezu50_5.ini"] = "von der Sitzung";
+    session["CONFIG/Rivezu50.ini"] = "von der Sitzung geändert";
+    session["GROUPS/Sitzung.gw5"] = "in der Sitzung gespeichert";
+    for (const auto& [rel, bytes] : session) put(rel, bytes);
+    // Each later start finishes it, or finds nothing to do.
+    boxes.clear();
+    EXPECT_EQ(pcbackup::SettleStoppedRestore(root()), pcbackup::Settled::Completed);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_TRUE(boxes.boxes()[0].text.contains("zu Ende geführt")) << boxes.boxes()[0].text.toStdString();
+    EXPECT_EQ(pcbackup::SettleStoppedRestore(root()), pcbackup::Settled::Nothing);
+    EXPECT_EQ(withoutWork(snapshot(root())), session);
+    EXPECT_EQ(workingNamesBeside(), QStringList());
+    EXPECT_EQ(QDir(tmp()).entryList({"HERSTELLEN*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(journal()));
+    if (HasFailure()) return;
   }
 }
 
