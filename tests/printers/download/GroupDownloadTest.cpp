@@ -164,6 +164,18 @@ TEST_F(NetworkDownload, ChangedDateElementOneSendsOnlyItsFilesAndTheImage) {
   EXPECT_EQ(count("RELOAD"), 1);
 }
 
+// Group B after group A through the same temporary folder: B's text has no
+// date, so nothing of A's dates may travel with it or stay on the printer.
+TEST_F(NetworkDownload, AGroupWithoutDatesAfterOneWithDatesLeavesNoDateFileOnThePrinter) {
+  ASSERT_EQ(download(writeGroup(0, {Fill(filefixtures::fillTwoDates)})), "OK");
+  ASSERT_TRUE(sim.file("DATA0\\DT001D1.DAM").has_value());
+  ASSERT_EQ(download(writeGroup(0, {Fill(oneText)})), "OK");
+  EXPECT_EQ(count("DOWNLOADB DATA0\\DT001D"), 0) << log().join(' ').toStdString();
+  for (int k = 0; k < 4; ++k)
+    EXPECT_FALSE(sim.file(QByteArray("DATA0\\DT001D") + QByteArray::number(k) + ".DAM").has_value()) << k;
+  EXPECT_EQ(count("COPY DATA0\\DT001.R56 DATA0\\DT001.B56"), 1);
+}
+
 TEST_F(NetworkDownload, OldSixWordIdentOnThePrinterSendsEverything) {
   const QString group = writeGroup(0, {Fill(oneText)});
   ASSERT_EQ(download(group), "OK");
