@@ -3,6 +3,7 @@
 #include "platform/MessageService.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -222,6 +223,34 @@ TEST_F(NetworkDownload, ABrokenTransferLeavesTheIdentMissingAndStopsThePrinter) 
   EXPECT_EQ(log().last(), "ENABLE 1");
   EXPECT_EQ(log()[log().size() - 2], "STATUS 0 60 " + word);
   EXPECT_EQ(state.get().state, 60);
+}
+
+// The thread that writes the texts' files ahead dies of an exception (a
+// failed allocation, say) before text n: the line waiting for that text ends
+// the download with a failure and gives the printer back its state and switch.
+TEST_F(NetworkDownload, APreparingThreadThatDiesFailsTheDownloadAndRestoresThePrinter) {
+  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+  for (int n : {1, 2}) {
+    SCOPED_TRACE(n);
+    state.edit([](printersim::SimPrinterState::Values& v) {
+      v.state = 80;
+      v.enable = 1;
+    });
+    sim.removeFile("DATA0\\DT001.CRC");
+    sim.removeFile("DATA0\\DT002.CRC");
+    EXPECT_EQ(download(group, [n](Thread_DownloadDT& th) {
+                th.OnPrepareText = [n](int text) {
+                  if (text == n) throw std::bad_alloc();
+                };
+              }),
+              "FEHLER");
+    EXPECT_EQ(t.SaveResult.load(), -1);
+    EXPECT_EQ(sim.file("DATA0\\DT001.CRC").has_value(), n == 2);
+    EXPECT_FALSE(sim.file("DATA0\\DT002.CRC").has_value());
+    EXPECT_EQ(log().last(), "ENABLE 1");
+    EXPECT_EQ(state.get().state, 60);
+    EXPECT_EQ(state.get().enable, 1);
+  }
 }
 
 // A connection cut in the middle of a download: one new connection gives the
