@@ -3,6 +3,7 @@
 // strip, the composed rasters and their packed forms. The printer download
 // runs them on its own thread with a print text of its own.
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 
 #include <algorithm>
@@ -30,6 +31,15 @@ bool isDate(const TImage& im) {
 void removeBoth(const QString& a, const QString& b) {
   QFile::remove(a);
   QFile::remove(b);
+}
+
+// False when one of the files is still there afterwards.
+template <std::size_t N>
+bool removeAll(const std::array<QString, N>& paths) {
+  bool gone = true;
+  for (const QString& p : paths)
+    if (!p.isEmpty() && !QFile::remove(p) && QFileInfo::exists(p)) gone = false;
+  return gone;
 }
 
 }  // namespace
@@ -95,9 +105,24 @@ int TFrame_Drucktext::WriteDateParameterFile(TImage* image, QString* parameter, 
 }
 
 int TFrame_Drucktext::WriteDateElementFiles(const std::array<QString, 4>& paths) {
+  // The download takes a file that is there for a date element of this text:
+  // one left from another text under the same number must not be.
+  if (!removeAll(paths)) return -1;
   int written = 0;
-  for (int n = 1; n <= MaxElements && written < 4; ++n)
-    if (WriteDateParameterFile(GetElementImage(n), GetElementParameter(n), paths[written]) == 0) ++written;
+  for (int n = 1; n <= MaxElements && written < 4; ++n) {
+    const int r = WriteDateParameterFile(GetElementImage(n), GetElementParameter(n), paths[written]);
+    if (r == 0) {
+      ++written;
+    } else if (r == -1) {
+      // Skipping it would give the next element its number and the printer
+      // one date element too few, with the download reported done.
+      removeAll(paths);
+      return -1;
+    }
+  }
+  // An unreadable element leaves its number's file empty when no later
+  // element took the number; it is no date element to send.
+  for (int k = written; k < 4; ++k) QFile::remove(paths[k]);
   return written;
 }
 
@@ -136,6 +161,10 @@ int TFrame_Drucktext::WriteDateRasterFile(TImage* image, QString* parameter, con
 
 int TFrame_Drucktext::WriteElementBitmapFiles(const std::array<QString, 4>& stripPaths,
                                               const std::array<QString, 4>& packedPaths) {
+  // As with the parameter files: no strip of another text may stay under a
+  // number this text does not write.
+  removeAll(stripPaths);
+  removeAll(packedPaths);
   int written = 0;
   for (int n = 1; n <= MaxElements && written < 4; ++n)
     if (WriteDateRasterFile(GetElementImage(n), GetElementParameter(n), stripPaths[written]) == 0) ++written;

@@ -315,6 +315,9 @@ class TFrame_Drucktext {
   int WriteIdentFile(const QString& path);
   int WriteParameterFileX(const QString& path);
   int WriteParameterFileY(const QString& path);
+  // Removes the four files, then writes one per date element, element k to
+  // path k: the number written, or -1 when a file could not be removed or
+  // written (none of the four is left then).
   int WriteDateElementFiles(const std::array<QString, 4>& paths);
   int WriteDateParameterFile(TImage* image, QString* parameter, const QString& path);
   int WriteElementBitmapFiles(const std::array<QString, 4>& stripPaths, const std::array<QString, 4>& packedPaths);

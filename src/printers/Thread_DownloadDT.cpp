@@ -609,12 +609,26 @@ class DownloadPreparer : public platform::WorkerThread {
 
  protected:
   void Execute() override {
+    // However this ends, an exception included, the line waiting for a text
+    // must learn that none comes: it would wait for ever, the printer held
+    // stopped in its PC state.
+    struct Finished {
+      DownloadPreparer& p;
+      ~Finished() {
+        {
+          std::lock_guard<std::mutex> lock(p.mutex_);
+          p.finished_ = true;
+        }
+        p.changed_.notify_all();
+      }
+    } finished{*this};
     for (int n = 1; n < static_cast<int>(texts_.size()); ++n) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return stopping_ || n <= consumed_ + 2; });
         if (stopping_) break;
       }
+      if (owner_.OnPrepareText) owner_.OnPrepareText(n);
       Text t;
       int type, count, length;
       t.text = std::make_unique<TFrame_Drucktext>(nullptr);
@@ -649,11 +663,6 @@ class DownloadPreparer : public platform::WorkerThread {
       }
       changed_.notify_all();
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      finished_ = true;
-    }
-    changed_.notify_all();
   }
 
  private:

@@ -77,6 +77,9 @@ class Thread_DownloadDT : public platform::WorkerThread {
 
   // Pause between two "STATUS 0" queries while waiting for a state.
   int StatusPauseMs = 250;
+  // Runs on the thread that writes the texts' files ahead, before it loads
+  // text n; tests put their faults here.
+  std::function<void(int n)> OnPrepareText;
 
   // --- steps (public so that tests can run them on the test thread) ---
   void Init();

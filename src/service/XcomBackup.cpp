@@ -68,6 +68,20 @@ bool unzipEntry(const QString& scratch, const QString& archive, const QString& e
   }
 }
 
+// Whether a fetch that failed with `fetched` is the printer's answer that it
+// has no such file: it refused the request itself, with a "Fehler" where the
+// size or the data would be. Any other failure is a transfer that broke off,
+// and must not read as a printer without the file. The character pairs end
+// with the same refusal after data, and blocks refuse any block alike: there
+// the printer's "CRC" answer for the file tells them apart.
+bool printerHasNoSuchFile(std::int32_t fetched, const QByteArray& name) {
+  if (LinkKind.load() == 1) return fetched == -4;
+  if (fetched != -8 && fetched != -33) return false;
+  LinkLockGuard lock;
+  QByteArray reply;
+  return LinkSendCommand(LinkHandle.load(), "CRC " + name, reply, 15000) == 0 && reply.startsWith("Fehler");
+}
+
 }  // namespace
 
 void Thread_XCOM::BackupPrinterSettings() {
@@ -114,6 +128,8 @@ void Thread_XCOM::BackupPrinterSettings() {
       SetProgress(10);
       if (zipFile(scratch, zevu, newEcom) != 0) return false;
       withEcom = true;
+    } else if (!printerHasNoSuchFile(fetched, folder + "ZEVU.SYS")) {
+      return false;
     }
     SetProgress(11);
     if (!LeaveConfigState()) return false;
@@ -157,6 +173,11 @@ void Thread_XCOM::RestorePrinterSettings() {
     BackupPath = path;
     BackupEcomPath = EcomPathOf(path);
     if (!unzipEntry(scratch, BackupPath, QStringLiteral("KONFIG.SYS"), konfig)) return false;
+    // Only a backup without the second archive restores KONFIG.SYS alone;
+    // one that is there but does not unpack fails, before anything is sent.
+    const QFileInfo ecom(BackupEcomPath);
+    const bool withEcom = ecom.exists() || ecom.isSymLink();
+    if (withEcom && !unzipEntry(scratch, BackupEcomPath, QStringLiteral("ZEVU.SYS"), zevu)) return false;
     entered = true;
     if (!EnterConfigState(false, true)) return false;
     SetProgress(5);
@@ -170,7 +191,7 @@ void Thread_XCOM::RestorePrinterSettings() {
       if (LinkSendFile(konfig, folder + "KONFIG.SYS", 0) != 0) return false;
     }
     SetProgress(9);
-    if (unzipEntry(scratch, BackupEcomPath, QStringLiteral("ZEVU.SYS"), zevu)) {
+    if (withEcom) {
       SetProgress(10);
       LinkLockGuard lock;
       if (LinkSendFile(zevu, folder + "ZEVU.SYS", 0) != 0) return false;

@@ -10,10 +10,22 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+#include <vector>
+
+struct ZevuFetchCase {
+  const char* what;
+  int cliLevel;  // serial only: 0 character pairs, 3 blocks
+  bool absent;   // the printer has no ZEVU.SYS: the backup succeeds without it
+  std::vector<printersim::Fault> faults;
+};
+
 class BackupTest : public SteppedEngineFixture {
  protected:
   void SetUp() override {
-    SteppedEngineFixture::SetUp();
+    startPrinter(line);
+    connect();
+    e = stepper(*engineUi);
     QDir().mkpath(t.TmpFolder());
     target = root.path() + "/SERVICE/KONFIG_1.zsys5";
     QDir().mkpath(root.path() + "/SERVICE");
@@ -31,6 +43,43 @@ class BackupTest : public SteppedEngineFixture {
     EXPECT_EQ(single, name);
     return testsupport::readFile(dir + "/" + name);
   }
+  // Packs `content` as the one entry `name` of `archive`, as a backup does.
+  void pack(const QString& archive, const QString& name, const QByteArray& content,
+            const QString& password = TForm_ZipUnzip::ArchivePassword()) {
+    const QString file = t.TmpFolder() + "pack/" + name;
+    ASSERT_TRUE(testsupport::writeFile(file, content));
+    QFile::remove(archive);
+    TForm_ZipUnzip zip;
+    ASSERT_EQ(zip.Zip(file, archive, QString(), password, 0), 0);
+    QFile::remove(file);
+  }
+  // A backup of a printer with the case's ZEVU.SYS and faults: without the
+  // file it succeeds and leaves no second archive; a broken transfer fails
+  // and keeps both older archives as they were.
+  void checkZevuFetch(const ZevuFetchCase& c) {
+    SCOPED_TRACE(c.what);
+    const QString ecom = service::EcomPathOf(target);
+    ASSERT_TRUE(testsupport::writeFile(target, "older backup"));
+    ASSERT_TRUE(testsupport::writeFile(ecom, "older ecom"));
+    for (const QString& f : {"KONFIG.SYS", "ZEVU.SYS"}) QFile::remove(t.TmpFolder() + f);
+    sim.setFile("SYSTEM\\KONFIG.SYS", konfig);
+    if (c.absent) sim.removeFile("SYSTEM\\ZEVU.SYS");
+    else sim.setFile("SYSTEM\\ZEVU.SYS", zevu);
+    sim.clearFaults();
+    sim.setCliLevel(c.cliLevel);
+    for (const auto& f : c.faults) sim.addFault(f);
+    run(93);
+    if (c.absent) {
+      EXPECT_EQ(boxTexts(), QStringList{"Die Sicherung der Druckereinstellungen wurde erfolgreich durchgeführt."});
+      EXPECT_EQ(entry(target, "KONFIG.SYS"), konfig);
+      EXPECT_FALSE(QFile::exists(ecom));
+    } else {
+      EXPECT_EQ(boxTexts(), QStringList{"Die Sicherung der Druckereinstellungen konnte nicht durchgeführt werden."});
+      EXPECT_EQ(testsupport::readFile(target), "older backup");
+      EXPECT_EQ(testsupport::readFile(ecom), "older ecom");
+    }
+  }
+  Line line = Line::Tcp;
   QString target;
   const QByteArray konfig = "[KONFIG]\r\nKOPF=2\r\nText \xFC\r\n";
   const QByteArray zevu = "HOST=EIER1\r\n";
@@ -178,4 +227,64 @@ TEST_F(BackupTest, BackupsAreTheOwnersAndReplaceTheOlderOnesInOneStep) {
   EXPECT_FALSE(deleted.contains(QFileInfo(ecom).fileName())) << deleted.join(' ').toStdString();
   EXPECT_EQ(testsupport::fileMode(target), 0600);
   EXPECT_EQ(testsupport::fileMode(ecom), 0600);
+}
+
+// Only the printer's answer that it has no ZEVU.SYS makes a backup without
+// the second archive. A transfer of it that breaks off fails the backup and
+// keeps both older archives as they were.
+class SerialBackupTest : public BackupTest {
+ protected:
+  SerialBackupTest() { line = Line::Serial; }
+};
+
+TEST_F(BackupTest, OnlyThePrintersNoSuchFileAnswerMeansABackupWithoutZevu) {
+  // The first closing frame is KONFIG.SYS's, the second ZEVU.SYS's.
+  const ZevuFetchCase cases[] = {
+      {"no ZEVU.SYS", 3, true, {}},
+      {"closing frame Fehler 5", 3, false, {{"UPLOADB.END", printersim::FaultAction::Reply, 2, 1, "Fehler 5"}}},
+      // The cut takes the link with it: last.
+      {"cut in the data", 3, false, {{"UPLOADB.DATA", printersim::FaultAction::Cut, 2, 1, {}, 4}}},
+  };
+  for (const ZevuFetchCase& c : cases) checkZevuFetch(c);
+}
+
+TEST_F(SerialBackupTest, OnlyThePrintersNoSuchFileAnswerMeansABackupWithoutZevu) {
+  const ZevuFetchCase cases[] = {
+      {"pairs, no ZEVU.SYS", 0, true, {}},
+      {"blocks, no ZEVU.SYS", 3, true, {}},
+      // The pairs end in the same refusal as a missing file, on every attempt.
+      {"pairs, closing text Fehler 5", 0, false, {{"UPLOAD.END", printersim::FaultAction::Reply, 2, -1, "Fehler 5"}}},
+      {"blocks, closing frame Fehler 5", 3, false,
+       {{"UPLOADS.END", printersim::FaultAction::Reply, 2, -1, "Fehler 5"}}},
+  };
+  for (const ZevuFetchCase& c : cases) checkZevuFetch(c);
+}
+
+// A second archive that is there but does not unpack fails the restore
+// before the printer is asked for anything; only its absence restores
+// KONFIG.SYS alone.
+TEST_F(BackupTest, ARestoreWithASecondArchiveThatDoesNotUnpackSendsNothing) {
+  const QString ecom = service::EcomPathOf(target);
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"not a zip", [&] { testsupport::writeFile(ecom, "kein Archiv"); }},
+      {"another password", [&] { pack(ecom, "ZEVU.SYS", zevu, "anderes"); }},
+      {"no ZEVU.SYS inside", [&] { pack(ecom, "ANDERS.SYS", zevu); }},
+      {"a folder in its place", [&] { QDir().mkpath(ecom + "/ZEVU.SYS"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pack(target, "KONFIG.SYS", konfig);
+    QFile::remove(ecom);
+    QDir(ecom).removeRecursively();
+    c.make();
+    run(94);
+    EXPECT_EQ(boxTexts(), QStringList{"Die Druckereinstellungen konnten nicht hergestellt werden."});
+    EXPECT_TRUE(log().isEmpty()) << log().join(' ').toStdString();
+    EXPECT_FALSE(sim.file("SYSTEM\\KONFIG.SYS").has_value());
+    EXPECT_FALSE(QFile::exists(t.TmpFolder() + "ZEVU.SYS"));
+  }
 }

@@ -6,7 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
 
 #include "FileFixtures.h"
 #include "common/TempDir.h"
@@ -278,6 +282,77 @@ TEST_F(DownloadFiles, DateElementsAreNumberedByTheFilesWritten) {
   EXPECT_EQ(f.WriteDateParameterFile(f.GetElementImage(5), f.GetElementParameter(5), dir.filePath("e.DAM")), -2);
   EXPECT_TRUE(QFile::exists(dir.filePath("e.DAM")));
   EXPECT_EQ(readFile(dir.filePath("e.DAM")), QByteArray());
+}
+
+// The download takes a date file that is there for a date element of the
+// text: what an earlier text left under a number must be gone, and a file
+// that cannot be written fails the text, never shifts its elements.
+TEST_F(DownloadFiles, DateFilesHoldOnlyThisTextsElements) {
+  struct Case {
+    const char* what;
+    std::function<void(TFrame_Drucktext&)> fill;
+    std::function<void(const QString& folder)> spoil;  // after the stale files are laid
+    int dates;
+    int strips;
+  };
+  const Case cases[] = {
+      {"one date", [](TFrame_Drucktext& f) { putDate(f, 3, dates::NewDateElementParameter(), 10, 0); }, {}, 1, 1},
+      {"no date", [](TFrame_Drucktext& f) { putText(f, 1, "ohne", 0, 0); }, {}, 0, 0},
+      {"an unreadable last date",
+       [](TFrame_Drucktext& f) {
+         putDate(f, 1, dates::NewDateElementParameter(), 10, 0);
+         putDate(f, 2, dates::NewDateElementParameter(), 90, 0);
+         *f.GetElementParameter(2) = QStringLiteral("nicht lesbar");
+       },
+       {}, 1, 1},
+      {"a stale file that cannot be removed",
+       [](TFrame_Drucktext& f) { putDate(f, 3, dates::NewDateElementParameter(), 10, 0); },
+       [](const QString& folder) {
+         QFile::remove(folder + "/D2.DAM");
+         QDir().mkpath(folder + "/D2.DAM/voll");
+       },
+       -1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir tmp;
+    auto four = [&](const char* ext) {
+      std::array<QString, 4> a;
+      for (int k = 0; k < 4; ++k) a[k] = tmp.filePath(QString::asprintf("D%d.%s", k, ext));
+      return a;
+    };
+    const auto dam = four("DAM"), d56 = four("D56"), zp1 = four("ZP1");
+    for (const auto& set : {dam, d56, zp1})
+      for (const QString& p : set) ASSERT_TRUE(platform::writeWholeFile(p, "vom vorigen Text"));
+    if (c.spoil) c.spoil(tmp.path());
+    TFrame_Drucktext f;
+    c.fill(f);
+    EXPECT_EQ(f.WriteDateElementFiles(dam), c.dates);
+    EXPECT_EQ(f.WriteElementBitmapFiles(d56, zp1), c.strips);
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      if (QFileInfo(dam[k]).isFile()) {
+        EXPECT_LT(k, c.dates);
+        EXPECT_TRUE(readFile(dam[k]).startsWith("\xA2.\xC2.\xD3\r\n"));
+      } else {
+        EXPECT_GE(k, std::max(c.dates, 0));
+      }
+      for (const QString& p : {d56[k], zp1[k]}) {
+        EXPECT_EQ(QFile::exists(p), k < c.strips);
+        EXPECT_NE(readFile(p), "vom vorigen Text");
+      }
+    }
+  }
+}
+
+TEST_F(DownloadFiles, ADateFileThatCannotBeWrittenFailsAndLeavesNone) {
+  TFrame_Drucktext f;
+  putDate(f, 1, dates::NewDateElementParameter(), 10, 0);
+  putDate(f, 2, weekdayDate(), 90, 0);
+  const std::array<QString, 4> dam = {dir.filePath("D0.DAM"), dir.filePath("fehlt/D1.DAM"), dir.filePath("D2.DAM"),
+                                      dir.filePath("D3.DAM")};
+  EXPECT_LT(f.WriteDateElementFiles(dam), 0);
+  for (const QString& p : dam) EXPECT_FALSE(QFile::exists(p)) << p.toStdString();
 }
 
 TEST_F(DownloadFiles, CharacterStripIsTheSetDrawnAtTheElementsTop) {

@@ -156,12 +156,14 @@ class DownloadTest : public ::testing::Test {
   }
 
   // Runs a download of the group into the printer; returns the outcome word.
-  QString download(const QString& group) {
+  // `setup` may change the thread before it starts.
+  QString download(const QString& group, const std::function<void(Thread_DownloadDT&)>& setup = {}) {
     t.DownloadGroupPath = group;
     if (t.GetConnectedPrinter() != slot) EXPECT_EQ(t.ConnectPrinter(slot), 1);
     sim.clearLog();
     auto* th = new Thread_DownloadDT(t, slot);
     th->StatusPauseMs = 5;
+    if (setup) setup(*th);
     th->Resume();
     EXPECT_TRUE(th->WaitFor(60000));
     delete th;

@@ -3,6 +3,7 @@
 #include "platform/MessageService.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -164,6 +165,18 @@ TEST_F(NetworkDownload, ChangedDateElementOneSendsOnlyItsFilesAndTheImage) {
   EXPECT_EQ(count("RELOAD"), 1);
 }
 
+// Group B after group A through the same temporary folder: B's text has no
+// date, so nothing of A's dates may travel with it or stay on the printer.
+TEST_F(NetworkDownload, AGroupWithoutDatesAfterOneWithDatesLeavesNoDateFileOnThePrinter) {
+  ASSERT_EQ(download(writeGroup(0, {Fill(filefixtures::fillTwoDates)})), "OK");
+  ASSERT_TRUE(sim.file("DATA0\\DT001D1.DAM").has_value());
+  ASSERT_EQ(download(writeGroup(0, {Fill(oneText)})), "OK");
+  EXPECT_EQ(count("DOWNLOADB DATA0\\DT001D"), 0) << log().join(' ').toStdString();
+  for (int k = 0; k < 4; ++k)
+    EXPECT_FALSE(sim.file(QByteArray("DATA0\\DT001D") + QByteArray::number(k) + ".DAM").has_value()) << k;
+  EXPECT_EQ(count("COPY DATA0\\DT001.R56 DATA0\\DT001.B56"), 1);
+}
+
 TEST_F(NetworkDownload, OldSixWordIdentOnThePrinterSendsEverything) {
   const QString group = writeGroup(0, {Fill(oneText)});
   ASSERT_EQ(download(group), "OK");
@@ -210,6 +223,34 @@ TEST_F(NetworkDownload, ABrokenTransferLeavesTheIdentMissingAndStopsThePrinter) 
   EXPECT_EQ(log().last(), "ENABLE 1");
   EXPECT_EQ(log()[log().size() - 2], "STATUS 0 60 " + word);
   EXPECT_EQ(state.get().state, 60);
+}
+
+// The thread that writes the texts' files ahead dies of an exception (a
+// failed allocation, say) before text n: the line waiting for that text ends
+// the download with a failure and gives the printer back its state and switch.
+TEST_F(NetworkDownload, APreparingThreadThatDiesFailsTheDownloadAndRestoresThePrinter) {
+  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+  for (int n : {1, 2}) {
+    SCOPED_TRACE(n);
+    state.edit([](printersim::SimPrinterState::Values& v) {
+      v.state = 80;
+      v.enable = 1;
+    });
+    sim.removeFile("DATA0\\DT001.CRC");
+    sim.removeFile("DATA0\\DT002.CRC");
+    EXPECT_EQ(download(group, [n](Thread_DownloadDT& th) {
+                th.OnPrepareText = [n](int text) {
+                  if (text == n) throw std::bad_alloc();
+                };
+              }),
+              "FEHLER");
+    EXPECT_EQ(t.SaveResult.load(), -1);
+    EXPECT_EQ(sim.file("DATA0\\DT001.CRC").has_value(), n == 2);
+    EXPECT_FALSE(sim.file("DATA0\\DT002.CRC").has_value());
+    EXPECT_EQ(log().last(), "ENABLE 1");
+    EXPECT_EQ(state.get().state, 60);
+    EXPECT_EQ(state.get().enable, 1);
+  }
 }
 
 // A connection cut in the middle of a download: one new connection gives the
