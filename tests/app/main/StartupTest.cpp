@@ -1,5 +1,6 @@
 #include "app/AppFixture.h"
 #include "common/MainWindowAccess.h"
+#include "common/UnreadableFiles.h"
 
 #include "files/TForm_FileDialog.h"
 #include "platform/DataRoot.h"
@@ -12,6 +13,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -235,4 +237,109 @@ TEST_F(StartupTest, PageClickedWhileTheStartupRunsIsNotReplacedByTheSavedPage) {
   waitForStartupSearch();
   EXPECT_FALSE(mainWindow().FrameDrucker()->isHidden());
   EXPECT_TRUE(mainWindow().FrameZaehler()->isHidden());
+}
+
+// ------------------------------------------------- the lists read at start
+
+namespace {
+
+// Every list as a user left it, in the form the program writes it back.
+std::map<QString, QByteArray> usersLists(const QString& group) {
+  QStringList single, multi, targets, counters{"V03.00"}, recent{group};
+  QStringList window{"V02.00", "0", "10", "10", "700", "500", "0", "1", "0", "1", "800", "600"};
+  for (int i = 0; i < 30; ++i) {
+    single << (i == 3 ? "1" : "0");
+    multi << (i % 4 == 0 ? "1" : "0");
+    targets << (i == 6 ? group : QString());
+    counters << (i == 5 ? "2" : "0");
+  }
+  for (int c = 1; c <= 5; ++c) counters << (c == 2 ? "1" : "0");
+  for (int c = 1; c <= 5; ++c) counters << QString::number(100 * c);
+  while (recent.size() < 10) recent << QString();
+  while (window.size() < 26) window << (window.size() == 21 ? "1" : "0");
+  auto bytes = [](const QStringList& l) { return platform::encodeWindows1252(l.join("\r\n") + "\r\n"); };
+  return {{"Rivezu50_0.ini", bytes(window)},  {"Rivezu50_1.ini", bytes(single)},
+          {"Rivezu50_2.ini", bytes(multi)},   {"Rivezu50_3.ini", bytes(targets)},
+          {"Rivezu50_4.ini", bytes(recent)},  {"Rivezu50_5.ini", bytes(counters)}};
+}
+
+}  // namespace
+
+// A close before the start-up has read a list, or after the list was
+// replaced on the disk (a restore of the settings starts the start-up
+// again), leaves it as it is; a list read is written back as it was read.
+TEST_F(StartupTest, ACloseSavesNoListNotReadSinceItLastChanged) {
+  const QString group = root.path() + "/GROUPS/Rivezu50/Eier.gw5";
+  ASSERT_TRUE(testsupport::writeFile(group, "V06.00\r\n"));
+  const auto lists = usersLists(group);
+  for (const auto& [name, bytes] : lists) ASSERT_TRUE(testsupport::writeFile(config(name), bytes));
+  CreateWindows();
+  ASSERT_NE(Form_Main, nullptr);
+  mainWindow().FrameDrucker()->RunSearchWizard = nullptr;
+  // The window is not shown: the start-up runs only the steps run here.
+  RecordingStartup steps;
+  for (int step : {0, 4, 5, 6}) {
+    SCOPED_TRACE(step);
+    if (step) steps.runStepForTest(step);
+    EXPECT_TRUE(mainWindow().FormClose());
+    for (const auto& [name, bytes] : lists) EXPECT_EQ(testsupport::readFile(config(name)), bytes) << name.toStdString();
+  }
+
+  // Replaced underneath (as a restore does), then the start-up once more,
+  // closed before it has read them again.
+  const QString other = root.path() + "/GROUPS/Rivezu50/Huhn.gw5";
+  ASSERT_TRUE(testsupport::writeFile(other, "V06.00\r\n"));
+  const auto restored = usersLists(other);
+  for (const auto& [name, bytes] : restored) {
+    ASSERT_TRUE(testsupport::writeFile(config(name) + ".neu", bytes));
+    ASSERT_TRUE(QFile::remove(config(name)));
+    ASSERT_TRUE(QFile::rename(config(name) + ".neu", config(name)));
+  }
+  EXPECT_TRUE(mainWindow().FormClose());
+  QPointer<Thread_Startup> first = mainWindow().StartupThread();
+  first->Terminate();
+  ASSERT_TRUE(pumpUntil([&] { return first.isNull() || first->isFinished(); }));
+  mainWindow().RunStartupAgain();
+  EXPECT_TRUE(mainWindow().FormClose());
+  for (const auto& [name, bytes] : restored)
+    EXPECT_EQ(testsupport::readFile(config(name)), bytes) << name.toStdString();
+  EXPECT_TRUE(recorder.boxes().empty());
+}
+
+// A list the start cannot read is never written over; one that does not fit
+// is kept under another name before its defaults are written; the start
+// names both, once.
+TEST_F(StartupTest, AListTheStartCannotUseIsKeptAndNamedOnce) {
+  const QString group = root.path() + "/GROUPS/Rivezu50/Eier.gw5";
+  ASSERT_TRUE(testsupport::writeFile(group, "V06.00\r\n"));
+  const auto lists = usersLists(group);
+  for (const auto& [name, bytes] : lists) ASSERT_TRUE(testsupport::writeFile(config(name), bytes));
+  // The group targets cannot be read (no plain file); the counters are of
+  // another version; the recent groups have a line too many.
+  ASSERT_TRUE(testsupport::placeFifo(config("Rivezu50_3.ini"), {}, 0));
+  const QByteArray oldCounters = QByteArray(lists.at("Rivezu50_5.ini")).replace("V03.00", "V02.00");
+  ASSERT_TRUE(testsupport::writeFile(config("Rivezu50_5.ini"), oldCounters));
+  const QByteArray longRecent = lists.at("Rivezu50_4.ini") + "\r\n";
+  ASSERT_TRUE(testsupport::writeFile(config("Rivezu50_4.ini"), longRecent));
+  start();
+  pumpUntil([&] { return !recorder.boxes().empty(); }, 2000);
+  const auto boxes = recorder.boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, platform::MessageKind::Error);
+  for (const char* named : {"Rivezu50_3.ini", "Rivezu50_4.ini.unbrauchbar", "Rivezu50_5.ini.unbrauchbar"})
+    EXPECT_TRUE(boxes[0].text.contains(named)) << named << "\n" << boxes[0].text.toStdString();
+  EXPECT_FALSE(boxes[0].text.contains("Rivezu50_1.ini"));
+  EXPECT_EQ(testsupport::readFile(config("Rivezu50_4.ini.unbrauchbar")), longRecent);
+  EXPECT_EQ(testsupport::readFile(config("Rivezu50_5.ini.unbrauchbar")), oldCounters);
+
+  EXPECT_TRUE(mainWindow().FormClose());
+  EXPECT_FALSE(QFileInfo(config("Rivezu50_3.ini")).isFile());
+  EXPECT_EQ(testsupport::readFile(config("Rivezu50_4.ini.unbrauchbar")), longRecent);
+  EXPECT_EQ(testsupport::readFile(config("Rivezu50_5.ini.unbrauchbar")), oldCounters);
+  QStringList counters;
+  ASSERT_TRUE(platform::loadTextList(config("Rivezu50_5.ini"), counters));
+  EXPECT_EQ(counters.size(), 41);
+  EXPECT_EQ(counters.value(0), "V03.00");
+  EXPECT_EQ(testsupport::readFile(config("Rivezu50_1.ini")), lists.at("Rivezu50_1.ini"));
+  EXPECT_EQ(recorder.boxes().size(), 1u);
 }
