@@ -2,6 +2,8 @@
 #include "common/MainWindowAccess.h"
 #include "common/UnreadableFiles.h"
 
+#include "app/service/PcThreads.h"
+#include "app/service/UnitFrameService.h"
 #include "files/TForm_FileDialog.h"
 #include "platform/DataRoot.h"
 #include "platform/TextList.h"
@@ -342,4 +344,33 @@ TEST_F(StartupTest, AListTheStartCannotUseIsKeptAndNamedOnce) {
   EXPECT_EQ(counters.value(0), "V03.00");
   EXPECT_EQ(testsupport::readFile(config("Rivezu50_1.ini")), lists.at("Rivezu50_1.ini"));
   EXPECT_EQ(recorder.boxes().size(), 1u);
+}
+
+// A restore that replaces the settings files may be swapping them while the
+// window closes: the close leaves them to it. A restore of anything else
+// leaves the lists to the close.
+TEST_F(StartupTest, ACloseWhileARestoreReplacesTheSettingsLeavesTheListsToIt) {
+  const QString group = root.path() + "/GROUPS/Rivezu50/Eier.gw5";
+  ASSERT_TRUE(testsupport::writeFile(group, "V06.00\r\n"));
+  const auto lists = usersLists(group);
+  for (const auto& [name, bytes] : lists) ASSERT_TRUE(testsupport::writeFile(config(name), bytes));
+  start();
+  TFrame_Service* page = mainWindow().FrameService();
+  Thread_Herstellen restore(*page);
+  page->PcRestoreThread = &restore;
+  page->OnRestoreStarted();
+  mainWindow().FrameZaehler()->CounterTarget[0] = 9;
+  for (bool settings : {true, false}) {
+    SCOPED_TRACE(settings);
+    restore.RestoreSettings = settings;
+    EXPECT_TRUE(mainWindow().FormClose());
+    QStringList counters;
+    ASSERT_TRUE(platform::loadTextList(config("Rivezu50_5.ini"), counters));
+    EXPECT_EQ(counters.value(36), settings ? "100" : "9");
+    if (settings)
+      for (const auto& [name, bytes] : lists)
+        EXPECT_EQ(testsupport::readFile(config(name)), bytes) << name.toStdString();
+  }
+  page->OnRestoreFinished();
+  page->PcRestoreThread = nullptr;
 }
