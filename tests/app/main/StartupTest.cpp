@@ -265,16 +265,28 @@ std::map<QString, QByteArray> usersLists(const QString& group) {
           {"Rivezu50_4.ini", bytes(recent)},  {"Rivezu50_5.ini", bytes(counters)}};
 }
 
+class StartupListsTest : public StartupTest {
+ protected:
+  // Every list as the user left it, naming a group file that is there;
+  // empty when they could not be written.
+  std::map<QString, QByteArray> placeUsersLists() {
+    const QString group = root.path() + "/GROUPS/Rivezu50/Eier.gw5";
+    if (!testsupport::writeFile(group, "V06.00\r\n")) return {};
+    const auto lists = usersLists(group);
+    for (const auto& [name, bytes] : lists)
+      if (!testsupport::writeFile(config(name), bytes)) return {};
+    return lists;
+  }
+};
+
 }  // namespace
 
 // A close before the start-up has read a list, or after the list was
 // replaced on the disk (a restore of the settings starts the start-up
 // again), leaves it as it is; a list read is written back as it was read.
-TEST_F(StartupTest, ACloseSavesNoListNotReadSinceItLastChanged) {
-  const QString group = root.path() + "/GROUPS/Rivezu50/Eier.gw5";
-  ASSERT_TRUE(testsupport::writeFile(group, "V06.00\r\n"));
-  const auto lists = usersLists(group);
-  for (const auto& [name, bytes] : lists) ASSERT_TRUE(testsupport::writeFile(config(name), bytes));
+TEST_F(StartupListsTest, ACloseSavesNoListNotReadSinceItLastChanged) {
+  const auto lists = placeUsersLists();
+  ASSERT_FALSE(lists.empty());
   CreateWindows();
   ASSERT_NE(Form_Main, nullptr);
   mainWindow().FrameDrucker()->RunSearchWizard = nullptr;
@@ -311,11 +323,9 @@ TEST_F(StartupTest, ACloseSavesNoListNotReadSinceItLastChanged) {
 // A list the start cannot read is never written over; one that does not fit
 // is kept under another name before its defaults are written; the start
 // names both, once.
-TEST_F(StartupTest, AListTheStartCannotUseIsKeptAndNamedOnce) {
-  const QString group = root.path() + "/GROUPS/Rivezu50/Eier.gw5";
-  ASSERT_TRUE(testsupport::writeFile(group, "V06.00\r\n"));
-  const auto lists = usersLists(group);
-  for (const auto& [name, bytes] : lists) ASSERT_TRUE(testsupport::writeFile(config(name), bytes));
+TEST_F(StartupListsTest, AListTheStartCannotUseIsKeptAndNamedOnce) {
+  const auto lists = placeUsersLists();
+  ASSERT_FALSE(lists.empty());
   // The group targets cannot be read (no plain file); the counters are of
   // another version; the recent groups have a line too many.
   ASSERT_TRUE(testsupport::placeFifo(config("Rivezu50_3.ini"), {}, 0));
@@ -349,11 +359,9 @@ TEST_F(StartupTest, AListTheStartCannotUseIsKeptAndNamedOnce) {
 // A restore that replaces the settings files may be swapping them while the
 // window closes: the close leaves them to it. A restore of anything else
 // leaves the lists to the close.
-TEST_F(StartupTest, ACloseWhileARestoreReplacesTheSettingsLeavesTheListsToIt) {
-  const QString group = root.path() + "/GROUPS/Rivezu50/Eier.gw5";
-  ASSERT_TRUE(testsupport::writeFile(group, "V06.00\r\n"));
-  const auto lists = usersLists(group);
-  for (const auto& [name, bytes] : lists) ASSERT_TRUE(testsupport::writeFile(config(name), bytes));
+TEST_F(StartupListsTest, ACloseWhileARestoreReplacesTheSettingsLeavesTheListsToIt) {
+  const auto lists = placeUsersLists();
+  ASSERT_FALSE(lists.empty());
   start();
   TFrame_Service* page = mainWindow().FrameService();
   Thread_Herstellen restore(*page);
