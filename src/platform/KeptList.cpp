@@ -35,6 +35,9 @@ bool moveWithoutReplacing(const QString& from, const QString& to) {
 
 }  // namespace
 
+// The file, its size and its content's time: a file put back under its name
+// (a restore that rolls back) is the file that was read; one written anew is
+// another.
 KeptList::Stamp KeptList::stampOf(const QString& path) {
   Stamp s;
   struct stat st;
@@ -44,7 +47,6 @@ KeptList::Stamp KeptList::stampOf(const QString& path) {
   s.ino = st.st_ino;
   s.size = st.st_size;
   s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return s;
 }
 

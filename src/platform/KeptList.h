@@ -55,7 +55,6 @@ class KeptList {
     ino_t ino = 0;
     qint64 size = 0;
     qint64 mtimeNs = 0;
-    qint64 ctimeNs = 0;
     bool operator==(const Stamp&) const = default;
   };
   static Stamp stampOf(const QString& path);

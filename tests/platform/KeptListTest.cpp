@@ -46,6 +46,12 @@ TEST(KeptList, WritesOnlyOverWhatItHasRead) {
          ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
        },
        false},
+      {"moved away and put back (a restore that rolls back)", true,
+       [&](KeptList&) {
+         ASSERT_TRUE(QFile::rename(path, path + ".alt"));
+         ASSERT_TRUE(QFile::rename(path + ".alt", path));
+       },
+       true},
       {"rewritten in place since", true, [&](KeptList&) { ASSERT_TRUE(writeFile(path, "a\r\nc\r\n")); }, false},
       {"put there since", false, [&](KeptList&) { ASSERT_TRUE(writeFile(path, "other\r\n")); }, false},
   };
