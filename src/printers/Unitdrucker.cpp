@@ -390,7 +390,6 @@ void TFrame_DruckerCore::SavePrinterLists() {
   else if (mode == 2 || mode == 4)
     StoreSingleSelectMarks();
 
-  const QString folder = ConfigFolder();
   QStringList single, multi, targets;
   bool one = false;
   for (int i = 0; i < kPrinterSlots; ++i) {
@@ -407,15 +406,20 @@ void TFrame_DruckerCore::SavePrinterLists() {
     for (int i = 0; i < kPrinterSlots; ++i) targets << Printers[i].GroupTarget;
   }
   // Each file on its own: one that cannot be written leaves the others.
-  platform::saveTextList(folder + QStringLiteral("Rivezu50_1.ini"), single);
-  platform::saveTextList(folder + QStringLiteral("Rivezu50_2.ini"), multi);
-  platform::saveTextList(folder + QStringLiteral("Rivezu50_3.ini"), targets);
+  PrinterListFiles[0].Write(single);
+  PrinterListFiles[1].Write(multi);
+  PrinterListFiles[2].Write(targets);
 }
 
 namespace {
 
-bool loadList(const QString& path, QStringList& lines) {
-  return platform::loadTextList(path, lines) && lines.size() == kPrinterSlots;
+// A list that has not exactly one line per slot is kept aside: its
+// defaults will be written in its place.
+bool loadList(platform::KeptList& file, const QString& path, QStringList& lines) {
+  if (!file.Read(path, lines)) return false;
+  if (lines.size() == kPrinterSlots) return true;
+  file.DoesNotFit();
+  return false;
 }
 
 // A line read as an integer the lenient way: leading blanks, a sign and
@@ -438,17 +442,17 @@ int leadingInt(const QString& line) {
 void TFrame_DruckerCore::LoadPrinterLists() {
   const QString folder = ConfigFolder();
   QStringList lines;
-  if (loadList(folder + QStringLiteral("Rivezu50_1.ini"), lines)) {
+  if (loadList(PrinterListFiles[0], folder + QStringLiteral("Rivezu50_1.ini"), lines)) {
     bool one = false;
     for (int i = 0; i < kPrinterSlots; ++i) {
       SingleSelectMarks[i] = (!one && leadingInt(lines[i]) != 0) ? 1 : 0;
       if (SingleSelectMarks[i]) one = true;
     }
   }
-  if (loadList(folder + QStringLiteral("Rivezu50_2.ini"), lines)) {
+  if (loadList(PrinterListFiles[1], folder + QStringLiteral("Rivezu50_2.ini"), lines)) {
     for (int i = 0; i < kPrinterSlots; ++i) MultiSelectMarks[i] = leadingInt(lines[i]) != 0 ? 1 : 0;
   }
-  if (loadList(folder + QStringLiteral("Rivezu50_3.ini"), lines)) {
+  if (loadList(PrinterListFiles[2], folder + QStringLiteral("Rivezu50_3.ini"), lines)) {
     for (int i = 0; i < kPrinterSlots; ++i) SetPrinterField(i, PrinterFieldId::GroupTarget, lines[i]);
   }
 }

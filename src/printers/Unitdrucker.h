@@ -8,6 +8,7 @@
 // colour, handler and button states) that the page's widgets show; a page
 // overrides the virtual hooks to push them into its controls and to tell
 // whether its heartbeat (a printer action) runs.
+#include "platform/KeptList.h"
 #include "platform/ThreadShutdown.h"
 #include "printers/Unitservicecomport.h"
 #include "printers/ZaehlerWords.h"
@@ -159,6 +160,9 @@ class TFrame_DruckerCore : public platform::ThreadOwner {
   // ---- marks and list files
   std::array<std::uint8_t, kPrinterSlots> SingleSelectMarks{};
   std::array<std::uint8_t, kPrinterSlots> MultiSelectMarks{};
+  // The list files "Rivezu50_1.ini" to "Rivezu50_3.ini": each is written
+  // only over what was read from it (see KeptList).
+  std::array<platform::KeptList, 3> PrinterListFiles;
   void SavePrinterLists();
   void LoadPrinterLists();
   void StoreSingleSelectMarks();

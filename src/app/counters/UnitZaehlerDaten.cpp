@@ -2,7 +2,6 @@
 
 #include "platform/TextList.h"
 
-#include <QFileInfo>
 
 #include <algorithm>
 #include <limits>
@@ -12,6 +11,8 @@ namespace {
 
 const QString kSettingsVersion = QStringLiteral("V03.00");
 const QString kSettingsName = QStringLiteral("Rivezu50_5.ini");
+// The version line, 30 counter numbers, 5 modes and 5 targets.
+constexpr int kSettingsLines = 41;
 
 std::int32_t clampToWord(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
@@ -302,21 +303,22 @@ QString TFrame_ZaehlerCore::CounterSettingsPath() const {
 }
 
 void TFrame_ZaehlerCore::SaveCounters() {
-  const QString path = CounterSettingsPath();
-  if (path.isEmpty()) return;
   QStringList lines;
   lines << kSettingsVersion;
   for (int i = 0; i < kSlots; ++i) lines << QString::number(Words.PrinterCounter[i].load());
   for (int c = 0; c < kCounters; ++c) lines << QString::number(CounterMode[c].load());
   for (int c = 0; c < kCounters; ++c) lines << QString::number(CounterTarget[c].load());
-  platform::saveTextList(path, lines);
+  CounterListFile.Write(lines);
 }
 
 void TFrame_ZaehlerCore::LoadCounters() {
   const QString path = CounterSettingsPath();
   QStringList lines;
-  if (path.isEmpty() || !QFileInfo::exists(path) || !platform::loadTextList(path, lines, kSettingsMaxBytes)) return;
-  if (lines.value(0) != kSettingsVersion) return;
+  if (path.isEmpty() || !CounterListFile.Read(path, lines, kSettingsMaxBytes)) return;
+  if (lines.value(0) != kSettingsVersion) {
+    CounterListFile.DoesNotFit();
+    return;
+  }
   auto number = [&](int line) {
     bool ok = false;
     const int v = lines.at(line).trimmed().toInt(&ok);
@@ -330,4 +332,7 @@ void TFrame_ZaehlerCore::LoadCounters() {
     else if (line <= 35) CounterMode[line - 31] = v;
     else CounterTarget[line - 36] = v;
   }
+  // What a shorter or longer file held is taken as far as it goes; the file
+  // itself is kept, since the next save writes all 41 lines in its place.
+  if (lines.size() != kSettingsLines) CounterListFile.DoesNotFit();
 }

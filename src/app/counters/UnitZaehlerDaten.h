@@ -91,7 +91,9 @@ class TFrame_ZaehlerCore {
   // this printer, 1 all slots, 2 every slot of the same counter as this one.
   void RequestRemote(int slot, int command, int range);
 
-  // "Rivezu50_5.ini"; failures are silent.
+  // "Rivezu50_5.ini"; failures are silent. Written only over what was read
+  // from it (see KeptList).
+  platform::KeptList CounterListFile;
   void SaveCounters();
   // The file the program writes has 41 lines of at most 11 characters (about
   // 500 bytes); a larger file is no counter file and is not read.

@@ -251,15 +251,7 @@ void CloseForEndOfSession() {
   if (closing) return;
   closing = true;
   if (TForm_Main* m = Form_Main) {
-    // Until the start-up sequence has ended the lists may not all be read
-    // yet (nor can anyone have changed them): saved now, their defaults
-    // would replace what the user has.
-    if (!m->startupRuns_) {
-      m->SaveRecentGroups();
-      m->SaveWindowSettings();
-      if (m->FrameDrucker) m->FrameDrucker->SavePrinterLists();
-      if (m->FrameZaehler) m->FrameZaehler->SaveCounters();
-    }
+    m->SaveKeptLists();
     m->hide();
   }
   QCoreApplication::exit(0);

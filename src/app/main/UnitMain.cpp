@@ -7,6 +7,7 @@
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/printers/UnitFormular.h"
 #include "app/service/PcBackup.h"
+#include "app/service/PcThreads.h"
 #include "app/service/ServiceLaunchers.h"
 #include "app/service/ServicePageLinks.h"
 #include "app/main/MainServices.h"
@@ -59,6 +60,8 @@ constexpr int kMinClientHeight = 543;
 constexpr int kLeftWidth = 112;
 constexpr int kTopHeight = 40;
 constexpr int kBottomHeight = 24;
+// "V02.00" and 25 numbers.
+constexpr int kWindowSettingsLines = 26;
 
 enum Page { PageGroup = 0, PagePrinter = 1, PageCounter = 2, PagePc = 3 };
 
@@ -308,12 +311,15 @@ void TForm_Main::WireServiceLaunchers() { InstallServiceLaunchers(FrameService);
 
 void TForm_Main::startupBegins() {
   startupRuns_ = true;
+  // Every list is read anew; until then none of them is written.
+  for (platform::KeptList* list : KeptLists()) list->Forget();
   searchWait_.invalidate();
   pageChosenDuringStartup_ = false;
 }
 
 void TForm_Main::StartupEnded() {
   startupRuns_ = false;
+  ReportUnusableLists();
   // The printer search of its last steps locks the page buttons until it
   // ends; a page key let through meanwhile would be lost, and the keys
   // behind it would meet the wrong page. The wait ends when the buttons
@@ -1055,10 +1061,7 @@ bool TForm_Main::FormClose() {
                                                             QStringLiteral(" \n\n"));
     return false;
   }
-  SaveRecentGroups();
-  SaveWindowSettings();
-  FrameDrucker->SavePrinterLists();
-  FrameZaehler->SaveCounters();
+  SaveKeptLists();
   if (Form_Browser) Form_Browser->SuspendThread();
   if (Form_Update && Form_Update->UpdateReady && !Form_Update->InstallAgreed) Form_Update->AskInstall();
   if (Form_Browser) Form_Browser->close();
@@ -1072,6 +1075,40 @@ bool TForm_Main::FormClose() {
   // carry over to a session's end.
   installAtEnd_ = Form_Update && Form_Update->InstallAgreed;
   return true;
+}
+
+std::vector<platform::KeptList*> TForm_Main::KeptLists() {
+  std::vector<platform::KeptList*> lists = {&WindowSettingsFile, &RecentGroupsFile};
+  if (FrameDrucker)
+    for (platform::KeptList& l : FrameDrucker->PrinterListFiles) lists.push_back(&l);
+  if (FrameZaehler) lists.push_back(&FrameZaehler->CounterListFile);
+  return lists;
+}
+
+void TForm_Main::SaveKeptLists() {
+  // A restore that replaces the settings files may be swapping them right
+  // now; what it leaves there (the new files, or the old ones when it rolls
+  // back) is what stays.
+  if (FrameService && FrameService->RestoreRunning() && FrameService->PcRestoreThread &&
+      FrameService->PcRestoreThread->RestoreSettings)
+    return;
+  // Each list is written only over what the program has read from it.
+  SaveRecentGroups();
+  SaveWindowSettings();
+  if (FrameDrucker) FrameDrucker->SavePrinterLists();
+  if (FrameZaehler) FrameZaehler->SaveCounters();
+}
+
+void TForm_Main::ReportUnusableLists() {
+  QStringList problems;
+  for (const platform::KeptList* list : KeptLists())
+    if (!list->Problem().isEmpty()) problems << list->Problem();
+  if (problems.isEmpty()) return;
+  // Said once per start, after the start-up's last step has returned (a box
+  // shown inside that step would hold the start-up thread).
+  const QString text = QStringLiteral("Einstellungen konnten nicht übernommen werden:\n\n") +
+                       problems.join(QStringLiteral("\n\n"));
+  QTimer::singleShot(0, this, [text] { platform::ShowMessage(platform::MessageKind::Error, text); });
 }
 
 void TForm_Main::FinishClose() {
@@ -1135,7 +1172,7 @@ void TForm_Main::SaveWindowSettings() {
     lines << QString::number(platform::tagOf(Item(QString::fromLatin1(n))));
   lines << QString::number(platform::tagOf(FrameDrucker->PopupMenu_DruckerAnsicht))
         << QString::number(platform::tagOf(FrameZaehler->PopupMenu_DruckerAnsicht));
-  platform::saveTextList(PathTable.value(platform::PathIndex::PathConfig) + QStringLiteral("Rivezu50_0.ini"), lines);
+  WindowSettingsFile.Write(lines);
 }
 
 void TForm_Main::LoadWindowSettings() {
@@ -1156,7 +1193,11 @@ void TForm_Main::LoadWindowSettings() {
 
   QStringList lines;
   const QString path = PathTable.value(platform::PathIndex::PathConfig) + QStringLiteral("Rivezu50_0.ini");
-  if (!QFileInfo::exists(path) || !platform::loadTextList(path, lines)) return;
+  if (!WindowSettingsFile.Read(path, lines)) return;
+  // A file of another form is kept (under another name): what it held is
+  // taken as far as it goes, and the next save writes every line anew.
+  if (lines.value(0) != QStringLiteral("V02.00") || lines.size() != kWindowSettingsLines)
+    WindowSettingsFile.DoesNotFit();
   if (lines.value(0) != QStringLiteral("V02.00")) return;
   auto number = [&](int line, int fallback) {
     bool ok = false;

@@ -4,6 +4,7 @@
 #include "app/main/PageFrames.h"
 #include "app/main/UnitStartup.h"
 #include "files/FileDialogRequest.h"
+#include "platform/KeptList.h"
 #include "platform/SingleInstance.h"
 
 #include <QColor>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace reports {
 class PrintTarget;
@@ -213,6 +215,16 @@ class TForm_Main : public QWidget {
   int CountRecentGroups();
   void OeffnenLastClick(int n);
   void OeffnenLoeschenClick(QObject* sender);
+
+  // ---- the list files read at the start and written at the end
+  platform::KeptList RecentGroupsFile;
+  platform::KeptList WindowSettingsFile;
+  // These two, the printer page's three and the counters' one.
+  std::vector<platform::KeptList*> KeptLists();
+  // At a close: every list that may be written.
+  void SaveKeptLists();
+  // One box naming the lists the start could not use.
+  void ReportUnusableLists();
 
   // ---- services of other Parts, as stand-ins where those are not built
   void LoadWindowSettings();

@@ -553,18 +553,20 @@ void TForm_Main::CompactRecentGroups() {
 void TForm_Main::LoadRecentGroups() {
   ClearRecentGroups();
   QStringList lines;
-  if (platform::loadTextList(PathTable.value(platform::PathIndex::PathConfig) + QStringLiteral("Rivezu50_4.ini"),
-                             lines) &&
-      lines.size() == 10) {
-    for (int i = 0; i < 10; ++i) PathTable[i] = lines[i];
+  if (RecentGroupsFile.Read(PathTable.value(platform::PathIndex::PathConfig) + QStringLiteral("Rivezu50_4.ini"),
+                            lines)) {
+    if (lines.size() == 10) {
+      for (int i = 0; i < 10; ++i) PathTable[i] = lines[i];
+    } else {
+      RecentGroupsFile.DoesNotFit();
+    }
   }
   CompactRecentGroups();
 }
 
 void TForm_Main::SaveRecentGroups() {
   CompactRecentGroups();
-  platform::saveTextList(PathTable.value(platform::PathIndex::PathConfig) + QStringLiteral("Rivezu50_4.ini"),
-                         PathTable.mid(0, 10));
+  RecentGroupsFile.Write(PathTable.mid(0, 10));
 }
 
 void TForm_Main::PushRecentGroup(const QString& path) {

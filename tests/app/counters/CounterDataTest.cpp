@@ -3,7 +3,11 @@
 #include "platform/TextList.h"
 #include "printers/Thread_StatusDrucker.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace countertest;
@@ -288,6 +292,7 @@ class CounterFileTest : public CounterDataTest {
 };
 
 TEST_F(CounterFileTest, SavedSettingsComeBackAfterARestart) {
+  z.LoadCounters();  // none there yet: one may be written
   w.PrinterCounter[0] = 1;
   w.PrinterCounter[29] = 5;
   z.CounterMode[1] = 1;
@@ -376,6 +381,54 @@ TEST_F(CounterFileTest, FilesPastTheBoundAndNoFilesChangeNothing) {
     z.LoadCounters();
     EXPECT_EQ(w.PrinterCounter[5].load(), 3);
     EXPECT_EQ(z.CounterTarget[0].load(), 40);
+  }
+}
+
+// The counters are written only over a file that was read: not before it
+// is read, never over one that cannot be read; one that does not fit is
+// kept under another name first.
+TEST_F(CounterFileTest, ASaveWritesOnlyOverWhatWasRead) {
+  QStringList good{"V03.00"};
+  for (int i = 0; i < 40; ++i) good << "2";
+  const QByteArray bytes = platform::encodeWindows1252(good.join("\r\n") + "\r\n");
+  struct Case {
+    const char* what;
+    std::function<bool()> place;
+    bool load;
+    bool keptAside;
+  };
+  const std::vector<Case> cases = {
+      {"not read yet", [&] { return testsupport::writeFile(path(), bytes); }, false, false},
+      {"no plain file", [&] { return testsupport::placeFifo(path(), {}, 0); }, true, false},
+      {"another version",
+       [&] { return testsupport::writeFile(path(), QByteArray(bytes).replace("V03.00", "V02.00")); }, true, true},
+      {"a line too many", [&] { return testsupport::writeFile(path(), bytes + "2\r\n"); }, true, true},
+      {"past its bound",
+       [&] { return testsupport::placeGrownPastBound(path(), bytes, TFrame_ZaehlerCore::kSettingsMaxBytes); }, true,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(t.ConfigFolder()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(t.ConfigFolder()));
+    ASSERT_TRUE(c.place());
+    const QFileInfo placed(path());
+    const QByteArray held = placed.isFile() ? testsupport::readFile(path()) : QByteArray();
+    TestTable t2;
+    TFrame_ZaehlerCore z2(t2);
+    if (c.load) z2.LoadCounters();
+    z2.CounterTarget[0] = 77;
+    z2.SaveCounters();
+    QStringList now;
+    if (c.keptAside) {
+      EXPECT_EQ(testsupport::readFile(path() + ".unbrauchbar"), held);
+      ASSERT_TRUE(platform::loadTextList(path(), now));
+      EXPECT_EQ(now.value(36), "77");
+    } else {
+      EXPECT_EQ(QFileInfo(path()).isFile(), placed.isFile());
+      if (placed.isFile()) EXPECT_EQ(testsupport::readFile(path()), held);
+      EXPECT_FALSE(QFileInfo::exists(path() + ".unbrauchbar"));
+    }
   }
 }
 

@@ -1,6 +1,9 @@
 #include "app/AppFixture.h"
 #include "common/MainWindowAccess.h"
+#include "common/UnreadableFiles.h"
 
+#include "app/service/PcThreads.h"
+#include "app/service/UnitFrameService.h"
 #include "files/TForm_FileDialog.h"
 #include "platform/DataRoot.h"
 #include "platform/TextList.h"
@@ -12,6 +15,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -235,4 +239,146 @@ TEST_F(StartupTest, PageClickedWhileTheStartupRunsIsNotReplacedByTheSavedPage) {
   waitForStartupSearch();
   EXPECT_FALSE(mainWindow().FrameDrucker()->isHidden());
   EXPECT_TRUE(mainWindow().FrameZaehler()->isHidden());
+}
+
+// ------------------------------------------------- the lists read at start
+
+namespace {
+
+// Every list as a user left it, in the form the program writes it back.
+std::map<QString, QByteArray> usersLists(const QString& group) {
+  QStringList single, multi, targets, counters{"V03.00"}, recent{group};
+  QStringList window{"V02.00", "0", "10", "10", "700", "500", "0", "1", "0", "1", "800", "600"};
+  for (int i = 0; i < 30; ++i) {
+    single << (i == 3 ? "1" : "0");
+    multi << (i % 4 == 0 ? "1" : "0");
+    targets << (i == 6 ? group : QString());
+    counters << (i == 5 ? "2" : "0");
+  }
+  for (int c = 1; c <= 5; ++c) counters << (c == 2 ? "1" : "0");
+  for (int c = 1; c <= 5; ++c) counters << QString::number(100 * c);
+  while (recent.size() < 10) recent << QString();
+  while (window.size() < 26) window << (window.size() == 21 ? "1" : "0");
+  auto bytes = [](const QStringList& l) { return platform::encodeWindows1252(l.join("\r\n") + "\r\n"); };
+  return {{"Rivezu50_0.ini", bytes(window)},  {"Rivezu50_1.ini", bytes(single)},
+          {"Rivezu50_2.ini", bytes(multi)},   {"Rivezu50_3.ini", bytes(targets)},
+          {"Rivezu50_4.ini", bytes(recent)},  {"Rivezu50_5.ini", bytes(counters)}};
+}
+
+class StartupListsTest : public StartupTest {
+ protected:
+  // Every list as the user left it, naming a group file that is there;
+  // empty when they could not be written.
+  std::map<QString, QByteArray> placeUsersLists() {
+    const QString group = root.path() + "/GROUPS/Rivezu50/Eier.gw5";
+    if (!testsupport::writeFile(group, "V06.00\r\n")) return {};
+    const auto lists = usersLists(group);
+    for (const auto& [name, bytes] : lists)
+      if (!testsupport::writeFile(config(name), bytes)) return {};
+    return lists;
+  }
+};
+
+}  // namespace
+
+// A close before the start-up has read a list, or after the list was
+// replaced on the disk (a restore of the settings starts the start-up
+// again), leaves it as it is; a list read is written back as it was read.
+TEST_F(StartupListsTest, ACloseSavesNoListNotReadSinceItLastChanged) {
+  const auto lists = placeUsersLists();
+  ASSERT_FALSE(lists.empty());
+  CreateWindows();
+  ASSERT_NE(Form_Main, nullptr);
+  mainWindow().FrameDrucker()->RunSearchWizard = nullptr;
+  // The window is not shown: the start-up runs only the steps run here.
+  RecordingStartup steps;
+  for (int step : {0, 4, 5, 6}) {
+    SCOPED_TRACE(step);
+    if (step) steps.runStepForTest(step);
+    EXPECT_TRUE(mainWindow().FormClose());
+    for (const auto& [name, bytes] : lists) EXPECT_EQ(testsupport::readFile(config(name)), bytes) << name.toStdString();
+  }
+
+  // Replaced underneath (as a restore does), then the start-up once more,
+  // closed before it has read them again.
+  const QString other = root.path() + "/GROUPS/Rivezu50/Huhn.gw5";
+  ASSERT_TRUE(testsupport::writeFile(other, "V06.00\r\n"));
+  const auto restored = usersLists(other);
+  for (const auto& [name, bytes] : restored) {
+    ASSERT_TRUE(testsupport::writeFile(config(name) + ".neu", bytes));
+    ASSERT_TRUE(QFile::remove(config(name)));
+    ASSERT_TRUE(QFile::rename(config(name) + ".neu", config(name)));
+  }
+  EXPECT_TRUE(mainWindow().FormClose());
+  QPointer<Thread_Startup> first = mainWindow().StartupThread();
+  first->Terminate();
+  ASSERT_TRUE(pumpUntil([&] { return first.isNull() || first->isFinished(); }));
+  mainWindow().RunStartupAgain();
+  EXPECT_TRUE(mainWindow().FormClose());
+  for (const auto& [name, bytes] : restored)
+    EXPECT_EQ(testsupport::readFile(config(name)), bytes) << name.toStdString();
+  EXPECT_TRUE(recorder.boxes().empty());
+}
+
+// A list the start cannot read is never written over; one that does not fit
+// is kept under another name before its defaults are written; the start
+// names both, once.
+TEST_F(StartupListsTest, AListTheStartCannotUseIsKeptAndNamedOnce) {
+  const auto lists = placeUsersLists();
+  ASSERT_FALSE(lists.empty());
+  // The group targets cannot be read (no plain file); the counters are of
+  // another version; the recent groups have a line too many.
+  ASSERT_TRUE(testsupport::placeFifo(config("Rivezu50_3.ini"), {}, 0));
+  const QByteArray oldCounters = QByteArray(lists.at("Rivezu50_5.ini")).replace("V03.00", "V02.00");
+  ASSERT_TRUE(testsupport::writeFile(config("Rivezu50_5.ini"), oldCounters));
+  const QByteArray longRecent = lists.at("Rivezu50_4.ini") + "\r\n";
+  ASSERT_TRUE(testsupport::writeFile(config("Rivezu50_4.ini"), longRecent));
+  start();
+  pumpUntil([&] { return !recorder.boxes().empty(); }, 2000);
+  const auto boxes = recorder.boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, platform::MessageKind::Error);
+  for (const char* named : {"Rivezu50_3.ini", "Rivezu50_4.ini.unbrauchbar", "Rivezu50_5.ini.unbrauchbar"})
+    EXPECT_TRUE(boxes[0].text.contains(named)) << named << "\n" << boxes[0].text.toStdString();
+  EXPECT_FALSE(boxes[0].text.contains("Rivezu50_1.ini"));
+  EXPECT_EQ(testsupport::readFile(config("Rivezu50_4.ini.unbrauchbar")), longRecent);
+  EXPECT_EQ(testsupport::readFile(config("Rivezu50_5.ini.unbrauchbar")), oldCounters);
+
+  EXPECT_TRUE(mainWindow().FormClose());
+  EXPECT_FALSE(QFileInfo(config("Rivezu50_3.ini")).isFile());
+  EXPECT_EQ(testsupport::readFile(config("Rivezu50_4.ini.unbrauchbar")), longRecent);
+  EXPECT_EQ(testsupport::readFile(config("Rivezu50_5.ini.unbrauchbar")), oldCounters);
+  QStringList counters;
+  ASSERT_TRUE(platform::loadTextList(config("Rivezu50_5.ini"), counters));
+  EXPECT_EQ(counters.size(), 41);
+  EXPECT_EQ(counters.value(0), "V03.00");
+  EXPECT_EQ(testsupport::readFile(config("Rivezu50_1.ini")), lists.at("Rivezu50_1.ini"));
+  EXPECT_EQ(recorder.boxes().size(), 1u);
+}
+
+// A restore that replaces the settings files may be swapping them while the
+// window closes: the close leaves them to it. A restore of anything else
+// leaves the lists to the close.
+TEST_F(StartupListsTest, ACloseWhileARestoreReplacesTheSettingsLeavesTheListsToIt) {
+  const auto lists = placeUsersLists();
+  ASSERT_FALSE(lists.empty());
+  start();
+  TFrame_Service* page = mainWindow().FrameService();
+  Thread_Herstellen restore(*page);
+  page->PcRestoreThread = &restore;
+  page->OnRestoreStarted();
+  mainWindow().FrameZaehler()->CounterTarget[0] = 9;
+  for (bool settings : {true, false}) {
+    SCOPED_TRACE(settings);
+    restore.RestoreSettings = settings;
+    EXPECT_TRUE(mainWindow().FormClose());
+    QStringList counters;
+    ASSERT_TRUE(platform::loadTextList(config("Rivezu50_5.ini"), counters));
+    EXPECT_EQ(counters.value(36), settings ? "100" : "9");
+    if (settings)
+      for (const auto& [name, bytes] : lists)
+        EXPECT_EQ(testsupport::readFile(config(name)), bytes) << name.toStdString();
+  }
+  page->OnRestoreFinished();
+  page->PcRestoreThread = nullptr;
 }

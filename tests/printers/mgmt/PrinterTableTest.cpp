@@ -1,4 +1,5 @@
 #include "common/MgmtFixture.h"
+#include "common/UnreadableFiles.h"
 #include "platform/TextList.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,7 @@ TEST_F(PrinterTableTest, ListFileOfWrongLengthLeavesEverythingAsItWas) {
 }
 
 TEST_F(PrinterTableTest, SavingStoresTheMarksOfTheModeAndSurvivesAMissingFolder) {
+  t.LoadPrinterLists();  // none there: each may be written
   t.Printers[4].Marked = 1;
   t.Printers[8].Marked = 1;
   t.mode = 2;  // open mode keeps one mark
@@ -167,6 +169,41 @@ TEST_F(PrinterTableTest, SavingStoresTheMarksOfTheModeAndSurvivesAMissingFolder)
   QDir(t.ConfigFolder()).removeRecursively();
   t.SavePrinterLists();  // nothing can be written; nothing breaks
   EXPECT_FALSE(QFileInfo::exists(t.ConfigFolder() + "Rivezu50_1.ini"));
+}
+
+// A list is written only over what was read from it: not before the lists
+// are read, never over one that cannot be read, and one that does not fit is
+// kept under another name.
+TEST_F(PrinterTableTest, ListFilesAreWrittenOnlyOverWhatWasRead) {
+  const QString cfg = t.ConfigFolder();
+  const QStringList names = {"Rivezu50_1.ini", "Rivezu50_2.ini", "Rivezu50_3.ini"};
+  const QList<QStringList> users = {lines30({{3, "1"}}), lines30({{0, "1"}, {8, "1"}}), lines30({{6, "/x/G.gw5"}}, "")};
+  for (int f = 0; f < 3; ++f) ASSERT_TRUE(platform::saveTextList(cfg + names[f], users[f]));
+  QList<QByteArray> before;
+  for (const QString& n : names) before << testsupport::readFile(cfg + n);
+  t.SetPrinterField(6, PrinterFieldId::GroupTarget, "/y/H.gw5");
+  t.SavePrinterLists();
+  for (int f = 0; f < 3; ++f) EXPECT_EQ(testsupport::readFile(cfg + names[f]), before[f]) << names[f].toStdString();
+
+  // The marks cannot be read (no plain file); the targets have a line too
+  // few; the multi marks are read.
+  ASSERT_TRUE(testsupport::placeFifo(cfg + names[0], {}, 0));
+  ASSERT_TRUE(platform::saveTextList(cfg + names[2], users[2].mid(0, 29)));
+  const QByteArray shortTargets = testsupport::readFile(cfg + names[2]);
+  t.LoadPrinterLists();
+  EXPECT_EQ(t.MultiSelectMarks[8], 1);
+  EXPECT_EQ(t.PrinterListFiles[0].state(), platform::KeptList::State::CannotRead);
+  EXPECT_TRUE(t.PrinterListFiles[1].Problem().isEmpty());
+  EXPECT_EQ(t.PrinterListFiles[2].AsideName(), cfg + names[2] + ".unbrauchbar");
+  t.MultiSelectMarks[9] = 1;
+  t.SavePrinterLists();
+  EXPECT_FALSE(QFileInfo(cfg + names[0]).isFile());
+  QStringList l;
+  ASSERT_TRUE(platform::loadTextList(cfg + names[1], l));
+  EXPECT_EQ(l, lines30({{0, "1"}, {8, "1"}, {9, "1"}}));
+  EXPECT_EQ(testsupport::readFile(cfg + names[2] + ".unbrauchbar"), shortTargets);
+  ASSERT_TRUE(platform::loadTextList(cfg + names[2], l));
+  EXPECT_EQ(l, lines30({{6, "/y/H.gw5"}}, ""));
 }
 
 TEST_F(PrinterTableTest, RestoringMarksPicksAPrinterOnlyWhereTheModeNeedsOne) {
