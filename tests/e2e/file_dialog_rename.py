@@ -1,0 +1,48 @@
+"""The group open dialog's Rename onto a name that is there: the group folder
+"Bild" renamed to "Foto" while a folder "Foto" exists. The rename is refused
+with a box, and both folders keep what they hold."""
+
+import os
+import sys
+
+import e2e
+
+
+def scenario(argv):
+    with e2e.Session(argv) as s:
+        user = os.path.join(s.tmp, "user")
+        os.makedirs(user)
+        env = {"HOME": user, "XDG_DATA_HOME": os.path.join(user, "share")}
+        s.write_group("Bild", {"Bild_1.w56": b"bild"}, folder=os.path.join("Rivezu50", "Bild"))
+        s.write_group("Foto", {"Foto_1.w56": b"foto"}, folder=os.path.join("Rivezu50", "Foto"))
+        before = e2e.snapshot_tree(s.path("GROUPS"))
+
+        main = s.start_to_main(extra_env=env)
+        s.group_page(main)
+        s.key("ctrl+o", window=main)
+        dialog = s.wait_window(s.OPEN_GROUP_DIALOG)
+        s.key("Home", window=dialog)  # "Bild", before "Foto"
+        # Rename is the top row's second button from the right.
+        _x, _y, w, _h = s.geometry(dialog)
+        s.click(dialog, w - 52, 17)
+        question = s.wait_new_window([main, dialog])
+        s.key("ctrl+a", window=question)
+        s.type_text("Foto")
+        s.key("Return", window=question)
+        s.wait_no_window_id(question)
+        box = s.wait_new_window([main, dialog])
+        s.screenshot("refused")
+        e2e.check(s.title(box) == "Rivezu50 - Redad AG", "the box has the title %r" % s.title(box))
+        s.key("Return", window=box)
+        s.wait_no_window_id(box)
+        e2e.check(e2e.snapshot_tree(s.path("GROUPS")) == before,
+                  "the groups changed: %r" % e2e.snapshot_tree(s.path("GROUPS")))
+
+        s.key("Escape", window=dialog)
+        s.wait_no_window(s.OPEN_GROUP_DIALOG)
+        s.close_window(main)
+        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))
