@@ -10,17 +10,13 @@ import e2e
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        user = os.path.join(s.tmp, "user")
-        os.makedirs(user)
-        env = {"HOME": user, "XDG_DATA_HOME": os.path.join(user, "share")}
+        env = s.user_env()
         s.write_group("Bild", {"Bild_1.w56": b"bild"}, folder=os.path.join("Rivezu50", "Bild"))
         s.write_group("Foto", {"Foto_1.w56": b"foto"}, folder=os.path.join("Rivezu50", "Foto"))
         before = e2e.snapshot_tree(s.path("GROUPS"))
 
         main = s.start_to_main(extra_env=env)
-        s.group_page(main)
-        s.key("ctrl+o", window=main)
-        dialog = s.wait_window(s.OPEN_GROUP_DIALOG)
+        dialog = s.open_group_dialog(main)
         s.key("Home", window=dialog)  # "Bild", before "Foto"
         # Rename is the top row's second button from the right.
         _x, _y, w, _h = s.geometry(dialog)
@@ -30,18 +26,11 @@ def scenario(argv):
         s.type_text("Foto")
         s.key("Return", window=question)
         s.wait_no_window_id(question)
-        box = s.wait_new_window([main, dialog])
-        s.screenshot("refused")
-        e2e.check(s.title(box) == "Rivezu50 - Redad AG", "the box has the title %r" % s.title(box))
-        s.key("Return", window=box)
-        s.wait_no_window_id(box)
+        s.close_program_box([main, dialog], "refused")
         e2e.check(e2e.snapshot_tree(s.path("GROUPS")) == before,
                   "the groups changed: %r" % e2e.snapshot_tree(s.path("GROUPS")))
 
-        s.key("Escape", window=dialog)
-        s.wait_no_window(s.OPEN_GROUP_DIALOG)
-        s.close_window(main)
-        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+        s.end_from_group_dialog(main, dialog)
 
 
 if __name__ == "__main__":
