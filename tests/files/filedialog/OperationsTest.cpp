@@ -174,6 +174,14 @@ TEST_F(FileDialogTest, NewFolderCreatesNestedFoldersAndSelectsThem) {
   d->SpeedButton_MakeDirClick();
   EXPECT_FALSE(exists(QStringLiteral("Neuer Ordner")));
   EXPECT_TRUE(d->Panel_Oben->isEnabled() && d->Panel_Mitte->isEnabled() && d->Panel_Unten->isEnabled());
+  // A file in the way: no folder, and a box naming it.
+  touch(QStringLiteral("Datei"), "file");
+  platform::ScopedMessageRecorder recorder;
+  inputAnswer = QStringLiteral("Datei");
+  d->SpeedButton_MakeDirClick();
+  EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/Datei")), QByteArray("file"));
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_TRUE(recorder.boxes()[0].text.contains(QStringLiteral("'Datei'"))) << recorder.boxes()[0].text.toStdString();
 }
 
 TEST_F(FileDialogTest, DeleteAsksAndMovesToTheTrash) {
