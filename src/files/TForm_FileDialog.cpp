@@ -1278,13 +1278,19 @@ int TForm_FileDialog::ShellOperation(int function, const QString& source, const 
       const int r = folderOntoFolder ? platform::ShellCopyPath(source + QStringLiteral("/*.*"), target, 0)
                                      : platform::ShellCopyPath(source, target, 0);
       if (r != 1) return -1;
-      if (function == 1 && platform::ShellDeletePath(source, 0) != 1) return -1;
+      // The copy is whole but the source could not go (entirely): the caller
+      // has to keep the copy.
+      if (function == 1 && platform::ShellDeletePath(source, 0) != 1) return -2;
       return 1;
     }
     case 3:
       if (flags & 0x40) return platform::MoveToTrash(source) ? 1 : -1;
       return platform::ShellDeletePath(source, 0) == 1 ? 1 : -1;
-    case 4: return platform::ShellRenamePath(source, target) == 1 ? 1 : -1;
+    case 4: {
+      // A name the user typed never replaces another item.
+      const int r = platform::ShellRenamePathNoReplace(source, target);
+      return r == 1 ? 1 : r == -2 ? -2 : -1;
+    }
   }
   return -1;
 }
@@ -1308,8 +1314,8 @@ void TForm_FileDialog::rebuildInsertMenu() {
   }
 }
 
-void TForm_FileDialog::saveClipboardIndex() {
-  platform::saveTextList(ClipboardFolder + kIndexFile, clipboardLines());
+bool TForm_FileDialog::saveClipboardIndex() {
+  return platform::saveTextList(ClipboardFolder + kIndexFile, clipboardLines());
 }
 
 QStringList TForm_FileDialog::copiedNames() const {
@@ -1376,6 +1382,10 @@ void TForm_FileDialog::sayNotMovedToTrash(const QStringList& names) {
   platform::ShowMessage(platform::MessageKind::Error, lines.join(QLatin1Char('\n')));
 }
 
+void TForm_FileDialog::sayFailed(const QString& text) {
+  platform::ShowMessage(platform::MessageKind::Error, text);
+}
+
 int TForm_FileDialog::LoadClipboardIndex() {
   QStringList lines;
   platform::loadTextList(ClipboardFolder + kIndexFile, lines);
@@ -1391,7 +1401,7 @@ int TForm_FileDialog::LoadClipboardIndex() {
 
 // Entries past the tenth leave the clipboard; one that the trash cannot take
 // keeps its line.
-void TForm_FileDialog::AddToClipboardIndex(const QString& name) {
+bool TForm_FileDialog::AddToClipboardIndex(const QString& name) {
   QStringList lines = clipboardLines();
   lines.prepend(name);
   QStringList kept;
@@ -1400,9 +1410,10 @@ void TForm_FileDialog::AddToClipboardIndex(const QString& name) {
     else kept.prepend(lines[i]);
   }
   Memo_Insert->setPlainText(lines.join(QLatin1Char('\n')));
-  saveClipboardIndex();
+  const bool saved = saveClipboardIndex();
   rebuildInsertMenu();
   sayNotMovedToTrash(kept);
+  return saved;
 }
 
 bool TForm_FileDialog::RemoveFromClipboardIndex(const QString& name) {
@@ -1472,10 +1483,34 @@ void TForm_FileDialog::cutOrCopy(bool cut) {
     platform::ErrorBeep();
     room = false;
   }
-  if (room && d->ShellOperation(cut ? 1 : 2, item.Path, target, 0x214) == 1) {
+  const QString failed = cut ? QStringLiteral("'%1' kann nicht ausgeschnitten werden.").arg(item.DisplayName)
+                             : QStringLiteral("'%1' kann nicht in die Zwischenablage kopiert werden.").arg(item.DisplayName);
+  const QString noList = QStringLiteral("\nDie Liste der Zwischenablage kann nicht geschrieben werden.");
+  // A cut item's line is on the disk before the item moves: it is never in
+  // the clipboard without being listed.
+  if (room && cut && !platform::saveTextList(d->ClipboardFolder + kIndexFile, QStringList{item.Name} + d->clipboardLines())) {
+    d->sayFailed(failed + noList);
+    room = false;
+  }
+  const int r = room ? d->ShellOperation(cut ? 1 : 2, item.Path, target, 0x214) : -1;
+  if (r == 1 || (cut && r == -2)) {
     if (!cut) d->rememberCopy(item.Name);
-    d->AddToClipboardIndex(item.Name);
+    // A copy whose line cannot be kept is listed until the dialog ends.
+    if (!d->AddToClipboardIndex(item.Name) && !cut)
+      d->sayFailed(QStringLiteral("'%1' ist in der Zwischenablage, aber nur bis das Fenster geschlossen wird.")
+                       .arg(item.DisplayName) +
+                   noList);
     if (d->ButtonMask & 0x4000) d->SpeedButton_Insert->setEnabled(true);
+    // The source could not go entirely: the whole copy stays in the
+    // clipboard as the cut item, and the rest at its place.
+    if (r == -2)
+      d->sayFailed(QStringLiteral("'%1' ist in der Zwischenablage, kann aber an seinem Ort nicht ganz gelöscht werden.")
+                       .arg(item.DisplayName));
+  } else if (room) {
+    // Nothing of the source has gone: what the failed copy left is dropped.
+    if (entryExists(item.Path) && entryExists(target)) platform::ShellDeletePath(target, 0);
+    d->saveClipboardIndex();
+    d->sayFailed(failed);
   }
   d->relist(item.DisplayName);
 }
@@ -1499,8 +1534,10 @@ void TForm_FileDialog::InsertFromClipboard(const QString& name) {
   for (unsigned n = 1; entryExists(folderJoin(CurrentFolder, finalName)); ++n)
     finalName = QStringLiteral("%1(%2)").arg(base).arg(n) + ext;
   const QString target = folderJoin(CurrentFolder, finalName);
-  if (ShellOperation(2, ClipboardFolder + name, target, 0x214) != 1 && entryExists(target))
-    ShellOperation(3, target, QString(), 0x214);
+  if (ShellOperation(2, ClipboardFolder + name, target, 0x214) != 1) {
+    if (entryExists(target)) ShellOperation(3, target, QString(), 0x214);
+    sayFailed(QStringLiteral("'%1' kann nicht eingefügt werden.").arg(name));
+  }
   const QString shownExt = fsn::extensionOf(finalName);
   relist(fsn::withoutExtension(finalName) + shownExt);
 }
@@ -1534,8 +1571,21 @@ void TForm_FileDialog::SpeedButton_RenameClick() {
   answer = fsn::withoutExtension(answer);
   // A name with a folder separator would move the item elsewhere.
   if (answer == base || answer.isEmpty() || answer.contains(QLatin1Char('/'))) return;
-  ShellOperation(4, item.Path, folderJoin(CurrentFolder, answer + diskExt), 0x214);
-  relist(answer);
+  const QString newName = answer + diskExt;
+  // The list finds names whatever their case: another item whose name
+  // differs only in case is as much in the way as one of the same name.
+  QString inTheWay;
+  const QDir here(CurrentFolder);
+  for (const QString& n : here.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    if (n != item.Name && n.compare(newName, Qt::CaseInsensitive) == 0) inTheWay = n;
+  }
+  const int r = inTheWay.isEmpty() ? ShellOperation(4, item.Path, folderJoin(CurrentFolder, newName), 0x214) : -2;
+  if (r == -2)
+    sayFailed(QStringLiteral("'%1' kann nicht umbenannt werden: '%2' ist bereits vorhanden.")
+                  .arg(item.DisplayName, inTheWay.isEmpty() ? newName : inTheWay));
+  else if (r != 1)
+    sayFailed(QStringLiteral("'%1' kann nicht umbenannt werden.").arg(item.DisplayName));
+  relist(r == 1 ? answer : item.DisplayName);
 }
 
 void TForm_FileDialog::SpeedButton_MakeDirClick() {
@@ -1544,7 +1594,8 @@ void TForm_FileDialog::SpeedButton_MakeDirClick() {
   if (!InputQuery || !InputQuery(TextNewFolderTitle, TextNewFolderPrompt, answer)) return;
   if (fsn::isVirtual(CurrentFolder) || answer.isEmpty()) return;
   answer.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  QDir().mkpath(folderJoin(CurrentFolder, answer));
+  if (!QDir().mkpath(folderJoin(CurrentFolder, answer)) || !QFileInfo(folderJoin(CurrentFolder, answer)).isDir())
+    sayFailed(QStringLiteral("Der Ordner '%1' kann nicht angelegt werden.").arg(answer));
   relist(answer);
 }
 

@@ -129,10 +129,13 @@ class TForm_FileDialog : public QDialog {
   void SetColumnCaption(int column, const QString& caption);
   QString ColumnCaption(int column) const;
 
-  // File operations and the clipboard folder.
+  // File operations and the clipboard folder. A move (1) whose copy is whole
+  // but whose source could not be deleted entirely gives -2, as does a
+  // rename (4) onto a name that is there (nothing is replaced).
   int ShellOperation(int function, const QString& source, const QString& target, quint32 flags);
   int LoadClipboardIndex();
-  void AddToClipboardIndex(const QString& name);
+  // False when the index could not be written.
+  bool AddToClipboardIndex(const QString& name);
   // False when an entry of that name stays (the trash could not take it).
   bool RemoveFromClipboardIndex(const QString& name);
   void ClearClipboard();
@@ -280,7 +283,7 @@ class TForm_FileDialog : public QDialog {
   void fetchDetails(PShellItem& item);
   bool listed(const QString& ext, bool folder) const;
   void rebuildInsertMenu();
-  void saveClipboardIndex();
+  bool saveClipboardIndex();
   QStringList copiedNames() const;
   bool recordCopies(const QStringList& names);
   bool forgetCopy(const QString& name);
@@ -288,6 +291,7 @@ class TForm_FileDialog : public QDialog {
   bool releaseClipboardEntry(const QString& name);
   bool moveToTrash(const QString& path);
   void sayNotMovedToTrash(const QStringList& names);
+  void sayFailed(const QString& text);
   void popupAtButton(QMenu* menu, QToolButton* button);
   void rebuildEntryMenu(std::array<FolderEntry, 12>& entries, std::array<QAction*, 12>& items);
   void setEntry(FolderEntry& entry, const FileDialogPlace& place);

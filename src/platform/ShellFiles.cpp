@@ -1,5 +1,6 @@
 #include "platform/ShellFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -245,21 +247,170 @@ int ShellRenamePath(const QString& sourceIn, const QString& destinationIn) {
   return ec ? -1 : 1;
 }
 
-bool MoveToTrash(const QString& path) {
-  if (!entryExists(path)) return false;
-  // Without the user's data folder Qt cannot set up the home Trash and puts
-  // the entry into "files" below the working folder instead.
-  QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-  QString where;
-  if (!QFile::moveToTrash(path, &where)) return false;
-  if (QFileInfo(where).isAbsolute()) return true;
-  // Still landed in the working folder: put it back and report the failure.
-  const QFileInfo stray(where);
-  const QString info = stray.absoluteDir().absoluteFilePath(QStringLiteral("../info/") + stray.fileName() +
-                                                            QStringLiteral(".trashinfo"));
-  std::error_code ec;
-  fs::rename(stray.absoluteFilePath().toStdString(), path.toStdString(), ec);
-  if (!ec) QFile::remove(info);
+namespace {
+
+// Name tries in one trash before the move gives up: a trash holding that many
+// items of one name is as full as one that cannot take the item at all.
+constexpr int kMaxTrashNameTries = 1000;
+
+// A folder of the trash: made when missing (owner-only), and only ever a real
+// folder, never something a link points to.
+bool trashFolder(const QByteArray& path) {
+  if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st {};
+  return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+dev_t deviceOf(const QByteArray& path, bool& ok) {
+  struct stat st {};
+  ok = ::stat(path.constData(), &st) == 0;
+  return st.st_dev;
+}
+
+// The trash an item on `device` goes to: the user's own one when it lies on
+// that file system, else the one at the top of the item's file system
+// (".Trash/<uid>" in a shared, sticky ".Trash", or ".Trash-<uid>"). `top` is
+// empty for the user's own trash. False when none can be had.
+bool trashFor(const QByteArray& folder, dev_t device, QByteArray& trash, QByteArray& top) {
+  // Without the user's data folder it is not known where the item's own
+  // trash would be: nothing is put anywhere else.
+  const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (dataHome.isEmpty() || !QDir().mkpath(dataHome)) return false;
+  bool ok = false;
+  const QByteArray home = QFile::encodeName(dataHome);
+  const dev_t homeDevice = deviceOf(home, ok);
+  if (!ok) return false;
+  if (homeDevice == device) {
+    trash = home + "/Trash";
+    top.clear();
+    return trashFolder(trash);
+  }
+  // The top of the item's file system: the last folder upwards on its device.
+  top = folder;
+  while (top.size() > 1) {
+    const qsizetype cut = top.lastIndexOf('/');
+    const QByteArray up = cut <= 0 ? QByteArray("/") : top.left(cut);
+    if (deviceOf(up, ok) != device || !ok) break;
+    top = up;
+  }
+  const QByteArray base = top == "/" ? QByteArray() : top;
+  const QByteArray uid = QByteArray::number(::getuid());
+  struct stat st {};
+  const QByteArray shared = base + "/.Trash";
+  if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+    trash = shared + '/' + uid;
+    if (trashFolder(trash)) return true;
+  }
+  trash = base + "/.Trash-" + uid;
+  return trashFolder(trash) && ::lstat(trash.constData(), &st) == 0 && st.st_uid == ::getuid();
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+// Renames without ever replacing what stands at the destination. Errno is
+// EEXIST when something does.
+bool renameNoReplace(const QByteArray& from, const QByteArray& to) {
+  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a file is linked (which never replaces)
+  // and then unlinked; where that cannot be, the name is checked first.
+  struct stat st {};
+  if (::lstat(from.constData(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    if (::link(from.constData(), to.constData()) == 0) {
+      if (::unlink(from.constData()) == 0) return true;
+      const int error = errno;
+      ::unlink(to.constData());
+      errno = error;
+      return false;
+    }
+    if (errno == EEXIST) return false;
+  }
+  if (::lstat(to.constData(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.constData(), to.constData()) == 0;
+}
+
+}  // namespace
+
+int ShellRenamePathNoReplace(const QString& sourceIn, const QString& destinationIn) {
+  const QString source = stripOneSlash(sourceIn);
+  const QString destination = stripOneSlash(destinationIn);
+  if (source == destination) return entryExists(source) ? 1 : 0;
+  if (source.size() > kMaxShellPath || destination.size() > kMaxShellPath || destination.isEmpty())
+    return -1;
+  if (hasWildcard(source)) return -1;
+  if (!entryExists(source)) return 0;
+  if (renameNoReplace(QFile::encodeName(source), QFile::encodeName(destination))) return 1;
+  return errno == EEXIST || errno == ENOTEMPTY ? -2 : -1;
+}
+
+// The freedesktop trash, made here rather than by Qt: Qt 6.4 tries info file
+// names for ever when the info file cannot be made at all (a name too long
+// for ".trashinfo", a trash it may not write). Every failure here ends the
+// move at once, with the item where it was.
+bool MoveToTrash(const QString& pathIn) {
+  const QString path = stripOneSlash(pathIn);
+  if (path.isEmpty() || !entryExists(path)) return false;
+  const QFileInfo info(path);
+  const QString folder = QDir(info.absolutePath()).canonicalPath();
+  const QString name = info.fileName();
+  if (folder.isEmpty() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    return false;
+  const QByteArray folderBytes = QFile::encodeName(folder);
+  const QByteArray item = (folder == QLatin1String("/") ? QByteArray() : folderBytes) + '/' + QFile::encodeName(name);
+  struct stat st {};
+  if (::lstat(item.constData(), &st) != 0) return false;
+  QByteArray trash, top;
+  if (!trashFor(folderBytes, st.st_dev, trash, top)) return false;
+  const QByteArray files = trash + "/files/";
+  const QByteArray infos = trash + "/info/";
+  if (!trashFolder(trash + "/files") || !trashFolder(trash + "/info")) return false;
+  // The trash's own file system must be the item's: a move, never a copy.
+  bool ok = false;
+  if (deviceOf(files, ok) != st.st_dev || !ok) return false;
+
+  // The original place: relative to the top of the file system for a trash
+  // there, so that the medium can be mounted elsewhere.
+  QByteArray original = item;
+  if (!top.isEmpty() && top != "/") original = item.mid(top.size() + 1);
+  else if (top == "/") original = item.mid(1);
+  const QByteArray record = "[Trash Info]\nPath=" + original.toPercentEncoding("/") + "\nDeletionDate=" +
+                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'hh:mm:ss")).toLatin1() +
+                            "\n";
+  const QByteArray stem = QFile::encodeName(name);
+  for (int n = 1; n <= kMaxTrashNameTries; ++n) {
+    const QByteArray entry = n == 1 ? stem : stem + '.' + QByteArray::number(n);
+    const QByteArray infoFile = infos + entry + ".trashinfo";
+    int fd;
+    do fd = ::open(infoFile.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;  // too long a name, a trash that may not be written: no other name helps
+    }
+    const bool written = writeAll(fd, record);
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+      ::unlink(infoFile.constData());
+      return false;
+    }
+    if (renameNoReplace(item, files + entry)) return true;
+    const int error = errno;
+    ::unlink(infoFile.constData());
+    if (error != EEXIST && error != ENOTEMPTY) return false;
+  }
   return false;
 }
 

@@ -21,6 +21,10 @@ int ShellDeletePath(const QString& path, unsigned char filesOnly);
 int ShellCopyPath(const QString& source, const QString& destination, unsigned char filesOnly);
 // 1 renamed (or source == destination), 0 source not found, -1 failed.
 int ShellRenamePath(const QString& source, const QString& destination);
+// The same rename where nothing of the destination's name may be replaced:
+// -2 when a file or folder stands there (nothing renamed). Callers that ask
+// the user for a name use this one.
+int ShellRenamePathNoReplace(const QString& source, const QString& destination);
 
 // The folders the program fills and empties on its own (its work folders
 // below TMP) may only ever be real folders of the data root. A symbolic link
@@ -39,8 +43,11 @@ bool EmptyWorkFolder(const QString& folder);
 // path goes as a link. True when nothing stands at the path afterwards.
 bool RemoveWorkFolder(const QString& folder);
 
-// Moves a file or folder to the user's Trash. False when that is not possible
-// (for example no Trash on that file system); the path is then left alone.
+// Moves a file or folder to the user's Trash (the freedesktop one: the
+// user's own for the file system of the user's data folder, the one at the
+// top of any other file system). False, at once, when that is not possible
+// (no Trash there, one that cannot be written, a name too long for its
+// record); the path is then left alone.
 bool MoveToTrash(const QString& path);
 
 }  // namespace platform

@@ -15,10 +15,8 @@ FIRST, SECOND = (os.path.join(HERE, "..", "data", "files", n) for n in ("v14.w56
 def scenario(argv):
     with e2e.Session(argv) as s:
         # The user's own folders are the scenario's: its trash too.
-        user = os.path.join(s.tmp, "user")
-        os.makedirs(user)
-        trash = os.path.join(user, "share", "Trash")
-        env = {"HOME": user, "XDG_DATA_HOME": os.path.join(user, "share")}
+        env = s.user_env()
+        trash = os.path.join(env["XDG_DATA_HOME"], "Trash")
         s.write_group("Alt", {"Alt_1.w56": FIRST}, folder=os.path.join("Rivezu50", "Alt"))
         s.write_group("Alt", {"Alt_1.w56": SECOND}, folder=os.path.join("Rivezu50", "Sub", "Alt"))
         first = e2e.snapshot_tree(s.path("GROUPS", "Rivezu50", "Alt"))
@@ -26,9 +24,7 @@ def scenario(argv):
         clipboard = s.path("TMP", "GW5", "Alt")
 
         main = s.start_to_main(extra_env=env)
-        s.group_page(main)
-        s.key("ctrl+o", window=main)
-        dialog = s.wait_window(s.OPEN_GROUP_DIALOG)
+        dialog = s.open_group_dialog(main)
         s.key("Home", window=dialog)  # "Alt", before "Sub"
         s.key("ctrl+x", window=dialog)
         e2e.wait_for("the first folder in the clipboard",
@@ -46,10 +42,7 @@ def scenario(argv):
                   "the first folder is not whole in the trash: %r" % e2e.snapshot_tree(trash))
         e2e.check(os.path.isfile(os.path.join(trash, "info", "Alt.trashinfo")), "the trash has no record of it")
 
-        s.key("Escape", window=dialog)
-        s.wait_no_window(s.OPEN_GROUP_DIALOG)
-        s.close_window(main)
-        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+        s.end_from_group_dialog(main, dialog)
 
 
 if __name__ == "__main__":

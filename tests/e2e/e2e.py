@@ -466,6 +466,36 @@ class Session:
     # bytes, so no umlaut in the pattern.
     OPEN_GROUP_DIALOG = r"ffnen Daten - "
 
+    def user_env(self):
+        """A home and data folder of the scenario's own, its desktop trash
+        (Trash below the data folder) too: the environment to start with."""
+        user = os.path.join(self.tmp, "user")
+        os.makedirs(user, exist_ok=True)
+        return {"HOME": user, "XDG_DATA_HOME": os.path.join(user, "share")}
+
+    def open_group_dialog(self, main):
+        """Ctrl+O on the group page; returns the group open dialog."""
+        self.group_page(main)
+        self.key("ctrl+o", window=main)
+        return self.wait_window(self.OPEN_GROUP_DIALOG)
+
+    def end_from_group_dialog(self, main, dialog):
+        """Escape closes the group open dialog (so it still answers), then the
+        main window closes and the program must end cleanly."""
+        self.key("Escape", window=dialog)
+        self.wait_no_window(self.OPEN_GROUP_DIALOG)
+        self.close_window(main)
+        check(self.wait_app_exit() == 0, "the program did not end cleanly")
+
+    def close_program_box(self, before, label):
+        """Waits for a box of the program's own (a window not among `before`),
+        shoots it as label, and closes it with Return."""
+        box = self.wait_new_window(before)
+        self.screenshot(label)
+        check(self.title(box) == "Rivezu50 - Redad AG", "the box has the title %r" % self.title(box))
+        self.key("Return", window=box)
+        self.wait_no_window_id(box)
+
     def open_first_group(self, main, texts=None):
         """Ctrl+O on the group page, then opens the first file the dialog
         lists (Home selects it) and waits for the dialog to go; given texts,

@@ -6,7 +6,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -93,6 +99,127 @@ TEST_F(ShellFiles, RenameCodes) {
 TEST_F(ShellFiles, MoveToTrashOfMissingPathFails) {
   EXPECT_FALSE(MoveToTrash(p("a/missing")));
   EXPECT_TRUE(exists("a/one.txt"));
+}
+
+// A rename with a name the user chose never replaces what has that name.
+TEST_F(ShellFiles, RenameWithoutReplacingLeavesAnExistingNameAlone) {
+  ASSERT_TRUE(writeFile(p("a/Foto.bmp"), "foto"));
+  ASSERT_TRUE(writeFile(p("a/Bild.bmp"), "bild"));
+  ASSERT_TRUE(QDir().mkpath(p("a/Ordner/inner")));
+  struct Case {
+    const char* from;
+    const char* to;
+    int code;
+  } const cases[] = {
+      {"a/Bild.bmp", "a/Foto.bmp", -2},  // a file of that name
+      {"a/Bild.bmp", "a/sub", -2},       // a folder of that name
+      {"a/sub", "a/Ordner", -2},         // a folder onto a folder
+      {"a/sub", "a/Foto.bmp", -2},       // a folder onto a file
+      {"a/missing", "a/x", 0},
+      {"a/Bild.bmp", "nofolder/x.bmp", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShellRenamePathNoReplace(p(c.from), p(c.to)), c.code) << c.from << " -> " << c.to;
+    EXPECT_EQ(readFile(p("a/Foto.bmp")), "foto") << c.from << " -> " << c.to;
+    EXPECT_EQ(readFile(p("a/Bild.bmp")), "bild") << c.from << " -> " << c.to;
+    EXPECT_EQ(readFile(p("a/sub/deep.txt")), "4") << c.from << " -> " << c.to;
+    EXPECT_TRUE(QFileInfo(p("a/Ordner/inner")).isDir()) << c.from << " -> " << c.to;
+  }
+  EXPECT_EQ(ShellRenamePathNoReplace(p("a/Bild.bmp"), p("a/bild.bmp")), 1);  // its own name in other case
+  EXPECT_EQ(readFile(p("a/bild.bmp")), "bild");
+  EXPECT_EQ(ShellRenamePathNoReplace(p("a/sub"), p("a/sub2")), 1);
+  EXPECT_EQ(readFile(p("a/sub2/deep.txt")), "4");
+}
+
+// The desktop's trash of a temporary user, on the file system of the items.
+class Trash : public ShellFiles {
+ protected:
+  void SetUp() override {
+    ShellFiles::SetUp();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(p("share")));
+  }
+  void TearDown() override { qputenv("XDG_DATA_HOME", oldDataHome_); }
+  QString trash(const QString& rel) const { return p("share/Trash/" + rel); }
+  QStringList entries(const QString& rel) const {
+    return QDir(trash(rel)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  }
+  // The move, with a bound: one that does not end fails the whole run here
+  // rather than holding it.
+  bool boundedMove(const QString& path) {
+    auto done = std::make_shared<std::promise<bool>>();
+    std::future<bool> result = done->get_future();
+    std::thread([done, path] { done->set_value(MoveToTrash(path)); }).detach();
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      std::fprintf(stderr, "moving %s to the trash did not end within 10 s\n", qPrintable(path));
+      std::_Exit(1);
+    }
+    return result.get();
+  }
+  QByteArray oldDataHome_ = qgetenv("XDG_DATA_HOME");
+};
+
+TEST_F(Trash, AnItemGoesWithItsRecordAndTheSameNameAgainGetsAnotherOne) {
+  ASSERT_TRUE(boundedMove(p("a/one.txt")));
+  ASSERT_TRUE(writeFile(p("a/one.txt"), "again"));
+  ASSERT_TRUE(boundedMove(p("a/one.txt")));
+  ASSERT_TRUE(boundedMove(p("a/sub")));
+  EXPECT_FALSE(exists("a/one.txt"));
+  EXPECT_FALSE(exists("a/sub"));
+  EXPECT_EQ(readFile(trash("files/one.txt")), "1");
+  EXPECT_EQ(readFile(trash("files/sub/deep.txt")), "4");
+  QStringList files = entries("files");
+  ASSERT_EQ(files.size(), 3) << files.join(' ').toStdString();
+  files.removeAll(QStringLiteral("one.txt"));
+  QStringList second = files;
+  second.removeAll(QStringLiteral("sub"));
+  ASSERT_EQ(second.size(), 1);
+  EXPECT_EQ(readFile(trash("files/" + second[0])), "again");
+  // Each entry has its record, with the original place URL-escaped.
+  for (const QString& f : entries("files")) {
+    const QByteArray record = readFile(trash("info/" + f + ".trashinfo"));
+    EXPECT_TRUE(record.startsWith("[Trash Info]\nPath=")) << f.toStdString();
+    EXPECT_TRUE(record.contains("\nDeletionDate=")) << f.toStdString();
+  }
+  EXPECT_TRUE(readFile(trash("info/one.txt.trashinfo")).contains("Path=" + QFile::encodeName(QDir(p("a")).canonicalPath()).toPercentEncoding("/") + "/one.txt\n"));
+}
+
+// Where the trash cannot take an item, the move says so at once and the item
+// stays whole where it was; nothing is left half in the trash.
+TEST_F(Trash, ATrashThatCannotTakeTheItemRefusesAtOnce) {
+  const QString longName = QString(123, QChar(0xE4));  // 246 bytes: no room for ".trashinfo"
+  struct Case {
+    const char* what;
+    QString item;
+    std::function<void()> arrange;
+  } const cases[] = {
+      {"a name too long for its record", "a/" + longName, [] {}},
+      {"the record folder is a file", "a/one.txt",
+       [this] { ASSERT_TRUE(writeFile(trash("info"), "x")); }},
+      {"the record folder is a link to elsewhere", "a/one.txt",
+       [this] {
+         ASSERT_TRUE(QDir().mkpath(p("elsewhere")));
+         ASSERT_TRUE(QFile::link(p("elsewhere"), trash("info")));
+       }},
+      {"the user's data folder is a file", "a/one.txt",
+       [this] {
+         ASSERT_TRUE(QDir(p("share")).removeRecursively());
+         ASSERT_TRUE(writeFile(p("share"), "x"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(p("share")).removeRecursively();
+    QFile::remove(p("share"));
+    QFile::remove(p("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(trash("files")));
+    ASSERT_TRUE(writeFile(p(c.item), "item"));
+    c.arrange();
+    EXPECT_FALSE(boundedMove(p(c.item)));
+    EXPECT_EQ(readFile(p(c.item)), "item");
+    if (QFileInfo(trash("files")).isDir()) EXPECT_TRUE(entries("files").isEmpty());
+    if (QFileInfo(trash("info")).isDir()) EXPECT_TRUE(entries("info").isEmpty());
+    EXPECT_TRUE(QDir(p("elsewhere")).isEmpty());
+  }
 }
 
 // A work folder emptied or removed by the program: whatever links stand at

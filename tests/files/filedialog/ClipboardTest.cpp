@@ -3,10 +3,13 @@
 // be deleted.
 #include "FileDialogFixture.h"
 #include "common/FileSizeLimit.h"
+#include "common/Undeletable.h"
 
 #include <QAction>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -176,7 +179,86 @@ TEST_F(ClipboardTest, AFullDiskNeverLetsACutItemCountAsACopy) {
   d->InsertListeLoeschenClick();
   EXPECT_EQ(testsupport::readFile(trash(QStringLiteral("o.txt"))), QByteArray("o")) << "the copy missing from the record";
   EXPECT_FALSE(QFileInfo::exists(trash(QStringLiteral("m.txt")))) << "a recorded copy is deleted";
-  EXPECT_EQ(errorBoxes(), 0);
+  // Only the copy's line that could not be kept was worth a box.
+  EXPECT_EQ(errorBoxes(), 1);
+}
+
+// On a full disk every step that fails says so, in a box naming the item,
+// and leaves nothing half made: no partial copy, no cut item out of the
+// list.
+TEST_F(ClipboardTest, AFullDiskMakesEveryFailedStepSayWhatFailed) {
+  const QByteArray big(5000, 'b');
+  touch(QStringLiteral("big.bin"), big);
+  touch(QStringLiteral("copy.bin"), big);
+  touch(QStringLiteral("cut.txt"), "cut");
+  setup();
+  take(QStringLiteral("big.bin"), false);
+  ASSERT_EQ(clipboardIndex(), QStringList{"big.bin"});
+  struct Case {
+    const char* what;
+    rlim_t limit;
+    std::function<void()> act;
+    std::function<void()> check;
+  } const cases[] = {
+      {"a paste", 1000,
+       [this] { EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_V, Qt::ControlModifier)); },
+       [this] { EXPECT_FALSE(exists(QStringLiteral("big(1).bin"))) << "no partial copy"; }},
+      {"a copy into the clipboard", 1000, [this] { take(QStringLiteral("copy.bin"), false); },
+       [this] {
+         EXPECT_FALSE(QFileInfo::exists(d->ClipboardFolder + QStringLiteral("copy.bin"))) << "no partial copy";
+         EXPECT_EQ(clipboardIndex(), QStringList{"big.bin"});
+       }},
+      {"a cut whose line cannot be written", 1, [this] { take(QStringLiteral("cut.txt"), true); },
+       [this] {
+         EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/cut.txt")), QByteArray("cut"));
+         EXPECT_FALSE(QFileInfo::exists(d->ClipboardFolder + QStringLiteral("cut.txt")));
+         EXPECT_EQ(clipboardIndex(), QStringList{"big.bin"});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = recorder.boxes().size();
+    {
+      testsupport::ScopedFileSizeLimit full(c.limit);
+      ASSERT_TRUE(full.active());
+      c.act();
+    }
+    c.check();
+    ASSERT_EQ(recorder.boxes().size(), before + 1);
+    EXPECT_EQ(recorder.boxes().back().kind, platform::MessageKind::Error);
+    EXPECT_TRUE(recorder.boxes().back().text.contains(QLatin1Char('\''))) << recorder.boxes().back().text.toStdString();
+  }
+  EXPECT_EQ(testsupport::readFile(d->ClipboardFolder + QStringLiteral("big.bin")), big);
+}
+
+// A cut from another file system is a copy and a delete. Where the source
+// cannot be deleted entirely, the whole copy stays listed in the clipboard
+// (as a cut item: the trash takes it when it leaves) and a box says so.
+TEST_F(ClipboardTest, ACutFromAnotherFileSystemWhoseSourceStaysPartlyIsListed) {
+  QTemporaryDir other(QStringLiteral("/dev/shm/rivezu50-test-XXXXXX"));
+  struct stat here {}, there {};
+  if (!other.isValid() || ::stat(QFile::encodeName(folder).constData(), &here) != 0 ||
+      ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system at hand";
+  makeItem(QStringLiteral("G"), "A");
+  touch(QStringLiteral("G/stays.w56"), "S");
+  const QString stays = folder + QStringLiteral("/G/stays.w56");
+  testsupport::Undeletable pinned(stays);
+  if (!pinned.active()) GTEST_SKIP() << "no file can be made undeletable here";
+  FileDialogRequest r = request();
+  r.ClipboardFolder = other.path() + QStringLiteral("/GW5");
+  d->Prepare(r);
+  take(QStringLiteral("G"), true);
+  const bool listed = clipboardIndex().contains(QStringLiteral("G"));
+  for (const QString& f : {QStringLiteral("text.w56"), QStringLiteral("stays.w56")}) {
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/G/") + f) ||
+                (listed && QFileInfo::exists(d->ClipboardFolder + QStringLiteral("G/") + f)))
+        << f.toStdString() << " is neither at its place nor listed in the clipboard";
+  }
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(inClipboard(QStringLiteral("G")), QByteArray("A"));
+  ASSERT_EQ(errorBoxes(), 1);
+  EXPECT_TRUE(recorder.boxes().back().text.contains(QStringLiteral("'G'"))) << recorder.boxes().back().text.toStdString();
 }
 
 }  // namespace

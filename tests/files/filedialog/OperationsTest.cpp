@@ -118,6 +118,47 @@ TEST_F(FileDialogTest, RenameKeepsTheExtension) {
   EXPECT_TRUE(exists(QStringLiteral("Foto.bmp")));
 }
 
+// A rename never replaces another item: the name in the way is named in a
+// box and every item stays as it was. The list finds names whatever their
+// case, so a name that differs only in case is in the way too.
+TEST_F(FileDialogTest, RenameOntoAnExistingNameIsRefusedWithABoxNamingIt) {
+  touch(QStringLiteral("Bild.bmp"), "bild");
+  touch(QStringLiteral("Foto.bmp"), "foto");
+  mkdir(QStringLiteral("Ordner.bmp"));
+  touch(QStringLiteral("Ordner.bmp/inner.txt"), "inner");
+  struct Case {
+    QString answer;
+    QString inTheWay;
+  } const cases[] = {
+      {QStringLiteral("Foto"), QStringLiteral("Foto.bmp")},
+      {QStringLiteral("FOTO"), QStringLiteral("Foto.bmp")},
+      {QStringLiteral("Ordner"), QStringLiteral("Ordner.bmp")},
+  };
+  setup();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer.toStdString());
+    platform::ScopedMessageRecorder recorder;
+    select(QStringLiteral("Bild.bmp"));
+    inputAnswer = c.answer;
+    d->SpeedButton_RenameClick();
+    EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/Bild.bmp")), QByteArray("bild"));
+    EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/Foto.bmp")), QByteArray("foto"));
+    EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/Ordner.bmp/inner.txt")), QByteArray("inner"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3);
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Error);
+    EXPECT_TRUE(recorder.boxes()[0].text.contains(QLatin1Char('\'') + c.inTheWay + QLatin1Char('\'')))
+        << recorder.boxes()[0].text.toStdString();
+    EXPECT_EQ(selected(), QStringLiteral("Bild.bmp"));
+  }
+  // Its own name in another case is no other item.
+  platform::ScopedMessageRecorder recorder;
+  inputAnswer = QStringLiteral("bild");
+  d->SpeedButton_RenameClick();
+  EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/bild.bmp")), QByteArray("bild"));
+  EXPECT_TRUE(recorder.boxes().empty());
+}
+
 TEST_F(FileDialogTest, NewFolderCreatesNestedFoldersAndSelectsThem) {
   setup();
   inputAnswer = QStringLiteral("Neu");
@@ -133,6 +174,14 @@ TEST_F(FileDialogTest, NewFolderCreatesNestedFoldersAndSelectsThem) {
   d->SpeedButton_MakeDirClick();
   EXPECT_FALSE(exists(QStringLiteral("Neuer Ordner")));
   EXPECT_TRUE(d->Panel_Oben->isEnabled() && d->Panel_Mitte->isEnabled() && d->Panel_Unten->isEnabled());
+  // A file in the way: no folder, and a box naming it.
+  touch(QStringLiteral("Datei"), "file");
+  platform::ScopedMessageRecorder recorder;
+  inputAnswer = QStringLiteral("Datei");
+  d->SpeedButton_MakeDirClick();
+  EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/Datei")), QByteArray("file"));
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_TRUE(recorder.boxes()[0].text.contains(QStringLiteral("'Datei'"))) << recorder.boxes()[0].text.toStdString();
 }
 
 TEST_F(FileDialogTest, DeleteAsksAndMovesToTheTrash) {
