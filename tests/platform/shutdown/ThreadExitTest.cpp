@@ -183,6 +183,38 @@ TEST(ThreadExitDeathTest, AStepThatNeverReturnsStillEndsTheProcessWithinTheBound
       ::testing::ExitedWithCode(7), "did not stop");
 }
 
+// A program that would end with status 0 still reports an end without
+// clean-up as a failure, whichever way out it takes: the stop's own bound, or
+// the watchdog over a step that never returns.
+TEST(ThreadExitDeathTest, AnEndWithoutCleanUpNeverReportsSuccess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::function<platform::WorkerThread*()> stubborn[] = {
+      [] {
+        static std::atomic<bool> finished{false};
+        return new LateStopper(-1, finished);
+      },
+      [] {
+        return new LastStep([] {
+          QEventLoop loop;
+          loop.exec();
+        });
+      },
+  };
+  for (size_t i = 0; i < std::size(stubborn); ++i) {
+    EXPECT_EXIT(
+        {
+          ::alarm(20);
+          platform::WorkerThread* t = stubborn[i]();
+          platform::RegisterForShutdown(t);
+          t->Resume();
+          platform::StopRegisteredThreadsBeforeExit(50, 200, 0);
+          std::exit(0);  // not reached
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "ending without clean-up")
+        << "way out " << i;
+  }
+}
+
 TEST(ThreadExitDeathTest, AThreadThatStopsWithinTheGraceLetsTheExitGoOn) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
