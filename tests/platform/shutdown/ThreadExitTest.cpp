@@ -3,6 +3,7 @@
 // thread that will not stop ends the process before anything is destroyed.
 #include "common/MgmtFixture.h"
 #include "common/TempDir.h"
+#include "platform/MessageService.h"
 #include "platform/ThreadShutdown.h"
 #include "platform/WorkerThread.h"
 
@@ -213,6 +214,35 @@ TEST(ThreadExitDeathTest, AnEndWithoutCleanUpNeverReportsSuccess) {
         ::testing::ExitedWithCode(EXIT_FAILURE), "ending without clean-up")
         << "way out " << i;
   }
+}
+
+// Once the end has begun nobody answers a box: none opens, from any thread;
+// a question is answered No, so that nothing new begins, and the text is
+// still written where the end's output goes. 0 when all of that holds.
+int askAfterTheEndHasBegun() {
+  platform::ScopedMessageRecorder boxes;
+  boxes.setAnswer(platform::MessageAnswer::Yes);
+  platform::EndMessageBoxes();
+  const struct {
+    platform::MessageKind kind;
+    platform::MessageAnswer answer;
+  } cases[] = {{platform::MessageKind::Question, platform::MessageAnswer::No},
+               {platform::MessageKind::WarningQuestion, platform::MessageAnswer::No},
+               {platform::MessageKind::Information, platform::MessageAnswer::Ok},
+               {platform::MessageKind::Error, platform::MessageAnswer::Ok}};
+  bool ok = true;
+  for (const auto& c : cases) {
+    std::atomic<platform::MessageAnswer> fromThread{platform::MessageAnswer::Yes};
+    std::thread worker([&] { fromThread = platform::ShowMessage(c.kind, QStringLiteral("Sicherung fertig")); });
+    worker.join();
+    ok = ok && platform::ShowMessage(c.kind, QStringLiteral("Sicherung fertig")) == c.answer && fromThread == c.answer;
+  }
+  return ok && boxes.boxes().empty() ? 0 : 1;
+}
+
+TEST(ThreadExitDeathTest, OnceTheEndHasBegunNoBoxOpens) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(askAfterTheEndHasBegun()), ::testing::ExitedWithCode(0), "Sicherung fertig");
 }
 
 TEST(ThreadExitDeathTest, AThreadThatStopsWithinTheGraceLetsTheExitGoOn) {
