@@ -7,6 +7,7 @@
 #include "common/FileSizeLimit.h"
 #include "common/TempDir.h"
 #include "common/ServiceFixture.h"
+#include "platform/ThreadShutdown.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -162,6 +163,24 @@ TEST_F(Console, TerminateStopsALongPauseAtOnce) {
   EXPECT_FALSE(console->Sending());
   EXPECT_EQ(count("ECHO"), 1);
   EXPECT_TRUE(console->ComboBox_CmdCLI->isEnabled());
+}
+
+// The program's end stops a repeated command in its pause, within the end's
+// bound, as it stops the printer threads.
+TEST_F(Console, TheEndStopsARepeatedCommandWithinItsBound) {
+  startPrinter();
+  connect();
+  sim.setReply("ECHO", "");
+  repeats = 1000;
+  period = 100000;
+  console->ComboBox_CmdCLI->setEditText(QStringLiteral("ECHO"));
+  console->SpeedButton_SendCmdCLIClick();
+  ASSERT_TRUE(pumpUntil([&] { return count("ECHO") >= 1; }));
+  QPointer<Thread_CLI> t = console->CliThread();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(platform::StopRegisteredThreads(3000), 0);
+  EXPECT_TRUE(t.isNull() || t->isFinished());
+  EXPECT_EQ(count("ECHO"), 1);
 }
 
 // The console's own commands and its refusals: nothing reaches the printer.
