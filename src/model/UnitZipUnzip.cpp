@@ -450,6 +450,10 @@ int TForm_ZipUnzip::Zip(const QString& source, const QString& archive, const QSt
     ok = zip_set_file_compression(za, index, ZIP_CM_DEFLATE, 9) == 0 &&
          (password.isEmpty() || zip_file_set_encryption(za, index, ZIP_EM_AES_256, pw.constData()) == 0);
   }
+  if (ok && Stopped)
+    ok = zip_register_cancel_callback_with_state(
+             za, [](zip_t*, void* stopped) { return (*static_cast<std::function<bool()>*>(stopped))() ? 1 : 0; },
+             nullptr, &Stopped) == 0;
   if (ok) {
     ok = zip_close(za) == 0;  // the files are read and written here
     if (!ok) zip_discard(za);
@@ -532,6 +536,10 @@ int TForm_ZipUnzip::Unzip(const QString& archive, const QString& targetFolder, c
   if (ok) ok = makeFolder(target);
   const QString root = ok ? QFileInfo(target).canonicalFilePath() : QString();
   for (zip_int64_t i = 0; ok && i < count; ++i) {
+    if (Stopped && Stopped()) {
+      ok = false;
+      break;
+    }
     const QString& rel = names[static_cast<size_t>(i)];
     const QString path = target + QLatin1Char('/') + rel;
     const QString folder = rel.endsWith(QLatin1Char('/')) ? path : QFileInfo(path).absolutePath();

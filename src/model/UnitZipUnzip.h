@@ -15,6 +15,7 @@
 // new file is written beside it and renamed over it only on success.
 #include <QString>
 
+#include <functional>
 #include <limits>
 #include <mutex>
 
@@ -108,6 +109,11 @@ class TForm_ZipUnzip {
 
   // The key of every encrypted archive of the program (from the settings).
   static QString ArchivePassword();
+
+  // When set and true, a Zip or Unzip in progress gives up as a failure
+  // (-21), leaving the target as it was: a worker thread asked to stop
+  // does not pack or unpack to the end first.
+  std::function<bool()> Stopped;
 
   // Held by a caller across SetTempFolder and its zip or unzip.
   std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock<std::recursive_mutex>(mutex_); }

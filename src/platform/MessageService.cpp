@@ -57,6 +57,7 @@ QtMessageService& qtService() {
 }
 
 std::atomic<MessageService*> gService{nullptr};
+std::atomic<bool> gBoxesEnded{false};
 
 }  // namespace
 
@@ -67,7 +68,15 @@ MessageService& MessageService::instance() {
 
 void MessageService::setInstance(MessageService* service) { gService.store(service); }
 
+void EndMessageBoxes() { gBoxesEnded = true; }
+
+bool MessageBoxesEnded() { return gBoxesEnded.load(); }
+
 MessageAnswer ShowMessage(MessageKind kind, const QString& text, const QString& caption) {
+  if (MessageBoxesEnded()) {
+    std::fprintf(stderr, "%s (not shown, the program ends): %s\n", qPrintable(caption), qPrintable(text));
+    return asksYesNo(kind) ? MessageAnswer::No : MessageAnswer::Ok;
+  }
   return MessageService::instance().show(kind, text, caption);
 }
 

@@ -41,6 +41,14 @@ class MessageService {
 
 // Shorthands over the service in use, with the program's caption.
 MessageAnswer ShowMessage(MessageKind kind, const QString& text, const QString& caption = kAppCaption);
+
+// Once the program has begun to end, nobody is left to answer a box (the
+// session is over, the main window gone). From then on ShowMessage opens
+// none: the text goes to stderr, a question is answered No (nothing new
+// begins, nothing is replaced) and any other box Ok. For good: the program
+// does not come back from its end.
+void EndMessageBoxes();
+bool MessageBoxesEnded();
 void Beep(BeepKind kind);
 inline void ErrorBeep() { Beep(BeepKind::Error); }
 

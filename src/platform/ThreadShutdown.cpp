@@ -119,7 +119,8 @@ void StopRegisteredThreadsBeforeExit(int timeoutMs, int graceMs, int code) {
 void EndProcessWithThreadsRunning(int code) {
   std::fputs("Rivezu50: a worker thread did not stop; ending without clean-up\n", stderr);
   std::fflush(nullptr);
-  std::_Exit(code);
+  // Whoever watches the process must not take this end for a clean one.
+  std::_Exit(code != 0 ? code : EXIT_FAILURE);
 }
 
 }  // namespace platform

@@ -41,14 +41,15 @@ int StopRegisteredThreads(int timeoutMs);
 
 // At exit: StopRegisteredThreads(timeoutMs); threads still running get graceMs
 // more (a printer thread ends at its next step, which its link time-outs
-// bound). If one still runs, the process ends at once with `code`, before
+// bound). If one still runs, the process ends at once with `code` (never 0), before
 // anything that thread uses (windows, the GUI job queue, static tables) is
 // destroyed under it. The whole call is bounded by timeoutMs + graceMs even
 // when a synchronised step it serves never returns.
 void StopRegisteredThreadsBeforeExit(int timeoutMs, int graceMs, int code);
 
 // Ends the process now, without running destructors: the way out when a
-// thread would otherwise outlive what it uses.
+// thread would otherwise outlive what it uses. The status is `code`, or
+// EXIT_FAILURE when `code` is 0: an end without clean-up never reports success.
 [[noreturn]] void EndProcessWithThreadsRunning(int code);
 
 }  // namespace platform

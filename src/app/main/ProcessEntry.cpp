@@ -250,6 +250,7 @@ void CloseForEndOfSession() {
   static bool closing = false;
   if (closing) return;
   closing = true;
+  platform::EndMessageBoxes();
   if (TForm_Main* m = Form_Main) {
     m->SaveKeptLists();
     m->hide();
@@ -303,6 +304,9 @@ int RunProcess(int argc, char** argv) {
   } catch (...) {
     platform::ShowMessage(platform::MessageKind::Error, QString());
   }
+  // From here on the end has begun: a thread's last words, or a close step,
+  // open no box that nobody answers.
+  platform::EndMessageBoxes();
   // Threads still running must end before the application object does.
   platform::StopRegisteredThreadsBeforeExit(3000, 30000, code);
   if (Form_Main) Form_Main->FinishClose();

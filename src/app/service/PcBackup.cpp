@@ -87,8 +87,9 @@ bool removeAny(const QString& path) {
   return QFile::remove(path);
 }
 
-// Copies a file's bytes into an existing file (a working name made for it).
-bool copyInto(const QString& from, const QString& to) {
+// Copies a file's bytes into an existing file (a working name made for it);
+// false too when `stopped` says so on the way.
+bool copyInto(const QString& from, const QString& to, const std::function<bool()>& stopped = {}) {
   QFile in(from);
   QFile out(to);
   if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
@@ -97,7 +98,7 @@ bool copyInto(const QString& from, const QString& to) {
     const qint64 n = in.read(buf.data(), buf.size());
     if (n < 0) return false;
     if (n == 0) break;
-    if (out.write(buf.constData(), n) != n) return false;
+    if (out.write(buf.constData(), n) != n || (stopped && stopped())) return false;
   }
   return out.flush() && out.error() == QFileDevice::NoError;
 }
@@ -541,7 +542,10 @@ QString DefaultFileName(const QDateTime& t) {
   return QString::asprintf("D%04d%02d%02d_T%02d%02d", d.year(), d.month(), d.day(), c.hour(), c.minute());
 }
 
-int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QString& target, QString* reason) {
+int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QString& target, QString* reason,
+                 const std::function<bool()>& stopped) {
+  const QString stoppedText = QStringLiteral("Die Sicherung wurde abgebrochen.");
+  auto stop = [&] { return stopped && stopped(); };
   const QString root = slash(dataRoot);
   // What goes in: the five folders, CONFIG without the site's settings file.
   // The restore's bounds are checked on that before anything is written.
@@ -583,8 +587,13 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
   const QString locked = work->filePath(QStringLiteral("BACKUP.BAK50"));
   const QString stage = work->filePath(QStringLiteral("STAGE"));
   TForm_ZipUnzip zip;
+  zip.Stopped = stopped;
   bool first = true;
   for (const QString& folder : Folders()) {
+    if (stop()) {
+      say(reason, stoppedText);
+      return -7;
+    }
     QString source = root + folder;
     if (folder == QLatin1String("CONFIG") && QFileInfo(source).isDir()) {
       // Packed from a copy without the settings file, in this run's folder.
@@ -598,6 +607,10 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
     if (!hasFiles(source)) continue;
     if (zip.Zip(source, archive, QString(), TForm_ZipUnzip::ArchivePassword(), first ? 0 : TForm_ZipUnzip::kZipAdd) !=
         0) {
+      if (stop()) {
+        say(reason, stoppedText);
+        return -7;
+      }
       say(reason, QStringLiteral("Die Daten können nicht gepackt werden."));
       return -2;
     }
@@ -622,6 +635,10 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
     say(reason, QStringLiteral("Die Sicherungsdatei kann nicht erstellt werden."));
     return -3;
   }
+  if (stop()) {
+    say(reason, stoppedText);
+    return -7;
+  }
 
   // Beside the target first, under a name of this run's own; the old file
   // goes only when the new one is there whole, on the disk.
@@ -630,10 +647,10 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
     say(reason, cannotWrite);
     return -4;
   }
-  if (!copyInto(locked, beside)) {
+  if (!copyInto(locked, beside, stopped)) {
     QFile::remove(beside);
-    say(reason, cannotWrite);
-    return -4;
+    say(reason, stop() ? stoppedText : cannotWrite);
+    return stop() ? -7 : -4;
   }
   qint64 a = -1, b = -2;
   const QByteArray want = digest(locked, &a);
@@ -642,6 +659,11 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
     QFile::remove(beside);
     say(reason, QStringLiteral("Die Sicherungsdatei am Ziel weicht ab."));
     return -5;
+  }
+  if (stop()) {
+    QFile::remove(beside);
+    say(reason, stoppedText);
+    return -7;
   }
   if (!platform::replaceFileDurably(beside, target)) {
     QFile::remove(beside);
@@ -700,7 +722,8 @@ QString settledText(Settled what, const QString& why) {
 
 }  // namespace
 
-int RestoreBackup(const QString& source, const QString& dataRoot, const Items& items, QString* reason) {
+int RestoreBackup(const QString& source, const QString& dataRoot, const Items& items, QString* reason,
+                  const std::function<bool()>& stopped) {
   Run run;
   run.root = slash(dataRoot);
   if (present(run.journal())) {
@@ -732,9 +755,13 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const Items& i
   const QString copy = slash(work) + QStringLiteral("RESTORE.BAK50");
   const QString archive = slash(work) + QStringLiteral("RESTORE.ZIP");
   const QString extract = slash(work) + QStringLiteral("EXTRACT");
+  const QString stoppedText = QStringLiteral("Das Herstellen wurde abgebrochen; es wurde nichts ersetzt.");
+  auto stop = [&] { return stopped && stopped(); };
   if (!QFileInfo(source).isFile() || !QFile::copy(source, copy))
     return abandon(-2, QStringLiteral("Die Quelle kann nicht gelesen werden."));
+  if (stop()) return abandon(-9, stoppedText);
   TForm_ZipUnzip zip;
+  zip.Stopped = stopped;
   if (zip.UnlockFile(copy, archive) != 0)
     return abandon(-3, QStringLiteral("Die Quelle ist keine PC-Sicherung oder ist beschädigt."));
   const QString cannotUnpack = QStringLiteral("Die Sicherung kann nicht entpackt werden.");
@@ -747,7 +774,8 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const Items& i
   // live data) is refused before it fills the disk.
   if (tally.totalBytes > QStorageInfo(extract).bytesAvailable() / 2)
     return abandon(-4, QStringLiteral("Nicht genug freier Speicherplatz: %1 Bytes nötig.").arg(bytesText(2 * tally.totalBytes)));
-  if (zip.Unzip(archive, extract, TForm_ZipUnzip::ArchivePassword()) != 0) return abandon(-4, cannotUnpack);
+  if (zip.Unzip(archive, extract, TForm_ZipUnzip::ArchivePassword()) != 0)
+    return stop() ? abandon(-9, stoppedText) : abandon(-4, cannotUnpack);
 
   // What is taken: whole folders, and the settings files by their bare names.
   auto take = [&](const QString& rel, const QString& from) {
@@ -783,6 +811,7 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const Items& i
   const QString cannotStage = QStringLiteral("Die Daten können nicht bereitgestellt werden; es wurde nichts ersetzt.");
   if (!writeJournal(run)) return abandon(-5, cannotStage);
   for (const Entry& e : run.entries) {
+    if (stop()) return abandon(-9, stoppedText);
     const QString live = run.live(e);
     if (!QDir().mkpath(QFileInfo(live).absolutePath())) return abandon(-5, cannotStage);
     if (run.reservesOld(e)) {
@@ -810,6 +839,7 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const Items& i
     }
   }
   syncItemFolders(run);
+  if (stop()) return abandon(-9, stoppedText);
 
   // Swap them in, one item at a time, each marked in the journal before its
   // first rename; on a failure put back what was swapped.

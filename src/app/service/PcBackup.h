@@ -30,9 +30,11 @@ inline const QString kSiteSettingsFile = QStringLiteral("Settings.ini");
 // many bytes, one file too large) is refused before anything is written.
 // 0 done; -1 no work folder; -2 packing failed; -3 locking failed; -4 the
 // target cannot be written; -5 the copy at the target differs; -6 a bound of
-// the restore exceeded. `reason` (when given) gets a line for the user on
-// every failure.
-int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QString& target, QString* reason = nullptr);
+// the restore exceeded; -7 stopped: `stopped` (when given) said so before the
+// new file replaced the old one, which then stays, and the run's files are
+// gone. `reason` (when given) gets a line for the user on every failure.
+int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QString& target, QString* reason = nullptr,
+                 const std::function<bool()>& stopped = {});
 
 // Deletes what backups stopped on the way (a kill, a power loss) left: their
 // work folders below the data root's TMP, and the copy beside a target that
@@ -61,9 +63,13 @@ struct Items {
 // -3 not a backup or damaged; -4 the archive cannot be unpacked (or would not
 // fit on the disk); -5 staging failed; -6 swapping failed (undone, or left to
 // the next start when even that fails); -7 a bound of the unpacking exceeded;
-// -8 a stopped restore is not settled yet. `reason` (when given) gets a line
-// for the user on every failure.
-int RestoreBackup(const QString& source, const QString& dataRoot, const Items& items, QString* reason = nullptr);
+// -8 a stopped restore is not settled yet; -9 stopped: `stopped` (when
+// given) said so before the first swap, the live data is as it was and the
+// run's files are gone (once the swaps have begun the run ends them, which
+// takes no longer than a few renames). `reason` (when given) gets a line for
+// the user on every failure.
+int RestoreBackup(const QString& source, const QString& dataRoot, const Items& items, QString* reason = nullptr,
+                  const std::function<bool()>& stopped = {});
 
 enum class Settled {
   Nothing,     // no restore was stopped

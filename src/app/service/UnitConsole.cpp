@@ -8,6 +8,7 @@
 #include "app/main/MainServices.h"
 #include "app/service/ServiceDialog.h"
 #include "app/service/UnitServicePP.h"
+#include "platform/ThreadShutdown.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
 #include "platform/WholeFile.h"
@@ -564,6 +565,8 @@ void TFrame_Console::SpeedButton_SendCmdCLIClick() {
     auto* t = new Thread_CLI(this, text);
     thread_ = t;
     t->SetFreeOnTerminate(true);
+    // The program's end stops it between two exchanges, within its bound.
+    platform::RegisterForShutdown(t);
     t->Resume(QThread::HighPriority);
     return;
   }

@@ -34,6 +34,7 @@
 #include "app/service/ServicePageUi.h"
 #include "app/service/UnitConsole.h"
 #include "platform/MessageService.h"
+#include "platform/ThreadShutdown.h"
 #include "platform/WindowHelpers.h"
 #include "printers/PrinterLink.h"
 #include "service/ServiceJobs.h"
@@ -253,14 +254,25 @@ TFrame_Service::TFrame_Service(QWidget* owner) : QWidget(owner) {
   hide();
 }
 
+namespace {
+// A stopped backup or restore ends at its next step; the longest steps
+// (packing one folder's file, one copy to a slow stick) are checked on the way.
+constexpr int kPcRunEndBoundMs = 60000;
+}  // namespace
+
 TFrame_Service::~TFrame_Service() {
   closing_ = true;
   engineWatch_.stop();
-  // A backup or restore in progress finishes its files first.
+  // The program's end has stopped and awaited a backup or restore in
+  // progress already. One still running here is stopped: a backup leaves the
+  // older file at its target, a restore the live data as it was (or, cut off
+  // in its swaps, to the next start's settling). Should it not end within
+  // the bound, the process ends before the thread is destroyed under it.
   for (platform::WorkerThread* t :
        {static_cast<platform::WorkerThread*>(PcBackupThread), static_cast<platform::WorkerThread*>(PcRestoreThread)}) {
     if (!t) continue;
-    t->WaitFor(-1);
+    t->Terminate();
+    if (!t->WaitFor(kPcRunEndBoundMs)) platform::EndProcessWithThreadsRunning(EXIT_FAILURE);
     delete t;
   }
   PcBackupThread = nullptr;

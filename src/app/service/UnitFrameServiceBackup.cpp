@@ -21,6 +21,7 @@
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
 #include "platform/TextList.h"
+#include "platform/ThreadShutdown.h"
 
 namespace {
 
@@ -51,6 +52,21 @@ QString withReason(const QString& line, const QString& reason) {
   return reason.isEmpty() ? line : line + QStringLiteral("\n\n") + reason;
 }
 
+// A new run starts only once the last run of its kind has reported (its
+// last steps only put the cursor back): that one is awaited briefly and
+// deleted. False, with the error beep, while it has not ended.
+template <typename T>
+bool dropEndedRun(T*& thread) {
+  if (!thread) return true;
+  if (!thread->WaitFor(10000)) {
+    platform::Beep(platform::BeepKind::Error);
+    return false;
+  }
+  delete thread;
+  thread = nullptr;
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- threads
@@ -62,7 +78,7 @@ void Thread_Sichern::Execute() {
   Synchronize([this] { BeginBackup(); });
   int result = 0;
   try {
-    result = pcbackup::CreateBackup(DataRoot, TmpFolder, Target, &Reason) == 0 ? 1 : 0;
+    result = pcbackup::CreateBackup(DataRoot, TmpFolder, Target, &Reason, [this] { return Terminated(); }) == 0 ? 1 : 0;
   } catch (...) {
     result = 0;
   }
@@ -94,9 +110,11 @@ void Thread_Sichern::Finish(int result) {
     page_->AddRecentBackupFile(page_->BackupTarget());
     page_->SaveRecentBackupFiles();
   });
-  platform::ShowMessage(result == 1 ? platform::MessageKind::Information : platform::MessageKind::Error,
-                        result == 1 ? QStringLiteral("Sicherung wurde erfolgreich durchgeführt.")
-                                    : withReason(QStringLiteral("Sicherung wurde nicht erfolgreich durchgeführt."), Reason));
+  // A run stopped by the program's end has nobody to tell.
+  if (!Terminated())
+    platform::ShowMessage(result == 1 ? platform::MessageKind::Information : platform::MessageKind::Error,
+                          result == 1 ? QStringLiteral("Sicherung wurde erfolgreich durchgeführt.")
+                                      : withReason(QStringLiteral("Sicherung wurde nicht erfolgreich durchgeführt."), Reason));
   Synchronize([] { QApplication::restoreOverrideCursor(); });
 }
 
@@ -112,7 +130,7 @@ void Thread_Herstellen::Execute() {
     items.graphics = RestoreGraphics;
     items.layout = RestoreLayout;
     items.settings = RestoreSettings;
-    Code = pcbackup::RestoreBackup(Source, DataRoot, items, &Reason);
+    Code = pcbackup::RestoreBackup(Source, DataRoot, items, &Reason, [this] { return Terminated(); });
     result = Code == 0 ? 1 : 0;
   } catch (...) {
     result = 0;
@@ -147,14 +165,16 @@ void Thread_Herstellen::Finish(int result) {
     page_->OnRestoreFinished();
     setLineColour(*page_, QStringLiteral("Herstellen"), Qt::white);
   });
-  platform::ShowMessage(result == 1 ? platform::MessageKind::Information : platform::MessageKind::Error,
-                        result == 1 ? QStringLiteral("Herstellen wurde erfolgreich durchgeführt.")
-                                    : withReason(QStringLiteral("Herstellen wurde nicht erfolgreich durchgeführt."), Reason));
+  if (!Terminated())
+    platform::ShowMessage(result == 1 ? platform::MessageKind::Information : platform::MessageKind::Error,
+                          result == 1 ? QStringLiteral("Herstellen wurde erfolgreich durchgeführt.")
+                                      : withReason(QStringLiteral("Herstellen wurde nicht erfolgreich durchgeführt."), Reason));
   const bool restart = result == 1 && RestoreSettings;
   Synchronize([this, restart] {
     QApplication::restoreOverrideCursor();
-    // While the program closes, its printer page may be gone already.
-    if (!page_ || page_->Closing()) return;
+    // While the program closes, its printer page may be gone already, and
+    // nothing starts again once it has asked this run to stop.
+    if (!page_ || page_->Closing() || Terminated()) return;
     if (restart) {
       // The whole start-up again takes the restored settings over (and
       // starts the printer search, which brings the idle threads back).
@@ -428,11 +448,9 @@ void TFrame_Service::SpeedButton_SichernClick(QObject*) {
                             boxText({MessageTexts.value(22), QString(), MessageTexts.value(23), QString()})) !=
       platform::MessageAnswer::Yes)
     return;
-  if (PcBackupThread) {
-    PcBackupThread->WaitFor(-1);
-    delete PcBackupThread;
-  }
+  if (!dropEndedRun(PcBackupThread)) return;
   PcBackupThread = new Thread_Sichern(*this);
+  platform::RegisterForShutdown(PcBackupThread);
   backupRunning_ = true;
   PcBackupThread->Resume(QThread::NormalPriority);
 }
@@ -466,11 +484,9 @@ void TFrame_Service::SpeedButton_HerstellenClick(QObject*) {
                             boxText({MessageTexts.value(27), QString(), MessageTexts.value(28), QString(),
                                      MessageTexts.value(29), QString()})) != platform::MessageAnswer::Yes)
     return;
-  if (PcRestoreThread) {
-    PcRestoreThread->WaitFor(-1);
-    delete PcRestoreThread;
-  }
+  if (!dropEndedRun(PcRestoreThread)) return;
   PcRestoreThread = new Thread_Herstellen(*this);
+  platform::RegisterForShutdown(PcRestoreThread);
   restoreRunning_ = true;
   PcRestoreThread->Resume(QThread::NormalPriority);
 }

@@ -3,6 +3,7 @@
 // thread that will not stop ends the process before anything is destroyed.
 #include "common/MgmtFixture.h"
 #include "common/TempDir.h"
+#include "platform/MessageService.h"
 #include "platform/ThreadShutdown.h"
 #include "platform/WorkerThread.h"
 
@@ -181,6 +182,67 @@ TEST(ThreadExitDeathTest, AStepThatNeverReturnsStillEndsTheProcessWithinTheBound
         std::exit(0);  // not reached: the step still runs
       },
       ::testing::ExitedWithCode(7), "did not stop");
+}
+
+// A program that would end with status 0 still reports an end without
+// clean-up as a failure, whichever way out it takes: the stop's own bound, or
+// the watchdog over a step that never returns.
+TEST(ThreadExitDeathTest, AnEndWithoutCleanUpNeverReportsSuccess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::function<platform::WorkerThread*()> stubborn[] = {
+      [] {
+        static std::atomic<bool> finished{false};
+        return new LateStopper(-1, finished);
+      },
+      [] {
+        return new LastStep([] {
+          QEventLoop loop;
+          loop.exec();
+        });
+      },
+  };
+  for (size_t i = 0; i < std::size(stubborn); ++i) {
+    EXPECT_EXIT(
+        {
+          ::alarm(20);
+          platform::WorkerThread* t = stubborn[i]();
+          platform::RegisterForShutdown(t);
+          t->Resume();
+          platform::StopRegisteredThreadsBeforeExit(50, 200, 0);
+          std::exit(0);  // not reached
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "ending without clean-up")
+        << "way out " << i;
+  }
+}
+
+// Once the end has begun nobody answers a box: none opens, from any thread;
+// a question is answered No, so that nothing new begins, and the text is
+// still written where the end's output goes. 0 when all of that holds.
+int askAfterTheEndHasBegun() {
+  platform::ScopedMessageRecorder boxes;
+  boxes.setAnswer(platform::MessageAnswer::Yes);
+  platform::EndMessageBoxes();
+  const struct {
+    platform::MessageKind kind;
+    platform::MessageAnswer answer;
+  } cases[] = {{platform::MessageKind::Question, platform::MessageAnswer::No},
+               {platform::MessageKind::WarningQuestion, platform::MessageAnswer::No},
+               {platform::MessageKind::Information, platform::MessageAnswer::Ok},
+               {platform::MessageKind::Error, platform::MessageAnswer::Ok}};
+  bool ok = true;
+  for (const auto& c : cases) {
+    std::atomic<platform::MessageAnswer> fromThread{platform::MessageAnswer::Yes};
+    std::thread worker([&] { fromThread = platform::ShowMessage(c.kind, QStringLiteral("Sicherung fertig")); });
+    worker.join();
+    ok = ok && platform::ShowMessage(c.kind, QStringLiteral("Sicherung fertig")) == c.answer && fromThread == c.answer;
+  }
+  return ok && boxes.boxes().empty() ? 0 : 1;
+}
+
+TEST(ThreadExitDeathTest, OnceTheEndHasBegunNoBoxOpens) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(askAfterTheEndHasBegun()), ::testing::ExitedWithCode(0), "Sicherung fertig");
 }
 
 TEST(ThreadExitDeathTest, AThreadThatStopsWithinTheGraceLetsTheExitGoOn) {

@@ -378,6 +378,50 @@ TEST_F(PcBackupTest, AFailedBackupKeepsTheOlderFileAtTheTarget) {
   EXPECT_EQ(pcbackup::CreateBackup(root(), tmp(), elsewhere.path() + "/fehlt/x.bak50"), -4);
 }
 
+// A run asked to stop (the program ends) stops at whichever of its checks
+// comes first, and leaves what was there before it, with no file of its own:
+// the older backup at the target, the live data as it was.
+TEST_F(PcBackupTest, ARunAskedToStopLeavesWhatWasThereAndNothingOfItsOwn) {
+  const QString target = elsewhere.path() + "/alt.bak50";
+  ASSERT_EQ(pcbackup::CreateBackup(root(), tmp(), target), 0);
+  changeEverything();
+  auto entries = [](const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  };
+  pcbackup::Items all;
+  all.groups = all.graphics = all.layout = all.settings = true;
+  const struct {
+    const char* name;
+    int stoppedCode;
+    std::function<int(const std::function<bool()>&)> run;
+  } runs[] = {
+      {"backup", -7, [&](const auto& stop) { return pcbackup::CreateBackup(root(), tmp(), target, nullptr, stop); }},
+      {"restore", -9, [&](const auto& stop) { return pcbackup::RestoreBackup(target, root(), all, nullptr, stop); }},
+  };
+  for (const auto& r : runs) {
+    // A run not stopped gets through, and counts the checks on its way.
+    int checks = 0;
+    ASSERT_EQ(r.run([&] { return ++checks < 0; }), 0) << r.name;
+    ASSERT_GT(checks, 2) << r.name << ": the run has checks on its way";
+    const QByteArray older = testsupport::readFile(target);
+    const Tree live = snapshot(root());
+    const QStringList tmpBefore = entries(tmp()), besideBefore = entries(elsewhere.path());
+    // Stopped at its first check, at its last, and at checks spread between.
+    const int points = std::min(checks, 40);
+    for (int i = 0; i < points; ++i) {
+      const int stopAt = 1 + int(qint64(i) * (checks - 1) / std::max(1, points - 1));
+      SCOPED_TRACE(std::string(r.name) + " stopped at check " + std::to_string(stopAt) + " of " +
+                   std::to_string(checks));
+      int seen = 0;
+      ASSERT_EQ(r.run([&] { return ++seen >= stopAt; }), r.stoppedCode);
+      EXPECT_EQ(testsupport::readFile(target), older);
+      EXPECT_EQ(snapshot(root()), live);
+      EXPECT_EQ(entries(tmp()), tmpBefore);
+      EXPECT_EQ(entries(elsewhere.path()), besideBefore);
+    }
+  }
+}
+
 TEST_F(PcBackupTest, EachRunWorksInAFreshFolderOfItsOwn) {
   // Work files of an earlier run (or someone else's) under fixed names are
   // neither used nor followed.

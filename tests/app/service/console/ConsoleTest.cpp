@@ -7,6 +7,7 @@
 #include "common/FileSizeLimit.h"
 #include "common/TempDir.h"
 #include "common/ServiceFixture.h"
+#include "platform/ThreadShutdown.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -42,6 +43,17 @@ class Console : public ServiceFixture {
     ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 10000)) << text.toStdString();
   }
   quint32 colour() const { return ServiceDialog::ColourOf(console->Memo_ReturnCLI); }
+  // A command repeated many times, with a long pause after its first reply.
+  void startLongRepeat() {
+    startPrinter();
+    connect();
+    sim.setReply("ECHO", "");
+    repeats = 1000;
+    period = 100000;
+    console->ComboBox_CmdCLI->setEditText(QStringLiteral("ECHO"));
+    console->SpeedButton_SendCmdCLIClick();
+    ASSERT_TRUE(pumpUntil([&] { return count("ECHO") >= 1; }));
+  }
 
   int repeats = 1, period = 100, clearMode = 1, space = 1;
   std::atomic<std::int32_t> enginePeriod{100};
@@ -150,18 +162,22 @@ TEST_F(Console, ResetIsSentOnceAndLeavesNoLines) {
 }
 
 TEST_F(Console, TerminateStopsALongPauseAtOnce) {
-  startPrinter();
-  connect();
-  sim.setReply("ECHO", "");
-  repeats = 1000;
-  period = 100000;
-  console->ComboBox_CmdCLI->setEditText(QStringLiteral("ECHO"));
-  console->SpeedButton_SendCmdCLIClick();
-  ASSERT_TRUE(pumpUntil([&] { return count("ECHO") >= 1; }));
+  ASSERT_NO_FATAL_FAILURE(startLongRepeat());
   console->SpeedButton_TerminateCLIClick();
   EXPECT_FALSE(console->Sending());
   EXPECT_EQ(count("ECHO"), 1);
   EXPECT_TRUE(console->ComboBox_CmdCLI->isEnabled());
+}
+
+// The program's end stops a repeated command in its pause, within the end's
+// bound, as it stops the printer threads.
+TEST_F(Console, TheEndStopsARepeatedCommandWithinItsBound) {
+  ASSERT_NO_FATAL_FAILURE(startLongRepeat());
+  QPointer<Thread_CLI> t = console->CliThread();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(platform::StopRegisteredThreads(3000), 0);
+  EXPECT_TRUE(t.isNull() || t->isFinished());
+  EXPECT_EQ(count("ECHO"), 1);
 }
 
 // The console's own commands and its refusals: nothing reaches the printer.

@@ -7,8 +7,13 @@
 #include <QMenu>
 
 #include "ServicePageFixture.h"
+#include "app/service/PcBackup.h"
 #include "app/service/PcThreads.h"
 #include "platform/TextList.h"
+#include "platform/ThreadShutdown.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 
 using namespace servicepagetest;
 
@@ -266,6 +271,75 @@ TEST_F(PcPart, BackupThenRestoreThroughThePageRoundTripsSettingsAndGroups) {
   ASSERT_TRUE(apptest::pumpUntil([&] { return startup.isNull() || startup->isFinished(); }, 20000));
   waitForStartupSearch();
   EXPECT_EQ(FormServiceComPort->Lan1.Names[0], "");
+}
+
+// The program's end during a backup or a restore: the run stops within the
+// end's bound, says nothing, and leaves the older backup, the live data and
+// no file of its own behind.
+TEST_F(PcPart, TheEndStopsABackupOrARestoreInProgressWithNothingLeftBehind) {
+  openPc();
+  FormServiceModusRivezu50->ApplyAccessLevel(10);
+  // Enough data that neither run is over before the end asks it to stop.
+  QRandomGenerator random(43);
+  for (int i = 0; i < 60; ++i) {
+    QByteArray bytes(512 * 1024, Qt::Uninitialized);
+    random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    ASSERT_TRUE(testsupport::writeFile(root.path() + QString("/GROUPS/Rivezu50/G%1.gw5").arg(i), bytes));
+  }
+  QDir().mkpath(root.path() + "/Sicherungen");
+  const QString target = root.path() + "/Sicherungen/eier.bak50";
+  ASSERT_EQ(pcbackup::CreateBackup(root.path(), root.path() + "/TMP", target), 0);
+  const QByteArray older = testsupport::readFile(target);
+  ASSERT_TRUE(testsupport::writeFile(root.path() + "/GROUPS/Rivezu50/G0.gw5", "seit der Sicherung geändert"));
+  const auto groups = tree("GROUPS");
+  auto names = [this](const QString& rel) {
+    QStringList out;
+    QDirIterator it(root.path() + "/" + rel, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) out << it.next();
+    out.sort();
+    return out;
+  };
+  const QStringList rootNames = names(""), tmpNames = names("TMP"), targetNames = names("Sicherungen");
+  s->SetBackupTarget(target);
+  s->SetRestoreSource(target);
+  recorder.setAnswer(platform::MessageAnswer::Yes);
+
+  const struct {
+    const char* run;
+    std::function<platform::WorkerThread*()> start;
+  } runs[] = {
+      {"backup", [&]() -> platform::WorkerThread* {
+         s->SpeedButton_SichernClick(s);
+         return s->PcBackupThread;
+       }},
+      {"restore", [&]() -> platform::WorkerThread* {
+         s->SpeedButton_HerstellenClick(s);
+         return s->PcRestoreThread;
+       }},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.run);
+    recorder.clear();
+    platform::WorkerThread* t = r.start();
+    ASSERT_NE(t, nullptr);
+    // The question before the run; nothing is said after it.
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    recorder.clear();
+    ASSERT_TRUE(apptest::pumpUntil([&] { return s->BackupRunning() || s->RestoreRunning(); }, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(platform::StopRegisteredThreads(3000), 0);
+    EXPECT_TRUE(t->isFinished());
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(s->BackupRunning());
+    EXPECT_FALSE(s->RestoreRunning());
+    EXPECT_EQ(boxTexts().join("|").toStdString(), "");
+    EXPECT_EQ(testsupport::readFile(target), older);
+    EXPECT_EQ(tree("GROUPS"), groups);
+    EXPECT_EQ(names(""), rootNames);
+    EXPECT_EQ(names("TMP"), tmpNames);
+    EXPECT_EQ(names("Sicherungen"), targetNames);
+  }
 }
 
 TEST_F(PcPart, ADamagedBackupIsRefusedWithNothingChanged) {

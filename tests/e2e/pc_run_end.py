@@ -1,0 +1,176 @@
+"""The program ends while a PC backup or restore of a large data set runs:
+SIGTERM, SIGHUP, or the main window closed. It ends within a bound with a
+clean status and opens no box; a backup leaves the older file at its target
+and no file of its own; a restore leaves the live data as it was (or, cut off
+between its swaps, to the next start, which settles it). The next start is
+not refused, finds nothing left over and runs."""
+
+import glob
+import os
+import signal
+import sys
+import time
+
+import e2e
+from saved_printers import PC_PAGE, administrator_mode
+
+# On the PC part: the "Sichern" and "Herstellen" page buttons, and the
+# "Starten" button below either page.
+BACKUP_PAGE = (381, 66)
+RESTORE_PAGE = (457, 66)
+START = (451, 513)
+# The program stops a run at its next check; the end is over well before.
+END_BOUND = 15.0
+BIG_FILES = 40
+BIG_FILE_BYTES = 3 * 1024 * 1024
+
+
+def crlf_lines(lines):
+    return "".join(line + "\r\n" for line in lines).encode("cp1252")
+
+
+def prepare(s, target):
+    """Large live data, and a target that the page offers as its last one."""
+    for i in range(BIG_FILES):
+        e2e.write_bytes(s.path("GROUPS", "Rivezu50", "G%02d.gw5" % i), os.urandom(BIG_FILE_BYTES))
+    e2e.write_bytes(s.path("CONFIG", "Rivezu50_21.ini"), crlf_lines([target] + [""] * 9))
+
+
+def tree(folder):
+    out = {}
+    for base, _dirs, files in os.walk(folder):
+        for f in files:
+            p = os.path.join(base, f)
+            out[os.path.relpath(p, folder)] = e2e.read_bytes(p)
+    return out
+
+
+def run_files(s):
+    """Whatever a run leaves of its own: work folders, working names, the journal."""
+    left = glob.glob(s.path("TMP", "SICHERN-*")) + glob.glob(s.path("TMP", "HERSTELLEN-*"))
+    left += [n for n in os.listdir(s.path()) if ".neu-" in n or ".alt-" in n or n.startswith("~HERSTELLEN")]
+    return left
+
+
+def open_pc_page(s, main, page):
+    s.click(main, *PC_PAGE)
+    s.click(main, *page)
+
+
+def start_run(s, main):
+    """"Starten" and Yes to the question; returns once the run works."""
+    before = s.windows(".")
+    s.click(main, *START)
+    box = s.wait_new_window(before)
+    s.key("Return", window=box)
+    s.wait_no_window_id(box)
+
+
+def end_program(s, main, how):
+    if how == "close":
+        s.close_window(main)
+    else:
+        s.app.send_signal(how)
+    t0 = time.monotonic()
+    rc = s.wait_app_exit(timeout=END_BOUND)
+    return rc, time.monotonic() - t0
+
+
+def check_clean_end(s, rc, took, label):
+    e2e.check(rc == 0, "%s: the program ended with %d after %.1f s" % (label, rc, took))
+    out = s.app_output()
+    e2e.check("erfolgreich" not in out and "not shown" not in out,
+              "%s: a box was asked for at the end:\n%s" % (label, out[-2000:]))
+    e2e.check(not s.data_root_locked(), "%s: the data root is still locked" % label)
+
+
+def restart_and_close(s, label, settles=False):
+    """The next start is not refused and runs; it leaves nothing of a run
+    behind. A restore left to it is settled first, with a box."""
+    s.start_app()
+    if settles:
+        box = s.wait_window(e2e.MAIN_TITLE)
+        s.key("Return", window=box)
+        s.wait_no_window_id(box)
+    wizard = s.wait_window(r"^Assistent")
+    main = s.wait_window(e2e.MAIN_TITLE)
+    s.cancel_wizard(wizard)
+    e2e.check(not run_files(s), "%s: left after the next start: %r" % (label, run_files(s)))
+    rc = s.close_when_idle(main)
+    e2e.check(rc == 0, "%s: the next start ended with %d" % (label, rc))
+
+
+def backup_cut(argv, how, label):
+    with e2e.Session(argv, name="pc_run_end_backup_" + label) as s:
+        folder = os.path.join(s.tmp, "Sicherungen")
+        target = os.path.join(folder, "alt.bak50")
+        prepare(s, target)
+        older = b"LOCK_V0100 eine aeltere Sicherung"
+        e2e.write_bytes(target, older)
+
+        s.start_app()
+        wizard = s.wait_window(r"^Assistent")
+        main = s.wait_window(e2e.MAIN_TITLE)
+        s.cancel_wizard(wizard)
+        open_pc_page(s, main, BACKUP_PAGE)
+        start_run(s, main)
+        e2e.wait_for("the backup's work folder", lambda: glob.glob(s.path("TMP", "SICHERN-*")))
+
+        rc, took = end_program(s, main, how)
+        check_clean_end(s, rc, took, label)
+        e2e.check(e2e.read_bytes(target) == older, "%s: the older backup changed" % label)
+        e2e.check(os.listdir(folder) == ["alt.bak50"], "%s: beside the target: %r" % (label, os.listdir(folder)))
+        e2e.check(not run_files(s), "%s: the backup left %r" % (label, run_files(s)))
+        restart_and_close(s, label)
+
+
+def restore_cut(argv, how, label):
+    with e2e.Session(argv, name="pc_run_end_restore_" + label) as s:
+        folder = os.path.join(s.tmp, "Sicherungen")
+        os.makedirs(folder)
+        target = os.path.join(folder, "voll.bak50")
+        prepare(s, target)
+        backed_up = tree(s.path("GROUPS"))
+
+        s.start_app()
+        wizard = s.wait_window(r"^Assistent")
+        main = s.wait_window(e2e.MAIN_TITLE)
+        s.cancel_wizard(wizard)
+        # A whole backup first, answered as the user does.
+        open_pc_page(s, main, BACKUP_PAGE)
+        before = s.windows(".")
+        start_run(s, main)
+        done = s.wait_new_window(before, timeout=90)
+        s.key("Return", window=done)
+        s.wait_no_window_id(done)
+        e2e.check(os.path.isfile(target), "the backup was not written")
+        # The live data changes after it.
+        e2e.write_bytes(s.path("GROUPS", "Rivezu50", "G00.gw5"), b"seit der Sicherung geaendert")
+        e2e.write_bytes(s.path("GROUPS", "Rivezu50", "Neu.gw5"), b"neu")
+        live = tree(s.path("GROUPS"))
+
+        administrator_mode(s, main)
+        open_pc_page(s, main, RESTORE_PAGE)
+        start_run(s, main)
+        e2e.wait_for("the restore's work folder", lambda: glob.glob(s.path("TMP", "HERSTELLEN-*")))
+
+        rc, took = end_program(s, main, how)
+        check_clean_end(s, rc, took, label)
+        # All old, or (cut off between its swaps) left to the next start.
+        journal = os.path.exists(s.path("~HERSTELLEN.JNL"))
+        if not journal:
+            e2e.check(tree(s.path("GROUPS")) == live, "%s: the live data changed" % label)
+            e2e.check(not run_files(s), "%s: the restore left %r" % (label, run_files(s)))
+        restart_and_close(s, label, settles=journal)
+        e2e.check(tree(s.path("GROUPS")) in (live, backed_up), "%s: the data is neither old nor new" % label)
+
+
+def scenario(argv):
+    backup_cut(argv, signal.SIGTERM, "term")
+    backup_cut(argv, signal.SIGHUP, "hup")
+    backup_cut(argv, "close", "close")
+    restore_cut(argv, signal.SIGTERM, "term")
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))
