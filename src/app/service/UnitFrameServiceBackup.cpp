@@ -20,6 +20,7 @@
 #include "app/service/UnitFrameService.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
+#include "platform/Settings.h"
 #include "platform/TextList.h"
 
 namespace {
@@ -49,6 +50,20 @@ void setLineColour(TFrame_Service& page, const QString& word, const QColor& c) {
 // The failure box says why, below its usual line.
 QString withReason(const QString& line, const QString& reason) {
   return reason.isEmpty() ? line : line + QStringLiteral("\n\n") + reason;
+}
+
+// The archive key is one of the site's settings: while their file cannot be
+// read, a backup would be packed with the default key (and later refused),
+// and the site's backups could not be unpacked.
+bool refusedWhileSiteSettingsUnread(bool restore) {
+  if (platform::Settings::instance().fileValuesKnown()) return false;
+  const QString path = mainwindow::path(platform::PathIndex::PathConfig) + pcbackup::kSiteSettingsFile;
+  platform::ShowMessage(
+      platform::MessageKind::Error,
+      (restore ? QStringLiteral("Herstellen ist nicht möglich: ") : QStringLiteral("Sichern ist nicht möglich: ")) +
+          QStringLiteral("Die Einstellungsdatei mit dem Archivschlüssel kann nicht gelesen werden.\n\n") +
+          QDir::toNativeSeparators(path));
+  return true;
 }
 
 }  // namespace
@@ -418,6 +433,7 @@ void TFrame_Service::SpeedButton_SichernClick(QObject*) {
     return;
   }
   if (unsavedGroupRefused(19)) return;
+  if (refusedWhileSiteSettingsUnread(false)) return;
   const QString target = BackupTarget();
   const int cut = target.lastIndexOf(QLatin1Char('/'));
   if (target.isEmpty() || cut < 0 || !QFileInfo(target.left(cut + 1)).isDir()) {
@@ -448,6 +464,7 @@ void TFrame_Service::SpeedButton_HerstellenClick(QObject*) {
     return;
   }
   if (unsavedGroupRefused(24)) return;
+  if (refusedWhileSiteSettingsUnread(true)) return;
   if (links_ && links_->RunningCounters() != 0) {
     platform::ShowMessage(platform::MessageKind::Error, boxText({links_->StopCountersFirstText(), QString()}));
     return;

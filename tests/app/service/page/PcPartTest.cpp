@@ -7,12 +7,20 @@
 #include <QMenu>
 
 #include "ServicePageFixture.h"
+#include "common/FileMode.h"
+#include "common/UnreadableFiles.h"
 #include "app/service/PcThreads.h"
 #include "platform/TextList.h"
 
 using namespace servicepagetest;
 
 namespace {
+
+// The site's settings outlive the windows: a test that loads its own puts
+// the defaults back.
+struct SettingsResetAfter {
+  ~SettingsResetAfter() { platform::Settings::instance().reset(); }
+};
 
 class PcPart : public ServicePageFixture {
  protected:
@@ -266,6 +274,66 @@ TEST_F(PcPart, BackupThenRestoreThroughThePageRoundTripsSettingsAndGroups) {
   ASSERT_TRUE(apptest::pumpUntil([&] { return startup.isNull() || startup->isFinished(); }, 20000));
   waitForStartupSearch();
   EXPECT_EQ(FormServiceComPort->Lan1.Names[0], "");
+}
+
+// The site's settings file holds the archive key. While it is there but
+// cannot be read, the start says so once, and neither a backup (it would be
+// packed with the default key) nor a restore (the site's backups cannot be
+// unpacked with it) is begun; both go again once the file can be read.
+TEST_F(PcPart, BackupAndRestoreWaitForASettingsFileThatCannotBeRead) {
+  const SettingsResetAfter reset;
+  const QString site = config("Settings.ini");
+  // A FIFO: a reader that opened it would wait for a writer.
+  ASSERT_TRUE(testsupport::placeFifo(site, QByteArray(), 0));
+  openPc();
+  int told = 0;
+  for (const auto& b : startBoxes) told += b.text.contains(QDir::toNativeSeparators(site)) ? 1 : 0;
+  EXPECT_EQ(told, 1);
+  ASSERT_TRUE(QDir().mkpath(root.path() + "/Sicherungen"));
+  s->SetBackupTarget(root.path() + "/Sicherungen/eier.bak50");
+  ASSERT_TRUE(testsupport::writeFile(root.path() + "/alt.bak50", "LOCK_V0100 00000000"));
+  s->SetRestoreSource(root.path() + "/alt.bak50");
+  FormServiceModusRivezu50->ApplyAccessLevel(10);
+  recorder.setAnswer(platform::MessageAnswer::No);
+  const auto press = [this](bool restore) {
+    recorder.clear();
+    if (restore)
+      s->SpeedButton_HerstellenClick(s);
+    else
+      s->SpeedButton_SichernClick(s);
+  };
+  for (bool restore : {false, true}) {
+    SCOPED_TRACE(restore ? "restore" : "backup");
+    press(restore);
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Error);
+    EXPECT_TRUE(recorder.boxes()[0].text.contains(QDir::toNativeSeparators(site)));
+    EXPECT_EQ(s->PcBackupThread, nullptr);
+    EXPECT_EQ(s->PcRestoreThread, nullptr);
+  }
+  // Readable again: the key is taken, and both ask whether to start.
+  QFile::remove(site);
+  ASSERT_TRUE(testsupport::writeFile(site, "ArchivePassword=standort\r\n"));
+  for (bool restore : {false, true}) {
+    SCOPED_TRACE(restore ? "restore" : "backup");
+    press(restore);
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Question);
+  }
+  EXPECT_EQ(platform::Settings::instance().archivePassword(), "standort");
+}
+
+// However the site's settings file came to be readable by others, the start
+// leaves it readable by its owner only.
+TEST_F(PcPart, TheStartLeavesTheSettingsFileTheOwnersOnly) {
+  const SettingsResetAfter reset;
+  const QString site = config("Settings.ini");
+  ASSERT_TRUE(testsupport::writeFile(site, "FtpPassword=geheim\r\n"));
+  ASSERT_TRUE(testsupport::setFileMode(site, 0644));
+  openPc();
+  EXPECT_EQ(testsupport::fileMode(site), 0600);
+  EXPECT_EQ(platform::Settings::instance().value(platform::SettingKey::FtpPassword), "geheim");
+  for (const auto& b : startBoxes) EXPECT_FALSE(b.text.contains("Settings.ini")) << b.text.toStdString();
 }
 
 TEST_F(PcPart, ADamagedBackupIsRefusedWithNothingChanged) {
