@@ -8,6 +8,7 @@
 
 #include "ServicePageFixture.h"
 #include "common/FileMode.h"
+#include "common/FileSizeLimit.h"
 #include "common/UnreadableFiles.h"
 #include "app/service/PcThreads.h"
 #include "platform/TextList.h"
@@ -131,6 +132,29 @@ TEST_F(PcPart, LanguageResultsShowTheirBoxes) {
   s->ReportLanguageResult(1, 5, 0, "/x/Deutsch.lng");
   EXPECT_TRUE(QFile::exists(config("Rivezu50.ini")));
   EXPECT_EQ(s->Label_Sprache->toolTip(), "/x/Deutsch.lng");
+}
+
+// A language loaded while its choice cannot be written into the settings
+// file (a full disk; here a file-size limit) is in use, but the box says that
+// the next start takes the former one; the file stays as it was.
+TEST_F(PcPart, ALanguageWhoseChoiceCannotBeKeptSaysSo) {
+  openPc();
+  ASSERT_EQ(s->SaveSettingsFile(), 0);
+  const QByteArray before = testsupport::readFile(config("Rivezu50.ini"));
+  Form_Sprachen->PfadFileName = "/x/English.lng";
+  recorder.clear();
+  {
+    testsupport::ScopedFileSizeLimit full(0);
+    ASSERT_TRUE(full.active());
+    s->ReportLanguageResult(1, 120, 3, "/x/English.lng");
+  }
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Warning);
+  EXPECT_TRUE(recorder.boxes()[0].text.startsWith("Sprache wurde erfolgreich geladen.\n\n"));
+  EXPECT_TRUE(recorder.boxes()[0].text.contains("nicht gespeichert"));
+  EXPECT_TRUE(recorder.boxes()[0].text.contains(config("Rivezu50.ini")));
+  EXPECT_EQ(recorder.boxes()[0].caption, "Rivezu50 - Redad AG [120-3=117]");
+  EXPECT_EQ(testsupport::readFile(config("Rivezu50.ini")), before);
 }
 
 TEST_F(PcPart, ManagingFoldersNeedsTheAdministratorMode) {
