@@ -236,7 +236,15 @@ bool GroupSaveJournal::complete() {
   return ok && removeRecordAndNewGroupFile();
 }
 
+bool NameClashesWithWorkingNames(const QString& groupName) {
+  for (const QLatin1String prefix : {kRecordPrefix, kBackupPrefix})
+    if (groupName.startsWith(prefix.mid(kTempPrefix.size()), Qt::CaseInsensitive)) return true;
+  return groupName.startsWith(kTempPrefix);
+}
+
 Recovery RecoverGroupSave(const QString& groupPath) {
+  // Its working names would be another group's files.
+  if (NameClashesWithWorkingNames(groupNameOf(groupPath.mid(folderOf(groupPath).size())))) return Recovery::Nothing;
   removeCutOffWrites(groupPath);
   GroupSaveJournal journal(groupPath);
   if (!present(journal.recordFile())) {

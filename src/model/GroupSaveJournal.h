@@ -90,10 +90,18 @@ class GroupSaveJournal {
   bool begun_ = false;
 };
 
+// True for a group name (its file's name without the extension) whose
+// save's working names can be another group's: "journal~G" would write G's
+// record, "old~G" G's set-aside print texts, ".~G" G's new group file and
+// print texts. Such a group is never saved, and nothing beside it is settled
+// as its own. Case is ignored, as a disk that ignores it would.
+bool NameClashesWithWorkingNames(const QString& groupName);
+
 enum class Recovery { Nothing, RolledBack, Completed, Refused, Failed };
 
 // Settles a save of the group file that was cut off, and removes working
-// files an unfinished save left. Refused: a record is there that cannot be
+// files an unfinished save left; Nothing for a group whose name clashes with
+// working names. Refused: a record is there that cannot be
 // read or is not the group's own; nothing was touched, and the record stays
 // until someone looks at it. Failed: a step of settling failed; the record
 // stays for the next attempt. A group with either is not saved over it.

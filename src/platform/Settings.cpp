@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -104,10 +108,41 @@ QStringList Settings::internetHosts() const {
   return out;
 }
 
+namespace {
+
+// The file holds the site's passwords and keys: group and others lose every
+// access to it. A link is not followed; a file of another account stays as
+// it is (it cannot be changed).
+void makeOwnerOnly(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077)) ::fchmod(fd, st.st_mode & 0700);
+    ::close(fd);
+    return;
+  }
+  // Not readable by the owner, yet perhaps by others.
+  if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077))
+    ::chmod(name.constData(), st.st_mode & 0700);
+}
+
+}  // namespace
+
 bool Settings::load(const QString& path) {
-  if (!QFileInfo::exists(path)) return true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    loadedPath_ = path;
+    unread_ = false;
+  }
+  if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return true;
+  makeOwnerOnly(path);
   QStringList lines;
-  if (!loadTextList(path, lines)) return false;
+  if (!loadTextList(path, lines)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    unread_ = true;
+    return false;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   for (const QString& line : lines) {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -115,6 +150,16 @@ bool Settings::load(const QString& path) {
     values_.insert(line.left(eq).trimmed(), line.mid(eq + 1));
   }
   return true;
+}
+
+bool Settings::fileValuesKnown() {
+  QString path;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!unread_) return true;
+    path = loadedPath_;
+  }
+  return load(path);
 }
 
 bool Settings::save(const QString& path) const {
@@ -133,6 +178,8 @@ bool Settings::save(const QString& path) const {
 void Settings::reset() {
   std::lock_guard<std::mutex> lock(mutex_);
   values_.clear();
+  loadedPath_.clear();
+  unread_ = false;
 }
 
 }  // namespace platform

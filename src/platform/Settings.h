@@ -65,8 +65,13 @@ class Settings {
   bool checkSecret(const QString& key, const QString& candidate) const;
 
   // Reads "key=value" lines; unknown keys are kept, missing ones keep their
-  // defaults. False when the file exists but cannot be read.
+  // defaults. False when the file exists but cannot be read. A file that
+  // others may read is made the owner's only first.
   bool load(const QString& path);
+  // False while the file of the last load is there but cannot be read: what
+  // it holds (the archive key among it) is unknown, and the defaults stand in
+  // for it. The file is tried again first, so one readable by now is taken.
+  bool fileValuesKnown();
   // Writes every value that differs from its default, with owner-only access.
   // False when the file could not be written whole; the old file then stays.
   bool save(const QString& path) const;
@@ -88,6 +93,8 @@ class Settings {
  private:
   mutable std::mutex mutex_;
   QHash<QString, QString> values_;
+  QString loadedPath_;
+  bool unread_ = false;
 };
 
 }  // namespace platform

@@ -2,7 +2,8 @@
 CONFIG/Rivezu50.ini (opening one for reading waits for a writer that never
 comes), or a link to /dev/zero there (reading it never ends). Each time the
 program comes up with its window and its start-up search within the usual
-bound, its memory stays small, and the entry is still what it was when the
+bound (for the site's settings file after a box that says it cannot be
+read), its memory stays small, and the entry is still what it was when the
 program has ended: nothing was read from it and nothing replaced it."""
 
 import os
@@ -51,6 +52,13 @@ def scenario(argv):
 
             app = s.start_app(home=home)
             try:
+                if name == "Settings.ini":
+                    # The start says once, before its window shows, that the
+                    # site's settings file cannot be read.
+                    box = s.wait_window(e2e.MAIN_TITLE)
+                    s.screenshot("settings-unreadable-%s" % kind)
+                    s.key("Return", window=box)
+                    s.wait_no_window_id(box)
                 main = s.wait_window(e2e.MAIN_TITLE)
                 # The search wizard opens in the last steps of the start-up,
                 # after every settings file has been read.

@@ -1,8 +1,11 @@
+#include "common/FileMode.h"
 #include "common/FileSizeLimit.h"
+#include "common/UnreadableFiles.h"
 #include "common/TempDir.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
+#include "platform/TextList.h"
 #include "platform/WorkerThread.h"
 
 #include <QApplication>
@@ -122,6 +125,70 @@ TEST(Settings, AFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(t.serviceWord(), "ABCDEF");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"Settings.ini"}));
   }
+}
+
+// The file holds the archive key and the FTP password: however it came to be
+// readable by others (an editor, a copy with the usual umask), the program
+// takes that back when it reads the file and when it writes it.
+TEST(Settings, TheFileIsLeftReadableByItsOwnerOnly) {
+  struct Case {
+    int before, after;
+  };
+  const Case cases[] = {{0644, 0600}, {0666, 0600}, {0640, 0600}, {0604, 0600}, {0755, 0700}, {0600, 0600}, {0400, 0400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.before);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Settings.ini");
+    ASSERT_TRUE(testsupport::writeFile(path, "FtpPassword=geheim\r\n"));
+    ASSERT_TRUE(testsupport::setFileMode(path, c.before));
+    Settings s;
+    ASSERT_TRUE(s.load(path));
+    EXPECT_EQ(s.value(SettingKey::FtpPassword), "geheim");
+    EXPECT_EQ(testsupport::fileMode(path), c.after);
+
+    ASSERT_TRUE(testsupport::setFileMode(path, c.before | 0600));
+    ASSERT_TRUE(s.save(path));
+    EXPECT_EQ(testsupport::fileMode(path), 0600);
+  }
+  // A link is read through but not changed, nor is the file it names.
+  QTemporaryDir dir;
+  const QString file = dir.filePath("elsewhere.ini");
+  const QString link = dir.filePath("Settings.ini");
+  ASSERT_TRUE(testsupport::writeFile(file, "FtpPassword=geheim\r\n"));
+  ASSERT_TRUE(testsupport::setFileMode(file, 0644));
+  ASSERT_TRUE(QFile::link(file, link));
+  Settings s;
+  ASSERT_TRUE(s.load(link));
+  EXPECT_EQ(s.value(SettingKey::FtpPassword), "geheim");
+  EXPECT_EQ(testsupport::fileMode(file), 0644);
+}
+
+// A file that is there but cannot be read leaves its values unknown until it
+// can be read again; a missing file simply means the defaults.
+TEST(Settings, AFileThatCannotBeReadLeavesItsValuesUnknownUntilItCanBe) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("Settings.ini");
+  Settings s;
+  ASSERT_TRUE(s.load(path));
+  EXPECT_TRUE(s.fileValuesKnown());
+  for (const auto& c : testsupport::unreadableCases()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.place(path, "ArchivePassword=standort\r\n", platform::kTextListMaxBytes));
+    EXPECT_FALSE(s.load(path));
+    EXPECT_FALSE(s.fileValuesKnown());
+    EXPECT_FALSE(s.fileValuesKnown());
+    QFile::remove(path);
+    ASSERT_TRUE(testsupport::writeFile(path, "ArchivePassword=standort\r\n"));
+    EXPECT_TRUE(s.fileValuesKnown());
+    EXPECT_EQ(s.archivePassword(), "standort");
+    EXPECT_TRUE(s.fileValuesKnown());
+    s.reset();
+  }
+  // A link that leads nowhere is there, but cannot be read.
+  QFile::remove(path);
+  ASSERT_TRUE(QFile::link(dir.filePath("fehlt.ini"), path));
+  EXPECT_FALSE(s.load(path));
+  EXPECT_FALSE(s.fileValuesKnown());
 }
 
 TEST(SingleInstance, SecondHolderIsRefused) {

@@ -731,8 +731,25 @@ int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, st
   return 0;
 }
 
+bool TFrame_Auswahl::RefuseGroupName(const QString& path) {
+  const QString file = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+  const int dot = file.lastIndexOf(QLatin1Char('.'));
+  const QString name = dot < 0 ? file : file.left(dot);
+  if (!groupsave::NameClashesWithWorkingNames(name)) return false;
+  platform::ShowMessage(
+      platform::MessageKind::Error,
+      QStringLiteral("Die Gruppe kann nicht unter dem Namen '%1' gespeichert werden: Namen, die mit \"journal~\", "
+                     "\"old~\" oder \".~\" beginnen, braucht das Programm beim Speichern für seine Arbeitsdateien. "
+                     "Bitte einen anderen Namen wählen.\n\n"
+                     "The group cannot be saved under the name '%1': names that begin with \"journal~\", \"old~\" "
+                     "or \".~\" are those of the program's working files while it saves. Please choose another name.")
+          .arg(name));
+  return true;
+}
+
 int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass) {
   if (busy_) return -46;
+  if (RefuseGroupName(path)) return -11;
   BusyGuard busy(busy_);
   Hourglass cursor(hourglass == 1);
   Progress progress(*this, showProgress == 1, uiText(32, "Speichern Daten"));

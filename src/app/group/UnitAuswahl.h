@@ -78,6 +78,9 @@ class TFrame_Auswahl : public QWidget {
   // ---- group file
   int LoadGroup(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
   int SaveGroup(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
+  // A group file whose name the save's working names clash with is refused
+  // with a box that says so; true then.
+  static bool RefuseGroupName(const QString& path);
   // The steps of a save that touch the group's folder, in the order they
   // run. Tests fail them one by one through SaveFault (true: the step fails)
   // or stop the process there; it stays empty otherwise. A failed CleanUp

@@ -251,8 +251,17 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     for (int i = platform::PathIndex::PathGroups; i <= platform::PathIndex::PathGroupsVizoza2S2K; ++i)
       groupFolders << PathTable.value(i);
     groupsave::SettleGroupSavesAtStart(groupFolders);
-    platform::Settings::instance().load(PathTable.value(platform::PathIndex::PathConfig) +
-                                        QStringLiteral("Settings.ini"));
+    const QString siteSettings =
+        PathTable.value(platform::PathIndex::PathConfig) + pcbackup::kSiteSettingsFile;
+    if (!platform::Settings::instance().load(siteSettings))
+      platform::ShowMessage(
+          platform::MessageKind::Warning,
+          QStringLiteral("Die Einstellungsdatei ist vorhanden, kann aber nicht gelesen werden:\n\n%1\n\n"
+                         "Bis sie gelesen werden kann, gelten die Grundeinstellungen, und der PC kann weder "
+                         "gesichert noch hergestellt werden.\n\n"
+                         "The settings file is there but cannot be read. Until it can, the defaults hold, and "
+                         "the PC can be neither backed up nor restored.")
+              .arg(QDir::toNativeSeparators(siteSettings)));
 
     if (FrameAuswahl->Init() != 0) throw ProcessExit{-1};
     FrameAuswahl->SetWorkFolder(PathTable.value(platform::PathIndex::PathTmp) + QStringLiteral("WORK/"));

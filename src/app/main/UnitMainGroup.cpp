@@ -396,6 +396,11 @@ void TForm_Main::DrucktextgruppeSpeichernSpeichernUnterClick(QObject*) {
     if (result.startFailed()) platform::ErrorBeep();
     if (!result.chosen()) return;
     try {
+      // Refused before anything is asked or made; the dialog comes again.
+      if (TFrame_Auswahl::RefuseGroupName(result.Path)) {
+        request.DefaultFileName = QFileInfo(result.Path).fileName();
+        continue;
+      }
       const QString target = saveAsTarget(result.Path);
       if (!replacingAllowed(target)) {
         request.DefaultFileName = QFileInfo(result.Path).fileName();

@@ -1,10 +1,19 @@
 #include "app/reports/PrintTarget.h"
 
+#include "platform/FileSync.h"
+
+#include <QFile>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace reports {
 
@@ -54,6 +63,57 @@ HandOver HandOverOf(const QPrinter& printer, const QString& title) {
   return job;
 }
 
+namespace {
+
+// A PDF is whole when it starts as one and its last lines name the place of
+// its cross-reference table, which stands there: a write dropped anywhere
+// before shifts the table, and one dropped after it loses the last lines.
+bool WholePdf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.read(5) != "%PDF-") return false;
+  const qint64 size = file.size();
+  constexpr qint64 kTail = 1024;
+  if (!file.seek(std::max<qint64>(0, size - kTail))) return false;
+  const QByteArray tail = file.read(kTail);
+  static const QRegularExpression end(QStringLiteral("startxref\\s+(\\d{1,15})\\s+%%EOF\\s*$"));
+  const QRegularExpressionMatch m = end.match(QString::fromLatin1(tail));
+  if (!m.hasMatch()) return false;
+  const qint64 table = m.captured(1).toLongLong();
+  return table > 0 && table < size && file.seek(table) && file.read(4) == "xref";
+}
+
+}  // namespace
+
+FileJob::FileJob(QPrinter& printer) : printer_(printer), target_(printer.outputFileName()) {
+  if (target_.isEmpty()) return;
+  static std::atomic<unsigned> serial{0};
+  const QString written =
+      target_ + QStringLiteral(".~%1-%2").arg(qint64(::getpid())).arg(++serial);
+  const QByteArray name = QFile::encodeName(written);
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  // The new file keeps the older one's permissions, as an editor's save would.
+  struct stat old {};
+  if (::stat(QFile::encodeName(target_).constData(), &old) == 0 && S_ISREG(old.st_mode))
+    ::fchmod(fd, old.st_mode & 07777);
+  ::close(fd);
+  written_ = written;
+  printer_.setOutputFileName(written_);
+}
+
+FileJob::~FileJob() {
+  if (target_.isEmpty()) return;
+  if (!written_.isEmpty()) QFile::remove(written_);
+  printer_.setOutputFileName(target_);
+}
+
+bool FileJob::Finish() {
+  if (target_.isEmpty()) return true;
+  if (written_.isEmpty() || !WholePdf(written_) || !platform::replaceFileDurably(written_, target_)) return false;
+  written_.clear();
+  return true;
+}
+
 QPrinterTarget::QPrinterTarget(std::shared_ptr<QPrinter> printer, std::shared_ptr<PrintSystem> system)
     : printer_(std::move(printer)), system_(system ? std::move(system) : SystemPrintService()) {
   // Rectangles are measured from the paper's corner, whatever margins the
@@ -68,6 +128,7 @@ QPrinterTarget::~QPrinterTarget() {
     printer_->abort();
     painter_->end();
   }
+  file_.reset();
 }
 
 PrinterValues QPrinterTarget::Values() const {
@@ -89,9 +150,11 @@ bool QPrinterTarget::Begin(const QString& title) {
   printer_->setCopyCount(1);
   job_ = HandOverOf(*printer_, title);
   if (!system_->Ready(job_)) return false;
+  file_ = std::make_unique<FileJob>(*printer_);
   painter_ = std::make_unique<QPainter>();
-  if (!painter_->begin(printer_.get())) {
+  if (!file_->Opened() || !painter_->begin(printer_.get())) {
     painter_.reset();
+    file_.reset();
     return false;
   }
   return true;
@@ -110,7 +173,9 @@ bool QPrinterTarget::End() {
   if (!painter_) return false;
   const bool ok = painter_->end();
   painter_.reset();
-  if (!ok || printer_->printerState() == QPrinter::Error) return false;
+  const bool whole = ok && file_ && file_->Finish();
+  file_.reset();
+  if (!whole || printer_->printerState() == QPrinter::Error) return false;
   // The hand-over to the queue happens inside end(), and its failure leaves
   // the painter's and the printer's state untouched.
   return system_->Taken(job_);
@@ -121,6 +186,7 @@ void QPrinterTarget::Abort() {
   printer_->abort();
   painter_->end();
   painter_.reset();
+  file_.reset();
 }
 
 bool RecordingTarget::Begin(const QString& title) {

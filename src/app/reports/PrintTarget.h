@@ -62,6 +62,30 @@ JobOptions OptionsOf(const QPrinter& printer);
 // The job `title` as the print system sees it on this printer.
 HandOver HandOverOf(const QPrinter& printer, const QString& title);
 
+// A job printed into a file is written into a new file beside it, and takes
+// the file's place only once it is whole: Qt's PDF writer drops a write that
+// fails (a full disk) and still ends the job as printed, and the older file
+// must not give way to a broken one.
+class FileJob {
+ public:
+  // Points the printer at a new file beside its output file, when it has one.
+  explicit FileJob(QPrinter& printer);
+  // Removes what is left of the new file; the printer writes to its own
+  // output file again.
+  ~FileJob();
+  FileJob(const FileJob&) = delete;
+  FileJob& operator=(const FileJob&) = delete;
+  // False when the printer writes a file and no new one could be made.
+  bool Opened() const { return target_.isEmpty() || !written_.isEmpty(); }
+  // After the job has ended: true when the printer writes no file, or when
+  // the new file is a whole PDF and is now in the older one's place.
+  bool Finish();
+
+ private:
+  QPrinter& printer_;
+  QString target_, written_;
+};
+
 class PrintTarget {
  public:
   virtual ~PrintTarget() = default;
@@ -97,6 +121,7 @@ class QPrinterTarget : public PrintTarget {
   std::shared_ptr<QPrinter> printer_;
   std::shared_ptr<PrintSystem> system_;
   std::unique_ptr<QPainter> painter_;
+  std::unique_ptr<FileJob> file_;
   HandOver job_;
 };
 

@@ -20,6 +20,7 @@
 #include "app/service/UnitFrameService.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
+#include "platform/Settings.h"
 #include "platform/TextList.h"
 #include "platform/ThreadShutdown.h"
 
@@ -64,6 +65,20 @@ bool dropEndedRun(T*& thread) {
   }
   delete thread;
   thread = nullptr;
+  return true;
+}
+
+// The archive key is one of the site's settings: while their file cannot be
+// read, a backup would be packed with the default key (and later refused),
+// and the site's backups could not be unpacked.
+bool refusedWhileSiteSettingsUnread(bool restore) {
+  if (platform::Settings::instance().fileValuesKnown()) return false;
+  const QString path = mainwindow::path(platform::PathIndex::PathConfig) + pcbackup::kSiteSettingsFile;
+  platform::ShowMessage(
+      platform::MessageKind::Error,
+      (restore ? QStringLiteral("Herstellen ist nicht möglich: ") : QStringLiteral("Sichern ist nicht möglich: ")) +
+          QStringLiteral("Die Einstellungsdatei mit dem Archivschlüssel kann nicht gelesen werden.\n\n") +
+          QDir::toNativeSeparators(path));
   return true;
 }
 
@@ -438,6 +453,7 @@ void TFrame_Service::SpeedButton_SichernClick(QObject*) {
     return;
   }
   if (unsavedGroupRefused(19)) return;
+  if (refusedWhileSiteSettingsUnread(false)) return;
   const QString target = BackupTarget();
   const int cut = target.lastIndexOf(QLatin1Char('/'));
   if (target.isEmpty() || cut < 0 || !QFileInfo(target.left(cut + 1)).isDir()) {
@@ -466,6 +482,7 @@ void TFrame_Service::SpeedButton_HerstellenClick(QObject*) {
     return;
   }
   if (unsavedGroupRefused(24)) return;
+  if (refusedWhileSiteSettingsUnread(true)) return;
   if (links_ && links_->RunningCounters() != 0) {
     platform::ShowMessage(platform::MessageKind::Error, boxText({links_->StopCountersFirstText(), QString()}));
     return;

@@ -287,7 +287,7 @@ bool TFrame_Service::RefuseUnstorablePath(const QString& path) {
 void TFrame_Service::ReportLanguageResult(int result, int entries, int unknown, const QString& path) {
   const QString caption = platform::kAppCaption;
   if (result == 1) {
-    SaveSettingsFile();
+    const bool kept = SaveSettingsFile() == 0;
     Label_Sprache->setToolTip(path);
     emit groupViewReset();
     // The last-backup line in the new language.
@@ -295,7 +295,17 @@ void TFrame_Service::ReportLanguageResult(int result, int entries, int unknown, 
     const QString withCounts =
         unknown == 0 ? caption
                      : caption + QStringLiteral(" [%1-%2=%3]").arg(entries).arg(unknown).arg(entries - unknown);
-    platform::ShowMessage(platform::MessageKind::Information, MessageTexts.value(6), withCounts);
+    if (kept) {
+      platform::ShowMessage(platform::MessageKind::Information, MessageTexts.value(6), withCounts);
+      return;
+    }
+    // In use now, but the next start would take the former language.
+    platform::ShowMessage(platform::MessageKind::Warning,
+                          MessageTexts.value(6) +
+                              QStringLiteral("\n\nDie Wahl konnte aber nicht gespeichert werden, beim nächsten Start "
+                                             "gilt wieder die bisherige Sprache:\n\n") +
+                              configPath(servicepage::ProgramSettingsFileName()),
+                          withCounts);
     return;
   }
   int entry = 0;

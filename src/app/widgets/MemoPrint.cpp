@@ -112,8 +112,9 @@ bool PrintPages(QPrinter& printer, const QString& title, const QString& text, co
   const reports::HandOver job = reports::HandOverOf(printer, title);
   if (!system->Ready(job)) return false;
   const MemoPages memo(printer, text);
+  reports::FileJob file(printer);
   QPainter painter;
-  if (!painter.begin(&printer)) return false;
+  if (!file.Opened() || !painter.begin(&printer)) return false;
   for (size_t i = 0; i < pages.size(); ++i) {
     if ((i > 0 && !printer.newPage()) || pages[i] < 1 || pages[i] > memo.Count()) {
       printer.abort();
@@ -122,7 +123,7 @@ bool PrintPages(QPrinter& printer, const QString& title, const QString& text, co
     }
     memo.Print(painter, pages[i]);
   }
-  if (!painter.end() || printer.printerState() == QPrinter::Error) return false;
+  if (!painter.end() || !file.Finish() || printer.printerState() == QPrinter::Error) return false;
   // The hand-over to the queue happens inside end(), and its failure leaves
   // the painter's and the printer's state untouched.
   return system->Taken(job);

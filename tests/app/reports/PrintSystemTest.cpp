@@ -6,9 +6,11 @@
 #include "common/MainWindowAccess.h"
 #include "app/reports/PrintTarget.h"
 #include "common/FakePrintSystem.h"
+#include "common/FileSizeLimit.h"
 #include "common/LocalCups.h"
 #include "platform/WindowHelpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -64,6 +66,46 @@ TEST_F(PrintSystemFixture, AJobThePrintSystemRefusesIsAFailedPrint) {
     EXPECT_EQ(errorBoxes(), c.failed() ? QStringList{kPrintFailed} : QStringList()) << c.what;
     EXPECT_EQ(platform::tagOf(m->findChild<QAction*>(QStringLiteral("PrintScreen"))), 0) << c.what;
   }
+}
+
+// A report printed into a file that cannot be written whole (a full disk;
+// here a file-size limit) is a failed print: the older file stays as it was,
+// and nothing is left beside it.
+TEST_F(PrintSystemFixture, AFileThatCannotBeWrittenWholeIsAFailedPrintAndKeepsTheOlderFile) {
+  const QString pdf = root.path() + QStringLiteral("/Bild.pdf");
+  auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(pdf);
+  auto system = std::make_shared<FakePrintSystem>();
+  printThrough(printer, system);
+  ASSERT_TRUE(errorBoxes().isEmpty());
+  const QByteArray older = testsupport::readFile(pdf);
+  ASSERT_GT(older.size(), 2000);
+  const auto beside = [&] {
+    return QDir(root.path()).entryList({QStringLiteral("Bild.pdf*")}, QDir::Files | QDir::Hidden);
+  };
+  for (const rlim_t limit : {rlim_t(0), rlim_t(1000), rlim_t(older.size() - 10)}) {
+    SCOPED_TRACE(testing::Message() << "limit " << limit);
+    {
+      testsupport::ScopedFileSizeLimit full(limit);
+      ASSERT_TRUE(full.active());
+      printThrough(printer, system);
+    }
+    EXPECT_EQ(errorBoxes(), QStringList{kPrintFailed});
+    EXPECT_EQ(testsupport::readFile(pdf), older);
+    EXPECT_EQ(beside(), QStringList{QStringLiteral("Bild.pdf")});
+  }
+  // The disk takes it again: the older file gives way to the new one.
+  ASSERT_TRUE(testsupport::writeFile(pdf, "alt"));
+  // A printer of its own, as each print dialog gives: Qt's PDF writer drops
+  // every later write of a printer once one failed.
+  auto fresh = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  fresh->setOutputFormat(QPrinter::PdfFormat);
+  fresh->setOutputFileName(pdf);
+  printThrough(fresh, system);
+  EXPECT_TRUE(errorBoxes().isEmpty());
+  EXPECT_TRUE(testsupport::readFile(pdf).startsWith("%PDF-"));
+  EXPECT_EQ(beside(), QStringList{QStringLiteral("Bild.pdf")});
 }
 
 using testsupport::LocalCups;

@@ -286,6 +286,35 @@ TEST_F(GroupCommandsTest, SaveAsAnswersNoOrCancelAndKeepsTheMarkWhenTheSaveFails
   EXPECT_NE(mainWindow(m).PathTable().value(0), blocker + QStringLiteral("/Inner.gw5"));
 }
 
+// A name the save's working files begin with is refused with a box before
+// anything is asked or written, and the dialog comes again.
+TEST_F(GroupCommandsTest, SaveAsRefusesANameOfTheSavesWorkingFilesAndAsksAgain) {
+  mainWindow(m).NewGroup();
+  const QString groups = folder(pi::PathGroups);
+  QStringList choices{groups + QStringLiteral("journal~G.gw5"), groups + QStringLiteral("Old~G.gw5"),
+                      groups + QStringLiteral("G.gw5")};
+  mainWindow(m).ShowFileDialog() = [&](const FileDialogRequest&) {
+    ++dialogShown;
+    dialogFileName = Form_FileDialog->FileName;
+    if (choices.isEmpty()) return FileDialogResult::cancelled();
+    return FileDialogResult::choice(choices.takeFirst(), Form_FileDialog->RootFolder);
+  };
+  recorder.setAnswer(MessageAnswer::No);
+  mainWindow(m).DrucktextgruppeSpeichernSpeichernUnterClick(m);
+  EXPECT_EQ(dialogShown, 3);
+  EXPECT_EQ(dialogFileName, QStringLiteral("Old~G.gw5")) << "the refused name is offered again to be changed";
+  QStringList refusals;
+  for (const auto& b : recorder.boxes())
+    if (b.kind == platform::MessageKind::Error) refusals << b.text;
+  ASSERT_EQ(refusals.size(), 2);
+  EXPECT_TRUE(refusals[0].contains(QStringLiteral("'journal~G'")));
+  EXPECT_TRUE(refusals[1].contains(QStringLiteral("'Old~G'")));
+  EXPECT_TRUE(QFileInfo(groups + QStringLiteral("G.gw5")).isFile());
+  EXPECT_EQ(QDir(groups).entryList({QStringLiteral("*~*")}, QDir::Files | QDir::Hidden | QDir::Dirs), QStringList());
+  EXPECT_EQ(g->GetGroupPath(), groups + QStringLiteral("G.gw5"));
+  EXPECT_FALSE(saveMarked());
+}
+
 // Answers the questions in turn, and records them as the fixture's recorder
 // does; after the last answer it answers as that recorder would.
 class AnswersInTurn : public platform::MessageRecorder {

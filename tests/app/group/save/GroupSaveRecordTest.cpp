@@ -114,6 +114,55 @@ TEST_F(GroupSaveRecords, ARecordActsOnlyOnItsOwnGroupsFiles) {
   }
 }
 
+// A group whose name starts as a save's working names do would take another
+// group's working files for its own: "journal~G" G's record, "old~G" G's
+// set-aside texts, ".~H" H's new group file. With G's save cut off and not
+// yet settled, such a group opens without touching anything, its save is
+// refused with a box, and G's save is still settled whole afterwards.
+TEST_F(GroupSaveRecords, AGroupNamedLikeAWorkingFileLeavesAnotherGroupsSaveAlone) {
+  const QByteArray former = testsupport::readFile(folder + "G_1.w56");
+  // G's save, cut off after its first text stepped aside for the new one.
+  put(".~G.gw5", groupFile("G", {"G_1.w56", "G_2.w56"}));
+  put(".~journal~G.gw5", kHead + "G\n2\n1 G_1.w56\n1 G_2.w56\n-\n");
+  ASSERT_TRUE(QFile::rename(folder + "G_1.w56", folder + ".~old~G_1.w56"));
+  put("G_1.w56", "new text of G");
+  put(".~G_2.w56", "new text of G");
+
+  for (const QString name : {"journal~G", "old~G", "Journal~G", "OLD~G", ".~H"}) {
+    SCOPED_TRACE(name.toStdString());
+    const QString group = folder + name + ".gw5";
+    // A hidden group cannot be opened (its texts are not copied): H is saved
+    // under that name.
+    const bool hidden = name.startsWith('.');
+    if (!hidden) {
+      put(name + ".gw5", groupFile(name, {name + "_1.w56"}));
+      put(name + "_1.w56", former);
+    }
+    const auto before = snapshot();
+
+    EXPECT_EQ(groupsave::RecoverGroupSave(group), groupsave::Recovery::Nothing);
+    EXPECT_EQ(snapshot(), before);
+    TFrame_Auswahl panel;
+    ASSERT_EQ(panel.Init(), 0);
+    ASSERT_EQ(panel.SetWorkFolder(root.path() + "/TMP/W" + QString(name).replace('.', '_') + "/"), 0);
+    ASSERT_EQ(panel.LoadGroup(hidden ? folder + "H.gw5" : group, 0, 0), 0);
+    EXPECT_EQ(snapshot(), before);
+    recorder.clear();
+    EXPECT_NE(panel.SaveGroup(group, 0, 0), 0);
+    EXPECT_EQ(snapshot(), before);
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Error);
+    EXPECT_TRUE(recorder.boxes()[0].text.contains("'" + name + "'"));
+    QFile::remove(group);
+    QFile::remove(folder + name + "_1.w56");
+  }
+  // G is settled as its save left it: back to its former texts.
+  EXPECT_EQ(groupsave::RecoverGroupSave(folder + "G.gw5"), groupsave::Recovery::RolledBack);
+  EXPECT_EQ(testsupport::readFile(folder + "G_1.w56"), former);
+  EXPECT_EQ(testsupport::readFile(folder + "G_2.w56"), former);
+  EXPECT_EQ(QDir(folder).entryList({".~*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
 // The start settles the records in a child process that has a few seconds:
 // a reader that waits on a pipe, reads an endless device or overflows its
 // count kills the child, not the test.

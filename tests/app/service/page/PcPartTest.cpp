@@ -8,6 +8,9 @@
 
 #include "ServicePageFixture.h"
 #include "app/service/PcBackup.h"
+#include "common/FileMode.h"
+#include "common/FileSizeLimit.h"
+#include "common/UnreadableFiles.h"
 #include "app/service/PcThreads.h"
 #include "platform/TextList.h"
 #include "platform/ThreadShutdown.h"
@@ -18,6 +21,12 @@
 using namespace servicepagetest;
 
 namespace {
+
+// The site's settings outlive the windows: a test that loads its own puts
+// the defaults back.
+struct SettingsResetAfter {
+  ~SettingsResetAfter() { platform::Settings::instance().reset(); }
+};
 
 class PcPart : public ServicePageFixture {
  protected:
@@ -128,6 +137,29 @@ TEST_F(PcPart, LanguageResultsShowTheirBoxes) {
   s->ReportLanguageResult(1, 5, 0, "/x/Deutsch.lng");
   EXPECT_TRUE(QFile::exists(config("Rivezu50.ini")));
   EXPECT_EQ(s->Label_Sprache->toolTip(), "/x/Deutsch.lng");
+}
+
+// A language loaded while its choice cannot be written into the settings
+// file (a full disk; here a file-size limit) is in use, but the box says that
+// the next start takes the former one; the file stays as it was.
+TEST_F(PcPart, ALanguageWhoseChoiceCannotBeKeptSaysSo) {
+  openPc();
+  ASSERT_EQ(s->SaveSettingsFile(), 0);
+  const QByteArray before = testsupport::readFile(config("Rivezu50.ini"));
+  Form_Sprachen->PfadFileName = "/x/English.lng";
+  recorder.clear();
+  {
+    testsupport::ScopedFileSizeLimit full(0);
+    ASSERT_TRUE(full.active());
+    s->ReportLanguageResult(1, 120, 3, "/x/English.lng");
+  }
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Warning);
+  EXPECT_TRUE(recorder.boxes()[0].text.startsWith("Sprache wurde erfolgreich geladen.\n\n"));
+  EXPECT_TRUE(recorder.boxes()[0].text.contains("nicht gespeichert"));
+  EXPECT_TRUE(recorder.boxes()[0].text.contains(config("Rivezu50.ini")));
+  EXPECT_EQ(recorder.boxes()[0].caption, "Rivezu50 - Redad AG [120-3=117]");
+  EXPECT_EQ(testsupport::readFile(config("Rivezu50.ini")), before);
 }
 
 TEST_F(PcPart, ManagingFoldersNeedsTheAdministratorMode) {
@@ -340,6 +372,66 @@ TEST_F(PcPart, TheEndStopsABackupOrARestoreInProgressWithNothingLeftBehind) {
     EXPECT_EQ(names("TMP"), tmpNames);
     EXPECT_EQ(names("Sicherungen"), targetNames);
   }
+}
+
+// The site's settings file holds the archive key. While it is there but
+// cannot be read, the start says so once, and neither a backup (it would be
+// packed with the default key) nor a restore (the site's backups cannot be
+// unpacked with it) is begun; both go again once the file can be read.
+TEST_F(PcPart, BackupAndRestoreWaitForASettingsFileThatCannotBeRead) {
+  const SettingsResetAfter reset;
+  const QString site = config("Settings.ini");
+  // A FIFO: a reader that opened it would wait for a writer.
+  ASSERT_TRUE(testsupport::placeFifo(site, QByteArray(), 0));
+  openPc();
+  int told = 0;
+  for (const auto& b : startBoxes) told += b.text.contains(QDir::toNativeSeparators(site)) ? 1 : 0;
+  EXPECT_EQ(told, 1);
+  ASSERT_TRUE(QDir().mkpath(root.path() + "/Sicherungen"));
+  s->SetBackupTarget(root.path() + "/Sicherungen/eier.bak50");
+  ASSERT_TRUE(testsupport::writeFile(root.path() + "/alt.bak50", "LOCK_V0100 00000000"));
+  s->SetRestoreSource(root.path() + "/alt.bak50");
+  FormServiceModusRivezu50->ApplyAccessLevel(10);
+  recorder.setAnswer(platform::MessageAnswer::No);
+  const auto press = [this](bool restore) {
+    recorder.clear();
+    if (restore)
+      s->SpeedButton_HerstellenClick(s);
+    else
+      s->SpeedButton_SichernClick(s);
+  };
+  for (bool restore : {false, true}) {
+    SCOPED_TRACE(restore ? "restore" : "backup");
+    press(restore);
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Error);
+    EXPECT_TRUE(recorder.boxes()[0].text.contains(QDir::toNativeSeparators(site)));
+    EXPECT_EQ(s->PcBackupThread, nullptr);
+    EXPECT_EQ(s->PcRestoreThread, nullptr);
+  }
+  // Readable again: the key is taken, and both ask whether to start.
+  QFile::remove(site);
+  ASSERT_TRUE(testsupport::writeFile(site, "ArchivePassword=standort\r\n"));
+  for (bool restore : {false, true}) {
+    SCOPED_TRACE(restore ? "restore" : "backup");
+    press(restore);
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Question);
+  }
+  EXPECT_EQ(platform::Settings::instance().archivePassword(), "standort");
+}
+
+// However the site's settings file came to be readable by others, the start
+// leaves it readable by its owner only.
+TEST_F(PcPart, TheStartLeavesTheSettingsFileTheOwnersOnly) {
+  const SettingsResetAfter reset;
+  const QString site = config("Settings.ini");
+  ASSERT_TRUE(testsupport::writeFile(site, "FtpPassword=geheim\r\n"));
+  ASSERT_TRUE(testsupport::setFileMode(site, 0644));
+  openPc();
+  EXPECT_EQ(testsupport::fileMode(site), 0600);
+  EXPECT_EQ(platform::Settings::instance().value(platform::SettingKey::FtpPassword), "geheim");
+  for (const auto& b : startBoxes) EXPECT_FALSE(b.text.contains("Settings.ini")) << b.text.toStdString();
 }
 
 TEST_F(PcPart, ADamagedBackupIsRefusedWithNothingChanged) {

@@ -45,8 +45,11 @@ class ServicePageFixture : public apptest::AppFixture {
     setNetworkReadTimeoutMs(kTimeoutMs);
     // The level outlives the windows: every test starts in user mode.
     FormServiceModusRivezu50->ApplyAccessLevel(0);
+    startBoxes = recorder.boxes();
     recorder.clear();
   }
+  // The boxes the start showed.
+  std::vector<platform::ScopedMessageRecorder::Box> startBoxes;
   void TearDown() override {
     if (s && s->GetViewMode() == 1) s->CloseService();
     if (d)

@@ -5,9 +5,12 @@
 #include "app/widgets/MemoPrint.h"
 #include "app/reports/PrintTarget.h"
 #include "common/FakePrintSystem.h"
+#include "common/FileSizeLimit.h"
+#include "common/TempDir.h"
 #include "common/LocalCups.h"
 #include "platform/MessageService.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPageSize>
 #include <QPlainTextEdit>
@@ -247,6 +250,36 @@ TEST_F(MemoPrint, AJobThePrintSystemRefusesShowsThePrintFailedBox) {
   messages.clear();
   memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI"));
   EXPECT_EQ(errorBoxes(), QStringList{kPrintFailed});
+}
+
+// A file that cannot be written whole (a full disk; here a file-size limit)
+// is a failed print: the older file stays as it was, and nothing is left
+// beside it. Once the disk takes it, the print replaces the older file.
+TEST_F(MemoPrint, AFileThatCannotBeWrittenWholeIsAFailedPrintAndKeepsTheOlderFile) {
+  const QString pdf = tmp.path() + QStringLiteral("/memo.pdf");
+  answer(pdf, 1, true);
+  ASSERT_TRUE(memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI")));
+  const QByteArray older = testsupport::readFile(pdf);
+  const int olderPages = pdfPages(pdf);
+  ASSERT_GT(older.size(), 2000);
+  for (const rlim_t limit : {rlim_t(0), rlim_t(1000), rlim_t(older.size() - 10)}) {
+    SCOPED_TRACE(testing::Message() << "limit " << limit);
+    answer(pdf, 2, true);
+    messages.clear();
+    {
+      testsupport::ScopedFileSizeLimit full(limit);
+      ASSERT_TRUE(full.active());
+      memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI"));
+    }
+    EXPECT_EQ(errorBoxes(), QStringList{kPrintFailed});
+    EXPECT_EQ(testsupport::readFile(pdf), older);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("memo.pdf")});
+  }
+  messages.clear();
+  memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI"));
+  EXPECT_TRUE(errorBoxes().isEmpty());
+  EXPECT_EQ(pdfPages(pdf), 2 * olderPages);
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("memo.pdf")});
 }
 
 TEST_F(MemoPrint, AJobWithoutATitleIsNamedAfterTheWindowOfItsText) {
