@@ -91,6 +91,9 @@ TEST_F(RawViewer, MissingOrDamagedRastersLeaveWhiteAndSayWhy) {
       {"empty raster", good, "", drawFailed},
       {"broken column", good.left(13 * 700 + 5), good, drawFailed},
       {"second broken", good, good.left(12), drawFailed},
+      // Larger than any raster: not taken from the printer at all (last:
+      // the link closes the connection rather than take the rest).
+      {"first too large", QByteArray(kMaxRasterFileBytes + 13, '\0'), good, fetchFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
