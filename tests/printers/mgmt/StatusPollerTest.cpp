@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 #include <vector>
 
 QT_BEGIN_NAMESPACE
@@ -264,11 +265,14 @@ TEST_F(PollerTest, AGroupFileLargerThanAnyGroupIsRefusedAtItsSize) {
       {groupfile::kMaxBytes, "Gross.gw5"},
       {groupfile::kMaxBytes + 1, "?"},
       {16 << 20, "?"},
+      {-5, "?"},  // announced as "-5", followed by a file of its own size
   };
   connect();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
-    sim.setFile("BACKUP0\\GROUP.ZIP", paddedGroupFile("Gross", c.size));
+    sim.clearFaults();
+    if (c.size < 0) sim.addFault({"UPLOADB", printersim::FaultAction::Announce, 1, 1, QByteArray::number(c.size)});
+    sim.setFile("BACKUP0\\GROUP.ZIP", paddedGroupFile("Gross", c.size < 0 ? 4096 : c.size));
     t.Printers[2].TextSlots = 96;
     t.Printers[2].GroupActual.clear();
     poller.ReadGroupName();
@@ -277,6 +281,25 @@ TEST_F(PollerTest, AGroupFileLargerThanAnyGroupIsRefusedAtItsSize) {
     poller.PollState();
     EXPECT_FALSE(t.Printers[2].StateText.startsWith("Ausgeschaltet"));
   }
+}
+
+// The steps run one after another whatever they return: a limits reply that
+// comes after its time-out is on the line when the group file is asked for.
+TEST_F(PollerTest, ALateLimitsReplyIsNotTakenForTheGroupFilesSize) {
+  poller.CommandTimeoutMs = 100;
+  state.edit([](SimPrinterState::Values& v) { v.maxdf = "4 1 800"; });
+  sim.setFile("BACKUP0\\GROUP.ZIP", paddedGroupFile("Spaet", 3000));
+  sim.addFault({"MAXDF", printersim::FaultAction::Late, 1, 1, {}, 0, 400});
+  connect();
+  t.Printers[2].TextSlots = 96;
+  const long long before = sim.bytesOut();
+  poller.ReadLimits();
+  QElapsedTimer clock;
+  clock.start();
+  while (sim.bytesOut() < before + 9 && clock.elapsed() < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_GE(sim.bytesOut(), before + 9) << "the late reply has arrived";
+  poller.ReadGroupName();
+  EXPECT_EQ(t.Printers[2].GroupActual, QStringLiteral("Spaet.gw5"));
 }
 
 TEST_F(PollerTest, RemoteRequestsSendTheirCommandsAndAreClearedAfterwards) {
