@@ -123,9 +123,6 @@ TEST_P(ExchangeBounds, ATricklingReplyEndsWithinTheCommandsBound) {
   EXPECT_LT(clock.elapsed(), 6000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Link, ExchangeBounds, ::testing::Values(Transport::Serial, Transport::Tcp),
-                         [](const auto& info) { return std::string(transportName(info.param)); });
-
 struct FetchCase {
   const char* name;
   Transport transport;
@@ -188,14 +185,7 @@ class FetchThread : public platform::WorkerThread {
   qint64 max_;
 };
 
-class StoppedFetch : public ::testing::TestWithParam<Transport> {
- protected:
-  void SetUp() override { link.open(GetParam()); }
-  void TearDown() override { link.close(); }
-  LinkFixture link;
-};
-
-TEST_P(StoppedFetch, AStopTakesNoMoreOfAFileThatComesSlowlyWithoutEnd) {
+TEST_P(ExchangeBounds, AStopTakesNoMoreOfAFileThatComesSlowlyWithoutEnd) {
   link.sim.setFile("ENDLESS.BIN", "abc");
   if (GetParam() == Transport::Tcp) {
     link.sim.addFault({"UPLOADB", FaultAction::Announce, 1, 1, "16000000"});
@@ -222,7 +212,7 @@ TEST_P(StoppedFetch, AStopTakesNoMoreOfAFileThatComesSlowlyWithoutEnd) {
   EXPECT_EQ(QDir(link.root.path()).entryList({"endless.bin*"}, QDir::Files), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(Link, StoppedFetch, ::testing::Values(Transport::Serial, Transport::Tcp),
+INSTANTIATE_TEST_SUITE_P(Link, ExchangeBounds, ::testing::Values(Transport::Serial, Transport::Tcp),
                          [](const auto& info) { return std::string(transportName(info.param)); });
 
 }  // namespace
