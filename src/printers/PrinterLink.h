@@ -131,7 +131,8 @@ bool LinkTransferCancelled();
 //   1: the network transport's SendCommand codes (0, -10, -20, -30, -40).
 //   else: kLinkNoTransport; nothing is sent and `reply` is left as it was.
 // timeoutMs bounds every wait for one byte; the whole exchange is bounded by
-// timeoutMs plus the line time of the longest reply.
+// the time-outs of the line's write and of the reply plus the line time of
+// the command, the noise skipped before a reply and the longest reply.
 std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QByteArray& reply, int timeoutMs);
 // The same with texts in the printer's code page (Windows-1252).
 std::int32_t LinkSendCommand(std::int32_t handle, const QString& command, QString& reply, int timeoutMs);
