@@ -453,6 +453,38 @@ TEST(PollerThreadTest, RunsUnderControlThreadAndStopsPromptlyWhileAPrinterIsSile
   FormServiceEthernet().setDataReadTimeoutMs(30000);
 }
 
+TEST(PollerThreadTest, APrinterThatTricklesWithoutEndHoldsTheStopOnlyWithinTheExchangesBounds) {
+  testsupport::ScopedDataRoot root;
+  LinkLockCreate();
+  FormServiceEthernet().setDataReadTimeoutMs(400);
+  TestTable t;
+  printersim::PrinterSim sim;
+  SimPrinterState state(sim);
+  auto v = state.get();
+  v.word = platform::Settings::instance().serviceWord().toLatin1();
+  v.state = 60;
+  state.set(v);
+  ASSERT_TRUE(sim.startTcp());
+  t.present(0, "LAN1", "127.0.0.1", sim.tcpPort());
+  t.Printers[0].Address = "127.0.0.1";
+  // Every byte within the time-out, and no reply ever complete.
+  sim.addFault({"STATUS", printersim::FaultAction::Endless, 1, -1, "0", 0, 200});
+  const long long before = sim.bytesOut();
+  ASSERT_EQ(t.ControlThread(WorkerThreadKind::Status, 1), 1);
+  QElapsedTimer clock;
+  clock.start();
+  while (sim.bytesOut() < before + 3 && clock.elapsed() < 5000) {
+    platform::serveGuiJobs();
+    QCoreApplication::processEvents();
+  }
+  ASSERT_GE(sim.bytesOut(), before + 3) << "the poller is reading the endless reply";
+  clock.restart();
+  EXPECT_EQ(t.ControlThread(WorkerThreadKind::Status, 0), 1);
+  EXPECT_LT(clock.elapsed(), 15000);
+  sim.stop();
+  FormServiceEthernet().setDataReadTimeoutMs(30000);
+}
+
 }  // namespace
 
 namespace {
