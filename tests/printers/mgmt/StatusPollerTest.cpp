@@ -415,22 +415,28 @@ TEST_F(PollerTest, CounterObjectIsTakenForThisPcAndShownInTheState) {
   EXPECT_TRUE(t.Printers[2].StateText.startsWith("Drucken (Zähler ext PC)"));
 }
 
-TEST(PollerThreadTest, RunsUnderControlThreadAndStopsPromptlyWhileAPrinterIsSilent) {
+// A network printer in slot 0 whose poller runs as a thread of its own.
+class PollerThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LinkLockCreate();
+    // A silent network printer holds a read this long.
+    FormServiceEthernet().setDataReadTimeoutMs(400);
+    auto v = state.get();
+    v.word = platform::Settings::instance().serviceWord().toLatin1();
+    v.state = 60;
+    state.set(v);
+    ASSERT_TRUE(sim.startTcp());
+    t.present(0, "LAN1", "127.0.0.1", sim.tcpPort());
+    t.Printers[0].Address = "127.0.0.1";
+  }
   testsupport::ScopedDataRoot root;
-  LinkLockCreate();
-  // A silent network printer holds a read this long.
-  FormServiceEthernet().setDataReadTimeoutMs(400);
   TestTable t;
   printersim::PrinterSim sim;
-  SimPrinterState state(sim);
-  auto v = state.get();
-  v.word = platform::Settings::instance().serviceWord().toLatin1();
-  v.state = 60;
-  state.set(v);
-  ASSERT_TRUE(sim.startTcp());
-  t.present(0, "LAN1", "127.0.0.1", sim.tcpPort());
-  t.Printers[0].Address = "127.0.0.1";
+  SimPrinterState state{sim};
+};
 
+TEST_F(PollerThreadTest, RunsUnderControlThreadAndStopsPromptlyWhileAPrinterIsSilent) {
   ASSERT_EQ(t.ControlThread(WorkerThreadKind::Status, 1), 1);
   QElapsedTimer clock;
   clock.start();
@@ -453,20 +459,7 @@ TEST(PollerThreadTest, RunsUnderControlThreadAndStopsPromptlyWhileAPrinterIsSile
   FormServiceEthernet().setDataReadTimeoutMs(30000);
 }
 
-TEST(PollerThreadTest, APrinterThatTricklesWithoutEndHoldsTheStopOnlyWithinTheExchangesBounds) {
-  testsupport::ScopedDataRoot root;
-  LinkLockCreate();
-  FormServiceEthernet().setDataReadTimeoutMs(400);
-  TestTable t;
-  printersim::PrinterSim sim;
-  SimPrinterState state(sim);
-  auto v = state.get();
-  v.word = platform::Settings::instance().serviceWord().toLatin1();
-  v.state = 60;
-  state.set(v);
-  ASSERT_TRUE(sim.startTcp());
-  t.present(0, "LAN1", "127.0.0.1", sim.tcpPort());
-  t.Printers[0].Address = "127.0.0.1";
+TEST_F(PollerThreadTest, APrinterThatTricklesWithoutEndHoldsTheStopOnlyWithinTheExchangesBounds) {
   // Every byte within the time-out, and no reply ever complete.
   sim.addFault({"STATUS", printersim::FaultAction::Endless, 1, -1, "0", 0, 200});
   const long long before = sim.bytesOut();
