@@ -147,7 +147,7 @@ void BM_FetchPaced(benchmark::State& state) {
     std::int32_t result;
     {
       LinkLockGuard lock;
-      result = LinkFetchFile(local, "BENCH.BIN", 1);
+      result = LinkFetchFile(local, "BENCH.BIN", 1, 1 << 30);
     }
     const double cpu = threadCpuSeconds() - cpu0;
     const double wall = wallSeconds() - wall0;

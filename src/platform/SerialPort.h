@@ -48,6 +48,8 @@ class SerialPort {
   long writeBlock(const std::uint8_t* bytes, std::size_t count, int timeoutMs);
 
   int fd() const { return fd_; }
+  // How long the line takes for one byte at its configured rate.
+  double byteMicros() const { return byteMicros_; }
 
  private:
   int fd_ = -1;

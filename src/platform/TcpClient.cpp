@@ -15,15 +15,21 @@
 namespace platform {
 
 namespace {
-// 1 ready, 0 time-out, -1 error.
-int waitUntil(int fd, short events, std::int64_t deadline) {
+// A wait that may be cancelled looks at its caller's flag this often.
+constexpr std::int64_t kCancelSliceMs = 50;
+
+// 1 ready, 0 time-out (or cancelled), -1 error.
+int waitUntil(int fd, short events, std::int64_t deadline, const std::function<bool()>& cancelled = {}) {
   for (;;) {
-    const std::int64_t left = deadline - steadyNowMs();
+    if (cancelled && cancelled()) return 0;
+    std::int64_t left = deadline - steadyNowMs();
+    const bool sliced = cancelled && left > kCancelSliceMs;
+    if (sliced) left = kCancelSliceMs;
     pollfd p{fd, events, 0};
     const int r = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
     if (r > 0) return 1;  // errors and hang-ups show up in the following call
-    if (r == 0) return 0;
-    if (errno != EINTR) return -1;
+    if (r == 0 && !sliced) return 0;
+    if (r < 0 && errno != EINTR) return -1;
   }
 }
 }  // namespace
@@ -111,7 +117,8 @@ bool TcpClient::connected() {
   return true;
 }
 
-long TcpClient::readExact(void* buffer, std::size_t n, int timeoutMs) {
+long TcpClient::readExact(void* buffer, std::size_t n, int timeoutMs, std::int64_t deadlineMs,
+                          const std::function<bool()>& cancelled) {
   if (fd_ < 0) return NotConnected;
   auto* out = static_cast<char*>(buffer);
   std::size_t done = 0;
@@ -148,7 +155,9 @@ long TcpClient::readExact(void* buffer, std::size_t n, int timeoutMs) {
     // Nothing has arrived and no wait is allowed: a poll would only say so
     // again.
     if (timeoutMs <= 0) return IoTimedOut;
-    const int w = waitUntil(fd_, POLLIN, steadyNowMs() + timeoutMs);
+    std::int64_t until = steadyNowMs() + timeoutMs;
+    if (deadlineMs >= 0) until = std::min(until, deadlineMs);
+    const int w = waitUntil(fd_, POLLIN, until, cancelled);
     if (w == 0) return IoTimedOut;
     if (w < 0) return IoFailed;
   }

@@ -39,9 +39,12 @@ class TcpClient {
   bool isOpen() const { return fd_ >= 0; }
 
   // Reads exactly n bytes; every wait for more data is bounded by timeoutMs
-  // (0: takes only what has arrived).
+  // (0: takes only what has arrived) and, when deadlineMs >= 0, the whole
+  // read ends by that moment of steadyNowMs(); so does a wait once
+  // `cancelled` (may be empty) says so.
   // Returns n, or an IoResult. A closed or broken connection disconnects.
-  long readExact(void* buffer, std::size_t n, int timeoutMs);
+  long readExact(void* buffer, std::size_t n, int timeoutMs, std::int64_t deadlineMs = -1,
+                 const std::function<bool()>& cancelled = {});
   // Writes all n bytes (0 for n = 0), each wait bounded by timeoutMs.
   long writeAll(const void* bytes, std::size_t n, int timeoutMs);
 

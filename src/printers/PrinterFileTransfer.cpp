@@ -206,9 +206,12 @@ std::int32_t fetchFilePairs(const QString& localPath, const QByteArray& printerN
     } else {
       std::uint32_t crc = Crc32Init(0);
       ComExpectBytes(h, SIZE_MAX);
+      // Pairs come until EOT, however many the printer sends: the size
+      // bound ends an endless stream, this one a slow one.
+      const LinkExchangeBound bound(t + LinkLineTimeMs(2 * (maxBytes + 1) + kLinkMaxReplyChars + 1));
       for (;;) {
         std::uint8_t c1 = 0, c2 = 0;
-        if (ComReadByte(h, c1, t) != 1) {
+        if (LinkTransferCancelled() || ComReadByte(h, c1, t) != 1) {
           result = -4;
           break;
         }
@@ -406,9 +409,10 @@ std::int32_t LinkFetchFileBlocks(const QString& localPath, const QByteArray& pri
       else if (n > static_cast<unsigned>(want)) code = -35;
       // The data and the closing frame (STX, space, eight hex digits, ETX).
       if (code == 0) ComExpectBytes(h, 2 * static_cast<std::size_t>(n) + 11);
+      const LinkExchangeBound bound(t + LinkLineTimeMs(2 * qint64(n) + 11 + kLinkMaxReplyChars));
       for (unsigned i = 0; code == 0 && i < n; ++i) {
         std::uint8_t c1 = 0, c2 = 0;
-        if (ComReadByte(h, c1, t) != 1) code = -40;
+        if (LinkTransferCancelled() || ComReadByte(h, c1, t) != 1) code = -40;
         else if (c1 == kLinkStx) code = -41;
         else if (ComReadByte(h, c2, t) != 1) code = -42;
         else if (c2 == kLinkStx) code = -43;
@@ -525,7 +529,7 @@ std::int32_t fetchWithVersion(const QString& localPath, const QByteArray& printe
     for (int attempt = 0; attempt < 3; ++attempt) {
       r = level == -1 ? LinkFetchFileV1(localPath, printerName, t, maxBytes)
                       : LinkFetchFileV2(localPath, printerName, t, maxBytes);
-      if (r == 0 || r == kLinkFileTooLarge) break;
+      if (r == 0 || r == kLinkFileTooLarge || LinkTransferCancelled()) break;
     }
     return r;
   }
@@ -545,6 +549,7 @@ QString freshNameBeside(const QString& path) {
 
 std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerName, std::uint8_t force,
                            qint64 maxBytes) {
+  maxBytes = std::max<qint64>(maxBytes, 0);
   const std::int32_t kind = LinkKind.load();
   if (kind != 0 && kind != 1) return kLinkNoTransport;
   std::uint32_t local = 0;
@@ -566,6 +571,7 @@ std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerNa
 std::int32_t LinkFetchBytes(QByteArray& bytes, const QByteArray& printerName, const QString& scratchPath,
                             qint64 maxBytes) {
   bytes.clear();
+  maxBytes = std::max<qint64>(maxBytes, 0);
   const std::int32_t kind = LinkKind.load();
   if (kind == 1) return FormServiceEthernet().UploadBytes(bytes, printerName, maxBytes);
   if (kind != 0) return kLinkNoTransport;

@@ -36,15 +36,21 @@ std::int32_t LinkSendFile(const QString& localPath, const QByteArray& printerNam
 // the limit is taken, and the fetch fails with this code (on a network link
 // the connection is closed, since the rest of the file would still arrive).
 constexpr std::int32_t kLinkFileTooLarge = -99;
+// The largest printer-settings file (KONFIG.SYS, ZEVU.SYS) the program takes
+// from a printer or edits.
+constexpr qint64 kMaxPrinterSettingsFileBytes = 1 << 20;
 
 // Printer to PC; an existing local file is replaced only by a complete,
 // confirmed file (it arrives under a temporary name beside it), so a failed
-// fetch keeps the former copy. maxBytes >= 0 bounds the file while it
-// arrives (kLinkFileTooLarge). 0 fetched (or skipped);
+// fetch keeps the former copy. maxBytes bounds the file (a negative one is
+// 0): a larger announced size, or more bytes than that, fail the fetch with
+// kLinkFileTooLarge; it is also what bounds the fetch's time, at no less
+// than the line's speed. Every fetch gives the largest file of its kind
+// that the program itself would send or accept. 0 fetched (or skipped);
 // -2 the "CRC" or "CLI" exchange failed; -3 the "CLI" reply is no number;
 // kLinkNoTransport; else the code of the version that ran.
 std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerName, std::uint8_t force,
-                           qint64 maxBytes = -1);
+                           qint64 maxBytes);
 
 // Printer to memory, for a small file that is read once and dropped. A
 // network link takes the bytes straight off the connection; a serial link
@@ -53,7 +59,7 @@ std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerNa
 // a path with no local copy; the codes are its codes. `bytes` is empty on
 // failure.
 std::int32_t LinkFetchBytes(QByteArray& bytes, const QByteArray& printerName, const QString& scratchPath,
-                            qint64 maxBytes = -1);
+                            qint64 maxBytes);
 
 // The versions (T: the transfer time-out).
 // Character pairs, sending: -1 no local file; -2 another failure; -3 short
@@ -73,18 +79,20 @@ std::int32_t LinkSendFileBlocks(const QString& localPath, const QByteArray& prin
 // Character pairs, fetching: -1 local file or another failure; -2 short
 // command write; -3 no STX; -4/-5 the first/second character of a pair did
 // not arrive; -6 local write failed; -7 no closing text; -8 refused; -9 not a
-// CRC; -10 CRC differs.
+// CRC; -10 CRC differs. The data and the closing text have one bound: T
+// plus the line time of maxBytes in pairs; a worker thread asked to stop
+// takes no more of them (-4).
 std::int32_t LinkFetchFileV1(const QString& localPath, const QByteArray& printerName, int timeoutMs,
-                            qint64 maxBytes = -1);
+                            qint64 maxBytes);
 std::int32_t LinkFetchFileV2(const QString& localPath, const QByteArray& printerName, int timeoutMs,
-                            qint64 maxBytes = -1);
+                            qint64 maxBytes);
 // Blocks, fetching: -10 local file or another failure; -20 short request
 // write; -30/-31 no count frame / broken off; -32 "Fehler 2" or "Fehler
 // Syntax"; -33 another refusal; -34 not a count; -35 more than asked;
 // -40..-44 the data (missing, STX in place, local write); -50..-59 the
 // closing frame; -60 the third failed attempt in a row.
 std::int32_t LinkFetchFileBlocks(const QString& localPath, const QByteArray& printerName, int timeoutMs,
-                                qint64 maxBytes = -1);
+                                qint64 maxBytes);
 
 // The check value of a block header: the CRC of the command word, then that
 // value as the start of the CRC over the argument text.

@@ -2,10 +2,14 @@
 
 #include "platform/PortMap.h"
 #include "platform/SerialPort.h"
+#include "platform/SteadyClock.h"
+#include "platform/WorkerThread.h"
 #include "platform/TextList.h"
 #include "printers/UnitServiceEthernet.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -35,6 +39,9 @@ std::mutex portsMutex;
 std::map<std::int32_t, std::shared_ptr<platform::SerialPort>> ports;
 std::int32_t nextHandle = 1;
 
+// The nearest deadline of the exchange bounds on this thread (-1: none).
+thread_local std::int64_t exchangeDeadlineMs = -1;
+
 std::shared_ptr<platform::SerialPort> portOf(std::int32_t handle) {
   std::lock_guard<std::mutex> l(portsMutex);
   const auto it = ports.find(handle);
@@ -44,7 +51,43 @@ std::shared_ptr<platform::SerialPort> portOf(std::int32_t handle) {
 }  // namespace
 
 bool ReplyReadsAsUnsigned(const QByteArray& reply, unsigned& value) {
-  return std::sscanf(reply.constData(), "%u", &value) == 1;
+  const QByteArray text = reply.trimmed();
+  if (text.isEmpty() || text.size() > 10) return false;
+  unsigned long long v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (v > UINT_MAX) return false;
+  value = static_cast<unsigned>(v);
+  return true;
+}
+
+LinkExchangeBound::LinkExchangeBound(std::int64_t ms) : saved_(exchangeDeadlineMs) {
+  const std::int64_t d = platform::steadyNowMs() + std::max<std::int64_t>(ms, 0);
+  exchangeDeadlineMs = saved_ < 0 ? d : std::min(saved_, d);
+}
+
+LinkExchangeBound::~LinkExchangeBound() { exchangeDeadlineMs = saved_; }
+
+std::int64_t LinkDeadlineMs() { return exchangeDeadlineMs; }
+
+int LinkCappedWait(int waitMs) {
+  if (exchangeDeadlineMs < 0) return waitMs;
+  const std::int64_t left = exchangeDeadlineMs - platform::steadyNowMs();
+  return static_cast<int>(std::clamp<std::int64_t>(left, 0, std::max(waitMs, 0)));
+}
+
+std::int64_t LinkLineTimeMs(std::int64_t bytes) {
+  double byteMicros = LinkTiming().networkByteMicros;
+  if (LinkKind.load() == 0)
+    if (const auto port = portOf(LinkHandle.load())) byteMicros = port->byteMicros();
+  return static_cast<std::int64_t>(std::ceil(double(std::max<std::int64_t>(bytes, 0)) * byteMicros * 2 / 1000)) + 1;
+}
+
+bool LinkTransferCancelled() {
+  const auto* t = qobject_cast<const platform::WorkerThread*>(QThread::currentThread());
+  return t && t->Terminated();
 }
 
 void LinkLockCreate() {
@@ -134,7 +177,8 @@ void ComPortPurge(std::int32_t handle) {
 std::int32_t ComReadByte(std::int32_t handle, std::uint8_t& byte, int timeoutMs) {
   const auto port = portOf(handle);
   if (!port) return -3;
-  return port->readByte(byte, timeoutMs);
+  if (exchangeDeadlineMs >= 0 && platform::steadyNowMs() >= exchangeDeadlineMs) return -4;
+  return port->readByte(byte, LinkCappedWait(timeoutMs));
 }
 
 std::int32_t ComWriteByte(std::int32_t handle, std::uint8_t byte, int timeoutMs) {
@@ -151,6 +195,7 @@ std::int32_t ComWriteBlock(std::int32_t handle, const void* bytes, std::size_t c
 }
 
 std::int32_t ComAwaitStx(std::int32_t handle, int timeoutMs) {
+  const LinkExchangeBound bound(timeoutMs + LinkLineTimeMs(kMaxSkippedBytes));
   for (int skipped = 0; skipped <= kMaxSkippedBytes; ++skipped) {
     std::uint8_t b = 0;
     if (ComReadByte(handle, b, timeoutMs) != 1) return -1;
@@ -160,6 +205,7 @@ std::int32_t ComAwaitStx(std::int32_t handle, int timeoutMs) {
 }
 
 std::int32_t ComReadReplyText(std::int32_t handle, QByteArray& reply, int timeoutMs) {
+  const LinkExchangeBound bound(timeoutMs + LinkLineTimeMs(kLinkMaxReplyChars + 1));
   reply.clear();
   for (;;) {
     std::uint8_t b = 0;
@@ -174,6 +220,7 @@ std::int32_t ComReadReplyText(std::int32_t handle, QByteArray& reply, int timeou
 }
 
 std::int32_t ComReadReply(std::int32_t handle, QByteArray& reply, int timeoutMs) {
+  const LinkExchangeBound bound(timeoutMs + LinkLineTimeMs(kMaxSkippedBytes + kLinkMaxReplyChars + 1));
   if (ComAwaitStx(handle, timeoutMs) != 0) return -1;
   return ComReadReplyText(handle, reply, timeoutMs);
 }
@@ -189,6 +236,7 @@ std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QBy
     result = -1;
   } else {
     const QByteArray line = command + '\r';
+    const LinkExchangeBound bound(2 * timeoutMs + LinkLineTimeMs(line.size() + kMaxSkippedBytes + kLinkMaxReplyChars));
     if (ComWriteBlock(handle, line.constData(), static_cast<std::size_t>(line.size()), timeoutMs) != line.size()) {
       result = -1;
     } else {

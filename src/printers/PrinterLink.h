@@ -88,9 +88,40 @@ void ComExpectBytes(std::int32_t handle, std::size_t count);
 std::int32_t ComReadReplyText(std::int32_t handle, QByteArray& reply, int timeoutMs);
 // Skips bytes until an STX: 0, or -1.
 std::int32_t ComAwaitStx(std::int32_t handle, int timeoutMs);
-// Whether a reply starts with a decimal number (after any white space), which
-// goes to value.
+// Whether a reply is a decimal number and nothing else (white space around
+// it allowed) that fits `value`: no sign, no trailing text, no overflow.
 bool ReplyReadsAsUnsigned(const QByteArray& reply, unsigned& value);
+
+// --- bounds of an exchange --------------------------------------------------
+// A per-byte time-out alone lets a printer that sends a byte just within it
+// hold the link (and its lock) for as long as it likes. Every exchange also
+// has an overall bound that fits its size at the line's speed: while a
+// LinkExchangeBound lives on a thread, every read of the link on that thread
+// ends by its deadline (bounds nest: the nearest deadline holds).
+class LinkExchangeBound {
+ public:
+  explicit LinkExchangeBound(std::int64_t ms);
+  ~LinkExchangeBound();
+  LinkExchangeBound(const LinkExchangeBound&) = delete;
+  LinkExchangeBound& operator=(const LinkExchangeBound&) = delete;
+
+ private:
+  std::int64_t saved_;
+};
+// The deadline on platform::steadyNowMs() of the bounds that hold on this
+// thread, or -1 when none holds.
+std::int64_t LinkDeadlineMs();
+// waitMs cut to what is left of the bound (0 once it has passed).
+int LinkCappedWait(int waitMs);
+// The time `bytes` take on the current link, with room for a printer that
+// is half as fast as its line (serial: the port's rate; network: the
+// slowest rate a network printer is taken to deliver).
+std::int64_t LinkLineTimeMs(std::int64_t bytes);
+// True on a worker thread that has been asked to stop: a file's data is then
+// no longer waited for, so the program's end is not held by a slow printer.
+// Commands still run, so that a stopping job can give the printer back its
+// state within their own bounds.
+bool LinkTransferCancelled();
 
 // --- the command exchange ---------------------------------------------------
 // By LinkKind:
@@ -99,7 +130,9 @@ bool ReplyReadsAsUnsigned(const QByteArray& reply, unsigned& value);
 //      -2 no complete reply.
 //   1: the network transport's SendCommand codes (0, -10, -20, -30, -40).
 //   else: kLinkNoTransport; nothing is sent and `reply` is left as it was.
-// timeoutMs bounds every wait for one byte, not the whole reply.
+// timeoutMs bounds every wait for one byte; the whole exchange is bounded by
+// the time-outs of the line's write and of the reply plus the line time of
+// the command, the noise skipped before a reply and the longest reply.
 std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QByteArray& reply, int timeoutMs);
 // The same with texts in the printer's code page (Windows-1252).
 std::int32_t LinkSendCommand(std::int32_t handle, const QString& command, QString& reply, int timeoutMs);
@@ -115,6 +148,8 @@ struct LinkTimings {
   int transferTimeoutMs = 5000;  // T of every transfer (also sent to the printer)
   int failurePauseMs = -1;       // -1: T + 1000
   int retryPauseMs = 100;
+  // The line time of one byte on a network link (that of a 115200-baud line).
+  double networkByteMicros = 10e6 / 115200;
 };
 LinkTimings& LinkTiming();
 // Sleeps for the failure pause of a transfer with time-out T.

@@ -1,5 +1,6 @@
 #include "printers/Thread_DownloadRestore.h"
 
+#include "model/DrucktextFile.h"
 #include "model/GroupFile.h"
 #include "model/RasterFile.h"
 #include "model/UnitZipUnzip.h"
@@ -113,7 +114,7 @@ int Thread_DownloadRestore::FetchPrintText(int n, const QString& target) {
   const QString tmp = frame_.TmpFolder();
   const QString local = tmp + QString::asprintf("DT%03u.%s", unsigned(n), ext);
   const QByteArray name = TextSlots == 32 ? fmtUnsigned("DT%03u.", number) + ext : fmtUnsigned("BACKUP%u\\DT%03u.", folder, number) + ext;
-  if (fetch(local, name) != 0) return -30;
+  if (fetch(local, name, drucktext::kMaxFileBytes) != 0) return -30;
 
   if (Mode == 1) return RasterFileUnpack(local, target) < 0 ? -40 : 0;
 

@@ -64,7 +64,7 @@ class Thread_DownloadRestore : public platform::WorkerThread {
  private:
   int command(const QByteArray& line, QByteArray& reply, int timeoutMs);
   // maxBytes >= 0: a larger file is refused while it arrives (kLinkFileTooLarge).
-  int fetch(const QString& local, const QByteArray& name, qint64 maxBytes = -1);
+  int fetch(const QString& local, const QByteArray& name, qint64 maxBytes);
   QByteArray groupFileName() const;
   // The state word in the user's language.
   QString word(const QString& german) const;

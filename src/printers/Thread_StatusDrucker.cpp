@@ -210,9 +210,10 @@ void Thread_StatusDrucker::ReadGroupName() {
     network = LinkKind.load() == 1;
     r = LinkFetchBytes(bytes, printerFile, frame_.TmpFolder() + QStringLiteral("GROUP.GW5"), groupfile::kMaxBytes);
   }
-  // The network transfer closes the connection on a refused file, since the
-  // rest of the file is still coming: the visit goes on over a new one.
-  if (r == kLinkFileTooLarge && network) frame_.ConnectPrinter(Slot);
+  // The network transfer closes the connection on a refused file or a size
+  // that is none (-5), since the rest of the file is still coming: the visit
+  // goes on over a new one.
+  if ((r == kLinkFileTooLarge || r == -5) && network) frame_.ConnectPrinter(Slot);
   QStringList lines;
   if (r != 0 || groupfile::SplitLines(bytes, lines) != groupfile::Status::Ok)
     return SetGroupActual(QStringLiteral("?"));

@@ -4,6 +4,8 @@
 
 #include "printers/PrinterLink.h"
 
+#include "platform/SteadyClock.h"
+
 #include <QBuffer>
 #include <QFile>
 
@@ -49,7 +51,12 @@ std::int32_t TFormServiceEthernet::ReadBytes(void* buffer, std::int32_t n, int t
   // caller's time-out and no more.
   const int limit = dataReadTimeoutMs_.load();
   const int wait = timeoutMs > 0 ? std::min(timeoutMs, limit) : limit;
-  const long r = ClientSocket_Rivezu50.readExact(buffer, static_cast<std::size_t>(n), wait);
+  // A file's data (timeoutMs 0) is no longer waited for once the thread is
+  // asked to stop.
+  const std::function<bool()> cancelled = timeoutMs > 0 ? std::function<bool()>() : LinkTransferCancelled;
+  if (LinkDeadlineMs() >= 0 && platform::steadyNowMs() >= LinkDeadlineMs()) return -30;
+  const long r =
+      ClientSocket_Rivezu50.readExact(buffer, static_cast<std::size_t>(n), wait, LinkDeadlineMs(), cancelled);
   if (r == n) return n;
   if (r == platform::TcpClient::NotConnected) return -10;
   if (r == platform::TcpClient::IoTimedOut) return -30;
@@ -74,7 +81,12 @@ std::int32_t TFormServiceEthernet::ReadReplyFrame(QByteArray& reply, int timeout
   // beyond the reads.
   const int limit = dataReadTimeoutMs_.load();
   const int wait = timeoutMs > 0 ? std::min(timeoutMs, limit) : limit;
-  const auto readByte = [&](char& c) { return ClientSocket_Rivezu50.readExact(&c, 1, wait) == 1; };
+  // The whole frame, noise before it included, within its own bound.
+  const LinkExchangeBound bound(wait + LinkLineTimeMs(2 * kMaxReplyBytes));
+  const auto readByte = [&](char& c) {
+    return platform::steadyNowMs() < LinkDeadlineMs() &&
+           ClientSocket_Rivezu50.readExact(&c, 1, wait, LinkDeadlineMs()) == 1;
+  };
   char c = 0;
   // Noise before the STX is skipped, within the same bound as a reply.
   for (int skipped = 0;; ++skipped) {
@@ -93,18 +105,25 @@ std::int32_t TFormServiceEthernet::ReadReplyFrame(QByteArray& reply, int timeout
   return -4;
 }
 
+bool TFormServiceEthernet::discardStale() {
+  // What is left of an earlier reply that came after its time-out belongs
+  // to no one (the serial line purges its buffers the same way). What has
+  // arrived is taken without waiting, in pieces, however much it is; a peer
+  // that keeps sending meets the exchange's own bounds afterwards. The purge
+  // reads from the socket, so it also notices a peer that has closed.
+  char stale[4096];
+  for (int i = 0; i < kMaxStalePieces &&
+                  ClientSocket_Rivezu50.readExact(stale, sizeof stale, 0) == static_cast<long>(sizeof stale);
+       ++i) {
+  }
+  return ClientSocket_Rivezu50.isOpen();
+}
+
 std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteArray& reply, int timeoutMs) {
   try {
     if (!ClientSocket_Rivezu50.isOpen()) return -10;
     if (command.size() > kLinkMaxCommandChars) return -20;
-    // What is left of an earlier reply that came after its time-out belongs
-    // to no one (the serial line purges its buffers the same way). The purge
-    // reads from the socket, so it also notices a peer that has closed.
-    char stale = 0;
-    for (int i = 0; i < kMaxReplyBytes && ClientSocket_Rivezu50.readExact(&stale, 1, 0) == 1; ++i) {
-    }
-    // The purge has just read from the socket: a closed peer has closed it.
-    if (!ClientSocket_Rivezu50.isOpen()) return -10;
+    if (!discardStale()) return -10;
     const QByteArray line = command + '\r';
     if (ClientSocket_Rivezu50.writeAll(line.constData(), static_cast<std::size_t>(line.size()), dataReadTimeoutMs_) !=
         line.size())
@@ -145,18 +164,29 @@ std::int32_t TFormServiceEthernet::UploadBytes(QByteArray& bytes, const QByteArr
 }
 
 std::int32_t TFormServiceEthernet::uploadInto(QIODevice& out, const QByteArray& printerName, qint64 maxBytes) {
+  // The size must be the answer to this request, not a late reply to an
+  // earlier one.
+  if (!discardStale()) return -2;
   const QByteArray line = "UPLOADB " + printerName + ' ' + QByteArray::number(kUploadArgument) + '\r';
   if (WriteBytes(line.constData(), static_cast<std::int32_t>(line.size())) != line.size()) return -2;
   QByteArray reply;
   if (ReadReplyFrame(reply, 0) != 0) return -3;
   unsigned size = 0;
-  if (!ReplyReadsAsUnsigned(reply, size)) return reply.startsWith("Fehler") ? -4 : -5;
-  if (maxBytes >= 0 && qint64(size) > maxBytes) {
-    // The printer sends the whole file after its size; the connection is
-    // closed rather than left with that much on it.
+  if (reply.startsWith("Fehler")) return -4;
+  // The printer sends the whole file after its size. When that size is not
+  // one to take, the connection is closed rather than left with that much
+  // (or with a stream of unknown length) on it.
+  if (!ReplyReadsAsUnsigned(reply, size)) {
+    Disconnect();
+    return -5;
+  }
+  if (qint64(size) > maxBytes) {
     Disconnect();
     return kLinkFileTooLarge;
   }
+  // The data and the closing frame within a bound that fits the size at
+  // the line's speed.
+  const LinkExchangeBound bound(dataReadTimeoutMs_.load() + LinkLineTimeMs(qint64(size) + 2 * kMaxReplyBytes));
   std::vector<char> chunk(8192);
   std::uint64_t left = size;
   while (left > 0) {

@@ -33,22 +33,26 @@ class TFormServiceEthernet {
   std::int32_t ReadBytes(void* buffer, std::int32_t n, int timeoutMs);
   // n (0 for 0); -10 not connected; -30 the connection broke; -40 time-out.
   std::int32_t WriteBytes(const void* bytes, std::int32_t n);
-  // 0 a reply; -1 not connected; -2 no STX; -3 broken off; -4 no ETX within
-  // 9900 bytes. On failure `reply` is empty.
+  // 0 a reply; -1 not connected; -2 no STX; -3 broken off (or not complete
+  // within the frame's bound: the time-out plus the line time of the longest
+  // frame and the noise before it); -4 no ETX within 9900 bytes. On failure
+  // `reply` is empty.
   std::int32_t ReadReplyFrame(QByteArray& reply, int timeoutMs);
   // 0; -10 not connected; -20 short write (or a command too long to send);
   // -30 no complete reply; -40 another failure.
   std::int32_t SendCommand(const QByteArray& command, QByteArray& reply, int timeoutMs);
 
   // Printer file to local file. 0; -1 the local file cannot be written;
-  // -2 the request was not sent; -3 no size frame; -4 refused; -5 not a size;
+  // -2 the request was not sent; -3 no size frame; -4 refused; -5 not a size
+  // (digits only; the connection is then closed, as for kLinkFileTooLarge);
   // -6 local write failed; -7 the data broke off; -8 no closing frame;
   // -9 closing refusal; -10 an unexpected closing text; kLinkFileTooLarge
-  // the announced size is above maxBytes (when that is >= 0).
-  std::int32_t UploadFile(const QString& localPath, const QByteArray& printerName, qint64 maxBytes = -1);
+  // the announced size is above maxBytes. Whatever is left on the connection
+  // from an earlier exchange is discarded before the request.
+  std::int32_t UploadFile(const QString& localPath, const QByteArray& printerName, qint64 maxBytes);
   // The same fetch into memory, for a small file that is read once and
   // dropped; the codes are UploadFile's. `bytes` is empty on failure.
-  std::int32_t UploadBytes(QByteArray& bytes, const QByteArray& printerName, qint64 maxBytes = -1);
+  std::int32_t UploadBytes(QByteArray& bytes, const QByteArray& printerName, qint64 maxBytes);
   // Local file to printer file: DownloadFileWhole with T = 5000 (the link's
   // transfer time-out).
   std::int32_t DownloadFile(const QString& localPath, const QByteArray& printerName, std::int32_t* outCount);
@@ -73,6 +77,12 @@ class TFormServiceEthernet {
 
  private:
   std::int32_t uploadInto(QIODevice& out, const QByteArray& printerName, qint64 maxBytes);
+  // Empties the connection of what arrived before an exchange; false when
+  // the connection is gone.
+  bool discardStale();
+  // Pieces of the stale-byte purge; a peer that floods keeps no exchange
+  // from starting beyond them.
+  static constexpr int kMaxStalePieces = 1024;
 
   platform::TcpClient ClientSocket_Rivezu50;
   std::atomic<int> dataReadTimeoutMs_{30000};

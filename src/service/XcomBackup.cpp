@@ -114,7 +114,7 @@ void Thread_XCOM::BackupPrinterSettings() {
     SetProgress(7);
     {
       LinkLockGuard lock;
-      if (LinkFetchFile(konfig, folder + "KONFIG.SYS", 0) != 0) return false;
+      if (LinkFetchFile(konfig, folder + "KONFIG.SYS", 0, kMaxPrinterSettingsFileBytes) != 0) return false;
     }
     SetProgress(8);
     if (zipFile(scratch, konfig, newZsys) != 0) return false;
@@ -122,7 +122,7 @@ void Thread_XCOM::BackupPrinterSettings() {
     int fetched = 0;
     {
       LinkLockGuard lock;
-      fetched = LinkFetchFile(zevu, folder + "ZEVU.SYS", 0);
+      fetched = LinkFetchFile(zevu, folder + "ZEVU.SYS", 0, kMaxPrinterSettingsFileBytes);
     }
     if (fetched == 0) {
       SetProgress(10);

@@ -175,6 +175,7 @@ bool Session::writeRaw(const QByteArray& bytes, int gapMs) {
                            : ::write(fd_, bytes.constData() + pos, chunk);
     if (n > 0) {
       pos += static_cast<int>(n);
+      sim_.bytesOut_ += n;
       continue;
     }
     if (n < 0 && (errno == EINTR)) continue;
@@ -210,6 +211,15 @@ bool Session::send(const QByteArray&, const QByteArray& bytes, const std::option
       cut();
       return false;
     case FaultAction::SlowBytes: return writeRaw(bytes, f->gapMs);
+    case FaultAction::Late: return sleepMs(f->gapMs) && writeRaw(bytes, 0);
+    case FaultAction::Endless: {
+      const QByteArray more = f->text.isEmpty() ? QByteArray("0") : f->text;
+      if (!writeRaw(bytes.chopped(bytes.isEmpty() ? 0 : 1), 0)) return false;
+      while (sleepMs(f->gapMs) && writeRaw(more, 0)) {
+      }
+      return false;
+    }
+    case FaultAction::Announce:
     case FaultAction::Reply:
     case FaultAction::WrongCrc: return writeRaw(bytes, 0);  // handled by the caller
   }
@@ -222,6 +232,7 @@ bool Session::reply(const QByteArray& point, const QByteArray& text) {
     send(point, STX + f->text + ETX, f);
     return false;  // refused in place of the normal reply: nothing follows
   }
+  if (f && f->action == FaultAction::Announce) return send(point, STX + f->text + ETX, f);
   return send(point, STX + text + ETX, f);
 }
 

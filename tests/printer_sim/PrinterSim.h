@@ -52,6 +52,12 @@ enum class FaultAction {
   Reply,     // a framed reply: `text` in place of the normal one
   SlowBytes, // pause `gapMs` before every byte
   WrongCrc,  // a CRC that does not match the data
+  Late,      // pause `gapMs`, then emit it all: a reply after the PC's time-out
+  Endless,   // emit all but the last byte (the ETX or EOT that would end
+             // it), then `text` (default "0") every `gapMs`, until the line
+             // is gone or the printer stops
+  Announce,  // a framed reply with `text` in place of the normal one, and
+             // what the normal one would be followed by still follows
 };
 
 struct Fault {
@@ -126,6 +132,9 @@ class PrinterSim {
   // File bytes the printer has accepted from the PC (pairs and blocks).
   long long payloadBytesIn() const { return payloadIn_.load(); }
   void notePayloadIn(long long bytes) { payloadIn_ += bytes; }
+  // Bytes the printer has put on the line, faults' bytes included: a test
+  // waits on it for a late reply to have arrived.
+  long long bytesOut() const { return bytesOut_.load(); }
 
   void addCommand(const QByteArray& word, Handler handler);
   void setReply(const QByteArray& line, const QByteArray& reply);
@@ -159,6 +168,7 @@ class PrinterSim {
   std::atomic<long long> pcIdleMicros_{0};
   std::atomic<long long> printerWaitMicros_{0};
   std::atomic<long long> payloadIn_{0};
+  std::atomic<long long> bytesOut_{0};
   int stopPipe_[2] = {-1, -1};
   int master_ = -1, slave_ = -1;
   QString ptyPath_;

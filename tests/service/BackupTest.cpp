@@ -4,6 +4,7 @@
 
 #include "common/FileMode.h"
 #include "common/SyncTrace.h"
+#include "printers/PrinterFileTransfer.h"
 #include "model/UnitZipUnzip.h"
 
 #include <QDir>
@@ -154,6 +155,15 @@ TEST_F(BackupTest, AFailedBackupKeepsTheOlderBackup) {
   EXPECT_EQ(testsupport::readFile(service::EcomPathOf(target)), "older ecom");
   EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
   EXPECT_EQ(QDir(root.path() + "/SERVICE").entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(BackupTest, AConfigurationLargerThanAnyIsNotTakenFromThePrinter) {
+  sim.setFile("SYSTEM\\KONFIG.SYS", QByteArray(kMaxPrinterSettingsFileBytes + 1, 'k'));
+  sim.setFile("SYSTEM\\ZEVU.SYS", zevu);
+  run(93);
+  EXPECT_EQ(boxTexts(), QStringList{"Die Sicherung der Druckereinstellungen konnte nicht durchgeführt werden."});
+  EXPECT_FALSE(QFileInfo::exists(target));
+  EXPECT_FALSE(QFileInfo::exists(t.TmpFolder() + "KONFIG.SYS"));
 }
 
 TEST_F(BackupTest, ARestoreFromABadArchiveSendsNothing) {

@@ -124,12 +124,12 @@ int TForm_UploadDT::FetchRasters() {
   std::int32_t r;
   {
     LinkLockGuard lock;
-    r = LinkFetchFile(RawPath1, QByteArrayLiteral("DATA0\\DT001.R56"), 1);
+    r = LinkFetchFile(RawPath1, QByteArrayLiteral("DATA0\\DT001.R56"), 1, kMaxRasterFileBytes);
   }
   if (r != 0) return -1;
   {
     LinkLockGuard lock;
-    r = LinkFetchFile(RawPath2, QByteArrayLiteral("DATA0\\DT002.R56"), 1);
+    r = LinkFetchFile(RawPath2, QByteArrayLiteral("DATA0\\DT002.R56"), 1, kMaxRasterFileBytes);
   }
   if (r != 0) return -2;
   if (!QFileInfo::exists(RawPath1)) return -3;

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "platform/WorkerThread.h"
+#include "printers/PrinterFileTransfer.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -38,7 +39,7 @@ class EditorTransferThread : public platform::WorkerThread {
   // The pause before each step (tests shorten it).
   static inline int StepPauseMs = 250;
   // The largest configuration file taken from the printer.
-  static constexpr qint64 kMaxFileBytes = 1 << 20;
+  static constexpr qint64 kMaxFileBytes = kMaxPrinterSettingsFileBytes;
 
  protected:
   void ReportProgress(int step, int count, const QString& text);

@@ -67,7 +67,7 @@ class Transfer : public ::testing::Test {
   }
   std::int32_t fetchFile(const QByteArray& name, std::uint8_t force) {
     LinkLockGuard lock;
-    return LinkFetchFile(back, name, force);
+    return LinkFetchFile(back, name, force, kAnyFileBytes);
   }
   LinkFixture link;
   QString local, back;
@@ -401,7 +401,7 @@ TEST_F(Transfer, FetchIntoMemorySpeaksAsAFileFetchAndTouchesNoFile) {
     FetchBlockChars = 2048;
     {
       LinkLockGuard lock;
-      ASSERT_EQ(LinkFetchFile(link.root.path() + "/fresh.bin", "BACKUP0\\GROUP.ZIP", 0), 0);
+      ASSERT_EQ(LinkFetchFile(link.root.path() + "/fresh.bin", "BACKUP0\\GROUP.ZIP", 0, kAnyFileBytes), 0);
     }
     const QList<QByteArray> fileLog = link.sim.commandLog();
     ASSERT_TRUE(QFile::remove(link.root.path() + "/fresh.bin"));
@@ -412,7 +412,7 @@ TEST_F(Transfer, FetchIntoMemorySpeaksAsAFileFetchAndTouchesNoFile) {
     QByteArray bytes("left over");
     {
       LinkLockGuard lock;
-      ASSERT_EQ(LinkFetchBytes(bytes, "BACKUP0\\GROUP.ZIP", back), 0);
+      ASSERT_EQ(LinkFetchBytes(bytes, "BACKUP0\\GROUP.ZIP", back, kAnyFileBytes), 0);
     }
     EXPECT_EQ(bytes, data);
     EXPECT_EQ(link.sim.commandLog(), fileLog);
@@ -425,7 +425,7 @@ TEST_F(Transfer, FetchIntoMemorySpeaksAsAFileFetchAndTouchesNoFile) {
   link.sim.addFault({"UPLOADS", FaultAction::Reply, 1, 1, "Fehler 1"});
   QByteArray bytes("left over");
   LinkLockGuard lock;
-  EXPECT_EQ(LinkFetchBytes(bytes, "BACKUP0\\GROUP.ZIP", back), -33);
+  EXPECT_EQ(LinkFetchBytes(bytes, "BACKUP0\\GROUP.ZIP", back, kAnyFileBytes), -33);
   EXPECT_TRUE(bytes.isEmpty());
   EXPECT_EQ(QDir(link.root.path()).entryList({"back.bin*"}, QDir::Files), QStringList{"back.bin"});
 }
@@ -464,7 +464,7 @@ TEST_F(NetTransfer, FilesTravelRawBothWaysWithoutAProbe) {
     {
       LinkLockGuard lock;
       ASSERT_EQ(LinkSendFile(local, "NET.BIN", 0, &count), 0);
-      ASSERT_EQ(LinkFetchFile(back, "NET.BIN", 0), 0);
+      ASSERT_EQ(LinkFetchFile(back, "NET.BIN", 0, kAnyFileBytes), 0);
     }
     EXPECT_EQ(*link.sim.file("NET.BIN"), data);
     EXPECT_EQ(testsupport::readFile(back), data);
@@ -493,13 +493,14 @@ TEST_F(NetTransfer, ClosingAndHeaderReplies) {
       {{"UPLOADB.END", FaultAction::Reply, 1, 1, "Fehler 4"}, true, -9},
       {{"UPLOADB.END", FaultAction::Reply, 1, 1, "OK"}, true, -10},  // not a success
       {{"UPLOADB", FaultAction::Reply, 1, 1, "Fehler 1"}, true, -4},
-      {{"UPLOADB", FaultAction::Reply, 1, 1, "many"}, true, -5},
       {{"DOWNLOADB", FaultAction::Reply, 1, 2, "Fehler 3"}, false, 0},  // asked for again twice
       {{"DOWNLOADB", FaultAction::Reply, 1, -1, "Fehler 2"}, false, -10},
       {{"DOWNLOADB", FaultAction::Reply, 1, 1, "Fehler 1"}, false, -4},
       {{"DOWNLOADB", FaultAction::Reply, 1, 1, "Fehler 8"}, false, -5},
       {{"DOWNLOADB.END", FaultAction::Reply, 1, 1, "Fehler 4"}, false, -8},
       {{"DOWNLOADB.END", FaultAction::Reply, 1, 1, "done"}, false, -9},
+      // Last: a size that is none closes the connection.
+      {{"UPLOADB", FaultAction::Reply, 1, 1, "many"}, true, -5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((c.fault.point + " " + c.fault.text).toStdString());
@@ -507,7 +508,7 @@ TEST_F(NetTransfer, ClosingAndHeaderReplies) {
     link.sim.addFault(c.fault);
     ASSERT_TRUE(testsupport::writeFile(back, "the former local copy"));
     LinkLockGuard lock;
-    EXPECT_EQ(c.upload ? LinkFetchFile(back, "U", 0) : LinkSendFile(local, "D", 0), c.code);
+    EXPECT_EQ(c.upload ? LinkFetchFile(back, "U", 0, kAnyFileBytes) : LinkSendFile(local, "D", 0), c.code);
     if (c.upload) EXPECT_EQ(testsupport::readFile(back), "the former local copy");
     EXPECT_EQ(QDir(link.root.path()).entryList({"back.bin*"}, QDir::Files), QStringList{"back.bin"});
   }
@@ -519,13 +520,13 @@ TEST_F(NetTransfer, FetchIntoMemoryTakesTheBytesOffTheConnection) {
   ASSERT_TRUE(testsupport::writeFile(back, "not the printer's"));
   LinkLockGuard lock;
   QByteArray bytes;
-  ASSERT_EQ(LinkFetchBytes(bytes, "GROUP.ZIP", back), 0);
+  ASSERT_EQ(LinkFetchBytes(bytes, "GROUP.ZIP", back, kAnyFileBytes), 0);
   EXPECT_EQ(bytes, data);
   EXPECT_EQ(link.sim.commandLog(), QList<QByteArray>{"UPLOADB GROUP.ZIP 8000"});
   // The closing refusal and a size over the bound fail as the file fetch does.
   link.sim.clearFaults();
   link.sim.addFault({"UPLOADB.END", FaultAction::Reply, 1, 1, "Fehler 4"});
-  EXPECT_EQ(LinkFetchBytes(bytes, "GROUP.ZIP", back), -9);
+  EXPECT_EQ(LinkFetchBytes(bytes, "GROUP.ZIP", back, kAnyFileBytes), -9);
   EXPECT_TRUE(bytes.isEmpty());
   EXPECT_EQ(LinkFetchBytes(bytes, "GROUP.ZIP", back, 19999), kLinkFileTooLarge);
   EXPECT_TRUE(bytes.isEmpty());
@@ -538,10 +539,10 @@ TEST_F(NetTransfer, ADroppedConnectionTurnsTheLinkOff) {
   link.sim.addFault({"UPLOADB.DATA", FaultAction::Cut, 1, 1, {}, 100});
   ASSERT_TRUE(testsupport::writeFile(back, "the former local copy"));
   LinkLockGuard lock;
-  EXPECT_EQ(LinkFetchFile(back, "U", 0), -7);
+  EXPECT_EQ(LinkFetchFile(back, "U", 0, kAnyFileBytes), -7);
   EXPECT_EQ(testsupport::readFile(back), "the former local copy");
   EXPECT_EQ(LinkKind.load(), -1);
-  EXPECT_EQ(LinkFetchFile(back, "U", 0), kLinkNoTransport);
+  EXPECT_EQ(LinkFetchFile(back, "U", 0, kAnyFileBytes), kLinkNoTransport);
 }
 
 TEST_F(NetTransfer, ReplyFramesEndAtTheirLimit) {

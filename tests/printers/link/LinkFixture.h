@@ -11,6 +11,9 @@
 
 enum class Transport { Serial, Tcp };
 
+// A fetch bound above every file the link tests move.
+constexpr qint64 kAnyFileBytes = 1 << 24;
+
 inline const char* transportName(Transport t) { return t == Transport::Serial ? "Serial" : "Tcp"; }
 
 class LinkFixture {

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 #include <vector>
 
 QT_BEGIN_NAMESPACE
@@ -264,11 +265,14 @@ TEST_F(PollerTest, AGroupFileLargerThanAnyGroupIsRefusedAtItsSize) {
       {groupfile::kMaxBytes, "Gross.gw5"},
       {groupfile::kMaxBytes + 1, "?"},
       {16 << 20, "?"},
+      {-5, "?"},  // announced as "-5", followed by a file of its own size
   };
   connect();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
-    sim.setFile("BACKUP0\\GROUP.ZIP", paddedGroupFile("Gross", c.size));
+    sim.clearFaults();
+    if (c.size < 0) sim.addFault({"UPLOADB", printersim::FaultAction::Announce, 1, 1, QByteArray::number(c.size)});
+    sim.setFile("BACKUP0\\GROUP.ZIP", paddedGroupFile("Gross", c.size < 0 ? 4096 : c.size));
     t.Printers[2].TextSlots = 96;
     t.Printers[2].GroupActual.clear();
     poller.ReadGroupName();
@@ -277,6 +281,25 @@ TEST_F(PollerTest, AGroupFileLargerThanAnyGroupIsRefusedAtItsSize) {
     poller.PollState();
     EXPECT_FALSE(t.Printers[2].StateText.startsWith("Ausgeschaltet"));
   }
+}
+
+// The steps run one after another whatever they return: a limits reply that
+// comes after its time-out is on the line when the group file is asked for.
+TEST_F(PollerTest, ALateLimitsReplyIsNotTakenForTheGroupFilesSize) {
+  poller.CommandTimeoutMs = 100;
+  state.edit([](SimPrinterState::Values& v) { v.maxdf = "4 1 800"; });
+  sim.setFile("BACKUP0\\GROUP.ZIP", paddedGroupFile("Spaet", 3000));
+  sim.addFault({"MAXDF", printersim::FaultAction::Late, 1, 1, {}, 0, 400});
+  connect();
+  t.Printers[2].TextSlots = 96;
+  const long long before = sim.bytesOut();
+  poller.ReadLimits();
+  QElapsedTimer clock;
+  clock.start();
+  while (sim.bytesOut() < before + 9 && clock.elapsed() < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_GE(sim.bytesOut(), before + 9) << "the late reply has arrived";
+  poller.ReadGroupName();
+  EXPECT_EQ(t.Printers[2].GroupActual, QStringLiteral("Spaet.gw5"));
 }
 
 TEST_F(PollerTest, RemoteRequestsSendTheirCommandsAndAreClearedAfterwards) {
@@ -392,22 +415,28 @@ TEST_F(PollerTest, CounterObjectIsTakenForThisPcAndShownInTheState) {
   EXPECT_TRUE(t.Printers[2].StateText.startsWith("Drucken (Zähler ext PC)"));
 }
 
-TEST(PollerThreadTest, RunsUnderControlThreadAndStopsPromptlyWhileAPrinterIsSilent) {
+// A network printer in slot 0 whose poller runs as a thread of its own.
+class PollerThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LinkLockCreate();
+    // A silent network printer holds a read this long.
+    FormServiceEthernet().setDataReadTimeoutMs(400);
+    auto v = state.get();
+    v.word = platform::Settings::instance().serviceWord().toLatin1();
+    v.state = 60;
+    state.set(v);
+    ASSERT_TRUE(sim.startTcp());
+    t.present(0, "LAN1", "127.0.0.1", sim.tcpPort());
+    t.Printers[0].Address = "127.0.0.1";
+  }
   testsupport::ScopedDataRoot root;
-  LinkLockCreate();
-  // A silent network printer holds a read this long.
-  FormServiceEthernet().setDataReadTimeoutMs(400);
   TestTable t;
   printersim::PrinterSim sim;
-  SimPrinterState state(sim);
-  auto v = state.get();
-  v.word = platform::Settings::instance().serviceWord().toLatin1();
-  v.state = 60;
-  state.set(v);
-  ASSERT_TRUE(sim.startTcp());
-  t.present(0, "LAN1", "127.0.0.1", sim.tcpPort());
-  t.Printers[0].Address = "127.0.0.1";
+  SimPrinterState state{sim};
+};
 
+TEST_F(PollerThreadTest, RunsUnderControlThreadAndStopsPromptlyWhileAPrinterIsSilent) {
   ASSERT_EQ(t.ControlThread(WorkerThreadKind::Status, 1), 1);
   QElapsedTimer clock;
   clock.start();
@@ -426,6 +455,25 @@ TEST(PollerThreadTest, RunsUnderControlThreadAndStopsPromptlyWhileAPrinterIsSile
   EXPECT_EQ(t.ControlThread(WorkerThreadKind::Status, 0), 1);
   EXPECT_LT(clock.elapsed(), 3000);
   EXPECT_EQ(t.GetConnectedPrinter(), -1);
+  sim.stop();
+  FormServiceEthernet().setDataReadTimeoutMs(30000);
+}
+
+TEST_F(PollerThreadTest, APrinterThatTricklesWithoutEndHoldsTheStopOnlyWithinTheExchangesBounds) {
+  // Every byte within the time-out, and no reply ever complete.
+  sim.addFault({"STATUS", printersim::FaultAction::Endless, 1, -1, "0", 0, 200});
+  const long long before = sim.bytesOut();
+  ASSERT_EQ(t.ControlThread(WorkerThreadKind::Status, 1), 1);
+  QElapsedTimer clock;
+  clock.start();
+  while (sim.bytesOut() < before + 3 && clock.elapsed() < 5000) {
+    platform::serveGuiJobs();
+    QCoreApplication::processEvents();
+  }
+  ASSERT_GE(sim.bytesOut(), before + 3) << "the poller is reading the endless reply";
+  clock.restart();
+  EXPECT_EQ(t.ControlThread(WorkerThreadKind::Status, 0), 1);
+  EXPECT_LT(clock.elapsed(), 15000);
   sim.stop();
   FormServiceEthernet().setDataReadTimeoutMs(30000);
 }

@@ -8,6 +8,9 @@
 
 #include <QPainter>
 
+#include <chrono>
+#include <future>
+
 namespace {
 
 // A raster of 1800 columns with a shape that differs per seed.
@@ -91,6 +94,9 @@ TEST_F(RawViewer, MissingOrDamagedRastersLeaveWhiteAndSayWhy) {
       {"empty raster", good, "", drawFailed},
       {"broken column", good.left(13 * 700 + 5), good, drawFailed},
       {"second broken", good, good.left(12), drawFailed},
+      // Larger than any raster: not taken from the printer at all (last:
+      // the link closes the connection rather than take the rest).
+      {"first too large", QByteArray(kMaxRasterFileBytes + 13, '\0'), good, fetchFailed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,6 +114,30 @@ TEST_F(RawViewer, MissingOrDamagedRastersLeaveWhiteAndSayWhy) {
       EXPECT_TRUE(QFileInfo::exists(form.RawPath1));
     }
   }
+}
+
+// On a serial line the printer sends a file's pairs until EOT: one that never
+// sends it is cut off at the largest raster rather than read without end.
+class RawViewerSerial : public DownloadTest {
+ protected:
+  void SetUp() override {
+    startPrinter(true);
+    ASSERT_EQ(t.ConnectPrinter(slot), 1);
+  }
+};
+
+TEST_F(RawViewerSerial, ARasterWithoutEndIsCutOffAtTheLargestRaster) {
+  sim.setCliReply("0");
+  sim.setFile("DATA0\\DT001.R56", rasterBytes(1));
+  sim.setFile("DATA0\\DT002.R56", rasterBytes(2));
+  sim.addFault({"UPLOAD", printersim::FaultAction::Endless, 1, 1, "00"});
+  TForm_UploadDT form;
+  auto fetched = std::async(std::launch::async, [&] { return form.FetchRasters(); });
+  const bool ended = fetched.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  EXPECT_TRUE(ended) << "still reading the endless raster";
+  if (!ended) sim.stop();  // ends the stream, and with it the fetch
+  EXPECT_EQ(fetched.get(), -1);
+  EXPECT_FALSE(QFileInfo::exists(form.RawPath1));
 }
 
 TEST_F(RawViewer, WithoutALinkTheFetchFails) {
