@@ -63,7 +63,14 @@ status=0
 # that fail run again with them, which gives a readable report (and lets the
 # one suppression that names a function rather than a library match).
 if ! (cd "$build" && ASAN_OPTIONS="$asan_options:symbolize=0" ctest -j "$jobs" --timeout 900 "${ctest_select[@]}"); then
-  (cd "$build" && ctest --rerun-failed --output-on-failure -j "$jobs" --timeout 900) || status=1
+  if ! (cd "$build" && ctest --rerun-failed --output-on-failure -j "$jobs" --timeout 900); then
+    status=1
+    # A failing program's whole output is long and lies among the others';
+    # its failed checks once more, last, are what a shortened log keeps.
+    echo "Failed checks:" >&2
+    grep -a -E -A12 '^[^ ].*:[0-9]+: Failure$|^\[  FAILED  \]|^Traceback|Error: |ERROR: [A-Za-z]*Sanitizer|runtime error: ' \
+      "$build/Testing/Temporary/LastTest.log" | tail -n 60 >&2 || true
+  fi
 fi
 
 # Each fuzz target gets its own scratch corpus (libFuzzer writes new inputs into
