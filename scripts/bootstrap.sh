@@ -81,6 +81,7 @@ case "$mode" in
     fi
     ;;
   test)
+    echo "== plain build took $SECONDS s"
     status=0
     (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -R '^test_platform$') || status=$?
     bash "$here/scripts/sanitize.sh" || status=$?
