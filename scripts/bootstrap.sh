@@ -4,7 +4,7 @@
 #
 # "test" builds the suite once, with clang under the sanitizers, and runs every
 # test program, every scenario and the fuzz targets there (scripts/sanitize.sh,
-# also reachable alone as "sanitize"). Before that it builds the program as a
+# also reachable alone as "sanitize"). Beside that it builds the program as a
 # user gets it (gcc, optimised), its benchmarks and the platform tests, and runs
 # the latter: a gcc-only breakage cannot pass, and the tests of the heap's own
 # allocator run where that allocator is in use. "build" builds everything of
@@ -67,7 +67,7 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DRIVEZU50_TEST_PER_PROGRAM=ON "${launcher[@]}"
 case "$mode" in
   run) cmake --build "$build" -j "$(nproc)" --target rivezu50 ;;
-  test) cmake --build "$build" -j "$(nproc)" --target rivezu50 bench_all test_platform ;;
+  test) ;;  # below, beside the sanitizer run
   *) cmake --build "$build" -j "$(nproc)" ;;
 esac
 
@@ -81,10 +81,24 @@ case "$mode" in
     fi
     ;;
   test)
-    echo "== plain build took $SECONDS s"
+    # The plain build runs at the lowest priority beside the sanitizer run: it
+    # takes the processor time that the sanitizer run leaves, mostly while
+    # test programs and scenarios wait, and does not hold up that run.
+    plain_log="$build/plain-build.log"
+    nice -n 19 cmake --build "$build" -j "$(nproc)" --target rivezu50 bench_all test_platform >"$plain_log" 2>&1 &
+    plain=$!
     status=0
-    (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -R '^test_platform$') || status=$?
     bash "$here/scripts/sanitize.sh" || status=$?
+    since=$SECONDS
+    if wait "$plain"; then
+      tail -n 3 "$plain_log"
+      echo "== plain build ended $((SECONDS - since)) s after the sanitizer run"
+      (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -R '^test_platform$') || status=$?
+    else
+      cat "$plain_log"
+      echo "The plain build failed." >&2
+      status=1
+    fi
     exit "$status"
     ;;
   build) ;;
