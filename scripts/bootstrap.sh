@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
 # Installs what Rivezu50 needs on Debian 12, builds it, and then either starts
-# the program ("run") or runs every test ("test"); "sanitize" builds and runs
-# the tests and fuzz targets under the sanitizers instead. Run as root.
+# the program ("run") or runs every test ("test"). Run as root.
+#
+# "test" builds the suite once, with clang under the sanitizers, and runs every
+# test program, every scenario and the fuzz targets there (scripts/sanitize.sh,
+# also reachable alone as "sanitize"). Beside that it builds the program as a
+# user gets it (gcc, optimised), its benchmarks and the platform tests, and runs
+# the latter: a gcc-only breakage cannot pass, and the tests of the heap's own
+# allocator run where that allocator is in use. "build" builds everything of
+# the plain build, for working on it.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -32,6 +39,13 @@ if [ "${#missing[@]}" -gt 0 ]; then
   apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+case "$mode" in
+  run|test|build|sanitize) ;;
+  *)
+    echo "usage: $0 [run|test|build|sanitize]" >&2
+    exit 2
+    ;;
+esac
 if [ "$mode" = sanitize ]; then
   exec bash "$here/scripts/sanitize.sh"
 fi
@@ -51,7 +65,11 @@ fi
 # runs by itself with the program's --gtest_filter.
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DRIVEZU50_TEST_PER_PROGRAM=ON "${launcher[@]}"
-cmake --build "$build" -j "$(nproc)"
+case "$mode" in
+  run) cmake --build "$build" -j "$(nproc)" --target rivezu50 ;;
+  test) ;;  # below, beside the sanitizer run
+  *) cmake --build "$build" -j "$(nproc)" ;;
+esac
 
 case "$mode" in
   run)
@@ -63,21 +81,25 @@ case "$mode" in
     fi
     ;;
   test)
-    cd "$build"
+    # The plain build runs at the lowest priority beside the sanitizer run: it
+    # takes the processor time that the sanitizer run leaves, mostly while
+    # test programs and scenarios wait, and does not hold up that run.
+    plain_log="$build/plain-build.log"
+    nice -n 19 cmake --build "$build" -j "$(nproc)" --target rivezu50 bench_all test_platform >"$plain_log" 2>&1 &
+    plain=$!
     status=0
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600 || status=$?
-    if [ "$status" -ne 0 ]; then
-      # A failing program's whole output is long and lies among the others';
-      # its failed checks once more, last, are what a shortened log keeps.
-      echo "Failed checks:" >&2
-      grep -a -E -A12 '^[^ ].*:[0-9]+: Failure$|^\[  FAILED  \]|^Traceback|Error: ' \
-        Testing/Temporary/LastTest.log | tail -n 60 >&2 || true
-      exit "$status"
+    bash "$here/scripts/sanitize.sh" || status=$?
+    since=$SECONDS
+    if wait "$plain"; then
+      tail -n 3 "$plain_log"
+      echo "== plain build ended $((SECONDS - since)) s after the sanitizer run"
+      (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -R '^test_platform$') || status=$?
+    else
+      cat "$plain_log"
+      echo "The plain build failed." >&2
+      status=1
     fi
+    exit "$status"
     ;;
   build) ;;
-  *)
-    echo "usage: $0 [run|test|build|sanitize]" >&2
-    exit 2
-    ;;
 esac

@@ -36,6 +36,9 @@ cmake -S "$here" -B "$build" -G Ninja \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DRIVEZU50_BUILD_BENCH=OFF -DRIVEZU50_BUILD_FUZZ=ON -DRIVEZU50_TEST_PER_PROGRAM=ON
+# How long each part took, for a CI log that is read for where the time goes.
+took() { echo "== $1 took $((SECONDS - since)) s"; since=$SECONDS; }
+since=$SECONDS
 if [ "$tests" = all ]; then
   cmake --build "$build" -j "$jobs"
   ctest_select=()
@@ -44,6 +47,8 @@ else
   cmake --build "$build" -j "$jobs" --target $tests fuzz_all
   ctest_select=(-L "^($(echo $tests | tr ' ' '|'))\$")
 fi
+
+took "sanitizer build"
 
 supp="$here/scripts/sanitizers"
 symbolizer="$(command -v llvm-symbolizer || command -v llvm-symbolizer-14 || true)"
@@ -63,8 +68,17 @@ status=0
 # that fail run again with them, which gives a readable report (and lets the
 # one suppression that names a function rather than a library match).
 if ! (cd "$build" && ASAN_OPTIONS="$asan_options:symbolize=0" ctest -j "$jobs" --timeout 900 "${ctest_select[@]}"); then
-  (cd "$build" && ctest --rerun-failed --output-on-failure -j "$jobs" --timeout 900) || status=1
+  if ! (cd "$build" && ctest --rerun-failed --output-on-failure -j "$jobs" --timeout 900); then
+    status=1
+    # A failing program's whole output is long and lies among the others';
+    # its failed checks once more, last, are what a shortened log keeps.
+    echo "Failed checks:" >&2
+    grep -a -E -A12 '^[^ ].*:[0-9]+: Failure$|^\[  FAILED  \]|^Traceback|Error: |ERROR: [A-Za-z]*Sanitizer|runtime error: ' \
+      "$build/Testing/Temporary/LastTest.log" | tail -n 60 >&2 || true
+  fi
 fi
+
+took "sanitizer tests"
 
 # Each fuzz target gets its own scratch corpus (libFuzzer writes new inputs into
 # the first folder) and reads its seeds from the folders it names. The targets
@@ -96,6 +110,7 @@ for target in "${targets[@]}"; do
   fuzz_one "$target" &
 done
 wait || true
+took "fuzz targets"
 for target in "${targets[@]}"; do
   name="$(basename "$target")"
   echo "== $name (${fuzz_seconds}s): $(cat "$scratch/$name.result" 2>/dev/null || echo failed)"
