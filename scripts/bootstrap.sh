@@ -83,13 +83,18 @@ case "$mode" in
   test)
     # The plain build runs at the lowest priority beside the sanitizer run: it
     # takes the processor time that the sanitizer run leaves, mostly while
-    # test programs and scenarios wait, and does not hold up that run.
+    # test programs and scenarios wait, and does not hold up that run. It has
+    # a process group of its own, so that once the sanitizer run is over it
+    # goes on at the usual priority: beside other busy work on the machine the
+    # lowest one would leave it almost no time at all.
     plain_log="$build/plain-build.log"
-    nice -n 19 cmake --build "$build" -j "$(nproc)" --target rivezu50 bench_all test_platform >"$plain_log" 2>&1 &
+    setsid nice -n 19 cmake --build "$build" -j "$(nproc)" --target rivezu50 bench_all test_platform >"$plain_log" 2>&1 &
     plain=$!
+    trap 'kill -- "-$plain" 2>/dev/null || true' EXIT
     status=0
     bash "$here/scripts/sanitize.sh" || status=$?
     since=$SECONDS
+    renice -n 0 -g "$plain" >/dev/null 2>&1 || true
     if wait "$plain"; then
       tail -n 3 "$plain_log"
       echo "== plain build ended $((SECONDS - since)) s after the sanitizer run"
