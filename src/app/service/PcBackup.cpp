@@ -6,13 +6,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 #include <algorithm>
@@ -103,6 +103,71 @@ bool copyInto(const QString& from, const QString& to, const std::function<bool()
   return out.flush() && out.error() == QFileDevice::NoError;
 }
 
+// What the disk holding `path` has room for: free bytes (-1 when unknown)
+// and the size of its blocks, by which every file takes its room.
+struct Room {
+  qint64 free = -1;
+  qint64 block = 4096;
+};
+
+Room roomAt(const QString& path) {
+  Room room;
+  struct statvfs st;
+  if (::statvfs(QFile::encodeName(path).constData(), &st) != 0) return room;
+  room.free = qint64(st.f_bavail) * qint64(st.f_frsize);
+  if (st.f_frsize > 0) room.block = qint64(st.f_frsize);
+  return room;
+}
+
+// What a file of `bytes` takes on such a disk, rounded up with a block to spare.
+qint64 onDisk(qint64 bytes, qint64 block) { return (std::max<qint64>(0, bytes) / block + 1) * block; }
+
+bool diskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+enum class CopyFailure { None, Read, Write, Full, Stopped };
+
+// Copies a file into a new file (mode 0600) that only this run names. A
+// failed read of the source and a failed write of the copy are told apart:
+// a disk too full for the copy must not pass for a source that cannot be
+// read. Stopped too when `stopped` says so on the way.
+CopyFailure copyNew(const QString& from, const QString& to, const std::function<bool()>& stopped) {
+  // Not blocking: a FIFO put in the source's place has no writer to wait for.
+  const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) return CopyFailure::Read;
+  struct stat st;
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return CopyFailure::Read;
+  }
+  const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    return diskFull(error) ? CopyFailure::Full : CopyFailure::Write;
+  }
+  CopyFailure failure = CopyFailure::None;
+  std::vector<char> buf(1 << 16);
+  while (failure == CopyFailure::None) {
+    const ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failure = CopyFailure::Read;
+    if (n <= 0) break;
+    for (ssize_t done = 0; done < n && failure == CopyFailure::None;) {
+      const ssize_t w = ::write(out, buf.data() + done, std::size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      // A write that takes nothing has met the end of the disk's room.
+      if (w <= 0) failure = w == 0 || diskFull(errno) ? CopyFailure::Full : CopyFailure::Write;
+      else done += w;
+    }
+    if (failure == CopyFailure::None && stopped && stopped()) failure = CopyFailure::Stopped;
+  }
+  ::close(in);
+  // Some file systems tell of a full disk only when the file is closed.
+  if (::close(out) != 0 && failure == CopyFailure::None)
+    failure = diskFull(errno) ? CopyFailure::Full : CopyFailure::Write;
+  if (failure != CopyFailure::None) ::unlink(QFile::encodeName(to).constData());
+  return failure;
+}
 
 // ------------------------------------------------------------ the restore
 //
@@ -757,13 +822,58 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const Items& i
   const QString extract = slash(work) + QStringLiteral("EXTRACT");
   const QString stoppedText = QStringLiteral("Das Herstellen wurde abgebrochen; es wurde nichts ersetzt.");
   auto stop = [&] { return stopped && stopped(); };
-  if (!QFileInfo(source).isFile() || !QFile::copy(source, copy))
-    return abandon(-2, QStringLiteral("Die Quelle kann nicht gelesen werden."));
+  const QString cannotRead = QStringLiteral("Die Quelle kann nicht gelesen werden.");
+  const QFileInfo sourceInfo(source);
+  if (!sourceInfo.isFile()) return abandon(-2, cannotRead);
+  auto noRoom = [](qint64 bytes) {
+    return QStringLiteral("Nicht genug freier Speicherplatz: %1 Bytes nötig.").arg(bytesText(bytes));
+  };
+  const QString cannotWrite =
+      QStringLiteral("Die Sicherung kann nicht in den Arbeitsordner \"%1\" geschrieben werden; es wurde nichts ersetzt.")
+          .arg(QDir::toNativeSeparators(QFileInfo(work).absolutePath()));
+  // What the run takes of the disk so far (its journal, folders and working
+  // copies): the room named to the operator is what the run needs counted
+  // from before it began. Until the backup is unlocked its unpacked size is
+  // unknown, and only the copies count.
+  auto held = [&](qint64 block) {
+    qint64 bytes = block;  // its folders
+    for (const QString& file : {run.journal(), copy, archive})
+      if (present(file)) bytes += onDisk(QFileInfo(file).size(), block);
+    return bytes;
+  };
+  // The copy of the source and its unlocked form lie in the work folder, each
+  // about the source's size. Both must fit before the first byte is written:
+  // a disk filled by the copy would fail everything after it, and the
+  // operator must hear that the disk is full, not that the backup is bad.
+  const Room before = roomAt(work);
+  const qint64 copiesBytes = 2 * onDisk(sourceInfo.size(), before.block);
+  const qint64 copiesNeed = copiesBytes + held(before.block);
+  if (before.free >= 0 && copiesBytes > before.free) return abandon(-4, noRoom(copiesNeed));
+  switch (copyNew(source, copy, stopped)) {
+    case CopyFailure::None: break;
+    case CopyFailure::Read: return abandon(-2, cannotRead);
+    case CopyFailure::Write: return abandon(-5, cannotWrite);
+    case CopyFailure::Full: return abandon(-4, noRoom(copiesNeed));
+    case CopyFailure::Stopped: return abandon(-9, stoppedText);
+  }
   if (stop()) return abandon(-9, stoppedText);
   TForm_ZipUnzip zip;
   zip.Stopped = stopped;
-  if (zip.UnlockFile(copy, archive) != 0)
-    return abandon(-3, QStringLiteral("Die Quelle ist keine PC-Sicherung oder ist beschädigt."));
+  switch (zip.UnlockFile(copy, archive)) {
+    case 0: break;
+    case -20:
+    case -21:
+    case -30: return abandon(-3, QStringLiteral("Die Quelle ist keine PC-Sicherung oder ist beschädigt."));
+    default: {
+      // The source was read whole: what failed is the run's own copy or its
+      // unlocked form, most often for want of room (another program may have
+      // filled the disk since the check).
+      const Room now = roomAt(work);
+      if (now.free >= 0 && now.free < onDisk(QFileInfo(copy).size(), now.block))
+        return abandon(-4, noRoom(copiesNeed));
+      return abandon(-5, cannotWrite);
+    }
+  }
   const QString cannotUnpack = QStringLiteral("Die Sicherung kann nicht entpackt werden.");
   UnzipTally tally;
   if (!QDir().mkpath(extract) || zip.Measure(archive, tally) != 0) return abandon(-4, cannotUnpack);
@@ -771,11 +881,20 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const Items& i
   if (const UnzipExceeded what = tally.Check(bounds); what != UnzipExceeded::None)
     return abandon(-7, boundText(what, tally, bounds, QString()));
   // An archive that would not fit (twice: unpacked, then staged beside the
-  // live data) is refused before it fills the disk.
-  if (tally.totalBytes > QStorageInfo(extract).bytesAvailable() / 2)
-    return abandon(-4, QStringLiteral("Nicht genug freier Speicherplatz: %1 Bytes nötig.").arg(bytesText(2 * tally.totalBytes)));
-  if (zip.Unzip(archive, extract, TForm_ZipUnzip::ArchivePassword()) != 0)
-    return stop() ? abandon(-9, stoppedText) : abandon(-4, cannotUnpack);
+  // live data) is refused before it fills the disk. Each entry takes its
+  // blocks, not only its bytes.
+  const Room room = roomAt(extract);
+  const qint64 unpackedBytes = tally.totalBytes + tally.entries * room.block;
+  if (room.free >= 0 && 2 * unpackedBytes > room.free)
+    return abandon(-4, noRoom(2 * unpackedBytes + held(room.block)));
+  if (zip.Unzip(archive, extract, TForm_ZipUnzip::ArchivePassword()) != 0) {
+    if (stop()) return abandon(-9, stoppedText);
+    // A failed unpacking leaves nothing behind; room gone since the check
+    // (taken by another program) is what made it fail, not the backup.
+    const Room now = roomAt(extract);
+    if (now.free >= 0 && now.free < unpackedBytes) return abandon(-4, noRoom(2 * unpackedBytes + held(now.block)));
+    return abandon(-4, cannotUnpack);
+  }
 
   // What is taken: whole folders, and the settings files by their bare names.
   auto take = [&](const QString& rel, const QString& from) {

@@ -60,8 +60,11 @@ struct Items {
 // the backup does not hold leaves its live data alone; a settings file
 // missing from a backup that holds CONFIG is deleted. Only working names made
 // by this run are ever deleted. 0 done; -1 no work folder; -2 the source cannot be read;
-// -3 not a backup or damaged; -4 the archive cannot be unpacked (or would not
-// fit on the disk); -5 staging failed; -6 swapping failed (undone, or left to
+// -3 not a backup or damaged; -4 the archive cannot be unpacked, or it or the
+// run's working copies of the source would not fit on the disk (a write that
+// fails for a full disk says so, never that the source is bad); -5 staging
+// failed, or the working copies of the source cannot be written for another
+// reason; -6 swapping failed (undone, or left to
 // the next start when even that fails); -7 a bound of the unpacking exceeded;
 // -8 a stopped restore is not settled yet; -9 stopped: `stopped` (when
 // given) said so before the first swap, the live data is as it was and the

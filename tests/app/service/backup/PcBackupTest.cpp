@@ -18,14 +18,24 @@
 #include <random>
 #include <thread>
 
+#include <QDataStream>
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+
 #include <csignal>
 #include <cerrno>
+#include <cstring>
 #include <cstddef>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/ucontext.h>
 #include <sys/wait.h>
@@ -1280,6 +1290,302 @@ TEST_F(PcBackupTest, TheStartDeletesWhatAStoppedBackupLeftAndNothingElse) {
   pcbackup::DropStoppedBackups(root());
   EXPECT_FALSE(QFileInfo::exists(tmp() + "SICHERN-Ab12Cd"));
   EXPECT_EQ(names(elsewhere.path() + "/Stick"), (QStringList{"b.bak50.neu-Ab12Ce"}));
+}
+
+// ------------------------------------------------- a restore on a small disk
+//
+// The data root on a memory file system of its own, mounted by a child
+// process in a mount namespace of its own (and a user namespace, unless it
+// runs as root), so that nothing is mounted where the machine's processes
+// see it; the mount ends with the child. The child sends its findings back
+// through a pipe.
+
+// Why the child could not set up its disk, or empty when it could.
+QString enterSmallDiskNamespace() {
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  bool entered = ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0;
+  if (!entered) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+      return QStringLiteral("no mount namespace of its own: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    // The same ids inside as outside: the files the run makes have the owner they have outside.
+    auto put = [](const char* file, const QByteArray& text) {
+      const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+      const bool ok = fd >= 0 && ::write(fd, text.constData(), std::size_t(text.size())) == text.size();
+      if (fd >= 0) ::close(fd);
+      return ok;
+    };
+    if (!put("/proc/self/setgroups", "deny") ||
+        !put("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1") ||
+        !put("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1"))
+      return QStringLiteral("the user namespace's ids cannot be set");
+  }
+  // Nothing mounted from here on may reach the namespace the child came from.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return QStringLiteral("the mounts cannot be made private: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+  return QString();
+}
+
+qint64 freeOn(const QString& path) {
+  struct statvfs st;
+  if (::statvfs(QFile::encodeName(path).constData(), &st) != 0) return -1;
+  return qint64(st.f_bavail) * qint64(st.f_frsize);
+}
+
+// Takes the disk's room with a file of its own until about `bytes` are free
+// (less by a block at most).
+bool leaveFreeOn(const QString& disk, qint64 bytes) {
+  static int fillers = 0;
+  const qint64 free = freeOn(disk);
+  if (free < bytes) return false;
+  if (free == bytes) return true;
+  const QString name = disk + "/filler-" + QString::number(++fillers);
+  const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool ok = ::posix_fallocate(fd, 0, free - bytes) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+struct SmallDiskRun {
+  QString skipped;  // why the disk could not be set up
+  QString failed;   // why the child sent nothing
+  QByteArray report;
+};
+
+// Runs `work` in a child on a memory file system of `size` bytes mounted
+// over the empty folder `mountPoint`; what it returns comes back.
+SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::function<QByteArray()>& work) {
+  SmallDiskRun run;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    run.failed = "no pipe";
+    return run;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    auto send = [&](char kind, const QByteArray& body) {
+      const QByteArray all = kind + body;
+      for (qsizetype done = 0; done < all.size();) {
+        const ssize_t n = ::write(fds[1], all.constData() + done, std::size_t(all.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+      }
+      ::_exit(0);
+    };
+    if (const QString why = enterSmallDiskNamespace(); !why.isEmpty()) send('S', why.toUtf8());
+    const QByteArray options = "size=" + QByteArray::number(size) + ",mode=0700";
+    if (::mount("rivezu50-test", QFile::encodeName(mountPoint).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                options.constData()) != 0)
+      send('S', "a memory file system cannot be mounted: " + QByteArray(std::strerror(errno)));
+    send('R', work());
+  }
+  ::close(fds[1]);
+  if (pid < 0) {
+    ::close(fds[0]);
+    run.failed = "no child";
+    return run;
+  }
+  QByteArray got;
+  QDeadlineTimer deadline(std::chrono::seconds(120));
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, int(std::max<qint64>(0, deadline.remainingTime())));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      ::kill(pid, SIGKILL);
+      run.failed = "the child took longer than two minutes";
+      break;
+    }
+    char buf[4096];
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got.append(buf, n);
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!run.failed.isEmpty()) return run;
+  if (got.startsWith('S')) run.skipped = QString::fromUtf8(got.mid(1));
+  else if (got.startsWith('R')) run.report = got.mid(1);
+  else run.failed = QStringLiteral("the child sent nothing (status %1)").arg(status);
+  return run;
+}
+
+// A restore of a backup of about a megabyte onto a data disk with little
+// room: every refusal for want of room says so (never that the backup is bad
+// or cannot be read), leaves the live data as it was and none of the run's
+// files behind; the room it names is enough, or brings the next figure; and
+// with the room there the same file restores.
+class PcRestoreSmallDiskTest : public PcBackupTest {
+ protected:
+  enum class Fill { Never, WhileCopying, BeforeUnlocking, WhileUnpacking };
+  struct Outcome {
+    int code = 1;
+    QString reason;
+    bool liveKept = false;     // every file and name of the live data as before
+    bool restored = false;     // the backup's graphics are live
+    QStringList left;          // the run's names left: in TMP, beside the live data, its journal
+    qint64 freeAtStart = -1;
+  };
+
+  void SetUp() override {
+    PcBackupTest::SetUp();
+    // Random bytes do not pack: the backup is about as large as the data.
+    std::mt19937 random(50);
+    photo.resize(1 << 20);
+    for (char& c : photo) c = char(random());
+    put("BMP/Foto.bmp", photo);
+    ASSERT_EQ(pcbackup::CreateBackup(root(), tmp(), good), 0);
+    // The live data is small, and none of it is the backup's.
+    QFile::remove(root() + "/BMP/Foto.bmp");
+    changeEverything();
+    live = withoutWork(snapshot(root()));
+    QByteArray bytes = testsupport::readFile(good);
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
+    ASSERT_TRUE(testsupport::writeFile(damaged, bytes));
+  }
+
+  qint64 backupBytes() const { return QFileInfo(good).size(); }
+
+  // One restore of `source` with `freeAtStart` bytes free on the disk;
+  // `fill` names the moment when another program leaves only `freeLater`.
+  Outcome restore(const QString& source, qint64 freeAtStart, Fill fill = Fill::Never, qint64 freeLater = 0) {
+    QTemporaryDir mount(elsewhere.path() + "/disk-XXXXXX");
+    const SmallDiskRun run = onSmallDisk(mount.path(), 16 * backupBytes(), [&]() -> QByteArray {
+      const QString disk = mount.path();
+      const QString dataRoot = disk + "/root";
+      for (const auto& [rel, bytes] : live)
+        if (!testsupport::writeFile(dataRoot + "/" + rel, bytes)) return "E";
+      // Besides the live data, the run may leave only the TMP folder it makes.
+      QStringList namesAfter = names(dataRoot) << "TMP/";
+      namesAfter.sort();
+      if (!leaveFreeOn(disk, freeAtStart)) return "E";
+      Outcome o;
+      o.freeAtStart = freeOn(disk);
+      // The run's own files, seen from the stop check that it passes on its way.
+      auto work = [&](const QString& name) {
+        const QStringList runs = QDir(dataRoot + "/TMP").entryList({"HERSTELLEN-*"}, QDir::Dirs);
+        return runs.isEmpty() ? QFileInfo() : QFileInfo(dataRoot + "/TMP/" + runs.first() + "/" + name);
+      };
+      bool filled = false;
+      auto stopped = [&] {
+        if (filled || fill == Fill::Never) return false;
+        const QFileInfo copy = work("RESTORE.BAK50");
+        const bool now = fill == Fill::WhileCopying      ? copy.exists() && copy.size() < QFileInfo(source).size()
+                         : fill == Fill::BeforeUnlocking ? copy.size() == QFileInfo(source).size() &&
+                                                               !work("RESTORE.ZIP").exists()
+                                                         : work("EXTRACT").isDir();
+        if (now) filled = leaveFreeOn(disk, freeLater);
+        return false;
+      };
+      pcbackup::Items all;
+      all.groups = all.graphics = all.layout = all.settings = true;
+      o.code = pcbackup::RestoreBackup(source, dataRoot, all, &o.reason, stopped);
+      if (fill != Fill::Never && !filled) return "F";
+      o.liveKept = withoutWork(snapshot(dataRoot)) == live && names(dataRoot) == namesAfter;
+      o.restored = testsupport::readFile(dataRoot + "/BMP/Foto.bmp") == photo;
+      for (const QString& name : names(dataRoot))
+        if (name.startsWith("TMP/") || name.contains(".neu-") || name.contains(".alt-") || name.contains("HERSTELLEN"))
+          o.left << name;
+      QByteArray out;
+      QDataStream s(&out, QIODevice::WriteOnly);
+      s << o.code << o.reason << o.liveKept << o.restored << o.left << o.freeAtStart;
+      return "O" + out;
+    });
+    if (!run.skipped.isEmpty()) skipped = run.skipped;
+    EXPECT_TRUE(run.failed.isEmpty()) << run.failed.toStdString();
+    Outcome o;
+    if (!run.report.startsWith('O')) {
+      EXPECT_NE(run.report, "E") << "the child could not put the live data on its disk or take the disk's room";
+      EXPECT_NE(run.report, "F") << "the restore never came to the moment when the disk was to fill";
+      EXPECT_TRUE(run.report.isEmpty() || run.report == "E" || run.report == "F") << run.report.toStdString();
+      return o;
+    }
+    QDataStream s(run.report.mid(1));
+    s >> o.code >> o.reason >> o.liveKept >> o.restored >> o.left >> o.freeAtStart;
+    return o;
+  }
+
+  // The bytes a refusal for want of room names, or -1 when it is none.
+  static qint64 namedRoom(const QString& reason) {
+    static const QRegularExpression line("^Nicht genug freier Speicherplatz: (\\d+) Bytes nötig\\.$");
+    const auto m = line.match(reason);
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+  }
+
+  QByteArray photo;
+  Tree live;
+  const QString good = elsewhere.path() + "/gut.bak50";
+  const QString damaged = elsewhere.path() + "/kaputt.bak50";
+  QString skipped;
+};
+
+#define SKIP_WITHOUT_SMALL_DISK()                                                                       \
+  do {                                                                                                  \
+    if (!skipped.isEmpty()) GTEST_SKIP() << "no small disk of its own here: " << skipped.toStdString(); \
+  } while (false)
+
+TEST_F(PcRestoreSmallDiskTest, TooLittleRoomIsReportedAsSuchAndTheFiguresLeadToARestore) {
+  // Free room in backup sizes: less than the copy of the source, about it,
+  // just under the copy and its unlocked form, room for both but not for
+  // the unpacked data, and enough.
+  for (const double times : {0.7, 1.0, 1.9, 3.0, 6.0}) {
+    SCOPED_TRACE("free: " + std::to_string(times) + " times the backup");
+    qint64 free = qint64(times * double(backupBytes()));
+    // A refusal names the room the restore needs; with that much free, the
+    // next try gets further: it restores, or names more room than before.
+    for (int attempt = 0;; ++attempt) {
+      SCOPED_TRACE("attempt " + std::to_string(attempt) + " with " + std::to_string(free) + " bytes free");
+      const Outcome o = restore(good, free);
+      SKIP_WITHOUT_SMALL_DISK();
+      if (o.code == 0) {
+        EXPECT_TRUE(o.restored);
+        EXPECT_EQ(o.left, QStringList{"TMP/"});
+        break;
+      }
+      EXPECT_EQ(o.code, -4) << o.reason.toStdString();
+      const qint64 named = namedRoom(o.reason);
+      ASSERT_GT(named, o.freeAtStart) << o.reason.toStdString();
+      EXPECT_TRUE(o.liveKept);
+      EXPECT_EQ(o.left, QStringList{"TMP/"});
+      ASSERT_LT(attempt, 2) << "the room named is not enough";
+      free = named;
+    }
+  }
+}
+
+TEST_F(PcRestoreSmallDiskTest, RoomTakenByAnotherProgramOnTheWayIsReportedAsSuch) {
+  const qint64 b = backupBytes();
+  const struct {
+    const char* name;
+    Fill fill;
+    qint64 freeLater;
+  } cases[] = {
+      {"while the source is copied", Fill::WhileCopying, b / 4},
+      {"before the copy is unlocked", Fill::BeforeUnlocking, b / 2},
+      {"while the backup is unpacked", Fill::WhileUnpacking, b / 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = restore(good, 8 * b, c.fill, c.freeLater);
+    SKIP_WITHOUT_SMALL_DISK();
+    EXPECT_EQ(o.code, -4) << o.reason.toStdString();
+    EXPECT_GT(namedRoom(o.reason), c.freeLater) << o.reason.toStdString();
+    EXPECT_TRUE(o.liveKept);
+    EXPECT_EQ(o.left, QStringList{"TMP/"});
+  }
+}
+
+TEST_F(PcRestoreSmallDiskTest, ADamagedBackupIsStillCalledDamaged) {
+  const Outcome o = restore(damaged, 8 * backupBytes());
+  SKIP_WITHOUT_SMALL_DISK();
+  EXPECT_EQ(o.code, -3);
+  EXPECT_EQ(o.reason, "Die Quelle ist keine PC-Sicherung oder ist beschädigt.");
+  EXPECT_TRUE(o.liveKept);
+  EXPECT_EQ(o.left, QStringList{"TMP/"});
 }
 
 // The test program as the tracer's helper (not run on its own).
