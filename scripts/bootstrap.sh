@@ -27,6 +27,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev python3-pyftpdlib
   ccache mold strace
   libcups2-dev cups-daemon cups-client
+  libsm-dev libice-dev
 )
 
 missing=()
