@@ -11,6 +11,13 @@
 namespace platform {
 namespace {
 
+// A box that nobody is left to answer: its text goes to stderr, a question
+// is answered No (nothing new begins, nothing is replaced), any other Ok.
+MessageAnswer notShown(MessageKind kind, const QString& text, const QString& caption) {
+  std::fprintf(stderr, "%s (not shown, the program ends): %s\n", qPrintable(caption), qPrintable(text));
+  return asksYesNo(kind) ? MessageAnswer::No : MessageAnswer::Ok;
+}
+
 class QtMessageService : public MessageService {
  public:
   MessageAnswer show(MessageKind kind, const QString& text, const QString& caption) override {
@@ -20,34 +27,49 @@ class QtMessageService : public MessageService {
       std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
       return defaultAnswer(kind);
     }
-    runOnGuiThread([&] {
-      QMessageBox box;
-      box.setWindowTitle(caption);
-      box.setText(text);
-      box.setWindowFlag(Qt::WindowStaysOnTopHint);
-      switch (kind) {
-        case MessageKind::Error: box.setIcon(QMessageBox::Critical); break;
-        case MessageKind::Information: box.setIcon(QMessageBox::Information); break;
-        case MessageKind::Warning:
-        case MessageKind::WarningQuestion: box.setIcon(QMessageBox::Warning); break;
-        case MessageKind::Question:
-        case MessageKind::QuestionDefaultNo: box.setIcon(QMessageBox::Question); break;
-      }
-      if (asksYesNo(kind)) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(defaultAnswer(kind) == MessageAnswer::No ? QMessageBox::No : QMessageBox::Yes);
-      } else {
-        box.setStandardButtons(QMessageBox::Ok);
-      }
-      const int r = box.exec();
-      if (asksYesNo(kind)) answer = r == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
-    });
+    bool shown = false;
+    try {
+      runOnGuiThread([&] {
+        // Queued just before the end began, the box would open with nobody
+        // left to answer it, held open by the end's own waits.
+        if (MessageBoxesEnded()) return;
+        shown = true;
+        QMessageBox box;
+        box.setWindowTitle(caption);
+        box.setText(text);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        switch (kind) {
+          case MessageKind::Error: box.setIcon(QMessageBox::Critical); break;
+          case MessageKind::Information: box.setIcon(QMessageBox::Information); break;
+          case MessageKind::Warning:
+          case MessageKind::WarningQuestion: box.setIcon(QMessageBox::Warning); break;
+          case MessageKind::Question:
+          case MessageKind::QuestionDefaultNo: box.setIcon(QMessageBox::Question); break;
+        }
+        if (asksYesNo(kind)) {
+          box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+          box.setDefaultButton(defaultAnswer(kind) == MessageAnswer::No ? QMessageBox::No : QMessageBox::Yes);
+        } else {
+          box.setStandardButtons(QMessageBox::Ok);
+        }
+        const int r = box.exec();
+        if (asksYesNo(kind)) answer = r == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+      });
+    } catch (const GuiThreadGone&) {
+      // The display went while the box waited or was open: nobody answers.
+      shown = false;
+    }
+    if (!shown) return notShown(kind, text, caption);
     return answer;
   }
   void beep(BeepKind) override {
-    runOnGuiThread([] {
-      if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
-    });
+    try {
+      runOnGuiThread([] {
+        if (MessageBoxesEnded()) return;
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+      });
+    } catch (const GuiThreadGone&) {
+    }
   }
 };
 
@@ -73,10 +95,7 @@ void EndMessageBoxes() { gBoxesEnded = true; }
 bool MessageBoxesEnded() { return gBoxesEnded.load(); }
 
 MessageAnswer ShowMessage(MessageKind kind, const QString& text, const QString& caption) {
-  if (MessageBoxesEnded()) {
-    std::fprintf(stderr, "%s (not shown, the program ends): %s\n", qPrintable(caption), qPrintable(text));
-    return asksYesNo(kind) ? MessageAnswer::No : MessageAnswer::Ok;
-  }
+  if (MessageBoxesEnded()) return notShown(kind, text, caption);
   return MessageService::instance().show(kind, text, caption);
 }
 

@@ -3,10 +3,12 @@
 // thread that will not stop ends the process before anything is destroyed.
 #include "common/MgmtFixture.h"
 #include "common/TempDir.h"
+#include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"
 #include "platform/ThreadShutdown.h"
 #include "platform/WorkerThread.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
@@ -243,6 +245,125 @@ int askAfterTheEndHasBegun() {
 TEST(ThreadExitDeathTest, OnceTheEndHasBegunNoBoxOpens) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::exit(askAfterTheEndHasBegun()), ::testing::ExitedWithCode(0), "Sicherung fertig");
+}
+
+// A box a worker asked for just before the end began waits in the queue;
+// the end's own waits serve that queue. The box must not open then: nobody
+// is left to answer it, and it would hold the end until its bound. 0 when
+// the worker's question comes back No without a box.
+int serveABoxQueuedBeforeTheEnd() {
+  ::alarm(20);  // an open box would wait for ever
+  std::atomic<int> answer{-1};
+  std::atomic<bool> asked{false};
+  auto* worker = new LastStep([] {});
+  worker->Terminate();
+  std::thread asker([&] {
+    asked = true;
+    // As ShowMessage does once it has found the boxes not ended yet.
+    answer = int(platform::MessageService::instance().show(platform::MessageKind::Question,
+                                                           QStringLiteral("Sicherung fertig"),
+                                                           platform::kAppCaption));
+  });
+  while (!asked) QThread::msleep(1);
+  platform::EndMessageBoxes();
+  QElapsedTimer clock;
+  clock.start();
+  while (answer < 0 && clock.elapsed() < 10000) {
+    platform::serveGuiJobs();
+    QThread::msleep(1);
+  }
+  const bool noBox = QApplication::activeModalWidget() == nullptr;
+  asker.join();
+  delete worker;
+  return answer == int(platform::MessageAnswer::No) && noBox ? 0 : 1;
+}
+
+TEST(ThreadExitDeathTest, ABoxQueuedJustBeforeTheEndOpensNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(serveABoxQueuedBeforeTheEnd()), ::testing::ExitedWithCode(0), "Sicherung fertig");
+}
+
+// The display has gone and the GUI thread never comes back to its jobs: a
+// worker waiting for a step that waits in the queue, or for one the GUI
+// thread is inside of, returns with a failure, and so does every later one
+// at once; a box asked for is answered No without opening. 0 when all holds.
+int abandonTheGuiJobs() {
+  ::alarm(20);
+  std::atomic<int> queuedGone{0}, runningGone{0}, laterGone{0};
+  std::atomic<int> boxAnswer{-1};
+  std::atomic<bool> running{false}, queueing{false};
+  std::thread queued;
+  std::thread inside([&] {
+    try {
+      platform::runOnGuiThread([&] {
+        running = true;
+        // Another worker's step waits in the queue behind this one.
+        queued = std::thread([&] {
+          queueing = true;
+          try {
+            platform::runOnGuiThread([] {});
+          } catch (const platform::GuiThreadGone&) {
+            queuedGone = 1;
+          }
+        });
+        while (!queueing) QThread::msleep(1);
+        QThread::msleep(5);
+        // The end begins from inside this step (the display's exit() in
+        // the event loop of a box); the step never returns to its worker.
+        platform::AbandonGuiJobs();
+        QElapsedTimer clock;
+        clock.start();
+        while (!(queuedGone && runningGone) && clock.elapsed() < 10000) QThread::msleep(1);
+      });
+    } catch (const platform::GuiThreadGone&) {
+      runningGone = 1;
+    }
+  });
+  QElapsedTimer clock;
+  clock.start();
+  while (!running && clock.elapsed() < 10000) {
+    platform::serveGuiJobs();
+    QThread::msleep(1);
+  }
+  inside.join();
+  if (queued.joinable()) queued.join();
+  std::thread later([&] {
+    try {
+      platform::runOnGuiThread([] {});
+    } catch (const platform::GuiThreadGone&) {
+      laterGone = 1;
+    }
+    boxAnswer = int(platform::ShowMessage(platform::MessageKind::Question, QStringLiteral("Sicherung fertig")));
+  });
+  later.join();
+  const bool ok = platform::GuiJobsAbandoned() && queuedGone && runningGone && laterGone &&
+                  boxAnswer == int(platform::MessageAnswer::No) && QApplication::activeModalWidget() == nullptr;
+  return ok ? 0 : 1;
+}
+
+TEST(ThreadExitDeathTest, AWorkerWaitingForAGoneWindowThreadReturnsWithAFailure) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(abandonTheGuiJobs()), ::testing::ExitedWithCode(0), "");
+}
+
+// exit() on the GUI thread (what the display plugin calls when the display
+// goes) while a worker waits for a step nobody serves: the exit's clean-up
+// of the program's static objects must not wait for that worker.
+TEST(ThreadExitDeathTest, AnExitWhileAWorkerWaitsForTheWindowThreadEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(20);
+        std::atomic<bool> waiting{false};
+        std::thread([&] {
+          waiting = true;
+          platform::runOnGuiThread([] {});
+        }).detach();
+        while (!waiting) QThread::msleep(1);
+        QThread::msleep(20);
+        std::exit(5);
+      },
+      ::testing::ExitedWithCode(5), "");
 }
 
 TEST(ThreadExitDeathTest, AThreadThatStopsWithinTheGraceLetsTheExitGoOn) {
