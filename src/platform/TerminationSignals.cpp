@@ -36,6 +36,12 @@ bool CatchTerminationSignals() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   gCaught = ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGHUP, &sa, nullptr) == 0;
+  // Ctrl+C in the terminal the program was started from. A program started
+  // in the background of a shell without job control finds it ignored, and
+  // keeps it so: the terminal's Ctrl+C is not meant for it.
+  struct sigaction before {};
+  if (::sigaction(SIGINT, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+    gCaught = ::sigaction(SIGINT, &sa, nullptr) == 0 && gCaught;
   return gCaught;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
-// SIGTERM and SIGHUP (a desktop logout, a service stop, kill) as a request
-// to the GUI thread: the signal handler only writes one byte into a pipe
-// (async-signal-safe); the event loop reads it and calls the handler there.
+// SIGTERM, SIGHUP and SIGINT (a desktop logout, a service stop, kill, Ctrl+C
+// in the terminal) as a request to the GUI thread: the signal handler only
+// writes one byte into a pipe (async-signal-safe); the event loop reads it
+// and calls the handler there.
 #include <functional>
 
 namespace platform {
 
-// Installs the handlers for SIGTERM and SIGHUP; a signal received from now
+// Installs the handlers for SIGTERM, SIGHUP and SIGINT (the latter only when
+// it was not ignored when the process started); a signal received from now
 // on waits in the pipe until OnTerminationSignals takes it. Called first
 // thing in the process, so that a session ending during the start is not
 // lost (nor ends the process on the spot).

@@ -37,34 +37,6 @@ bool awaitRegisteredThread(const QPointer<WorkerThread>& t, const QDeadlineTimer
   }
 }
 
-// Ends the process when the exit's stop has not returned within its bound:
-// a synchronised step it serves may wait for something that never comes.
-class ExitBound {
- public:
-  ExitBound(int ms, int code)
-      : watch_([this, ms, code] {
-          std::unique_lock<std::mutex> lock(mutex_);
-          if (!ended_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; }))
-            EndProcessWithThreadsRunning(code);
-        }) {}
-  ~ExitBound() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    ended_.notify_all();
-    watch_.join();
-  }
-  ExitBound(const ExitBound&) = delete;
-  ExitBound& operator=(const ExitBound&) = delete;
-
- private:
-  std::mutex mutex_;
-  std::condition_variable ended_;
-  bool done_ = false;
-  std::thread watch_;
-};
-
 }  // namespace
 
 void RegisterForShutdown(WorkerThread* thread) {
@@ -114,6 +86,22 @@ void StopRegisteredThreadsBeforeExit(int timeoutMs, int graceMs, int code) {
   if (StopRegisteredThreads(timeoutMs) == 0) return;
   if (StopRegisteredThreads(graceMs) == 0) return;
   EndProcessWithThreadsRunning(code);
+}
+
+ExitBound::ExitBound(int ms, int code)
+    : watch_([this, ms, code] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!ended_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; }))
+          EndProcessWithThreadsRunning(code);
+      }) {}
+
+ExitBound::~ExitBound() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_ = true;
+  }
+  ended_.notify_all();
+  watch_.join();
 }
 
 void EndProcessWithThreadsRunning(int code) {

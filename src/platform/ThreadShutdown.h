@@ -11,6 +11,10 @@
 // itself, or a window deletes it).
 #include <QDeadlineTimer>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace platform {
 
 class WorkerThread;
@@ -51,5 +55,22 @@ void StopRegisteredThreadsBeforeExit(int timeoutMs, int graceMs, int code);
 // thread would otherwise outlive what it uses. The status is `code`, or
 // EXIT_FAILURE when `code` is 0: an end without clean-up never reports success.
 [[noreturn]] void EndProcessWithThreadsRunning(int code);
+
+// Ends the process (EndProcessWithThreadsRunning(code)) unless destroyed
+// within ms: the bound over a step of the end that serves or awaits other
+// threads, any of which may wait for something that never comes.
+class ExitBound {
+ public:
+  ExitBound(int ms, int code);
+  ~ExitBound();
+  ExitBound(const ExitBound&) = delete;
+  ExitBound& operator=(const ExitBound&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread watch_;
+};
 
 }  // namespace platform

@@ -144,14 +144,8 @@ class Session:
                 with open(self.app_log, "r", errors="replace") as f:
                     sys.stderr.write("--- program output ---\n" + f.read()[-4000:] + "\n")
             self.dump_windows()
-        # Our own X connection goes first: libX11 ends the process when its
-        # server vanishes under an open connection.
-        if self._x11 is not None:
-            try:
-                self._x11.XCloseDisplay(self._dpy)
-            except Exception:
-                pass
-            self._x11 = None
+        # Our own X connection goes first.
+        self._close_own_display()
         for p in reversed(self._procs):
             self._kill(p)
         if os.environ.get("RIVEZU50_E2E_KEEP"):
@@ -177,6 +171,8 @@ class Session:
         env = dict(os.environ)
         env["DISPLAY"] = self.display
         env.pop("WAYLAND_DISPLAY", None)
+        # Nor does the program join the session of whoever runs the tests.
+        env.pop("SESSION_MANAGER", None)
         env["CUPS_SERVER"] = self.cups_server
         # The desktop trash and the user's data of the scenario's own.
         env["XDG_DATA_HOME"] = os.path.join(self.tmp, "user-data")
@@ -211,6 +207,25 @@ class Session:
             self._kill(p)
         raise ScenarioFailed("no X display could be started")
 
+    def lose_display(self):
+        """The X server goes away under the program (a logout without a
+        session manager, a shutdown): it is ended, our own connection to it
+        closed first. start_xvfb brings up a new one."""
+        self._close_own_display()
+        if self.xvfb is not None:
+            self._kill(self.xvfb)
+            self.xvfb = None
+
+    def _close_own_display(self):
+        # libX11 ends the process when its server vanishes under an open
+        # connection.
+        if self._x11 is not None:
+            try:
+                self._x11.XCloseDisplay(self._dpy)
+            except Exception:
+                pass
+            self._x11 = None
+
     def start_app(self, home=None, extra_env=None, args=()):
         """Starts the program on its own data root (a fresh one by default)."""
         home = home or self.home
@@ -225,8 +240,10 @@ class Session:
                         XDG_RUNTIME_DIR=self._runtime_dir())
         env.update(extra_env or {})
         log = open(self.app_log, "wb")
+        # Ctrl+C reaches the program as from a terminal, even where the test
+        # runner was started with it ignored.
         self.app = subprocess.Popen([self.app_path, *args], env=env, stdout=log, stderr=subprocess.STDOUT,
-                                    cwd=self.tmp)
+                                    cwd=self.tmp, preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
         log.close()
         self._procs.append(self.app)
         return self.app

@@ -19,6 +19,8 @@ from saved_printers import PC_PAGE, administrator_mode
 BACKUP_PAGE = (381, 66)
 RESTORE_PAGE = (457, 66)
 START = (451, 513)
+# The restore page's "Einstellungen" box.
+SETTINGS_BOX = (128, 306)
 # The program stops a run at its next check; the end is over well before.
 END_BOUND = 15.0
 BIG_FILES = 40
@@ -34,6 +36,13 @@ def prepare(s, target):
     for i in range(BIG_FILES):
         e2e.write_bytes(s.path("GROUPS", "Rivezu50", "G%02d.gw5" % i), os.urandom(BIG_FILE_BYTES))
     e2e.write_bytes(s.path("CONFIG", "Rivezu50_21.ini"), crlf_lines([target] + [""] * 9))
+
+
+LISTS = ["Rivezu50_%d.ini" % i for i in range(6)]
+
+
+def lists_written(s):
+    return [n for n in LISTS if os.path.isfile(s.path("CONFIG", n))]
 
 
 def tree(folder):
@@ -124,7 +133,7 @@ def backup_cut(argv, how, label):
         restart_and_close(s, label)
 
 
-def restore_cut(argv, how, label):
+def restore_cut(argv, how, label, settings=False):
     with e2e.Session(argv, name="pc_run_end_restore_" + label) as s:
         folder = os.path.join(s.tmp, "Sicherungen")
         os.makedirs(folder)
@@ -151,9 +160,16 @@ def restore_cut(argv, how, label):
 
         administrator_mode(s, main)
         open_pc_page(s, main, RESTORE_PAGE)
+        if settings:
+            # "Einstellungen" too: the lists are then the restore's to replace.
+            box = (SETTINGS_BOX[0] - 6, SETTINGS_BOX[1] - 6, 12, 12)
+            unchecked = s.pixels(main, *box)
+            s.click(main, *SETTINGS_BOX)
+            s.wait_pixels_change(main, box, unchecked, "the settings box to be checked")
         start_run(s, main)
         e2e.wait_for("the restore's work folder", lambda: glob.glob(s.path("TMP", "HERSTELLEN-*")))
 
+        e2e.check(not lists_written(s), "%s: lists before the end: %r" % (label, lists_written(s)))
         rc, took = end_program(s, main, how)
         check_clean_end(s, rc, took, label)
         # All old, or (cut off between its swaps) left to the next start.
@@ -161,6 +177,10 @@ def restore_cut(argv, how, label):
         if not journal:
             e2e.check(tree(s.path("GROUPS")) == live, "%s: the live data changed" % label)
             e2e.check(not run_files(s), "%s: the restore left %r" % (label, run_files(s)))
+            # The restore (of the settings too) was stopped before it
+            # replaced anything: the session's lists are written as at any
+            # other end.
+            e2e.check(lists_written(s) == LISTS, "%s: lists written: %r" % (label, lists_written(s)))
         restart_and_close(s, label, settles=journal)
         e2e.check(tree(s.path("GROUPS")) in (live, backed_up), "%s: the data is neither old nor new" % label)
 
@@ -170,6 +190,7 @@ def scenario(argv):
     backup_cut(argv, signal.SIGHUP, "hup")
     backup_cut(argv, "close", "close")
     restore_cut(argv, signal.SIGTERM, "term")
+    restore_cut(argv, "close", "close with settings", settings=True)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 """The desktop session ends (logout, service stop, kill) while the program
 waits in a modal window with an unsaved group open: SIGTERM closes it
 without questions, saves the printer lists and settings, leaves the unsaved
-group alone and releases the data root. SIGHUP does the same."""
+group alone and releases the data root. SIGHUP does the same, and so does
+SIGINT (Ctrl+C in the terminal the program was started from)."""
 
 import os
 import signal
@@ -45,6 +46,7 @@ def run(argv, sig, label):
 def scenario(argv):
     run(argv, signal.SIGTERM, "term")
     run(argv, signal.SIGHUP, "hup")
+    run(argv, signal.SIGINT, "int")
 
 
 if __name__ == "__main__":

@@ -49,15 +49,20 @@
 #include "app/main/UnitMain.h"
 #include "app/printers/UnitFrameDrucker.h"
 #include "app/main/UnitMessage.h"
+#include "platform/GuiDispatch.h"
 #include "platform/HeapTuning.h"
 #include "platform/MessageService.h"
 #include "platform/ModalStacking.h"
+#include "platform/SessionManager.h"
 #include "platform/TerminationSignals.h"
 #include "platform/ThreadShutdown.h"
 #include "platform/WindowHelpers.h"
 
 #include <QApplication>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <vector>
@@ -258,6 +263,44 @@ void CloseForEndOfSession() {
   QCoreApplication::exit(0);
 }
 
+namespace {
+
+// Set once the process's own end has run: the exit that follows it is the
+// program's.
+std::atomic<bool> gEndDone{false};
+
+constexpr int kStopThreadsMs = 3000;
+constexpr int kStopThreadsGraceMs = 30000;
+
+// The display's connection broke (a logout without a session manager, the X
+// server ending at a shutdown, a remote session dropped): Qt's display plugin
+// calls exit() from inside the event loop, on the GUI thread. That thread
+// never comes back to what it was doing, a box a worker waits for among it.
+// What needs no display ends as at a session's end: no box, the lists
+// written over what was read, an unsaved group left unsaved, the workers
+// stopped within the end's bound; then the process ends at once with a
+// failure status, before any static object is destroyed under a thread.
+void EndWithoutDisplay() {
+  if (gEndDone.exchange(true)) return;
+  const platform::ExitBound bound(kStopThreadsMs + kStopThreadsGraceMs + 5000, EXIT_FAILURE);
+  platform::EndMessageBoxes();
+  platform::AbandonGuiJobs();
+  if (TForm_Main* m = Form_Main) m->SaveKeptLists();
+  platform::StopRegisteredThreadsBeforeExit(kStopThreadsMs, kStopThreadsGraceMs, EXIT_FAILURE);
+  if (TForm_Main* m = Form_Main) m->SaveKeptListsLeftToRestore();
+  std::fflush(nullptr);
+  std::_Exit(EXIT_FAILURE);
+}
+
+// A thread-local object of the GUI thread: exit() on that thread destroys
+// it before any object of static storage, so the end above runs while
+// everything it uses is still whole.
+struct EndOnExit {
+  ~EndOnExit() { EndWithoutDisplay(); }
+};
+
+}  // namespace
+
 int RunProcess(int argc, char** argv) {
   platform::CatchTerminationSignals();
   platform::KeepHeapForPictures();
@@ -294,7 +337,10 @@ int RunProcess(int argc, char** argv) {
     platform::KeepModalWindowsOnTop(Form_Main);
     FollowLanguageForQtTexts();
     platform::OnTerminationSignals([](int) { CloseForEndOfSession(); });
+    platform::OnSessionManagerEnd([] { CloseForEndOfSession(); });
     Form_Main->show();
+    static thread_local EndOnExit endOnExit;
+    (void)endOnExit;
     app.exec();
     if (failed) std::rethrow_exception(failed);
   } catch (const ProcessExit& e) {
@@ -308,8 +354,12 @@ int RunProcess(int argc, char** argv) {
   // open no box that nobody answers.
   platform::EndMessageBoxes();
   // Threads still running must end before the application object does.
-  platform::StopRegisteredThreadsBeforeExit(3000, 30000, code);
-  if (Form_Main) Form_Main->FinishClose();
+  platform::StopRegisteredThreadsBeforeExit(kStopThreadsMs, kStopThreadsGraceMs, code);
+  if (Form_Main) {
+    Form_Main->SaveKeptListsLeftToRestore();
+    Form_Main->FinishClose();
+  }
   DestroyWindows();
+  gEndDone = true;
   return code;
 }

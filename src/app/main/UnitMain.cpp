@@ -1099,9 +1099,25 @@ void TForm_Main::SaveKeptLists() {
   // now; what it leaves there (the new files, or the old ones when it rolls
   // back) is what stays.
   if (FrameService && FrameService->RestoreRunning() && FrameService->PcRestoreThread &&
-      FrameService->PcRestoreThread->RestoreSettings)
+      FrameService->PcRestoreThread->RestoreSettings) {
+    listsLeftToRestore_ = true;
     return;
+  }
+  listsLeftToRestore_ = false;
   // Each list is written only over what the program has read from it.
+  SaveRecentGroups();
+  SaveWindowSettings();
+  if (FrameDrucker) FrameDrucker->SavePrinterLists();
+  if (FrameZaehler) FrameZaehler->SaveCounters();
+}
+
+void TForm_Main::SaveKeptListsLeftToRestore() {
+  if (!listsLeftToRestore_ || !FrameService) return;
+  const Thread_Herstellen* restore = FrameService->PcRestoreThread;
+  // Still running (it overstayed the end's bound), or it came to its swaps:
+  // what it left there stays.
+  if (!restore || !restore->EndedBeforeSwapping()) return;
+  listsLeftToRestore_ = false;
   SaveRecentGroups();
   SaveWindowSettings();
   if (FrameDrucker) FrameDrucker->SavePrinterLists();

@@ -99,6 +99,14 @@ class TForm_Main : public QWidget {
   // free and the installer started; otherwise the data root stays locked
   // until the process has ended.
   void FinishClose();
+  // At a close and at every end of a session (a signal, the session manager,
+  // the display gone): every list that may be written, without a question.
+  // Left to a PC restore that replaces the settings while it runs.
+  void SaveKeptLists();
+  // Once the end has stopped the worker threads: a restore that the lists
+  // were left to and that ended before it replaced anything leaves them to
+  // this session after all.
+  void SaveKeptListsLeftToRestore();
 
   // ---- texts and helpers that hold no state of a window
   static QStringList DefaultUiTexts();
@@ -133,6 +141,8 @@ class TForm_Main : public QWidget {
   platform::SingleInstance InstanceMutex;
   // Set by a close the user went through with an update agreed.
   bool installAtEnd_ = false;
+  // A save of the lists was left to a restore that was running.
+  bool listsLeftToRestore_ = false;
   QColor FormColour;
   QColor PageColour;
   QStringList PathTable;
@@ -221,8 +231,6 @@ class TForm_Main : public QWidget {
   platform::KeptList WindowSettingsFile;
   // These two, the printer page's three and the counters' one.
   std::vector<platform::KeptList*> KeptLists();
-  // At a close: every list that may be written.
-  void SaveKeptLists();
   // One box naming the lists the start could not use.
   void ReportUnusableLists();
 

@@ -39,6 +39,10 @@ class Thread_Herstellen : public platform::WorkerThread {
   // The restore's own result code (0 done) and why it failed.
   int Code = 0;
   QString Reason;
+  // It has ended, failed or stopped before its first swap (every code of
+  // pcbackup::RestoreBackup but done and -6, a failure among the swaps): the
+  // live data is as it was. Not so when the run itself threw.
+  bool EndedBeforeSwapping() const { return isFinished() && Code < 0 && Code != -6; }
 
  protected:
   void Execute() override;

@@ -1,0 +1,139 @@
+"""The display goes away under the program (a logout without a session
+manager, a remote session dropped, the X server ending at a shutdown, when
+SIGTERM comes in the same instant): the program ends within a bound, with a
+failure status, whatever box is open, one a worker thread waits for
+included. It keeps what a session end keeps: the six lists are written, an
+unsaved group stays unsaved. The data root is released, and the next start
+is not refused."""
+
+import os
+import signal
+import sys
+import time
+
+import e2e
+from pc_run_end import BACKUP_PAGE, open_pc_page, start_run
+
+LISTS = ["Rivezu50_%d.ini" % i for i in range(6)]
+# The end stops the workers within a few seconds; a hang lasts for ever.
+END_BOUND = 15.0
+
+
+def lists_written(s):
+    return [n for n in LISTS if os.path.isfile(s.path("CONFIG", n))]
+
+
+def check_no_lists_yet(s, label):
+    e2e.check(not lists_written(s), "%s: lists before the end: %r" % (label, lists_written(s)))
+
+
+def end_without_display(s, how, label):
+    """Takes the display away (and sends SIGTERM with it, for a shutdown);
+    checks what the end leaves."""
+    t0 = time.monotonic()
+    if how == "term first":
+        s.app.send_signal(signal.SIGTERM)
+        s.lose_display()
+    elif how == "display first":
+        s.lose_display()
+        s.app.send_signal(signal.SIGTERM)
+    else:
+        s.lose_display()
+    e2e.check(e2e.wait_for_quiet(lambda: s.app.poll() is not None, END_BOUND),
+              "%s: the program still runs %.0f s after its display went" % (label, END_BOUND))
+    rc = s.app.returncode
+    took = time.monotonic() - t0
+    out = s.app_output()
+    e2e.check("without clean-up" not in out, "%s: the end overstayed its bound after %.1f s:\n%s"
+              % (label, took, out[-2000:]))
+    if how == "display":
+        # Nobody closed the program: its display went.
+        e2e.check(rc != 0, "%s: the program reported success after losing its display" % label)
+    else:
+        # Which comes first decides: the signal's end (0) or the display's.
+        e2e.check(rc in (0, 1), "%s: the program ended with %d" % (label, rc))
+    e2e.check(lists_written(s) == LISTS, "%s: lists written: %r" % (label, lists_written(s)))
+    e2e.check(not s.data_root_locked(), "%s: the data root is still locked" % label)
+
+
+def next_start(s, label):
+    """A new display; the next start on the same data root runs."""
+    s.start_xvfb()
+    s.start_app()
+    main = s.wait_window(e2e.MAIN_TITLE)
+    wizard = s.wait_window(r"^Assistent")
+    s.cancel_wizard(wizard)
+    e2e.check("already running" not in s.app_output() and s.app.poll() is None,
+              "%s: the next start was refused" % label)
+    rc = s.close_when_idle(main)
+    e2e.check(rc == 0, "%s: the next start ended with %d" % (label, rc))
+
+
+def wizard_open(argv, how):
+    """A first start: the start-up thread waits for the printer search
+    wizard, which the window thread shows."""
+    label = "wizard, " + how
+    with e2e.Session(argv, name="display_lost_wizard_" + how.replace(" ", "_")) as s:
+        s.start_app()
+        s.wait_window(e2e.MAIN_TITLE)
+        s.wait_window(r"^Assistent")
+        check_no_lists_yet(s, label)
+        end_without_display(s, how, label)
+        next_start(s, label)
+
+
+def backup_box_open(argv, how):
+    """A PC backup's "done" box is open: the backup thread waits for it."""
+    label = "backup box, " + how
+    with e2e.Session(argv, name="display_lost_backup_" + how.replace(" ", "_")) as s:
+        target = os.path.join(s.tmp, "Sicherungen", "neu.bak50")
+        e2e.write_bytes(s.path("GROUPS", "Rivezu50", "G.gw5"), os.urandom(64 * 1024))
+        e2e.write_bytes(s.path("CONFIG", "Rivezu50_21.ini"),
+                        "".join(line + "\r\n" for line in [target] + [""] * 9).encode("cp1252"))
+        os.makedirs(os.path.dirname(target))
+        main = s.start_to_main()
+        open_pc_page(s, main, BACKUP_PAGE)
+        before = s.windows(".")
+        start_run(s, main)
+        s.wait_new_window(before, timeout=60)
+        e2e.check(os.path.isfile(target), "%s: the backup was not written" % label)
+        check_no_lists_yet(s, label)
+        end_without_display(s, how, label)
+        groups = sorted(os.listdir(s.path("GROUPS", "Rivezu50")))
+        e2e.check(groups == ["G.gw5"], "%s: the groups changed: %r" % (label, groups))
+        next_start(s, label)
+
+
+def question_open(argv, how):
+    """An unsaved group, and the window thread's own question about it open."""
+    label = "question, " + how
+    with e2e.Session(argv, name="display_lost_question_" + how.replace(" ", "_")) as s:
+        main = s.start_to_main()
+        s.click(main, *s.DATEN_BUTTON)
+        s.key("ctrl+n", window=main)
+        neu = s.wait_window(r"^Neu")
+        s.key("Return", window=neu)
+        s.wait_no_window(r"^Neu")
+        before = s.windows(".")
+        s.key("ctrl+o", window=main)
+        s.wait_new_window(before)
+        check_no_lists_yet(s, label)
+        end_without_display(s, how, label)
+        groups = [f for _b, _d, fs in os.walk(s.path("GROUPS")) for f in fs]
+        e2e.check(not groups, "%s: the unsaved group was written: %r" % (label, groups))
+        next_start(s, label)
+
+
+def scenario(argv):
+    wizard_open(argv, "display")
+    backup_box_open(argv, "display")
+    question_open(argv, "display")
+    # A shutdown: the X server and SIGTERM in the same instant, either first.
+    wizard_open(argv, "term first")
+    backup_box_open(argv, "display first")
+    backup_box_open(argv, "term first")
+    question_open(argv, "display first")
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))
