@@ -99,7 +99,7 @@ case "$mode" in
     if wait "$plain"; then
       tail -n 3 "$plain_log"
       echo "== plain build ended $((SECONDS - since)) s after the sanitizer run"
-      (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -R '^test_platform$') || status=$?
+      (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --no-tests=error --output-on-failure --timeout 600 -R '^test_platform$') || status=$?
     else
       cat "$plain_log"
       echo "The plain build failed." >&2

@@ -65,18 +65,9 @@ export QT_QPA_PLATFORM=offscreen
 status=0
 # Starting the symbolizer for the leak check at the end of every test process
 # took a large share of the run. The tests run without symbols first; those
-# that fail run again with them, which gives a readable report (and lets the
-# one suppression that names a function rather than a library match).
-if ! (cd "$build" && ASAN_OPTIONS="$asan_options:symbolize=0" ctest -j "$jobs" --timeout 900 "${ctest_select[@]}"); then
-  if ! (cd "$build" && ctest --rerun-failed --output-on-failure -j "$jobs" --timeout 900); then
-    status=1
-    # A failing program's whole output is long and lies among the others';
-    # its failed checks once more, last, are what a shortened log keeps.
-    echo "Failed checks:" >&2
-    grep -a -E -A12 '^[^ ].*:[0-9]+: Failure$|^\[  FAILED  \]|^Traceback|Error: |ERROR: [A-Za-z]*Sanitizer|runtime error: ' \
-      "$build/Testing/Temporary/LastTest.log" | tail -n 60 >&2 || true
-  fi
-fi
+# that fail run again with them, which gives a readable report.
+RIVEZU50_FIRST_RUN_ASAN_OPTIONS="$asan_options:symbolize=0" \
+  bash "$here/scripts/run_ctest.sh" "$build" "$jobs" "${ctest_select[@]}" || status=1
 
 took "sanitizer tests"
 

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs the tests of a build once with ctest; any test that fails in that run
+# fails the whole run. The tests that failed then run once more with their
+# whole output, for a report one can read (under the sanitizers that second
+# run has symbols, which the first leaves out for speed). Whatever the second
+# run gives, the status is the first run's: a test that fails only now and
+# then is a fault to find, not one to hide. A selection of no test fails too.
+#
+# usage: run_ctest.sh BUILD_DIR JOBS [ctest selection ...]
+# RIVEZU50_FIRST_RUN_ASAN_OPTIONS, when set, is ASAN_OPTIONS for the first run.
+set -uo pipefail
+
+build="$1"
+jobs="$2"
+shift 2
+
+first_options="${RIVEZU50_FIRST_RUN_ASAN_OPTIONS:-${ASAN_OPTIONS:-}}"
+if (cd "$build" && ASAN_OPTIONS="$first_options" ctest --no-tests=error -j "$jobs" --timeout 900 "$@"); then
+  exit 0
+fi
+
+failed_list="$build/Testing/Temporary/LastTestsFailed.log"
+if [ -s "$failed_list" ]; then
+  echo "Failed in the first run:" >&2
+  sed 's/^[0-9]*:/  /' "$failed_list" >&2
+  (cd "$build" && ctest --rerun-failed --output-on-failure -j "$jobs" --timeout 900) &&
+    echo "They passed when run again; the first run's failure stands." >&2
+  # A failing program's whole output is long and lies among the others';
+  # its failed checks once more, last, are what a shortened log keeps.
+  echo "Failed checks:" >&2
+  grep -a -E -A12 '^[^ ].*:[0-9]+: Failure$|^\[  FAILED  \]|^Traceback|Error: |ERROR: [A-Za-z]*Sanitizer|runtime error: ' \
+    "$build/Testing/Temporary/LastTest.log" | tail -n 60 >&2 || true
+fi
+exit 1
