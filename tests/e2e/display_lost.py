@@ -6,13 +6,14 @@ included. It keeps what a session end keeps: the six lists are written, an
 unsaved group stays unsaved. The data root is released, and the next start
 is not refused."""
 
+import glob
 import os
 import signal
 import sys
 import time
 
 import e2e
-from pc_run_end import BACKUP_PAGE, open_pc_page, start_run
+from pc_run_end import BACKUP_PAGE, open_pc_page, prepare, run_files, start_run
 
 LISTS = ["Rivezu50_%d.ini" % i for i in range(6)]
 # The end stops the workers within a few seconds; a hang lasts for ever.
@@ -104,19 +105,34 @@ def backup_box_open(argv, how):
         next_start(s, label)
 
 
+def backup_running(argv):
+    """A PC backup of a large data set runs: the end stops it, which leaves
+    the older backup at its target and nothing of its own."""
+    label = "backup running"
+    with e2e.Session(argv, name="display_lost_backup_running") as s:
+        folder = os.path.join(s.tmp, "Sicherungen")
+        target = os.path.join(folder, "alt.bak50")
+        prepare(s, target)
+        older = b"LOCK_V0100 eine aeltere Sicherung"
+        e2e.write_bytes(target, older)
+        main = s.start_to_main()
+        open_pc_page(s, main, BACKUP_PAGE)
+        start_run(s, main)
+        e2e.wait_for("the backup's work folder", lambda: glob.glob(s.path("TMP", "SICHERN-*")))
+        check_no_lists_yet(s, label)
+        end_without_display(s, "display", label)
+        e2e.check(e2e.read_bytes(target) == older, "%s: the older backup changed" % label)
+        e2e.check(os.listdir(folder) == ["alt.bak50"], "%s: beside the target: %r" % (label, os.listdir(folder)))
+        next_start(s, label)
+        e2e.check(not run_files(s), "%s: left after the next start: %r" % (label, run_files(s)))
+
+
 def question_open(argv, how):
     """An unsaved group, and the window thread's own question about it open."""
     label = "question, " + how
     with e2e.Session(argv, name="display_lost_question_" + how.replace(" ", "_")) as s:
         main = s.start_to_main()
-        s.click(main, *s.DATEN_BUTTON)
-        s.key("ctrl+n", window=main)
-        neu = s.wait_window(r"^Neu")
-        s.key("Return", window=neu)
-        s.wait_no_window(r"^Neu")
-        before = s.windows(".")
-        s.key("ctrl+o", window=main)
-        s.wait_new_window(before)
+        s.unsaved_group_question(main)
         check_no_lists_yet(s, label)
         end_without_display(s, how, label)
         groups = [f for _b, _d, fs in os.walk(s.path("GROUPS")) for f in fs]
@@ -128,6 +144,7 @@ def scenario(argv):
     wizard_open(argv, "display")
     backup_box_open(argv, "display")
     question_open(argv, "display")
+    backup_running(argv)
     # A shutdown: the X server and SIGTERM in the same instant, either first.
     wizard_open(argv, "term first")
     backup_box_open(argv, "display first")

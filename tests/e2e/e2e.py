@@ -455,6 +455,16 @@ class Session:
         self.key("Return", window=neu)
         self.wait_no_window(r"^Neu")
 
+    def unsaved_group_question(self, main):
+        """An unsaved new group (a user's close would refuse and say so), and
+        the question about it open: Ctrl+O asks before another group is
+        opened. Returns the question's window."""
+        self.group_page(main)
+        self.new_group(main)
+        before = self.windows(".")
+        self.key("ctrl+o", window=main)
+        return self.wait_new_window(before)
+
     def popup_after(self, action, timeout=DEFAULT_WAIT):
         """Runs action() (again, while nothing opens) and returns the popup
         menu window it opens (a menu has no title: the new mapped window)."""

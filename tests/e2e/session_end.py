@@ -19,17 +19,9 @@ def run(argv, sig, label):
         main = s.wait_window(e2e.MAIN_TITLE)
         wizard = s.wait_window(r"^Assistent")
         s.cancel_wizard(wizard)
-        # An unsaved new group: a normal close would refuse and say so.
-        s.click(main, 55, 73)  # "Daten"
-        s.key("ctrl+n", window=main)
-        neu = s.wait_window(r"^Neu")
-        s.key("Return", window=neu)
-        s.wait_no_window(r"^Neu")
-        # A modal window is open when the session ends (here the question
-        # about the unsaved group before opening another one).
-        before = s.windows(".")
-        s.key("ctrl+o", window=main)
-        s.wait_new_window(before)
+        # A modal window is open when the session ends: the question about
+        # an unsaved group.
+        s.unsaved_group_question(main)
         for name in LISTS:
             e2e.check(not os.path.exists(s.path("CONFIG", name)), name + " exists before the close")
 

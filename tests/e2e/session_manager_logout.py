@@ -51,14 +51,7 @@ class XsmpManager:
         if exc[0] is not None:
             sys.stderr.write("--- session manager ---\n%s\n" % "\n".join(self.lines()))
         p = self.process
-        if p.poll() is None:
-            for stop in (p.terminate, p.kill):
-                try:
-                    stop()
-                    p.wait(timeout=5)
-                    break
-                except Exception:
-                    pass
+        e2e.Session._kill(p)
         p.stdin.close()
         return False
 
@@ -125,14 +118,8 @@ def unsaved_group_with_question(argv):
         main = start(s, sm)
         wizard = s.wait_window(r"^Assistent")
         s.cancel_wizard(wizard)
-        # An unsaved new group: a user's close would refuse and say so.
-        s.group_page(main)
-        s.new_group(main)
-        # The question about the unsaved group before opening another one is
-        # open when the session ends.
-        before = s.windows(".")
-        s.key("ctrl+o", window=main)
-        s.wait_new_window(before)
+        # The question about an unsaved group is open when the session ends.
+        s.unsaved_group_question(main)
         check_lists_untouched(s)
         logout_and_check(s, sm, "unsaved group")
 

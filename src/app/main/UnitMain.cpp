@@ -1103,6 +1103,10 @@ void TForm_Main::SaveKeptLists() {
     listsLeftToRestore_ = true;
     return;
   }
+  writeKeptLists();
+}
+
+void TForm_Main::writeKeptLists() {
   listsLeftToRestore_ = false;
   // Each list is written only over what the program has read from it.
   SaveRecentGroups();
@@ -1117,11 +1121,7 @@ void TForm_Main::SaveKeptListsLeftToRestore() {
   // Still running (it overstayed the end's bound), or it came to its swaps:
   // what it left there stays.
   if (!restore || !restore->EndedBeforeSwapping()) return;
-  listsLeftToRestore_ = false;
-  SaveRecentGroups();
-  SaveWindowSettings();
-  if (FrameDrucker) FrameDrucker->SavePrinterLists();
-  if (FrameZaehler) FrameZaehler->SaveCounters();
+  writeKeptLists();
 }
 
 void TForm_Main::ReportUnusableLists() {

@@ -231,6 +231,7 @@ class TForm_Main : public QWidget {
   platform::KeptList WindowSettingsFile;
   // These two, the printer page's three and the counters' one.
   std::vector<platform::KeptList*> KeptLists();
+  void writeKeptLists();
   // One box naming the lists the start could not use.
   void ReportUnusableLists();
 
