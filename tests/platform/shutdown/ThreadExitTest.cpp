@@ -354,12 +354,11 @@ TEST(ThreadExitDeathTest, AnExitWhileAWorkerWaitsForTheWindowThreadEnds) {
   EXPECT_EXIT(
       {
         ::alarm(20);
-        std::atomic<bool> waiting{false};
-        std::thread([&] {
-          waiting = true;
-          platform::runOnGuiThread([] {});
-        }).detach();
-        while (!waiting) QThread::msleep(1);
+        // Held by a static pointer: what the thread holds stays reachable.
+        static LastStep* waiting = new LastStep([] {});
+        waiting->Terminate();
+        waiting->Resume();
+        while (!waiting->isRunning()) QThread::msleep(1);
         QThread::msleep(20);
         std::exit(5);
       },
