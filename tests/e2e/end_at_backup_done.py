@@ -25,8 +25,8 @@ def round_(s, how, aim_ms, target):
         os.remove(target)
     main = s.start_to_main()
     open_pc_page(s, main, BACKUP_PAGE)
-    start_run(s, main)
     shown = s.windows(".")
+    start_run(s, main)
     deadline = time.monotonic() + 60
     while not os.path.exists(target):
         e2e.check(time.monotonic() < deadline, "%s: the backup was not written" % label)
