@@ -359,7 +359,9 @@ int RunProcess(int argc, char** argv) {
     Form_Main->SaveKeptListsLeftToRestore();
     Form_Main->FinishClose();
   }
-  DestroyWindows();
+  // The windows go next: whatever ends the process from here on finds
+  // nothing left to keep.
   gEndDone = true;
+  DestroyWindows();
   return code;
 }
