@@ -87,22 +87,6 @@ bool removeAny(const QString& path) {
   return QFile::remove(path);
 }
 
-// Copies a file's bytes into an existing file (a working name made for it);
-// false too when `stopped` says so on the way.
-bool copyInto(const QString& from, const QString& to, const std::function<bool()>& stopped = {}) {
-  QFile in(from);
-  QFile out(to);
-  if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  QByteArray buf(1 << 16, Qt::Uninitialized);
-  for (;;) {
-    const qint64 n = in.read(buf.data(), buf.size());
-    if (n < 0) return false;
-    if (n == 0) break;
-    if (out.write(buf.constData(), n) != n || (stopped && stopped())) return false;
-  }
-  return out.flush() && out.error() == QFileDevice::NoError;
-}
-
 // What the disk holding `path` has room for: free bytes (-1 when unknown)
 // and the size of its blocks, by which every file takes its room.
 struct Room {
@@ -126,11 +110,11 @@ bool diskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
 enum class CopyFailure { None, Read, Write, Full, Stopped };
 
-// Copies a file into a new file (mode 0600) that only this run names. A
-// failed read of the source and a failed write of the copy are told apart:
+// Copies a file's bytes into an existing file (a working name made for it).
+// A failed read of the source and a failed write of the copy are told apart:
 // a disk too full for the copy must not pass for a source that cannot be
 // read. Stopped too when `stopped` says so on the way.
-CopyFailure copyNew(const QString& from, const QString& to, const std::function<bool()>& stopped) {
+CopyFailure copyInto(const QString& from, const QString& to, const std::function<bool()>& stopped = {}) {
   // Not blocking: a FIFO put in the source's place has no writer to wait for.
   const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return CopyFailure::Read;
@@ -139,7 +123,7 @@ CopyFailure copyNew(const QString& from, const QString& to, const std::function<
     ::close(in);
     return CopyFailure::Read;
   }
-  const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (out < 0) {
     const int error = errno;
     ::close(in);
@@ -165,7 +149,17 @@ CopyFailure copyNew(const QString& from, const QString& to, const std::function<
   // Some file systems tell of a full disk only when the file is closed.
   if (::close(out) != 0 && failure == CopyFailure::None)
     failure = diskFull(errno) ? CopyFailure::Full : CopyFailure::Write;
-  if (failure != CopyFailure::None) ::unlink(QFile::encodeName(to).constData());
+  return failure;
+}
+
+// Copies a file into a new file (mode 0600) that only this run names; on a
+// failure the new file is gone again.
+CopyFailure copyNew(const QString& from, const QString& to, const std::function<bool()>& stopped) {
+  const QByteArray name = QFile::encodeName(to);
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return diskFull(errno) ? CopyFailure::Full : CopyFailure::Write;
+  CopyFailure failure = ::close(fd) == 0 ? copyInto(from, to, stopped) : CopyFailure::Write;
+  if (failure != CopyFailure::None) ::unlink(name.constData());
   return failure;
 }
 
@@ -712,7 +706,7 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
     say(reason, cannotWrite);
     return -4;
   }
-  if (!copyInto(locked, beside, stopped)) {
+  if (copyInto(locked, beside, stopped) != CopyFailure::None) {
     QFile::remove(beside);
     say(reason, stop() ? stoppedText : cannotWrite);
     return stop() ? -7 : -4;
@@ -951,7 +945,7 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const Items& i
       if (QFileInfo(e.source).isDir()) {
         ok = ::mkdir(name.constData(), 0700) == 0 && copyTree(e.source, staged);
       } else if (const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) {
-        ok = ::close(fd) == 0 && copyInto(e.source, staged);
+        ok = ::close(fd) == 0 && copyInto(e.source, staged) == CopyFailure::None;
       }
       // The new copy is on the disk before the journal lets a swap count.
       if (!ok || !syncTree(staged)) return abandon(-5, cannotStage);
