@@ -23,6 +23,10 @@ failed_list="$build/Testing/Temporary/LastTestsFailed.log"
 if [ -s "$failed_list" ]; then
   echo "Failed in the first run:" >&2
   sed 's/^[0-9]*:/  /' "$failed_list" >&2
+  # The run below writes its own log over this one, and a test that passes
+  # then would take with it the only output of the failure that counts.
+  first_log="$build/Testing/Temporary/FirstRun.log"
+  cp "$build/Testing/Temporary/LastTest.log" "$first_log" 2>/dev/null || : >"$first_log"
   (cd "$build" && ctest --rerun-failed --output-on-failure -j "$jobs" --timeout 900) &&
     echo "They passed when run again; the first run's failure stands." >&2
   # A failing program's whole output is long and lies among the others';
@@ -30,5 +34,14 @@ if [ -s "$failed_list" ]; then
   echo "Failed checks:" >&2
   grep -a -E -A12 '^[^ ].*:[0-9]+: Failure$|^\[  FAILED  \]|^Traceback|Error: |ERROR: [A-Za-z]*Sanitizer|runtime error: ' \
     "$build/Testing/Temporary/LastTest.log" | tail -n 60 >&2 || true
+  # The end of each failed test's output in the first run, last of all.
+  sed 's/^[0-9]*://' "$failed_list" | while IFS= read -r name; do
+    echo "End of the first run's output of $name:" >&2
+    awk -v t="$name" '
+      $0 ~ "^[0-9]+/[0-9]+ Test: " && $3 == t { mine = 1; next }
+      mine && /^<end of output>$/ { exit }
+      mine && started { print }
+      mine && /^Output:$/ { getline; started = 1 }' "$first_log" | tail -n 40 >&2
+  done
 fi
 exit 1

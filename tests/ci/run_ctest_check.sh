@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command's runner (scripts/run_ctest.sh) over small ctest folders
-# of its own: a test that fails only in its first run fails the whole run, as
-# does a selection of no test; a suite that passes passes.
+# of its own: a test that fails only in its first run fails the whole run,
+# and its output of that run is shown; so does a selection of no test fail,
+# and a suite that passes passes.
 # usage: run_ctest_check.sh RUN_CTEST_SH
 set -uo pipefail
 runner="$1"
@@ -35,6 +36,9 @@ flaky="$(suite flaky 'if [ -e ran ]; then exit 0; fi; touch ran; echo first-run-
 expect "a test that fails only in the first run" fail "$flaky" 2
 grep -q "passed when run again" "$work/out.log" ||
   { echo "FAILED: the second run's passing is not said" >&2; failures=$((failures + 1)); }
+# The first run's output is the one that tells why it failed.
+grep -q "first-run-failure" "$work/out.log" ||
+  { echo "FAILED: the first run's output is not shown" >&2; failures=$((failures + 1)); }
 
 steady="$(suite steady 'exit 0')"
 expect "a test that passes" pass "$steady" 2
