@@ -14,6 +14,8 @@ import time
 
 import e2e
 from pc_run_end import BACKUP_PAGE, open_pc_page, prepare, run_files, start_run
+from saved_printers import SPEED_FIELD, administrator_mode, open_service_page, start_with_saved_printer
+from setting_printer_away import DIALOG_OK, speed_dialog_with, tell_printer
 
 LISTS = ["Rivezu50_%d.ini" % i for i in range(6)]
 # The end stops the workers within a few seconds; a hang lasts for ever.
@@ -57,13 +59,14 @@ def end_without_display(s, how, label):
     e2e.check(not s.data_root_locked(), "%s: the data root is still locked" % label)
 
 
-def next_start(s, label):
-    """A new display; the next start on the same data root runs."""
+def next_start(s, label, wizard=True):
+    """A new display; the next start on the same data root runs (its printer
+    search wizard cancelled where no printer is saved)."""
     s.start_xvfb()
     s.start_app()
     main = s.wait_window(e2e.MAIN_TITLE)
-    wizard = s.wait_window(r"^Assistent")
-    s.cancel_wizard(wizard)
+    if wizard:
+        s.cancel_wizard(s.wait_window(r"^Assistent"))
     e2e.check("already running" not in s.app_output() and s.app.poll() is None,
               "%s: the next start was refused" % label)
     rc = s.close_when_idle(main)
@@ -127,6 +130,26 @@ def backup_running(argv):
         e2e.check(not run_files(s), "%s: left after the next start: %r" % (label, run_files(s)))
 
 
+def transfer_box_open(argv, how):
+    """The service page's transfer-failure box, which the printer's service
+    thread waits for: a setting confirmed while the printer is away."""
+    label = "transfer box, " + how
+    with e2e.Session(argv, name="display_lost_transfer_" + how.replace(" ", "_")) as s:
+        main, log = start_with_saved_printer(s)
+        administrator_mode(s, main)
+        open_service_page(s, main, log)
+        e2e.wait_for("the speed field filled", lambda: any(b < 80 for b in s.pixels(main, *SPEED_FIELD)))
+        dialog = speed_dialog_with(s, main, "333")
+        tell_printer(s.sims[0], "away")
+        before = s.windows(".")
+        s.click(dialog, *DIALOG_OK)
+        s.wait_new_window(before, e2e.MAIN_TITLE, timeout=15)
+        check_no_lists_yet(s, label)
+        end_without_display(s, how, label)
+        tell_printer(s.sims[0], "back")
+        next_start(s, label, wizard=False)
+
+
 def question_open(argv, how):
     """An unsaved group, and the window thread's own question about it open."""
     label = "question, " + how
@@ -144,12 +167,14 @@ def scenario(argv):
     wizard_open(argv, "display")
     backup_box_open(argv, "display")
     question_open(argv, "display")
+    transfer_box_open(argv, "display")
     backup_running(argv)
     # A shutdown: the X server and SIGTERM in the same instant, either first.
     wizard_open(argv, "term first")
     backup_box_open(argv, "display first")
     backup_box_open(argv, "term first")
     question_open(argv, "display first")
+    transfer_box_open(argv, "term first")
 
 
 if __name__ == "__main__":
