@@ -110,26 +110,20 @@ bool diskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
 enum class CopyFailure { None, Read, Write, Full, Stopped };
 
-// Copies a file's bytes into an existing file (a working name made for it).
-// A failed read of the source and a failed write of the copy are told apart:
-// a disk too full for the copy must not pass for a source that cannot be
-// read. Stopped too when `stopped` says so on the way.
-CopyFailure copyInto(const QString& from, const QString& to, const std::function<bool()>& stopped = {}) {
+// Copies a file into a new file (mode 0600) that only this run names; on a
+// failure the new file is gone again. A failed read of the source and a
+// failed write of the copy are told apart: a disk too full for the copy must
+// not pass for a source that cannot be read. Stopped too when `stopped` says
+// so on the way.
+CopyFailure copyNew(const QString& from, const QString& to, const std::function<bool()>& stopped = {}) {
+  const QByteArray name = QFile::encodeName(to);
+  const int out = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) return diskFull(errno) ? CopyFailure::Full : CopyFailure::Write;
+  CopyFailure failure = CopyFailure::None;
   // Not blocking: a FIFO put in the source's place has no writer to wait for.
   const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return CopyFailure::Read;
   struct stat st;
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(in);
-    return CopyFailure::Read;
-  }
-  const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (out < 0) {
-    const int error = errno;
-    ::close(in);
-    return diskFull(error) ? CopyFailure::Full : CopyFailure::Write;
-  }
-  CopyFailure failure = CopyFailure::None;
+  if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) failure = CopyFailure::Read;
   std::vector<char> buf(1 << 16);
   while (failure == CopyFailure::None) {
     const ssize_t n = ::read(in, buf.data(), buf.size());
@@ -145,20 +139,10 @@ CopyFailure copyInto(const QString& from, const QString& to, const std::function
     }
     if (failure == CopyFailure::None && stopped && stopped()) failure = CopyFailure::Stopped;
   }
-  ::close(in);
+  if (in >= 0) ::close(in);
   // Some file systems tell of a full disk only when the file is closed.
   if (::close(out) != 0 && failure == CopyFailure::None)
     failure = diskFull(errno) ? CopyFailure::Full : CopyFailure::Write;
-  return failure;
-}
-
-// Copies a file into a new file (mode 0600) that only this run names; on a
-// failure the new file is gone again.
-CopyFailure copyNew(const QString& from, const QString& to, const std::function<bool()>& stopped) {
-  const QByteArray name = QFile::encodeName(to);
-  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return diskFull(errno) ? CopyFailure::Full : CopyFailure::Write;
-  CopyFailure failure = ::close(fd) == 0 ? copyInto(from, to, stopped) : CopyFailure::Write;
   if (failure != CopyFailure::None) ::unlink(name.constData());
   return failure;
 }
@@ -701,13 +685,7 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
 
   // Beside the target first, under a name of this run's own; the old file
   // goes only when the new one is there whole, on the disk.
-  const int fd = ::open(QFile::encodeName(beside).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0 || ::close(fd) != 0) {
-    say(reason, cannotWrite);
-    return -4;
-  }
-  if (copyInto(locked, beside, stopped) != CopyFailure::None) {
-    QFile::remove(beside);
+  if (copyNew(locked, beside, stopped) != CopyFailure::None) {
     say(reason, stop() ? stoppedText : cannotWrite);
     return stop() ? -7 : -4;
   }
@@ -944,8 +922,8 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const Items& i
       bool ok = false;
       if (QFileInfo(e.source).isDir()) {
         ok = ::mkdir(name.constData(), 0700) == 0 && copyTree(e.source, staged);
-      } else if (const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) {
-        ok = ::close(fd) == 0 && copyInto(e.source, staged) == CopyFailure::None;
+      } else {
+        ok = copyNew(e.source, staged) == CopyFailure::None;
       }
       // The new copy is on the disk before the journal lets a swap count.
       if (!ok || !syncTree(staged)) return abandon(-5, cannotStage);
