@@ -23,7 +23,6 @@ ROUNDS = int(os.environ.get("RIVEZU50_CLOSE_AT_START_ROUNDS", "14"))
 # Moments after the main window appears: over the start-up's steps (they
 # read the lists) and a little beyond.
 LATEST_S = 1.2
-LISTS = ["Rivezu50_%d.ini" % n for n in range(6)]
 
 
 def users_lists(group):
@@ -44,7 +43,7 @@ def users_lists(group):
 
 
 def lists_now(s):
-    return {name: e2e.read_bytes(s.path("CONFIG", name)) for name in LISTS}
+    return {name: e2e.read_bytes(s.path("CONFIG", name)) for name in e2e.KEPT_LISTS}
 
 
 def end_program(s, main):
@@ -96,7 +95,7 @@ def scenario(argv):
             s.close_window(main)
             end_program(s, main)
             now = lists_now(s)
-            for name in LISTS:
+            for name in e2e.KEPT_LISTS:
                 e2e.check(now[name] == kept[name], "%s changed by a close %.2f s after the window appeared: %r"
                           % (name, delay, now[name]))
         print("%d closes over the first %.1f s" % (ROUNDS, LATEST_S))

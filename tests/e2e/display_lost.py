@@ -17,17 +17,12 @@ from pc_run_end import BACKUP_PAGE, open_pc_page, prepare, run_files, start_run
 from saved_printers import SPEED_FIELD, administrator_mode, open_service_page, start_with_saved_printer
 from setting_printer_away import DIALOG_OK, speed_dialog_with, tell_printer
 
-LISTS = ["Rivezu50_%d.ini" % i for i in range(6)]
 # The end stops the workers within a few seconds; a hang lasts for ever.
 END_BOUND = 15.0
 
 
-def lists_written(s):
-    return [n for n in LISTS if os.path.isfile(s.path("CONFIG", n))]
-
-
 def check_no_lists_yet(s, label):
-    e2e.check(not lists_written(s), "%s: lists before the end: %r" % (label, lists_written(s)))
+    e2e.check(not s.lists_written(), "%s: lists before the end: %r" % (label, s.lists_written()))
 
 
 def end_without_display(s, how, label):
@@ -55,7 +50,7 @@ def end_without_display(s, how, label):
     else:
         # Which comes first decides: the signal's end (0) or the display's.
         e2e.check(rc in (0, 1), "%s: the program ended with %d" % (label, rc))
-    e2e.check(lists_written(s) == LISTS, "%s: lists written: %r" % (label, lists_written(s)))
+    e2e.check(s.lists_written() == e2e.KEPT_LISTS, "%s: lists written: %r" % (label, s.lists_written()))
     e2e.check(not s.data_root_locked(), "%s: the data root is still locked" % label)
 
 

@@ -24,6 +24,8 @@ import time
 
 MAIN_TITLE = r"^Rivezu50 - Redad AG$"
 DEFAULT_WAIT = 20.0
+# The lists the program keeps in CONFIG over a session and writes at every end.
+KEPT_LISTS = ["Rivezu50_%d.ini" % n for n in range(6)]
 # The service word printers answer with: the program's shipped one.
 SERVICE_WORD = "REDADW"
 
@@ -638,6 +640,10 @@ class Session:
                 return int(f.read().split(b"\n", 1)[0])
         except (OSError, ValueError):
             return None
+
+    def lists_written(self):
+        """The kept lists there are in CONFIG, in KEPT_LISTS' order."""
+        return [n for n in KEPT_LISTS if os.path.isfile(self.path("CONFIG", n))]
 
     def data_root_locked(self):
         """True while a program holds the data root's lock. The test takes

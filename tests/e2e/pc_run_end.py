@@ -38,13 +38,6 @@ def prepare(s, target):
     e2e.write_bytes(s.path("CONFIG", "Rivezu50_21.ini"), crlf_lines([target] + [""] * 9))
 
 
-LISTS = ["Rivezu50_%d.ini" % i for i in range(6)]
-
-
-def lists_written(s):
-    return [n for n in LISTS if os.path.isfile(s.path("CONFIG", n))]
-
-
 def tree(folder):
     out = {}
     for base, _dirs, files in os.walk(folder):
@@ -169,7 +162,7 @@ def restore_cut(argv, how, label, settings=False):
         start_run(s, main)
         e2e.wait_for("the restore's work folder", lambda: glob.glob(s.path("TMP", "HERSTELLEN-*")))
 
-        e2e.check(not lists_written(s), "%s: lists before the end: %r" % (label, lists_written(s)))
+        e2e.check(not s.lists_written(), "%s: lists before the end: %r" % (label, s.lists_written()))
         rc, took = end_program(s, main, how)
         check_clean_end(s, rc, took, label)
         # All old, or (cut off between its swaps) left to the next start.
@@ -180,7 +173,7 @@ def restore_cut(argv, how, label, settings=False):
             # The restore (of the settings too) was stopped before it
             # replaced anything: the session's lists are written as at any
             # other end.
-            e2e.check(lists_written(s) == LISTS, "%s: lists written: %r" % (label, lists_written(s)))
+            e2e.check(s.lists_written() == e2e.KEPT_LISTS, "%s: lists written: %r" % (label, s.lists_written()))
         restart_and_close(s, label, settles=journal)
         e2e.check(tree(s.path("GROUPS")) in (live, backed_up), "%s: the data is neither old nor new" % label)
 
