@@ -13,7 +13,7 @@ import sys
 import time
 
 import e2e
-from pc_run_end import BACKUP_PAGE, open_pc_page, prepare, run_files, start_run
+from pc_run_end import BACKUP_PAGE, offer_target, open_pc_page, prepare, run_files, start_run
 from saved_printers import SPEED_FIELD, administrator_mode, open_service_page, start_with_saved_printer
 from setting_printer_away import DIALOG_OK, speed_dialog_with, tell_printer
 
@@ -87,8 +87,7 @@ def backup_box_open(argv, how):
     with e2e.Session(argv, name="display_lost_backup_" + how.replace(" ", "_")) as s:
         target = os.path.join(s.tmp, "Sicherungen", "neu.bak50")
         e2e.write_bytes(s.path("GROUPS", "Rivezu50", "G.gw5"), os.urandom(64 * 1024))
-        e2e.write_bytes(s.path("CONFIG", "Rivezu50_21.ini"),
-                        "".join(line + "\r\n" for line in [target] + [""] * 9).encode("cp1252"))
+        offer_target(s, target)
         os.makedirs(os.path.dirname(target))
         main = s.start_to_main()
         open_pc_page(s, main, BACKUP_PAGE)

@@ -10,7 +10,7 @@ import sys
 import time
 
 import e2e
-from pc_run_end import BACKUP_PAGE, open_pc_page, start_run
+from pc_run_end import BACKUP_PAGE, offer_target, open_pc_page, start_run
 
 # A box held open by the end's waits keeps it for half a minute.
 END_BOUND = 10.0
@@ -65,8 +65,7 @@ def scenario(argv):
         target = os.path.join(s.tmp, "Sicherungen", "neu.bak50")
         os.makedirs(os.path.dirname(target))
         e2e.write_bytes(s.path("GROUPS", "Rivezu50", "G.gw5"), os.urandom(16 * 1024))
-        e2e.write_bytes(s.path("CONFIG", "Rivezu50_21.ini"),
-                        "".join(line + "\r\n" for line in [target] + [""] * 9).encode("cp1252"))
+        offer_target(s, target)
         caught = 0
         for how in (signal.SIGTERM, signal.SIGHUP, "close"):
             for aim in AIMS_MS:

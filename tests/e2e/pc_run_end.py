@@ -31,11 +31,16 @@ def crlf_lines(lines):
     return "".join(line + "\r\n" for line in lines).encode("cp1252")
 
 
+def offer_target(s, target):
+    """A backup target that the backup page offers as its last one."""
+    e2e.write_bytes(s.path("CONFIG", "Rivezu50_21.ini"), crlf_lines([target] + [""] * 9))
+
+
 def prepare(s, target):
     """Large live data, and a target that the page offers as its last one."""
     for i in range(BIG_FILES):
         e2e.write_bytes(s.path("GROUPS", "Rivezu50", "G%02d.gw5" % i), os.urandom(BIG_FILE_BYTES))
-    e2e.write_bytes(s.path("CONFIG", "Rivezu50_21.ini"), crlf_lines([target] + [""] * 9))
+    offer_target(s, target)
 
 
 def tree(folder):
