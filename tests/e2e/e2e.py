@@ -228,8 +228,10 @@ class Session:
                 pass
             self._x11 = None
 
-    def start_app(self, home=None, extra_env=None, args=()):
-        """Starts the program on its own data root (a fresh one by default)."""
+    def start_app(self, home=None, extra_env=None, args=(), ignored_signals=()):
+        """Starts the program on its own data root (a fresh one by default).
+        ignored_signals: signals the program finds ignored at its start, as
+        under nohup."""
         home = home or self.home
         # The online services talk only to this machine (a closed port).
         settings = os.path.join(home, "CONFIG", "Settings.ini")
@@ -244,8 +246,12 @@ class Session:
         log = open(self.app_log, "wb")
         # Ctrl+C reaches the program as from a terminal, even where the test
         # runner was started with it ignored.
+        def preexec():
+            signal.signal(signal.SIGINT, signal.SIG_DFL)
+            for sig in ignored_signals:
+                signal.signal(sig, signal.SIG_IGN)
         self.app = subprocess.Popen([self.app_path, *args], env=env, stdout=log, stderr=subprocess.STDOUT,
-                                    cwd=self.tmp, preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+                                    cwd=self.tmp, preexec_fn=preexec)
         log.close()
         self._procs.append(self.app)
         return self.app
