@@ -1,21 +1,18 @@
 #!/usr/bin/env bash
 # Runs the tests of a build once with ctest; any test that fails in that run
 # fails the whole run. The tests that failed then run once more with their
-# whole output, for a report one can read (under the sanitizers that second
-# run has symbols, which the first leaves out for speed). Whatever the second
+# whole output, for a report one can read. Whatever the second
 # run gives, the status is the first run's: a test that fails only now and
 # then is a fault to find, not one to hide. A selection of no test fails too.
 #
 # usage: run_ctest.sh BUILD_DIR JOBS [ctest selection ...]
-# RIVEZU50_FIRST_RUN_ASAN_OPTIONS, when set, is ASAN_OPTIONS for the first run.
 set -uo pipefail
 
 build="$1"
 jobs="$2"
 shift 2
 
-first_options="${RIVEZU50_FIRST_RUN_ASAN_OPTIONS:-${ASAN_OPTIONS:-}}"
-if (cd "$build" && ASAN_OPTIONS="$first_options" ctest --no-tests=error -j "$jobs" --timeout 900 "$@"); then
+if (cd "$build" && ctest --no-tests=error -j "$jobs" --timeout 900 "$@"); then
   exit 0
 fi
 

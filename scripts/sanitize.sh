@@ -63,11 +63,11 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:use_tls=0
 export QT_QPA_PLATFORM=offscreen
 
 status=0
-# Starting the symbolizer for the leak check at the end of every test process
-# took a large share of the run. The tests run without symbols first; those
-# that fail run again with them, which gives a readable report.
-RIVEZU50_FIRST_RUN_ASAN_OPTIONS="$asan_options:symbolize=0" \
-  bash "$here/scripts/run_ctest.sh" "$build" "$jobs" "${ctest_select[@]}" || status=1
+# Every run has symbols: a suppression that names a function (not a library)
+# matches only then, and a run without them would fail a test that the
+# suppressions let pass. They cost a few per cent of the run: the symbolizer
+# starts only in a process whose leak check found something to match.
+bash "$here/scripts/run_ctest.sh" "$build" "$jobs" "${ctest_select[@]}" || status=1
 
 took "sanitizer tests"
 

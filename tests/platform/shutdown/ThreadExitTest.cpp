@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -363,6 +364,29 @@ TEST(ThreadExitDeathTest, AnExitWhileAWorkerWaitsForTheWindowThreadEnds) {
         std::exit(5);
       },
       ::testing::ExitedWithCode(5), "");
+}
+
+// A thread still running at the exit (one the end gave up on, or one of a
+// library) whose thread-local object has a destructor: the C library keeps
+// that destructor in a block only the thread's own storage points to, which
+// the leak check does not read. That block is no leak of the program's, and
+// the check must know it in every run of the tests, the first one included.
+TEST(ThreadExitDeathTest, AThreadRunningAtTheExitWithAThreadLocalObjectLeaksNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(20);
+        static std::atomic<bool> ready{false};
+        std::thread([] {
+          thread_local std::string name = "kept";
+          (void)name;
+          ready = true;
+          for (;;) ::pause();
+        }).detach();
+        while (!ready) QThread::msleep(1);
+        std::exit(6);
+      },
+      ::testing::ExitedWithCode(6), "");
 }
 
 TEST(ThreadExitDeathTest, AThreadThatStopsWithinTheGraceLetsTheExitGoOn) {
