@@ -44,11 +44,12 @@ def end_without_display(s, how, label):
     out = s.app_output()
     e2e.check("without clean-up" not in out, "%s: the end overstayed its bound after %.1f s:\n%s"
               % (label, took, out[-2000:]))
+    s.check_no_fault()
     if how == "display":
-        # Nobody closed the program: its display went.
-        e2e.check(rc != 0, "%s: the program reported success after losing its display" % label)
+        # Nobody closed the program: its display went, which ends it with 1.
+        e2e.check(rc == 1, "%s: the program ended with %d after losing its display" % (label, rc))
     else:
-        # Which comes first decides: the signal's end (0) or the display's.
+        # Which comes first decides: the signal's end (0) or the display's (1).
         e2e.check(rc in (0, 1), "%s: the program ended with %d" % (label, rc))
     e2e.check(s.lists_written() == e2e.KEPT_LISTS, "%s: lists written: %r" % (label, s.lists_written()))
     e2e.check(not s.data_root_locked(), "%s: the data root is still locked" % label)

@@ -28,6 +28,17 @@ DEFAULT_WAIT = 20.0
 KEPT_LISTS = ["Rivezu50_%d.ini" % n for n in range(6)]
 # The service word printers answer with: the program's shipped one.
 SERVICE_WORD = "REDADW"
+# What a sanitizer prints when it finds a fault in the program.
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "ERROR: UndefinedBehaviorSanitizer",
+                     "runtime error:", "AddressSanitizer:DEADLYSIGNAL")
+# A program killed by one of these has crashed; one that the scenario ends
+# with SIGTERM or SIGKILL has not.
+CRASH_SIGNALS = (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGABRT, signal.SIGTRAP,
+                 signal.SIGSYS)
+# The status of a program that a sanitizer stopped: one that no end of the
+# program gives, so that a fault never passes for the failure status an end
+# is meant to have.
+SANITIZER_EXIT = 86
 
 
 class ScenarioFailed(AssertionError):
@@ -57,6 +68,31 @@ def wait_for_quiet(condition, timeout):
 def check(ok, message):
     if not ok:
         raise ScenarioFailed(message)
+
+
+def program_env(env):
+    """The environment env for a start of the program: a sanitizer's fault
+    ends it with SANITIZER_EXIT."""
+    env = dict(env)
+    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        env[name] = ":".join(o for o in (env.get(name, ""), "exitcode=%d" % SANITIZER_EXIT) if o)
+    return env
+
+
+def faults_in(output):
+    """The lines of a program's output that report a sanitizer's finding."""
+    return [line for line in output.splitlines() if any(r in line for r in SANITIZER_REPORTS)]
+
+
+def fault_of_status(status):
+    """What the exit status says went wrong, or None."""
+    if status is None:
+        return None
+    if status == SANITIZER_EXIT:
+        return "ended with the sanitizers' status %d" % status
+    if status < 0 and -status in CRASH_SIGNALS:
+        return "crashed with %s" % signal.Signals(-status).name
+    return None
 
 
 def snapshot_tree(root):
@@ -124,6 +160,10 @@ class Session:
         self.xvfb = None
         self.app = None
         self.app_log = None
+        # Every program started here, with its output file (None when the
+        # scenario reads the output itself and hands it to watch_output).
+        self.programs = []
+        self.outputs = []
         self.sims = []
         self._procs = []
         self._x11 = None
@@ -150,11 +190,39 @@ class Session:
         self._close_own_display()
         for p in reversed(self._procs):
             self._kill(p)
+        # Read once every program has ended: a leak is reported at the end.
+        faults = self.program_faults()
         if os.environ.get("RIVEZU50_E2E_KEEP"):
             sys.stderr.write("kept %s\n" % self.tmp)
         else:
             shutil.rmtree(self.tmp, ignore_errors=True)
+        if faults:
+            sys.stderr.write("--- faults of the program ---\n%s\n" % "\n".join(faults))
+            if exc is None:
+                raise ScenarioFailed("the program crashed or a sanitizer reported a fault: %s" % faults[0])
         return False
+
+    def watch_program(self, process, log=None):
+        """Counts a program started by the scenario itself among those whose
+        crash or sanitizer report fails the scenario; log: its output file."""
+        self.programs.append((process, log))
+
+    def watch_output(self, output, what="the program"):
+        """Output of a program that the scenario read itself."""
+        self.outputs.append((what, output))
+
+    def program_faults(self):
+        faults = []
+        for process, log in self.programs:
+            status = fault_of_status(process.returncode)
+            if status:
+                faults.append("program %d %s" % (process.pid, status))
+            if log and os.path.exists(log):
+                with open(log, "r", errors="replace") as f:
+                    faults += ["%s: %s" % (os.path.basename(log), line) for line in faults_in(f.read())]
+        for what, output in self.outputs:
+            faults += ["%s: %s" % (what, line) for line in faults_in(output)]
+        return faults
 
     @staticmethod
     def _kill(p):
@@ -243,6 +311,7 @@ class Session:
         env = self._env(RIVEZU50_HOME=home, QT_QPA_PLATFORM="xcb", LANG="de_DE.UTF-8",
                         XDG_RUNTIME_DIR=self._runtime_dir())
         env.update(extra_env or {})
+        env = program_env(env)
         log = open(self.app_log, "wb")
         # Ctrl+C reaches the program as from a terminal, even where the test
         # runner was started with it ignored.
@@ -254,6 +323,7 @@ class Session:
                                     cwd=self.tmp, preexec_fn=preexec)
         log.close()
         self._procs.append(self.app)
+        self.watch_program(self.app, self.app_log)
         return self.app
 
     def _runtime_dir(self):
@@ -263,7 +333,13 @@ class Session:
 
     def wait_app_exit(self, timeout=DEFAULT_WAIT):
         wait_for("the program to end", lambda: self.app.poll() is not None, timeout)
+        self.check_no_fault()
         return self.app.returncode
+
+    def check_no_fault(self):
+        """Fails at once when a program has crashed or a sanitizer spoke."""
+        faults = self.program_faults()
+        check(not faults, "the program crashed or a sanitizer reported a fault: %s" % "; ".join(faults[:3]))
 
     # --- print system ---------------------------------------------------
     def start_cups(self, queue="Ablage"):
@@ -578,6 +654,7 @@ class Session:
             self.close_window(wid)
             return wait_for_quiet(lambda: self.app.poll() is not None, 1.0)
         wait_for("the program to end", step, timeout, interval=0)
+        self.check_no_fault()
         return self.app.returncode
 
     def _xlib(self):

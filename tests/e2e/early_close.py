@@ -61,9 +61,11 @@ def drain(masters):
 def start_second(s):
     """A second program on the same data root, unattended: a refusal ends it
     with 255 and says so on its error output."""
-    env = dict(os.environ, RIVEZU50_HOME=s.home, RIVEZU50_NONINTERACTIVE="1", QT_QPA_PLATFORM="offscreen",
-               XDG_RUNTIME_DIR=s._runtime_dir())
-    return subprocess.Popen([s.app_path], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=s.tmp)
+    env = e2e.program_env(dict(os.environ, RIVEZU50_HOME=s.home, RIVEZU50_NONINTERACTIVE="1",
+                               QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=s._runtime_dir()))
+    second = subprocess.Popen([s.app_path], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=s.tmp)
+    s.watch_program(second)
+    return second
 
 
 # Printer 4 marked, counter 2 on printer 6, and the counters' targets: what
@@ -153,6 +155,7 @@ def one_round(s, masters, anchor, delay, stats):
     else:
         said = second.stderr.read().decode(errors="replace")
         second.stderr.close()
+        s.watch_output(said, "the second start")
         e2e.check(second.returncode == 255 and "wird bereits ausgef" in said,
                   "the second start ended with %d: %s" % (second.returncode, said[-300:]))
         stats["refused"] += 1

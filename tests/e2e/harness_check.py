@@ -1,0 +1,70 @@
+"""The scenarios' own check of the program's end: a program that crashes,
+or whose output holds a sanitizer's report, fails the scenario whatever
+status it ends with, a status an end is meant to give among them; a
+program that ends as it should, or that the scenario kills, does not. Run
+with a stand-in for the program, a small script that ends as each case
+says."""
+
+import os
+import signal
+import stat
+import sys
+
+import e2e
+
+CASES = [
+    # (what the stand-in does, whether the scenario must fail)
+    ('echo "==7==ERROR: AddressSanitizer: heap-use-after-free on address 0x1" >&2; exit 1', True),
+    ('echo "==7==ERROR: LeakSanitizer: detected memory leaks" >&2; exit 0', True),
+    ('echo "UnitMain.cpp:12:3: runtime error: signed integer overflow" >&2; exit 0', True),
+    ("kill -SEGV $$", True),
+    ("kill -ABRT $$", True),
+    ("exit %d" % e2e.SANITIZER_EXIT, True),
+    ('echo "Rivezu50 - Redad AG (not shown, the program ends): Fehler" >&2; exit 1', False),
+    ("exit 0", False),
+]
+
+
+def run_case(argv, body, index):
+    """Runs a scenario with the stand-in; True when the scenario failed."""
+    try:
+        with e2e.Session(argv, name="harness_check_%d" % index) as s:
+            stand_in = os.path.join(s.tmp, "stand-in")
+            with open(stand_in, "w") as f:
+                f.write("#!/bin/sh\n%s\n" % body)
+            os.chmod(stand_in, stat.S_IRWXU)
+            s.app_path = stand_in
+            s.start_app()
+            s.wait_app_exit()
+    except e2e.ScenarioFailed:
+        return True
+    return False
+
+
+def killed_by_scenario(argv):
+    """A program the scenario itself kills has not crashed."""
+    try:
+        with e2e.Session(argv, name="harness_check_killed") as s:
+            stand_in = os.path.join(s.tmp, "stand-in")
+            with open(stand_in, "w") as f:
+                f.write("#!/bin/sh\nexec sleep 60\n")
+            os.chmod(stand_in, stat.S_IRWXU)
+            s.app_path = stand_in
+            app = s.start_app()
+            app.send_signal(signal.SIGKILL)
+            s.wait_app_exit()
+    except e2e.ScenarioFailed:
+        return True
+    return False
+
+
+def scenario(argv):
+    for index, (body, must_fail) in enumerate(CASES):
+        failed = run_case(argv, body, index)
+        e2e.check(failed == must_fail, "a stand-in that runs %r %s the scenario" %
+                  (body, "passed" if must_fail else "failed"))
+    e2e.check(not killed_by_scenario(argv), "a program killed by the scenario failed it")
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))
