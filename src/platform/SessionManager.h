@@ -17,7 +17,9 @@ namespace platform {
 // ends; from then on no quit request reaches Qt's own handling, which would
 // close the windows one by one and give up at the first that refuses. Call
 // once, with the application object in place; false without one or when
-// called again. Without a session manager nothing ever happens.
+// called again. Without a session manager nothing ever happens; a session
+// manager that goes away (its link broken) takes nothing with it: the
+// program goes on without one.
 bool OnSessionManagerEnd(std::function<void()> callback);
 
 }  // namespace platform
