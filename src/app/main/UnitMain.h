@@ -445,7 +445,8 @@ class TForm_Main : public QWidget {
   GroupExchangeUi exchangeUi(const QString& caption, const QString& archive);
   void showProtectionState();
   bool groupTypeFolder(int groupType, QString& caption, QString& path, int& homeIndex) const;
-  // Save as: the file a chosen path saves to, after the folder question.
+  // Save as: the file a chosen path saves to, after the folder question;
+  // empty when the program's end closed the question.
   QString saveAsTarget(const QString& chosen);
   // Whether a save may go to target (asks before replacing another group).
   bool replacingAllowed(const QString& target);
