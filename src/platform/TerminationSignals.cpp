@@ -35,13 +35,16 @@ bool CatchTerminationSignals() {
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  gCaught = ::sigaction(SIGTERM, &sa, nullptr) == 0 && ::sigaction(SIGHUP, &sa, nullptr) == 0;
-  // Ctrl+C in the terminal the program was started from. A program started
-  // in the background of a shell without job control finds it ignored, and
-  // keeps it so: the terminal's Ctrl+C is not meant for it.
-  struct sigaction before {};
-  if (::sigaction(SIGINT, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
-    gCaught = ::sigaction(SIGINT, &sa, nullptr) == 0 && gCaught;
+  gCaught = ::sigaction(SIGTERM, &sa, nullptr) == 0;
+  // The terminal's hangup and Ctrl+C in the terminal the program was started
+  // from. A program started under nohup finds the hangup ignored, and one
+  // started in the background of a shell without job control Ctrl+C; each
+  // keeps it so: that terminal's end or its Ctrl+C is not meant for it.
+  for (const int sig : {SIGHUP, SIGINT}) {
+    struct sigaction before {};
+    if (::sigaction(sig, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+      gCaught = ::sigaction(sig, &sa, nullptr) == 0 && gCaught;
+  }
   return gCaught;
 }
 

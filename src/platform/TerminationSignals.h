@@ -7,11 +7,11 @@
 
 namespace platform {
 
-// Installs the handlers for SIGTERM, SIGHUP and SIGINT (the latter only when
-// it was not ignored when the process started); a signal received from now
-// on waits in the pipe until OnTerminationSignals takes it. Called first
-// thing in the process, so that a session ending during the start is not
-// lost (nor ends the process on the spot).
+// Installs the handlers for SIGTERM, SIGHUP and SIGINT (the latter two only
+// when they were not ignored when the process started, as under nohup); a
+// signal received from now on waits in the pipe until OnTerminationSignals
+// takes it. Called first thing in the process, so that a session ending
+// during the start is not lost (nor ends the process on the spot).
 bool CatchTerminationSignals();
 
 // The callback runs on the GUI thread with the signal number, once per

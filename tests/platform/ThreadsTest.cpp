@@ -10,6 +10,7 @@
 #include <atomic>
 #include <pthread.h>
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -192,4 +193,28 @@ TEST(TerminationSignals, ArriveOnTheGuiThread) {
   while (got.size() < 2 && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(got, (std::vector<int>{SIGHUP, SIGTERM}));
   EXPECT_EQ(onGui, (std::vector<bool>{true, true}));
+}
+
+// What the process found ignored at its start (the terminal's hangup under
+// nohup, Ctrl+C in the background of a shell without job control) stays
+// ignored; the others of the three are caught. 0 when that holds.
+int catchTerminationSignalsWith(int ignoredAtStart) {
+  for (const int sig : {SIGHUP, SIGINT}) ::signal(sig, sig == ignoredAtStart ? SIG_IGN : SIG_DFL);
+  if (!platform::CatchTerminationSignals()) return 2;
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    struct sigaction now {};
+    if (::sigaction(sig, nullptr, &now) != 0) return 3;
+    const bool ignored = now.sa_handler == SIG_IGN;
+    const bool caught = !ignored && now.sa_handler != SIG_DFL;
+    if (sig == ignoredAtStart ? !ignored : !caught) return 1;
+  }
+  return 0;
+}
+
+// The handlers are installed once per process: each case runs in a child.
+TEST(TerminationSignalsDeathTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int ignored : {0, SIGHUP, SIGINT})
+    EXPECT_EXIT(std::exit(catchTerminationSignalsWith(ignored)), ::testing::ExitedWithCode(0), "")
+        << "ignored at the start: " << ignored;
 }

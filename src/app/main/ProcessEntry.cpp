@@ -145,13 +145,22 @@ void printOnRequest(T* window) {
   QObject::connect(window, &T::printRequested, window, [window] { mainwindow::printWindow(window, true); });
 }
 
+// The main window once its constructor has returned. The global is set
+// at the constructor's first line, for the frames it makes; an end that
+// comes while a box of the start is open must not touch that half-made
+// window (nor has anything been read yet that it would write back).
+TForm_Main* gMainWindowMade = nullptr;
+
 void createMainWindow() {
   platform::KeepHeapForPictures();
   DestroyWindows();
   // The main window sets the global itself before its constructor body
   // runs, so the frames and every later window may use it.
-  new TForm_Main();
-  gCreated.push_back({QStringLiteral("Form_Main"), [] { delete Form_Main; }});
+  gMainWindowMade = new TForm_Main();
+  gCreated.push_back({QStringLiteral("Form_Main"), [] {
+                        gMainWindowMade = nullptr;
+                        delete Form_Main;
+                      }});
 }
 
 void createOtherWindows() {
@@ -250,13 +259,14 @@ QStringList CreatedWindowNames() {
 // a question, so the close steps that ask are left out and an unsaved group
 // stays unsaved; the lists and settings that are saved without asking are
 // saved, and every loop (a modal window's too) ends. The data root stays
-// locked until the process has ended.
+// locked until the process has ended. A box of the start that this closes
+// returns into the start, which sees the boxes ended and goes no further.
 void CloseForEndOfSession() {
   static bool closing = false;
   if (closing) return;
   closing = true;
   platform::EndMessageBoxes();
-  if (TForm_Main* m = Form_Main) {
+  if (TForm_Main* m = gMainWindowMade) {
     m->SaveKeptLists();
     m->hide();
   }
@@ -285,9 +295,9 @@ void EndWithoutDisplay() {
   const platform::ExitBound bound(kStopThreadsMs + kStopThreadsGraceMs + 5000, EXIT_FAILURE);
   platform::EndMessageBoxes();
   platform::AbandonGuiJobs();
-  if (TForm_Main* m = Form_Main) m->SaveKeptLists();
+  if (TForm_Main* m = gMainWindowMade) m->SaveKeptLists();
   platform::StopRegisteredThreadsBeforeExit(kStopThreadsMs, kStopThreadsGraceMs, EXIT_FAILURE);
-  if (TForm_Main* m = Form_Main) m->SaveKeptListsLeftToRestore();
+  if (TForm_Main* m = gMainWindowMade) m->SaveKeptListsLeftToRestore();
   std::fflush(nullptr);
   std::_Exit(EXIT_FAILURE);
 }
@@ -307,10 +317,18 @@ int RunProcess(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Rivezu50"));
   QApplication::setApplicationDisplayName(platform::kAppCaption);
+  // A session may end from the start's first box on (a refusal, a restore
+  // settled at the start): the end is served from that box's loop, and the
+  // display's loss ends the process there as anywhere.
+  platform::OnTerminationSignals([](int) { CloseForEndOfSession(); });
+  platform::OnSessionManagerEnd([] { CloseForEndOfSession(); });
+  static thread_local EndOnExit endOnExit;
+  (void)endOnExit;
   int code = 0;
   try {
     // A main window that refuses to start leaves nothing made; whatever the
-    // rest has made is destroyed at the end below.
+    // rest has made is destroyed at the end below. One that a session's end
+    // met ends with 0 before it is made.
     createMainWindow();
     // The other windows are made in the first pass of the message loop,
     // after the main window is on screen and before the start-up sequence
@@ -336,12 +354,12 @@ int RunProcess(int argc, char** argv) {
         Qt::QueuedConnection);
     platform::KeepModalWindowsOnTop(Form_Main);
     FollowLanguageForQtTexts();
-    platform::OnTerminationSignals([](int) { CloseForEndOfSession(); });
-    platform::OnSessionManagerEnd([] { CloseForEndOfSession(); });
-    Form_Main->show();
-    static thread_local EndOnExit endOnExit;
-    (void)endOnExit;
-    app.exec();
+    // An end served while the start kept itself responsive has asked no
+    // loop to end yet, and exec() would start afresh: nothing more begins.
+    if (!platform::MessageBoxesEnded()) {
+      Form_Main->show();
+      app.exec();
+    }
     if (failed) std::rethrow_exception(failed);
   } catch (const ProcessExit& e) {
     code = e.code;

@@ -158,9 +158,20 @@ QString TForm_Main::DpiRefusalText() {
       "For 'Rivezu50' a screen setting of 96 DPI is required...\n\n");
 }
 
+// A refusal stays one when the session's end closed its box.
 void TForm_Main::refuse(const QString& text) {
   platform::ShowMessage(platform::MessageKind::Error, text);
   throw ProcessExit{-1};
+}
+
+// The process entry serves the session's end from the start's first box on:
+// the end closes the box that is open, and the box returns into the start.
+// The start then goes no further (no later step, no window), and the
+// process ends as at any session's end, the data root locked until then.
+void TForm_Main::endStartIfSessionEnded() {
+  if (!platform::MessageBoxesEnded()) return;
+  InstanceMutex.keepUntilProcessEnd();
+  throw ProcessExit{0};
 }
 
 TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
@@ -185,6 +196,7 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     // reads the data folders (or creates a missing one empty); what a
     // stopped PC backup left goes too.
     pcbackup::SettleStoppedRestore(platform::dataRoot());
+    endStartIfSessionEnded();
     pcbackup::DropStoppedBackups(platform::dataRoot());
 
     buildRegions();
@@ -251,6 +263,7 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     for (int i = platform::PathIndex::PathGroups; i <= platform::PathIndex::PathGroupsVizoza2S2K; ++i)
       groupFolders << PathTable.value(i);
     groupsave::SettleGroupSavesAtStart(groupFolders);
+    endStartIfSessionEnded();
     const QString siteSettings =
         PathTable.value(platform::PathIndex::PathConfig) + pcbackup::kSiteSettingsFile;
     if (!platform::Settings::instance().load(siteSettings))
@@ -262,8 +275,10 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
                          "The settings file is there but cannot be read. Until it can, the defaults hold, and "
                          "the PC can be neither backed up nor restored.")
               .arg(QDir::toNativeSeparators(siteSettings)));
+    endStartIfSessionEnded();
 
     if (FrameAuswahl->Init() != 0) throw ProcessExit{-1};
+    endStartIfSessionEnded();
     FrameAuswahl->SetWorkFolder(PathTable.value(platform::PathIndex::PathTmp) + QStringLiteral("WORK/"));
     FrameAuswahl->ClearWorkFolder();
 

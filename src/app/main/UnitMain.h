@@ -64,7 +64,7 @@ class TForm_Main : public QWidget {
  public:
   // Ends with ProcessExit{-1} on a refusal (second instance, screen not at
   // 96 DPI), when the group panel cannot start or the start-up thread cannot
-  // be created.
+  // be created; with ProcessExit{0} when the session ended while it started.
   explicit TForm_Main(QWidget* owner = nullptr);
   ~TForm_Main() override;
 
@@ -440,11 +440,13 @@ class TForm_Main : public QWidget {
   void layoutRegions();
   void switchPage(int page);
   void refuse(const QString& text);
+  void endStartIfSessionEnded();
   bool commandRefused();
   GroupExchangeUi exchangeUi(const QString& caption, const QString& archive);
   void showProtectionState();
   bool groupTypeFolder(int groupType, QString& caption, QString& path, int& homeIndex) const;
-  // Save as: the file a chosen path saves to, after the folder question.
+  // Save as: the file a chosen path saves to, after the folder question;
+  // empty when the program's end closed the question.
   QString saveAsTarget(const QString& chosen);
   // Whether a save may go to target (asks before replacing another group).
   bool replacingAllowed(const QString& target);

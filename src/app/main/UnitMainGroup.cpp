@@ -402,6 +402,7 @@ void TForm_Main::DrucktextgruppeSpeichernSpeichernUnterClick(QObject*) {
         continue;
       }
       const QString target = saveAsTarget(result.Path);
+      if (target.isEmpty()) return;
       if (!replacingAllowed(target)) {
         request.DefaultFileName = QFileInfo(result.Path).fileName();
         continue;
@@ -428,8 +429,11 @@ QString TForm_Main::saveAsTarget(const QString& chosen) {
   const QString dir = f.absolutePath();
   const QString onDisk = dir + QLatin1Char('/') + fsn::nameOnDisk(dir, f.fileName());
   if (QFileInfo::exists(onDisk)) return onDisk;
-  if (platform::ShowMessage(platform::MessageKind::Question, UiTexts.value(20)) != platform::MessageAnswer::Yes)
-    return chosen;
+  const platform::MessageAnswer ownFolder = platform::ShowMessage(platform::MessageKind::Question, UiTexts.value(20));
+  // The program's end answers the question No for nobody: neither place was
+  // chosen, and an unsaved group stays unsaved at an end.
+  if (platform::MessageBoxesEnded()) return QString();
+  if (ownFolder != platform::MessageAnswer::Yes) return chosen;
   const QString own = dir + QLatin1Char('/') + fsn::nameOnDisk(dir, f.completeBaseName());
   if (!QDir().mkpath(own)) return chosen;
   return own + QLatin1Char('/') + fsn::nameOnDisk(own, f.fileName());

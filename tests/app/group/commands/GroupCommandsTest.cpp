@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -284,6 +286,42 @@ TEST_F(GroupCommandsTest, SaveAsAnswersNoOrCancelAndKeepsTheMarkWhenTheSaveFails
   mainWindow(m).DrucktextgruppeSpeichernSpeichernUnterClick(m);
   EXPECT_TRUE(saveMarked());
   EXPECT_NE(mainWindow(m).PathTable().value(0), blocker + QStringLiteral("/Inner.gw5"));
+}
+
+// The program's end, coming while a box is open: it ends the boxes and
+// closes that box, which then answers a question No that nobody chose.
+class EndAtTheQuestion : public platform::MessageService {
+ public:
+  platform::MessageAnswer show(platform::MessageKind kind, const QString&, const QString&) override {
+    ++asked;
+    platform::EndMessageBoxes();
+    return platform::asksYesNo(kind) ? MessageAnswer::No : MessageAnswer::Ok;
+  }
+  void beep(BeepKind) override {}
+  int asked = 0;
+};
+
+using GroupCommandsDeathTest = GroupCommandsTest;
+
+// The end leaves an unsaved group unsaved: neither a folder of its own nor
+// the chosen place gets it. The end is for good, so the case runs in a child.
+TEST_F(GroupCommandsDeathTest, SaveAsWritesNothingWhenTheEndClosesTheFolderQuestion) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        mainWindow(m).NewGroup();
+        const QString groups = folder(pi::PathGroups);
+        chooseInDialog(groups + QStringLiteral("G.gw5"));
+        EndAtTheQuestion end;
+        platform::MessageService::setInstance(&end);
+        mainWindow(m).DrucktextgruppeSpeichernSpeichernUnterClick(m);
+        const QStringList written = QDir(groups).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString& name : written) std::fprintf(stderr, "written: %s\n", qPrintable(name));
+        // No exit clean-up under the windows the fixture still holds.
+        std::fflush(nullptr);
+        std::_Exit(end.asked == 1 && dialogShown == 1 && written.isEmpty() && saveMarked() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // A name the save's working files begin with is refused with a box before
