@@ -1603,7 +1603,7 @@ class PcBackupSmallDiskTest : public PcBackupTest {
   struct Outcome {
     int code = 1;
     QString reason;
-    bool kept = false;   // the older backup, or the live data, as before
+    bool kept = false;   // failed: the older backup (or the live data) as before; done: the new backup there
     QStringList beside;  // what the target's folder holds after the run
     QStringList work;    // what the TMP folder holds after the run
     qint64 freeAtStart = -1;
