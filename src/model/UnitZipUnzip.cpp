@@ -70,6 +70,35 @@ bool renameOver(const QString& from, const QString& to) {
 
 void removeTemp(const QString& tmpPath) { platform::ShellDeletePath(tmpPath, 1); }
 
+// Writes every byte; false with the system's error of the write that failed.
+// A write that takes nothing has met the end of the disk's room.
+bool writeAll(int fd, const char* data, qint64 size, int& error) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n == 0 ? ENOSPC : errno;
+      return false;
+    }
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
+// The system's error behind a failed zip_close, when what failed was the
+// writing of the new archive (its temporary file made, written or closed).
+int closeWriteError(zip_t* za) {
+  zip_error_t* e = zip_get_error(za);
+  if (!e || zip_error_system_type(e) != ZIP_ET_SYS) return 0;
+  switch (zip_error_code_zip(e)) {
+    case ZIP_ER_WRITE:
+    case ZIP_ER_CLOSE:
+    case ZIP_ER_TMPOPEN: return zip_error_code_system(e);
+    default: return 0;
+  }
+}
+
 // A file to lock or unlock, opened without waiting on it: only a regular
 // file of at most maxBytes (a FIFO would wait for a writer, a device never
 // ends).
@@ -345,6 +374,7 @@ int TForm_ZipUnzip::SetTempFolder(const QString& folder) {
 int TForm_ZipUnzip::Zip(const QString& source, const QString& archive, const QString& exclusionMask,
                         const QString& password, int flags) {
   std::lock_guard lock(mutex_);
+  writeError_ = 0;
   const QString src = stripOneSeparator(source);
   if (src.isEmpty()) return -1;
 
@@ -394,7 +424,10 @@ int TForm_ZipUnzip::Zip(const QString& source, const QString& archive, const QSt
   // built (the packer keeps the mode of the file it rewrites).
   const bool owned = flags & kZipPrivate;
   const int fd = createBeside(arc, tmp, owned ? 0600 : 0666);
-  if (fd < 0) return -20;
+  if (fd < 0) {
+    writeError_ = errno;
+    return -20;
+  }
   const bool adding = exists && (flags & kZipAdd);
   if (adding) {
     QFile in(arc);
@@ -406,7 +439,7 @@ int TForm_ZipUnzip::Zip(const QString& source, const QString& archive, const QSt
         copied = n == 0;
         break;
       }
-      copied = ::write(fd, buf.data(), static_cast<size_t>(n)) == n;
+      copied = writeAll(fd, buf.data(), n, writeError_);
     }
     if (!copied) {
       ::close(fd);
@@ -456,7 +489,10 @@ int TForm_ZipUnzip::Zip(const QString& source, const QString& archive, const QSt
              nullptr, &Stopped) == 0;
   if (ok) {
     ok = zip_close(za) == 0;  // the files are read and written here
-    if (!ok) zip_discard(za);
+    if (!ok) {
+      writeError_ = closeWriteError(za);
+      zip_discard(za);
+    }
   } else {
     zip_discard(za);
   }
@@ -603,19 +639,20 @@ int TForm_ZipUnzip::GetSingleEntryName(const QString& archive, const QString& pa
 
 int TForm_ZipUnzip::LockFile(const QString& source, const QString& target) {
   std::lock_guard lock(mutex_);
+  writeError_ = 0;
   QFile in;
   if (!openSourceFile(source, std::numeric_limits<qint64>::max(), in)) return -1;
   if (!folderOfExists(target)) return -10;
   QString tmp;
   const int fd = createBeside(target, tmp);
-  if (fd < 0) return -11;
+  if (fd < 0) {
+    writeError_ = errno;
+    return -11;
+  }
+  // Written through the descriptor itself: a write that fails says why (a
+  // full disk is told apart from other failures by its caller).
   const int result = [&] {
-    QFile out;
-    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-      ::close(fd);
-      return -11;
-    }
-    if (out.write(lockHeader(0)) != kLockHeaderSize) return -20;
+    if (!writeAll(fd, lockHeader(0).constData(), kLockHeaderSize, writeError_)) return -20;
     std::uint32_t crc = Crc32Init(0);
     std::vector<char> buf(kChunk);
     for (;;) {
@@ -626,20 +663,26 @@ int TForm_ZipUnzip::LockFile(const QString& source, const QString& target) {
         crc = Crc32Update(crc, static_cast<std::uint8_t>(buf[i]));
         buf[i] = static_cast<char>(buf[i] ^ 0xFF);
       }
-      if (out.write(buf.data(), n) != n) return -31;
+      if (!writeAll(fd, buf.data(), n, writeError_)) return -31;
     }
-    if (!out.seek(0)) return -30;
-    if (out.write(lockHeader(crc)) != kLockHeaderSize || !out.flush()) return -31;
-    out.close();
-    if (out.error() != QFileDevice::NoError) return -31;
+    if (::lseek(fd, 0, SEEK_SET) != 0) return -30;
+    if (!writeAll(fd, lockHeader(crc).constData(), kLockHeaderSize, writeError_)) return -31;
+    return 0;
+  }();
+  // Some file systems tell of a full disk only when the file is closed.
+  const bool closed = ::close(fd) == 0;
+  if (!closed && result == 0) writeError_ = errno;
+  const int placed = [&] {
+    if (result != 0) return result;
+    if (!closed) return -31;
     // A locked file is what the user keeps (a firmware project): it replaces
     // an older one only once it is on the disk.
-    const bool placed =
+    const bool ok =
         platform::isScratchPath(target) ? renameOver(tmp, target) : platform::replaceFileDurably(tmp, target);
-    return placed ? 0 : -11;
+    return ok ? 0 : -11;
   }();
-  if (result != 0) removeTemp(tmp);
-  return result;
+  if (placed != 0) removeTemp(tmp);
+  return placed;
 }
 
 int TForm_ZipUnzip::UnlockFile(const QString& source, const QString& target, qint64 maxBytes) {

@@ -107,6 +107,12 @@ class TForm_ZipUnzip {
   int UnlockFile(const QString& source, const QString& target,
                  qint64 maxBytes = std::numeric_limits<qint64>::max());
 
+  // After a failed Zip or LockFile: the system's error (errno) of the write
+  // that failed it, the new archive's or locked file's (made, written or
+  // closed); 0 when no such write failed (a source that cannot be read, a
+  // rename, a stop). Callers tell a full disk by it.
+  int LastWriteError() const { return writeError_; }
+
   // The key of every encrypted archive of the program (from the settings).
   static QString ArchivePassword();
 
@@ -125,6 +131,7 @@ class TForm_ZipUnzip {
 
  private:
   std::recursive_mutex mutex_;
+  int writeError_ = 0;
 };
 
 // Created by the process entry.

@@ -67,19 +67,6 @@ QString backupBeside(const QString& target, const QString& work) {
   return target + QStringLiteral(".neu-") + QFileInfo(work).fileName().mid(kBackupWorkPrefix.size() + 1);
 }
 
-bool copyTree(const QString& from, const QString& to) {
-  const QFileInfo info(from);
-  if (info.isSymLink()) return true;  // a link is not data of the program
-  if (info.isFile()) return QFile::copy(from, to);
-  // Nor is a FIFO, a socket or a device; opening a FIFO would wait for a writer.
-  if (info.exists() && !info.isDir()) return true;
-  if (!info.isDir() || !QDir().mkpath(to)) return false;
-  const QDir dir(from);
-  for (const QFileInfo& e : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System))
-    if (!copyTree(e.absoluteFilePath(), slash(to) + e.fileName())) return false;
-  return true;
-}
-
 bool removeAny(const QString& path) {
   const QFileInfo info(path);
   if (!info.exists() && !info.isSymLink()) return true;
@@ -110,12 +97,16 @@ bool diskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
 enum class CopyFailure { None, Read, Write, Full, Stopped };
 
-// Copies a file into a new file (mode 0600) that only this run names; on a
-// failure the new file is gone again. A failed read of the source and a
-// failed write of the copy are told apart: a disk too full for the copy must
-// not pass for a source that cannot be read. Stopped too when `stopped` says
-// so on the way.
-CopyFailure copyNew(const QString& from, const QString& to, const std::function<bool()>& stopped = {}) {
+// The mode of a new copy: the owner's only, or the source's own.
+enum class CopyMode { Private, Source };
+
+// Copies a file into a new file (mode 0600, or the source's) that only this
+// run names; on a failure the new file is gone again. A failed read of the
+// source and a failed write of the copy are told apart: a disk too full for
+// the copy must not pass for a source that cannot be read. Stopped too when
+// `stopped` says so on the way.
+CopyFailure copyNew(const QString& from, const QString& to, const std::function<bool()>& stopped = {},
+                    CopyMode mode = CopyMode::Private) {
   const QByteArray name = QFile::encodeName(to);
   const int out = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (out < 0) return diskFull(errno) ? CopyFailure::Full : CopyFailure::Write;
@@ -139,12 +130,38 @@ CopyFailure copyNew(const QString& from, const QString& to, const std::function<
     }
     if (failure == CopyFailure::None && stopped && stopped()) failure = CopyFailure::Stopped;
   }
+  if (failure == CopyFailure::None && mode == CopyMode::Source && ::fchmod(out, st.st_mode & 07777) != 0)
+    failure = CopyFailure::Write;
   if (in >= 0) ::close(in);
   // Some file systems tell of a full disk only when the file is closed.
   if (::close(out) != 0 && failure == CopyFailure::None)
     failure = diskFull(errno) ? CopyFailure::Full : CopyFailure::Write;
   if (failure != CopyFailure::None) ::unlink(name.constData());
   return failure;
+}
+
+// A folder made for a copy (0777 less the umask, as the usual copy makes
+// it), or one that is there already.
+CopyFailure makeFolder(const QString& path) {
+  if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) return CopyFailure::None;
+  if (errno == EEXIST && platform::IsRealFolder(path)) return CopyFailure::None;
+  return diskFull(errno) ? CopyFailure::Full : CopyFailure::Write;
+}
+
+// Copies a folder with its files and sub-folders (each file with its mode),
+// or a file. What cannot be written says why, a full disk apart.
+CopyFailure copyTree(const QString& from, const QString& to) {
+  const QFileInfo info(from);
+  if (info.isSymLink()) return CopyFailure::None;  // a link is not data of the program
+  if (info.isFile()) return copyNew(from, to, {}, CopyMode::Source);
+  // Nor is a FIFO, a socket or a device; opening a FIFO would wait for a writer.
+  if (info.exists() && !info.isDir()) return CopyFailure::None;
+  if (!info.isDir()) return CopyFailure::Read;
+  if (const CopyFailure made = makeFolder(to); made != CopyFailure::None) return made;
+  const QDir dir(from);
+  for (const QFileInfo& e : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System))
+    if (const CopyFailure f = copyTree(e.absoluteFilePath(), slash(to) + e.fileName()); f != CopyFailure::None) return f;
+  return CopyFailure::None;
 }
 
 // ------------------------------------------------------------ the restore
@@ -522,6 +539,13 @@ void dropJournalLeftovers(const QString& root) {
 
 QString bytesText(qint64 n) { return QString::number(n); }
 
+// A refusal for want of room on the disk that holds `folder`, with the room
+// the run needs there.
+QString noRoomIn(const QString& folder, qint64 bytes) {
+  return QStringLiteral("Nicht genug freier Speicherplatz in \"%1\": %2 Bytes nötig.")
+      .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)), bytesText(bytes));
+}
+
 // A line naming the bound that a count exceeds.
 QString boundText(UnzipExceeded what, const UnzipTally& tally, const UnzipBounds& bounds, const QString& largest) {
   switch (what) {
@@ -540,19 +564,43 @@ QString boundText(UnzipExceeded what, const UnzipTally& tally, const UnzipBounds
   return QString();
 }
 
+// What a backup takes of the disk it works on, counted from the sizes to be
+// packed before anything is written: at most the archive's bound (every
+// entry's bytes as deflate may grow them, its encryption, its headers and
+// its name, twice, in the local header and the central directory), and the
+// copy of CONFIG staged beside it.
+struct PackedSize {
+  qint64 archive = 128;  // the archive's end records
+  qint64 stageBytes = 0;
+  qint64 stageItems = 0;  // files and folders staged, a block each to spare
+};
+
+void addEntry(PackedSize& size, const QString& name, qint64 bytes, bool staged) {
+  size.archive += 256 + 2 * qint64(name.toUtf8().size() + 1);
+  if (bytes > 0) size.archive += bytes + (bytes >> 11) + 64;
+  if (staged) {
+    size.stageBytes += bytes;
+    ++size.stageItems;
+  }
+}
+
 // Counts what packing `folder` (below `root`) adds to the archive, the way
 // the zip service walks it: the folder, its sub-folders and regular files; no
-// links, no special files.
-void tallyFolder(const QString& root, const QString& folder, UnzipTally& tally, QString& largest) {
+// links, no special files. A folder that is staged first counts its copy too.
+void tallyFolder(const QString& root, const QString& folder, UnzipTally& tally, QString& largest, PackedSize& size,
+                 bool staged) {
   tally.Add(0);
+  addEntry(size, QDir(root).relativeFilePath(folder), 0, staged);
   QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
     it.next();
     const QFileInfo fi = it.fileInfo();
-    const qint64 size = fi.isDir() ? 0 : fi.size();
-    if (size > tally.largestFile) largest = QDir(root).relativeFilePath(fi.absoluteFilePath());
-    tally.Add(size);
+    const qint64 bytes = fi.isDir() ? 0 : fi.size();
+    const QString rel = QDir(root).relativeFilePath(fi.absoluteFilePath());
+    if (bytes > tally.largestFile) largest = rel;
+    tally.Add(bytes);
+    addEntry(size, rel, bytes, staged);
   }
 }
 
@@ -595,10 +643,11 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
   const UnzipBounds bounds = UnzipBounds::FromSettings();
   UnzipTally tally;
   QString largest;
+  PackedSize packedSize;
   for (const QString& folder : Folders()) {
     const QString source = root + folder;
     if (!hasFiles(source)) continue;
-    tallyFolder(root, source, tally, largest);
+    tallyFolder(root, source, tally, largest, packedSize, folder == QLatin1String("CONFIG"));
     if (folder == QLatin1String("CONFIG")) {
       const QFileInfo settings(source + QLatin1Char('/') + kSiteSettingsFile);
       if (settings.isFile() && !settings.isSymLink()) {
@@ -629,6 +678,21 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
   const QString archive = work->filePath(QStringLiteral("BACKUP.ZIP"));
   const QString locked = work->filePath(QStringLiteral("BACKUP.BAK50"));
   const QString stage = work->filePath(QStringLiteral("STAGE"));
+  const QString cannotPack = QStringLiteral("Die Daten können nicht gepackt werden.");
+  // A data disk too full for the run's working copies: the operator hears
+  // where and how much the run needs, counted from before it began. Its
+  // peak is the staged copy of CONFIG with three copies of the archive, in
+  // the moment a folder is added (the archive, its copy taken over, and the
+  // new archive written beside that copy); locking takes the archive and
+  // the locked file.
+  auto workDiskFull = [&] {
+    const qint64 block = roomAt(work->path()).block;
+    const qint64 packed = onDisk(packedSize.archive, block);
+    const qint64 need = block + onDisk(target.toUtf8().size(), block) + packedSize.stageBytes +
+                        (packedSize.stageItems + 1) * block +
+                        std::max(3 * packed, packed + onDisk(packedSize.archive + 19, block));
+    return noRoomIn(QFileInfo(work->path()).absolutePath(), need);
+  };
   TForm_ZipUnzip zip;
   zip.Stopped = stopped;
   bool first = true;
@@ -641,8 +705,10 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
     if (folder == QLatin1String("CONFIG") && QFileInfo(source).isDir()) {
       // Packed from a copy without the settings file, in this run's folder.
       const QString copy = slash(stage) + folder;
-      if (!copyTree(source, copy) || !removeAny(slash(copy) + kSiteSettingsFile)) {
-        say(reason, QStringLiteral("Die Daten können nicht gepackt werden."));
+      CopyFailure copied = makeFolder(stage);
+      if (copied == CopyFailure::None) copied = copyTree(source, copy);
+      if (copied != CopyFailure::None || !removeAny(slash(copy) + kSiteSettingsFile)) {
+        say(reason, copied == CopyFailure::Full ? workDiskFull() : cannotPack);
         return -2;
       }
       source = copy;
@@ -654,7 +720,7 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
         say(reason, stoppedText);
         return -7;
       }
-      say(reason, QStringLiteral("Die Daten können nicht gepackt werden."));
+      say(reason, diskFull(zip.LastWriteError()) ? workDiskFull() : cannotPack);
       return -2;
     }
     first = false;
@@ -667,7 +733,7 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
   // pass the restore's bounds too.
   UnzipTally packed;
   if (zip.Measure(archive, packed) != 0) {
-    say(reason, QStringLiteral("Die Daten können nicht gepackt werden."));
+    say(reason, cannotPack);
     return -2;
   }
   if (const UnzipExceeded what = packed.Check(bounds); what != UnzipExceeded::None) {
@@ -675,7 +741,8 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
     return -6;
   }
   if (zip.LockFile(archive, locked) != 0) {
-    say(reason, QStringLiteral("Die Sicherungsdatei kann nicht erstellt werden."));
+    say(reason, diskFull(zip.LastWriteError()) ? workDiskFull()
+                                               : QStringLiteral("Die Sicherungsdatei kann nicht erstellt werden."));
     return -3;
   }
   if (stop()) {
@@ -685,9 +752,20 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
 
   // Beside the target first, under a name of this run's own; the old file
   // goes only when the new one is there whole, on the disk.
-  if (copyNew(locked, beside, stopped) != CopyFailure::None) {
-    say(reason, stop() ? stoppedText : cannotWrite);
-    return stop() ? -7 : -4;
+  if (const CopyFailure copied = copyNew(locked, beside, stopped); copied != CopyFailure::None) {
+    if (copied == CopyFailure::Stopped || stop()) {
+      say(reason, stoppedText);
+      return -7;
+    }
+    if (copied == CopyFailure::Full) {
+      // The older file stays beside it until the new one is whole: the
+      // target's disk needs room for all of the new one.
+      const QString folder = QFileInfo(beside).absolutePath();
+      say(reason, noRoomIn(folder, onDisk(QFileInfo(locked).size(), roomAt(folder).block)));
+    } else {
+      say(reason, cannotWrite);
+    }
+    return -4;
   }
   qint64 a = -1, b = -2;
   const QByteArray want = digest(locked, &a);
@@ -921,7 +999,7 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const Items& i
       const QByteArray name = QFile::encodeName(staged);
       bool ok = false;
       if (QFileInfo(e.source).isDir()) {
-        ok = ::mkdir(name.constData(), 0700) == 0 && copyTree(e.source, staged);
+        ok = ::mkdir(name.constData(), 0700) == 0 && copyTree(e.source, staged) == CopyFailure::None;
       } else {
         ok = copyNew(e.source, staged) == CopyFailure::None;
       }

@@ -32,7 +32,10 @@ inline const QString kSiteSettingsFile = QStringLiteral("Settings.ini");
 // target cannot be written; -5 the copy at the target differs; -6 a bound of
 // the restore exceeded; -7 stopped: `stopped` (when given) said so before the
 // new file replaced the old one, which then stays, and the run's files are
-// gone. `reason` (when given) gets a line for the user on every failure.
+// gone. `reason` (when given) gets a line for the user on every failure; a
+// write that fails for a full disk (the work folder's under TMP, or the
+// target's) names that folder and the room the run needs there, with the
+// step's code as for any other failure there.
 int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QString& target, QString* reason = nullptr,
                  const std::function<bool()>& stopped = {});
 

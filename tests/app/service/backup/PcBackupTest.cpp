@@ -382,10 +382,13 @@ TEST_F(PcBackupTest, AFailedBackupKeepsTheOlderFileAtTheTarget) {
   const QString target = elsewhere.path() + "/alt.bak50";
   ASSERT_TRUE(testsupport::writeFile(target, "ältere Sicherung"));
   QTemporaryDir empty;
-  EXPECT_EQ(pcbackup::CreateBackup(empty.path(), empty.path() + "/TMP/", target), -2);
+  QString reason;
+  EXPECT_EQ(pcbackup::CreateBackup(empty.path(), empty.path() + "/TMP/", target, &reason), -2);
+  EXPECT_EQ(reason, "Es gibt keine Daten zu sichern.");
   EXPECT_EQ(testsupport::readFile(target), "ältere Sicherung");
-  // A target whose folder does not exist.
-  EXPECT_EQ(pcbackup::CreateBackup(root(), tmp(), elsewhere.path() + "/fehlt/x.bak50"), -4);
+  // A target whose folder does not exist: no want of room.
+  EXPECT_EQ(pcbackup::CreateBackup(root(), tmp(), elsewhere.path() + "/fehlt/x.bak50", &reason), -4);
+  EXPECT_EQ(reason, "Das Ziel kann nicht geschrieben werden.");
 }
 
 // A run asked to stop (the program ends) stops at whichever of its checks
@@ -1586,6 +1589,177 @@ TEST_F(PcRestoreSmallDiskTest, ADamagedBackupIsStillCalledDamaged) {
   EXPECT_EQ(o.reason, "Die Quelle ist keine PC-Sicherung oder ist beschädigt.");
   EXPECT_TRUE(o.liveKept);
   EXPECT_EQ(o.left, QStringList{"TMP/"});
+}
+
+// ------------------------------------------------- a backup onto a full disk
+//
+// A backup of about a megabyte whose target's disk, or whose data disk (where
+// it works under TMP), has too little room: the refusal says so, names the
+// folder whose disk is full and the room the run needs there, leaves the
+// older backup at the target and none of the run's files behind; with that
+// much room the same backup is written.
+class PcBackupSmallDiskTest : public PcBackupTest {
+ protected:
+  struct Outcome {
+    int code = 1;
+    QString reason;
+    bool kept = false;   // failed: the older backup (or the live data) as before; done: the new backup there
+    QStringList beside;  // what the target's folder holds after the run
+    QStringList work;    // what the TMP folder holds after the run
+    qint64 freeAtStart = -1;
+    QString folder;      // where the run's disk is mounted
+  };
+
+  void SetUp() override {
+    PcBackupTest::SetUp();
+    // Random bytes do not pack: the backup is about as large as the data.
+    std::mt19937 random(50);
+    photo.resize(1 << 20);
+    for (char& c : photo) c = char(random());
+  }
+
+  static QByteArray report(const Outcome& o) {
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s << o.code << o.reason << o.kept << o.beside << o.work << o.freeAtStart << o.folder;
+    return "O" + out;
+  }
+
+  Outcome outcome(const SmallDiskRun& run) {
+    if (!run.skipped.isEmpty()) skipped = run.skipped;
+    EXPECT_TRUE(run.failed.isEmpty()) << run.failed.toStdString();
+    Outcome o;
+    if (!run.report.startsWith('O')) {
+      EXPECT_TRUE(run.report.isEmpty()) << "the child could not set up its disk: " << run.report.toStdString();
+      return o;
+    }
+    QDataStream s(run.report.mid(1));
+    s >> o.code >> o.reason >> o.kept >> o.beside >> o.work >> o.freeAtStart >> o.folder;
+    return o;
+  }
+
+  // One backup of the data, the photo among it, onto a target whose
+  // folder is a disk of its own, with an older backup and `free` bytes left.
+  Outcome ontoSmallTarget(qint64 free) {
+    put("BMP/Foto.bmp", photo);
+    QTemporaryDir mount(elsewhere.path() + "/disk-XXXXXX");
+    return outcome(onSmallDisk(mount.path(), 16 * photo.size(), [&]() -> QByteArray {
+      const QString disk = mount.path();
+      const QString target = disk + "/alt.bak50";
+      if (!testsupport::writeFile(target, older) || !leaveFreeOn(disk, free)) return "E";
+      const QStringList before = names(disk);
+      Outcome o;
+      o.folder = disk;
+      o.freeAtStart = freeOn(disk);
+      o.code = pcbackup::CreateBackup(root(), tmp(), target, &o.reason);
+      o.kept = o.code == 0 ? testsupport::readFile(target).startsWith("LOCK_V0100 ")
+                           : testsupport::readFile(target) == older && names(disk) == before;
+      o.beside = names(disk);
+      o.work = names(tmp());
+      return report(o);
+    }));
+  }
+
+  // One backup of a data root that lies on a disk of its own, with `free`
+  // bytes left besides the data, `big` holding the photo.
+  Outcome fromSmallDataDisk(const QString& big, qint64 free) {
+    put(big, photo);
+    const Tree tree = snapshot(root());
+    const QString target = elsewhere.path() + "/b.bak50";
+    QFile::remove(target);
+    QTemporaryDir mount(elsewhere.path() + "/disk-XXXXXX");
+    return outcome(onSmallDisk(mount.path(), 16 * photo.size(), [&]() -> QByteArray {
+      const QString dataRoot = mount.path() + "/root";
+      for (const auto& [rel, bytes] : tree)
+        if (!testsupport::writeFile(dataRoot + "/" + rel, bytes)) return "E";
+      if (!leaveFreeOn(mount.path(), free)) return "E";
+      Outcome o;
+      o.folder = dataRoot + "/TMP";
+      o.freeAtStart = freeOn(mount.path());
+      o.code = pcbackup::CreateBackup(dataRoot, dataRoot + "/TMP/", target, &o.reason);
+      o.kept = withoutWork(snapshot(dataRoot)) == tree;
+      o.beside = QDir(elsewhere.path()).entryList({"b.bak50*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+      o.work = names(dataRoot + "/TMP");
+      return report(o);
+    }));
+  }
+
+  // The folder and the bytes a refusal for want of room names; false when
+  // it is none.
+  static bool namedRoom(const QString& reason, QString& folder, qint64& bytes) {
+    static const QRegularExpression line("^Nicht genug freier Speicherplatz in \"(.+)\": (\\d+) Bytes nötig\\.$");
+    const auto m = line.match(reason);
+    if (!m.hasMatch()) return false;
+    folder = m.captured(1);
+    bytes = m.captured(2).toLongLong();
+    return true;
+  }
+
+  QByteArray photo;
+  const QByteArray older = "ältere Sicherung";
+  QString skipped;
+};
+
+TEST_F(PcBackupSmallDiskTest, AFullTargetIsNamedWithTheRoomTheNewFileNeeds) {
+  const qint64 mb = 1 << 20;
+  // No room at all, half of it, and a little less than the new file.
+  for (const qint64 free : {qint64(0), mb / 2, mb - 64 * 1024}) {
+    SCOPED_TRACE(std::to_string(free) + " bytes free at the target");
+    const Outcome o = ontoSmallTarget(free);
+    SKIP_WITHOUT_SMALL_DISK();
+    EXPECT_EQ(o.code, -4) << o.reason.toStdString();
+    QString folder;
+    qint64 named = -1;
+    ASSERT_TRUE(namedRoom(o.reason, folder, named)) << o.reason.toStdString();
+    EXPECT_EQ(folder, o.folder);
+    EXPECT_GT(named, o.freeAtStart);
+    EXPECT_TRUE(o.kept) << o.beside.join(' ').toStdString();
+    EXPECT_EQ(o.work, QStringList());
+    // With the room named the same backup is written.
+    const Outcome then = ontoSmallTarget(named);
+    EXPECT_EQ(then.code, 0) << then.reason.toStdString();
+    EXPECT_TRUE(then.kept);
+    EXPECT_EQ(then.work, QStringList());
+  }
+}
+
+TEST_F(PcBackupSmallDiskTest, AFullDataDiskIsNamedWithTheRoomTheRunNeeds) {
+  const qint64 mb = 1 << 20;
+  // Each step of the run meeting the end of the disk's room: the copy of
+  // CONFIG, the first folder packed, the archive taken over for the next
+  // folder, the next folder written, the archive locked.
+  const struct {
+    const char* name;
+    const char* big;
+    qint64 free;
+    int code;
+  } cases[] = {
+      {"while CONFIG is copied", "CONFIG/Bild.dat", mb / 2, -2},
+      {"while the first folder is packed", "GROUPS/Foto.bmp", mb / 2, -2},
+      {"while the archive is taken over", "GROUPS/Foto.bmp", 3 * mb / 2, -2},
+      {"while the next folder is added", "GROUPS/Foto.bmp", 5 * mb / 2, -2},
+      {"while the archive is locked", "LAYOUT/Foto.bmp", 3 * mb / 2, -3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = fromSmallDataDisk(c.big, c.free);
+    SKIP_WITHOUT_SMALL_DISK();
+    EXPECT_EQ(o.code, c.code) << o.reason.toStdString();
+    QString folder;
+    qint64 named = -1;
+    ASSERT_TRUE(namedRoom(o.reason, folder, named)) << o.reason.toStdString();
+    EXPECT_EQ(folder, o.folder);
+    EXPECT_GT(named, o.freeAtStart);
+    EXPECT_TRUE(o.kept);
+    EXPECT_EQ(o.beside, QStringList());
+    EXPECT_EQ(o.work, QStringList());
+    // With the room named the same backup is written.
+    const Outcome then = fromSmallDataDisk(c.big, named);
+    EXPECT_EQ(then.code, 0) << then.reason.toStdString();
+    EXPECT_EQ(then.beside, QStringList{"b.bak50"});
+    EXPECT_EQ(then.work, QStringList());
+    QFile::remove(root() + "/" + c.big);
+  }
 }
 
 // The test program as the tracer's helper (not run on its own).
