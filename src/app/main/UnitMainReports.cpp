@@ -282,7 +282,7 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
         if (copies < 1) copies = 1;
         const auto jobs = reports::PlanJobs(count, copies, target->Options());
         // Every copy of every page in order: the progress runs over the
-        // copies and the slots; any other choice of pages over the pages.
+        // copies and the print texts; any other choice of pages over the pages.
         bool everyPage = PlannedPages(jobs) == count * copies;
         for (int position = 0; const auto& job : jobs)
           for (int page : job) everyPage = everyPage && page == position++ % count + 1;
@@ -290,9 +290,9 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
         auto progress = [&](int position, int page) {
           if (page > groupPages) return;  // the info page shows none of its own
           const int copy = position / count;
-          const int slot = starts[size_t(page - 1)];
+          const int first = starts[size_t(page - 1)];  // the page's first print text, from 0
           int percent = position * 100 / total;
-          if (everyPage) percent = n > 0 ? (n * copy + slot) * 100 / (n * copies) : copy * 100 / copies;
+          if (everyPage) percent = n > 0 ? (n * copy + first) * 100 / (n * copies) : copy * 100 / copies;
           ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), percent));
         };
         auto printPage = [&](int page) {

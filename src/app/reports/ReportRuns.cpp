@@ -134,24 +134,36 @@ int PlannedPages(const std::vector<std::vector<int>>& jobs) {
 
 // ------------------------------------------------------------ group page
 
-bool GroupPanelView::Visible(int slot) const {
-  return slot >= 0 && slot < TFrame_Auswahl::SlotCount && shown(frame_->Thumbnails[slot]);
+int GroupPanelView::SlotAt(int position) const {
+  return position >= 0 && position < TFrame_Auswahl::SlotCount ? frame_->FindSlotOfIndex(position) : -1;
 }
 
-QSize GroupPanelView::PictureSize(int slot) const { return frame_->Thumbnails[slot]->Image_Drucktext->size(); }
+bool GroupPanelView::Visible(int position) const {
+  const int slot = SlotAt(position);
+  return slot >= 0 && shown(frame_->Thumbnails[slot]);
+}
 
-QImage GroupPanelView::Picture(int slot) const {
+QSize GroupPanelView::PictureSize(int position) const {
+  const int slot = SlotAt(position);
+  return slot < 0 ? QSize() : frame_->Thumbnails[slot]->Image_Drucktext->size();
+}
+
+QImage GroupPanelView::Picture(int position) const {
+  const int slot = SlotAt(position);
+  if (slot < 0) return {};
   auto* t = frame_->Thumbnails[slot];
   return t->Image_Drucktext->Picture.isNull() ? t->Bitmap() : t->Image_Drucktext->Picture;
 }
 
-QSize GroupPanelView::PanelSize(int slot) const {
-  auto* p = frame_->ParameterPanels[slot];
+QSize GroupPanelView::PanelSize(int position) const {
+  const int slot = SlotAt(position);
+  auto* p = slot < 0 ? nullptr : frame_->ParameterPanels[slot];
   return p ? p->size() : QSize();
 }
 
-QImage GroupPanelView::PanelPicture(int slot) const {
-  auto* p = frame_->ParameterPanels[slot];
+QImage GroupPanelView::PanelPicture(int position) const {
+  const int slot = SlotAt(position);
+  auto* p = slot < 0 ? nullptr : frame_->ParameterPanels[slot];
   if (!p) return {};
   struct Saved {
     QWidget* w;
@@ -190,8 +202,9 @@ QImage GroupPanelView::PanelPicture(int slot) const {
   return picture;
 }
 
-QString GroupPanelView::Orientation(int slot) const {
-  auto* p = frame_->ParameterPanels[slot];
+QString GroupPanelView::Orientation(int position) const {
+  const int slot = SlotAt(position);
+  auto* p = slot < 0 ? nullptr : frame_->ParameterPanels[slot];
   QLabel* l = p ? p->Value(QStringLiteral("Label_LageWert")) : nullptr;
   return l ? l->text() : QString();
 }

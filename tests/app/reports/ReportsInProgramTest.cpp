@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
@@ -67,6 +68,66 @@ class ReportsInProgram : public AppFixture {
     FormRapport->CheckBox_Parameter->setChecked(p);
     FormRapport->CheckBox_Datum->setChecked(d);
     FormRapport->CheckBox_Info->setChecked(info);
+  }
+  // Print text `index` gets a text element of its own (its picture shows it)
+  // and, turned, the orientation 180°.
+  void giveText(int index, const QString& text, bool turned) {
+    const QString path = g->GetPrintTextPath(index);
+    ASSERT_FALSE(path.isEmpty());
+    TFrame_Drucktext t;
+    ASSERT_EQ(t.LoadFromFile(path), 0);
+    t.SelectedImage = t.GetElementImage(1);
+    t.SelectedParameter = t.GetElementParameter(1);
+    t.GetElementImage(1)->Left = 10;
+    t.GetElementImage(1)->Top = 10;
+    t.SetTextElement(text, 0, -1, 20);
+    t.Deselect();
+    t.SetPrintParameters(-1, -1, -1, -1, -1, static_cast<std::uint8_t>(turned ? 1 : 0), -1, -1, -1, -1, -1, -1, -1);
+    t.UpdateParameterChecksum();
+    ASSERT_EQ(t.SaveToFile(path), 0);
+    g->SelectPrintText(index);
+    ASSERT_EQ(g->ReloadCurrent(path), 0);
+  }
+  QString textOf(int index) const {
+    TFrame_Drucktext t;
+    if (t.LoadFromFile(g->GetPrintTextPath(index)) != 0 || !t.GetElementImage(1)->Visible) return {};
+    return t.ElementParameters[0];
+  }
+  QStringList texts() const {
+    QStringList out;
+    for (int i = 0; i < g->CountUsedSlots(); ++i) out << textOf(i);
+    return out;
+  }
+  // The number each shown print text bears on the group page -> its text.
+  QMap<QString, QString> numbersShown() const {
+    QMap<QString, QString> out;
+    for (const TFrameDrucktext* t : g->Thumbnails) {
+      if (!t || !t->Used || t->isHidden()) continue;
+      TFrame_Drucktext text;
+      if (text.LoadFromFile(t->GetFilePath()) == 0 && text.GetElementImage(1)->Visible)
+        out.insert(t->GetNumberText(), text.ElementParameters[0]);
+    }
+    return out;
+  }
+  // The pages of a group report from the first print text selected, each
+  // below the group's name: the name's large letters come out a shade apart
+  // now and then from one report to the next, the rows never.
+  std::vector<QImage> reportPages() {
+    g->SelectPrintText(0);
+    mainWindow(m).Label_Gruppenname()->setText(QStringLiteral("Probe.gw5"));
+    target->jobs.clear();
+    copies = 1;
+    mainWindow(m).PrintRapportClick(m);
+    std::vector<QImage> pages;
+    if (target->jobs.size() != 1 || !target->jobs[0].ended) {
+      ADD_FAILURE() << "the report did not print";
+      return pages;
+    }
+    for (const auto& page : target->jobs[0].pages) {
+      const int below = 250;  // the name ends at 230 on the fixture's paper
+      pages.push_back(page.image.copy(0, below, page.image.width(), page.image.height() - below));
+    }
+    return pages;
   }
   int tag(const char* item) const { return platform::tagOf(m->findChild<QAction*>(QString::fromLatin1(item))); }
   QStringList errorBoxes() const {
@@ -288,6 +349,65 @@ TEST_F(ReportsInProgram, GroupReportPrintsTheAnnouncedPagesForEachCopy) {
   EXPECT_EQ(marks.value(0), 1);
   EXPECT_EQ(enabledDuringPrint.value(0), false);
   EXPECT_EQ(modalShown.value(0), QStringLiteral("FormRapport"));
+}
+
+// The group page orders and numbers its print texts by their place in the
+// group, which an Insert or a Delete changes while every text keeps its slot.
+// The report shows what the page shows: it is the report of the same group
+// saved and opened again (whose slots hold the texts in the page's order),
+// page for page. Each text has a picture of its own, so a text in another
+// row, or a row under another number, makes another page.
+TEST_F(ReportsInProgram, GroupReportShowsThePagesOrderAndNumbersAfterAnEdit) {
+  const auto select = [this](int index) { g->SelectPrintText(index); };
+  const auto insertAfter = [&](int index) {
+    select(index);
+    mainWindow(m).BearbeitenHinzufgenDrucktextClick(m);
+  };
+  const auto remove = [&](int index) {
+    select(index);
+    mainWindow(m).BearbeitenEntfernenClick(m);
+  };
+  struct Case {
+    const char* what;
+    int type, n;
+    bool panels;
+    std::function<void()> edit;
+    int turned;  // a print text whose orientation is 180° (-1: none)
+  } const cases[] = {
+      {"Insert after the first", 0, 3, false, [&] { insertAfter(0); }, -1},
+      {"Delete in the middle", 0, 4, false, [&] { remove(1); }, -1},
+      {"Delete, then Insert after the first", 10, 5, true, [&] { remove(2); insertAfter(0); }, -1},
+      {"pairs: Insert after the first pair", 30, 4, false, [&] { insertAfter(0); }, 2},
+      {"pairs: Delete the middle pair", 50, 6, true, [&] { remove(2); }, 4},
+  };
+  mainWindow(m).Now() = [] { return QDateTime(QDate(2024, 3, 1), QTime(8, 0)); };
+  const QString folder = root.path() + QStringLiteral("/GROUPS/Probe/");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    openGroup(c.type, c.n);
+    options(c.panels, c.panels, false);
+    for (int i = 0; i < c.n; ++i) giveText(i, QStringLiteral("T%1").arg(i + 1), i == c.turned);
+    const QStringList before = texts();
+    c.edit();
+    ASSERT_NE(texts(), before) << "the edit was refused";
+    // What a new print text shows is told apart as well.
+    for (int i = 0; i < g->CountUsedSlots(); ++i)
+      if (textOf(i).isEmpty()) giveText(i, QStringLiteral("NEU %1").arg(i + 1), false);
+    const QMap<QString, QString> shown = numbersShown();
+    ASSERT_EQ(shown.size(), g->CountUsedSlots());
+    const std::vector<QImage> edited = reportPages();
+
+    const QString path = folder + QStringLiteral("G%1.gw5").arg(c.type);
+    ASSERT_EQ(mainWindow(m).SaveGroupFile(path, 0, 0), 0);
+    ASSERT_EQ(mainWindow(m).OpenGroupFile(path, 0, 0), 0);
+    // Opened again, the page shows each text under the number it had.
+    ASSERT_EQ(numbersShown(), shown);
+    const std::vector<QImage> reopened = reportPages();
+    ASSERT_EQ(edited.size(), reopened.size());
+    for (size_t p = 0; p < edited.size(); ++p) EXPECT_TRUE(edited[p] == reopened[p]) << "page " << p + 1;
+    EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(",").toStdString();
+  }
 }
 
 TEST_F(ReportsInProgram, FailedPageOfTheSecondCopyAbortsOnlyThatJobAndRestoresTheView) {
