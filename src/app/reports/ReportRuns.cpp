@@ -98,32 +98,39 @@ std::shared_ptr<PrintTarget> SystemPrintDialog(QWidget* parent, int& copies, int
   return std::make_shared<QPrinterTarget>(printer);
 }
 
-bool RunJobs(PrintTarget& target, const QString& title, const std::vector<std::vector<int>>& jobs,
-             const std::function<void(int position, int page)>& progress,
-             const std::function<bool(int page)>& printPage) {
+RunResult RunJobs(PrintTarget& target, const QString& title, const std::vector<std::vector<int>>& jobs,
+                  const std::function<void(int position, int page)>& progress,
+                  const std::function<bool(int page)>& printPage) {
+  // The program's end ends the message boxes first, for good: the sign that
+  // it has begun.
+  const auto ending = [] { return platform::MessageBoxesEnded(); };
+  if (ending()) return RunResult::Stopped;
   if (jobs.empty()) {
     ShowNothingToPrint(target.Options());
-    return true;
+    return RunResult::Printed;
   }
   int position = 0;
   for (const std::vector<int>& pages : jobs) {
+    if (ending()) return RunResult::Stopped;
     JobGuard job(target);
     job.open = true;  // a job being opened counts as open
     // The queue shows what is printed; a report without a name of its own
     // goes out under the program's.
     if (!target.Begin(title.isEmpty() ? QStringLiteral("Rivezu50") : title)) {
       job.open = false;
-      return false;
+      return RunResult::Failed;
     }
     for (size_t i = 0; i < pages.size(); ++i) {
       if (i > 0) target.NewPage();
       progress(position++, pages[i]);
-      if (!printPage(pages[i])) return false;  // the guard drops the job
+      // The guard drops the job either way.
+      if (ending()) return RunResult::Stopped;
+      if (!printPage(pages[i])) return RunResult::Failed;
     }
     job.open = false;
-    if (!target.End()) return false;
+    if (!target.End()) return RunResult::Failed;
   }
-  return true;
+  return RunResult::Printed;
 }
 
 int PlannedPages(const std::vector<std::vector<int>>& jobs) {

@@ -44,11 +44,16 @@ std::shared_ptr<PrintTarget> SystemPrintDialog(QWidget* parent, int& copies, int
 
 // Prints the planned jobs page by page, each job named `title`;
 // progress(position, page) comes before each page, position counting every
-// page of every job from 0. False at the first failure, whose job is dropped.
+// page of every job from 0. Failed at the first failure, whose job is dropped.
 // No jobs (the chosen range lies past the last page) print nothing and say so.
-bool RunJobs(PrintTarget& target, const QString& title, const std::vector<std::vector<int>>& jobs,
-             const std::function<void(int position, int page)>& progress,
-             const std::function<bool(int page)>& printPage);
+// Once the program's end has begun (a session's end, served while the
+// progress is shown), the run stops before the next page as a cancelled
+// print does: the open job is dropped, nothing takes the place of the
+// target, and it is Stopped, no failure.
+enum class RunResult { Printed, Failed, Stopped };
+RunResult RunJobs(PrintTarget& target, const QString& title, const std::vector<std::vector<int>>& jobs,
+                  const std::function<void(int position, int page)>& progress,
+                  const std::function<bool(int page)>& printPage);
 int PlannedPages(const std::vector<std::vector<int>>& jobs);
 
 // The group page as the renderer sees it; parameter panels are painted with

@@ -8,6 +8,7 @@
 #include "app/reports/ReportPage.h"
 #include "app/reports/UnitRapport.h"
 #include "app/main/UnitMessage.h"
+#include "platform/TerminationSignals.h"
 #include "platform/WindowHelpers.h"
 
 #include <QPushButton>
@@ -24,11 +25,46 @@
 #include <QStandardPaths>
 #include <QKeyEvent>
 
+#include <csignal>
+#include <cstdio>
 #include <functional>
+
+#include <gmock/gmock.h>
+
+// The session's end as the process entry serves a signal or a logout.
+void CloseForEndOfSession();
 
 namespace {
 
 using apptest::AppFixture;
+
+// Hands everything on to a printer; the session end (SIGTERM) comes as the
+// first page is drawn, and is served once the report shows its progress again.
+class EndingTarget : public reports::PrintTarget {
+ public:
+  explicit EndingTarget(std::shared_ptr<reports::PrintTarget> printer) : printer_(std::move(printer)) {}
+  reports::PrinterValues Values() const override { return printer_->Values(); }
+  reports::JobOptions Options() const override { return printer_->Options(); }
+  bool Begin(const QString& title) override { return printer_->Begin(title); }
+  bool NewPage() override { return printer_->NewPage(); }
+  bool DrawImage(const QRect& rect, const QImage& image) override {
+    if (images++ == 0) ::raise(SIGTERM);
+    return printer_->DrawImage(rect, image);
+  }
+  bool End() override {
+    ended = true;
+    return printer_->End();
+  }
+  void Abort() override {
+    aborted = true;
+    printer_->Abort();
+  }
+  int images = 0;
+  bool ended = false, aborted = false;
+
+ private:
+  std::shared_ptr<reports::PrintTarget> printer_;
+};
 
 reports::PrinterValues a4At300() { return reports::PrinterValues{300, 300, 2480, 3508}; }
 
@@ -128,6 +164,38 @@ class ReportsInProgram : public AppFixture {
       pages.push_back(page.image.copy(0, below, page.image.width(), page.image.height() - below));
     }
     return pages;
+  }
+  // Run by a death test's own process, whose session it ends for good:
+  // print() prints a report into a PDF file (over an older one, with
+  // `older`), and SIGTERM comes as its first page is drawn. 0 when the report
+  // stopped there as a cancelled print does; what differs goes to stderr.
+  int endDuringReport(bool older, const std::function<void()>& print) {
+    QStringList wrong;
+    if (!platform::OnTerminationSignals([](int) { CloseForEndOfSession(); })) wrong << "no signals caught";
+    const QString pdf = root.path() + QStringLiteral("/report.pdf");
+    const QByteArray before("an older report, not a PDF");
+    if (older && !testsupport::writeFile(pdf, before)) wrong << "no older file";
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setResolution(300);
+    auto ending = std::make_shared<EndingTarget>(std::make_shared<reports::QPrinterTarget>(printer));
+    mainWindow(m).PrintDialog() = [&](int& c) {
+      c = copies;
+      return std::static_pointer_cast<reports::PrintTarget>(ending);
+    };
+    print();
+    if (!platform::MessageBoxesEnded()) wrong << "the end was not served";
+    if (ending->images != 1) wrong << QStringLiteral("%1 pages drawn").arg(ending->images);
+    if (ending->ended || !ending->aborted) wrong << "the job was not dropped";
+    if (older ? testsupport::readFile(pdf) != before : QFile::exists(pdf)) wrong << "the target changed";
+    const QStringList beside = QDir(root.path()).entryList({QStringLiteral("report.pdf?*")}, QDir::Files | QDir::Hidden);
+    if (!beside.isEmpty()) wrong << QStringLiteral("left beside the target: ") + beside.join(QLatin1Char(' '));
+    if (!wrong.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(wrong.join(QStringLiteral("; "))));
+    DestroyWindows();
+    QDir(root.path()).removeRecursively();
+    return wrong.isEmpty() ? 0 : 1;
   }
   int tag(const char* item) const { return platform::tagOf(m->findChild<QAction*>(QString::fromLatin1(item))); }
   QStringList errorBoxes() const {
@@ -429,6 +497,39 @@ TEST_F(ReportsInProgram, FailedPageOfTheSecondCopyAbortsOnlyThatJobAndRestoresTh
   EXPECT_EQ(tag("PrintScreen"), 0);
   EXPECT_TRUE(m->isEnabled());
   EXPECT_FALSE(FormMessage->isVisible());
+}
+
+// The session ends (SIGTERM) while a report prints into a file: the end is
+// served as the next page's progress shows, and the report stops there as a
+// cancelled print does, whatever report it is. The job is dropped, an older
+// file stays as it was (or none comes), nothing of the job's is left beside
+// it, and no failure is told.
+using ReportsInProgramDeathTest = ReportsInProgram;
+TEST_F(ReportsInProgramDeathTest, ASessionEndStopsAReportBetweenItsPages) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* what;
+    bool older;
+    std::function<void()> print;
+  } const cases[] = {
+      {"group report", true, [&] {
+         openGroup(0, 20);
+         options(false, false, true);
+         mainWindow(m).PrintRapportClick(m);
+       }},
+      {"window snapshot in two copies", false, [&] {
+         copies = 2;
+         mainWindow(m).PrintScreenClick(m);
+       }},
+      {"service page report", true, [&] {
+         mainWindow(m).SpeedButton_ServiceClick(m);
+         mainWindow(m).PrintRapportClick(m);
+       }},
+  };
+  for (const Case& c : cases)
+    EXPECT_EXIT(std::exit(endDuringReport(c.older, c.print)), ::testing::ExitedWithCode(0),
+                ::testing::Not(::testing::HasSubstr(reports::PrintFailedText(reports::ReportLanguage::German).toStdString())))
+        << c.what;
 }
 
 TEST_F(ReportsInProgram, ReportCommandByPageAndRefusals) {
