@@ -78,6 +78,9 @@ def run(argv, how, older):
         out = s.app_output()
         e2e.check("without clean-up" not in out, "%s: the end overstayed its bound after %.1f s:\n%s"
                   % (label, took, out[-2000:]))
+        # A sanitizer's report would end the program with status 1 as well.
+        e2e.check("Sanitizer" not in out and "runtime error" not in out, "%s: a sanitizer report:\n%s"
+                  % (label, out[-4000:]))
         expected = 1 if how == "display lost" else 0
         e2e.check(rc == expected, "%s: the program ended with %d, not %d" % (label, rc, expected))
         left = sorted(os.path.basename(p) for p in glob.glob(os.path.join(user_home, "*.~*")))

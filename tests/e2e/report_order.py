@@ -156,6 +156,8 @@ def scenario(argv):
         check_as_saved(s, main, group, pdf, 3, "a Delete in the middle")
 
         e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+        out = s.app_output()
+        e2e.check("Sanitizer" not in out and "runtime error" not in out, "a sanitizer report:\n%s" % out[-4000:])
 
 
 if __name__ == "__main__":
