@@ -105,6 +105,7 @@ ExitBound::~ExitBound() {
 }
 
 void EndProcessWithThreadsRunning(int code) {
+  RemoveFilesAtAbruptEnd();
   std::fputs("Rivezu50: a worker thread did not stop; ending without clean-up\n", stderr);
   std::fflush(nullptr);
   // Whoever watches the process must not take this end for a clean one.

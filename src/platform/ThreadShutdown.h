@@ -9,6 +9,8 @@
 // registered itself: its owner registers, and the exit asks the owner. A
 // thread registered itself is one that only the GUI thread deletes (it frees
 // itself, or a window deletes it).
+#include "platform/AbruptEnd.h"
+
 #include <QDeadlineTimer>
 
 #include <condition_variable>
@@ -54,6 +56,7 @@ void StopRegisteredThreadsBeforeExit(int timeoutMs, int graceMs, int code);
 // Ends the process now, without running destructors: the way out when a
 // thread would otherwise outlive what it uses. The status is `code`, or
 // EXIT_FAILURE when `code` is 0: an end without clean-up never reports success.
+// The working files named for such an end (AbruptEnd.h) go first.
 [[noreturn]] void EndProcessWithThreadsRunning(int code);
 
 // Ends the process (EndProcessWithThreadsRunning(code)) unless destroyed

@@ -292,6 +292,7 @@ constexpr int kStopThreadsGraceMs = 30000;
 // failure status, before any static object is destroyed under a thread.
 void EndWithoutDisplay() {
   if (gEndDone.exchange(true)) return;
+  platform::RemoveFilesAtAbruptEnd();
   const platform::ExitBound bound(kStopThreadsMs + kStopThreadsGraceMs + 5000, EXIT_FAILURE);
   platform::EndMessageBoxes();
   platform::AbandonGuiJobs();

@@ -45,6 +45,7 @@ using reports::CurrentLanguage;
 using reports::PlannedPages;
 using reports::ProgressPanelCloser;
 using reports::RunJobs;
+using reports::RunResult;
 using reports::ShowPrintFailed;
 using reports::ShowProgress;
 using reports::SystemPrintDialog;
@@ -211,11 +212,12 @@ void TForm_Main::PrintFormSnapshot(QWidget* form) {
       // Named in the queue as the page is titled, else by the window's caption.
       QString title = form ? SnapshotPageTitle(form) : QString();
       if (title.isEmpty() && form) title = form->windowTitle();
-      failed = !RunJobs(
+      const RunResult run = RunJobs(
           *target, title, jobs,
           [&](int position, int) { ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), (position + 1) * 99 / total)); },
           [&](int) { return PrintFormPage(*target, FormatPageText(1, 1), form) == reports::PagePrinted; });
-      if (!failed) ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), 100));
+      failed = run == RunResult::Failed;
+      if (run == RunResult::Printed) ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), 100));
     } catch (...) {
       failed = true;
     }
@@ -282,7 +284,7 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
         if (copies < 1) copies = 1;
         const auto jobs = reports::PlanJobs(count, copies, target->Options());
         // Every copy of every page in order: the progress runs over the
-        // copies and the slots; any other choice of pages over the pages.
+        // copies and the print texts; any other choice of pages over the pages.
         bool everyPage = PlannedPages(jobs) == count * copies;
         for (int position = 0; const auto& job : jobs)
           for (int page : job) everyPage = everyPage && page == position++ % count + 1;
@@ -290,9 +292,9 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
         auto progress = [&](int position, int page) {
           if (page > groupPages) return;  // the info page shows none of its own
           const int copy = position / count;
-          const int slot = starts[size_t(page - 1)];
+          const int first = starts[size_t(page - 1)];  // the page's first print text, from 0
           int percent = position * 100 / total;
-          if (everyPage) percent = n > 0 ? (n * copy + slot) * 100 / (n * copies) : copy * 100 / copies;
+          if (everyPage) percent = n > 0 ? (n * copy + first) * 100 / (n * copies) : copy * 100 / copies;
           ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), percent));
         };
         auto printPage = [&](int page) {
@@ -309,8 +311,9 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
         // The run shows its progress in the message panel only; it offers no
         // cancel window.
         reports::PageMemory pageMemory;
-        failed = !RunJobs(*target, name.isEmpty() ? args.title : name, jobs, progress, printPage);
-        if (!failed) ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), 100));
+        const RunResult run = RunJobs(*target, name.isEmpty() ? args.title : name, jobs, progress, printPage);
+        failed = run == RunResult::Failed;
+        if (run == RunResult::Printed) ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), 100));
       } catch (...) {
         failed = true;
       }
@@ -362,7 +365,7 @@ void TForm_Main::ServiceReport::run(TForm_Main* m, QToolButton* button, const st
       const auto jobs = reports::PlanJobs(P, copies, target->Options());
       const int total = PlannedPages(jobs);
       reports::PageMemory pageMemory;
-      failed = !RunJobs(
+      const RunResult run = RunJobs(
           *target, title, jobs,
           [&](int position, int) { ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), (position + 1) * 100 / total)); },
           [&](int p) {
@@ -370,7 +373,8 @@ void TForm_Main::ServiceReport::run(TForm_Main* m, QToolButton* button, const st
             if (page.bringUp) page.bringUp();
             return m->PrintFormPage(*target, m->FormatPageText(p, P), page.window) == reports::PagePrinted;
           });
-      if (!failed) {
+      failed = run == RunResult::Failed;
+      if (run == RunResult::Printed) {
         ShowProgress(reports::ProgressWithPercent(CurrentLanguage(), 100));
         clickPage(m, firstPage);
       }

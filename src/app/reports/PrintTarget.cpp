@@ -1,5 +1,6 @@
 #include "app/reports/PrintTarget.h"
 
+#include "platform/AbruptEnd.h"
 #include "platform/FileSync.h"
 
 #include <QFile>
@@ -92,6 +93,7 @@ FileJob::FileJob(QPrinter& printer) : printer_(printer), target_(printer.outputF
   const QByteArray name = QFile::encodeName(written);
   const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return;
+  removal_ = std::make_unique<platform::RemovedAtAbruptEnd>(written);
   // The new file keeps the older one's permissions, as an editor's save would.
   struct stat old {};
   if (::stat(QFile::encodeName(target_).constData(), &old) == 0 && S_ISREG(old.st_mode))
@@ -111,6 +113,7 @@ bool FileJob::Finish() {
   if (target_.isEmpty()) return true;
   if (written_.isEmpty() || !WholePdf(written_) || !platform::replaceFileDurably(written_, target_)) return false;
   written_.clear();
+  removal_.reset();
   return true;
 }
 

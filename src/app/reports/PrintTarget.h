@@ -13,6 +13,10 @@
 class QPainter;
 class QPrinter;
 
+namespace platform {
+class RemovedAtAbruptEnd;
+}
+
 namespace reports {
 
 // Device values of the printer, in printer pixels.
@@ -65,7 +69,8 @@ HandOver HandOverOf(const QPrinter& printer, const QString& title);
 // A job printed into a file is written into a new file beside it, and takes
 // the file's place only once it is whole: Qt's PDF writer drops a write that
 // fails (a full disk) and still ends the job as printed, and the older file
-// must not give way to a broken one.
+// must not give way to a broken one. An end of the process that runs no
+// destructors removes the new file too.
 class FileJob {
  public:
   // Points the printer at a new file beside its output file, when it has one.
@@ -84,6 +89,7 @@ class FileJob {
  private:
   QPrinter& printer_;
   QString target_, written_;
+  std::unique_ptr<platform::RemovedAtAbruptEnd> removal_;
 };
 
 class PrintTarget {

@@ -102,6 +102,8 @@ class ReportPage {
 };
 
 // What the group panel shows of its view (a seam: tests give fixed pictures).
+// The renderer's slots are the print texts' places in the page's order, 0
+// for the first; a two-head pair starts at an even one.
 class SlotView {
  public:
   virtual ~SlotView() = default;

@@ -98,32 +98,39 @@ std::shared_ptr<PrintTarget> SystemPrintDialog(QWidget* parent, int& copies, int
   return std::make_shared<QPrinterTarget>(printer);
 }
 
-bool RunJobs(PrintTarget& target, const QString& title, const std::vector<std::vector<int>>& jobs,
-             const std::function<void(int position, int page)>& progress,
-             const std::function<bool(int page)>& printPage) {
+RunResult RunJobs(PrintTarget& target, const QString& title, const std::vector<std::vector<int>>& jobs,
+                  const std::function<void(int position, int page)>& progress,
+                  const std::function<bool(int page)>& printPage) {
+  // The program's end ends the message boxes first, for good: the sign that
+  // it has begun.
+  const auto ending = [] { return platform::MessageBoxesEnded(); };
+  if (ending()) return RunResult::Stopped;
   if (jobs.empty()) {
     ShowNothingToPrint(target.Options());
-    return true;
+    return RunResult::Printed;
   }
   int position = 0;
   for (const std::vector<int>& pages : jobs) {
+    if (ending()) return RunResult::Stopped;
     JobGuard job(target);
     job.open = true;  // a job being opened counts as open
     // The queue shows what is printed; a report without a name of its own
     // goes out under the program's.
     if (!target.Begin(title.isEmpty() ? QStringLiteral("Rivezu50") : title)) {
       job.open = false;
-      return false;
+      return RunResult::Failed;
     }
     for (size_t i = 0; i < pages.size(); ++i) {
       if (i > 0) target.NewPage();
       progress(position++, pages[i]);
-      if (!printPage(pages[i])) return false;  // the guard drops the job
+      // The guard drops the job either way.
+      if (ending()) return RunResult::Stopped;
+      if (!printPage(pages[i])) return RunResult::Failed;
     }
     job.open = false;
-    if (!target.End()) return false;
+    if (!target.End()) return RunResult::Failed;
   }
-  return true;
+  return RunResult::Printed;
 }
 
 int PlannedPages(const std::vector<std::vector<int>>& jobs) {
@@ -134,24 +141,36 @@ int PlannedPages(const std::vector<std::vector<int>>& jobs) {
 
 // ------------------------------------------------------------ group page
 
-bool GroupPanelView::Visible(int slot) const {
-  return slot >= 0 && slot < TFrame_Auswahl::SlotCount && shown(frame_->Thumbnails[slot]);
+int GroupPanelView::SlotAt(int position) const {
+  return position >= 0 && position < TFrame_Auswahl::SlotCount ? frame_->FindSlotOfIndex(position) : -1;
 }
 
-QSize GroupPanelView::PictureSize(int slot) const { return frame_->Thumbnails[slot]->Image_Drucktext->size(); }
+bool GroupPanelView::Visible(int position) const {
+  const int slot = SlotAt(position);
+  return slot >= 0 && shown(frame_->Thumbnails[slot]);
+}
 
-QImage GroupPanelView::Picture(int slot) const {
+QSize GroupPanelView::PictureSize(int position) const {
+  const int slot = SlotAt(position);
+  return slot < 0 ? QSize() : frame_->Thumbnails[slot]->Image_Drucktext->size();
+}
+
+QImage GroupPanelView::Picture(int position) const {
+  const int slot = SlotAt(position);
+  if (slot < 0) return {};
   auto* t = frame_->Thumbnails[slot];
   return t->Image_Drucktext->Picture.isNull() ? t->Bitmap() : t->Image_Drucktext->Picture;
 }
 
-QSize GroupPanelView::PanelSize(int slot) const {
-  auto* p = frame_->ParameterPanels[slot];
+QSize GroupPanelView::PanelSize(int position) const {
+  const int slot = SlotAt(position);
+  auto* p = slot < 0 ? nullptr : frame_->ParameterPanels[slot];
   return p ? p->size() : QSize();
 }
 
-QImage GroupPanelView::PanelPicture(int slot) const {
-  auto* p = frame_->ParameterPanels[slot];
+QImage GroupPanelView::PanelPicture(int position) const {
+  const int slot = SlotAt(position);
+  auto* p = slot < 0 ? nullptr : frame_->ParameterPanels[slot];
   if (!p) return {};
   struct Saved {
     QWidget* w;
@@ -190,8 +209,9 @@ QImage GroupPanelView::PanelPicture(int slot) const {
   return picture;
 }
 
-QString GroupPanelView::Orientation(int slot) const {
-  auto* p = frame_->ParameterPanels[slot];
+QString GroupPanelView::Orientation(int position) const {
+  const int slot = SlotAt(position);
+  auto* p = slot < 0 ? nullptr : frame_->ParameterPanels[slot];
   QLabel* l = p ? p->Value(QStringLiteral("Label_LageWert")) : nullptr;
   return l ? l->text() : QString();
 }

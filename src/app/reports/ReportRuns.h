@@ -44,26 +44,36 @@ std::shared_ptr<PrintTarget> SystemPrintDialog(QWidget* parent, int& copies, int
 
 // Prints the planned jobs page by page, each job named `title`;
 // progress(position, page) comes before each page, position counting every
-// page of every job from 0. False at the first failure, whose job is dropped.
+// page of every job from 0. Failed at the first failure, whose job is dropped.
 // No jobs (the chosen range lies past the last page) print nothing and say so.
-bool RunJobs(PrintTarget& target, const QString& title, const std::vector<std::vector<int>>& jobs,
-             const std::function<void(int position, int page)>& progress,
-             const std::function<bool(int page)>& printPage);
+// Once the program's end has begun (a session's end, served while the
+// progress is shown), the run stops before the next page as a cancelled
+// print does: the open job is dropped, nothing takes the place of the
+// target, and it is Stopped, no failure.
+enum class RunResult { Printed, Failed, Stopped };
+RunResult RunJobs(PrintTarget& target, const QString& title, const std::vector<std::vector<int>>& jobs,
+                  const std::function<void(int position, int page)>& progress,
+                  const std::function<bool(int page)>& printPage);
 int PlannedPages(const std::vector<std::vector<int>>& jobs);
 
 // The group page as the renderer sees it; parameter panels are painted with
-// white ground and grey captions for the time of their picture.
+// white ground and grey captions for the time of their picture. The renderer
+// walks the page's order: position 0 is the print text the page numbers 1.
+// An Insert or a Delete renumbers the print texts and leaves each in its
+// slot, so a position is looked up among the slots.
 class GroupPanelView : public SlotView {
  public:
   explicit GroupPanelView(TFrame_Auswahl* frame) : frame_(frame) {}
-  bool Visible(int slot) const override;
-  QSize PictureSize(int slot) const override;
-  QImage Picture(int slot) const override;
-  QSize PanelSize(int slot) const override;
-  QImage PanelPicture(int slot) const override;
-  QString Orientation(int slot) const override;
+  bool Visible(int position) const override;
+  QSize PictureSize(int position) const override;
+  QImage Picture(int position) const override;
+  QSize PanelSize(int position) const override;
+  QImage PanelPicture(int position) const override;
+  QString Orientation(int position) const override;
 
  private:
+  // The slot holding the print text at the position; -1 for none.
+  int SlotAt(int position) const;
   TFrame_Auswahl* frame_;
 };
 

@@ -8,12 +8,14 @@
 #include "app/reports/ReportPage.h"
 #include "app/reports/UnitRapport.h"
 #include "app/main/UnitMessage.h"
+#include "platform/TerminationSignals.h"
 #include "platform/WindowHelpers.h"
 
 #include <QPushButton>
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
@@ -23,11 +25,46 @@
 #include <QStandardPaths>
 #include <QKeyEvent>
 
+#include <csignal>
+#include <cstdio>
 #include <functional>
+
+#include <gmock/gmock.h>
+
+// The session's end as the process entry serves a signal or a logout.
+void CloseForEndOfSession();
 
 namespace {
 
 using apptest::AppFixture;
+
+// Hands everything on to a printer; the session end (SIGTERM) comes as the
+// first page is drawn, and is served once the report shows its progress again.
+class EndingTarget : public reports::PrintTarget {
+ public:
+  explicit EndingTarget(std::shared_ptr<reports::PrintTarget> printer) : printer_(std::move(printer)) {}
+  reports::PrinterValues Values() const override { return printer_->Values(); }
+  reports::JobOptions Options() const override { return printer_->Options(); }
+  bool Begin(const QString& title) override { return printer_->Begin(title); }
+  bool NewPage() override { return printer_->NewPage(); }
+  bool DrawImage(const QRect& rect, const QImage& image) override {
+    if (images++ == 0) ::raise(SIGTERM);
+    return printer_->DrawImage(rect, image);
+  }
+  bool End() override {
+    ended = true;
+    return printer_->End();
+  }
+  void Abort() override {
+    aborted = true;
+    printer_->Abort();
+  }
+  int images = 0;
+  bool ended = false, aborted = false;
+
+ private:
+  std::shared_ptr<reports::PrintTarget> printer_;
+};
 
 reports::PrinterValues a4At300() { return reports::PrinterValues{300, 300, 2480, 3508}; }
 
@@ -67,6 +104,98 @@ class ReportsInProgram : public AppFixture {
     FormRapport->CheckBox_Parameter->setChecked(p);
     FormRapport->CheckBox_Datum->setChecked(d);
     FormRapport->CheckBox_Info->setChecked(info);
+  }
+  // Print text `index` gets a text element of its own (its picture shows it)
+  // and, turned, the orientation 180°.
+  void giveText(int index, const QString& text, bool turned) {
+    const QString path = g->GetPrintTextPath(index);
+    ASSERT_FALSE(path.isEmpty());
+    TFrame_Drucktext t;
+    ASSERT_EQ(t.LoadFromFile(path), 0);
+    t.SelectedImage = t.GetElementImage(1);
+    t.SelectedParameter = t.GetElementParameter(1);
+    t.GetElementImage(1)->Left = 10;
+    t.GetElementImage(1)->Top = 10;
+    t.SetTextElement(text, 0, -1, 20);
+    t.Deselect();
+    t.SetPrintParameters(-1, -1, -1, -1, -1, static_cast<std::uint8_t>(turned ? 1 : 0), -1, -1, -1, -1, -1, -1, -1);
+    t.UpdateParameterChecksum();
+    ASSERT_EQ(t.SaveToFile(path), 0);
+    g->SelectPrintText(index);
+    ASSERT_EQ(g->ReloadCurrent(path), 0);
+  }
+  QString textOf(int index) const {
+    TFrame_Drucktext t;
+    if (t.LoadFromFile(g->GetPrintTextPath(index)) != 0 || !t.GetElementImage(1)->Visible) return {};
+    return t.ElementParameters[0];
+  }
+  QStringList texts() const {
+    QStringList out;
+    for (int i = 0; i < g->CountUsedSlots(); ++i) out << textOf(i);
+    return out;
+  }
+  // The number each shown print text bears on the group page -> its text.
+  QMap<QString, QString> numbersShown() const {
+    QMap<QString, QString> out;
+    for (const TFrameDrucktext* t : g->Thumbnails) {
+      if (!t || !t->Used || t->isHidden()) continue;
+      TFrame_Drucktext text;
+      if (text.LoadFromFile(t->GetFilePath()) == 0 && text.GetElementImage(1)->Visible)
+        out.insert(t->GetNumberText(), text.ElementParameters[0]);
+    }
+    return out;
+  }
+  // The pages of a group report from the first print text selected, each
+  // below the group's name: the name's large letters come out a shade apart
+  // now and then from one report to the next, the rows never.
+  std::vector<QImage> reportPages() {
+    g->SelectPrintText(0);
+    mainWindow(m).Label_Gruppenname()->setText(QStringLiteral("Probe.gw5"));
+    target->jobs.clear();
+    copies = 1;
+    mainWindow(m).PrintRapportClick(m);
+    std::vector<QImage> pages;
+    if (target->jobs.size() != 1 || !target->jobs[0].ended) {
+      ADD_FAILURE() << "the report did not print";
+      return pages;
+    }
+    for (const auto& page : target->jobs[0].pages) {
+      const int below = 250;  // the name ends at 230 on the fixture's paper
+      pages.push_back(page.image.copy(0, below, page.image.width(), page.image.height() - below));
+    }
+    return pages;
+  }
+  // Run by a death test's own process, whose session it ends for good:
+  // print() prints a report into a PDF file (over an older one, with
+  // `older`), and SIGTERM comes as its first page is drawn. 0 when the report
+  // stopped there as a cancelled print does; what differs goes to stderr.
+  int endDuringReport(bool older, const std::function<void()>& print) {
+    QStringList wrong;
+    if (!platform::OnTerminationSignals([](int) { CloseForEndOfSession(); })) wrong << "no signals caught";
+    const QString pdf = root.path() + QStringLiteral("/report.pdf");
+    const QByteArray before("an older report, not a PDF");
+    if (older && !testsupport::writeFile(pdf, before)) wrong << "no older file";
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setResolution(300);
+    auto ending = std::make_shared<EndingTarget>(std::make_shared<reports::QPrinterTarget>(printer));
+    mainWindow(m).PrintDialog() = [&](int& c) {
+      c = copies;
+      return std::static_pointer_cast<reports::PrintTarget>(ending);
+    };
+    print();
+    if (!platform::MessageBoxesEnded()) wrong << "the end was not served";
+    if (ending->images != 1) wrong << QStringLiteral("%1 pages drawn").arg(ending->images);
+    if (ending->ended || !ending->aborted) wrong << "the job was not dropped";
+    if (older ? testsupport::readFile(pdf) != before : QFile::exists(pdf)) wrong << "the target changed";
+    const QStringList beside = QDir(root.path()).entryList({QStringLiteral("report.pdf?*")}, QDir::Files | QDir::Hidden);
+    if (!beside.isEmpty()) wrong << QStringLiteral("left beside the target: ") + beside.join(QLatin1Char(' '));
+    if (!wrong.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(wrong.join(QStringLiteral("; "))));
+    DestroyWindows();
+    QDir(root.path()).removeRecursively();
+    return wrong.isEmpty() ? 0 : 1;
   }
   int tag(const char* item) const { return platform::tagOf(m->findChild<QAction*>(QString::fromLatin1(item))); }
   QStringList errorBoxes() const {
@@ -290,6 +419,65 @@ TEST_F(ReportsInProgram, GroupReportPrintsTheAnnouncedPagesForEachCopy) {
   EXPECT_EQ(modalShown.value(0), QStringLiteral("FormRapport"));
 }
 
+// The group page orders and numbers its print texts by their place in the
+// group, which an Insert or a Delete changes while every text keeps its slot.
+// The report shows what the page shows: it is the report of the same group
+// saved and opened again (whose slots hold the texts in the page's order),
+// page for page. Each text has a picture of its own, so a text in another
+// row, or a row under another number, makes another page.
+TEST_F(ReportsInProgram, GroupReportShowsThePagesOrderAndNumbersAfterAnEdit) {
+  const auto select = [this](int index) { g->SelectPrintText(index); };
+  const auto insertAfter = [&](int index) {
+    select(index);
+    mainWindow(m).BearbeitenHinzufgenDrucktextClick(m);
+  };
+  const auto remove = [&](int index) {
+    select(index);
+    mainWindow(m).BearbeitenEntfernenClick(m);
+  };
+  struct Case {
+    const char* what;
+    int type, n;
+    bool panels;
+    std::function<void()> edit;
+    int turned;  // a print text whose orientation is 180° (-1: none)
+  } const cases[] = {
+      {"Insert after the first", 0, 3, false, [&] { insertAfter(0); }, -1},
+      {"Delete in the middle", 0, 4, false, [&] { remove(1); }, -1},
+      {"Delete, then Insert after the first", 10, 5, true, [&] { remove(2); insertAfter(0); }, -1},
+      {"pairs: Insert after the first pair", 30, 4, false, [&] { insertAfter(0); }, 2},
+      {"pairs: Delete the middle pair", 50, 6, true, [&] { remove(2); }, 4},
+  };
+  mainWindow(m).Now() = [] { return QDateTime(QDate(2024, 3, 1), QTime(8, 0)); };
+  const QString folder = root.path() + QStringLiteral("/GROUPS/Probe/");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    openGroup(c.type, c.n);
+    options(c.panels, c.panels, false);
+    for (int i = 0; i < c.n; ++i) giveText(i, QStringLiteral("T%1").arg(i + 1), i == c.turned);
+    const QStringList before = texts();
+    c.edit();
+    ASSERT_NE(texts(), before) << "the edit was refused";
+    // What a new print text shows is told apart as well.
+    for (int i = 0; i < g->CountUsedSlots(); ++i)
+      if (textOf(i).isEmpty()) giveText(i, QStringLiteral("NEU %1").arg(i + 1), false);
+    const QMap<QString, QString> shown = numbersShown();
+    ASSERT_EQ(shown.size(), g->CountUsedSlots());
+    const std::vector<QImage> edited = reportPages();
+
+    const QString path = folder + QStringLiteral("G%1.gw5").arg(c.type);
+    ASSERT_EQ(mainWindow(m).SaveGroupFile(path, 0, 0), 0);
+    ASSERT_EQ(mainWindow(m).OpenGroupFile(path, 0, 0), 0);
+    // Opened again, the page shows each text under the number it had.
+    ASSERT_EQ(numbersShown(), shown);
+    const std::vector<QImage> reopened = reportPages();
+    ASSERT_EQ(edited.size(), reopened.size());
+    for (size_t p = 0; p < edited.size(); ++p) EXPECT_TRUE(edited[p] == reopened[p]) << "page " << p + 1;
+    EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(",").toStdString();
+  }
+}
+
 TEST_F(ReportsInProgram, FailedPageOfTheSecondCopyAbortsOnlyThatJobAndRestoresTheView) {
   openGroup(0, 30);
   options(false, false, false);
@@ -309,6 +497,39 @@ TEST_F(ReportsInProgram, FailedPageOfTheSecondCopyAbortsOnlyThatJobAndRestoresTh
   EXPECT_EQ(tag("PrintScreen"), 0);
   EXPECT_TRUE(m->isEnabled());
   EXPECT_FALSE(FormMessage->isVisible());
+}
+
+// The session ends (SIGTERM) while a report prints into a file: the end is
+// served as the next page's progress shows, and the report stops there as a
+// cancelled print does, whatever report it is. The job is dropped, an older
+// file stays as it was (or none comes), nothing of the job's is left beside
+// it, and no failure is told.
+using ReportsInProgramDeathTest = ReportsInProgram;
+TEST_F(ReportsInProgramDeathTest, ASessionEndStopsAReportBetweenItsPages) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* what;
+    bool older;
+    std::function<void()> print;
+  } const cases[] = {
+      {"group report", true, [&] {
+         openGroup(0, 20);
+         options(false, false, true);
+         mainWindow(m).PrintRapportClick(m);
+       }},
+      {"window snapshot in two copies", false, [&] {
+         copies = 2;
+         mainWindow(m).PrintScreenClick(m);
+       }},
+      {"service page report", true, [&] {
+         mainWindow(m).SpeedButton_ServiceClick(m);
+         mainWindow(m).PrintRapportClick(m);
+       }},
+  };
+  for (const Case& c : cases)
+    EXPECT_EXIT(std::exit(endDuringReport(c.older, c.print)), ::testing::ExitedWithCode(0),
+                ::testing::Not(::testing::HasSubstr(reports::PrintFailedText(reports::ReportLanguage::German).toStdString())))
+        << c.what;
 }
 
 TEST_F(ReportsInProgram, ReportCommandByPageAndRefusals) {

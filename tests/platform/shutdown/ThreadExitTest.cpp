@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -387,6 +389,40 @@ TEST(ThreadExitDeathTest, AThreadRunningAtTheExitWithAThreadLocalObjectLeaksNoth
         std::exit(6);
       },
       ::testing::ExitedWithCode(6), "");
+}
+
+// An end without clean-up runs no destructor, so a working file that only
+// its owner's destructor removes would outlive the process: the files named
+// for such an end go with it, whichever way out it takes (the stop's own
+// bound, the watchdog over a step that never returns). A file whose owner
+// released it, and one never named, stay.
+TEST(ThreadExitDeathTest, AnEndWithoutCleanUpRemovesTheWorkingFilesNamedForIt) {
+  // The child is a copy of this process, so it finds the files made here.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  QTemporaryDir dir;
+  const auto file = [&dir](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+  const std::function<void()> ends[] = {
+      [] { platform::EndProcessWithThreadsRunning(0); },
+      [] {
+        const platform::ExitBound bound(20, 0);
+        for (;;) QThread::msleep(1000);
+      },
+  };
+  for (size_t i = 0; i < std::size(ends); ++i) {
+    for (const char* name : {"named", "released", "other"}) ASSERT_TRUE(testsupport::writeFile(file(name), "x"));
+    EXPECT_EXIT(
+        {
+          ::alarm(20);
+          const platform::RemovedAtAbruptEnd named(file("named"));
+          { const platform::RemovedAtAbruptEnd released(file("released")); }
+          ends[i]();
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "without clean-up")
+        << "way out " << i;
+    EXPECT_FALSE(QFile::exists(file("named"))) << "way out " << i;
+    EXPECT_TRUE(QFile::exists(file("released"))) << "way out " << i;
+    EXPECT_TRUE(QFile::exists(file("other"))) << "way out " << i;
+  }
 }
 
 TEST(ThreadExitDeathTest, AThreadThatStopsWithinTheGraceLetsTheExitGoOn) {
