@@ -117,15 +117,20 @@ def set_spin(s, dialog, where, value):
     s.type_text(str(value))
 
 
-def report_dialog(s, main, choose):
-    """Ctrl+Q, OK in the options, the dialog's settings chosen by choose();
-    returns the print dialog."""
+def print_dialog(s, main):
+    """Ctrl+Q and OK in the options (as they stand); returns the print dialog."""
     s.key("ctrl+q", window=main)
     options = s.wait_window(r"^Rapport drucken")
     _x, _y, _w, h = s.geometry(options)
     s.click(options, 48, h - 29)  # OK, left in the bottom row
     s.wait_no_window(r"^Rapport drucken")
-    printing = s.wait_window(r"^Drucken")
+    return s.wait_window(r"^Drucken")
+
+
+def report_dialog(s, main, choose):
+    """Ctrl+Q, OK in the options, the dialog's settings chosen by choose();
+    returns the print dialog."""
+    printing = print_dialog(s, main)
     s.click(printing, *SETTINGS_BUTTON)
     e2e.wait_for("the print dialog's settings", lambda: s.geometry(printing)[3] > 300)
     choose(printing)

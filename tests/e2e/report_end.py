@@ -15,7 +15,7 @@ import sys
 import time
 
 import e2e
-from report_copies import COPIES_SPIN, SETTINGS_BUTTON, press_print, set_spin
+from report_copies import COPIES_SPIN, press_print, report_dialog, set_spin
 from report_order import print_text
 
 TEXTS = 90
@@ -29,15 +29,7 @@ def start_report(s, main, pdf):
     """Ctrl+Q, OK in the options, the copies in the print dialog, Drucken
     (and Ja when the dialog asks to overwrite the file there); returns once
     the job's working file is there beside the target."""
-    s.key("ctrl+q", window=main)
-    options = s.wait_window(r"^Rapport drucken")
-    _x, _y, _w, h = s.geometry(options)
-    s.click(options, 48, h - 29)  # OK, left in the bottom row
-    s.wait_no_window(r"^Rapport drucken")
-    printing = s.wait_window(r"^Drucken")
-    s.click(printing, *SETTINGS_BUTTON)
-    e2e.wait_for("the print dialog's settings", lambda: s.geometry(printing)[3] > 300)
-    set_spin(s, printing, COPIES_SPIN, COPIES)
+    printing = report_dialog(s, main, lambda dialog: set_spin(s, dialog, COPIES_SPIN, COPIES))
     before = s.windows(".")
     press_print(s, printing)
     if os.path.exists(pdf):

@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 import e2e
-from report_copies import press_print
+from report_copies import press_print, print_dialog
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TEMPLATE = os.path.join(HERE, "..", "data", "files", "v14.w56")
@@ -89,12 +89,7 @@ def report(s, main, pdf, label):
     file as it proposes it; returns the pages."""
     if os.path.exists(pdf):
         os.remove(pdf)
-    s.key("ctrl+q", window=main)
-    options = s.wait_window(r"^Rapport drucken")
-    _x, _y, _w, h = s.geometry(options)
-    s.click(options, 48, h - 29)  # OK, left in the bottom row
-    s.wait_no_window(r"^Rapport drucken")
-    printing = s.wait_window(r"^Drucken")
+    printing = print_dialog(s, main)
     press_print(s, printing)
     s.wait_no_window(r"^Drucken")
     e2e.wait_for("the report in %s" % pdf,
