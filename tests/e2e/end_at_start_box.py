@@ -26,11 +26,6 @@ TOKEN = "e2eStart042"
 OLD_GROUP = b"V06.00\r\nalt\r\n"
 
 
-def no_sanitizer_report(s, label):
-    out = s.app_output()
-    e2e.check("Sanitizer" not in out and "runtime error:" not in out, "%s: a sanitizer report:\n%s" % (label, out))
-
-
 def leave_stopped_restore(s):
     """A restore killed half-way (the groups swapped, the graphics set aside):
     the next start puts every item back and says so in a box."""
@@ -108,7 +103,7 @@ def end_at_box(argv, kind, how):
                 s.lose_display()
             rc = wait_end_without_start(s, [box], label, display=how != "display")
             e2e.check(rc == (1 if how == "display" else 0), "%s: the program ended with %d" % (label, rc))
-            no_sanitizer_report(s, label)
+            s.check_no_fault()
             e2e.check(not s.lists_written(), "%s: lists written: %r" % (label, s.lists_written()))
             e2e.check(not s.data_root_locked(), "%s: the data root is still locked" % label)
             if sm:
@@ -135,7 +130,7 @@ def refused_second_start(argv, sig, label):
         second.send_signal(sig)
         rc = wait_end_without_start(s, [box, main], label)
         e2e.check(rc == 255, "%s: the refused start ended with %d" % (label, rc))
-        no_sanitizer_report(s, label)
+        s.check_no_fault()
         e2e.check(first.poll() is None, "%s: the first program ended" % label)
         e2e.check(s.lock_holder() == first.pid and s.data_root_locked(),
                   "%s: the first program no longer holds the data root" % label)
