@@ -70,22 +70,6 @@ bool renameOver(const QString& from, const QString& to) {
 
 void removeTemp(const QString& tmpPath) { platform::ShellDeletePath(tmpPath, 1); }
 
-// Writes every byte; false with the system's error of the write that failed.
-// A write that takes nothing has met the end of the disk's room.
-bool writeAll(int fd, const char* data, qint64 size, int& error) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n == 0 ? ENOSPC : errno;
-      return false;
-    }
-    data += n;
-    size -= n;
-  }
-  return true;
-}
-
 // The system's error behind a failed zip_close, when what failed was the
 // writing of the new archive (its temporary file made, written or closed).
 int closeWriteError(zip_t* za) {
@@ -293,16 +277,10 @@ bool extractFile(zip_t* za, zip_uint64_t index, const QString& path, const QByte
       ok = false;
       break;
     }
-    for (zip_int64_t done = 0; done < n;) {
-      const ssize_t w = ::write(fd, buf.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok = false;
-        break;
-      }
-      done += w;
+    if (!platform::writeAllBytes(fd, buf.data(), n)) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
   }
   if (zip_fclose(zf) != 0 && !ae2) ok = false;
   if (::close(fd) != 0) ok = false;
@@ -439,7 +417,7 @@ int TForm_ZipUnzip::Zip(const QString& source, const QString& archive, const QSt
         copied = n == 0;
         break;
       }
-      copied = writeAll(fd, buf.data(), n, writeError_);
+      copied = platform::writeAllBytes(fd, buf.data(), n, &writeError_);
     }
     if (!copied) {
       ::close(fd);
@@ -652,7 +630,7 @@ int TForm_ZipUnzip::LockFile(const QString& source, const QString& target) {
   // Written through the descriptor itself: a write that fails says why (a
   // full disk is told apart from other failures by its caller).
   const int result = [&] {
-    if (!writeAll(fd, lockHeader(0).constData(), kLockHeaderSize, writeError_)) return -20;
+    if (!platform::writeAllBytes(fd, lockHeader(0).constData(), kLockHeaderSize, &writeError_)) return -20;
     std::uint32_t crc = Crc32Init(0);
     std::vector<char> buf(kChunk);
     for (;;) {
@@ -663,10 +641,10 @@ int TForm_ZipUnzip::LockFile(const QString& source, const QString& target) {
         crc = Crc32Update(crc, static_cast<std::uint8_t>(buf[i]));
         buf[i] = static_cast<char>(buf[i] ^ 0xFF);
       }
-      if (!writeAll(fd, buf.data(), n, writeError_)) return -31;
+      if (!platform::writeAllBytes(fd, buf.data(), n, &writeError_)) return -31;
     }
     if (::lseek(fd, 0, SEEK_SET) != 0) return -30;
-    if (!writeAll(fd, lockHeader(crc).constData(), kLockHeaderSize, writeError_)) return -31;
+    if (!platform::writeAllBytes(fd, lockHeader(crc).constData(), kLockHeaderSize, &writeError_)) return -31;
     return 0;
   }();
   // Some file systems tell of a full disk only when the file is closed.

@@ -115,18 +115,21 @@ bool writeReplacing(const QString& path, const QByteArray& bytes, bool durable, 
 
 }  // namespace
 
-bool writeAllBytes(int fd, const QByteArray& bytes) {
-  const char* p = bytes.constData();
-  qsizetype left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, size_t(left));
+bool writeAllBytes(int fd, const char* data, qint64 size, int* error) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size_t(size));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= n;
+    if (n <= 0) {
+      if (error) *error = n == 0 ? ENOSPC : errno;
+      return false;
+    }
+    data += n;
+    size -= n;
   }
   return true;
 }
+
+bool writeAllBytes(int fd, const QByteArray& bytes) { return writeAllBytes(fd, bytes.constData(), bytes.size()); }
 
 ReadResult openRegularFile(const QString& path, qint64 maxBytes, int& fd, qint64* size) {
   fd = -1;

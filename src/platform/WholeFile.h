@@ -56,7 +56,10 @@ ReadResult openRegularFile(const QString& path, qint64 maxBytes, int& fd, qint64
 ReadResult openRegularFile(const QString& path, qint64 maxBytes, QFile& file);
 
 // Writes every byte to an open file; false at the first write that fails (a
-// full disk or a size limit fails here, not at a later flush).
+// full disk or a size limit fails here, not at a later flush). `error`, when
+// given, gets that write's system error: ENOSPC for a write that took
+// nothing, which has met the end of the disk's room.
+bool writeAllBytes(int fd, const char* data, qint64 size, int* error = nullptr);
 bool writeAllBytes(int fd, const QByteArray& bytes);
 
 // Tests watch the writes through this: called with the path of every file

@@ -121,13 +121,8 @@ CopyFailure copyNew(const QString& from, const QString& to, const std::function<
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failure = CopyFailure::Read;
     if (n <= 0) break;
-    for (ssize_t done = 0; done < n && failure == CopyFailure::None;) {
-      const ssize_t w = ::write(out, buf.data() + done, std::size_t(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      // A write that takes nothing has met the end of the disk's room.
-      if (w <= 0) failure = w == 0 || diskFull(errno) ? CopyFailure::Full : CopyFailure::Write;
-      else done += w;
-    }
+    if (int error = 0; !platform::writeAllBytes(out, buf.data(), n, &error))
+      failure = diskFull(error) ? CopyFailure::Full : CopyFailure::Write;
     if (failure == CopyFailure::None && stopped && stopped()) failure = CopyFailure::Stopped;
   }
   if (failure == CopyFailure::None && mode == CopyMode::Source && ::fchmod(out, st.st_mode & 07777) != 0)
