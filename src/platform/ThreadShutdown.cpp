@@ -1,5 +1,6 @@
 #include "platform/ThreadShutdown.h"
 
+#include "platform/AbruptEnd.h"
 #include "platform/GuiDispatch.h"
 #include "platform/WorkerThread.h"
 

@@ -9,8 +9,6 @@
 // registered itself: its owner registers, and the exit asks the owner. A
 // thread registered itself is one that only the GUI thread deletes (it frees
 // itself, or a window deletes it).
-#include "platform/AbruptEnd.h"
-
 #include <QDeadlineTimer>
 
 #include <condition_variable>

@@ -49,6 +49,7 @@
 #include "app/main/UnitMain.h"
 #include "app/printers/UnitFrameDrucker.h"
 #include "app/main/UnitMessage.h"
+#include "platform/AbruptEnd.h"
 #include "platform/GuiDispatch.h"
 #include "platform/HeapTuning.h"
 #include "platform/MessageService.h"

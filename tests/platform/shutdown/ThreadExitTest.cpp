@@ -3,6 +3,7 @@
 // thread that will not stop ends the process before anything is destroyed.
 #include "common/MgmtFixture.h"
 #include "common/TempDir.h"
+#include "platform/AbruptEnd.h"
 #include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"
 #include "platform/ThreadShutdown.h"
