@@ -23,9 +23,26 @@ extern "C" void onSignal(int sig) {
   errno = saved;
 }
 
+// Being there is all it does: the write that raised the signal returns
+// EPIPE to its caller.
+extern "C" void onBrokenPipe(int) {}
+
 }  // namespace
 
+bool KeepBrokenPipesFromEnding() {
+  struct sigaction before {};
+  if (::sigaction(SIGPIPE, nullptr, &before) != 0) return false;
+  if (!(before.sa_flags & SA_SIGINFO) && (before.sa_handler == SIG_IGN || before.sa_handler == onBrokenPipe))
+    return true;
+  struct sigaction sa {};
+  sa.sa_handler = onBrokenPipe;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  return ::sigaction(SIGPIPE, &sa, nullptr) == 0;
+}
+
 bool CatchTerminationSignals() {
+  KeepBrokenPipesFromEnding();
   if (gCaught) return true;
   if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     gPipe[0] = gPipe[1] = -1;

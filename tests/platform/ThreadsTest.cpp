@@ -10,7 +10,12 @@
 #include <atomic>
 #include <pthread.h>
 #include <csignal>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -217,4 +222,75 @@ TEST(TerminationSignalsDeathTest, ASignalIgnoredAtTheStartStaysIgnored) {
   for (const int ignored : {0, SIGHUP, SIGINT})
     EXPECT_EXIT(std::exit(catchTerminationSignalsWith(ignored)), ::testing::ExitedWithCode(0), "")
         << "ignored at the start: " << ignored;
+}
+
+// A write into a pipe or socket whose reader has gone fails with EPIPE, on
+// any thread, and the process goes on; a program started from it finds
+// SIGPIPE as the process found it at its start (a handler does not outlive
+// exec, an ignored signal would). 0 when that holds.
+int brokenPipesWith(bool ignoredAtStart) {
+  ::signal(SIGPIPE, ignoredAtStart ? SIG_IGN : SIG_DFL);
+  platform::CatchTerminationSignals();
+  auto failsWithEpipe = [](auto write) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return false;
+    ::close(ends[1]);
+    errno = 0;
+    const bool epipe = write(ends[0]) == -1 && errno == EPIPE;
+    ::close(ends[0]);
+    return epipe;
+  };
+  auto intoPipe = [] {
+    int ends[2];
+    if (::pipe(ends) != 0) return false;
+    ::close(ends[0]);
+    errno = 0;
+    const bool epipe = ::write(ends[1], "x", 1) == -1 && errno == EPIPE;
+    ::close(ends[1]);
+    return epipe;
+  };
+  auto writeTo = [](int fd) { return ::write(fd, "x", 1); };
+  auto sendTo = [](int fd) { return ::send(fd, "x", 1, 0); };
+  if (!intoPipe() || !failsWithEpipe(writeTo) || !failsWithEpipe(sendTo)) return 1;
+  bool onOther = false;
+  std::thread other([&] { onOther = intoPipe() && failsWithEpipe(writeTo); });
+  other.join();
+  if (!onOther) return 2;
+  // The disposition of SIGPIPE in a program started from here by plain
+  // fork and exec, as any library might (Qt's QProcess sets it to the
+  // default in its children by itself).
+  int out[2];
+  if (::pipe(out) != 0) return 3;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::execl("/bin/cat", "cat", "/proc/self/status", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+  ::close(out[0]);
+  int childStatus = 0;
+  if (pid < 0 || ::waitpid(pid, &childStatus, 0) != pid || childStatus != 0) return 3;
+  const QString status = QString::fromStdString(text);
+  auto mask = [&](const char* field) {
+    for (const QString& line : status.split(QLatin1Char('\n')))
+      if (line.startsWith(QLatin1String(field))) return line.mid(int(std::strlen(field))).trimmed().toULongLong(nullptr, 16);
+    return ~0ULL;
+  };
+  const unsigned long long pipeBit = 1ULL << (SIGPIPE - 1);
+  const bool ignored = mask("SigIgn:") & pipeBit;
+  const bool caught = mask("SigCgt:") & pipeBit;
+  if (caught || ignored != ignoredAtStart) return 4;
+  return 0;
+}
+
+// The disposition is the process's: each case runs in a child.
+TEST(BrokenPipesDeathTest, AWriteToAGoneReaderFailsWithoutEndingTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool ignored : {false, true})
+    EXPECT_EXIT(std::exit(brokenPipesWith(ignored)), ::testing::ExitedWithCode(0), "")
+        << "SIGPIPE ignored at the start: " << ignored;
 }
