@@ -14,8 +14,10 @@
 #undef True
 #undef False
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -37,13 +39,30 @@ constexpr const char* kLinkReader = "QSmSocketReceiver";
 // The session manager killed or crashed breaks the link, and libICE's own
 // handler of a broken link exits the process: the display-loss end, with
 // the display and the user still there. A broken link is no end of the
-// session. The link's reading is then told of the error instead, the
-// program goes on without a session manager, and its own close, a signal or
-// the display going still end it as before. libICE ignores every later read
-// and write of that link, so Qt's own close of it at the program's end
-// writes nothing to the dead socket.
-IceIOErrorHandler gPreviousIOErrorHandler = nullptr;
-void onIceIOError(IceConn conn);
+// session. libICE meets it in a read of the link or in a write, which Qt
+// makes while reading the link (its answer to a save) or not (its setup of
+// the link at the start, its close at the end); in every case the handler
+// below only notes the link, libICE then ignores every later read and write
+// of it, and the call that met it returns an I/O error, which Qt lets be.
+// The program goes on without a session manager; its own close, a signal or
+// the display going still end it as before. Qt's XSMP is the only user of
+// ICE in this program, so every ICE link is the session manager's: none is
+// left to libICE's handler. (The write's SIGPIPE is kept from ending the
+// process where signals are set, see TerminationSignals.)
+//
+// The sockets of the links found broken, on the GUI thread, where Qt speaks
+// XSMP. A broken link keeps its socket until Qt closes it at its own end
+// (or libSM at once, when the link broke in its setup: Qt then reads none).
+std::vector<qintptr> gBrokenLinks;
+
+bool isBrokenLink(qintptr socket) {
+  return std::find(gBrokenLinks.begin(), gBrokenLinks.end(), socket) != gBrokenLinks.end();
+}
+
+void onIceIOError(IceConn conn) {
+  const qintptr socket = IceConnectionNumber(conn);
+  if (!isBrokenLink(socket)) gBrokenLinks.push_back(socket);
+}
 
 class SessionEndFilter : public QObject {
  public:
@@ -52,28 +71,22 @@ class SessionEndFilter : public QObject {
     setObjectName(QStringLiteral("SessionManagerEnd"));
   }
 
-  // Whether the broken link is the session manager's, met while reading it.
-  bool takeBrokenLink(IceConn conn) {
-    if (!readingLink_ || IceConnectionNumber(conn) != linkSocket_) return false;
-    linkBroken_ = true;
-    return true;
-  }
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::SockAct: {
         if (readingLink_ || !isSessionManagerLink(watched)) return false;
         QPointer<QSocketNotifier> notifier = static_cast<QSocketNotifier*>(watched);
-        readingLink_ = true;
-        linkSocket_ = notifier->socket();
-        linkBroken_ = false;
-        watched->event(event);
-        readingLink_ = false;
+        const qintptr socket = notifier->socket();
+        if (!isBrokenLink(socket)) {
+          readingLink_ = true;
+          watched->event(event);
+          readingLink_ = false;
+        }
         // A dead socket stays readable: read again and again, it would keep
         // the program busy for ever. Qt still holds the link and closes it
         // at its own end.
-        if (linkBroken_ && notifier) notifier->setEnabled(false);
+        if (notifier && isBrokenLink(socket)) notifier->setEnabled(false);
         return true;
       }
       case QEvent::Quit:
@@ -102,20 +115,10 @@ class SessionEndFilter : public QObject {
 
   std::function<void()> callback_;
   bool readingLink_ = false;
-  qintptr linkSocket_ = -1;
-  bool linkBroken_ = false;
   bool ending_ = false;
 };
 
 SessionEndFilter* gFilter = nullptr;
-
-// Returning marks the link broken: libICE's message handling then returns
-// an I/O error to Qt, which lets it be. Any other ICE link's break goes to
-// the handler that was there before.
-void onIceIOError(IceConn conn) {
-  if (gFilter && gFilter->takeBrokenLink(conn)) return;
-  if (gPreviousIOErrorHandler) gPreviousIOErrorHandler(conn);
-}
 
 }  // namespace
 
@@ -125,10 +128,11 @@ bool OnSessionManagerEnd(std::function<void()> callback) {
   gFilter = new SessionEndFilter(std::move(callback), app);
   QObject::connect(gFilter, &QObject::destroyed, [] { gFilter = nullptr; });
   app->installEventFilter(gFilter);
-  // Set once per process: a later application object finds it in place.
-  const IceIOErrorHandler previous = IceSetIOErrorHandler(onIceIOError);
-  if (previous != onIceIOError) gPreviousIOErrorHandler = previous;
+  GoOnWithoutSessionManagerWhenItBreaks();
   return true;
 }
+
+// Set once per process: a later application object finds it in place.
+void GoOnWithoutSessionManagerWhenItBreaks() { IceSetIOErrorHandler(onIceIOError); }
 
 }  // namespace platform

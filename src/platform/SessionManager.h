@@ -22,4 +22,11 @@ namespace platform {
 // program goes on without one.
 bool OnSessionManagerEnd(std::function<void()> callback);
 
+// From now on a broken link to the session manager ends nothing, wherever it
+// is met: in a read or a write, while the link is read or not, in its setup
+// at the start too (the program then starts without a session manager).
+// Call before the application object is made: Qt opens the link in its
+// constructor. OnSessionManagerEnd calls it too; calling again does nothing.
+void GoOnWithoutSessionManagerWhenItBreaks();
+
 }  // namespace platform

@@ -25,7 +25,7 @@ class XsmpManager:
     """The tests' session manager, fed commands on its standard input; its
     events go to a log file that the scenario polls."""
 
-    def __init__(self, session):
+    def __init__(self, session, args=()):
         build_tests = os.path.dirname(os.path.dirname(session.sim_path))
         self.path = os.environ.get("RIVEZU50_XSMP_MANAGER") or os.path.join(build_tests, "session_manager",
                                                                              "xsmp_manager")
@@ -36,11 +36,12 @@ class XsmpManager:
         # Neither the manager nor the program reads the user's ICE
         # authority file: the manager lets in whoever reaches its sockets.
         self.env = {"ICEAUTHORITY": os.path.join(session.tmp, "iceauthority")}
+        self.args = list(args)
         self.process = None
 
     def __enter__(self):
         with open(self.log, "wb") as out:
-            self.process = subprocess.Popen([self.path, "--timeout", str(MANAGER_BOUND)],
+            self.process = subprocess.Popen([self.path, "--timeout", str(MANAGER_BOUND), *self.args],
                                             stdin=subprocess.PIPE, stdout=out, stderr=subprocess.STDOUT,
                                             env=dict(os.environ, **self.env), cwd=self.session.tmp)
         first = self.wait_line(r"^SESSION_MANAGER (\S+)$", "the session manager's address")

@@ -9,7 +9,13 @@
  *     logout      the same with shutdown True; once all are done, Die to
  *                 every client, or ShutdownCancelled when one cancelled
  *     die         Die to every client, without a save
+ *     checkpoint-break, logout-break
+ *                 the link to every client is broken as the save is asked
+ *                 for: its answer meets a dead socket
  * A command given while a save is out waits until that save is over.
+ * With --break-at-setup every link is broken once its connection setup has
+ * arrived, before it is answered: the client's next write (the protocol
+ * setup that follows the answer) meets a dead socket.
  * Interaction is granted to one client at a time, phase 2 once every client
  * has finished or asked for it. A new client gets the local save that XSMP
  * asks for at registration.
@@ -20,7 +26,8 @@
  *     cancel=<0|1>, PHASE2_REQUEST <id>, PHASE2 <id>, SAVE_YOURSELF_DONE <id>
  *     success=<0|1>, SAVE_YOURSELF_REQUEST <id> shutdown=<0|1> global=<0|1>,
  *     SAVE_COMPLETE, DIE, SHUTDOWN_CANCELLED, CLOSE <id> (the client closed
- *     its link), LOST <id> (the link broke), ALL_GONE, UNKNOWN_COMMAND <line>,
+ *     its link), LOST <id> (the link broke), BROKEN <id> (broken here; "-"
+ *     for a link not registered yet), ALL_GONE, UNKNOWN_COMMAND <line>,
  *     STDIN_CLOSED, TERMINATED, TIMEOUT
  *
  * It ends by itself: once every client has gone after a Die (status 0), when
@@ -37,6 +44,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -66,6 +74,7 @@ static char queued[32];
 static IceListenObj* listeners;
 static int n_listeners;
 static volatile sig_atomic_t terminated;
+static int break_at_setup;
 
 /* Ends the process; the listeners' socket files go with it. */
 static void finish(int status) {
@@ -160,6 +169,14 @@ static void check_round(void) {
   }
 }
 
+/* A link broken under its client: the client's writes fail from now on (on a
+ * local socket at once, with EPIPE), while what is sent here still reaches it
+ * and can be read. A crashed session manager leaves its clients so. */
+static void refuse_writes_of(IceConn ice) { shutdown(IceConnectionNumber(ice), SHUT_RD); }
+
+static void forget_client(struct client* c);
+static void forget_conn(IceConn ice);
+
 static void start_round(struct client* only, int save_type, int shutdown, int interact_style) {
   round_active = 1;
   round_shutdown = shutdown;
@@ -176,6 +193,28 @@ static void start_round(struct client* only, int save_type, int shutdown, int in
   check_round();
 }
 
+/* The save is asked for with the link already refusing the answer, then the
+ * link is closed: whatever the client does on reading the request meets a
+ * dead socket. */
+static void save_and_break(int shutdown) {
+  for (int i = 0; i < n_clients; ++i)
+    if (clients[i]->id) refuse_writes_of(clients[i]->ice);
+  int i = 0;
+  while (i < n_clients) {
+    struct client* c = clients[i];
+    if (!c->id) {
+      ++i;
+      continue;
+    }
+    SmsSaveYourself(c->sms, SmSaveBoth, shutdown, SmInteractStyleAny, False);
+    event("SAVE_YOURSELF %s shutdown=%d", id_of(c), shutdown);
+    event("BROKEN %s", id_of(c));
+    IceConn ice = c->ice;
+    forget_client(c); /* takes c out of clients[] */
+    forget_conn(ice);
+  }
+}
+
 static void run_command(const char* cmd) {
   if (round_active && strcmp(cmd, "die") != 0) {
     snprintf(queued, sizeof queued, "%s", cmd);
@@ -185,6 +224,10 @@ static void run_command(const char* cmd) {
     start_round(NULL, SmSaveBoth, False, SmInteractStyleAny);
   } else if (strcmp(cmd, "logout") == 0) {
     start_round(NULL, SmSaveBoth, True, SmInteractStyleAny);
+  } else if (strcmp(cmd, "checkpoint-break") == 0) {
+    save_and_break(False);
+  } else if (strcmp(cmd, "logout-break") == 0) {
+    save_and_break(True);
   } else if (strcmp(cmd, "die") == 0) {
     for (int i = 0; i < n_clients; ++i) SmsDie(clients[i]->sms);
     died = 1;
@@ -369,13 +412,29 @@ static double now(void) {
   return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
+/* A client sends its byte order and its connection setup without waiting for
+ * an answer, the setup at least 16 bytes after the 8 of the byte order. Once
+ * both have arrived the link refuses the client's writes: the answer still
+ * reaches it, and the protocol setup it writes next meets a dead socket. */
+static void break_when_set_up(IceConn ice) {
+  const int fd = IceConnectionNumber(ice);
+  const double until = now() + 5;
+  int queued = 0;
+  /* The first bytes make the socket readable: wait in small steps. */
+  while (ioctl(fd, FIONREAD, &queued) == 0 && queued < 8 + 16 && now() < until) poll(NULL, 0, 5);
+  refuse_writes_of(ice);
+  event("BROKEN -");
+}
+
 int main(int argc, char** argv) {
   double timeout = 120;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
       timeout = atof(argv[++i]);
+    } else if (strcmp(argv[i], "--break-at-setup") == 0) {
+      break_at_setup = 1;
     } else {
-      fprintf(stderr, "usage: %s [--timeout SECONDS]\n", argv[0]);
+      fprintf(stderr, "usage: %s [--timeout SECONDS] [--break-at-setup]\n", argv[0]);
       return 64;
     }
   }
@@ -478,6 +537,7 @@ int main(int argc, char** argv) {
         continue;
       }
       conns[n_conns++] = ice;
+      if (break_at_setup) break_when_set_up(ice);
     }
     for (int i = 0; i < n_polled; ++i) {
       if (!fds[1 + n_local + i].revents) continue;

@@ -316,6 +316,7 @@ struct EndOnExit {
 int RunProcess(int argc, char** argv) {
   platform::CatchTerminationSignals();
   platform::KeepHeapForPictures();
+  platform::GoOnWithoutSessionManagerWhenItBreaks();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Rivezu50"));
   QApplication::setApplicationDisplayName(platform::kAppCaption);
