@@ -193,7 +193,10 @@ class TForm_Main : public QWidget {
   void CloseGroup();
   void NewGroup();
   int OpenGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
-  int SaveGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
+  // A failed save is told in a box when showProgress is 1 (roomFolder as
+  // for TFrame_Auswahl::SaveGroup).
+  int SaveGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass,
+                    const QString& roomFolder = QString());
   void DrucktextgruppeLadenNeuClick(QObject* sender);
   void DrucktextgruppeLadenLadenClick(QObject* sender);
   void DrucktextgruppeSpeichernSpeichernClick(QObject* sender);
@@ -447,7 +450,8 @@ class TForm_Main : public QWidget {
   bool groupTypeFolder(int groupType, QString& caption, QString& path, int& homeIndex) const;
   // Save as: the file a chosen path saves to, after the folder question;
   // empty when the program's end closed the question.
-  QString saveAsTarget(const QString& chosen);
+  // madeFolder: the group's own folder when this call made it, else empty.
+  QString saveAsTarget(const QString& chosen, QString& madeFolder);
   // Whether a save may go to target (asks before replacing another group).
   bool replacingAllowed(const QString& target);
   bool secretMatches(const QString& entry) const;
