@@ -193,10 +193,11 @@ class TForm_Main : public QWidget {
   void CloseGroup();
   void NewGroup();
   int OpenGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
-  // A failed save is told in a box when showProgress is 1 (roomFolder as
-  // for TFrame_Auswahl::SaveGroup).
+  // A failed save is told in a box when showProgress is 1. madeFolder: a
+  // folder made for this save, which goes again (when empty) before a
+  // failure is told; a full disk is told for the folder holding it.
   int SaveGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass,
-                    const QString& roomFolder = QString());
+                    const QString& madeFolder = QString());
   void DrucktextgruppeLadenNeuClick(QObject* sender);
   void DrucktextgruppeLadenLadenClick(QObject* sender);
   void DrucktextgruppeSpeichernSpeichernClick(QObject* sender);

@@ -307,8 +307,11 @@ int TForm_Main::OpenGroupFile(const QString& path, std::uint8_t showProgress, st
 }
 
 int TForm_Main::SaveGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass,
-                              const QString& roomFolder) {
-  const int result = FrameAuswahl->SaveGroup(path, showProgress, hourglass, roomFolder);
+                              const QString& madeFolder) {
+  const int result = FrameAuswahl->SaveGroup(path, showProgress, hourglass,
+                                             madeFolder.isEmpty() ? QString() : QFileInfo(madeFolder).absolutePath());
+  // Nothing of a failed save may stay, nor a folder made for it alone.
+  if (result != 0 && !madeFolder.isEmpty()) QDir().rmdir(madeFolder);
   // A beep alone goes unheard on a loud shop floor, and a group believed
   // saved is lost at the next logout.
   const QString why = FrameAuswahl->SaveFailure();
@@ -414,25 +417,17 @@ void TForm_Main::DrucktextgruppeSpeichernSpeichernUnterClick(QObject*) {
       }
       QString madeFolder;
       const QString target = saveAsTarget(result.Path, madeFolder);
-      // The group's own folder goes again when nothing came to stand in it.
-      auto dropMadeFolder = [&madeFolder] {
-        if (!madeFolder.isEmpty()) QDir().rmdir(madeFolder);
-      };
       if (target.isEmpty()) return;
       if (!replacingAllowed(target)) {
-        dropMadeFolder();
+        if (!madeFolder.isEmpty()) QDir().rmdir(madeFolder);
         request.DefaultFileName = QFileInfo(result.Path).fileName();
         continue;
       }
       // The group takes the new name only with a save that succeeded: after
       // a failed one it still belongs to the file it came from.
-      // A disk without room is told for the folder the user chose, not for
-      // the one made here, which goes again.
-      if (SaveGroupFile(target, 1, 1, madeFolder.isEmpty() ? QString() : QFileInfo(madeFolder).absolutePath()) == 0) {
+      if (SaveGroupFile(target, 1, 1, madeFolder) == 0) {
         SpeedButton_DrucktextgruppeSpeichern->hide();
         PushRecentGroup(target);
-      } else {
-        dropMadeFolder();
       }
     } catch (...) {
       platform::ErrorBeep();
