@@ -595,24 +595,24 @@ TEST_F(GroupSaveFullDiskTest, SaveAsOntoAFullDiskSaysWhyAndLeavesTheGroupAsItWas
   bool marked = false, namesKept = false, fileKept = false, markedFull = false, markedAfter = true;
   int readStatus = -1, count = 0;
   qint64 room = -1;
-  in >> boxes >> header >> tip >> path >> marked >> recent >> namesKept >> fileKept >> full >> markedFull >> after >>
-      markedAfter >> readStatus >> count >> password >> room;
+  in >> boxes >> header >> tip >> path >> marked >> recent >> namesKept >> fileKept;
   ASSERT_EQ(in.status(), QDataStream::Ok) << "the child stopped early";
-
+  EXPECT_EQ(header.toStdString(), "G.gw5");
+  EXPECT_EQ(tip.toStdString(), own.toStdString());
+  EXPECT_EQ(path.toStdString(), own.toStdString());
+  EXPECT_TRUE(marked);
+  EXPECT_NE(recent, groups + "/Probe/Probe.gw5");
+  EXPECT_TRUE(namesKept) << "no folder of the group's own, nor anything else, stays";
+  EXPECT_TRUE(fileKept);
   ASSERT_EQ(boxes.size(), 2) << boxes.join("\n----\n").toStdString();
   EXPECT_EQ(boxes[0], QStringLiteral("Daten in einem Ordner speichern?"));
   EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("Die Daten können nicht gespeichert werden"))) << boxes[1].toStdString();
   QString folderNamed;
   EXPECT_GT(named(boxes[1], &folderNamed), 0) << boxes[1].toStdString();
   EXPECT_EQ(folderNamed, QDir::toNativeSeparators(groups)) << "the folder chosen, not the one made for the save";
-  EXPECT_EQ(header, QStringLiteral("G.gw5"));
-  EXPECT_EQ(tip, own);
-  EXPECT_EQ(path, own);
-  EXPECT_TRUE(marked);
-  EXPECT_NE(recent, groups + "/Probe/Probe.gw5");
-  EXPECT_TRUE(namesKept) << "no folder of the group's own, nor anything else, stays";
-  EXPECT_TRUE(fileKept);
 
+  in >> full >> markedFull >> after >> markedAfter >> readStatus >> count >> password >> room;
+  ASSERT_EQ(in.status(), QDataStream::Ok) << "the child stopped early";
   ASSERT_EQ(full.size(), 1) << full.join("\n----\n").toStdString();
   EXPECT_GT(room, 0) << full[0].toStdString();
   EXPECT_TRUE(markedFull);
