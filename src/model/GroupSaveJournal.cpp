@@ -140,7 +140,6 @@ bool GroupSaveJournal::keepGroupFileMode() const {
   return noted(takeModeOf(groupPath_, newGroupFile())) && noted(platform::syncFile(newGroupFile()));
 }
 
-
 bool GroupSaveJournal::syncFolder() const { return noted(platform::syncFolder(folder_)); }
 bool GroupSaveJournal::setAside(int i) const { return noted(move(finalOf(i), backupOf(i))); }
 bool GroupSaveJournal::place(int i) const { return noted(move(tempOf(i), finalOf(i))); }
@@ -151,9 +150,9 @@ bool GroupSaveJournal::copyText(int i, const QString& source) {
   // Not blocking: a FIFO in the working copy's place has no writer to wait for.
   const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st {};
-  if (!noted(in >= 0)) return false;
+  // A working copy that cannot be read is no fault of the group's disk.
+  if (in < 0) return false;
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error_ = 0;
     ::close(in);
     return false;
   }
@@ -165,10 +164,7 @@ bool GroupSaveJournal::copyText(int i, const QString& source) {
   while (ok) {
     const ssize_t n = ::read(in, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error_ = 0;  // the working copy is unreadable: no fault of the group's disk
-      ok = false;
-    }
+    if (n < 0) ok = false;
     if (n <= 0) break;
     if (int e = 0; !platform::writeAllBytes(out, buf, n, &e)) {
       error_ = e;
