@@ -158,9 +158,10 @@ QByteArray Encode(const GroupFile& group) {
   return out;
 }
 
-bool Write(const QString& path, const GroupFile& group, platform::FileAccess access) {
+bool Write(const QString& path, const GroupFile& group, platform::FileAccess access, int* error) {
+  if (error) *error = 0;
   const QByteArray bytes = Encode(group);
-  return !bytes.isEmpty() && platform::writeWholeFile(path, bytes, access);
+  return !bytes.isEmpty() && platform::writeWholeFile(path, bytes, access, error);
 }
 
 }  // namespace groupfile

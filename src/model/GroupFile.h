@@ -97,8 +97,10 @@ QStringList Compose(const GroupFile& group);
 // back (more than kMaxTexts texts, a value with a line break, more than
 // kMaxBytes).
 QByteArray Encode(const GroupFile& group);
-// Writes the file whole (the previous file stays when that fails).
+// Writes the file whole (the previous file stays when that fails). `error`,
+// when given, gets the system error of the write that failed, or 0 for a
+// group that cannot be stored at all (Encode).
 bool Write(const QString& path, const GroupFile& group,
-           platform::FileAccess access = platform::FileAccess::Usual);
+           platform::FileAccess access = platform::FileAccess::Usual, int* error = nullptr);
 
 }  // namespace groupfile

@@ -11,10 +11,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cstdio>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace groupsave {
 
@@ -126,29 +129,81 @@ QString GroupSaveJournal::ownGroupName() const { return groupNameOf(fileName_); 
 
 bool GroupSaveJournal::replacesGroupFile() const { return formerMode(groupPath_) >= 0; }
 
+bool GroupSaveJournal::noted(bool ok) const {
+  if (!ok) error_ = errno;
+  return ok;
+}
+
 bool GroupSaveJournal::keepGroupFileMode() const {
   if (!replacesGroupFile()) return true;
   // The file is on disk already; so must its permissions be before it moves.
-  return takeModeOf(groupPath_, newGroupFile()) && platform::syncFile(newGroupFile());
+  return noted(takeModeOf(groupPath_, newGroupFile())) && noted(platform::syncFile(newGroupFile()));
 }
 
-bool GroupSaveJournal::keepTextMode(int i) const { return takeModeOf(finalOf(i), tempOf(i)); }
+bool GroupSaveJournal::syncFolder() const { return noted(platform::syncFolder(folder_)); }
+bool GroupSaveJournal::setAside(int i) const { return noted(move(finalOf(i), backupOf(i))); }
+bool GroupSaveJournal::place(int i) const { return noted(move(tempOf(i), finalOf(i))); }
 
-bool GroupSaveJournal::syncFolder() const { return platform::syncFolder(folder_); }
-bool GroupSaveJournal::setAside(int i) const { return move(finalOf(i), backupOf(i)); }
-bool GroupSaveJournal::place(int i) const { return move(tempOf(i), finalOf(i)); }
+bool GroupSaveJournal::copyText(int i, const QString& source) {
+  error_ = 0;
+  const QByteArray to = QFile::encodeName(tempOf(i));
+  // Not blocking: a FIFO in the working copy's place has no writer to wait for.
+  const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  // A working copy that cannot be read is no fault of the group's disk.
+  if (in < 0) return false;
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return false;
+  }
+  // What stands under the working name is a leftover of this group's own
+  // (checked by the caller): it is written over, never through a link.
+  const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  bool ok = noted(out >= 0);
+  char buf[1 << 16];
+  while (ok) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    if (int e = 0; !platform::writeAllBytes(out, buf, n, &e)) {
+      error_ = e;
+      ok = false;
+    }
+  }
+  ::close(in);
+  if (ok) {
+    const int mode = formerMode(finalOf(i));
+    if (mode >= 0) ok = noted(::fchmod(out, mode_t(mode)) == 0);
+  }
+  // A disk that takes the bytes into its cache may find no room for them
+  // only when they go to it.
+  if (ok) ok = noted(::fsync(out) == 0);
+  if (out >= 0 && ::close(out) != 0 && ok) ok = noted(false);
+  return ok;
+}
 
-bool GroupSaveJournal::begin() {
+QByteArray GroupSaveJournal::recordText() const {
   QByteArray text = QByteArray(kRecordHead.data(), kRecordHead.size()) + '\n';
   text += groupName_.toUtf8() + '\n' + QByteArray::number(size()) + '\n';
-  for (Entry& e : entries_) {
-    e.hadFormer = present(folder_ + e.name);
-    text += (e.hadFormer ? "1 " : "0 ") + e.name.toUtf8() + '\n';
-  }
+  for (const Entry& e : entries_) text += (e.hadFormer ? "1 " : "0 ") + e.name.toUtf8() + '\n';
   text += "-\n";
+  return text;
+}
+
+qint64 GroupSaveJournal::recordBytes() const { return recordText().size(); }
+
+bool GroupSaveJournal::begin() {
+  error_ = 0;
+  for (Entry& e : entries_) e.hadFormer = present(folder_ + e.name);
   // The folder is synced first so that the new group file's name is on disk
   // before the record that counts on it.
-  if (!syncFolder() || !platform::writeWholeFile(recordFile(), text) || !syncFolder()) return false;
+  if (!syncFolder()) return false;
+  if (int e = 0; !platform::writeWholeFile(recordFile(), recordText(), platform::FileAccess::Usual, &e)) {
+    error_ = e;
+    return false;
+  }
+  if (!syncFolder()) return false;
   begun_ = true;
   return true;
 }
@@ -179,7 +234,7 @@ bool GroupSaveJournal::read() {
 }
 
 bool GroupSaveJournal::replaceGroupFile() {
-  if (!move(newGroupFile(), groupPath_)) return false;
+  if (!noted(move(newGroupFile(), groupPath_))) return false;
   // Decided: whatever the sync says, the new group file is in place now.
   syncFolder();
   return true;

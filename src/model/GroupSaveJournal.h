@@ -50,13 +50,18 @@ class GroupSaveJournal {
   // Notes which names hold a former file and writes the record to disk. The
   // new group file must already be on disk.
   bool begin();
+  // The size of the record begin() writes.
+  qint64 recordBytes() const;
+  // Writes the new print text i under its working name as a copy of
+  // `source` (its working copy), with the permissions of the file it is to
+  // replace, and puts it on the disk.
+  bool copyText(int i, const QString& source);
   // A file already stands under the group file's name (or a link to one).
   bool replacesGroupFile() const;
   // The new group file, or the new print text i, takes the permissions of
   // the file it is to replace, if any: a group file may be kept private,
   // since it holds the group's password in clear.
   bool keepGroupFileMode() const;
-  bool keepTextMode(int i) const;
   // Syncs the folder's entries (renames, removals) to disk.
   bool syncFolder() const;
   // Print text i: its former file steps aside; its new one takes its name.
@@ -74,6 +79,10 @@ class GroupSaveJournal {
   // or it is not a record of this group's own save.
   bool read();
 
+  // The system error of the last step above that failed, 0 when it failed
+  // for no such error. A full disk is told by it, not by the free space.
+  int lastError() const { return error_; }
+
  private:
   struct Entry {
     QString name;
@@ -81,6 +90,9 @@ class GroupSaveJournal {
   };
   bool removeRecordAndNewGroupFile();
   QString ownGroupName() const;
+  QByteArray recordText() const;
+  // Keeps the system error of a step that failed.
+  bool noted(bool ok) const;
 
   QString groupPath_;
   QString folder_;  // with a trailing "/", or empty for the current folder
@@ -88,6 +100,7 @@ class GroupSaveJournal {
   QString groupName_;
   std::vector<Entry> entries_;
   bool begun_ = false;
+  mutable int error_ = 0;
 };
 
 // True for a group name (its file's name without the extension) whose

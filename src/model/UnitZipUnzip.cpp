@@ -1,6 +1,7 @@
 #include "model/UnitZipUnzip.h"
 
 #include "model/ProgramCrc.h"
+#include "platform/DiskRoom.h"
 #include "platform/DataRoot.h"
 #include "platform/FileSync.h"
 #include "platform/Settings.h"
@@ -75,11 +76,14 @@ void removeTemp(const QString& tmpPath) { platform::ShellDeletePath(tmpPath, 1);
 int closeWriteError(zip_t* za) {
   zip_error_t* e = zip_get_error(za);
   if (!e || zip_error_system_type(e) != ZIP_ET_SYS) return 0;
+  const int system = zip_error_code_system(e);
   switch (zip_error_code_zip(e)) {
     case ZIP_ER_WRITE:
     case ZIP_ER_CLOSE:
-    case ZIP_ER_TMPOPEN: return zip_error_code_system(e);
-    default: return 0;
+    case ZIP_ER_TMPOPEN: return system;
+    // The new archive is written through a buffer: a write that finds no
+    // room may surface only at the flush before a seek.
+    default: return platform::IsDiskFull(system) ? system : 0;
   }
 }
 

@@ -56,20 +56,27 @@ struct Plan {
 };
 
 // Fills the open file and puts it under the target's name; false, with the
-// old file untouched, when any step fails.
-bool fillAndPlace(int fd, const Plan& plan, const QByteArray& bytes, bool unnamed) {
-  bool ok = writeAllBytes(fd, bytes);
+// old file untouched and the failed step's system error in `error`, when any
+// step fails.
+bool fillAndPlace(int fd, const Plan& plan, const QByteArray& bytes, bool unnamed, int& error) {
+  auto failed = [&error](bool ok) {
+    if (!ok && error == 0) error = errno;
+    return ok;
+  };
+  bool ok = writeAllBytes(fd, bytes.constData(), bytes.size(), &error);
   // The umask has no say over a mode kept from the old file or asked for.
-  if (ok && plan.keepMode) ok = ::fchmod(fd, plan.keep) == 0;
-  if (ok && plan.durable) ok = ::fsync(fd) == 0;
+  if (ok && plan.keepMode) ok = failed(::fchmod(fd, plan.keep) == 0);
+  // Some file systems tell of a full disk only when the data goes to it.
+  if (ok && plan.durable) ok = failed(::fsync(fd) == 0);
   bool named = !unnamed;
   if (ok && unnamed) {
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    named = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, plan.temp.constData(), AT_SYMLINK_FOLLOW) == 0;
+    named = failed(::linkat(AT_FDCWD, self.constData(), AT_FDCWD, plan.temp.constData(), AT_SYMLINK_FOLLOW) == 0);
     ok = named;
   }
-  if (::close(fd) != 0) ok = false;
-  if (!ok || std::rename(plan.temp.constData(), plan.target.constData()) != 0) {
+  if (::close(fd) != 0 && ok) ok = failed(false);
+  if (ok) ok = failed(std::rename(plan.temp.constData(), plan.target.constData()) == 0);
+  if (!ok) {
     if (named) ::unlink(plan.temp.constData());
     return false;
   }
@@ -89,7 +96,7 @@ bool fillAndPlace(int fd, const Plan& plan, const QByteArray& bytes, bool unname
 // since working copies are later copied beside the group with their
 // permissions. A file the user keeps takes the permissions of the file it
 // replaces, as an editor's save would.
-bool writeReplacing(const QString& path, const QByteArray& bytes, bool durable, FileAccess access) {
+bool writeReplacing(const QString& path, const QByteArray& bytes, bool durable, FileAccess access, int& error) {
   static std::atomic<unsigned> serial{0};
   Plan plan;
   plan.durable = durable;
@@ -105,12 +112,15 @@ bool writeReplacing(const QString& path, const QByteArray& bytes, bool durable, 
 #ifdef O_TMPFILE
   if (durable && ::access("/proc/self/fd", X_OK) == 0) {
     const int fd = ::open(folderOf(plan.target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, plan.createMode);
-    if (fd >= 0) return fillAndPlace(fd, plan, bytes, true);
+    if (fd >= 0) return fillAndPlace(fd, plan, bytes, true, error);
   }
 #endif
   const int fd = ::open(plan.temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, plan.createMode);
-  if (fd < 0) return false;
-  return fillAndPlace(fd, plan, bytes, false);
+  if (fd < 0) {
+    error = errno;
+    return false;
+  }
+  return fillAndPlace(fd, plan, bytes, false, error);
 }
 
 }  // namespace
@@ -216,11 +226,18 @@ QString cutOffWriteTarget(const QString& fileName) {
   return m.hasMatch() ? fileName.left(m.capturedStart()) : QString();
 }
 
-bool writeWholeFile(const QString& path, const QByteArray& bytes, FileAccess access) {
-  if (path.isEmpty()) return false;
+bool writeWholeFile(const QString& path, const QByteArray& bytes, FileAccess access, int* error) {
+  int failure = 0;
+  if (error) *error = 0;
+  if (path.isEmpty()) {
+    if (error) *error = ENOENT;
+    return false;
+  }
   const bool durable = !isScratchPath(path);
   reportWrite(path, durable);
-  return writeReplacing(path, bytes, durable, access);
+  const bool ok = writeReplacing(path, bytes, durable, access, failure);
+  if (!ok && error) *error = failure != 0 ? failure : EIO;
+  return ok;
 }
 
 void setFileWriteObserver(std::function<void(const QString& path, bool synced)> o) {

@@ -32,8 +32,11 @@ enum class FileAccess { Usual, OwnerOnly };
 // Writes the bytes as the whole file; false when any byte could not be
 // written (a full disk, a size limit), and the previous file, if any, is then
 // unchanged and no temporary file is left. A symbolic link standing at the
-// path is replaced by the new file, never written through.
-bool writeWholeFile(const QString& path, const QByteArray& bytes, FileAccess access = FileAccess::Usual);
+// path is replaced by the new file, never written through. `error`, when
+// given, gets the system error of the step that failed (ENOSPC or EDQUOT
+// for a disk without room for the file).
+bool writeWholeFile(const QString& path, const QByteArray& bytes, FileAccess access = FileAccess::Usual,
+                    int* error = nullptr);
 
 // A write goes to "NAME.~PID-N" first and renames that over NAME, so a kill
 // between the two leaves a file of that form behind: for such a file name,

@@ -6,6 +6,7 @@
 #include "app/main/MainServices.h"
 #include "app/main/UnitMessage.h"
 #include "model/GroupSaveJournal.h"
+#include "platform/DiskRoom.h"
 #include "platform/FileSync.h"
 #include "model/GroupFile.h"
 #include "platform/KeepResponsive.h"
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 int TFrame_Auswahl::PreviousGroupType = -1;
@@ -747,7 +749,9 @@ bool TFrame_Auswahl::RefuseGroupName(const QString& path) {
   return true;
 }
 
-int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass) {
+int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass,
+                              const QString& roomFolder) {
+  saveFailure_.clear();
   if (busy_) return -46;
   if (RefuseGroupName(path)) return -11;
   BusyGuard busy(busy_);
@@ -756,18 +760,22 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   const int remembered = CurrentSlot;
   const int n = CountUsedSlots();
 
-  auto fail = [&](int code) {
+  auto fail = [&](int code, const QString& why) {
+    saveFailure_ = why;
     SetCurrentSlot(remembered);
     platform::Beep(platform::BeepKind::Error);
     progress.hide();
     return code;
   };
 
+  // The group takes the file's name only once the file is saved: until then
+  // the window goes on naming the file the group came from.
+  const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+  const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+  const QString name = dot < 0 ? fileName : fileName.left(dot);
+  const QString folder = path.left(path.size() - fileName.size());
   groupfile::GroupFile group;
   group.type = GroupType;
-  GroupFilePath = path;
-  emit groupPathChanged(path);
-  const QString name = GetGroupName();
   group.name = name;
   group.maxPrintLength = GetMaxPrintLength();
   group.dateUsage1 = GetMaxDateUsageFlag1();
@@ -791,9 +799,13 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
     }
     return 0;
   };
-  if (const int r = renameAll([](int k) { return QStringLiteral("~%1").arg(k + 1); }); r != 0) return fail(r);
+  const QString workNotRenamed =
+      QStringLiteral("Die Arbeitsdateien der Gruppe in \"%1\" können nicht umbenannt werden.")
+          .arg(QDir::toNativeSeparators(QDir::cleanPath(WorkFolder)));
+  if (const int r = renameAll([](int k) { return QStringLiteral("~%1").arg(k + 1); }); r != 0)
+    return fail(r, workNotRenamed);
   if (const int r = renameAll([&](int k) { return name + QStringLiteral("_%1").arg(k + 1); }); r != 0)
-    return fail(r);
+    return fail(r, workNotRenamed);
 
   // The new version goes beside the old one under working names (the group
   // file first, then a record of the print texts, then the print texts),
@@ -805,10 +817,12 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   // save, nor the new one a former text.
   progress.setMaximum(n);
   QStringList finalNames;
+  QStringList sources;
   for (int j = 0; j < n; ++j) {
     const int s = FindSlotOfIndex(j);
-    if (s < 0) return fail(-1);
+    if (s < 0) return fail(-1, workNotRenamed);
     finalNames << Thumbnails[s]->GetFileName();
+    sources << Thumbnails[s]->GetFilePath();
   }
   group.texts = finalNames;
 
@@ -817,12 +831,48 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   // record is not this group's own, is left as it is, for nothing here may
   // overwrite what it set aside.
   if (const groupsave::Recovery r = groupsave::RecoverGroupSave(path);
-      r == groupsave::Recovery::Failed || r == groupsave::Recovery::Refused)
-    return fail(-10);
+      r == groupsave::Recovery::Failed || r == groupsave::Recovery::Refused) {
+    const QString record = QDir::toNativeSeparators(groupsave::GroupSaveJournal(path).recordFile());
+    return fail(-10, r == groupsave::Recovery::Refused
+                         ? QStringLiteral("Neben der Gruppe liegt die Aufzeichnung eines unterbrochenen "
+                                          "Speichervorgangs, die nicht zu ihr passt: \"%1\". Solange sie dort liegt, "
+                                          "kann die Gruppe nicht gespeichert werden. Bitte prüfen Sie die Gruppe und "
+                                          "entfernen Sie die Aufzeichnung.")
+                               .arg(record)
+                         : QStringLiteral("Ein unterbrochener Speichervorgang dieser Gruppe kann nicht abgeschlossen "
+                                          "werden: \"%1\".")
+                               .arg(record));
+  }
   groupsave::GroupSaveJournal journal(path, finalNames);
-  auto failPlacing = [&](int code) {
+
+  // What the save puts beside the group at its peak, the former files
+  // staying until the end: the new group file, the record and every print
+  // text, each rounded up to the disk's blocks, and a block for the
+  // folder's own entries.
+  auto roomNeeded = [&]() {
+    const qint64 block = platform::RoomAt(folder.isEmpty() ? QStringLiteral(".") : folder).block;
+    qint64 bytes = block + platform::RoomForFile(groupfile::Encode(group).size(), block) +
+                   platform::RoomForFile(journal.recordBytes(), block);
+    for (const QString& source : sources) bytes += platform::RoomForFile(QFileInfo(source).size(), block);
+    return bytes;
+  };
+  // A failed step names the file the user knows it by, and a full disk the
+  // folder and the room the whole save needs there.
+  auto failPlacing = [&](int code, int error, const QString& file, bool replacing = false) {
+    const QString shown = QDir::toNativeSeparators(file);
+    QString why;
+    if (platform::IsDiskFull(error))
+      why = platform::NoRoomText(!roomFolder.isEmpty() ? roomFolder : folder.isEmpty() ? QStringLiteral(".") : folder,
+                                 roomNeeded());
+    else if (replacing)
+      why = QStringLiteral("\"%1\" kann nicht ersetzt werden").arg(shown);
+    else
+      why = QStringLiteral("\"%1\" kann nicht geschrieben werden").arg(shown);
+    if (!platform::IsDiskFull(error))
+      why += error != 0 ? QStringLiteral(": %1.").arg(QString::fromLocal8Bit(std::strerror(error)))
+                        : QStringLiteral(".");
     journal.rollBack();
-    return fail(code);
+    return fail(code, why);
   };
   const auto stepFails = [&](SaveStep step, int index) { return SaveFault && SaveFault(step, index); };
 
@@ -830,41 +880,54 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   // made readable by its owner only, then given that file's permissions.
   const platform::FileAccess access =
       journal.replacesGroupFile() ? platform::FileAccess::OwnerOnly : platform::FileAccess::Usual;
-  if (stepFails(SaveStep::WriteGroupFile, 0) || !groupfile::Write(journal.newGroupFile(), group, access) ||
-      !journal.keepGroupFileMode())
-    return failPlacing(-20);
-  if (stepFails(SaveStep::WriteRecord, 0) || !journal.begin()) return failPlacing(-20);
+  if (stepFails(SaveStep::WriteGroupFile, 0)) return failPlacing(-20, 0, path);
+  if (groupfile::Encode(group).isEmpty()) {
+    journal.rollBack();
+    return fail(-20, QStringLiteral("Die Gruppe lässt sich nicht als Gruppendatei schreiben: ein Wert enthält "
+                                    "einen Zeilenumbruch, oder die Datei wäre zu groß."));
+  }
+  if (int error = 0; !groupfile::Write(journal.newGroupFile(), group, access, &error))
+    return failPlacing(-20, error, path);
+  if (!journal.keepGroupFileMode()) return failPlacing(-20, journal.lastError(), path);
+  if (stepFails(SaveStep::WriteRecord, 0)) return failPlacing(-20, 0, path);
+  if (!journal.begin()) return failPlacing(-20, journal.lastError(), path);
   try {
     for (int j = 0; j < n; ++j) {
-      const int s = FindSlotOfIndex(j);
       progress.step();
       const QString temp = journal.tempOf(j);
       // Whatever stands under the temporary name must not be taken for the copy.
       const QFileInfo before(temp);
-      if (before.isSymLink() || (before.exists() && !before.isFile())) return failPlacing(-10);
-      if (stepFails(SaveStep::CopyText, j) || platform::ShellCopyPath(Thumbnails[s]->GetFilePath(), temp, 1) != 1 ||
-          !journal.keepTextMode(j) || !platform::syncFile(temp))
-        return failPlacing(-10);
+      if (before.isSymLink() || (before.exists() && !before.isFile()))
+        return failPlacing(-10, 0, journal.finalOf(j));
+      if (stepFails(SaveStep::CopyText, j)) return failPlacing(-10, 0, journal.finalOf(j));
+      if (!journal.copyText(j, sources[j])) return failPlacing(-10, journal.lastError(), journal.finalOf(j));
       platform::KeepResponsive();
     }
-    if (!journal.syncFolder()) return failPlacing(-10);
+    if (!journal.syncFolder()) return failPlacing(-10, journal.lastError(), folder);
     for (int j = 0; j < n; ++j) {
       if (!journal.hadFormer(j)) continue;
-      if (stepFails(SaveStep::SetAside, j) || !journal.setAside(j)) return failPlacing(-10);
+      if (stepFails(SaveStep::SetAside, j)) return failPlacing(-10, 0, journal.finalOf(j), true);
+      if (!journal.setAside(j)) return failPlacing(-10, journal.lastError(), journal.finalOf(j), true);
     }
     // Every former text is aside on disk before a new one takes its name.
-    if (!journal.syncFolder()) return failPlacing(-10);
-    for (int j = 0; j < n; ++j)
-      if (stepFails(SaveStep::PlaceText, j) || !journal.place(j)) return failPlacing(-10);
-    if (!journal.syncFolder()) return failPlacing(-10);
+    if (!journal.syncFolder()) return failPlacing(-10, journal.lastError(), folder);
+    for (int j = 0; j < n; ++j) {
+      if (stepFails(SaveStep::PlaceText, j)) return failPlacing(-10, 0, journal.finalOf(j), true);
+      if (!journal.place(j)) return failPlacing(-10, journal.lastError(), journal.finalOf(j), true);
+    }
+    if (!journal.syncFolder()) return failPlacing(-10, journal.lastError(), folder);
   } catch (...) {
-    return failPlacing(-11);
+    journal.rollBack();
+    return fail(-11, QStringLiteral("Beim Speichern ist ein unerwarteter Fehler aufgetreten."));
   }
-  if (stepFails(SaveStep::ReplaceGroupFile, 0) || !journal.replaceGroupFile()) return failPlacing(-20);
+  if (stepFails(SaveStep::ReplaceGroupFile, 0)) return failPlacing(-20, 0, path, true);
+  if (!journal.replaceGroupFile()) return failPlacing(-20, journal.lastError(), path, true);
   // Saved. The former files and those an earlier version left under the
   // group's name go; what is left now is cleaned at the next open or start.
   if (!stepFails(SaveStep::CleanUp, 0)) journal.complete();
 
+  GroupFilePath = path;
+  emit groupPathChanged(path);
   emit unsavedChanged(false);
   SetCurrentSlot(remembered);
   if (showProgress == 1) {

@@ -77,7 +77,15 @@ class TFrame_Auswahl : public QWidget {
 
   // ---- group file
   int LoadGroup(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
-  int SaveGroup(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
+  // roomFolder: the folder a disk without room is told for, when it is not
+  // the group file's (a folder made for this save, which goes again when
+  // the save fails).
+  int SaveGroup(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass,
+                const QString& roomFolder = QString());
+  // Why the last SaveGroup failed, in words for the user (a full disk with
+  // its folder and the room the save needs there); empty after a save that
+  // did not fail, and after one refused with a box of its own.
+  QString SaveFailure() const { return saveFailure_; }
   // A group file whose name the save's working names clash with is refused
   // with a box that says so; true then.
   static bool RefuseGroupName(const QString& path);
@@ -253,6 +261,7 @@ class TFrame_Auswahl : public QWidget {
   void renumberDown(int from, int unit);
   QWidget* slotArea_ = nullptr;
   bool busy_ = false;
+  QString saveFailure_;
   int drawingDeferred_ = 0;
   // The budget the run pictures were last drawn under: the largest scale
   // (1 = full size) and the most pixels of one picture; and whether a redraw

@@ -193,7 +193,11 @@ class TForm_Main : public QWidget {
   void CloseGroup();
   void NewGroup();
   int OpenGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
-  int SaveGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass);
+  // A failed save is told in a box when showProgress is 1. madeFolder: a
+  // folder made for this save, which goes again (when empty) before a
+  // failure is told; a full disk is told for the folder holding it.
+  int SaveGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass,
+                    const QString& madeFolder = QString());
   void DrucktextgruppeLadenNeuClick(QObject* sender);
   void DrucktextgruppeLadenLadenClick(QObject* sender);
   void DrucktextgruppeSpeichernSpeichernClick(QObject* sender);
@@ -447,7 +451,8 @@ class TForm_Main : public QWidget {
   bool groupTypeFolder(int groupType, QString& caption, QString& path, int& homeIndex) const;
   // Save as: the file a chosen path saves to, after the folder question;
   // empty when the program's end closed the question.
-  QString saveAsTarget(const QString& chosen);
+  // madeFolder: the group's own folder when this call made it, else empty.
+  QString saveAsTarget(const QString& chosen, QString& madeFolder);
   // Whether a save may go to target (asks before replacing another group).
   bool replacingAllowed(const QString& target);
   bool secretMatches(const QString& entry) const;

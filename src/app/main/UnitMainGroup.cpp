@@ -306,8 +306,22 @@ int TForm_Main::OpenGroupFile(const QString& path, std::uint8_t showProgress, st
   return result;
 }
 
-int TForm_Main::SaveGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass) {
-  return FrameAuswahl->SaveGroup(path, showProgress, hourglass);
+int TForm_Main::SaveGroupFile(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass,
+                              const QString& madeFolder) {
+  const int result = FrameAuswahl->SaveGroup(path, showProgress, hourglass,
+                                             madeFolder.isEmpty() ? QString() : QFileInfo(madeFolder).absolutePath());
+  // Nothing of a failed save may stay, nor a folder made for it alone.
+  if (result != 0 && !madeFolder.isEmpty()) QDir().rmdir(madeFolder);
+  // A beep alone goes unheard on a loud shop floor, and a group believed
+  // saved is lost at the next logout.
+  const QString why = FrameAuswahl->SaveFailure();
+  if (result != 0 && showProgress == 1 && !why.isEmpty())
+    platform::ShowMessage(platform::MessageKind::Error,
+                          QStringLiteral("Die Daten können nicht gespeichert werden (Fehler %1):\n%2\n\n"
+                                         "The data cannot be saved (error %1):\n%2\n\n%3")
+                              .arg(result)
+                              .arg(QDir::toNativeSeparators(path), why));
+  return result;
 }
 
 // The type dialog chooses the type, empties the group and starts the new one.
@@ -401,14 +415,17 @@ void TForm_Main::DrucktextgruppeSpeichernSpeichernUnterClick(QObject*) {
         request.DefaultFileName = QFileInfo(result.Path).fileName();
         continue;
       }
-      const QString target = saveAsTarget(result.Path);
+      QString madeFolder;
+      const QString target = saveAsTarget(result.Path, madeFolder);
       if (target.isEmpty()) return;
       if (!replacingAllowed(target)) {
+        if (!madeFolder.isEmpty()) QDir().rmdir(madeFolder);
         request.DefaultFileName = QFileInfo(result.Path).fileName();
         continue;
       }
-      FrameAuswahl->SetGroupPath(target);
-      if (SaveGroupFile(target, 1, 1) == 0) {
+      // The group takes the new name only with a save that succeeded: after
+      // a failed one it still belongs to the file it came from.
+      if (SaveGroupFile(target, 1, 1, madeFolder) == 0) {
         SpeedButton_DrucktextgruppeSpeichern->hide();
         PushRecentGroup(target);
       }
@@ -424,7 +441,8 @@ void TForm_Main::DrucktextgruppeSpeichernSpeichernUnterClick(QObject*) {
 // a case-blind lookup, a copy onto a case-blind disk or a printer mixes up.
 // So a name that differs from an existing one only in case stands for that
 // group, under the spelling it has on disk.
-QString TForm_Main::saveAsTarget(const QString& chosen) {
+QString TForm_Main::saveAsTarget(const QString& chosen, QString& madeFolder) {
+  madeFolder.clear();
   const QFileInfo f(chosen);
   const QString dir = f.absolutePath();
   const QString onDisk = dir + QLatin1Char('/') + fsn::nameOnDisk(dir, f.fileName());
@@ -435,7 +453,9 @@ QString TForm_Main::saveAsTarget(const QString& chosen) {
   if (platform::MessageBoxesEnded()) return QString();
   if (ownFolder != platform::MessageAnswer::Yes) return chosen;
   const QString own = dir + QLatin1Char('/') + fsn::nameOnDisk(dir, f.completeBaseName());
+  const bool existed = QFileInfo::exists(own) || QFileInfo(own).isSymLink();
   if (!QDir().mkpath(own)) return chosen;
+  if (!existed) madeFolder = own;
   return own + QLatin1Char('/') + fsn::nameOnDisk(own, f.fileName());
 }
 

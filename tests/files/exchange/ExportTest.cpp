@@ -1,7 +1,15 @@
 #include "ExchangeFixture.h"
 
 #include "common/SyncTrace.h"
+#include "common/SmallDisk.h"
 #include "files/Thread_ExportGruppe.h"
+#include "platform/DiskRoom.h"
+
+#include <QDataStream>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <random>
 
 using exchangetest::entryNames;
 using exchangetest::ExchangeFixture;
@@ -136,11 +144,15 @@ TEST_F(ExportTest, TheNewArchiveIsOnTheDiskBeforeItReplacesTheOlderOne) {
   EXPECT_EQ(testsupport::missingSyncs(testsupport::traceFileSteps(), QStringLiteral("G.zgw5")), "");
 }
 
-TEST_F(ExportTest, ThreadFailureGivesTheErrorBeepOnly) {
+// A failed export says why in a box, besides the error beep: an operator on
+// a loud shop floor does not hear the beep.
+TEST_F(ExportTest, ThreadFailureSaysWhyInABox) {
   struct Case {
     const char* what;
     bool group;
-  } cases[] = {{"no group file", false}, {"bad group file", true}};
+    const char* cause;
+  } cases[] = {{"no group file", false, "Die Gruppendatei kann nicht gelesen werden."},
+               {"bad group file", true, "ist beschädigt"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     recorder.clear();
@@ -153,8 +165,104 @@ TEST_F(ExportTest, ThreadFailureGivesTheErrorBeepOnly) {
     EXPECT_FALSE(QFile::exists(archive));
     EXPECT_TRUE(panel.isHidden());
     EXPECT_EQ(recorder.beeps(), std::vector<platform::BeepKind>{platform::BeepKind::Error});
-    EXPECT_TRUE(recorder.boxes().empty());
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    const QString text = recorder.boxes()[0].text;
+    EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Error);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Die Daten können nicht exportiert werden (Fehler "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(archive))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.cause))) << text.toStdString();
   }
+}
+
+// An export onto a disk without room for the archive, with less room block
+// by block up to the room its box names: every failure says so, naming the
+// archive's folder and the same room, and leaves the older archive as it was
+// and nothing beside it; with that room free, the export succeeds. The
+// archive's folder is a memory file system that only a child process sees.
+TEST_F(ExportTest, EveryShortfallOfRoomIsToldAndTheRoomNamedIsEnough) {
+  QTemporaryDir mount;
+  ASSERT_TRUE(mount.isValid());
+  groupPath = writeGroup(QStringLiteral("V06.00"), QStringLiteral("G"), 3);
+  // Random bytes do not pack: the archive spans several blocks.
+  std::mt19937 random(52);
+  for (int k = 1; k <= 3; ++k) {
+    QByteArray bytes(20000, '\0');
+    for (char& b : bytes) b = char(random());
+    ASSERT_TRUE(testsupport::writeFile(groups + QStringLiteral("G_%1.w56").arg(k), bytes));
+  }
+  const QString folder = mount.path() + QStringLiteral("/Export");
+  archive = folder + QStringLiteral("/G.zgw5");
+  struct Run {
+    qint64 free = 0;
+    QStringList boxes;
+    bool olderKept = false;
+    QStringList beside;
+    int entries = 0;
+  };
+  const testsupport::SmallDiskRun run = testsupport::onSmallDisk(mount.path(), 1 << 20, [&] {
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    if (!QDir().mkpath(folder) || !testsupport::writeFile(archive, "previous archive")) return out;
+    QString filler;
+    const qint64 block = platform::RoomAt(folder).block;
+    qint64 room = -1;
+    for (qint64 free = 0; free < (1 << 20); free += block) {
+      if ((!filler.isEmpty() && !QFile::remove(filler)) || !testsupport::leaveFreeOn(mount.path(), free, &filler))
+        break;
+      recorder.clear();
+      Thread_ExportGruppe t(true, ui());
+      t.Resume();
+      if (!t.WaitFor(60000)) break;
+      QStringList boxes;
+      for (const auto& b : recorder.boxes()) boxes << b.text;
+      stream << free << boxes << (testsupport::readFile(archive) == "previous archive")
+             << QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+             << int(entryNames(archive).size());
+      if (boxes.isEmpty()) break;
+      static const QRegularExpression named(QStringLiteral(": (\\d+) Bytes nötig\\.$"));
+      if (room < 0) room = named.match(boxes[0]).captured(1).toLongLong();
+      if (room <= 0 || free >= room) break;
+    }
+    return out;
+  });
+  if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
+  ASSERT_TRUE(run.failed.isEmpty()) << run.failed.toStdString();
+
+  static const QRegularExpression noRoom(
+      QStringLiteral("^Die Daten können nicht exportiert werden \\(Fehler -2\\d\\):\n([^\n]+)\n\n.*\n\nNicht genug freier "
+                     "Speicherplatz in \"(.+)\": (\\d+) Bytes nötig\\.$"),
+      QRegularExpression::DotMatchesEverythingOption);
+  QDataStream in(run.report);
+  qint64 room = -1;
+  std::vector<Run> runs;
+  for (;;) {
+    Run r;
+    in >> r.free >> r.boxes >> r.olderKept >> r.beside >> r.entries;
+    if (in.status() != QDataStream::Ok) break;
+    runs.push_back(r);
+  }
+  ASSERT_GT(runs.size(), 1u) << "no failure, or the child stopped early: "
+                            << (runs.empty() ? std::string() : runs[0].boxes.join("\n----\n").toStdString());
+  for (const Run& r : runs) {
+    SCOPED_TRACE(testing::Message() << r.free << " bytes free");
+    if (r.boxes.isEmpty()) {
+      EXPECT_EQ(r.entries, 4);
+      EXPECT_EQ(r.beside, QStringList{QStringLiteral("G.zgw5")});
+      continue;
+    }
+    ASSERT_EQ(r.boxes.size(), 1);
+    const QRegularExpressionMatch m = noRoom.match(r.boxes[0]);
+    ASSERT_TRUE(m.hasMatch()) << r.boxes[0].toStdString();
+    EXPECT_EQ(m.captured(1), QDir::toNativeSeparators(archive));
+    EXPECT_EQ(m.captured(2), QDir::toNativeSeparators(folder));
+    const qint64 n = m.captured(3).toLongLong();
+    EXPECT_GT(n, r.free);
+    if (room < 0) room = n;
+    EXPECT_EQ(n, room) << "the same export needs the same room";
+    EXPECT_TRUE(r.olderKept);
+    EXPECT_EQ(r.beside, QStringList{QStringLiteral("G.zgw5")});
+  }
+  EXPECT_TRUE(runs.back().boxes.isEmpty()) << "with " << room << " bytes free, as named";
 }
 
 }  // namespace

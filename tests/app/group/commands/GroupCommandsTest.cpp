@@ -3,15 +3,22 @@
 
 #include "app/widgets/ClickLabel.h"
 #include "app/group/UnitAuswahl.h"
+#include "common/SmallDisk.h"
+#include "platform/DiskRoom.h"
+#include "model/GroupFile.h"
 #include "platform/DataRoot.h"
 #include "platform/TextList.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QDataStream>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <cstdio>
@@ -474,6 +481,224 @@ TEST_F(GroupCommandsTest, SavingTheOpenGroupAgainAsksNothing) {
   EXPECT_TRUE(recorder.boxes().empty());
   EXPECT_FALSE(saveMarked());
   EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList({"*.w56"}, QDir::Files).size(), 2);
+}
+
+// ------------------------------------------------------- a disk without room
+//
+// The groups on a memory file system that only a child process sees
+// (common/SmallDisk.h); the child reports what the window showed and what
+// stayed on the disk.
+
+// The last line of a failed save's box for a disk without room.
+const QRegularExpression kNoRoom(QStringLiteral("\n\nNicht genug freier Speicherplatz in \"(.+)\": (\\d+) Bytes nötig\\.$"));
+
+class GroupSaveFullDiskTest : public GroupCommandsTest {
+ protected:
+  void SetUp() override {
+    GroupCommandsTest::SetUp();
+    ASSERT_TRUE(mount.isValid());
+  }
+  QStringList boxTexts() const {
+    QStringList texts;
+    for (const auto& b : recorder.boxes()) texts << b.text;
+    return texts;
+  }
+  // Everything below the folder, folders marked with "/".
+  static QStringList names(const QString& folder) {
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      it.next();
+      out << QDir(folder).relativeFilePath(it.filePath()) + (it.fileInfo().isDir() ? "/" : "");
+    }
+    out.sort();
+    return out;
+  }
+  // The room the box names, or -1.
+  static qint64 named(const QString& box, QString* folder = nullptr) {
+    const QRegularExpressionMatch m = kNoRoom.match(box);
+    if (!m.hasMatch()) return -1;
+    if (folder) *folder = m.captured(1);
+    return m.captured(2).toLongLong();
+  }
+  // Frees what the filler took and leaves `bytes` free.
+  bool leaveFree(qint64 bytes) {
+    if (!filler.isEmpty() && !QFile::remove(filler)) return false;
+    filler.clear();
+    return testsupport::leaveFreeOn(mount.path(), bytes, &filler);
+  }
+  // The child has none of the parent's threads, the painter's helpers among
+  // them: it paints nothing, and the group is made (rendered) beforehand.
+  void runOnDisk(const std::function<void(QDataStream&)>& work) {
+    const testsupport::SmallDiskRun run = testsupport::onSmallDisk(mount.path(), 1 << 20, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+      QByteArray out;
+      QDataStream stream(&out, QIODevice::WriteOnly);
+      work(stream);
+      return out;
+    });
+    if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
+    ASSERT_TRUE(run.failed.isEmpty()) << run.failed.toStdString();
+    report = run.report;
+  }
+
+  QTemporaryDir mount;
+  QString filler;
+  QByteArray report;
+};
+
+// "Speichern unter..." into a folder of its own on a full disk: a box says
+// why, naming the folder chosen and the room the save needs there; the
+// header and the file name stay the group's own, the folder made for the
+// save goes again, the older group stays whole, and the group stays marked
+// unsaved. With the room named free, "Speichern" saves the group under its
+// own name, where it reads back.
+TEST_F(GroupSaveFullDiskTest, SaveAsOntoAFullDiskSaysWhyAndLeavesTheGroupAsItWas) {
+  const QString groups = mount.path() + "/Gruppen";
+  const QString own = groups + "/G.gw5";
+  mainWindow(m).NewGroup();
+  g->AddPrintText();
+  runOnDisk([&](QDataStream& out) {
+    QDir().mkpath(groups);
+    if (mainWindow(m).SaveGroupFile(own, 0, 0) != 0) return;
+    // A change of the group file: a password.
+    g->GroupPassword = QStringLiteral("Egg42");
+    mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->show();
+    const QByteArray before = testsupport::readFile(own);
+    const QStringList namesBefore = names(groups);
+    if (!leaveFree(0)) return;
+
+    recorder.clear();
+    recorder.setAnswer(MessageAnswer::Yes);
+    chooseInDialog(groups + "/Probe.gw5");
+    mainWindow(m).DrucktextgruppeSpeichernSpeichernUnterClick(m);
+    out << boxTexts() << mainWindow(m).Label_Gruppenname()->text() << mainWindow(m).Label_Gruppenname()->toolTip()
+        << g->GetGroupPath() << saveMarked() << mainWindow(m).PathTable().value(0)
+        << (names(groups) == namesBefore) << (testsupport::readFile(own) == before);
+
+    // Still full: "Speichern" says so too; then the room it names.
+    recorder.clear();
+    mainWindow(m).DrucktextgruppeSpeichernSpeichernClick(m);
+    const QStringList full = boxTexts();
+    out << full << saveMarked();
+    const qint64 room = named(full.value(0));
+    if (room < 0 || !leaveFree(room)) return;
+    recorder.clear();
+    mainWindow(m).DrucktextgruppeSpeichernSpeichernClick(m);
+    groupfile::GroupFile read;
+    out << boxTexts() << saveMarked() << int(groupfile::Read(own, read)) << read.count << read.password << room;
+  });
+  QDataStream in(report);
+  QStringList boxes, full, after;
+  QString header, tip, path, recent, password;
+  bool marked = false, namesKept = false, fileKept = false, markedFull = false, markedAfter = true;
+  int readStatus = -1, count = 0;
+  qint64 room = -1;
+  in >> boxes >> header >> tip >> path >> marked >> recent >> namesKept >> fileKept;
+  ASSERT_EQ(in.status(), QDataStream::Ok) << "the child stopped early";
+  EXPECT_EQ(header.toStdString(), "G.gw5");
+  EXPECT_EQ(tip.toStdString(), own.toStdString());
+  EXPECT_EQ(path.toStdString(), own.toStdString());
+  EXPECT_TRUE(marked);
+  EXPECT_NE(recent, groups + "/Probe/Probe.gw5");
+  EXPECT_TRUE(namesKept) << "no folder of the group's own, nor anything else, stays";
+  EXPECT_TRUE(fileKept);
+  ASSERT_EQ(boxes.size(), 2) << boxes.join("\n----\n").toStdString();
+  EXPECT_EQ(boxes[0], QStringLiteral("Daten in einem Ordner speichern?"));
+  EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("Die Daten können nicht gespeichert werden"))) << boxes[1].toStdString();
+  QString folderNamed;
+  EXPECT_GT(named(boxes[1], &folderNamed), 0) << boxes[1].toStdString();
+  EXPECT_EQ(folderNamed, QDir::toNativeSeparators(groups)) << "the folder chosen, not the one made for the save";
+
+  in >> full >> markedFull >> after >> markedAfter >> readStatus >> count >> password >> room;
+  ASSERT_EQ(in.status(), QDataStream::Ok) << "the child stopped early";
+  ASSERT_EQ(full.size(), 1) << full.join("\n----\n").toStdString();
+  EXPECT_GT(room, 0) << full[0].toStdString();
+  EXPECT_TRUE(markedFull);
+  EXPECT_TRUE(after.isEmpty()) << after.join("\n----\n").toStdString();
+  EXPECT_FALSE(markedAfter);
+  EXPECT_EQ(readStatus, int(groupfile::Status::Ok));
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(password, QStringLiteral("Egg42"));
+}
+
+// "Speichern" with less room than the save needs, block by block up to the
+// room the box names: every failure names the same room in the group's
+// folder, leaves every file of the folder as it was and the group marked
+// unsaved; and with that room free, the save succeeds.
+TEST_F(GroupSaveFullDiskTest, EveryShortfallIsToldAndTheRoomNamedIsEnough) {
+  const QString groups = mount.path() + "/Gruppen";
+  const QString own = groups + "/G.gw5";
+  mainWindow(m).NewGroup();
+  g->AddPrintText();
+  g->AddPrintText();
+  runOnDisk([&](QDataStream& out) {
+    QDir().mkpath(groups);
+    if (mainWindow(m).SaveGroupFile(own, 0, 0) != 0) return;
+    g->GroupPassword = QStringLiteral("Egg42");
+    const QByteArray before = testsupport::readFile(own);
+    const QStringList namesBefore = names(groups);
+    const qint64 block = platform::RoomAt(groups).block;
+    qint64 room = -1;
+    for (qint64 free = 0; free < (1 << 20); free += block) {
+      if (!leaveFree(free)) return;
+      recorder.clear();
+      mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->show();
+      mainWindow(m).DrucktextgruppeSpeichernSpeichernClick(m);
+      const bool saved = !saveMarked();
+      out << free << saved << boxTexts();
+      if (saved) break;
+      out << (testsupport::readFile(own) == before) << (names(groups) == namesBefore);
+      if (room < 0) room = named(boxTexts().value(0));
+      if (room < 0) return;
+      if (free >= room) break;  // reported as a failure at the named room
+    }
+    groupfile::GroupFile read;
+    out << qint64(-1) << room << int(groupfile::Read(own, read)) << read.count << read.password;
+  });
+  QDataStream in(report);
+  qint64 room = -1;
+  int runs = 0;
+  bool saved = false;
+  for (;;) {
+    qint64 free = 0;
+    in >> free;
+    ASSERT_EQ(in.status(), QDataStream::Ok) << "the child stopped early";
+    if (free < 0) break;
+    QStringList boxes;
+    in >> saved >> boxes;
+    ++runs;
+    SCOPED_TRACE(testing::Message() << free << " bytes free");
+    if (saved) {
+      EXPECT_TRUE(boxes.isEmpty());
+      break;
+    }
+    bool fileKept = false, namesKept = false;
+    in >> fileKept >> namesKept;
+    ASSERT_EQ(boxes.size(), 1);
+    QString folderNamed;
+    const qint64 n = named(boxes[0], &folderNamed);
+    EXPECT_GT(n, free) << boxes[0].toStdString();
+    if (room < 0) room = n;
+    EXPECT_EQ(n, room) << "the same save needs the same room";
+    EXPECT_EQ(folderNamed, QDir::toNativeSeparators(groups));
+    EXPECT_TRUE(fileKept);
+    EXPECT_TRUE(namesKept);
+  }
+  if (saved) {
+    qint64 end = 0;
+    in >> end;
+  }
+  qint64 roomSent = -1;
+  int readStatus = -1, count = 0;
+  QString password;
+  in >> roomSent >> readStatus >> count >> password;
+  EXPECT_TRUE(saved) << "with " << room << " bytes free, as named";
+  EXPECT_GT(runs, 1);
+  EXPECT_EQ(readStatus, int(groupfile::Status::Ok));
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(password, QStringLiteral("Egg42"));
 }
 
 TEST_F(GroupCommandsTest, SaveAsOffersOnlyTheFolderOfTheGroupType) {

@@ -1,0 +1,131 @@
+#include "common/SmallDisk.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+// Why the child could not set up its disk, or empty when it could.
+QString enterSmallDiskNamespace() {
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  bool entered = ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0;
+  if (!entered) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+      return QStringLiteral("no mount namespace of its own: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    // The same ids inside as outside: the files the run makes have the owner they have outside.
+    auto put = [](const char* file, const QByteArray& text) {
+      const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+      const bool ok = fd >= 0 && ::write(fd, text.constData(), std::size_t(text.size())) == text.size();
+      if (fd >= 0) ::close(fd);
+      return ok;
+    };
+    if (!put("/proc/self/setgroups", "deny") ||
+        !put("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1") ||
+        !put("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1"))
+      return QStringLiteral("the user namespace's ids cannot be set");
+  }
+  // Nothing mounted from here on may reach the namespace the child came from.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return QStringLiteral("the mounts cannot be made private: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+  return QString();
+}
+
+}  // namespace
+
+qint64 freeOn(const QString& path) {
+  struct statvfs st {};
+  if (::statvfs(QFile::encodeName(path).constData(), &st) != 0) return -1;
+  return qint64(st.f_bavail) * qint64(st.f_frsize);
+}
+
+bool leaveFreeOn(const QString& disk, qint64 bytes, QString* filler) {
+  static int fillers = 0;
+  const qint64 free = freeOn(disk);
+  if (free < bytes) return false;
+  if (free == bytes) return true;
+  const QString name = disk + "/filler-" + QString::number(++fillers);
+  const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool ok = ::posix_fallocate(fd, 0, free - bytes) == 0;
+  if (filler) *filler = name;
+  return ::close(fd) == 0 && ok;
+}
+
+SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::function<QByteArray()>& work) {
+  SmallDiskRun run;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    run.failed = "no pipe";
+    return run;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    auto send = [&](char kind, const QByteArray& body) {
+      const QByteArray all = kind + body;
+      for (qsizetype done = 0; done < all.size();) {
+        const ssize_t n = ::write(fds[1], all.constData() + done, std::size_t(all.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+      }
+      ::_exit(0);
+    };
+    if (const QString why = enterSmallDiskNamespace(); !why.isEmpty()) send('S', why.toUtf8());
+    const QByteArray options = "size=" + QByteArray::number(size) + ",mode=0700";
+    if (::mount("rivezu50-test", QFile::encodeName(mountPoint).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                options.constData()) != 0)
+      send('S', "a memory file system cannot be mounted: " + QByteArray(std::strerror(errno)));
+    send('R', work());
+  }
+  ::close(fds[1]);
+  if (pid < 0) {
+    ::close(fds[0]);
+    run.failed = "no child";
+    return run;
+  }
+  QByteArray got;
+  QDeadlineTimer deadline(std::chrono::seconds(120));
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, int(std::max<qint64>(0, deadline.remainingTime())));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      ::kill(pid, SIGKILL);
+      run.failed = "the child took longer than two minutes";
+      break;
+    }
+    char buf[4096];
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got.append(buf, n);
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!run.failed.isEmpty()) return run;
+  if (got.startsWith('S')) run.skipped = QString::fromUtf8(got.mid(1));
+  else if (got.startsWith('R')) run.report = got.mid(1);
+  else run.failed = QStringLiteral("the child sent nothing (status %1)").arg(status);
+  return run;
+}
+
+}  // namespace testsupport

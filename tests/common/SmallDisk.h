@@ -1,0 +1,32 @@
+#pragma once
+// A disk with little room, for tests of what a full disk does: a memory file
+// system mounted by a child process in a mount namespace of its own (and a
+// user namespace, unless the test runs as root), so that nothing is mounted
+// where the machine's processes see it; the mount ends with the child. The
+// child's work sends its findings back as bytes.
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace testsupport {
+
+struct SmallDiskRun {
+  QString skipped;  // why the disk could not be set up
+  QString failed;   // why the child sent nothing
+  QByteArray report;
+};
+
+// Runs `work` in a child on a memory file system of `size` bytes mounted
+// over the empty folder `mountPoint`; what it returns comes back. The child
+// is killed after two minutes.
+SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::function<QByteArray()>& work);
+
+// The bytes free on the disk holding the path; -1 when unknown.
+qint64 freeOn(const QString& path);
+
+// Takes the disk's room with a file of its own in `disk` until about `bytes`
+// are free (less by a block at most); the file's path in `filler` when given.
+bool leaveFreeOn(const QString& disk, qint64 bytes, QString* filler = nullptr);
+
+}  // namespace testsupport
