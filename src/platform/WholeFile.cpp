@@ -247,10 +247,13 @@ QStringList removeCutOffWrites(const QString& folder, const QStringList& targets
   for (const QString& name : names) {
     const qint64 pid = cutOffWriteProcess(name);
     if (pid == 0 || !targets.contains(cutOffWriteTarget(name))) continue;
-    // A process of that number that runs now (this one among them) may be
-    // the writer, or one that took the number since: its file stays, and a
-    // later start, after that process, removes it.
-    if (pid == ::getpid() || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    // Another process of that number that runs now may be the writer, or
+    // one that took the number since: its file stays, and a later start,
+    // after that process, removes it. One of this process's own number is
+    // from an earlier process that had it (this one writes nothing there
+    // before the start is through), and it would stand in the way of this
+    // process's own write of that name.
+    if (pid != ::getpid() && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)) continue;
     // Only a file as the writer makes it: a regular file of this user.
     const QByteArray path = QFile::encodeName(dir + name);
     struct stat st {};

@@ -44,9 +44,9 @@ QString cutOffWriteTarget(const QString& fileName);
 qint64 cutOffWriteProcess(const QString& fileName);
 // Removes from the folder the files that writes of these target names (bare
 // file names) left cut off by their process's end, when that process no
-// longer runs; never another name, nor a file of a process that runs now.
-// Only while no other process of ours may write there (the start, holding
-// the data root's lock). Returns the names removed.
+// longer runs; never another name, nor a file of another process that runs
+// now. Only while no process of ours writes there (the start, holding the
+// data root's lock, before it writes any of them). Returns the names removed.
 QStringList removeCutOffWrites(const QString& folder, const QStringList& targets);
 
 // Reading a whole file that may come from anywhere: only a regular file is

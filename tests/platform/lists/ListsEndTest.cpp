@@ -70,8 +70,11 @@ QStringList namesIn(const QString& folder) {
 
 QStringList workingNamesIn(const QString& folder) { return namesIn(folder).filter(".~"); }
 
-// Names as one line, for messages that can be read.
-std::string joined(const QStringList& names) { return names.join(' ').toStdString(); }
+// Names as one line in their order by name, for messages that can be read.
+std::string joined(QStringList names) {
+  names.sort();
+  return names.join(' ').toStdString();
+}
 
 }  // namespace
 
@@ -81,10 +84,12 @@ TEST(CutOffLists, TheStartRemovesOnlyWhatAProcessThatNoLongerRunsLeft) {
   const Running running;
   const pid_t ended = endedProcess();
   for (const QString& list : kLists) ASSERT_TRUE(writeFile(folder + "/" + list, listBytes("alt", list)));
-  const QStringList removed = {working("Rivezu50_0.ini", ended), working("Rivezu50_5.ini", ended, 4711)};
+  // One of this process's own number is an earlier process's that had the
+  // number: this one has written none yet.
+  const QStringList removed = {working("Rivezu50_0.ini", ended), working("Rivezu50_2.ini", ::getpid(), 2),
+                               working("Rivezu50_5.ini", ended, 4711)};
   const QStringList kept = {
       working("Rivezu50_1.ini", running.pid()),           // its process runs
-      working("Rivezu50_2.ini", ::getpid()),              // this process's own
       working("Rivezu50_9.ini", ended),                   // no list of ours
       working("Notiz.txt", ended),                        // nor that
       working(".~Rivezu50_0.ini", ended),                 // nor that
