@@ -106,7 +106,7 @@ ExitBound::~ExitBound() {
 }
 
 void EndProcessWithThreadsRunning(int code) {
-  RemoveFilesAtAbruptEnd();
+  RemoveFilesBeforeExit();
   std::fputs("Rivezu50: a worker thread did not stop; ending without clean-up\n", stderr);
   std::fflush(nullptr);
   // Whoever watches the process must not take this end for a clean one.

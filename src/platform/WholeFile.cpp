@@ -1,5 +1,6 @@
 #include "platform/WholeFile.h"
 
+#include "platform/AbruptEnd.h"
 #include "platform/DataRoot.h"
 
 #include <QDir>
@@ -11,9 +12,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,8 +60,9 @@ struct Plan {
 
 // Fills the open file and puts it under the target's name; false, with the
 // old file untouched and the failed step's system error in `error`, when any
-// step fails.
-bool fillAndPlace(int fd, const Plan& plan, const QByteArray& bytes, bool unnamed, int& error) {
+// step fails. `unnamed`: for a file opened without a name, the working name
+// it takes for the rename; null for one opened under that name.
+bool fillAndPlace(int fd, const Plan& plan, const QByteArray& bytes, WorkingFileName* unnamed, int& error) {
   auto failed = [&error](bool ok) {
     if (!ok && error == 0) error = errno;
     return ok;
@@ -71,7 +75,9 @@ bool fillAndPlace(int fd, const Plan& plan, const QByteArray& bytes, bool unname
   bool named = !unnamed;
   if (ok && unnamed) {
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    named = failed(::linkat(AT_FDCWD, self.constData(), AT_FDCWD, plan.temp.constData(), AT_SYMLINK_FOLLOW) == 0);
+    named = failed(unnamed->Make([&] {
+      return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, plan.temp.constData(), AT_SYMLINK_FOLLOW);
+    }) == 0);
     ok = named;
   }
   if (::close(fd) != 0 && ok) ok = failed(false);
@@ -90,7 +96,9 @@ bool fillAndPlace(int fd, const Plan& plan, const QByteArray& bytes, bool unname
 // space, so no failed write can surface only after the rename. A durable
 // file is written without any name first (where the file system and /proc
 // allow it) and named only for the rename, so a process killed while it
-// writes leaves no temporary file behind.
+// writes leaves no temporary file behind; one killed between the link and
+// the rename does, and the start removes those of the files it keeps
+// (removeCutOffWrites).
 //
 // A scratch file is created with the usual permissions (the umask applies),
 // since working copies are later copied beside the group with their
@@ -109,18 +117,23 @@ bool writeReplacing(const QString& path, const QByteArray& bytes, bool durable, 
     plan.keepMode = true;
   }
   plan.createMode = access == FileAccess::OwnerOnly ? 0600 : 0666;
+  // Held until the working name is renamed or removed: an end that runs no
+  // destructors (the bound over a session's end) removes it meanwhile.
+  WorkingFileName working(plan.temp);
 #ifdef O_TMPFILE
   if (durable && ::access("/proc/self/fd", X_OK) == 0) {
     const int fd = ::open(folderOf(plan.target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, plan.createMode);
-    if (fd >= 0) return fillAndPlace(fd, plan, bytes, true, error);
+    if (fd >= 0) return fillAndPlace(fd, plan, bytes, &working, error);
   }
 #endif
-  const int fd = ::open(plan.temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, plan.createMode);
+  const int fd = working.Make([&] {
+    return ::open(plan.temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, plan.createMode);
+  });
   if (fd < 0) {
     error = errno;
     return false;
   }
-  return fillAndPlace(fd, plan, bytes, false, error);
+  return fillAndPlace(fd, plan, bytes, nullptr, error);
 }
 
 }  // namespace
@@ -224,6 +237,39 @@ QString cutOffWriteTarget(const QString& fileName) {
   static const QRegularExpression suffix(QStringLiteral("\\.~[0-9]+-[0-9]+$"));
   const QRegularExpressionMatch m = suffix.match(fileName);
   return m.hasMatch() ? fileName.left(m.capturedStart()) : QString();
+}
+
+qint64 cutOffWriteProcess(const QString& fileName) {
+  // Exactly as writeReplacing spells it: no sign, no leading zero, a serial
+  // from 1 on, and a process number a process can have.
+  static const QRegularExpression suffix(QStringLiteral("^.+\\.~([1-9][0-9]{0,9})-[1-9][0-9]{0,9}$"));
+  const QRegularExpressionMatch m = suffix.match(fileName);
+  if (!m.hasMatch()) return 0;
+  const qint64 pid = m.captured(1).toLongLong();
+  return pid <= std::numeric_limits<pid_t>::max() ? pid : 0;
+}
+
+QStringList removeCutOffWrites(const QString& folder, const QStringList& targets) {
+  QStringList removed;
+  const QString dir = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+  const QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString& name : names) {
+    const qint64 pid = cutOffWriteProcess(name);
+    if (pid == 0 || !targets.contains(cutOffWriteTarget(name))) continue;
+    // Another process of that number that runs now may be the writer, or
+    // one that took the number since: its file stays, and a later start,
+    // after that process, removes it. One of this process's own number is
+    // from an earlier process that had it (this one writes nothing there
+    // before the start is through), and it would stand in the way of this
+    // process's own write of that name.
+    if (pid != ::getpid() && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)) continue;
+    // Only a file as the writer makes it: a regular file of this user.
+    const QByteArray path = QFile::encodeName(dir + name);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (::unlink(path.constData()) == 0) removed << name;
+  }
+  return removed;
 }
 
 bool writeWholeFile(const QString& path, const QByteArray& bytes, FileAccess access, int* error) {

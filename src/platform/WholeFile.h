@@ -10,6 +10,7 @@
 // on the disk more than a thousand times.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -42,6 +43,14 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, FileAccess acc
 // between the two leaves a file of that form behind: for such a file name,
 // the name it was written for; empty for any other name.
 QString cutOffWriteTarget(const QString& fileName);
+// For such a name, the process that wrote it (PID); 0 for any other name.
+qint64 cutOffWriteProcess(const QString& fileName);
+// Removes from the folder the files that writes of these target names (bare
+// file names) left cut off by their process's end, when that process no
+// longer runs; never another name, nor a file of another process that runs
+// now. Only while no process of ours writes there (the start, holding the
+// data root's lock, before it writes any of them). Returns the names removed.
+QStringList removeCutOffWrites(const QString& folder, const QStringList& targets);
 
 // Reading a whole file that may come from anywhere: only a regular file is
 // read (a FIFO, a device or a folder at the path is refused without waiting

@@ -300,6 +300,7 @@ void EndWithoutDisplay() {
   if (TForm_Main* m = gMainWindowMade) m->SaveKeptLists();
   platform::StopRegisteredThreadsBeforeExit(kStopThreadsMs, kStopThreadsGraceMs, EXIT_FAILURE);
   if (TForm_Main* m = gMainWindowMade) m->SaveKeptListsLeftToRestore();
+  platform::RemoveFilesBeforeExit();
   std::fflush(nullptr);
   std::_Exit(EXIT_FAILURE);
 }

@@ -13,6 +13,7 @@
 #include "app/main/MainServices.h"
 #include "app/main/UnitMessage.h"
 #include "app/main/UnitStartup.h"
+#include "editors/DateFormatTable.h"
 #include "files/GroupExchange.h"
 #include "files/Thread_ExportGruppe.h"
 #include "files/Thread_ImportGruppe.h"
@@ -27,6 +28,7 @@
 #include "platform/Sound.h"
 #include "platform/TextList.h"
 #include "platform/ThreadShutdown.h"
+#include "platform/WholeFile.h"
 #include "platform/WindowHelpers.h"
 #include "platform/WorkingNames.h"
 
@@ -96,6 +98,16 @@ QPixmap tickPixmap(bool ticked) {
     p.drawLine(7, 11, 12, 4);
   }
   return pm;
+}
+
+// The files of CONFIG the program writes whole, each through a working name
+// beside it: the lists it keeps, the program's and the backup's settings, the
+// site settings and the date formats.
+QStringList configFilesWrittenWhole() {
+  QStringList names = pcbackup::SettingsFiles();
+  names << QStringLiteral("Rivezu50_20.ini") << QStringLiteral("Rivezu50_21.ini") << pcbackup::kSiteSettingsFile
+        << QString::fromLatin1(editors::DateFormatTable::kFileName);
+  return names;
 }
 
 }  // namespace
@@ -264,6 +276,11 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
       groupFolders << PathTable.value(i);
     groupsave::SettleGroupSavesAtStart(groupFolders);
     endStartIfSessionEnded();
+    // What a kill between a working name's link and its rename left in
+    // CONFIG: nothing else would ever remove it, and a backup would carry
+    // it. The data root's lock, held since the first step, keeps every other
+    // program of ours from writing there now.
+    platform::removeCutOffWrites(PathTable.value(platform::PathIndex::PathConfig), configFilesWrittenWhole());
     const QString siteSettings =
         PathTable.value(platform::PathIndex::PathConfig) + pcbackup::kSiteSettingsFile;
     if (!platform::Settings::instance().load(siteSettings))
