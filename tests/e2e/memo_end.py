@@ -15,15 +15,16 @@ import sys
 import time
 
 import e2e
-from head_window import DRUCKKOPF_PAGE, TYPE_BUTTON_HEAD1, OPEN_BUTTON, PRINT_BUTTON, HEAD_WINDOW, MEMO, show_test_page
-from memo_copies import REPORT_IN_LIST, OPEN_DIALOG
+from head_window import DRUCKKOPF_PAGE, TYPE_BUTTON_HEAD1, PRINT_BUTTON, HEAD_WINDOW, show_test_page
+from memo_copies import open_report
 from report_copies import COPIES_SPIN, SETTINGS_BUTTON, press_print, set_spin
 from saved_printers import open_service_page, settings_file
 
 LINES = 2000
 # Some 2900 pages: far longer than the end's bound on any machine.
 COPIES = 99
-END_BOUND = 20.0
+# Within the program's own bound for its end (33 s), on a busy machine too.
+END_BOUND = 30.0
 OLDER = b"%PDF-1.4\n% an older report the user keeps\n%%EOF\n"
 REPORT = [("Zeile %04d  " % i).ljust(92, ".") + "  OK" for i in range(1, LINES + 1)]
 
@@ -37,10 +38,18 @@ def start_print(s, head, pdf):
     e2e.wait_for("the print dialog's settings", lambda: s.geometry(printing)[3] > 300)
     set_spin(s, printing, COPIES_SPIN, COPIES)
     before = s.windows(".")
-    press_print(s, printing)
-    question = s.wait_new_window(before, r"^Drucken")
-    s.key("j", window=question)
-    s.wait_no_window(r"^Drucken")
+
+    # Drucken again until the question comes: while it is up, the dialog
+    # under it takes no click.
+    def asked():
+        question = next((w for w in s.windows(r"^Drucken") if w not in before), None)
+        if question is None:
+            press_print(s, printing)
+            question = e2e.wait_for_quiet(
+                lambda: next((w for w in s.windows(r"^Drucken") if w not in before), None), 1.0)
+        return question
+    question = e2e.wait_for("the question whether to replace %s" % pdf, asked, interval=0)
+    s.press_until("j", question, lambda: not s.windows(r"^Drucken"), "the print dialog and its question to close")
     e2e.wait_for("the print's working file beside %s" % pdf, lambda: glob.glob(pdf + ".~*"), timeout=60)
 
 
@@ -69,12 +78,7 @@ def run(argv, how):
         head = s.click_until_window(main, *TYPE_BUTTON_HEAD1, HEAD_WINDOW, "the print-head window of head 1")
         show_test_page(s, head)
 
-        empty = s.pixels(head, *MEMO)
-        dialog = s.click_until_window(head, *OPEN_BUTTON, OPEN_DIALOG, "the open dialog")
-        s.click(dialog, *REPORT_IN_LIST)
-        s.file_dialog_ok(dialog)
-        s.wait_no_window(OPEN_DIALOG)
-        s.wait_pixels_change(head, MEMO, empty, "the opened report in the window")
+        open_report(s, head)
         e2e.check(not s.lists_written(), "%s: lists before the end: %r" % (how, s.lists_written()))
 
         start_print(s, head, pdf)
