@@ -34,11 +34,15 @@ def open_report(s, head):
     harm. Returns once the memo shows the report."""
     empty = s.pixels(head, *MEMO)
     dialog = s.click_until_window(head, *OPEN_BUTTON, OPEN_DIALOG, "the open dialog")
-    _x, _y, _w, h = s.geometry(dialog)
 
     def opened():
         if not s.windows(OPEN_DIALOG):
             return True
+        try:
+            # Its size may still change after it has come up.
+            _x, _y, _w, h = s.geometry(dialog)
+        except Exception:
+            return not s.windows(OPEN_DIALOG)
         # The dialog may close between the two clicks.
         for x, y in (REPORT_IN_LIST, (110, h - 16)):
             s.run_x(["xdotool", "mousemove", "--window", str(dialog), str(x), str(y), "click", "1"], check_rc=False)
