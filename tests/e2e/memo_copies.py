@@ -17,12 +17,38 @@ from report_copies import (SETTINGS_BUTTON, COPIES_SPIN, RANGE_RADIO, FROM_SPIN,
                            pdf_title, page_pictures, set_spin, press_print, expect_nothing_printed, check_text_margins)
 from saved_printers import open_service_page, settings_file
 
-# The second entry in the open dialog's list.
+# The second entry in the open dialog's list: the TEST folder's subfolder
+# comes first, then the file.
 REPORT_IN_LIST = (54, 86)
 OPEN_DIALOG = r"Testfile "  # xdotool matches bytes: no umlaut in the pattern
 LINES = 200
 # Lines as wide as those of the nozzle report: 96 characters.
 REPORT = [("Zeile %03d  " % i).ljust(92, ".") + "  OK" for i in range(1, LINES + 1)]
+
+
+def open_report(s, head):
+    """Opens the TEST folder's report into the print-head window's memo: the
+    report chosen in the open dialog's list, then its OK ("Öffnen", disabled
+    while the subfolder is chosen), both again until the dialog has closed;
+    a click that a busy machine drops comes again, and one more does no
+    harm. Returns once the memo shows the report."""
+    empty = s.pixels(head, *MEMO)
+    dialog = s.click_until_window(head, *OPEN_BUTTON, OPEN_DIALOG, "the open dialog")
+
+    def opened():
+        if not s.windows(OPEN_DIALOG):
+            return True
+        try:
+            # Its size may still change after it has come up.
+            _x, _y, _w, h = s.geometry(dialog)
+        except Exception:
+            return not s.windows(OPEN_DIALOG)
+        # The dialog may close between the two clicks.
+        for x, y in (REPORT_IN_LIST, (110, h - 16)):
+            s.run_x(["xdotool", "mousemove", "--window", str(dialog), str(x), str(y), "click", "1"], check_rc=False)
+        return e2e.wait_for_quiet(lambda: not s.windows(OPEN_DIALOG), 1.0)
+    e2e.wait_for("the open dialog to open the report", opened, interval=0)
+    s.wait_pixels_change(head, MEMO, empty, "the opened report in the window")
 
 
 def scenario(argv):
@@ -52,13 +78,7 @@ def scenario(argv):
         s.screenshot("test-page")
 
         # The report opened from the TEST folder fills the memo.
-        empty = s.pixels(head, *MEMO)
-        dialog = s.click_until_window(head, *OPEN_BUTTON, OPEN_DIALOG, "the open dialog")
-        # The TEST folder's subfolder comes first, then the file.
-        s.click(dialog, *REPORT_IN_LIST)
-        s.file_dialog_ok(dialog)
-        s.wait_no_window(OPEN_DIALOG)
-        s.wait_pixels_change(head, MEMO, empty, "the opened report in the window")
+        open_report(s, head)
 
         def open_print_dialog():
             if os.path.exists(pdf):

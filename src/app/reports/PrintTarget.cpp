@@ -117,13 +117,16 @@ bool FileJob::Finish() {
   return true;
 }
 
-QPrinterTarget::QPrinterTarget(std::shared_ptr<QPrinter> printer, std::shared_ptr<PrintSystem> system)
-    : printer_(std::move(printer)), system_(system ? std::move(system) : SystemPrintService()) {
+QPrinterTarget::QPrinterTarget(std::shared_ptr<QPrinter> printer, std::shared_ptr<PrintSystem> system,
+                               Orientation orientation)
+    : printer_(std::move(printer)),
+      system_(system ? std::move(system) : SystemPrintService()),
+      portrait_(orientation == Orientation::Portrait) {
   // Rectangles are measured from the paper's corner, whatever margins the
   // printer driver reports.
   printer_->setFullPage(true);
-  // Reports are portrait; the page values are read before the first job.
-  printer_->setPageOrientation(QPageLayout::Portrait);
+  // The page values are read before the first job.
+  if (portrait_) printer_->setPageOrientation(QPageLayout::Portrait);
 }
 
 QPrinterTarget::~QPrinterTarget() {
@@ -147,7 +150,7 @@ PrinterValues QPrinterTarget::Values() const {
 JobOptions QPrinterTarget::Options() const { return OptionsOf(*printer_); }
 
 bool QPrinterTarget::Begin(const QString& title) {
-  printer_->setPageOrientation(QPageLayout::Portrait);
+  if (portrait_) printer_->setPageOrientation(QPageLayout::Portrait);
   printer_->setDocName(title);
   // The jobs already hold every copy and only the chosen pages.
   printer_->setCopyCount(1);

@@ -106,13 +106,19 @@ class PrintTarget {
   virtual bool End() = 0;
   // Drops the open job.
   virtual void Abort() = 0;
+  // The open job's painter, for pages drawn rather than pictured (a text);
+  // null when no job is open or the target keeps pictures only.
+  virtual QPainter* Painter() { return nullptr; }
 };
 
 // Drives a QPrinter whose printer or output file is already chosen.
 class QPrinterTarget : public PrintTarget {
  public:
+  // Reports are portrait; a text prints as the dialog turned the paper.
+  enum class Orientation { Portrait, AsChosen };
   // A null print system means the system's own.
-  explicit QPrinterTarget(std::shared_ptr<QPrinter> printer, std::shared_ptr<PrintSystem> system = nullptr);
+  explicit QPrinterTarget(std::shared_ptr<QPrinter> printer, std::shared_ptr<PrintSystem> system = nullptr,
+                          Orientation orientation = Orientation::Portrait);
   ~QPrinterTarget() override;
   PrinterValues Values() const override;
   JobOptions Options() const override;
@@ -121,11 +127,13 @@ class QPrinterTarget : public PrintTarget {
   bool DrawImage(const QRect& rect, const QImage& image) override;
   bool End() override;
   void Abort() override;
+  QPainter* Painter() override { return painter_.get(); }
   QPrinter& Printer() { return *printer_; }
 
  private:
   std::shared_ptr<QPrinter> printer_;
   std::shared_ptr<PrintSystem> system_;
+  bool portrait_;
   std::unique_ptr<QPainter> painter_;
   std::unique_ptr<FileJob> file_;
   HandOver job_;

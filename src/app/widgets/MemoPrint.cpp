@@ -4,6 +4,7 @@
 #include "app/reports/ReportPage.h"
 
 #include <QAbstractPrintDialog>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -103,35 +104,27 @@ int PageCount(QPrinter& printer, const QString& text) {
   return MemoPages(printer, text).Count();
 }
 
-bool PrintPages(QPrinter& printer, const QString& title, const QString& text, const std::vector<int>& pages) {
-  printer.setDocName(title);
-  MeasureFromPaper(printer);
-  // The jobs already hold every copy.
-  printer.setCopyCount(1);
-  const std::shared_ptr<reports::PrintSystem> system = PrintService() ? PrintService() : reports::SystemPrintService();
-  const reports::HandOver job = reports::HandOverOf(printer, title);
-  if (!system->Ready(job)) return false;
-  const MemoPages memo(printer, text);
-  reports::FileJob file(printer);
-  QPainter painter;
-  if (!file.Opened() || !painter.begin(&printer)) return false;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    if ((i > 0 && !printer.newPage()) || pages[i] < 1 || pages[i] > memo.Count()) {
-      printer.abort();
-      painter.end();
-      return false;
-    }
-    memo.Print(painter, pages[i]);
-  }
-  if (!painter.end() || !file.Finish() || printer.printerState() == QPrinter::Error) return false;
-  // The hand-over to the queue happens inside end(), and its failure leaves
-  // the painter's and the printer's state untouched.
-  return system->Taken(job);
+reports::RunResult PrintPages(const std::shared_ptr<QPrinter>& printer, const QString& title, const QString& text,
+                              const std::vector<std::vector<int>>& jobs) {
+  reports::QPrinterTarget target(printer, PrintService(), reports::QPrinterTarget::Orientation::AsChosen);
+  const MemoPages memo(*printer, text);
+  return reports::RunJobs(
+      target, title, jobs,
+      // Nothing else runs while the pages are drawn: the session's end is
+      // served here, between two pages. Keys and clicks wait until the print
+      // has ended; taken here, they would start another command inside it.
+      [](int, int) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
+      [&](int page) {
+        QPainter* painter = target.Painter();
+        if (!painter || page < 1 || page > memo.Count()) return false;
+        memo.Print(*painter, page);
+        return true;
+      });
 }
 
-JobFn& PrintJob() {
-  static JobFn job = PrintPages;
-  return job;
+PrintFn& PrintJobs() {
+  static PrintFn print = PrintPages;
+  return print;
 }
 
 std::shared_ptr<reports::PrintSystem>& PrintService() {
@@ -142,7 +135,7 @@ std::shared_ptr<reports::PrintSystem>& PrintService() {
 bool PrintMemo(QWidget* parent, QPlainTextEdit* memo, const QString& title, const QString& selectionTitle) {
   if (!memo) return false;
   const QString selected = memo->textCursor().selectedText().replace(QChar(0x2029), QLatin1Char('\n'));
-  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  const auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
   if (!AskPrinter() || !AskPrinter()(parent, *printer, !selected.isEmpty())) return false;
   QString jobTitle = title;
   QString text = memo->toPlainText();
@@ -152,19 +145,15 @@ bool PrintMemo(QWidget* parent, QPlainTextEdit* memo, const QString& title, cons
   }
   // A text without a file of its own is named after its window in the queue.
   if (jobTitle.isEmpty() && parent) jobTitle = parent->window()->windowTitle();
-  bool printed = true;
+  reports::RunResult run = reports::RunResult::Failed;
   try {
-    const reports::JobOptions options = reports::OptionsOf(*printer);
-    const auto jobs = reports::PlanJobs(PageCount(*printer, text), printer->copyCount(), options);
-    if (jobs.empty()) reports::ShowNothingToPrint(options);
-    for (const std::vector<int>& pages : jobs) {
-      printed = PrintJob()(*printer, jobTitle, text, pages);
-      if (!printed) break;
-    }
+    const auto jobs =
+        reports::PlanJobs(PageCount(*printer, text), printer->copyCount(), reports::OptionsOf(*printer));
+    run = PrintJobs()(printer, jobTitle, text, jobs);
   } catch (const std::exception&) {
-    printed = false;
+    run = reports::RunResult::Failed;
   }
-  if (!printed) reports::ShowPrintFailed();
+  if (run == reports::RunResult::Failed) reports::ShowPrintFailed();
   return true;
 }
 

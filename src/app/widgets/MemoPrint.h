@@ -7,6 +7,8 @@
 // and a job the print system refuses or cannot reach ends with the
 // print-failed box. The console, the configuration editor, the print-head
 // window and the firmware installer print their texts this way.
+#include "app/reports/ReportRuns.h"
+
 #include <QString>
 
 #include <functional>
@@ -31,14 +33,19 @@ AskFn& AskPrinter();
 
 // The pages `text` fills on `printer`.
 int PageCount(QPrinter& printer, const QString& text);
-// Prints the pages (1-based, in this order, repeats allowed) of `text` on
-// `printer` as one job `title`; false when the job could not open, failed, or
-// the print system did not take it.
-bool PrintPages(QPrinter& printer, const QString& title, const QString& text, const std::vector<int>& pages);
-// What prints one job: PrintPages unless a test records the jobs instead.
-using JobFn = std::function<bool(QPrinter& printer, const QString& title, const QString& text,
-                                 const std::vector<int>& pages)>;
-JobFn& PrintJob();
+// Prints the planned jobs of `text` on `printer` (each job the text's pages,
+// 1-based, in the order they go out, repeats allowed), each job named
+// `title`, through the reports' job runner: the end of the session is served
+// between two pages and stops the print as a cancelled print does (the open
+// job dropped, a file printed into left as it was; Stopped, no failure).
+// Failed when a job could not open, failed, or the print system did not take
+// it. No jobs print nothing and say so.
+reports::RunResult PrintPages(const std::shared_ptr<QPrinter>& printer, const QString& title, const QString& text,
+                              const std::vector<std::vector<int>>& jobs);
+// What prints the jobs: PrintPages unless a test records them instead.
+using PrintFn = std::function<reports::RunResult(const std::shared_ptr<QPrinter>& printer, const QString& title,
+                                                 const QString& text, const std::vector<std::vector<int>>& jobs)>;
+PrintFn& PrintJobs();
 // The print system asked about each job; null: the system's own.
 std::shared_ptr<reports::PrintSystem>& PrintService();
 
@@ -47,7 +54,7 @@ std::shared_ptr<reports::PrintSystem>& PrintService();
 // and collation as chosen. `selectionTitle` (when not empty) names the job of
 // a selection; a job without a title takes the title of the parent's window.
 // False when the dialog was cancelled; a failed print shows the print-failed
-// box.
+// box, a print stopped by the session's end none.
 bool PrintMemo(QWidget* parent, QPlainTextEdit* memo, const QString& title,
                const QString& selectionTitle = QString());
 

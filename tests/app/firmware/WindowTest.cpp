@@ -180,7 +180,7 @@ TEST_F(InstallerWindow, PrintTakesTheShownMemoOrItsSelection) {
   QStringList printed;
   bool asked = false, presetSelection = false;
   const memoprint::AskFn oldAsk = memoprint::AskPrinter();
-  const memoprint::JobFn oldJob = memoprint::PrintJob();
+  const memoprint::PrintFn oldPrint = memoprint::PrintJobs();
   memoprint::AskPrinter() = [&](QWidget*, QPrinter& printer, bool preset) {
     asked = true;
     presetSelection = preset;
@@ -190,11 +190,14 @@ TEST_F(InstallerWindow, PrintTakesTheShownMemoOrItsSelection) {
     return true;
   };
   // Into a file both copies are one job.
-  memoprint::PrintJob() = [&](QPrinter&, const QString& title, const QString& text, const std::vector<int>& pages) {
-    QStringList numbers;
-    for (int p : pages) numbers << QString::number(p);
-    printed << title + "|" + text + "|" + numbers.join(QLatin1Char(','));
-    return true;
+  memoprint::PrintJobs() = [&](const std::shared_ptr<QPrinter>&, const QString& title, const QString& text,
+                               const std::vector<std::vector<int>>& jobs) {
+    for (const std::vector<int>& pages : jobs) {
+      QStringList numbers;
+      for (int p : pages) numbers << QString::number(p);
+      printed << title + "|" + text + "|" + numbers.join(QLatin1Char(','));
+    }
+    return reports::RunResult::Printed;
   };
   w().PageControl_FirmwareInstaller50->setCurrentIndex(1);
   w().Memo_Log->setPlainText(QStringLiteral("00:00  Start\n00:01  End"));
@@ -211,7 +214,7 @@ TEST_F(InstallerWindow, PrintTakesTheShownMemoOrItsSelection) {
   EXPECT_TRUE(presetSelection);
   EXPECT_EQ(printed, QStringList({"Protocol - Selection|Start|1,1"}));
   memoprint::AskPrinter() = oldAsk;
-  memoprint::PrintJob() = oldJob;
+  memoprint::PrintJobs() = oldPrint;
 }
 
 // Help copies a document out of the project and opens only documents.

@@ -10,6 +10,7 @@
 #include "common/LocalCups.h"
 #include "platform/MessageService.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPageSize>
@@ -19,11 +20,15 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <cups/cups.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -296,6 +301,58 @@ TEST_F(MemoPrint, ACancelledDialogPrintsNothingAndSaysNothing) {
   EXPECT_FALSE(memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI")));
   EXPECT_TRUE(system->calls.isEmpty());
   EXPECT_TRUE(messages.boxes().empty());
+}
+
+// The session's end, served while the pages are drawn: the end comes from the
+// event loop (a signal's pipe, the session manager's link) a few pages into
+// the job. The end is for good, so the case runs in a child.
+class EndDuringThePrint : public FakePrintSystem {
+ public:
+  bool Ready(const reports::HandOver& job) override {
+    // Pages that nothing between them lets run end only after the last.
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
+      if (++ticks < 3) return;
+      platform::EndMessageBoxes();
+      timer->deleteLater();
+    });
+    timer->start(0);
+    return FakePrintSystem::Ready(job);
+  }
+  int ticks = 0;
+};
+
+using MemoPrintDeathTest = MemoPrint;
+
+TEST_F(MemoPrintDeathTest, ASessionEndDuringThePrintDropsTheJobAndKeepsTheOlderFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const QByteArray older("%PDF-1.4\n% the user's older file\n%%EOF\n");
+        const QString pdf = tmp.path() + QStringLiteral("/memo.pdf");
+        testsupport::writeFile(pdf, older);
+        auto end = std::make_shared<EndDuringThePrint>();
+        memoprint::PrintService() = end;
+        // Some 60 pages, one job.
+        answer(pdf, 20, true);
+        QStringList wrong;
+        if (!memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI"))) wrong << "the dialog's answer was lost";
+        if (!platform::MessageBoxesEnded()) wrong << "the end never came";
+        if (end->calls != QStringList{"ready CLI"}) wrong << "asked: " + end->calls.join(QLatin1Char(','));
+        if (testsupport::readFile(pdf) != older) wrong << "the older file changed";
+        const QStringList left = QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden);
+        if (left != QStringList{QStringLiteral("memo.pdf")}) wrong << "files: " + left.join(QLatin1Char(','));
+        // Nothing said; a box after the end would go to stderr.
+        for (const auto& b : messages.boxes()) wrong << "a box: " + b.text;
+        // Once the end has begun, a print opens no job.
+        end->calls.clear();
+        memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI"));
+        if (!end->calls.isEmpty()) wrong << "after the end: " + end->calls.join(QLatin1Char(','));
+        for (const QString& w : wrong) std::fprintf(stderr, "%s\n", qPrintable(w));
+        std::fflush(nullptr);
+        std::_Exit(wrong.isEmpty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr(kPrintFailed.toStdString())));
 }
 
 // Through a CUPS scheduler of the test's own: a queue that refuses jobs and
