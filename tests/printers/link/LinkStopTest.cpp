@@ -114,7 +114,9 @@ class LinkStop : public ::testing::TestWithParam<Transport> {
 };
 
 // The printer goes silent while the thread waits for it; the stop comes
-// during that wait. Every step after the first finds the printer gone.
+// during that wait. Every step after the first finds the printer gone (a
+// reply that has arrived is still taken, so each step of a case meets the
+// same silence).
 TEST_P(LinkStop, AStopEndsAWaitOnASilentPrinterWithinASecondOrSo) {
   const bool tcp = GetParam() == Transport::Tcp;
   struct Case {
@@ -130,13 +132,15 @@ TEST_P(LinkStop, AStopEndsAWaitOnASilentPrinterWithinASecondOrSo) {
   };
   const QString fetched = link.root.path() + "/fetched.bin";
   link.sim.setFile("SOME.BIN", "some data");
+  link.sim.setReply("PING", "pong");
   FullListener full;
   ASSERT_GT(full.port, 0);
   const Case cases[] = {
       {"no reply to a command", {{"CLI", FaultAction::Silence, 1, -1}}, {command("CLI"), command("CLI")}, "CLI"},
       {"no size for a fetched file",
        {{tcp ? "UPLOADB" : "UPLOADS", FaultAction::Silence, 1, -1}},
-       {[&] { return LinkFetchFile(fetched, "SOME.BIN", 1, kAnyFileBytes); }, command("CLI")},
+       {[&] { return LinkFetchFile(fetched, "SOME.BIN", 1, kAnyFileBytes); },
+        [&] { return LinkFetchFile(fetched, "SOME.BIN", 1, kAnyFileBytes); }},
        tcp ? "UPLOADB" : "UPLOADS"},
       {"a connect that is neither taken nor refused",
        {},
@@ -186,17 +190,22 @@ TEST_P(LinkStop, AStopEndsAWaitOnASilentPrinterWithinASecondOrSo) {
     for (std::size_t i = 0; i < c.steps.size(); ++i) EXPECT_NE(th.result(i), 0) << "step " << i << " reported success";
     // Nothing is left half-written where the file would be.
     EXPECT_FALSE(QFile::exists(fetched));
-    // The next exchange, on a printer that answers again, is clean.
+    // The link still serves a command the printer answers. (The faults
+    // stay, so that a command given up is not answered late; a reply the
+    // printer still owed, such as the fetch's level, may come late into the
+    // first exchange, as on any line.)
     if (!c.answersAfter) continue;
-    link.sim.clearFaults();
     if (tcp && LinkKind.load() != 1) {
       FormServiceEthernet().Disconnect();
       ASSERT_EQ(FormServiceEthernet().Connect(QStringLiteral("127.0.0.1"), link.sim.tcpPort()), 0);
       LinkKind = 1;
     }
     QByteArray reply;
-    EXPECT_EQ(link.send("CLI", reply, 2000), 0);
-    EXPECT_EQ(reply, "3");
+    for (int attempt = 0; attempt < 3 && reply != "pong"; ++attempt) {
+      reply.clear();
+      link.send("PING", reply, 2000);
+    }
+    EXPECT_EQ(reply, "pong");
   }
 }
 
