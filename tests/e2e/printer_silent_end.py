@@ -16,9 +16,10 @@ from setting_printer_away import tell_printer
 
 # The printer has been silent this long when the end comes.
 SILENT_BEFORE_END = 3.0
-# The end's own steps take a second or two; the printer's read is cut within
-# about one second of the stop. A read waited out takes 30 s.
-END_BOUND = 10.0
+# The end's own steps take a second or two (more on a busy machine under the
+# sanitizers); the printer's read is cut within about one second of the stop.
+# A read waited out takes the rest of its 30 s.
+END_BOUND = 15.0
 
 
 def run(argv, how):
