@@ -30,26 +30,42 @@ speed_t speedFor(int baud) {
   }
 }
 
-// Waits for the descriptor to become ready; 1 ready, 0 time-out, -1 error.
-int waitForMs(int fd, short events, int timeoutMs) {
+// A wait that may be cancelled looks at its caller's test this often.
+constexpr std::int64_t kCancelSliceMs = 50;
+
+// Waits for the descriptor to become ready; 1 ready, 0 time-out (or
+// cancelled), -1 error.
+int waitForMs(int fd, short events, int timeoutMs, const std::function<bool()>& cancelled) {
   const std::int64_t end = steadyNowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
+  // POLLHUP without data: nobody at the other end; treat as silence until
+  // the time-out, as a real line with no device would behave.
+  bool hungUp = false;
   for (;;) {
+    if (cancelled && cancelled()) return 0;
+    std::int64_t left = end - steadyNowMs();
+    const bool sliced = cancelled && left > kCancelSliceMs;
+    if (sliced) left = kCancelSliceMs;
+    const int ms = left > 0 ? static_cast<int>(left) : 0;
+    if (hungUp) {
+      ::poll(nullptr, 0, ms);
+      if (!sliced) return 0;
+      continue;
+    }
     pollfd p{fd, events, 0};
-    const std::int64_t left = end - steadyNowMs();
-    const int r = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+    const int r = ::poll(&p, 1, ms);
     if (r > 0) {
       if (p.revents & (POLLERR | POLLNVAL)) return -1;
       if (p.revents & events) return 1;
-      // POLLHUP without data: nobody at the other end; treat as silence
-      // until the time-out, as a real line with no device would behave.
       if (p.revents & POLLHUP) {
-        const std::int64_t rest = end - steadyNowMs();
-        if (rest > 0) ::poll(nullptr, 0, static_cast<int>(rest));
-        return 0;
+        hungUp = true;
+        continue;
       }
       return 1;
     }
-    if (r == 0) return 0;
+    if (r == 0) {
+      if (!sliced) return 0;
+      continue;
+    }
     if (errno != EINTR) return -1;
   }
 }
@@ -141,7 +157,7 @@ int SerialPort::batchWaitMicros(std::size_t available) const {
   return static_cast<int>((batch - available) * byteMicros_);
 }
 
-int SerialPort::readByte(std::uint8_t& byte, int timeoutMs) {
+int SerialPort::readByte(std::uint8_t& byte, int timeoutMs, const std::function<bool()>& cancelled) {
   if (fd_ < 0) return -3;
   if (rxPos_ < rx_.size()) {
     byte = rx_[rxPos_++];
@@ -152,7 +168,7 @@ int SerialPort::readByte(std::uint8_t& byte, int timeoutMs) {
   const std::int64_t end = steadyNowMs() + (timeoutMs < 0 ? 0 : timeoutMs);
   for (;;) {
     const std::int64_t left = end - steadyNowMs();
-    const int w = waitForMs(fd_, POLLIN, left > 0 ? static_cast<int>(left) : 0);
+    const int w = waitForMs(fd_, POLLIN, left > 0 ? static_cast<int>(left) : 0, cancelled);
     if (w < 0) return -3;
     if (w == 0) return -4;
     // A byte is there. In a stream, let the line bring the rest of the
@@ -182,12 +198,13 @@ int SerialPort::readByte(std::uint8_t& byte, int timeoutMs) {
   }
 }
 
-int SerialPort::writeByte(std::uint8_t byte, int timeoutMs) {
-  const long r = writeBlock(&byte, 1, timeoutMs);
+int SerialPort::writeByte(std::uint8_t byte, int timeoutMs, const std::function<bool()>& cancelled) {
+  const long r = writeBlock(&byte, 1, timeoutMs, cancelled);
   return r == 1 ? 1 : static_cast<int>(r);
 }
 
-long SerialPort::writeBlock(const std::uint8_t* bytes, std::size_t count, int timeoutMs) {
+long SerialPort::writeBlock(const std::uint8_t* bytes, std::size_t count, int timeoutMs,
+                            const std::function<bool()>& cancelled) {
   if (count == 0) return 0;
   if (fd_ < 0) return -3;
   std::size_t done = 0;
@@ -202,7 +219,7 @@ long SerialPort::writeBlock(const std::uint8_t* bytes, std::size_t count, int ti
     if (n < 0 && errno != EAGAIN && errno != EINTR) return -3;
     const std::int64_t left = lastProgress + timeoutMs - steadyNowMs();
     if (left <= 0) return -4;
-    const int w = waitForMs(fd_, POLLOUT, static_cast<int>(left));
+    const int w = waitForMs(fd_, POLLOUT, static_cast<int>(left), cancelled);
     if (w < 0) return -3;
     if (w == 0) return -4;
   }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -31,8 +32,10 @@ class SerialPort {
   // False when the close itself failed.
   bool close();
 
+  // The waits of the byte operations also end, as a time-out, once
+  // `cancelled` (may be empty) says so; it is looked at every 50 ms.
   // 1 one byte read; -3 the read failed; -4 nothing within timeoutMs.
-  int readByte(std::uint8_t& byte, int timeoutMs);
+  int readByte(std::uint8_t& byte, int timeoutMs, const std::function<bool()>& cancelled = {});
   // The caller expects about count more bytes in one stream (kStream: a
   // stream of unknown length). Once a byte has arrived, a read may then let
   // the line deliver a batch of them before it takes them, instead of waking
@@ -42,10 +45,11 @@ class SerialPort {
   static constexpr std::size_t kStream = static_cast<std::size_t>(-1);
   void expectBytes(std::size_t count);
   // 1 written; -3 the write failed; -4 the line took nothing within timeoutMs.
-  int writeByte(std::uint8_t byte, int timeoutMs);
+  int writeByte(std::uint8_t byte, int timeoutMs, const std::function<bool()>& cancelled = {});
   // Writes all bytes in order, each exactly once, however many calls the line
   // needs. Returns count; -3 a write failed; -4 no progress for timeoutMs.
-  long writeBlock(const std::uint8_t* bytes, std::size_t count, int timeoutMs);
+  long writeBlock(const std::uint8_t* bytes, std::size_t count, int timeoutMs,
+                  const std::function<bool()>& cancelled = {});
 
   int fd() const { return fd_; }
   // How long the line takes for one byte at its configured rate.

@@ -38,7 +38,7 @@ TcpClient::~TcpClient() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int TcpClient::connect(const QString& host, int port, int timeoutMs) {
+int TcpClient::connect(const QString& host, int port, int timeoutMs, const std::function<bool()>& cancelled) {
   if (fd_ >= 0) return SocketError;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -55,7 +55,7 @@ int TcpClient::connect(const QString& host, int port, int timeoutMs) {
     int r = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
     int err = r == 0 ? 0 : errno;
     if (r != 0 && err == EINPROGRESS) {
-      const int w = waitUntil(fd, POLLOUT, deadline);
+      const int w = waitUntil(fd, POLLOUT, deadline, cancelled);
       if (w == 0) {
         ::close(fd);
         result = TimedOut;
@@ -164,7 +164,7 @@ long TcpClient::readExact(void* buffer, std::size_t n, int timeoutMs, std::int64
   return static_cast<long>(n);
 }
 
-long TcpClient::writeAll(const void* bytes, std::size_t n, int timeoutMs) {
+long TcpClient::writeAll(const void* bytes, std::size_t n, int timeoutMs, const std::function<bool()>& cancelled) {
   if (fd_ < 0) return NotConnected;
   if (n == 0) return 0;
   const auto* in = static_cast<const char*>(bytes);
@@ -180,7 +180,7 @@ long TcpClient::writeAll(const void* bytes, std::size_t n, int timeoutMs) {
       dropConnection();
       return IoFailed;
     }
-    const int w = waitUntil(fd_, POLLOUT, steadyNowMs() + timeoutMs);
+    const int w = waitUntil(fd_, POLLOUT, steadyNowMs() + timeoutMs, cancelled);
     if (w == 0) return IoTimedOut;
     if (w < 0) return IoFailed;
   }

@@ -28,8 +28,10 @@ class TcpClient {
 
   void setStatusHandler(std::function<void(Status)> handler) { status_ = std::move(handler); }
 
+  // Every wait below also ends, as a time-out, once `cancelled` (may be
+  // empty) says so; it is looked at every 50 ms.
   // Resolves host (a name or a dotted address) and connects within timeoutMs.
-  int connect(const QString& host, int port, int timeoutMs);
+  int connect(const QString& host, int port, int timeoutMs, const std::function<bool()>& cancelled = {});
   // Closes the connection. False when it was not connected.
   bool disconnect();
   // True while the connection stands; notices a peer that has closed.
@@ -46,7 +48,7 @@ class TcpClient {
   long readExact(void* buffer, std::size_t n, int timeoutMs, std::int64_t deadlineMs = -1,
                  const std::function<bool()>& cancelled = {});
   // Writes all n bytes (0 for n = 0), each wait bounded by timeoutMs.
-  long writeAll(const void* bytes, std::size_t n, int timeoutMs);
+  long writeAll(const void* bytes, std::size_t n, int timeoutMs, const std::function<bool()>& cancelled = {});
 
  private:
   void dropConnection();

@@ -90,6 +90,29 @@ bool LinkTransferCancelled() {
   return t && t->Terminated();
 }
 
+namespace {
+// When this thread's stop was first seen by a wait of the link (-1: not
+// yet), and whether a wait has since run out of its grace.
+thread_local std::int64_t stopSeenMs = -1;
+thread_local bool printerGoneAtStop = false;
+}  // namespace
+
+std::function<bool()> LinkStopTest() {
+  const auto* t = qobject_cast<const platform::WorkerThread*>(QThread::currentThread());
+  if (!t) return {};
+  const std::int64_t begun = platform::steadyNowMs();
+  // Runs on this thread only: the wait that polls it is this thread's.
+  return [t, begun] {
+    if (!t->Terminated()) return false;
+    if (printerGoneAtStop) return true;
+    const std::int64_t now = platform::steadyNowMs();
+    if (stopSeenMs < 0) stopSeenMs = now;
+    if (now - std::max(begun, stopSeenMs) < kLinkStopGraceMs) return false;
+    printerGoneAtStop = true;
+    return true;
+  };
+}
+
 void LinkLockCreate() {
   std::call_once(lockOnce, [] {
     linkLock = new (std::nothrow) std::recursive_mutex;
@@ -178,20 +201,21 @@ std::int32_t ComReadByte(std::int32_t handle, std::uint8_t& byte, int timeoutMs)
   const auto port = portOf(handle);
   if (!port) return -3;
   if (exchangeDeadlineMs >= 0 && platform::steadyNowMs() >= exchangeDeadlineMs) return -4;
-  return port->readByte(byte, LinkCappedWait(timeoutMs));
+  return port->readByte(byte, LinkCappedWait(timeoutMs), LinkStopTest());
 }
 
 std::int32_t ComWriteByte(std::int32_t handle, std::uint8_t byte, int timeoutMs) {
   const auto port = portOf(handle);
   if (!port) return -3;
-  return port->writeByte(byte, timeoutMs);
+  return port->writeByte(byte, timeoutMs, LinkStopTest());
 }
 
 std::int32_t ComWriteBlock(std::int32_t handle, const void* bytes, std::size_t count, int timeoutMs) {
   if (count == 0) return 0;
   const auto port = portOf(handle);
   if (!port) return -3;
-  return static_cast<std::int32_t>(port->writeBlock(static_cast<const std::uint8_t*>(bytes), count, timeoutMs));
+  return static_cast<std::int32_t>(
+      port->writeBlock(static_cast<const std::uint8_t*>(bytes), count, timeoutMs, LinkStopTest()));
 }
 
 std::int32_t ComAwaitStx(std::int32_t handle, int timeoutMs) {
@@ -270,6 +294,7 @@ LinkTimings& LinkTiming() {
 }
 
 void LinkFailurePause(int timeoutMs) {
+  if (printerGoneAtStop) return;
   const int ms = LinkTiming().failurePauseMs >= 0 ? LinkTiming().failurePauseMs : timeoutMs + 1000;
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

@@ -120,8 +120,17 @@ std::int64_t LinkLineTimeMs(std::int64_t bytes);
 // True on a worker thread that has been asked to stop: a file's data is then
 // no longer waited for, so the program's end is not held by a slow printer.
 // Commands still run, so that a stopping job can give the printer back its
-// state within their own bounds.
+// state, but see LinkStopTest.
 bool LinkTransferCancelled();
+// The test every other wait of the link (connect, write, read) polls, made
+// when the wait begins; empty off worker threads, which nobody asks to stop.
+// Once the thread is asked to stop, a wait takes at most kLinkStopGraceMs
+// more: a printer that answers still takes a stopping job's last commands,
+// and one that lets the grace pass (switched off, its cable pulled) is taken
+// as gone for the rest of the thread: every later wait on the thread ends at
+// once. A wait so ended reports a time-out, which every caller handles.
+constexpr int kLinkStopGraceMs = 1000;
+std::function<bool()> LinkStopTest();
 
 // --- the command exchange ---------------------------------------------------
 // By LinkKind:
@@ -142,8 +151,9 @@ std::int32_t LinkSendCommand(std::int32_t handle, const QString& command, QStrin
 bool ReplyIs(const QByteArray& reply, const char* code);
 
 // Timing of the file transfers. A failed transfer pauses T + 1000 ms before
-// it returns, so that the printer can leave its receiving state; a header
-// refused for a retry waits 100 ms. Tests shorten the pauses.
+// it returns, so that the printer can leave its receiving state (not when a
+// stop has found the printer gone: nothing follows on the link then); a
+// header refused for a retry waits 100 ms. Tests shorten the pauses.
 struct LinkTimings {
   int transferTimeoutMs = 5000;  // T of every transfer (also sent to the printer)
   int failurePauseMs = -1;       // -1: T + 1000

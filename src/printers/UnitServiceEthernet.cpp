@@ -32,7 +32,7 @@ bool TFormServiceEthernet::connected() { return ClientSocket_Rivezu50.connected(
 std::int32_t TFormServiceEthernet::Connect(const QString& host, int port) {
   if (ClientSocket_Rivezu50.connected()) return -10;
   if (host.isEmpty()) return -20;
-  switch (ClientSocket_Rivezu50.connect(host, port, kConnectTimeoutMs)) {
+  switch (ClientSocket_Rivezu50.connect(host, port, kConnectTimeoutMs, LinkStopTest())) {
     case platform::TcpClient::Ok: return 0;
     case platform::TcpClient::Refused: return -30;
     case platform::TcpClient::SocketError:
@@ -52,8 +52,8 @@ std::int32_t TFormServiceEthernet::ReadBytes(void* buffer, std::int32_t n, int t
   const int limit = dataReadTimeoutMs_.load();
   const int wait = timeoutMs > 0 ? std::min(timeoutMs, limit) : limit;
   // A file's data (timeoutMs 0) is no longer waited for once the thread is
-  // asked to stop.
-  const std::function<bool()> cancelled = timeoutMs > 0 ? std::function<bool()>() : LinkTransferCancelled;
+  // asked to stop; anything else within the stop's grace.
+  const std::function<bool()> cancelled = timeoutMs > 0 ? LinkStopTest() : LinkTransferCancelled;
   if (LinkDeadlineMs() >= 0 && platform::steadyNowMs() >= LinkDeadlineMs()) return -30;
   const long r =
       ClientSocket_Rivezu50.readExact(buffer, static_cast<std::size_t>(n), wait, LinkDeadlineMs(), cancelled);
@@ -66,7 +66,7 @@ std::int32_t TFormServiceEthernet::ReadBytes(void* buffer, std::int32_t n, int t
 std::int32_t TFormServiceEthernet::WriteBytes(const void* bytes, std::int32_t n) {
   if (!ClientSocket_Rivezu50.connected()) return -10;
   if (n == 0) return 0;
-  const long r = ClientSocket_Rivezu50.writeAll(bytes, static_cast<std::size_t>(n), dataReadTimeoutMs_);
+  const long r = ClientSocket_Rivezu50.writeAll(bytes, static_cast<std::size_t>(n), dataReadTimeoutMs_, LinkStopTest());
   if (r == n) return n;
   if (r == platform::TcpClient::NotConnected) return -10;
   if (r == platform::TcpClient::IoTimedOut) return -40;
@@ -83,9 +83,10 @@ std::int32_t TFormServiceEthernet::ReadReplyFrame(QByteArray& reply, int timeout
   const int wait = timeoutMs > 0 ? std::min(timeoutMs, limit) : limit;
   // The whole frame, noise before it included, within its own bound.
   const LinkExchangeBound bound(wait + LinkLineTimeMs(2 * kMaxReplyBytes));
+  const std::function<bool()> stop = LinkStopTest();
   const auto readByte = [&](char& c) {
     return platform::steadyNowMs() < LinkDeadlineMs() &&
-           ClientSocket_Rivezu50.readExact(&c, 1, wait, LinkDeadlineMs()) == 1;
+           ClientSocket_Rivezu50.readExact(&c, 1, wait, LinkDeadlineMs(), stop) == 1;
   };
   char c = 0;
   // Noise before the STX is skipped, within the same bound as a reply.
@@ -125,8 +126,8 @@ std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteA
     if (command.size() > kLinkMaxCommandChars) return -20;
     if (!discardStale()) return -10;
     const QByteArray line = command + '\r';
-    if (ClientSocket_Rivezu50.writeAll(line.constData(), static_cast<std::size_t>(line.size()), dataReadTimeoutMs_) !=
-        line.size())
+    if (ClientSocket_Rivezu50.writeAll(line.constData(), static_cast<std::size_t>(line.size()), dataReadTimeoutMs_,
+                                       LinkStopTest()) != line.size())
       return -20;
     if (ReadReplyFrame(reply, timeoutMs) != 0) return -30;
     return 0;

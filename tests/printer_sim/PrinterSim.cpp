@@ -161,6 +161,7 @@ bool Session::writeRaw(const QByteArray& bytes, int gapMs) {
   int pos = 0;
   txClock_ = std::max(txClock_, nowSec());
   while (pos < bytes.size() && alive_) {
+    if (sim_.silent()) return false;
     int chunk = bytes.size() - pos;
     if (gapMs > 0) {
       chunk = 1;

@@ -107,6 +107,12 @@ class PrinterSim {
 
   void addFault(const Fault& f);
   void clearFaults();
+  // A printer that stops answering mid-exchange (switched off behind a
+  // switch, its cable pulled on the far side): while silent it still takes
+  // and logs what the PC sends, the connection stays up, and nothing comes
+  // back, the reply under way included.
+  void setSilent(bool silent) { silent_ = silent; }
+  bool silent() const { return silent_.load(); }
 
   // The file store; names are matched without regard to case.
   void setFile(const QByteArray& name, const QByteArray& data);
@@ -164,6 +170,7 @@ class PrinterSim {
 
   std::atomic<bool> paced_{false};
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> silent_{false};
   std::atomic<int> connections_{0};
   std::atomic<long long> pcIdleMicros_{0};
   std::atomic<long long> printerWaitMicros_{0};

@@ -12,7 +12,10 @@
 // --slow: every reply to the command WORD comes with MS ms before each byte.
 // Lines on standard input: "away" stops serving (the TCP port then refuses
 // connections, the connection in use is closed), "back" serves the same
-// port again; each is acknowledged with "AWAY" or "BACK" (or "FAILED").#include "PrinterSim.h"
+// port again; each is acknowledged with "AWAY" or "BACK" (or "FAILED").
+// "silent" makes the printer stop answering mid-exchange while the line
+// stays up (it still logs what it gets), "answer" ends that; acknowledged
+// with "SILENT" and "ANSWER".#include "PrinterSim.h"
 #include "SimDownloadCommands.h"
 #include "SimPrinterState.h"
 #include "SimServiceCommands.h"
@@ -127,6 +130,12 @@ int main(int argc, char** argv) {
       for (qsizetype nl; (nl = input.indexOf('\n')) >= 0; input.remove(0, nl + 1)) {
         const QByteArray line = input.left(nl).trimmed();
         bool ok = tcp;
+        if (line == "silent" || line == "answer") {
+          sim.setSilent(line == "silent");
+          std::printf("%s\n", line == "silent" ? "SILENT" : "ANSWER");
+          std::fflush(stdout);
+          continue;
+        }
         if (line == "away" && tcp) sim.stop();
         else if (line == "back" && tcp) ok = sim.restartTcp();
         else continue;
