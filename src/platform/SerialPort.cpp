@@ -30,9 +30,6 @@ speed_t speedFor(int baud) {
   }
 }
 
-// A wait that may be cancelled looks at its caller's test this often.
-constexpr std::int64_t kCancelSliceMs = 50;
-
 // Waits for the descriptor to become ready; 1 ready, 0 time-out (or
 // cancelled), -1 error.
 int waitForMs(int fd, short events, int timeoutMs, const std::function<bool()>& cancelled) {

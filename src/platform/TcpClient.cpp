@@ -15,9 +15,6 @@
 namespace platform {
 
 namespace {
-// A wait that may be cancelled looks at its caller's flag this often.
-constexpr std::int64_t kCancelSliceMs = 50;
-
 // 1 ready, 0 time-out (or cancelled), -1 error.
 int waitUntil(int fd, short events, std::int64_t deadline, const std::function<bool()>& cancelled = {}) {
   for (;;) {
