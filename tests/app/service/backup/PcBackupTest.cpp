@@ -1904,7 +1904,9 @@ TEST_F(PcBackupSmallDiskTest, ManySmallPrintTextsOnANearlyFullDataDiskNameRoomTh
     int retryCode = 1;
     QString retryReason;
   };
-  constexpr int kSteps = 6;
+  // Steps of a few dozen kilobytes: the run meets the end of the room at
+  // every kind of write it makes, the packer's flushes before its seeks too.
+  constexpr int kSteps = 20;
   for (const Disk kind : {Disk::Memory, Disk::Ext4}) {
     for (const bool targetOnDisk : {false, true}) {
       SCOPED_TRACE(std::string(diskName(kind)) + (targetOnDisk ? ", the target on the data disk" : ""));
@@ -1926,10 +1928,16 @@ TEST_F(PcBackupSmallDiskTest, ManySmallPrintTextsOnANearlyFullDataDiskNameRoomTh
           return pcbackup::CreateBackup(dataRoot, tmpFolder + "/", target, &reason);
         };
         std::vector<Try> tries;
+        // Up to what the run names with no room at all, or (when it names
+        // none) about three times the data.
         qint64 top = -1;
         for (int step = 0; step <= kSteps; ++step) {
           Try t;
-          if (step > 0 && top < 0) break;
+          if (step > 0 && top < 0) {
+            qint64 bytes = 0;
+            for (const auto& [rel, data] : tree) bytes += data.size() + 4096;
+            top = 3 * bytes;
+          }
           t.code = once(step == 0 ? 0 : top * step / kSteps, t.free, t.reason);
           t.kept = withoutWork(snapshot(dataRoot)) == tree;
           t.work = names(tmpFolder);
@@ -1939,7 +1947,18 @@ TEST_F(PcBackupSmallDiskTest, ManySmallPrintTextsOnANearlyFullDataDiskNameRoomTh
             qint64 named = -1;
             if (namedRoom(t.reason, folder, named)) {
               if (step == 0) top = named;
-              t.retryCode = once(named, t.retryFree, t.retryReason);
+              // Each figure named is tried once: runs counted from before
+              // they began name the same figure at every size.
+              const auto same = std::find_if(tries.begin(), tries.end(), [&](const Try& u) {
+                return u.retryFree >= 0 && u.reason == t.reason;
+              });
+              if (same != tries.end()) {
+                t.retryFree = same->retryFree;
+                t.retryCode = same->retryCode;
+                t.retryReason = same->retryReason;
+              } else {
+                t.retryCode = once(named, t.retryFree, t.retryReason);
+              }
             }
           }
           tries.push_back(t);
@@ -1961,7 +1980,7 @@ TEST_F(PcBackupSmallDiskTest, ManySmallPrintTextsOnANearlyFullDataDiskNameRoomTh
       QDataStream s(run.report.mid(1));
       qint64 count = 0;
       s >> count;
-      ASSERT_GT(count, 1) << "no backup failed with no room at all";
+      int wrong = 0;
       for (qint64 i = 0; i < count; ++i) {
         Try t;
         s >> t.free >> t.code >> t.reason >> t.kept >> t.work >> t.beside >> t.retryFree >> t.retryCode >>
@@ -1971,7 +1990,11 @@ TEST_F(PcBackupSmallDiskTest, ManySmallPrintTextsOnANearlyFullDataDiskNameRoomTh
         if (t.code == 0) continue;
         QString folder;
         qint64 named = -1;
-        ASSERT_TRUE(namedRoom(t.reason, folder, named)) << t.code << ": " << t.reason.toStdString();
+        if (!namedRoom(t.reason, folder, named)) {
+          ADD_FAILURE() << t.code << ": " << t.reason.toStdString();
+          ++wrong;
+          continue;
+        }
         // The folder whose write failed: the work folder's, or the target's
         // when the new file beside it did not fit.
         EXPECT_TRUE(folder == tmpFolder || (targetOnDisk && folder == targetFolder)) << folder.toStdString();
@@ -1981,7 +2004,9 @@ TEST_F(PcBackupSmallDiskTest, ManySmallPrintTextsOnANearlyFullDataDiskNameRoomTh
         EXPECT_EQ(t.beside, QStringList());
         EXPECT_GE(t.retryFree, named);
         EXPECT_EQ(t.retryCode, 0) << "with the " << named << " bytes named free: " << t.retryReason.toStdString();
+        if (t.retryCode != 0) ++wrong;
       }
+      EXPECT_EQ(wrong, 0) << "of " << count << " sizes";
     }
   }
 }
