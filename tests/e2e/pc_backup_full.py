@@ -38,6 +38,8 @@ OLDER = b"LOCK_V0100 eine aeltere Sicherung"
 TARGET_DISK = 256 * 1024
 TMP_DISK = 1536 * 1024
 BOX_WAIT = 90.0
+# A start under the sanitizers on a busy machine.
+START_WAIT = 60.0
 # The program ends within a few seconds of losing its display.
 END_BOUND = 15.0
 NOT_SHOWN = "Rivezu50 - Redad AG (not shown, the program ends): Sicherung wurde nicht erfolgreich durchgeführt.\n\n"
@@ -90,8 +92,8 @@ def failed_backup(s, label, small_folder, size, content, target):
     `small_folder`: checks what it leaves and returns the text of its box's
     reason and the bytes free on that disk. The program has ended by then."""
     start_on_small_disk(s, small_folder, size, content)
-    wizard = s.wait_window(r"^Assistent")
-    main = s.wait_window(e2e.MAIN_TITLE)
+    wizard = s.wait_window(r"^Assistent", timeout=START_WAIT)
+    main = s.wait_window(e2e.MAIN_TITLE, timeout=START_WAIT)
     s.cancel_wizard(wizard)
     e2e.check(os.path.ismount(seen(s, small_folder)), "%s: no disk of its own at %s" % (label, small_folder))
     open_pc_page(s, main, BACKUP_PAGE)
@@ -209,8 +211,8 @@ def backup_with_room(s, label, content, target, free):
     SHOWN_OK when it was done) and the bytes free at the start; the program
     has ended by then, and a new display is up for the next."""
     start_on_small_disk(s, s.home, DATA_DISK, content)
-    wizard = s.wait_window(r"^Assistent")
-    main = s.wait_window(e2e.MAIN_TITLE)
+    wizard = s.wait_window(r"^Assistent", timeout=START_WAIT)
+    main = s.wait_window(e2e.MAIN_TITLE, timeout=START_WAIT)
     s.cancel_wizard(wizard)
     root = seen(s, s.home)
     e2e.check(os.path.ismount(root), "%s: no disk of its own at %s" % (label, s.home))

@@ -14,7 +14,7 @@ import shutil
 import sys
 
 import e2e
-from pc_backup_full import (BOX_WAIT, END_BOUND, free_bytes, leave_free, named_room, seen, start_on_small_disk,
+from pc_backup_full import (BOX_WAIT, END_BOUND, START_WAIT, leave_free, named_room, seen, start_on_small_disk,
                             write_many_texts)
 from pc_run_end import BACKUP_PAGE, RESTORE_PAGE, offer_target, open_pc_page, start_run, tree
 from saved_printers import administrator_mode
@@ -29,8 +29,8 @@ def make_backup(s, target):
     """A backup of the data root as it is, made by the program on the
     ordinary disk; the program is closed again."""
     s.start_app()
-    wizard = s.wait_window(r"^Assistent")
-    main = s.wait_window(e2e.MAIN_TITLE)
+    wizard = s.wait_window(r"^Assistent", timeout=START_WAIT)
+    main = s.wait_window(e2e.MAIN_TITLE, timeout=START_WAIT)
     s.cancel_wizard(wizard)
     open_pc_page(s, main, BACKUP_PAGE)
     before = s.windows(".")
@@ -49,8 +49,8 @@ def restore_with_room(s, label, content, free):
     (DONE, or the reason it failed), the bytes free at the start and the
     groups as they are after the run; the program has ended by then."""
     start_on_small_disk(s, s.home, DATA_DISK, content)
-    wizard = s.wait_window(r"^Assistent")
-    main = s.wait_window(e2e.MAIN_TITLE)
+    wizard = s.wait_window(r"^Assistent", timeout=START_WAIT)
+    main = s.wait_window(e2e.MAIN_TITLE, timeout=START_WAIT)
     s.cancel_wizard(wizard)
     root = seen(s, s.home)
     e2e.check(os.path.ismount(root), "%s: no disk of its own at %s" % (label, s.home))
