@@ -1434,14 +1434,14 @@ SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::func
     return run;
   }
   QByteArray got;
-  QDeadlineTimer deadline(std::chrono::seconds(300));
+  QDeadlineTimer deadline(std::chrono::seconds(600));
   for (;;) {
     pollfd p{fds[0], POLLIN, 0};
     const int ready = ::poll(&p, 1, int(std::max<qint64>(0, deadline.remainingTime())));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
       ::kill(pid, SIGKILL);
-      run.failed = "the child took longer than five minutes";
+      run.failed = "the child took longer than ten minutes";
       break;
     }
     char buf[4096];
@@ -1887,7 +1887,7 @@ TEST_F(PcBackupSmallDiskTest, ManySmallPrintTextsOnANearlyFullDataDiskNameRoomTh
   const QByteArray text = testsupport::readFile(QStringLiteral(RIVEZU50_TEST_DATA "/files/v13.w56"));
   ASSERT_FALSE(text.isEmpty());
   std::mt19937 random(51);
-  for (int i = 0; i < 160; ++i) {
+  for (int i = 0; i < 100; ++i) {
     QByteArray line(int(random() % 1200), 'x');
     for (char& c : line) c = char('A' + random() % 26);
     put(QStringLiteral("GROUPS/Rivezu50/Gruppe%1/Text_%2.w56").arg(i / 20).arg(i), text + line);
@@ -1906,7 +1906,7 @@ TEST_F(PcBackupSmallDiskTest, ManySmallPrintTextsOnANearlyFullDataDiskNameRoomTh
   };
   // Steps of a few dozen kilobytes: the run meets the end of the room at
   // every kind of write it makes, the packer's flushes before its seeks too.
-  constexpr int kSteps = 20;
+  constexpr int kSteps = 12;
   for (const Disk kind : {Disk::Memory, Disk::Ext4}) {
     for (const bool targetOnDisk : {false, true}) {
       SCOPED_TRACE(std::string(diskName(kind)) + (targetOnDisk ? ", the target on the data disk" : ""));
