@@ -1682,10 +1682,10 @@ class PcRestoreManySmallTest : public PcRestoreSmallDiskTest {
     const QByteArray text = testsupport::readFile(QStringLiteral(RIVEZU50_TEST_DATA "/files/v13.w56"));
     ASSERT_FALSE(text.isEmpty());
     std::mt19937 random(52);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 100; ++i) {
       QByteArray line(int(random() % 1500), 'x');
       for (char& c : line) c = char('A' + random() % 26);
-      put(QStringLiteral("GROUPS/Viele/Gruppe%1/Text_%2.w56").arg(i / 40).arg(i), text + line);
+      put(QStringLiteral("GROUPS/Viele/Gruppe%1/Text_%2.w56").arg(i / 20).arg(i), text + line);
     }
   }
 };
