@@ -73,17 +73,20 @@ void removeTemp(const QString& tmpPath) { platform::ShellDeletePath(tmpPath, 1);
 
 // The system's error behind a failed zip_close, when what failed was the
 // writing of the new archive (its temporary file made, written or closed).
+// libzip writes through stdio, so a write that meets the end of the disk's
+// room may fail at the flush before a seek or a tell, at the close or at the
+// rename, and is reported under that step's code (ZIP_ER_SEEK, ZIP_ER_TELL,
+// ...): a full disk is told by the system error, whatever the step.
 int closeWriteError(zip_t* za) {
   zip_error_t* e = zip_get_error(za);
   if (!e || zip_error_system_type(e) != ZIP_ET_SYS) return 0;
   const int system = zip_error_code_system(e);
+  if (platform::IsDiskFull(system)) return system;
   switch (zip_error_code_zip(e)) {
     case ZIP_ER_WRITE:
     case ZIP_ER_CLOSE:
     case ZIP_ER_TMPOPEN: return system;
-    // The new archive is written through a buffer: a write that finds no
-    // room may surface only at the flush before a seek.
-    default: return platform::IsDiskFull(system) ? system : 0;
+    default: return 0;
   }
 }
 
@@ -249,7 +252,7 @@ bool aesEntryAuthentic(zip_t* za, zip_uint64_t index, const QByteArray& password
 // whole archive is out. More than `cap` bytes, or more than the entry
 // declares, fail the entry: a bomb stops at its first chunk past the bound.
 bool extractFile(zip_t* za, zip_uint64_t index, const QString& path, const QByteArray& password, zip_uint64_t cap,
-                 QString& tmp) {
+                 QString& tmp, int& writeError) {
   zip_stat_t st;
   if (zip_stat_index(za, index, 0, &st) != 0) return false;
   if (st.valid & ZIP_STAT_SIZE) cap = std::min(cap, static_cast<zip_uint64_t>(st.size));
@@ -259,6 +262,7 @@ bool extractFile(zip_t* za, zip_uint64_t index, const QString& path, const QByte
   if (!zf) return false;
   const int fd = createBeside(path, tmp);
   if (fd < 0) {
+    writeError = errno;
     tmp.clear();
     zip_fclose(zf);
     return false;
@@ -281,13 +285,17 @@ bool extractFile(zip_t* za, zip_uint64_t index, const QString& path, const QByte
       ok = false;
       break;
     }
-    if (!platform::writeAllBytes(fd, buf.data(), n)) {
+    if (!platform::writeAllBytes(fd, buf.data(), n, &writeError)) {
       ok = false;
       break;
     }
   }
   if (zip_fclose(zf) != 0 && !ae2) ok = false;
-  if (::close(fd) != 0) ok = false;
+  // Some file systems tell of a full disk only when the file is closed.
+  if (::close(fd) != 0) {
+    if (ok) writeError = errno;
+    ok = false;
+  }
   return ok;
 }
 
@@ -493,6 +501,8 @@ int TForm_ZipUnzip::Zip(const QString& source, const QString& archive, const QSt
   }
   if (owned) perms &= QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
   if (!QFile::setPermissions(tmp, perms) || !renameOver(tmp, arc)) {
+    // A new name in a full folder can want a block of its own.
+    if (errno == ENOSPC || errno == EDQUOT) writeError_ = errno;
     removeTemp(tmp);
     return -30;
   }
@@ -501,6 +511,7 @@ int TForm_ZipUnzip::Zip(const QString& source, const QString& archive, const QSt
 
 int TForm_ZipUnzip::Unzip(const QString& archive, const QString& targetFolder, const QString& password) {
   std::lock_guard lock(mutex_);
+  writeError_ = 0;
   const QString arc = stripOneSeparator(archive);
   if (arc.isEmpty()) return -1;
   if (!QFileInfo(arc).isFile()) return -2;
@@ -531,7 +542,7 @@ int TForm_ZipUnzip::Unzip(const QString& archive, const QString& targetFolder, c
   // Folders this call creates, outermost first, so that a failure can take
   // them away again.
   std::vector<QString> created;
-  auto makeFolder = [&created](const QString& folder) {
+  auto makeFolder = [this, &created](const QString& folder) {
     QStringList missing;
     for (QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); !QFileInfo::exists(f);) {
       missing.prepend(f);
@@ -539,11 +550,17 @@ int TForm_ZipUnzip::Unzip(const QString& archive, const QString& targetFolder, c
       if (up == f) break;
       f = up;
     }
-    const bool made = QDir().mkpath(folder);
+    // Made one by one, so that a folder that cannot be made says why (a
+    // full disk has no block for it).
     for (const QString& f : missing) {
-      if (QFileInfo(f).isDir()) created.push_back(f);
+      if (::mkdir(QFile::encodeName(f).constData(), 0777) == 0) {
+        created.push_back(f);
+      } else if (errno != EEXIST) {
+        writeError_ = errno;
+        return false;
+      }
     }
-    return made;
+    return QFileInfo(folder).isDir();
   };
 
   // Every file goes to a new file beside its place first; only when the
@@ -566,7 +583,7 @@ int TForm_ZipUnzip::Unzip(const QString& archive, const QString& targetFolder, c
     if (ok && !rel.endsWith(QLatin1Char('/'))) {
       QString tmp;
       ok = extractFile(za, static_cast<zip_uint64_t>(i), path, password.toUtf8(), std::min(maxEntry, maxTotal - written),
-                       tmp);
+                       tmp, writeError_);
       if (!tmp.isEmpty()) {
         staged.emplace_back(tmp, path);
         written += static_cast<zip_uint64_t>(std::max<qint64>(0, QFileInfo(tmp).size()));
@@ -575,7 +592,10 @@ int TForm_ZipUnzip::Unzip(const QString& archive, const QString& targetFolder, c
   }
   zip_discard(za);
   for (const auto& [tmp, path] : staged) {
-    if (ok) ok = renameOver(tmp, path);
+    if (ok) {
+      ok = renameOver(tmp, path);
+      if (!ok) writeError_ = errno;
+    }
     if (!ok) removeTemp(tmp);
   }
   if (!ok) {
@@ -600,6 +620,105 @@ int TForm_ZipUnzip::Measure(const QString& archive, UnzipTally& tally) {
   if (count > tally.entries) tally.entries = count;
   zip_discard(za);
   return 0;
+}
+
+namespace {
+
+// A locked file read as the archive it holds: every byte after the header,
+// turned back, without writing anything.
+struct LockedReader {
+  int fd = -1;
+  zip_uint64_t size = 0;    // of the archive
+  zip_uint64_t offset = 0;  // where the next read begins
+  zip_error_t error;
+};
+
+zip_int64_t readLocked(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+  auto* r = static_cast<LockedReader*>(state);
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+      r->offset = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const zip_uint64_t want = std::min(length, r->size - std::min(r->offset, r->size));
+      auto* bytes = static_cast<unsigned char*>(data);
+      zip_uint64_t done = 0;
+      while (done < want) {
+        const ssize_t n = ::pread(r->fd, bytes + done, want - done, off_t(kLockHeaderSize + r->offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          zip_error_set(&r->error, ZIP_ER_READ, n < 0 ? errno : EIO);
+          return -1;
+        }
+        done += zip_uint64_t(n);
+      }
+      for (zip_uint64_t i = 0; i < done; ++i) bytes[i] ^= 0xFF;
+      r->offset += done;
+      return zip_int64_t(done);
+    }
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->size = r->size;
+      st->valid |= ZIP_STAT_SIZE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&r->error, data, length);
+    case ZIP_SOURCE_SEEK: {
+      const zip_int64_t to = zip_source_seek_compute_offset(r->offset, r->size, data, length, &r->error);
+      if (to < 0) return -1;
+      r->offset = zip_uint64_t(to);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL: return zip_int64_t(r->offset);
+    case ZIP_SOURCE_FREE: return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_FREE,
+                                            ZIP_SOURCE_SUPPORTS, -1);
+    default: zip_error_set(&r->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+  }
+}
+
+}  // namespace
+
+int TForm_ZipUnzip::ListLocked(const QString& lockedFile, std::vector<ZipEntrySize>& entries) {
+  std::lock_guard lock(mutex_);
+  entries.clear();
+  const QString path = stripOneSeparator(lockedFile);
+  if (path.isEmpty()) return -1;
+  int fd = -1;
+  qint64 size = 0;
+  if (platform::openRegularFile(path, std::numeric_limits<qint64>::max(), fd, &size) != platform::ReadResult::Ok)
+    return -2;
+  char head[kLockHeaderSize];
+  LockedReader reader;
+  reader.fd = fd;
+  zip_error_init(&reader.error);
+  int result = -20;
+  if (size > kLockHeaderSize && ::pread(fd, head, sizeof head, 0) == kLockHeaderSize &&
+      std::memcmp(head, kLockMagic, sizeof kLockMagic - 1) == 0) {
+    reader.size = zip_uint64_t(size - kLockHeaderSize);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = zip_source_function_create(readLocked, &reader, &error);
+    zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
+    if (!za && src) zip_source_free(src);
+    zip_error_fini(&error);
+    if (za) {
+      const zip_int64_t count = zip_get_num_entries(za, 0);
+      // Past the largest bound there is nothing more to learn from the names.
+      const qint64 most = UnzipBounds::FromSettings().entries + 1;
+      for (zip_int64_t i = 0; i < count && i < most; ++i)
+        entries.push_back({safeRelativeName(entryName(za, zip_uint64_t(i))), declaredSize(za, zip_uint64_t(i))});
+      zip_discard(za);
+      result = 0;
+    }
+  }
+  zip_error_fini(&reader.error);
+  ::close(fd);
+  return result;
 }
 
 int TForm_ZipUnzip::GetSingleEntryName(const QString& archive, const QString& password, QString& name) {
@@ -669,18 +788,18 @@ int TForm_ZipUnzip::LockFile(const QString& source, const QString& target) {
 
 int TForm_ZipUnzip::UnlockFile(const QString& source, const QString& target, qint64 maxBytes) {
   std::lock_guard lock(mutex_);
+  writeError_ = 0;
   QFile in;
   if (!openSourceFile(source, maxBytes, in)) return -1;
   if (!folderOfExists(target)) return -10;
   QString tmp;
   const int fd = createBeside(target, tmp);
-  if (fd < 0) return -11;
+  if (fd < 0) {
+    writeError_ = errno;
+    return -11;
+  }
+  // Written through the descriptor itself: a write that fails says why.
   const int result = [&] {
-    QFile out;
-    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-      ::close(fd);
-      return -11;
-    }
     // The header as "%50s %08X" reads it: blanks, a word of up to 50
     // characters, blanks, up to 8 hex digits; the body follows the last digit.
     auto isBlank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
@@ -718,13 +837,19 @@ int TForm_ZipUnzip::UnlockFile(const QString& source, const QString& target, qin
         buf[i] = static_cast<char>(buf[i] ^ 0xFF);
         crc = Crc32Update(crc, static_cast<std::uint8_t>(buf[i]));
       }
-      if (out.write(buf.data(), n) != n) return -11;
+      if (!platform::writeAllBytes(fd, buf.data(), n, &writeError_)) return -11;
     }
-    out.close();
-    if (out.error() != QFileDevice::NoError) return -11;
     if (crc != stored) return -30;
-    return renameOver(tmp, target) ? 0 : -11;
+    return 0;
   }();
-  if (result != 0) removeTemp(tmp);
-  return result;
+  // Some file systems tell of a full disk only when the file is closed.
+  const bool closed = ::close(fd) == 0;
+  if (!closed && result == 0) writeError_ = errno;
+  int placed = result == 0 && !closed ? -11 : result;
+  if (placed == 0 && !renameOver(tmp, target)) {
+    writeError_ = errno;
+    placed = -11;
+  }
+  if (placed != 0) removeTemp(tmp);
+  return placed;
 }

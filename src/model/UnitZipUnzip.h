@@ -18,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 // The bounds of one extraction, from the settings: how many entries (files
 // and folders), how many bytes in all and in any one file. Whatever packs an
@@ -40,6 +41,13 @@ struct UnzipTally {
   void Add(qint64 size);
   // The first bound the count exceeds, in the order entries, one file, total.
   UnzipExceeded Check(const UnzipBounds& bounds) const;
+};
+
+// One entry of an archive by its name (relative, "/" separated, a folder's
+// ending in "/"; empty when it would leave the target) and declared size.
+struct ZipEntrySize {
+  QString name;
+  qint64 size = 0;
 };
 
 class TForm_ZipUnzip {
@@ -89,6 +97,12 @@ class TForm_ZipUnzip {
   // -20 as for Unzip.
   int Measure(const QString& archive, UnzipTally& tally);
 
+  // The entries of the archive a locked file holds, read from its directory
+  // without unlocking or unpacking anything (so without room on any disk):
+  // what unpacking it would write. 0 done; -1 empty path; -2 no such regular
+  // file; -20 not a locked file of an archive that can be read.
+  int ListLocked(const QString& lockedFile, std::vector<ZipEntrySize>& entries);
+
   // 1 and the entry's name (relative, "/" separated) when the archive holds
   // exactly one entry; 0 and an empty name otherwise; -1, -2, -20 as for Unzip.
   int GetSingleEntryName(const QString& archive, const QString& password, QString& name);
@@ -107,10 +121,11 @@ class TForm_ZipUnzip {
   int UnlockFile(const QString& source, const QString& target,
                  qint64 maxBytes = std::numeric_limits<qint64>::max());
 
-  // After a failed Zip or LockFile: the system's error (errno) of the write
-  // that failed it, the new archive's or locked file's (made, written or
-  // closed); 0 when no such write failed (a source that cannot be read, a
-  // rename, a stop). Callers tell a full disk by it.
+  // After a failed Zip, Unzip, LockFile or UnlockFile: the system's error
+  // (errno) of the write that failed it, of a file or folder it makes
+  // (made, written, closed, or named: ENOSPC or EDQUOT at any step of the
+  // packer counts); 0 when no such write failed (a source that cannot be
+  // read, a damaged archive, a stop). Callers tell a full disk by it.
   int LastWriteError() const { return writeError_; }
 
   // The key of every encrypted archive of the program (from the settings).

@@ -19,8 +19,11 @@ is shown. Everything on the disk is checked before."""
 
 import glob
 import os
+import random
 import re
+import shutil
 import signal
+import string
 import subprocess
 import sys
 
@@ -35,6 +38,8 @@ OLDER = b"LOCK_V0100 eine aeltere Sicherung"
 TARGET_DISK = 256 * 1024
 TMP_DISK = 1536 * 1024
 BOX_WAIT = 90.0
+# A start under the sanitizers on a busy machine.
+START_WAIT = 60.0
 # The program ends within a few seconds of losing its display.
 END_BOUND = 15.0
 NOT_SHOWN = "Rivezu50 - Redad AG (not shown, the program ends): Sicherung wurde nicht erfolgreich durchgeführt.\n\n"
@@ -87,8 +92,8 @@ def failed_backup(s, label, small_folder, size, content, target):
     `small_folder`: checks what it leaves and returns the text of its box's
     reason and the bytes free on that disk. The program has ended by then."""
     start_on_small_disk(s, small_folder, size, content)
-    wizard = s.wait_window(r"^Assistent")
-    main = s.wait_window(e2e.MAIN_TITLE)
+    wizard = s.wait_window(r"^Assistent", timeout=START_WAIT)
+    main = s.wait_window(e2e.MAIN_TITLE, timeout=START_WAIT)
     s.cancel_wizard(wizard)
     e2e.check(os.path.ismount(seen(s, small_folder)), "%s: no disk of its own at %s" % (label, small_folder))
     open_pc_page(s, main, BACKUP_PAGE)
@@ -160,9 +165,126 @@ def full_data_disk(argv):
                   "%s: %d bytes named, %d free, the archive takes %d at least" % (label, named, free, DATA_BYTES))
 
 
+# --- many small print texts on a nearly full data disk --------------------
+TEXT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "files", "v13.w56")
+SMALL_TEXTS = 400
+DATA_DISK = 16 * 1024 * 1024
+SHOWN_OK = "Rivezu50 - Redad AG (not shown, the program ends): Sicherung wurde erfolgreich durchgeführt."
+
+
+def write_many_texts(home):
+    """Many small print texts in ten groups' folders, each of its own."""
+    base = e2e.read_bytes(TEXT)
+    rnd = random.Random(50)
+    for i in range(SMALL_TEXTS):
+        line = "".join(rnd.choice(string.ascii_uppercase) for _ in range(rnd.randrange(1200))).encode()
+        e2e.write_bytes(os.path.join(home, "GROUPS", "Rivezu50", "Gruppe%d" % (i // 40), "Text_%03d.w56" % i),
+                        base + line)
+
+
+def leave_free(folder, free):
+    """Fills the disk that holds `folder` until `free` bytes are left (up to
+    a block more): one large file, then single blocks."""
+    filler = os.path.join(folder, "filler")
+    if os.path.exists(filler):
+        os.remove(filler)
+    have = free_bytes(folder)
+    e2e.check(have >= free, "only %d bytes free, %d wanted" % (have, free))
+    fd = os.open(filler, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+    try:
+        bulk = have - free - 64 * 4096
+        at = 0
+        if bulk > 0:
+            os.posix_fallocate(fd, 0, bulk)
+            at = bulk
+        while free_bytes(folder) - 4096 >= free:
+            os.posix_fallocate(fd, at, 4096)
+            at += 4096
+    finally:
+        os.close(fd)
+    return free_bytes(folder)
+
+
+def backup_with_room(s, label, content, target, free):
+    """A backup of the data root on a disk of its own with `free` bytes left
+    there when it starts. Returns the box's text (its reason when it failed,
+    SHOWN_OK when it was done) and the bytes free at the start; the program
+    has ended by then, and a new display is up for the next."""
+    start_on_small_disk(s, s.home, DATA_DISK, content)
+    wizard = s.wait_window(r"^Assistent", timeout=START_WAIT)
+    main = s.wait_window(e2e.MAIN_TITLE, timeout=START_WAIT)
+    s.cancel_wizard(wizard)
+    root = seen(s, s.home)
+    e2e.check(os.path.ismount(root), "%s: no disk of its own at %s" % (label, s.home))
+    open_pc_page(s, main, BACKUP_PAGE)
+    at_start = leave_free(root, free)
+    before = s.windows(".")
+    start_run(s, main)
+    box = s.wait_new_window(before, timeout=BOX_WAIT)
+    e2e.check(s.title(box) == "Rivezu50 - Redad AG", "%s: the box has the title %r" % (label, s.title(box)))
+    folder = os.path.dirname(target)
+    done = e2e.read_bytes(target) != OLDER
+    beside = sorted(os.listdir(folder))
+    e2e.check(beside == [os.path.basename(target)], "%s: beside the target: %r" % (label, beside))
+    work = glob.glob(os.path.join(root, "TMP", "SICHERN-*"))
+    e2e.check(not work, "%s: left in TMP: %r" % (label, work))
+    e2e.check(s.app.poll() is None and box in s.windows("."), "%s: the box did not stay open" % label)
+
+    s.lose_display()
+    e2e.check(e2e.wait_for_quiet(lambda: s.app.poll() is not None, END_BOUND),
+              "%s: the program still runs %.0f s after its display went" % (label, END_BOUND))
+    out = e2e.read_bytes(s.app_log).decode("utf-8", "replace")
+    e2e.check(s.app.returncode == 1, "%s: the program ended with %d:\n%s" % (label, s.app.returncode, out[-2000:]))
+    e2e.check("Sanitizer" not in out and "runtime error" not in out, "%s: a sanitizer report:\n%s" % (label, out))
+    s.start_xvfb()
+    if done:
+        e2e.check(SHOWN_OK in out, "%s: a new backup, but the box said:\n%s" % (label, out[-2000:]))
+        e2e.check(e2e.read_bytes(target).startswith(b"LOCK_V0100 "), "%s: the new backup is no backup" % label)
+        return SHOWN_OK, at_start
+    at = out.find(NOT_SHOWN)
+    e2e.check(at >= 0, "%s: the failure box's text is not in the output:\n%s" % (label, out[-2000:]))
+    return out[at + len(NOT_SHOWN):].split("\n", 1)[0], at_start
+
+
+def many_small_texts(argv):
+    with e2e.Session(argv, name="pc_backup_full_small_texts") as s:
+        folder = os.path.join(s.tmp, "Sicherungen")
+        target = os.path.join(folder, "alt.bak50")
+        write_many_texts(s.home)
+        e2e.write_bytes(target, OLDER)
+        offer_target(s, target)
+        settings = os.path.join(s.home, "CONFIG", "Settings.ini")
+        e2e.write_bytes(settings, b"FtpHost=127.0.0.1\r\nFtpPort=9\r\nInternetHosts=127.0.0.1:9\r\n")
+        content = os.path.join(s.tmp, "home-vorher")
+        shutil.copytree(s.home, content, symlinks=True)
+        tmp = os.path.join(s.home, "TMP")
+
+        # No room at all: the figure named then is the whole run's need.
+        label = "0 bytes free"
+        text, free = backup_with_room(s, label, content, target, 0)
+        top = named_room(label, text, tmp)
+        e2e.check(top > free, "%s: %d bytes named" % (label, top))
+        # Room up to that figure, in steps: each failing box names the room
+        # and the folder, and with the room named free the backup is written.
+        for share in (0, 3, 6, 9):
+            free_wanted = top * share // 10
+            label = "%d bytes free" % free_wanted
+            text, free = backup_with_room(s, label, content, target, free_wanted)
+            if text == SHOWN_OK:
+                e2e.write_bytes(target, OLDER)
+                continue
+            named = named_room(label, text, tmp)
+            e2e.check(named > free, "%s: %d bytes named, %d free" % (label, named, free))
+            label = "%s, then the %d bytes named" % (label, named)
+            text, free = backup_with_room(s, label, content, target, named)
+            e2e.check(text == SHOWN_OK, "%s: with %d bytes free the box says %r" % (label, free, text))
+            e2e.write_bytes(target, OLDER)
+
+
 def scenario(argv):
     full_target(argv)
     full_data_disk(argv)
+    many_small_texts(argv)
 
 
 if __name__ == "__main__":

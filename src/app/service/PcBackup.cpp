@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,13 +48,39 @@ QByteArray digest(const QString& path, qint64* size) {
   return h.result();
 }
 
-// A fresh folder of this run only (mode 0700) under TMP.
-std::unique_ptr<QTemporaryDir> workFolder(const QString& tmpFolder, const QString& prefix) {
-  platform::MakePrivatePath(tmpFolder);
-  auto dir = std::make_unique<QTemporaryDir>(slash(tmpFolder) + prefix + QStringLiteral("-XXXXXX"));
-  if (!dir->isValid()) return nullptr;
-  return dir;
-}
+// A fresh folder of this run only (mode 0700) under TMP, deleted with all it
+// holds when the run ends. One that cannot be made keeps the system's error,
+// so that a full disk is told as such.
+class WorkFolder {
+ public:
+  WorkFolder(const QString& tmpFolder, const QString& prefix) {
+    if (!platform::MakePrivatePath(tmpFolder)) {
+      // Made again here only to learn why it cannot be.
+      error_ = ::mkdir(QFile::encodeName(QDir::cleanPath(tmpFolder)).constData(), 0700) == 0 ? 0 : errno;
+      return;
+    }
+    QByteArray name = QFile::encodeName(slash(tmpFolder) + prefix + QStringLiteral("-XXXXXX"));
+    if (!::mkdtemp(name.data())) {
+      error_ = errno;
+      return;
+    }
+    path_ = QFile::decodeName(name);
+  }
+  ~WorkFolder() {
+    if (!path_.isEmpty()) QDir(path_).removeRecursively();
+  }
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+
+  bool isValid() const { return !path_.isEmpty(); }
+  int error() const { return error_; }
+  QString path() const { return path_; }
+  QString filePath(const QString& name) const { return slash(path_) + name; }
+
+ private:
+  QString path_;
+  int error_ = 0;
+};
 
 // A backup's work folder under TMP ("SICHERN-XXXXXX"), the record in it that
 // names the target, and the copy beside the target named after the folder.
@@ -81,10 +106,30 @@ struct Room {
   qint64 block = 4096;
 };
 
+// The path itself, or the nearest folder above it that is there (a folder
+// the run is yet to make lies on that one's disk).
+QString existingAt(const QString& path) {
+  QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  for (;;) {
+    struct stat st;
+    if (::stat(QFile::encodeName(p).constData(), &st) == 0) return p;
+    const QString up = QFileInfo(p).absolutePath();
+    if (up == p) return p;
+    p = up;
+  }
+}
+
+// Whether two paths (or the folders they are to be made in) lie on one disk.
+bool sameDisk(const QString& a, const QString& b) {
+  struct stat sa, sb;
+  return ::stat(QFile::encodeName(existingAt(a)).constData(), &sa) == 0 &&
+         ::stat(QFile::encodeName(existingAt(b)).constData(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
 Room roomAt(const QString& path) {
   Room room;
   struct statvfs st;
-  if (::statvfs(QFile::encodeName(path).constData(), &st) != 0) return room;
+  if (::statvfs(QFile::encodeName(existingAt(path)).constData(), &st) != 0) return room;
   room.free = qint64(st.f_bavail) * qint64(st.f_frsize);
   if (st.f_frsize > 0) room.block = qint64(st.f_frsize);
   return room;
@@ -304,7 +349,7 @@ bool nameToValue(const QString& name, const char* const (&names)[N], E& value) {
 
 // Writes the run's journal as a whole: every byte on the disk and the name in
 // its folder before this returns true.
-bool writeJournal(const Run& run) {
+bool writeJournal(const Run& run, int* error = nullptr) {
   QStringList lines = {kJournalHead, QStringLiteral("PHASE\t") + QLatin1String(kPhaseNames[int(run.phase)]),
                        QStringLiteral("TOKEN\t") + run.token};
   const QString none = QStringLiteral("-");
@@ -316,13 +361,33 @@ bool writeJournal(const Run& run) {
   }
   lines << QStringLiteral("END");
   const QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+  int failed = 0;
+  // The system's error of the step that failed, for a caller that tells a
+  // full disk apart.
+  auto fail = [&](int e) {
+    if (!failed) failed = e;
+    if (error) *error = failed;
+    return false;
+  };
   const QString beside = platform::CreateFileBeside(run.journal(), QStringLiteral("neu"));
-  if (beside.isEmpty()) return false;
+  if (beside.isEmpty()) return fail(errno);
   const int fd = ::open(QFile::encodeName(beside).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  bool ok = fd >= 0 && platform::writeAllBytes(fd, bytes) && ::fsync(fd) == 0;
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-  ok = ok && renamePath(beside, run.journal());
+  if (fd < 0) failed = errno;
+  bool ok = fd >= 0 && platform::writeAllBytes(fd, bytes.constData(), bytes.size(), &failed);
+  if (ok && ::fsync(fd) != 0) {
+    failed = errno;
+    ok = false;
+  }
+  if (fd >= 0 && ::close(fd) != 0) {
+    if (ok) failed = errno;
+    ok = false;
+  }
+  if (ok && !renamePath(beside, run.journal())) {
+    failed = errno;
+    ok = false;
+  }
   if (!ok) {
+    if (error) *error = failed;
     QFile::remove(beside);
     return false;
   }
@@ -541,6 +606,62 @@ QString noRoomIn(const QString& folder, qint64 bytes) {
       .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)), bytesText(bytes));
 }
 
+// What a restore takes of the disks it works on, counted before it writes
+// anything. In its work folder under TMP: the copy of the source, its
+// unlocked form and the unpacked backup. Beside the live data: its journal
+// (twice while a new one replaces it), the staged copy of every item taken
+// and the names reserved for the items set aside. Each file takes its
+// blocks, each folder one, and each name its room in its folder's list
+// (twice: an unpacked file is written under a name of its own first).
+struct RestoreNeed {
+  qint64 work = 0;
+  qint64 live = 0;
+  bool oneDisk = true;  // the work folder on the disk of the data root
+};
+
+// Whether an entry of the backup (its name below the archive's top) is
+// staged beside the live data when these items are restored.
+bool takenBy(const pcbackup::Items& items, const QString& name) {
+  auto under = [&name](const char* folder) {
+    return name.startsWith(QLatin1String(folder) + QLatin1Char('/'));
+  };
+  if (under("GROUPS")) return items.groups;
+  if (under("BMP")) return items.graphics;
+  if (under("LAYOUT")) return items.layout;
+  if (under("SERVICE")) return items.settings;
+  return items.settings && name.startsWith(QLatin1String("CONFIG/")) &&
+         SettingsFiles().contains(name.mid(7));
+}
+
+RestoreNeed restoreNeed(qint64 sourceBytes, const std::vector<ZipEntrySize>& entries, const Items& items,
+                        const QString& tmpPath, const QString& rootPath) {
+  RestoreNeed need;
+  need.oneDisk = sameDisk(tmpPath, rootPath);
+  const qint64 wb = roomAt(tmpPath).block;
+  const qint64 lb = roomAt(rootPath).block;
+  qint64 workNames = 0;
+  qint64 liveNames = 0;
+  // TMP when it is to be made, the work folder and its folder of the
+  // unpacked backup; the copy of the source and its unlocked form.
+  need.work = 3 * wb + onDisk(sourceBytes, wb) + onDisk(sourceBytes - 19, wb);
+  // The journal and its next form; the folder of the settings files when it
+  // is to be made, and a name reserved for each item.
+  need.live = 3 * lb + (SettingsFiles().size() + 4) * lb;
+  for (const ZipEntrySize& e : entries) {
+    const bool folder = e.name.endsWith(QLatin1Char('/'));
+    const qint64 nameRoom = (QFileInfo(e.name.chopped(folder ? 1 : 0)).fileName().toUtf8().size() + 32) & ~qint64(3);
+    need.work += folder ? wb : onDisk(e.size, wb);
+    workNames += 2 * nameRoom;
+    if (takenBy(items, e.name)) {
+      need.live += folder ? lb : onDisk(e.size, lb);
+      liveNames += nameRoom;
+    }
+  }
+  need.work += onDisk(workNames, wb);
+  need.live += onDisk(liveNames, lb);
+  return need;
+}
+
 // A line naming the bound that a count exceeds.
 QString boundText(UnzipExceeded what, const UnzipTally& tally, const UnzipBounds& bounds, const QString& largest) {
   switch (what) {
@@ -656,17 +777,58 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
     return -6;
   }
 
-  auto work = workFolder(tmpFolder, kBackupWorkPrefix);
+  // A data disk too full for the run's working copies: the operator hears
+  // where and how much the run needs, counted from before it began, so that
+  // freeing that much lets the same backup through. Its peak is the work
+  // folder (and TMP, when it is to be made) with its record, the staged copy
+  // of CONFIG, and three copies of the archive in the moment a folder is
+  // added (the archive, its copy taken over, and the new archive written
+  // beside that copy); or the archive, the locked file, and, when the
+  // target lies on the same disk, the new file beside the target.
+  const QString tmpPath = QDir::cleanPath(tmpFolder);
+  const QString targetFolder = QFileInfo(target).absolutePath();
+  const bool targetOnWorkDisk = sameDisk(tmpPath, targetFolder);
+  const qint64 workBlock = roomAt(tmpPath).block;
+  const qint64 packedOnDisk = onDisk(packedSize.archive, workBlock);
+  const qint64 lockedOnDisk = onDisk(packedSize.archive + 19, workBlock);
+  const qint64 workNeed = 2 * workBlock + onDisk(target.toUtf8().size(), workBlock) + packedSize.stageBytes +
+                          (packedSize.stageItems + 1) * workBlock +
+                          std::max(3 * packedOnDisk,
+                                   packedOnDisk + lockedOnDisk + (targetOnWorkDisk ? lockedOnDisk : 0));
+  auto workDiskFull = [&] { return noRoomIn(tmpPath, workNeed); };
+
   // The work folder names the target before anything is written beside it,
   // and the copy beside the target carries the folder's random part: a start
   // after a stopped backup finds both as this run's own.
   // The record is on the disk before the copy is begun: after a power loss
-  // the copy must not be left without it.
+  // the copy must not be left without it. It is the first thing the run
+  // writes, and a disk without room for it is told as such.
   const QString cannotWrite = QStringLiteral("Das Ziel kann nicht geschrieben werden.");
-  if (!work || !platform::writeWholeFile(work->filePath(kBackupTargetRecord), target.toUtf8()) ||
-      !platform::syncFile(work->filePath(kBackupTargetRecord)) || !platform::syncFolder(work->path()) ||
-      !syncFolderOf(work->path())) {
-    say(reason, QStringLiteral("Der Arbeitsordner kann nicht angelegt werden."));
+  const WorkFolder workFolder(tmpFolder, kBackupWorkPrefix);
+  const WorkFolder* const work = &workFolder;
+  int recordError = workFolder.error();
+  const bool recorded = [&] {
+    if (!workFolder.isValid()) return false;
+    const QByteArray bytes = target.toUtf8();
+    const int fd = ::open(QFile::encodeName(work->filePath(kBackupTargetRecord)).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      recordError = errno;
+      return false;
+    }
+    bool ok = platform::writeAllBytes(fd, bytes.constData(), bytes.size(), &recordError);
+    if (ok && ::fsync(fd) != 0) {
+      recordError = errno;
+      ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+      recordError = errno;
+      ok = false;
+    }
+    return ok && platform::syncFolder(work->path()) && syncFolderOf(work->path());
+  }();
+  if (!recorded) {
+    say(reason, diskFull(recordError) ? workDiskFull() : QStringLiteral("Der Arbeitsordner kann nicht angelegt werden."));
     return -1;
   }
   const QString beside = backupBeside(target, work->path());
@@ -674,20 +836,6 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
   const QString locked = work->filePath(QStringLiteral("BACKUP.BAK50"));
   const QString stage = work->filePath(QStringLiteral("STAGE"));
   const QString cannotPack = QStringLiteral("Die Daten können nicht gepackt werden.");
-  // A data disk too full for the run's working copies: the operator hears
-  // where and how much the run needs, counted from before it began. Its
-  // peak is the staged copy of CONFIG with three copies of the archive, in
-  // the moment a folder is added (the archive, its copy taken over, and the
-  // new archive written beside that copy); locking takes the archive and
-  // the locked file.
-  auto workDiskFull = [&] {
-    const qint64 block = roomAt(work->path()).block;
-    const qint64 packed = onDisk(packedSize.archive, block);
-    const qint64 need = block + onDisk(target.toUtf8().size(), block) + packedSize.stageBytes +
-                        (packedSize.stageItems + 1) * block +
-                        std::max(3 * packed, packed + onDisk(packedSize.archive + 19, block));
-    return noRoomIn(QFileInfo(work->path()).absolutePath(), need);
-  };
   TForm_ZipUnzip zip;
   zip.Stopped = stopped;
   bool first = true;
@@ -754,9 +902,11 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
     }
     if (copied == CopyFailure::Full) {
       // The older file stays beside it until the new one is whole: the
-      // target's disk needs room for all of the new one.
-      const QString folder = QFileInfo(beside).absolutePath();
-      say(reason, noRoomIn(folder, onDisk(QFileInfo(locked).size(), roomAt(folder).block)));
+      // target's disk needs room for all of the new one, and for the run's
+      // working copies too when they lie on the same disk.
+      say(reason, targetOnWorkDisk
+                      ? noRoomIn(targetFolder, workNeed)
+                      : noRoomIn(targetFolder, onDisk(QFileInfo(locked).size(), roomAt(targetFolder).block)));
     } else {
       say(reason, cannotWrite);
     }
@@ -854,14 +1004,58 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const Items& i
   // The work folder lies below the data root's TMP, where the settling of a
   // stopped run finds it by the token alone.
   const QString work = run.work();
-  if (!platform::MakePrivatePath(QFileInfo(work).absolutePath())) {
-    say(reason, noWork);
-    return -1;
+  const QString tmpPath = QFileInfo(work).absolutePath();
+  const QString rootPath = QDir::cleanPath(run.root);
+  const bool tmpThere = platform::IsRealFolder(tmpPath);
+  // What the run needs of the disks, from the backup's own directory, before
+  // it writes anything: the first refusal for want of room names all of it.
+  TForm_ZipUnzip zip;
+  zip.Stopped = stopped;
+  std::vector<ZipEntrySize> listed;
+  const bool known = zip.ListLocked(source, listed) == 0;
+  const RestoreNeed need = restoreNeed(QFileInfo(source).size(), listed, items, tmpPath, rootPath);
+  // A write that fails for want of room names the folder it was written in
+  // (the data root when the work folder lies on the same disk) and what the
+  // run needs there, counted from before it began.
+  auto noRoom = [&](bool atWork) {
+    if (need.oneDisk) return noRoomIn(rootPath, need.work + need.live);
+    return atWork ? noRoomIn(tmpPath, need.work) : noRoomIn(rootPath, need.live);
+  };
+  if (!platform::MakePrivatePath(tmpPath)) {
+    // Made again here only to learn why it cannot be.
+    const int error = ::mkdir(QFile::encodeName(tmpPath).constData(), 0700) == 0 ? 0 : errno;
+    say(reason, diskFull(error) ? noRoom(true) : noWork);
+    return diskFull(error) ? -4 : -1;
+  }
+  const UnzipBounds bounds = UnzipBounds::FromSettings();
+  if (known) {
+    // A backup past the bounds is refused as such, whatever room there is.
+    UnzipTally tally;
+    for (const ZipEntrySize& e : listed) tally.Add(e.size);
+    if (const UnzipExceeded what = tally.Check(bounds); what != UnzipExceeded::None) {
+      say(reason, boundText(what, tally, bounds, QString()));
+      return -7;
+    }
+    // Room for everything, before the first byte is written: a disk filled
+    // half-way would fail everything after it, and the operator must hear
+    // that the disk is full, not that the backup is bad. TMP, when this run
+    // made it, already holds its block.
+    const qint64 madeTmp = tmpThere ? 0 : roomAt(tmpPath).block;
+    const Room atWork = roomAt(tmpPath);
+    const Room atRoot = roomAt(rootPath);
+    const bool fits = need.oneDisk ? atRoot.free < 0 || atRoot.free + madeTmp >= need.work + need.live
+                                   : (atWork.free < 0 || atWork.free + madeTmp >= need.work) &&
+                                         (atRoot.free < 0 || atRoot.free >= need.live);
+    if (!fits) {
+      say(reason, noRoom(!need.oneDisk && atWork.free >= 0 && atWork.free + madeTmp < need.work));
+      return -4;
+    }
   }
   // The journal comes before the work folder, so that a stopped run leaves
   // nothing that the next start does not find.
-  if (!writeJournal(run)) return abandon(-1, noWork);
-  if (::mkdir(QFile::encodeName(work).constData(), 0700) != 0) return abandon(-1, noWork);
+  if (int error = 0; !writeJournal(run, &error)) return diskFull(error) ? abandon(-4, noRoom(false)) : abandon(-1, noWork);
+  if (::mkdir(QFile::encodeName(work).constData(), 0700) != 0)
+    return diskFull(errno) ? abandon(-4, noRoom(true)) : abandon(-1, noWork);
   const QString copy = slash(work) + QStringLiteral("RESTORE.BAK50");
   const QString archive = slash(work) + QStringLiteral("RESTORE.ZIP");
   const QString extract = slash(work) + QStringLiteral("EXTRACT");
@@ -870,75 +1064,42 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const Items& i
   const QString cannotRead = QStringLiteral("Die Quelle kann nicht gelesen werden.");
   const QFileInfo sourceInfo(source);
   if (!sourceInfo.isFile()) return abandon(-2, cannotRead);
-  auto noRoom = [](qint64 bytes) {
-    return QStringLiteral("Nicht genug freier Speicherplatz: %1 Bytes nötig.").arg(bytesText(bytes));
-  };
   const QString cannotWrite =
       QStringLiteral("Die Sicherung kann nicht in den Arbeitsordner \"%1\" geschrieben werden; es wurde nichts ersetzt.")
-          .arg(QDir::toNativeSeparators(QFileInfo(work).absolutePath()));
-  // What the run takes of the disk so far (its journal, folders and working
-  // copies): the room named to the operator is what the run needs counted
-  // from before it began. Until the backup is unlocked its unpacked size is
-  // unknown, and only the copies count.
-  auto held = [&](qint64 block) {
-    qint64 bytes = block;  // its folders
-    for (const QString& file : {run.journal(), copy, archive})
-      if (present(file)) bytes += onDisk(QFileInfo(file).size(), block);
-    return bytes;
-  };
-  // The copy of the source and its unlocked form lie in the work folder, each
-  // about the source's size. Both must fit before the first byte is written:
-  // a disk filled by the copy would fail everything after it, and the
-  // operator must hear that the disk is full, not that the backup is bad.
-  const Room before = roomAt(work);
-  const qint64 copiesBytes = 2 * onDisk(sourceInfo.size(), before.block);
-  const qint64 copiesNeed = copiesBytes + held(before.block);
-  if (before.free >= 0 && copiesBytes > before.free) return abandon(-4, noRoom(copiesNeed));
+          .arg(QDir::toNativeSeparators(tmpPath));
   switch (copyNew(source, copy, stopped)) {
     case CopyFailure::None: break;
     case CopyFailure::Read: return abandon(-2, cannotRead);
     case CopyFailure::Write: return abandon(-5, cannotWrite);
-    case CopyFailure::Full: return abandon(-4, noRoom(copiesNeed));
+    case CopyFailure::Full: return abandon(-4, noRoom(true));
     case CopyFailure::Stopped: return abandon(-9, stoppedText);
   }
   if (stop()) return abandon(-9, stoppedText);
-  TForm_ZipUnzip zip;
-  zip.Stopped = stopped;
   switch (zip.UnlockFile(copy, archive)) {
     case 0: break;
     case -20:
     case -21:
     case -30: return abandon(-3, QStringLiteral("Die Quelle ist keine PC-Sicherung oder ist beschädigt."));
-    default: {
+    default:
       // The source was read whole: what failed is the run's own copy or its
       // unlocked form, most often for want of room (another program may have
       // filled the disk since the check).
-      const Room now = roomAt(work);
-      if (now.free >= 0 && now.free < onDisk(QFileInfo(copy).size(), now.block))
-        return abandon(-4, noRoom(copiesNeed));
-      return abandon(-5, cannotWrite);
-    }
+      return abandon(diskFull(zip.LastWriteError()) ? -4 : -5,
+                     diskFull(zip.LastWriteError()) ? noRoom(true) : cannotWrite);
   }
   const QString cannotUnpack = QStringLiteral("Die Sicherung kann nicht entpackt werden.");
+  if (::mkdir(QFile::encodeName(extract).constData(), 0700) != 0)
+    return abandon(-4, diskFull(errno) ? noRoom(true) : cannotUnpack);
   UnzipTally tally;
-  if (!QDir().mkpath(extract) || zip.Measure(archive, tally) != 0) return abandon(-4, cannotUnpack);
-  const UnzipBounds bounds = UnzipBounds::FromSettings();
+  if (zip.Measure(archive, tally) != 0) return abandon(-4, cannotUnpack);
   if (const UnzipExceeded what = tally.Check(bounds); what != UnzipExceeded::None)
     return abandon(-7, boundText(what, tally, bounds, QString()));
-  // An archive that would not fit (twice: unpacked, then staged beside the
-  // live data) is refused before it fills the disk. Each entry takes its
-  // blocks, not only its bytes.
-  const Room room = roomAt(extract);
-  const qint64 unpackedBytes = tally.totalBytes + tally.entries * room.block;
-  if (room.free >= 0 && 2 * unpackedBytes > room.free)
-    return abandon(-4, noRoom(2 * unpackedBytes + held(room.block)));
   if (zip.Unzip(archive, extract, TForm_ZipUnzip::ArchivePassword()) != 0) {
     if (stop()) return abandon(-9, stoppedText);
-    // A failed unpacking leaves nothing behind; room gone since the check
-    // (taken by another program) is what made it fail, not the backup.
-    const Room now = roomAt(extract);
-    if (now.free >= 0 && now.free < unpackedBytes) return abandon(-4, noRoom(2 * unpackedBytes + held(now.block)));
-    return abandon(-4, cannotUnpack);
+    // A failed unpacking leaves nothing behind; the write that failed it
+    // tells a full disk (room taken by another program since the check)
+    // from a backup that cannot be unpacked.
+    return abandon(-4, diskFull(zip.LastWriteError()) ? noRoom(true) : cannotUnpack);
   }
 
   // What is taken: whole folders, and the settings files by their bare names.
@@ -973,11 +1134,15 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const Items& i
   // set aside under; nothing live changes yet. The journal names them all
   // before the first is made.
   const QString cannotStage = QStringLiteral("Die Daten können nicht bereitgestellt werden; es wurde nichts ersetzt.");
-  if (!writeJournal(run)) return abandon(-5, cannotStage);
+  // Each step that fails for want of room beside the live data says so.
+  auto stageFailed = [&](int error) { return diskFull(error) ? abandon(-4, noRoom(false)) : abandon(-5, cannotStage); };
+  if (int error = 0; !writeJournal(run, &error)) return stageFailed(error);
   for (const Entry& e : run.entries) {
     if (stop()) return abandon(-9, stoppedText);
     const QString live = run.live(e);
-    if (!QDir().mkpath(QFileInfo(live).absolutePath())) return abandon(-5, cannotStage);
+    if (const QString above = QFileInfo(live).absolutePath(); !QFileInfo(above).isDir())
+      if (const CopyFailure made = makeFolder(above); made != CopyFailure::None)
+        return stageFailed(made == CopyFailure::Full ? ENOSPC : 0);
     if (run.reservesOld(e)) {
       // Of the same kind as the live item, so that the rename may take it.
       const QByteArray old = QFile::encodeName(run.old(e));
@@ -987,19 +1152,22 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const Items& i
       } else if (const int fd = ::open(old.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) {
         reserved = ::close(fd) == 0;
       }
-      if (!reserved) return abandon(-5, cannotStage);
+      if (!reserved) return stageFailed(errno);
     }
     if (run.hasNew(e)) {
       const QString staged = run.staged(e);
       const QByteArray name = QFile::encodeName(staged);
-      bool ok = false;
+      CopyFailure copied = CopyFailure::None;
       if (QFileInfo(e.source).isDir()) {
-        ok = ::mkdir(name.constData(), 0700) == 0 && copyTree(e.source, staged) == CopyFailure::None;
+        copied = ::mkdir(name.constData(), 0700) == 0 ? copyTree(e.source, staged)
+                 : diskFull(errno)                    ? CopyFailure::Full
+                                                      : CopyFailure::Write;
       } else {
-        ok = copyNew(e.source, staged) == CopyFailure::None;
+        copied = copyNew(e.source, staged);
       }
+      if (copied != CopyFailure::None) return stageFailed(copied == CopyFailure::Full ? ENOSPC : 0);
       // The new copy is on the disk before the journal lets a swap count.
-      if (!ok || !syncTree(staged)) return abandon(-5, cannotStage);
+      if (!syncTree(staged)) return stageFailed(0);
     }
   }
   syncItemFolders(run);

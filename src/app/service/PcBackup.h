@@ -33,9 +33,11 @@ inline const QString kSiteSettingsFile = QStringLiteral("Settings.ini");
 // the restore exceeded; -7 stopped: `stopped` (when given) said so before the
 // new file replaced the old one, which then stays, and the run's files are
 // gone. `reason` (when given) gets a line for the user on every failure; a
-// write that fails for a full disk (the work folder's under TMP, or the
-// target's) names that folder and the room the run needs there, with the
-// step's code as for any other failure there.
+// write that fails for a full disk (its record in the work folder under TMP
+// included, or the new file beside the target) names that folder and the
+// room the run needs there, counted from before it began (with the target
+// on the same disk, its new file too), with the step's code as for any other
+// failure there.
 int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QString& target, QString* reason = nullptr,
                  const std::function<bool()>& stopped = {});
 
@@ -63,11 +65,13 @@ struct Items {
 // the backup does not hold leaves its live data alone; a settings file
 // missing from a backup that holds CONFIG is deleted. Only working names made
 // by this run are ever deleted. 0 done; -1 no work folder; -2 the source cannot be read;
-// -3 not a backup or damaged; -4 the archive cannot be unpacked, or it or the
-// run's working copies of the source would not fit on the disk (a write that
-// fails for a full disk says so, never that the source is bad); -5 staging
-// failed, or the working copies of the source cannot be written for another
-// reason; -6 swapping failed (undone, or left to
+// -3 not a backup or damaged; -4 the archive cannot be unpacked, or the run
+// would not fit on the disk: what it needs (its working copies of the source,
+// the unpacked backup and the staged items, counted from the backup's own
+// directory) is checked before it writes anything, and any write of it that
+// fails for want of room (its journal's too) says so, with the folder and
+// the whole need, never that the source is bad; -5 staging failed, or the
+// working copies of the source cannot be written for another reason; -6 swapping failed (undone, or left to
 // the next start when even that fails); -7 a bound of the unpacking exceeded;
 // -8 a stopped restore is not settled yet; -9 stopped: `stopped` (when
 // given) said so before the first swap, the live data is as it was and the

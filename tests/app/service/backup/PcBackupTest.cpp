@@ -1335,8 +1335,10 @@ qint64 freeOn(const QString& path) {
   return qint64(st.f_bavail) * qint64(st.f_frsize);
 }
 
-// Takes the disk's room with a file of its own until about `bytes` are free
-// (less by a block at most).
+// Takes the disk's room with files of its own (named "filler-N") until
+// `bytes` are free, up to a block more. A large file takes most of it at
+// once, then single blocks the rest: a file system whose large files take
+// blocks of their own for their lists of extents ends near enough.
 bool leaveFreeOn(const QString& disk, qint64 bytes) {
   static int fillers = 0;
   const qint64 free = freeOn(disk);
@@ -1345,9 +1347,23 @@ bool leaveFreeOn(const QString& disk, qint64 bytes) {
   const QString name = disk + "/filler-" + QString::number(++fillers);
   const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const bool ok = ::posix_fallocate(fd, 0, free - bytes) == 0;
-  return ::close(fd) == 0 && ok;
+  constexpr qint64 kBlock = 4096;
+  const qint64 bulk = free - bytes - 64 * kBlock;
+  bool ok = bulk <= 0 || ::posix_fallocate(fd, 0, bulk) == 0;
+  for (qint64 at = std::max<qint64>(0, bulk); ok && freeOn(disk) - kBlock >= bytes; at += kBlock)
+    ok = ::posix_fallocate(fd, at, kBlock) == 0;
+  return ::close(fd) == 0 && ok && freeOn(disk) >= bytes;
 }
+
+// Gives back the room that leaveFreeOn took.
+void dropFillers(const QString& disk) {
+  for (const QString& name : QDir(disk).entryList({"filler-*"}, QDir::Files)) QFile::remove(disk + "/" + name);
+}
+
+// The kinds of small disk a run is tried on.
+enum class Disk { Memory, Ext4 };
+
+const char* diskName(Disk kind) { return kind == Disk::Memory ? "tmpfs" : "ext4"; }
 
 struct SmallDiskRun {
   QString skipped;  // why the disk could not be set up
@@ -1355,9 +1371,39 @@ struct SmallDiskRun {
   QByteArray report;
 };
 
-// Runs `work` in a child on a memory file system of `size` bytes mounted
-// over the empty folder `mountPoint`; what it returns comes back.
-SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::function<QByteArray()>& work) {
+// Mounts a disk of `size` bytes over `mountPoint` in the child: a memory
+// file system, or ext4 in an image beside the mount point (no blocks kept
+// back for root, so that root runs out of room where a user does). Why not,
+// or empty.
+QByteArray mountSmallDisk(Disk kind, const QString& mountPoint, qint64 size) {
+  const QByteArray point = QFile::encodeName(mountPoint);
+  if (kind == Disk::Memory) {
+    const QByteArray options = "size=" + QByteArray::number(size) + ",mode=0700";
+    if (::mount("rivezu50-test", point.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0)
+      return "a memory file system cannot be mounted: " + QByteArray(std::strerror(errno));
+    return {};
+  }
+  if (::geteuid() != 0) return "an ext4 image is mounted by root only";
+  if (QStandardPaths::findExecutable("mkfs.ext4", {"/sbin", "/usr/sbin"}).isEmpty()) return "no mkfs.ext4";
+  const QByteArray image = point + ".img";
+  // The image lives as long as the mount: the loop device holds it, and
+  // lets it go with the mount when the child's namespace ends.
+  const QByteArray mkfs = "mkfs.ext4 -q -F -m 0 -b 4096 -E nodiscard '" + image + "' " +
+                          QByteArray::number(size / 1024) + "k >/dev/null 2>&1 && mount -o loop,nosuid,nodev '" +
+                          image + "' '" + point + "' >/dev/null 2>&1";
+  const int status = std::system(("PATH=/usr/sbin:/sbin:$PATH; " + mkfs).constData());
+  ::unlink(image.constData());
+  if (status != 0) return "an ext4 image cannot be made or mounted here";
+  ::chmod(point.constData(), 0700);
+  // Nothing but the run's own files: the folder ext4 makes for lost files goes.
+  ::rmdir((point + "/lost+found").constData());
+  return {};
+}
+
+// Runs `work` in a child on a small disk of `size` bytes mounted over the
+// empty folder `mountPoint`; what it returns comes back.
+SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::function<QByteArray()>& work,
+                         Disk kind = Disk::Memory) {
   SmallDiskRun run;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -1378,10 +1424,7 @@ SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::func
       ::_exit(0);
     };
     if (const QString why = enterSmallDiskNamespace(); !why.isEmpty()) send('S', why.toUtf8());
-    const QByteArray options = "size=" + QByteArray::number(size) + ",mode=0700";
-    if (::mount("rivezu50-test", QFile::encodeName(mountPoint).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                options.constData()) != 0)
-      send('S', "a memory file system cannot be mounted: " + QByteArray(std::strerror(errno)));
+    if (const QByteArray why = mountSmallDisk(kind, mountPoint, size); !why.isEmpty()) send('S', why);
     send('R', work());
   }
   ::close(fds[1]);
@@ -1391,14 +1434,14 @@ SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::func
     return run;
   }
   QByteArray got;
-  QDeadlineTimer deadline(std::chrono::seconds(120));
+  QDeadlineTimer deadline(std::chrono::seconds(600));
   for (;;) {
     pollfd p{fds[0], POLLIN, 0};
     const int ready = ::poll(&p, 1, int(std::max<qint64>(0, deadline.remainingTime())));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
       ::kill(pid, SIGKILL);
-      run.failed = "the child took longer than two minutes";
+      run.failed = "the child took longer than ten minutes";
       break;
     }
     char buf[4096];
@@ -1432,6 +1475,7 @@ class PcRestoreSmallDiskTest : public PcBackupTest {
     bool restored = false;     // the backup's graphics are live
     QStringList left;          // the run's names left: in TMP, beside the live data, its journal
     qint64 freeAtStart = -1;
+    QString folder;            // the data root
   };
 
   void SetUp() override {
@@ -1441,9 +1485,12 @@ class PcRestoreSmallDiskTest : public PcBackupTest {
     photo.resize(1 << 20);
     for (char& c : photo) c = char(random());
     put("BMP/Foto.bmp", photo);
+    addData();
     ASSERT_EQ(pcbackup::CreateBackup(root(), tmp(), good), 0);
+    backedUp = snapshot(root());
     // The live data is small, and none of it is the backup's.
     QFile::remove(root() + "/BMP/Foto.bmp");
+    QDir(root() + "/GROUPS/Viele").removeRecursively();
     changeEverything();
     live = withoutWork(snapshot(root()));
     QByteArray bytes = testsupport::readFile(good);
@@ -1451,20 +1498,29 @@ class PcRestoreSmallDiskTest : public PcBackupTest {
     ASSERT_TRUE(testsupport::writeFile(damaged, bytes));
   }
 
+  // More to back up besides the photo (a fixture with many small files).
+  virtual void addData() {}
+
   qint64 backupBytes() const { return QFileInfo(good).size(); }
 
   // One restore of `source` with `freeAtStart` bytes free on the disk;
   // `fill` names the moment when another program leaves only `freeLater`.
-  Outcome restore(const QString& source, qint64 freeAtStart, Fill fill = Fill::Never, qint64 freeLater = 0) {
+  Outcome restore(const QString& source, qint64 freeAtStart, Fill fill = Fill::Never, qint64 freeLater = 0,
+                  Disk kind = Disk::Memory) {
     QTemporaryDir mount(elsewhere.path() + "/disk-XXXXXX");
-    const SmallDiskRun run = onSmallDisk(mount.path(), 16 * backupBytes(), [&]() -> QByteArray {
+    const SmallDiskRun run = onSmallDisk(mount.path(), 24 * backupBytes() + (8 << 20), [&]() -> QByteArray {
       const QString disk = mount.path();
       const QString dataRoot = disk + "/root";
       for (const auto& [rel, bytes] : live)
         if (!testsupport::writeFile(dataRoot + "/" + rel, bytes)) return "E";
-      // Besides the live data, the run may leave only the TMP folder it makes.
-      QStringList namesAfter = names(dataRoot) << "TMP/";
-      namesAfter.sort();
+      // Besides the live data, the run may leave only the TMP folder it makes
+      // (on a disk without a block for it, not even that).
+      auto namesBut = [](const QString& folder) {
+        QStringList n = names(folder);
+        n.removeAll("TMP/");
+        return n;
+      };
+      const QStringList namesAfter = namesBut(dataRoot);
       if (!leaveFreeOn(disk, freeAtStart)) return "E";
       Outcome o;
       o.freeAtStart = freeOn(disk);
@@ -1488,16 +1544,18 @@ class PcRestoreSmallDiskTest : public PcBackupTest {
       all.groups = all.graphics = all.layout = all.settings = true;
       o.code = pcbackup::RestoreBackup(source, dataRoot, all, &o.reason, stopped);
       if (fill != Fill::Never && !filled) return "F";
-      o.liveKept = withoutWork(snapshot(dataRoot)) == live && names(dataRoot) == namesAfter;
-      o.restored = testsupport::readFile(dataRoot + "/BMP/Foto.bmp") == photo;
-      for (const QString& name : names(dataRoot))
+      o.liveKept = withoutWork(snapshot(dataRoot)) == live && namesBut(dataRoot) == namesAfter;
+      const Tree now = snapshot(dataRoot);
+      o.restored = only(now, "BMP/") == only(backedUp, "BMP/") && only(now, "GROUPS/") == only(backedUp, "GROUPS/");
+      o.folder = dataRoot;
+      for (const QString& name : namesBut(dataRoot))
         if (name.startsWith("TMP/") || name.contains(".neu-") || name.contains(".alt-") || name.contains("HERSTELLEN"))
           o.left << name;
       QByteArray out;
       QDataStream s(&out, QIODevice::WriteOnly);
-      s << o.code << o.reason << o.liveKept << o.restored << o.left << o.freeAtStart;
+      s << o.code << o.reason << o.liveKept << o.restored << o.left << o.freeAtStart << o.folder;
       return "O" + out;
-    });
+    }, kind);
     if (!run.skipped.isEmpty()) skipped = run.skipped;
     EXPECT_TRUE(run.failed.isEmpty()) << run.failed.toStdString();
     Outcome o;
@@ -1508,18 +1566,46 @@ class PcRestoreSmallDiskTest : public PcBackupTest {
       return o;
     }
     QDataStream s(run.report.mid(1));
-    s >> o.code >> o.reason >> o.liveKept >> o.restored >> o.left >> o.freeAtStart;
+    s >> o.code >> o.reason >> o.liveKept >> o.restored >> o.left >> o.freeAtStart >> o.folder;
     return o;
   }
 
-  // The bytes a refusal for want of room names, or -1 when it is none.
-  static qint64 namedRoom(const QString& reason) {
-    static const QRegularExpression line("^Nicht genug freier Speicherplatz: (\\d+) Bytes nötig\\.$");
-    const auto m = line.match(reason);
-    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+  // The bytes a refusal for want of room names, or -1 when it is none; it
+  // names the data root, where the run works.
+  static qint64 namedRoom(const Outcome& o) {
+    static const QRegularExpression line("^Nicht genug freier Speicherplatz in \"(.+)\": (\\d+) Bytes nötig\\.$");
+    const auto m = line.match(o.reason);
+    if (!m.hasMatch()) return -1;
+    EXPECT_EQ(m.captured(1), o.folder);
+    return m.captured(2).toLongLong();
+  }
+
+  // Restores of the good backup with room swept from none to `top` bytes
+  // free: each one that fails names the room, and with that much free the
+  // next restore goes through.
+  void sweepRoom(Disk kind, qint64 top, int steps) {
+    for (int step = 0; step <= steps; ++step) {
+      const qint64 free = top * step / steps;
+      SCOPED_TRACE(std::string(diskName(kind)) + ", " + std::to_string(free) + " bytes free");
+      const Outcome o = restore(good, free, Fill::Never, 0, kind);
+      if (!skipped.isEmpty()) return;
+      if (o.code == 0) {
+        EXPECT_TRUE(o.restored);
+        continue;
+      }
+      EXPECT_EQ(o.code, -4) << o.reason.toStdString();
+      const qint64 named = namedRoom(o);
+      ASSERT_GT(named, o.freeAtStart) << o.reason.toStdString();
+      EXPECT_TRUE(o.liveKept);
+      EXPECT_EQ(o.left, QStringList());
+      const Outcome then = restore(good, named, Fill::Never, 0, kind);
+      EXPECT_EQ(then.code, 0) << "with the " << named << " bytes named free: " << then.reason.toStdString();
+      EXPECT_TRUE(then.restored);
+    }
   }
 
   QByteArray photo;
+  Tree backedUp;
   Tree live;
   const QString good = elsewhere.path() + "/gut.bak50";
   const QString damaged = elsewhere.path() + "/kaputt.bak50";
@@ -1546,15 +1632,16 @@ TEST_F(PcRestoreSmallDiskTest, TooLittleRoomIsReportedAsSuchAndTheFiguresLeadToA
       SKIP_WITHOUT_SMALL_DISK();
       if (o.code == 0) {
         EXPECT_TRUE(o.restored);
-        EXPECT_EQ(o.left, QStringList{"TMP/"});
+        EXPECT_EQ(o.left, QStringList());
         break;
       }
       EXPECT_EQ(o.code, -4) << o.reason.toStdString();
-      const qint64 named = namedRoom(o.reason);
+      const qint64 named = namedRoom(o);
       ASSERT_GT(named, o.freeAtStart) << o.reason.toStdString();
       EXPECT_TRUE(o.liveKept);
-      EXPECT_EQ(o.left, QStringList{"TMP/"});
-      ASSERT_LT(attempt, 2) << "the room named is not enough";
+      EXPECT_EQ(o.left, QStringList());
+      // The first refusal names the whole need.
+      ASSERT_LT(attempt, 1) << "the room named is not enough";
       free = named;
     }
   }
@@ -1576,9 +1663,37 @@ TEST_F(PcRestoreSmallDiskTest, RoomTakenByAnotherProgramOnTheWayIsReportedAsSuch
     const Outcome o = restore(good, 8 * b, c.fill, c.freeLater);
     SKIP_WITHOUT_SMALL_DISK();
     EXPECT_EQ(o.code, -4) << o.reason.toStdString();
-    EXPECT_GT(namedRoom(o.reason), c.freeLater) << o.reason.toStdString();
+    EXPECT_GT(namedRoom(o), c.freeLater) << o.reason.toStdString();
     EXPECT_TRUE(o.liveKept);
-    EXPECT_EQ(o.left, QStringList{"TMP/"});
+    EXPECT_EQ(o.left, QStringList());
+  }
+}
+
+TEST_F(PcRestoreSmallDiskTest, OnExt4TooTheFirstFigureIsEnough) {
+  sweepRoom(Disk::Ext4, 6 * backupBytes(), 4);
+  SKIP_WITHOUT_SMALL_DISK();
+}
+
+// The same with many small print texts besides the photo: their blocks and
+// names take more room than their bytes.
+class PcRestoreManySmallTest : public PcRestoreSmallDiskTest {
+ protected:
+  void addData() override {
+    const QByteArray text = testsupport::readFile(QStringLiteral(RIVEZU50_TEST_DATA "/files/v13.w56"));
+    ASSERT_FALSE(text.isEmpty());
+    std::mt19937 random(52);
+    for (int i = 0; i < 100; ++i) {
+      QByteArray line(int(random() % 1500), 'x');
+      for (char& c : line) c = char('A' + random() % 26);
+      put(QStringLiteral("GROUPS/Viele/Gruppe%1/Text_%2.w56").arg(i / 20).arg(i), text + line);
+    }
+  }
+};
+
+TEST_F(PcRestoreManySmallTest, TheFirstFigureIsEnoughOnEveryDisk) {
+  for (const Disk kind : {Disk::Memory, Disk::Ext4}) {
+    sweepRoom(kind, 6 * backupBytes(), 2);
+    SKIP_WITHOUT_SMALL_DISK();
   }
 }
 
@@ -1588,7 +1703,7 @@ TEST_F(PcRestoreSmallDiskTest, ADamagedBackupIsStillCalledDamaged) {
   EXPECT_EQ(o.code, -3);
   EXPECT_EQ(o.reason, "Die Quelle ist keine PC-Sicherung oder ist beschädigt.");
   EXPECT_TRUE(o.liveKept);
-  EXPECT_EQ(o.left, QStringList{"TMP/"});
+  EXPECT_EQ(o.left, QStringList());
 }
 
 // ------------------------------------------------- a backup onto a full disk
@@ -1759,6 +1874,140 @@ TEST_F(PcBackupSmallDiskTest, AFullDataDiskIsNamedWithTheRoomTheRunNeeds) {
     EXPECT_EQ(then.beside, QStringList{"b.bak50"});
     EXPECT_EQ(then.work, QStringList());
     QFile::remove(root() + "/" + c.big);
+  }
+}
+
+// Many small print texts and nothing large, on a data disk with its room
+// swept from none to what the run named at none, on a memory file system
+// and on ext4, with the target elsewhere and on the data disk itself. Every
+// run that fails says that the disk is full, names the folder whose write
+// failed and the room the run needs, and leaves the data and the target's
+// folder as they were; with that much free, the same backup is written.
+TEST_F(PcBackupSmallDiskTest, ManySmallPrintTextsOnANearlyFullDataDiskNameRoomThatIsEnough) {
+  const QByteArray text = testsupport::readFile(QStringLiteral(RIVEZU50_TEST_DATA "/files/v13.w56"));
+  ASSERT_FALSE(text.isEmpty());
+  std::mt19937 random(51);
+  for (int i = 0; i < 100; ++i) {
+    QByteArray line(int(random() % 1200), 'x');
+    for (char& c : line) c = char('A' + random() % 26);
+    put(QStringLiteral("GROUPS/Rivezu50/Gruppe%1/Text_%2.w56").arg(i / 20).arg(i), text + line);
+  }
+  const Tree tree = snapshot(root());
+  struct Try {
+    qint64 free = -1;
+    int code = 1;
+    QString reason;
+    bool kept = false;
+    QStringList work;
+    QStringList beside;
+    qint64 retryFree = -1;
+    int retryCode = 1;
+    QString retryReason;
+  };
+  // Steps of a few dozen kilobytes: the run meets the end of the room at
+  // every kind of write it makes, the packer's flushes before its seeks too.
+  constexpr int kSteps = 12;
+  for (const Disk kind : {Disk::Memory, Disk::Ext4}) {
+    for (const bool targetOnDisk : {false, true}) {
+      SCOPED_TRACE(std::string(diskName(kind)) + (targetOnDisk ? ", the target on the data disk" : ""));
+      QTemporaryDir mount(elsewhere.path() + "/disk-XXXXXX");
+      const QString dataRoot = mount.path() + "/root";
+      const QString tmpFolder = dataRoot + "/TMP";
+      const QString targetFolder = targetOnDisk ? mount.path() + "/Sicherungen" : elsewhere.path() + "/Sicherungen";
+      const QString target = targetFolder + "/b.bak50";
+      QByteArray reply;
+      const SmallDiskRun run = onSmallDisk(mount.path(), 16 << 20, [&]() -> QByteArray {
+        for (const auto& [rel, bytes] : tree)
+          if (!testsupport::writeFile(dataRoot + "/" + rel, bytes)) return "E";
+        if (!QDir().mkpath(targetFolder)) return "E";
+        auto once = [&](qint64 free, qint64& freeAtStart, QString& reason) {
+          QFile::remove(target);
+          dropFillers(mount.path());
+          if (!leaveFreeOn(mount.path(), free)) return 1;
+          freeAtStart = freeOn(mount.path());
+          return pcbackup::CreateBackup(dataRoot, tmpFolder + "/", target, &reason);
+        };
+        std::vector<Try> tries;
+        // Up to what the run names with no room at all, or (when it names
+        // none) about three times the data.
+        qint64 top = -1;
+        for (int step = 0; step <= kSteps; ++step) {
+          Try t;
+          if (step > 0 && top < 0) {
+            qint64 bytes = 0;
+            for (const auto& [rel, data] : tree) bytes += data.size() + 4096;
+            top = 3 * bytes;
+          }
+          t.code = once(step == 0 ? 0 : top * step / kSteps, t.free, t.reason);
+          t.kept = withoutWork(snapshot(dataRoot)) == tree;
+          t.work = names(tmpFolder);
+          t.beside = names(targetFolder);
+          if (t.code != 0) {
+            QString folder;
+            qint64 named = -1;
+            if (namedRoom(t.reason, folder, named)) {
+              if (step == 0) top = named;
+              // Each figure named is tried once: runs counted from before
+              // they began name the same figure at every size.
+              const auto same = std::find_if(tries.begin(), tries.end(), [&](const Try& u) {
+                return u.retryFree >= 0 && u.reason == t.reason;
+              });
+              if (same != tries.end()) {
+                t.retryFree = same->retryFree;
+                t.retryCode = same->retryCode;
+                t.retryReason = same->retryReason;
+              } else {
+                t.retryCode = once(named, t.retryFree, t.retryReason);
+              }
+            }
+          }
+          tries.push_back(t);
+        }
+        QByteArray out;
+        QDataStream s(&out, QIODevice::WriteOnly);
+        s << qint64(tries.size());
+        for (const Try& t : tries)
+          s << t.free << t.code << t.reason << t.kept << t.work << t.beside << t.retryFree << t.retryCode
+            << t.retryReason;
+        return "O" + out;
+      }, kind);
+      if (!run.skipped.isEmpty()) {
+        if (kind == Disk::Memory) GTEST_SKIP() << "no small disk of its own here: " << run.skipped.toStdString();
+        continue;
+      }
+      ASSERT_TRUE(run.failed.isEmpty()) << run.failed.toStdString();
+      ASSERT_TRUE(run.report.startsWith('O')) << "the child could not set up its disk: " << run.report.toStdString();
+      QDataStream s(run.report.mid(1));
+      qint64 count = 0;
+      s >> count;
+      int wrong = 0;
+      for (qint64 i = 0; i < count; ++i) {
+        Try t;
+        s >> t.free >> t.code >> t.reason >> t.kept >> t.work >> t.beside >> t.retryFree >> t.retryCode >>
+            t.retryReason;
+        SCOPED_TRACE(std::to_string(t.free) + " bytes free");
+        if (i == 0) EXPECT_NE(t.code, 0) << "a backup onto a disk without room";
+        if (t.code == 0) continue;
+        QString folder;
+        qint64 named = -1;
+        if (!namedRoom(t.reason, folder, named)) {
+          ADD_FAILURE() << t.code << ": " << t.reason.toStdString();
+          ++wrong;
+          continue;
+        }
+        // The folder whose write failed: the work folder's, or the target's
+        // when the new file beside it did not fit.
+        EXPECT_TRUE(folder == tmpFolder || (targetOnDisk && folder == targetFolder)) << folder.toStdString();
+        EXPECT_GT(named, t.free);
+        EXPECT_TRUE(t.kept);
+        EXPECT_EQ(t.work, QStringList());
+        EXPECT_EQ(t.beside, QStringList());
+        EXPECT_GE(t.retryFree, named);
+        EXPECT_EQ(t.retryCode, 0) << "with the " << named << " bytes named free: " << t.retryReason.toStdString();
+        if (t.retryCode != 0) ++wrong;
+      }
+      EXPECT_EQ(wrong, 0) << "of " << count << " sizes";
+    }
   }
 }
 
