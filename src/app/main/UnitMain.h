@@ -26,6 +26,7 @@ class PrintTarget;
 
 class QAction;
 class QFrame;
+class QImage;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -413,6 +414,8 @@ class TForm_Main : public QWidget {
   void wireReports();
   // The steps of a report run (UnitMainReports.cpp).
   class ViewItemsRestore;
+  // A window's picture for a report's page, in the window's own colours.
+  QImage pictureOf(QWidget* form);
   struct ServiceReport;
   // Wiring of the pages, each beside the commands of that page; the
   // constructor calls them once the pages exist.

@@ -170,6 +170,42 @@ QString TForm_Main::SnapshotPlaceText(QWidget* form) const {
   return QStringLiteral("?");
 }
 
+namespace {
+
+// The report command disables the main window for its run, and with it every
+// window it holds. A page shows such a window as the user sees it outside
+// the run, in its own colours; what is disabled of its own stays so. The
+// window is enabled only for the picture: no event is handled meanwhile, so
+// no key or click reaches it.
+class EnabledForPicture {
+ public:
+  EnabledForPicture(QWidget* owner, const QWidget* form) {
+    for (const QWidget* w = form; w; w = w->parentWidget())
+      if (w == owner) {
+        if (owner->testAttribute(Qt::WA_ForceDisabled)) {
+          owner_ = owner;
+          owner_->setEnabled(true);
+        }
+        break;
+      }
+  }
+  ~EnabledForPicture() {
+    if (owner_) owner_->setEnabled(false);
+  }
+  EnabledForPicture(const EnabledForPicture&) = delete;
+  EnabledForPicture& operator=(const EnabledForPicture&) = delete;
+
+ private:
+  QWidget* owner_ = nullptr;
+};
+
+}  // namespace
+
+QImage TForm_Main::pictureOf(QWidget* form) {
+  const EnabledForPicture enabled(this, form);
+  return form->grab().toImage();
+}
+
 int TForm_Main::PrintFormPage(reports::PrintTarget& target, const QString& pageText, QWidget* form) {
   if (!form) return reports::PageFailed;
   try {
@@ -178,12 +214,12 @@ int TForm_Main::PrintFormPage(reports::PrintTarget& target, const QString& pageT
     if (Now) args.now = Now();
     args.pageText = pageText;
     if (form->isVisible()) {
-      args.picture = form->grab().toImage();
+      args.picture = pictureOf(form);
     } else {
       // Shown for the moment of the picture, as a user would open it.
       form->show();
       QCoreApplication::processEvents();
-      args.picture = form->grab().toImage();
+      args.picture = pictureOf(form);
       form->close();
     }
     args.pageTitle = SnapshotPageTitle(form);
