@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QStringList>
 #include <QWidget>
 
@@ -144,6 +145,10 @@ class TForm_Main : public QWidget {
   bool installAtEnd_ = false;
   // A save of the lists was left to a restore that was running.
   bool listsLeftToRestore_ = false;
+  // While a report shows the group page in a view of its own: the ticks of
+  // the view items as the user left them (item name -> tag). The lists keep
+  // these, also when the session ends in the middle of the report.
+  QMap<QString, int> userViewTicks_;
   QColor FormColour;
   QColor PageColour;
   QStringList PathTable;
@@ -413,7 +418,7 @@ class TForm_Main : public QWidget {
   // What the reports take from this window (UnitMainReports.cpp).
   void wireReports();
   // The steps of a report run (UnitMainReports.cpp).
-  class ViewItemsRestore;
+  class UserViewRestore;
   // A window's picture for a report's page, in the window's own colours.
   QImage pictureOf(QWidget* form);
   struct ServiceReport;

@@ -19,6 +19,7 @@
 #include "app/reports/ReportPage.h"
 #include "app/reports/ReportRuns.h"
 #include "app/reports/UnitRapport.h"
+#include "app/widgets/Hourglass.h"
 #include "app/service/UnitFrameService.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
@@ -30,6 +31,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -37,6 +40,7 @@
 #include <exception>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,27 +69,65 @@ QString trimDelimiter(QString path) {
 
 }  // namespace
 
-// Puts the Parameter and Date view items back as they were, on every way out.
-class TForm_Main::ViewItemsRestore {
+// The group report shows the group page in a view of its own (Normal, 50 %,
+// its choice of parameters and dates). This puts the user's view back on
+// every way out: the view items, the view and zoom of the page and where the
+// page was scrolled to. Until then the lists keep the user's view items.
+class TForm_Main::UserViewRestore {
  public:
-  explicit ViewItemsRestore(TForm_Main* m)
-      : m_(m),
-        param_(platform::tagOf(m->Item(QStringLiteral("MenuItem_AnsichtParameter")))),
-        date_(platform::tagOf(m->Item(QStringLiteral("MenuItem_AnsichtDatum")))) {}
-  ~ViewItemsRestore() {
+  explicit UserViewRestore(TForm_Main* m) : m_(m) {
+    for (const QAction* item : viewItems()) m_->userViewTicks_.insert(item->objectName(), platform::tagOf(item));
+    TFrame_Auswahl* g = m_->FrameAuswahl;
+    viewCaption_ = m_->Panel_Unten3->text();
+    zoomCaption_ = m_->Panel_Unten4->text();
+    view_ = g->View;
+    zoom_ = g->Zoom;
+    parameter_ = g->ParameterView;
+    date_ = g->DateView;
+    vertical_ = g->ScrollBox_Auswahl->verticalScrollBar()->value();
+    horizontal_ = g->ScrollBox_Auswahl->horizontalScrollBar()->value();
+  }
+  ~UserViewRestore() {
     try {
-      if (platform::tagOf(m_->Item(QStringLiteral("MenuItem_AnsichtParameter"))) != param_)
-        m_->MenuItem_AnsichtParameterClick(m_);
-      if (platform::tagOf(m_->Item(QStringLiteral("MenuItem_AnsichtDatum"))) != date_) m_->MenuItem_AnsichtDatumClick(m_);
+      Hourglass cursor;
+      for (QAction* item : viewItems()) {
+        const int tag = m_->userViewTicks_.value(item->objectName());
+        m_->SetTicked(item, tag == 1);
+        platform::setTag(item, tag);
+      }
+      m_->Panel_Unten3->setText(viewCaption_);
+      m_->Panel_Unten4->setText(zoomCaption_);
+      TFrame_Auswahl* g = m_->FrameAuswahl;
+      g->Zoom = zoom_;
+      g->SetView(view_, -1, parameter_, date_);
+      // The page is laid out as before the report: the same scroll range.
+      for (auto [bar, value] : {std::pair{g->ScrollBox_Auswahl->verticalScrollBar(), vertical_},
+                                std::pair{g->ScrollBox_Auswahl->horizontalScrollBar(), horizontal_}}) {
+        if (bar->maximum() < value) bar->setMaximum(value);
+        bar->setValue(value);
+      }
     } catch (...) {
     }
+    m_->userViewTicks_.clear();
   }
-  int param_value() const { return param_; }
-  int date_value() const { return date_; }
+  UserViewRestore(const UserViewRestore&) = delete;
+  UserViewRestore& operator=(const UserViewRestore&) = delete;
 
  private:
+  std::vector<QAction*> viewItems() const {
+    std::vector<QAction*> items;
+    for (const char* n : {"MenuItem_AnsichtParameter", "MenuItem_AnsichtDatum", "MenuItem_AnsichtTyp1",
+                          "MenuItem_AnsichtTyp2"})
+      if (QAction* item = m_->Item(QString::fromLatin1(n))) items.push_back(item);
+    for (QAction* item : m_->ZoomItems())
+      if (item) items.push_back(item);
+    return items;
+  }
+
   TForm_Main* m_;
-  int param_, date_;
+  QString viewCaption_, zoomCaption_;
+  int view_ = 0, zoom_ = 50, parameter_ = 0, date_ = 0;
+  int vertical_ = 0, horizontal_ = 0;
 };
 
 void TForm_Main::wireReports() {
@@ -291,10 +333,10 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
     } else {
       try {
         ShowProgress(GetProgressText());
+        // Put back on every way out, a failed or stopped run included.
+        UserViewRestore restore(this);
         MenuItem_AnsichtTyp1Click(this);
         MenuItem_Zoom50Click(this);
-        // Put back on every way out, a failed run included.
-        ViewItemsRestore restore(this);
         if (parameter != (platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtParameter"))) == 1)) MenuItem_AnsichtParameterClick(this);
         if (date != (platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtDatum"))) == 1)) MenuItem_AnsichtDatumClick(this);
         QCoreApplication::processEvents();

@@ -8,10 +8,14 @@
 #include "app/reports/ReportPage.h"
 #include "app/reports/UnitRapport.h"
 #include "app/main/UnitMessage.h"
+#include "app/widgets/ClickLabel.h"
 #include "platform/TerminationSignals.h"
+#include "platform/TextList.h"
 #include "platform/WindowHelpers.h"
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <QAction>
 #include <QCheckBox>
@@ -497,6 +501,100 @@ TEST_F(ReportsInProgram, FailedPageOfTheSecondCopyAbortsOnlyThatJobAndRestoresTh
   EXPECT_EQ(tag("PrintScreen"), 0);
   EXPECT_TRUE(m->isEnabled());
   EXPECT_FALSE(FormMessage->isVisible());
+}
+
+// Keeps the lists as the first page is drawn, as a session's end during the
+// report does.
+class ListsKeepingTarget : public reports::RecordingTarget {
+ public:
+  bool DrawImage(const QRect& rect, const QImage& image) override {
+    if (pages++ == 0 && Form_Main) Form_Main->SaveKeptLists();
+    return RecordingTarget::DrawImage(rect, image);
+  }
+  int pages = 0;
+};
+
+// The report shows the group page in a view of its own (Normal, 50 %, its
+// choice of parameters and dates). Afterwards, whether the run printed or
+// failed, the page is as the user left it: the view items, the captions, the
+// view and zoom, and where it was scrolled to, the current print text in
+// view. The lists kept during the run hold the user's view items, not the
+// report's. (Normal and 50 % used to stay, the page scrolled away from the
+// current print text, and the lists kept the report's view.)
+TEST_F(ReportsInProgram, GroupReportLeavesThePageAsTheUserHadIt) {
+  const char* const kItems[] = {"MenuItem_AnsichtParameter", "MenuItem_AnsichtDatum", "MenuItem_AnsichtTyp1",
+                                "MenuItem_AnsichtTyp2",      "MenuItem_Zoom400",      "MenuItem_Zoom200",
+                                "MenuItem_Zoom150",          "MenuItem_Zoom100",      "MenuItem_Zoom75",
+                                "MenuItem_Zoom50",           "MenuItem_Zoom25",       "MenuItem_Zoom10"};
+  struct Case {
+    const char* what;
+    bool preview;
+    int zoom;
+    bool parameter, date;
+    int failPage;  // -1: the report prints
+  } const cases[] = {
+      {"normal at 150 %, parameters, the run failing", false, 150, true, false, 1},
+      {"preview at 100 %, no panels", true, 100, false, false, -1},
+  };
+  auto keeping = std::make_shared<ListsKeepingTarget>();
+  keeping->values = a4At300();
+  mainWindow(m).PrintDialog() = [&](int& c) {
+    c = 1;
+    return std::static_pointer_cast<reports::PrintTarget>(keeping);
+  };
+  QScrollBar* bar = g->ScrollBox_Auswahl->verticalScrollBar();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    openGroup(0, 43);
+    if (c.preview) mainWindow(m).MenuItem_AnsichtTyp2Click(m);
+    mainWindow(m).ZoomClick(m->findChild<QAction*>(QStringLiteral("MenuItem_Zoom%1").arg(c.zoom)));
+    if (tag("MenuItem_AnsichtParameter") != int(c.parameter)) mainWindow(m).MenuItem_AnsichtParameterClick(m);
+    if (tag("MenuItem_AnsichtDatum") != int(c.date)) mainWindow(m).MenuItem_AnsichtDatumClick(m);
+    // Text 10 selected coming down from the first: it stands at the bottom
+    // of the page's visible part.
+    g->SelectPrintText(0);
+    g->SelectPrintText(9);
+    QStringList ticks;
+    for (const char* item : kItems) ticks << QString::number(tag(item));
+    const QString viewCaption = mainWindow(m).Panel_Unten3()->text(), zoomCaption = mainWindow(m).Panel_Unten4()->text();
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0) << "text 10 is in view without scrolling: the case shows nothing";
+    const auto textInView = [&](int index) {
+      const QWidget* t = g->Thumbnails[g->FindSlotOfIndex(index)];
+      const int top = t->mapTo(g->ScrollBox_Auswahl->viewport(), QPoint(0, 0)).y();
+      return top >= 0 && top + t->height() <= g->ScrollBox_Auswahl->viewport()->height();
+    };
+    ASSERT_TRUE(textInView(9));
+
+    options(!c.parameter, !c.date, false);
+    keeping->jobs.clear();
+    keeping->pages = 0;
+    keeping->failJob = c.failPage < 0 ? -1 : 0;
+    keeping->failPage = c.failPage;
+    recorder.clear();
+    mainWindow(m).PrintRapportClick(m);
+    ASSERT_EQ(keeping->jobs.size(), 1u);
+    EXPECT_EQ(keeping->jobs[0].ended, c.failPage < 0);
+
+    QStringList after;
+    for (const char* item : kItems) after << QString::number(tag(item));
+    EXPECT_EQ(after, ticks);
+    EXPECT_EQ(mainWindow(m).Panel_Unten3()->text(), viewCaption);
+    EXPECT_EQ(mainWindow(m).Panel_Unten4()->text(), zoomCaption);
+    EXPECT_EQ(g->View, c.preview ? 1 : 0);
+    EXPECT_EQ(g->Zoom, c.zoom);
+    EXPECT_EQ(g->ParameterView, int(c.parameter));
+    EXPECT_EQ(g->DateView, int(c.date));
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_TRUE(textInView(9));
+    EXPECT_EQ(g->GetCurrentIndex(), 9);
+    EXPECT_EQ(mainWindow(m).Panel_Unten2()->text(), QStringLiteral("10 / 43"));
+
+    QStringList lines;
+    ASSERT_TRUE(platform::loadTextList(config(QStringLiteral("Rivezu50_0.ini")), lines));
+    ASSERT_EQ(lines.size(), 26);
+    EXPECT_EQ(lines.mid(12, 12), ticks) << "the lists kept during the report";
+  }
 }
 
 // The session ends (SIGTERM) while a report prints into a file: the end is
