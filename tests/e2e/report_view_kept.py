@@ -1,27 +1,20 @@
 """The group report shows the group page in a view of its own (Normal, 50 %,
-with parameters and dates) while it prints. The user's view comes back
-afterwards, and it is the user's view that the lists keep:
-
-- after an ordinary report of a long group (text 10 of 43 current, the page
-  scrolled down to it), the page shows exactly what it showed before: the
-  same view, zoom and scroll position, text 10 marked in view; the lists
-  written at the close hold the user's view. (Normal and 50 % used to stay,
-  and the page was left scrolled away from the current text.)
-- a session's end (SIGTERM, or the display lost) during a long report
-  writes the user's view into CONFIG/Rivezu50_0.ini, not the report's. (It
-  used to write Typ1=1 Zoom50=1 Parameter=1 Datum=1.)
+with parameters and dates) while it prints. After an ordinary report of a
+long group (text 10 of 43 current, the page scrolled down to it), the page
+shows exactly what it showed before: the same view, zoom and scroll
+position, text 10 marked in view; the lists written at the close hold the
+user's view. (Normal and 50 % used to stay, and the page was left scrolled
+to rows 29-34 while the status bar still said "10 / 43".)
 
 The user's view (Vorschau, 100 %, no parameters, no dates) is the one the
-program read at its start."""
+program read at its start. A session's end during a report:
+report_view_end.py."""
 
-import glob
 import os
-import signal
 import sys
 
 import e2e
 from report_copies import press_print, print_dialog
-from report_end import start_report
 from report_order import print_text
 from report_status import status_field
 
@@ -83,7 +76,7 @@ def select_text(s, main, number):
 
 
 def ordinary_report(argv):
-    with e2e.Session(argv, name="report_view_kept_ordinary") as s:
+    with e2e.Session(argv) as s:
         s.write_group("Lang", {"T%02d.w56" % i: print_text(i % 8) for i in range(1, TEXTS + 1)})
         write_user_view(s)
         user_home = os.path.join(s.tmp, "user")
@@ -117,34 +110,8 @@ def ordinary_report(argv):
         e2e.check(view_of(s) == user_view(), "the lists keep the view %r, not the user's" % view_of(s))
 
 
-def end_during_report(argv, how):
-    with e2e.Session(argv, name="report_view_kept_%s" % how.replace(" ", "_")) as s:
-        s.write_group("Lang", {"T%02d.w56" % i: print_text(i % 8) for i in range(1, 90 + 1)})
-        write_user_view(s)
-        user_home = os.path.join(s.tmp, "user")
-        os.makedirs(user_home)
-        pdf = os.path.join(user_home, "print.pdf")
-
-        main = s.start_to_main(extra_env={"HOME": user_home})
-        s.group_page(main)
-        s.open_first_group(main, texts=90)
-        start_report(s, main, pdf)
-        s.screenshot("report")
-        if how == "display lost":
-            s.lose_display()
-        else:
-            s.app.send_signal(signal.SIGTERM)
-        rc = s.wait_app_exit(timeout=30)
-        expected = 1 if how == "display lost" else 0
-        e2e.check(rc == expected, "%s: the program ended with %d, not %d" % (how, rc, expected))
-        e2e.check(not glob.glob(pdf + ".~*"), "%s: the report's working file stayed" % how)
-        e2e.check(view_of(s) == user_view(), "%s: the lists keep the view %r, not the user's" % (how, view_of(s)))
-
-
 def scenario(argv):
     ordinary_report(argv)
-    end_during_report(argv, "SIGTERM")
-    end_during_report(argv, "display lost")
 
 
 if __name__ == "__main__":
