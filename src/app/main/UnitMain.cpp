@@ -1209,7 +1209,7 @@ void TForm_Main::SaveWindowSettings() {
                         "MenuItem_AnsichtTyp2", "MenuItem_Zoom400", "MenuItem_Zoom200", "MenuItem_Zoom150",
                         "MenuItem_Zoom100", "MenuItem_Zoom75", "MenuItem_Zoom50", "MenuItem_Zoom25",
                         "MenuItem_Zoom10"}) {
-    // A report's view is the report's: the user's stays what is kept.
+    // A report's own choice of parameters and dates is not the user's.
     const QString name = QString::fromLatin1(n);
     lines << QString::number(userViewTicks_.value(name, platform::tagOf(Item(name))));
   }

@@ -145,9 +145,9 @@ class TForm_Main : public QWidget {
   bool installAtEnd_ = false;
   // A save of the lists was left to a restore that was running.
   bool listsLeftToRestore_ = false;
-  // While a report shows the group page in a view of its own: the ticks of
-  // the view items as the user left them (item name -> tag). The lists keep
-  // these, also when the session ends in the middle of the report.
+  // While a report shows parameters and dates of its own choice on the group
+  // page: the user's ticks of those view items (item name -> tag). The lists
+  // keep these, also when the session ends in the middle of the report.
   QMap<QString, int> userViewTicks_;
   QColor FormColour;
   QColor PageColour;
@@ -418,7 +418,7 @@ class TForm_Main : public QWidget {
   // What the reports take from this window (UnitMainReports.cpp).
   void wireReports();
   // The steps of a report run (UnitMainReports.cpp).
-  class UserViewRestore;
+  class ViewItemsRestore;
   // A window's picture for a report's page, in the window's own colours.
   QImage pictureOf(QWidget* form);
   struct ServiceReport;

@@ -19,7 +19,6 @@
 #include "app/reports/ReportPage.h"
 #include "app/reports/ReportRuns.h"
 #include "app/reports/UnitRapport.h"
-#include "app/widgets/Hourglass.h"
 #include "app/service/UnitFrameService.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
@@ -40,7 +39,6 @@
 #include <exception>
 #include <functional>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -69,65 +67,37 @@ QString trimDelimiter(QString path) {
 
 }  // namespace
 
-// The group report shows the group page in a view of its own (Normal, 50 %,
-// its choice of parameters and dates). This puts the user's view back on
-// every way out: the view items, the view and zoom of the page and where the
-// page was scrolled to. Until then the lists keep the user's view items.
-class TForm_Main::UserViewRestore {
+// The group report leaves the group page at Normal and 50 %; the parameters
+// and dates it shows are its own choice for the run, and the user's come back
+// on every way out. Until then the lists keep the user's.
+class TForm_Main::ViewItemsRestore {
  public:
-  explicit UserViewRestore(TForm_Main* m) : m_(m) {
-    for (const QAction* item : viewItems()) m_->userViewTicks_.insert(item->objectName(), platform::tagOf(item));
-    TFrame_Auswahl* g = m_->FrameAuswahl;
-    viewCaption_ = m_->Panel_Unten3->text();
-    zoomCaption_ = m_->Panel_Unten4->text();
-    view_ = g->View;
-    zoom_ = g->Zoom;
-    parameter_ = g->ParameterView;
-    date_ = g->DateView;
-    vertical_ = g->ScrollBox_Auswahl->verticalScrollBar()->value();
-    horizontal_ = g->ScrollBox_Auswahl->horizontalScrollBar()->value();
+  explicit ViewItemsRestore(TForm_Main* m) : m_(m) {
+    for (const char* n : {"MenuItem_AnsichtParameter", "MenuItem_AnsichtDatum"})
+      m_->userViewTicks_.insert(QString::fromLatin1(n), platform::tagOf(m_->Item(QString::fromLatin1(n))));
   }
-  ~UserViewRestore() {
+  ~ViewItemsRestore() {
     try {
-      Hourglass cursor;
-      for (QAction* item : viewItems()) {
-        const int tag = m_->userViewTicks_.value(item->objectName());
-        m_->SetTicked(item, tag == 1);
-        platform::setTag(item, tag);
-      }
-      m_->Panel_Unten3->setText(viewCaption_);
-      m_->Panel_Unten4->setText(zoomCaption_);
-      TFrame_Auswahl* g = m_->FrameAuswahl;
-      g->Zoom = zoom_;
-      g->SetView(view_, -1, parameter_, date_);
-      // The page is laid out as before the report: the same scroll range.
-      for (auto [bar, value] : {std::pair{g->ScrollBox_Auswahl->verticalScrollBar(), vertical_},
-                                std::pair{g->ScrollBox_Auswahl->horizontalScrollBar(), horizontal_}}) {
-        if (bar->maximum() < value) bar->setMaximum(value);
-        bar->setValue(value);
-      }
+      if (changed("MenuItem_AnsichtParameter")) m_->MenuItem_AnsichtParameterClick(m_);
+      if (changed("MenuItem_AnsichtDatum")) m_->MenuItem_AnsichtDatumClick(m_);
+      // Where the page was scrolled to means nothing at the report's zoom: the
+      // current print text comes into view as when it is chosen down the page.
+      m_->FrameAuswahl->ScrollBox_Auswahl->verticalScrollBar()->setValue(0);
+      m_->reselectCurrent();
     } catch (...) {
     }
     m_->userViewTicks_.clear();
   }
-  UserViewRestore(const UserViewRestore&) = delete;
-  UserViewRestore& operator=(const UserViewRestore&) = delete;
+  ViewItemsRestore(const ViewItemsRestore&) = delete;
+  ViewItemsRestore& operator=(const ViewItemsRestore&) = delete;
 
  private:
-  std::vector<QAction*> viewItems() const {
-    std::vector<QAction*> items;
-    for (const char* n : {"MenuItem_AnsichtParameter", "MenuItem_AnsichtDatum", "MenuItem_AnsichtTyp1",
-                          "MenuItem_AnsichtTyp2"})
-      if (QAction* item = m_->Item(QString::fromLatin1(n))) items.push_back(item);
-    for (QAction* item : m_->ZoomItems())
-      if (item) items.push_back(item);
-    return items;
+  bool changed(const char* n) const {
+    const QString name = QString::fromLatin1(n);
+    return platform::tagOf(m_->Item(name)) != m_->userViewTicks_.value(name);
   }
 
   TForm_Main* m_;
-  QString viewCaption_, zoomCaption_;
-  int view_ = 0, zoom_ = 50, parameter_ = 0, date_ = 0;
-  int vertical_ = 0, horizontal_ = 0;
 };
 
 void TForm_Main::wireReports() {
@@ -332,14 +302,15 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
       if (!failed) return;
     } else {
       try {
-        ShowProgress(GetProgressText());
-        // Put back on every way out, a failed or stopped run included.
-        UserViewRestore restore(this);
+        // Put back on every way out, a failed or stopped run included. The
+        // view is set before the progress shows: a session that ends there
+        // keeps what the run leaves.
+        ViewItemsRestore restore(this);
         MenuItem_AnsichtTyp1Click(this);
         MenuItem_Zoom50Click(this);
         if (parameter != (platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtParameter"))) == 1)) MenuItem_AnsichtParameterClick(this);
         if (date != (platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtDatum"))) == 1)) MenuItem_AnsichtDatumClick(this);
-        QCoreApplication::processEvents();
+        ShowProgress(GetProgressText());
 
         reports::GroupPanelView view(FrameAuswahl);
         const int n = TFrame_Auswahl::SlotCount - FrameAuswahl->GetFreeCount();
