@@ -627,7 +627,8 @@ TEST_F(GroupReportView, NormalAt50RemainsWithTheUsersPanelsAndTheCurrentTextInVi
       {{"Vorschau at 100 %, no panels, printed", true, 100, false, false}, RunEnd::Printed},
       {{"Normal at 150 %, parameters, failing on page 2", false, 150, true, false}, RunEnd::Failed},
   };
-  for (const Case& c : cases) EXPECT_EQ(viewAfterReport(c.view, c.end), QStringList()) << c.view.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(viewAfterReport(c.view, c.end).join(QStringLiteral("; ")).toStdString(), "") << c.view.what;
 
   // A cancelled print dialog leaves the view as it was.
   showUserView({"Vorschau at 100 %", true, 100, false, false});
