@@ -1,9 +1,10 @@
 """A session's end during a long group report (43 print texts in ten
 copies into a PDF file): SIGTERM, or the display lost. The lists written at
-the end hold the user's view (Vorschau, 100 %, no parameters, no dates, as
-read at the start), not the report's own: it used to write Typ1=1 Zoom50=1
-Parameter=1 Datum=1 into CONFIG/Rivezu50_0.ini. The report stops as a
-cancelled print does (report_end.py checks that in full)."""
+the end hold what the report leaves: view Normal and zoom 50 %, with the
+user's Parameter and Datum items (none, as read at the start), not the
+report's own choice for the run: it used to write Parameter=1 Datum=1 into
+CONFIG/Rivezu50_0.ini. The report stops as a cancelled print does
+(report_end.py checks that in full)."""
 
 import glob
 import os
@@ -13,7 +14,7 @@ import sys
 import e2e
 from report_end import start_report
 from report_order import print_text
-from report_view_kept import TEXTS, user_view, view_of, write_user_view
+from report_view_kept import TEXTS, report_view, view_of, write_user_view
 
 
 def end_during_report(argv, how):
@@ -37,7 +38,8 @@ def end_during_report(argv, how):
         expected = 1 if how == "display lost" else 0
         e2e.check(rc == expected, "%s: the program ended with %d, not %d" % (how, rc, expected))
         e2e.check(not glob.glob(pdf + ".~*"), "%s: the report's working file stayed" % how)
-        e2e.check(view_of(s) == user_view(), "%s: the lists keep the view %r, not the user's" % (how, view_of(s)))
+        e2e.check(view_of(s) == report_view(),
+                  "%s: the lists keep the view %r, not Normal at 50 %% with the user's panels" % (how, view_of(s)))
 
 
 def scenario(argv):

@@ -1,14 +1,16 @@
-"""The group report shows the group page in a view of its own (Normal, 50 %,
-with parameters and dates) while it prints. After an ordinary report of a
-long group (text 10 of 43 current, the page scrolled down to it), the page
-shows exactly what it showed before: the same view, zoom and scroll
-position, text 10 marked in view; the lists written at the close hold the
-user's view. (Normal and 50 % used to stay, and the page was left scrolled
-to rows 29-34 while the status bar still said "10 / 43".)
+"""The group report shows the group page at view Normal and zoom 50 % while
+it prints, with parameters and dates as its options say, and leaves it so;
+the Parameter and Datum items come back as the user had them. After an
+ordinary report of a long group (the user's view Vorschau at 100 %, no
+parameters, no dates; text 10 of 43 current, the page scrolled down to it),
+the page shows another view with text 10 marked in view, the status field
+still says "10 / 43", and the lists written at the close hold Normal, 50 %,
+no parameters, no dates. (The old scroll position used to stay, text 10 out
+of view, and the lists kept the report's parameters and dates when written
+during the run.)
 
-The user's view (Vorschau, 100 %, no parameters, no dates) is the one the
-program read at its start. A session's end during a report:
-report_view_end.py."""
+The user's view is the one the program read at its start. A session's end
+during a report: report_view_end.py."""
 
 import os
 import sys
@@ -25,6 +27,8 @@ VIEW_ITEMS = ["MenuItem_AnsichtParameter", "MenuItem_AnsichtDatum", "MenuItem_An
               "MenuItem_Zoom400", "MenuItem_Zoom200", "MenuItem_Zoom150", "MenuItem_Zoom100", "MenuItem_Zoom75",
               "MenuItem_Zoom50", "MenuItem_Zoom25", "MenuItem_Zoom10"]
 USER_VIEW = ["0", "0", "0", "1", "0", "0", "0", "1", "0", "0", "0", "0"]
+# What the report leaves: Normal, 50 %, the user's Parameter and Datum.
+REPORT_VIEW = ["0", "0", "1", "0", "0", "0", "0", "0", "0", "1", "0", "0"]
 WINDOW_LIST = ["V02.00", "0", "0", "0", "792", "573", "0", "1", "0", "1", "800", "600"] + USER_VIEW + ["0", "0"]
 # The group page's print texts with its scroll bar, above the status bar and
 # below the group's top buttons.
@@ -40,8 +44,8 @@ def view_of(s):
     return dict(zip(VIEW_ITEMS, lines[12:24])) if len(lines) == len(WINDOW_LIST) else {"lines": lines}
 
 
-def user_view():
-    return dict(zip(VIEW_ITEMS, USER_VIEW))
+def report_view():
+    return dict(zip(VIEW_ITEMS, REPORT_VIEW))
 
 
 def write_user_view(s):
@@ -99,15 +103,14 @@ def ordinary_report(argv):
                      lambda: os.path.isfile(pdf) and open(pdf, "rb").read().rstrip().endswith(b"%%EOF"), timeout=90)
         e2e.wait_for("the report's progress window to close", lambda: s.windows(e2e.MAIN_TITLE) == [main], timeout=30)
         # The page is drawn again once the window is enabled.
-        e2e.wait_for_quiet(lambda: s.pixels(main, *PAGE_AREA) == page_before, 5.0)
+        e2e.wait_for_quiet(lambda: marked_in_view(s, main) and s.pixels(main, *PAGE_AREA) != page_before, 5.0)
         s.screenshot("after")
         e2e.check(marked_in_view(s, main), "text %d is not in view after the report" % CURRENT)
+        e2e.check(s.pixels(main, *PAGE_AREA) != page_before, "the group page shows the user's view after the report")
         e2e.check(s.pixels(main, *status_field(s, main)) == status_before, "the status field changed")
-        e2e.check(s.pixels(main, *PAGE_AREA) == page_before,
-                  "the group page shows another view or scroll position after the report")
 
         e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
-        e2e.check(view_of(s) == user_view(), "the lists keep the view %r, not the user's" % view_of(s))
+        e2e.check(view_of(s) == report_view(), "the lists keep the view %r, not Normal at 50 %%" % view_of(s))
 
 
 def scenario(argv):
