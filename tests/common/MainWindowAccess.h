@@ -123,6 +123,8 @@ struct MainWindowTestAccess {
   MAIN_WINDOW_CALL(ZoomClick)
   MAIN_WINDOW_CALL(PrintScreenClick)
   MAIN_WINDOW_CALL(PrintRapportClick)
+  MAIN_WINDOW_CALL(PrintPrinterSettingsReport)
+  MAIN_WINDOW_CALL(PrintPcPagesReport)
   MAIN_WINDOW_CALL(FormatPageText)
   MAIN_WINDOW_CALL(GetReportTitle)
   MAIN_WINDOW_CALL(PrintFormPage)

@@ -1225,8 +1225,11 @@ void TForm_Main::SaveWindowSettings() {
   for (const char* n : {"MenuItem_AnsichtParameter", "MenuItem_AnsichtDatum", "MenuItem_AnsichtTyp1",
                         "MenuItem_AnsichtTyp2", "MenuItem_Zoom400", "MenuItem_Zoom200", "MenuItem_Zoom150",
                         "MenuItem_Zoom100", "MenuItem_Zoom75", "MenuItem_Zoom50", "MenuItem_Zoom25",
-                        "MenuItem_Zoom10"})
-    lines << QString::number(platform::tagOf(Item(QString::fromLatin1(n))));
+                        "MenuItem_Zoom10"}) {
+    // A report's own choice of parameters and dates is not the user's.
+    const QString name = QString::fromLatin1(n);
+    lines << QString::number(userViewTicks_.value(name, platform::tagOf(Item(name))));
+  }
   lines << QString::number(platform::tagOf(FrameDrucker->PopupMenu_DruckerAnsicht))
         << QString::number(platform::tagOf(FrameZaehler->PopupMenu_DruckerAnsicht));
   WindowSettingsFile.Write(lines);

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QStringList>
 #include <QWidget>
 
@@ -26,6 +27,7 @@ class PrintTarget;
 
 class QAction;
 class QFrame;
+class QImage;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -143,6 +145,10 @@ class TForm_Main : public QWidget {
   bool installAtEnd_ = false;
   // A save of the lists was left to a restore that was running.
   bool listsLeftToRestore_ = false;
+  // While a report shows parameters and dates of its own choice on the group
+  // page: the user's ticks of those view items (item name -> tag). The lists
+  // keep these, also when the session ends in the middle of the report.
+  QMap<QString, int> userViewTicks_;
   QColor FormColour;
   QColor PageColour;
   QStringList PathTable;
@@ -417,6 +423,8 @@ class TForm_Main : public QWidget {
   void wireReports();
   // The steps of a report run (UnitMainReports.cpp).
   class ViewItemsRestore;
+  // A window's picture for a report's page, in the window's own colours.
+  QImage pictureOf(QWidget* form);
   struct ServiceReport;
   // Wiring of the pages, each beside the commands of that page; the
   // constructor calls them once the pages exist.

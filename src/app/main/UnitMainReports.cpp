@@ -30,6 +30,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -65,27 +67,37 @@ QString trimDelimiter(QString path) {
 
 }  // namespace
 
-// Puts the Parameter and Date view items back as they were, on every way out.
+// The group report leaves the group page at Normal and 50 %; the parameters
+// and dates it shows are its own choice for the run, and the user's come back
+// on every way out. Until then the lists keep the user's.
 class TForm_Main::ViewItemsRestore {
  public:
-  explicit ViewItemsRestore(TForm_Main* m)
-      : m_(m),
-        param_(platform::tagOf(m->Item(QStringLiteral("MenuItem_AnsichtParameter")))),
-        date_(platform::tagOf(m->Item(QStringLiteral("MenuItem_AnsichtDatum")))) {}
+  explicit ViewItemsRestore(TForm_Main* m) : m_(m) {
+    for (const char* n : {"MenuItem_AnsichtParameter", "MenuItem_AnsichtDatum"})
+      m_->userViewTicks_.insert(QString::fromLatin1(n), platform::tagOf(m_->Item(QString::fromLatin1(n))));
+  }
   ~ViewItemsRestore() {
     try {
-      if (platform::tagOf(m_->Item(QStringLiteral("MenuItem_AnsichtParameter"))) != param_)
-        m_->MenuItem_AnsichtParameterClick(m_);
-      if (platform::tagOf(m_->Item(QStringLiteral("MenuItem_AnsichtDatum"))) != date_) m_->MenuItem_AnsichtDatumClick(m_);
+      if (changed("MenuItem_AnsichtParameter")) m_->MenuItem_AnsichtParameterClick(m_);
+      if (changed("MenuItem_AnsichtDatum")) m_->MenuItem_AnsichtDatumClick(m_);
+      // Where the page was scrolled to means nothing at the report's zoom: the
+      // current print text comes into view as when it is chosen down the page.
+      m_->FrameAuswahl->ScrollBox_Auswahl->verticalScrollBar()->setValue(0);
+      m_->reselectCurrent();
     } catch (...) {
     }
+    m_->userViewTicks_.clear();
   }
-  int param_value() const { return param_; }
-  int date_value() const { return date_; }
+  ViewItemsRestore(const ViewItemsRestore&) = delete;
+  ViewItemsRestore& operator=(const ViewItemsRestore&) = delete;
 
  private:
+  bool changed(const char* n) const {
+    const QString name = QString::fromLatin1(n);
+    return platform::tagOf(m_->Item(name)) != m_->userViewTicks_.value(name);
+  }
+
   TForm_Main* m_;
-  int param_, date_;
 };
 
 void TForm_Main::wireReports() {
@@ -170,6 +182,42 @@ QString TForm_Main::SnapshotPlaceText(QWidget* form) const {
   return QStringLiteral("?");
 }
 
+namespace {
+
+// The report command disables the main window for its run, and with it every
+// window it holds. A page shows such a window as the user sees it outside
+// the run, in its own colours; what is disabled of its own stays so. The
+// window is enabled only for the picture: no event is handled meanwhile, so
+// no key or click reaches it.
+class EnabledForPicture {
+ public:
+  EnabledForPicture(QWidget* owner, const QWidget* form) {
+    for (const QWidget* w = form; w; w = w->parentWidget())
+      if (w == owner) {
+        if (owner->testAttribute(Qt::WA_ForceDisabled)) {
+          owner_ = owner;
+          owner_->setEnabled(true);
+        }
+        break;
+      }
+  }
+  ~EnabledForPicture() {
+    if (owner_) owner_->setEnabled(false);
+  }
+  EnabledForPicture(const EnabledForPicture&) = delete;
+  EnabledForPicture& operator=(const EnabledForPicture&) = delete;
+
+ private:
+  QWidget* owner_ = nullptr;
+};
+
+}  // namespace
+
+QImage TForm_Main::pictureOf(QWidget* form) {
+  const EnabledForPicture enabled(this, form);
+  return form->grab().toImage();
+}
+
 int TForm_Main::PrintFormPage(reports::PrintTarget& target, const QString& pageText, QWidget* form) {
   if (!form) return reports::PageFailed;
   try {
@@ -178,12 +226,12 @@ int TForm_Main::PrintFormPage(reports::PrintTarget& target, const QString& pageT
     if (Now) args.now = Now();
     args.pageText = pageText;
     if (form->isVisible()) {
-      args.picture = form->grab().toImage();
+      args.picture = pictureOf(form);
     } else {
       // Shown for the moment of the picture, as a user would open it.
       form->show();
       QCoreApplication::processEvents();
-      args.picture = form->grab().toImage();
+      args.picture = pictureOf(form);
       form->close();
     }
     args.pageTitle = SnapshotPageTitle(form);
@@ -254,14 +302,15 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
       if (!failed) return;
     } else {
       try {
-        ShowProgress(GetProgressText());
+        // Put back on every way out, a failed or stopped run included. The
+        // view is set before the progress shows: a session that ends there
+        // keeps what the run leaves.
+        ViewItemsRestore restore(this);
         MenuItem_AnsichtTyp1Click(this);
         MenuItem_Zoom50Click(this);
-        // Put back on every way out, a failed run included.
-        ViewItemsRestore restore(this);
         if (parameter != (platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtParameter"))) == 1)) MenuItem_AnsichtParameterClick(this);
         if (date != (platform::tagOf(Item(QStringLiteral("MenuItem_AnsichtDatum"))) == 1)) MenuItem_AnsichtDatumClick(this);
-        QCoreApplication::processEvents();
+        ShowProgress(GetProgressText());
 
         reports::GroupPanelView view(FrameAuswahl);
         const int n = TFrame_Auswahl::SlotCount - FrameAuswahl->GetFreeCount();

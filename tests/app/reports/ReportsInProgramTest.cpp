@@ -8,10 +8,14 @@
 #include "app/reports/ReportPage.h"
 #include "app/reports/UnitRapport.h"
 #include "app/main/UnitMessage.h"
+#include "app/widgets/ClickLabel.h"
 #include "platform/TerminationSignals.h"
+#include "platform/TextList.h"
 #include "platform/WindowHelpers.h"
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,6 +27,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QVariant>
 #include <QKeyEvent>
 
 #include <csignal>
@@ -497,6 +502,152 @@ TEST_F(ReportsInProgram, FailedPageOfTheSecondCopyAbortsOnlyThatJobAndRestoresTh
   EXPECT_EQ(tag("PrintScreen"), 0);
   EXPECT_TRUE(m->isEnabled());
   EXPECT_FALSE(FormMessage->isVisible());
+}
+
+// Records the pages; `onFirstPage` runs as the first is drawn.
+class FirstPageTarget : public reports::RecordingTarget {
+ public:
+  bool DrawImage(const QRect& rect, const QImage& image) override {
+    if (pages++ == 0 && onFirstPage) onFirstPage();
+    return RecordingTarget::DrawImage(rect, image);
+  }
+  std::function<void()> onFirstPage;
+  int pages = 0;
+};
+
+// How a group report run ends.
+enum class RunEnd { Printed, Failed, SessionEnd };
+
+// The user's view of a group of 43: Vorschau or Normal at a zoom, the
+// Parameter and Datum items as given, text 10 chosen coming down from the
+// first (so that the page is scrolled to it).
+struct UserView {
+  const char* what;
+  bool preview;
+  int zoom;
+  bool parameter, date;
+};
+
+// The view items in the order of the lists (CONFIG/Rivezu50_0.ini, lines 13-24).
+const char* const kViewItems[] = {"MenuItem_AnsichtParameter", "MenuItem_AnsichtDatum", "MenuItem_AnsichtTyp1",
+                                  "MenuItem_AnsichtTyp2",      "MenuItem_Zoom400",      "MenuItem_Zoom200",
+                                  "MenuItem_Zoom150",          "MenuItem_Zoom100",      "MenuItem_Zoom75",
+                                  "MenuItem_Zoom50",           "MenuItem_Zoom25",       "MenuItem_Zoom10"};
+
+class GroupReportView : public ReportsInProgram {
+ protected:
+  QStringList ticks() const {
+    QStringList out;
+    for (const char* item : kViewItems) out << QString::number(tag(item));
+    return out;
+  }
+  bool textInView(int index) const {
+    const QWidget* t = g->Thumbnails[g->FindSlotOfIndex(index)];
+    const int top = t->mapTo(g->ScrollBox_Auswahl->viewport(), QPoint(0, 0)).y();
+    return top >= 0 && top + t->height() <= g->ScrollBox_Auswahl->viewport()->height();
+  }
+  void showUserView(const UserView& v) {
+    openGroup(0, 43);
+    m->findChild<QAction*>(QString::fromLatin1(v.preview ? "MenuItem_AnsichtTyp2" : "MenuItem_AnsichtTyp1"))->trigger();
+    mainWindow(m).ZoomClick(m->findChild<QAction*>(QStringLiteral("MenuItem_Zoom%1").arg(v.zoom)));
+    if (tag("MenuItem_AnsichtParameter") != int(v.parameter)) mainWindow(m).MenuItem_AnsichtParameterClick(m);
+    if (tag("MenuItem_AnsichtDatum") != int(v.date)) mainWindow(m).MenuItem_AnsichtDatumClick(m);
+    g->SelectPrintText(0);
+    g->SelectPrintText(9);
+  }
+  // Runs a group report from the user's view, with the report's Parameter
+  // and Datum the other way round, ending as told; the lists are written as
+  // its first page is drawn (at a session's end by the end itself). What the
+  // page, the view items and those lists show otherwise than Normal at 50 %
+  // with the user's Parameter and Datum and text 10 in view.
+  QStringList viewAfterReport(const UserView& v, RunEnd end) {
+    QStringList wrong;
+    showUserView(v);
+    if (g->ScrollBox_Auswahl->verticalScrollBar()->value() == 0 || !textInView(9))
+      return {QStringLiteral("text 10 is in view without scrolling, or not at all")};
+    auto printer = std::make_shared<FirstPageTarget>();
+    printer->values = a4At300();
+    printer->failJob = end == RunEnd::Failed ? 0 : -1;
+    printer->failPage = end == RunEnd::Failed ? 1 : -1;
+    printer->onFirstPage = end == RunEnd::SessionEnd ? std::function<void()>([] { ::raise(SIGTERM); })
+                                                     : [] { Form_Main->SaveKeptLists(); };
+    mainWindow(m).PrintDialog() = [printer](int& c) {
+      c = 1;
+      return std::static_pointer_cast<reports::PrintTarget>(printer);
+    };
+    options(!v.parameter, !v.date, false);
+    mainWindow(m).PrintRapportClick(m);
+    if (printer->jobs.size() != 1 || printer->jobs[0].ended != (end == RunEnd::Printed))
+      wrong << QStringLiteral("the run did not end as it should");
+
+    // Parameter and Datum as the user had them; Normal, not Vorschau; 50 %.
+    const QString expected = QStringLiteral("%1 %2 1 0 0 0 0 0 0 1 0 0").arg(int(v.parameter)).arg(int(v.date));
+    const auto differs = [&](const QString& what, const auto& is, const auto& should) {
+      if (is != should) wrong << QStringLiteral("%1: %2, not %3").arg(what, QVariant(is).toString(), QVariant(should).toString());
+    };
+    differs(QStringLiteral("view items"), ticks().join(QLatin1Char(' ')), expected);
+    QStringList lines;
+    platform::loadTextList(config(QStringLiteral("Rivezu50_0.ini")), lines);
+    differs(QStringLiteral("lists written meanwhile"), lines.mid(12, 12).join(QLatin1Char(' ')), expected);
+    differs(QStringLiteral("view caption"), mainWindow(m).Panel_Unten3()->text(),
+            m->findChild<QAction*>(QStringLiteral("MenuItem_AnsichtTyp1"))->text().remove(QLatin1Char('&')));
+    differs(QStringLiteral("zoom caption"), mainWindow(m).Panel_Unten4()->text(), QStringLiteral("50%"));
+    differs(QStringLiteral("page view"), g->View, 0);
+    differs(QStringLiteral("page zoom"), g->Zoom, 50);
+    differs(QStringLiteral("page parameters"), g->ParameterView, int(v.parameter));
+    differs(QStringLiteral("page dates"), g->DateView, int(v.date));
+    differs(QStringLiteral("current text"), mainWindow(m).Panel_Unten2()->text(), QStringLiteral("10 / 43"));
+    differs(QStringLiteral("text 10 in view"), textInView(9), true);
+    return wrong;
+  }
+  // Run by a death test's own process, whose session it ends for good: 0 when
+  // the view is as above; what differs goes to stderr.
+  int sessionEndDuringReport() {
+    QStringList wrong;
+    if (!platform::OnTerminationSignals([](int) { CloseForEndOfSession(); })) wrong << "no signals caught";
+    wrong << viewAfterReport({"Vorschau at 100 %, no panels", true, 100, false, false}, RunEnd::SessionEnd);
+    if (!platform::MessageBoxesEnded()) wrong << "the end was not served";
+    if (!wrong.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(wrong.join(QStringLiteral("; "))));
+    DestroyWindows();
+    return wrong.isEmpty() ? 0 : 1;
+  }
+};
+
+// Once the print dialog is confirmed the report leaves the group page at
+// Normal and 50 %, whether it printed or failed; the Parameter and Datum
+// items, the report's choice for the run, come back to the user's, and the
+// current print text into view (at the new zoom the page's old scroll
+// position shows other texts). The lists written during the run hold the
+// same, never the report's choice of parameters and dates.
+TEST_F(GroupReportView, NormalAt50RemainsWithTheUsersPanelsAndTheCurrentTextInView) {
+  struct Case {
+    UserView view;
+    RunEnd end;
+  } const cases[] = {
+      {{"Vorschau at 100 %, no panels, printed", true, 100, false, false}, RunEnd::Printed},
+      {{"Normal at 150 %, parameters, failing on page 2", false, 150, true, false}, RunEnd::Failed},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(viewAfterReport(c.view, c.end).join(QStringLiteral("; ")).toStdString(), "") << c.view.what;
+
+  // A cancelled print dialog leaves the view as it was.
+  showUserView({"Vorschau at 100 %", true, 100, false, false});
+  const QStringList before = ticks();
+  const int scrolled = g->ScrollBox_Auswahl->verticalScrollBar()->value();
+  mainWindow(m).PrintDialog() = [](int&) { return std::shared_ptr<reports::PrintTarget>(); };
+  mainWindow(m).PrintRapportClick(m);
+  EXPECT_EQ(ticks(), before);
+  EXPECT_EQ(g->View, 1);
+  EXPECT_EQ(g->Zoom, 100);
+  EXPECT_EQ(g->ScrollBox_Auswahl->verticalScrollBar()->value(), scrolled);
+}
+
+// The same when the session ends (SIGTERM) during the report: the lists the
+// end writes, and the page as the stopped report leaves it.
+using GroupReportViewDeathTest = GroupReportView;
+TEST_F(GroupReportViewDeathTest, NormalAt50RemainsAfterASessionEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(sessionEndDuringReport()), ::testing::ExitedWithCode(0), "");
 }
 
 // The session ends (SIGTERM) while a report prints into a file: the end is

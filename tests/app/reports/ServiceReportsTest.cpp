@@ -8,6 +8,10 @@
 
 #include <QTabWidget>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace {
 
 // Notes the progress panel's text as each page arrives.
@@ -39,6 +43,36 @@ class ServiceReports : public servicepagetest::ServicePageFixture {
   std::shared_ptr<ProgressRecordingTarget> target;
   QList<int> marks;
 };
+
+const QRgb kFramePurple = qRgb(0x80, 0x00, 0x80);
+
+// The window's picture on a page: what its purple frame holds. (The page's
+// large title comes out a shade apart now and then.)
+QImage windowPicture(const QImage& page) {
+  const QRgb purple = kFramePurple;
+  int left = page.width(), top = page.height(), right = -1, bottom = -1;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (page.pixel(x, y) == purple) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  return right < 0 ? QImage() : page.copy(QRect(QPoint(left, top), QPoint(right, bottom)));
+}
+
+// Pixels of text and lines drawn in black or nearly so (the frame's purple
+// left out).
+int darkPixels(const QImage& picture) {
+  int n = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb c = picture.pixel(x, y);
+      if (c != kFramePurple && qGray(c) < 80) ++n;
+    }
+  return n;
+}
 
 int tabOf(QWidget* w) { return w->findChild<QTabWidget*>(QStringLiteral("PageControl_Kommunikation"))->currentIndex(); }
 
@@ -98,6 +132,64 @@ TEST_F(ServiceReports, PrinterPartPrintsThirteenPagesPerCopy) {
   ASSERT_EQ(recorder.boxes().size(), 1u);
   EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Error);
   EXPECT_EQ(platform::tagOf(Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen"))), 0);
+}
+
+// The report command disables the main window while its report runs. The
+// pages still show the main window's pages as the user sees them outside the
+// run: their texts as dark as in the report printed with the window enabled.
+// (They used to show the pages greyed out, without a single dark pixel, the
+// printer's values unreadable on paper.) The values themselves may change
+// from one report to the next as the printer's answers come in.
+TEST_F(ServiceReports, MainWindowPagesShowTheirOwnColours) {
+  startProgram();
+  printerOnSim(0, "A");
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    std::function<void()> report;  // the same report with the window enabled
+    size_t pages;
+    std::vector<size_t> mainPages;  // from 1
+  } const cases[] = {
+      {"PC part", [&] { mainWindow().SpeedButton_ServiceClick(Form_Main); },
+       [&] { mainWindow().PrintPcPagesReport(); }, 8, {1, 5, 6, 7}},
+      {"printer part",
+       [&] {
+         openPrinterPart();
+         ASSERT_TRUE(apptest::pumpUntil([&] { return s->GetViewMode() == 1; }));
+       },
+       [&] { mainWindow().PrintPrinterSettingsReport(); }, 13, {1, 8, 9, 12}},
+  };
+  QAction* mark = Form_Main->findChild<QAction*>(QStringLiteral("PrintScreen"));
+  // The report command's printing mark, without its disabling.
+  const auto enabledRun = [&](const Case& c) {
+    platform::setTag(mark, 1);
+    useRecorder(1);
+    c.report();
+    platform::setTag(mark, 0);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.open();
+    // Once through every page, so that each has read the printer's values.
+    enabledRun(c);
+    useRecorder(1);
+    mainWindow().PrintRapportClick(Form_Main);
+    ASSERT_EQ(target->jobs.size(), 1u);
+    const std::vector<reports::RecordingTarget::Page> printed = target->jobs[0].pages;
+    ASSERT_EQ(printed.size(), c.pages);
+    ASSERT_TRUE(Form_Main->isEnabled());
+    enabledRun(c);
+    ASSERT_EQ(target->jobs.size(), 1u);
+    const std::vector<reports::RecordingTarget::Page>& seen = target->jobs[0].pages;
+    ASSERT_EQ(seen.size(), printed.size());
+    for (size_t p : c.mainPages) {
+      const int dark = darkPixels(windowPicture(printed[p - 1].image));
+      const int enabled = darkPixels(windowPicture(seen[p - 1].image));
+      EXPECT_GT(enabled, 0) << "page " << p;
+      EXPECT_GE(dark * 10, enabled * 9) << "page " << p << ": " << dark << " dark pixels, with the window enabled " << enabled;
+    }
+    EXPECT_TRUE(recorder.boxes().empty());
+  }
 }
 
 }  // namespace
