@@ -11,7 +11,7 @@ import os
 import sys
 
 import e2e
-from head_window import (TEST_TAB, MEMO, DRUCKKOPF_PAGE, TYPE_BUTTON_HEAD1, OPEN_BUTTON, PRINT_BUTTON, HEAD_WINDOW,
+from head_window import (MEMO, TYPE_BUTTON_HEAD1, OPEN_BUTTON, PRINT_BUTTON, HEAD_WINDOW, heads_page,
                          close_and_end, show_test_page)
 from report_copies import (SETTINGS_BUTTON, COPIES_SPIN, RANGE_RADIO, FROM_SPIN, TO_SPIN, REVERSE_BOX, pdf_pages,
                            pdf_title, page_pictures, set_spin, press_print, expect_nothing_printed, check_text_margins)
@@ -44,8 +44,7 @@ def scenario(argv):
         s.start_app(extra_env={"HOME": user_home})
         main = s.wait_window(e2e.MAIN_TITLE)
         open_service_page(s, main, log)
-        s.click(main, *DRUCKKOPF_PAGE)
-        e2e.wait_for("the heads read", lambda: "HEAD 1" in s.lines_of(log))
+        heads_page(s, main, log)
         head = s.click_until_window(main, *TYPE_BUTTON_HEAD1, HEAD_WINDOW, "the print-head window of head 1")
 
         show_test_page(s, head)

@@ -114,13 +114,12 @@ def closest_page(picture, pages):
 def set_spin(s, dialog, where, value):
     s.click(dialog, *where)
     s.key("ctrl+a", window=dialog)
-    s.type_text(str(value))
+    s.type_text(str(value), window=dialog)
 
 
 def print_dialog(s, main):
     """Ctrl+Q and OK in the options (as they stand); returns the print dialog."""
-    s.key("ctrl+q", window=main)
-    options = s.wait_window(r"^Rapport drucken")
+    options = s.key_until_window("ctrl+q", main, r"^Rapport drucken", "the report's options")
     _x, _y, _w, h = s.geometry(options)
     s.click(options, 48, h - 29)  # OK, left in the bottom row
     s.wait_no_window(r"^Rapport drucken")
