@@ -24,7 +24,10 @@ import tempfile
 import time
 
 MAIN_TITLE = r"^Rivezu50 - Redad AG$"
-DEFAULT_WAIT = 20.0
+# The bound of a wait that names none: wide enough for the sanitizers'
+# build on two cores shared with other work, where a start alone takes
+# longer than 20 s.
+DEFAULT_WAIT = 60.0
 # The lists the program keeps in CONFIG over a session and writes at every end.
 KEPT_LISTS = ["Rivezu50_%d.ini" % n for n in range(6)]
 # The service word printers answer with: the program's shipped one.
@@ -465,7 +468,7 @@ class Session:
                 raise WindowGone("window 0x%x went away before it had the input focus" % wid)
             self.run_x(["xdotool", "windowfocus", str(wid)], check_rc=False)
             return False
-        wait_for("the input focus on window 0x%x" % wid, has_focus, timeout=10, interval=0.1)
+        wait_for("the input focus on window 0x%x" % wid, has_focus, interval=0.1)
 
     # --- input a window takes ---------------------------------------------
     # How long a program may take to deal with what it was sent: the
@@ -578,9 +581,12 @@ class Session:
         if not wait_for_quiet(lambda: self.viewable(wid) or self._attributes(wid) is None, 5.0) or \
                 not self.viewable(wid):
             raise WindowGone("window 0x%x is not on the screen" % wid)
+        # One round trip: what the program was sent before it (the mapping,
+        # the first expose) is dealt with before its answer, and input sent
+        # after it comes after all that.
         while True:
             place = self._place(wid)
-            if not self.sync(wid, timeout):
+            if not self._ping(wid, time.monotonic() + (timeout or self.SYNC_WAIT)):
                 raise WindowGone("window 0x%x went away" % wid)
             if self._place(wid) == place:
                 return

@@ -142,8 +142,7 @@ def checkpoint_then_logout(argv):
         # The program still answers the keyboard after the save, so anything
         # the save might have set off has had its turn.
         s.group_page(main)
-        s.key("ctrl+n", window=main)
-        neu = s.wait_window(r"^Neu")
+        neu = s.key_until_window("ctrl+n", main, r"^Neu", "the type dialog")
         s.key("Escape", window=neu)
         s.wait_no_window(r"^Neu")
         e2e.check(s.app.poll() is None, "the program ended after a checkpoint save")
