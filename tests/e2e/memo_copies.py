@@ -13,7 +13,7 @@ import sys
 import e2e
 from head_window import (MEMO, TYPE_BUTTON_HEAD1, OPEN_BUTTON, PRINT_BUTTON, HEAD_WINDOW, heads_page,
                          close_and_end, show_test_page)
-from report_copies import (SETTINGS_BUTTON, COPIES_SPIN, RANGE_RADIO, FROM_SPIN, TO_SPIN, REVERSE_BOX, pdf_pages,
+from report_copies import (open_settings, COPIES_SPIN, RANGE_RADIO, FROM_SPIN, TO_SPIN, REVERSE_BOX, pdf_pages,
                            pdf_title, page_pictures, set_spin, press_print, expect_nothing_printed, check_text_margins)
 from saved_printers import open_service_page, settings_file
 
@@ -63,8 +63,7 @@ def scenario(argv):
             if os.path.exists(pdf):
                 os.remove(pdf)
             printing = s.click_until_window(head, *PRINT_BUTTON, r"^Drucken", "the print dialog")
-            s.click(printing, *SETTINGS_BUTTON)
-            e2e.wait_for("the print dialog's settings", lambda: s.geometry(printing)[3] > 300)
+            open_settings(s, printing)
             return printing
 
         def print_memo(copies, label, reverse=False):
