@@ -5,6 +5,15 @@ starts: the X server, the program, simulated printers. Everything is killed
 when the scenario ends, passed or failed. Waits poll a condition against a
 deadline; nothing sleeps for a fixed time to let something happen.
 
+A click or a key meant for a window waits until that window takes input
+(mapped, and its program through what the X server sent it, its first
+expose among it). A busy machine still loses input that comes while a
+control is disabled, or delays a release past the toolkit's double-click
+interval: where an action's effect can fail to show, click_until, key_until,
+click_until_window, key_until_window and popup_after repeat it, only once
+the program has dealt with the one before and only while its effect is
+missing, never a click that would undo the one before.
+
     with e2e.Session(sys.argv) as s:
         s.start_app()
         main = s.wait_window(e2e.MAIN_TITLE)
