@@ -34,9 +34,9 @@ import time
 
 MAIN_TITLE = r"^Rivezu50 - Redad AG$"
 # The bound of a wait that names none: wide enough for the sanitizers'
-# build on two cores shared with other work, where a start alone takes
-# longer than 20 s.
-DEFAULT_WAIT = 60.0
+# build on two cores shared with eight busy processes, where a start alone
+# takes about a minute.
+DEFAULT_WAIT = 120.0
 # The lists the program keeps in CONFIG over a session and writes at every end.
 KEPT_LISTS = ["Rivezu50_%d.ini" % n for n in range(6)]
 # The service word printers answer with: the program's shipped one.
@@ -482,7 +482,7 @@ class Session:
     # --- input a window takes ---------------------------------------------
     # How long a program may take to deal with what it was sent: the
     # sanitizers' build on a busy machine is slow, a hung one is not.
-    SYNC_WAIT = 60.0
+    SYNC_WAIT = DEFAULT_WAIT
 
     def _attributes(self, wid):
         x11 = self._xlib()
