@@ -37,6 +37,10 @@ MAIN_TITLE = r"^Rivezu50 - Redad AG$"
 # build on two cores shared with eight busy processes, where a start alone
 # takes about a minute.
 DEFAULT_WAIT = 120.0
+# How long an end (a signal, a logout, a lost display) may take before a
+# scenario calls it overdue: below the program's own bound of 33 s, and
+# wide enough for the sanitizers' exit on such a machine (about 20 s).
+END_WAIT = 30.0
 # The lists the program keeps in CONFIG over a session and writes at every end.
 KEPT_LISTS = ["Rivezu50_%d.ini" % n for n in range(6)]
 # The service word printers answer with: the program's shipped one.

@@ -26,7 +26,7 @@ def scenario(argv):
         e2e.check(not s.lists_written(), "lists before the end: %r" % s.lists_written())
 
         s.app.send_signal(signal.SIGTERM)
-        rc = s.wait_app_exit(timeout=20)
+        rc = s.wait_app_exit(timeout=e2e.END_WAIT)
         e2e.check(rc == 0, "the program ended with %d" % rc)
         written = [os.path.relpath(os.path.join(b, f), s.path("GROUPS"))
                    for b, _d, fs in os.walk(s.path("GROUPS")) for f in fs]

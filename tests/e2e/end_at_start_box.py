@@ -21,7 +21,7 @@ import e2e
 from session_manager_logout import XsmpManager
 
 # An end at the start has no worker to stop: a few seconds at most.
-END_BOUND = 15.0
+END_BOUND = e2e.END_WAIT
 TOKEN = "e2eStart042"
 OLD_GROUP = b"V06.00\r\nalt\r\n"
 

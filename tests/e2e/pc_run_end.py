@@ -22,7 +22,7 @@ START = (451, 513)
 # The restore page's "Einstellungen" box.
 SETTINGS_BOX = (128, 306)
 # The program stops a run at its next check; the end is over well before.
-END_BOUND = 15.0
+END_BOUND = e2e.END_WAIT
 BIG_FILES = 40
 BIG_FILE_BYTES = 3 * 1024 * 1024
 

@@ -88,7 +88,7 @@ def check_lists_untouched(s):
 
 def logout_and_check(s, sm, label):
     sm.send("logout")
-    rc = s.wait_app_exit(timeout=20)
+    rc = s.wait_app_exit(timeout=e2e.END_WAIT)
     e2e.check(rc == 0, "%s: the program ended with %d" % (label, rc))
     for name in LISTS:
         e2e.check(os.path.isfile(s.path("CONFIG", name)), "%s: %s was not saved" % (label, name))
