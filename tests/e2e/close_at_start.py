@@ -53,7 +53,10 @@ def end_program(s, main):
         if s.app.poll() is not None:
             return True
         for wizard in s.windows(r"^Assistent"):
-            s.key("Escape", window=wizard)
+            try:
+                s.key("Escape", window=wizard)
+            except e2e.WindowGone:
+                pass
         s.close_window(main)
         return e2e.wait_for_quiet(lambda: s.app.poll() is not None, 1.0)
     e2e.wait_for("the program to end", step, 40, interval=0)

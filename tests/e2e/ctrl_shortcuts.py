@@ -71,8 +71,7 @@ def scenario(argv):
             s.wait_no_window(title)
         # Ctrl+N: the type dialog of a new group, and no print dialog came back
         # meanwhile.
-        s.key("ctrl+n", window=main)
-        neu = s.wait_window(r"^Neu")
+        neu = s.key_until_window("ctrl+n", main, r"^Neu", "the type dialog")
         e2e.check(not s.windows(r"^Drucken"), "a print dialog opened after its command was cancelled")
         s.key("Escape", window=neu)
         s.wait_no_window(r"^Neu")

@@ -18,7 +18,7 @@ from saved_printers import SPEED_FIELD, administrator_mode, open_service_page, s
 from setting_printer_away import DIALOG_OK, speed_dialog_with, tell_printer
 
 # The end stops the workers within a few seconds; a hang lasts for ever.
-END_BOUND = 15.0
+END_BOUND = e2e.END_WAIT
 
 
 def check_no_lists_yet(s, label):

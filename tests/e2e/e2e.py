@@ -5,6 +5,15 @@ starts: the X server, the program, simulated printers. Everything is killed
 when the scenario ends, passed or failed. Waits poll a condition against a
 deadline; nothing sleeps for a fixed time to let something happen.
 
+A click or a key meant for a window waits until that window takes input
+(mapped, and its program through what the X server sent it, its first
+expose among it). A busy machine still loses input that comes while a
+control is disabled, or delays a release past the toolkit's double-click
+interval: where an action's effect can fail to show, click_until, key_until,
+click_until_window, key_until_window and popup_after repeat it, only once
+the program has dealt with the one before and only while its effect is
+missing, never a click that would undo the one before.
+
     with e2e.Session(sys.argv) as s:
         s.start_app()
         main = s.wait_window(e2e.MAIN_TITLE)
@@ -15,6 +24,7 @@ import ctypes
 import fcntl
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -23,7 +33,14 @@ import tempfile
 import time
 
 MAIN_TITLE = r"^Rivezu50 - Redad AG$"
-DEFAULT_WAIT = 20.0
+# The bound of a wait that names none: wide enough for the sanitizers'
+# build on two cores shared with eight busy processes, where a start alone
+# takes about a minute.
+DEFAULT_WAIT = 120.0
+# How long an end (a signal, a logout, a lost display) may take before a
+# scenario calls it overdue: below the program's own bound of 33 s, and
+# wide enough for the sanitizers' exit on such a machine (about 20 s).
+END_WAIT = 30.0
 # The lists the program keeps in CONFIG over a session and writes at every end.
 KEPT_LISTS = ["Rivezu50_%d.ini" % n for n in range(6)]
 # The service word printers answer with: the program's shipped one.
@@ -143,7 +160,31 @@ class _XClientMessage(ctypes.Structure):
 
 
 class _XEvent(ctypes.Union):
-    _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
+    _fields_ = [("type", ctypes.c_int), ("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [
+        ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+        ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+        ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+        ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+        ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+        ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+        ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+        ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p),
+    ]
+
+
+_CLIENT_MESSAGE = 33
+_IS_VIEWABLE = 2
+# Qt sends a ping's answer to the root window for the clients that watch
+# either the root's structure or its children's.
+_PONG_MASK = (1 << 17) | (1 << 19)
+
+
+class WindowGone(ScenarioFailed):
+    """The window an action was meant for is no longer on the screen."""
 
 
 class Session:
@@ -167,6 +208,10 @@ class Session:
         self.sims = []
         self._procs = []
         self._x11 = None
+        self._pings = 0
+        # The window the last click or key went to: popup_after waits for
+        # its program to deal with the action.
+        self._acted_on = None
         # The print system the program and every tool started here reach: a
         # socket no scheduler listens on, unless the scenario starts one of
         # its own (start_cups). Never the machine's printers.
@@ -432,15 +477,141 @@ class Session:
         def has_focus():
             if self.focused() == wid:
                 return True
+            if not self.viewable(wid):
+                raise WindowGone("window 0x%x went away before it had the input focus" % wid)
             self.run_x(["xdotool", "windowfocus", str(wid)], check_rc=False)
             return False
-        wait_for("the input focus on window 0x%x" % wid, has_focus, timeout=10, interval=0.1)
+        wait_for("the input focus on window 0x%x" % wid, has_focus, interval=0.1)
+
+    # --- input a window takes ---------------------------------------------
+    # How long a program may take to deal with what it was sent: the
+    # sanitizers' build on a busy machine is slow, a hung one is not.
+    SYNC_WAIT = DEFAULT_WAIT
+
+    def _attributes(self, wid):
+        x11 = self._xlib()
+        attrs = _XWindowAttributes()
+        if not x11.XGetWindowAttributes(self._dpy, ctypes.c_ulong(wid), ctypes.byref(attrs)):
+            return None
+        return attrs
+
+    def viewable(self, wid):
+        """True while the window is mapped and on the screen."""
+        a = self._attributes(wid)
+        return a is not None and a.map_state == _IS_VIEWABLE
+
+    def _place(self, wid):
+        a = self._attributes(wid)
+        return None if a is None else (a.x, a.y, a.width, a.height)
+
+    def viewable_top_levels(self):
+        """Ids of the mapped top-level windows, top first."""
+        x11 = self._xlib()
+        root_ret, parent_ret = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not x11.XQueryTree(self._dpy, x11.XDefaultRootWindow(self._dpy), ctypes.byref(root_ret),
+                              ctypes.byref(parent_ret), ctypes.byref(children), ctypes.byref(count)):
+            return []
+        ids = [children[i] for i in range(count.value)]
+        if children:
+            x11.XFree(ctypes.cast(children, ctypes.c_void_p))
+        return [w for w in reversed(ids) if self.viewable(w)]
+
+    def top_level_at(self, wid, x, y):
+        """The top-level window the pointer would meet at (x, y) of the
+        window: the window itself unless another one lies over that point."""
+        x11 = self._xlib()
+        sx, sy, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        root = x11.XDefaultRootWindow(self._dpy)
+        if not x11.XTranslateCoordinates(self._dpy, ctypes.c_ulong(wid), root, x, y, ctypes.byref(sx),
+                                         ctypes.byref(sy), ctypes.byref(child)):
+            return None
+        for w in self.viewable_top_levels():
+            a = self._attributes(w)
+            if a and a.x <= sx.value < a.x + a.width + 2 * a.border_width and \
+                    a.y <= sy.value < a.y + a.height + 2 * a.border_width:
+                return w
+        return None
+
+    def _ping(self, wid, deadline):
+        """One round trip through the event loop of the program that owns the
+        window: a _NET_WM_PING, which Qt answers from its event loop by
+        sending it on to the root window. False when the window goes away
+        meanwhile."""
+        x11 = self._xlib()
+        self._pings += 1
+        token = self._pings
+        root = x11.XDefaultRootWindow(self._dpy)
+        protocols = x11.XInternAtom(self._dpy, b"WM_PROTOCOLS", False)
+        ping = x11.XInternAtom(self._dpy, b"_NET_WM_PING", False)
+        x11.XSelectInput(self._dpy, root, _PONG_MASK)
+        try:
+            ev = _XEvent()
+            ev.xclient.type = _CLIENT_MESSAGE
+            ev.xclient.window = wid
+            ev.xclient.message_type = protocols
+            ev.xclient.format = 32
+            ev.xclient.data[0] = ping
+            ev.xclient.data[1] = token
+            ev.xclient.data[2] = wid
+            x11.XSendEvent(self._dpy, ctypes.c_ulong(wid), False, 0, ctypes.byref(ev))
+            x11.XFlush(self._dpy)
+            fd = x11.XConnectionNumber(self._dpy)
+            next_look = time.monotonic() + 0.2
+            while True:
+                while x11.XPending(self._dpy):
+                    x11.XNextEvent(self._dpy, ctypes.byref(ev))
+                    if ev.type == _CLIENT_MESSAGE and ev.xclient.message_type == protocols and \
+                            ev.xclient.data[0] == ping and ev.xclient.data[1] == token:
+                        return True
+                now = time.monotonic()
+                if now >= next_look:
+                    if not self.viewable(wid):
+                        return False
+                    next_look = now + 0.2
+                if now > deadline:
+                    raise ScenarioFailed("the program of window 0x%x did not deal with its input within %.0f s"
+                                         % (wid, self.SYNC_WAIT))
+                select.select([fd], [], [], 0.05)
+        finally:
+            x11.XSelectInput(self._dpy, root, 0)
+            x11.XFlush(self._dpy)
+
+    def sync(self, wid, timeout=None):
+        """Waits until the program that owns the window has dealt with all
+        the input sent to it before, and with what that input set off: two
+        round trips through its event loop, as the first may come back
+        before the input that came with it reached its widgets. False when
+        the window is gone."""
+        deadline = time.monotonic() + (timeout or self.SYNC_WAIT)
+        return self._ping(wid, deadline) and self._ping(wid, deadline)
+
+    def ready(self, wid, timeout=None):
+        """Waits until the window takes input: mapped and viewable, in a
+        place that holds still, and its program through everything the X
+        server sent it so far (its mapping and first expose among it).
+        Raises WindowGone when the window is not on the screen."""
+        if not wait_for_quiet(lambda: self.viewable(wid) or self._attributes(wid) is None, 5.0) or \
+                not self.viewable(wid):
+            raise WindowGone("window 0x%x is not on the screen" % wid)
+        # One round trip: what the program was sent before it (the mapping,
+        # the first expose) is dealt with before its answer, and input sent
+        # after it comes after all that.
+        while True:
+            place = self._place(wid)
+            if not self._ping(wid, time.monotonic() + (timeout or self.SYNC_WAIT)):
+                raise WindowGone("window 0x%x went away" % wid)
+            if self._place(wid) == place:
+                return
 
     def key(self, combo, window=None):
         """Presses a combination as a keyboard does: each modifier goes down
-        as its own key press, then the key, then the releases in reverse."""
+        as its own key press, then the key, then the releases in reverse.
+        Given a window, waits until it takes input and gives it the focus."""
         if window is not None:
+            self.ready(window)
             self.focus(window)
+            self._acted_on = window
         parts = combo.split("+")
         mods, last = parts[:-1], parts[-1]
         cmd = ["xdotool"]
@@ -455,25 +626,74 @@ class Session:
         """Presses the combination again and again until condition() holds:
         for windows that ignore a key in some of their states (a wizard's
         page without a cancel button, for example)."""
+        # A key is pressed again only once the program has dealt with the
+        # one before and the condition still does not hold: a second Escape
+        # must not reach the window that the first one uncovered.
         def step():
-            if condition():
-                return True
-            if window in self.windows("."):
+            if not self.sync(window) or condition():
+                return condition()
+            try:
                 self.key(combo, window=window)
+                self.sync(window)
+            except WindowGone:
+                pass
             return wait_for_quiet(condition, 0.5)
         wait_for(what, step, timeout, interval=0)
 
-    def click_until_window(self, wid, x, y, name_regex, what, timeout=DEFAULT_WAIT):
-        """Clicks the point again and again until a window named so opens,
-        for controls that are enabled only once the printer has answered;
-        returns that window."""
-        def opened():
-            if self.windows(name_regex):
-                return True
+    def click_until(self, wid, x, y, done, what, timeout=DEFAULT_WAIT, settle=1.0):
+        """Clicks the point until done() holds, for a click whose effect can
+        fail to show (a control enabled only once the printer has answered,
+        a window disabled while it is busy). The click is repeated only once
+        the program has dealt with the one before and done() still does not
+        hold, and only where no other window lies over the point: a click
+        that toggles is never undone by the next. Returns done()'s value."""
+        def step():
+            gone = not self.sync(wid)
+            value = done()
+            if value:
+                return value
+            if gone:
+                raise WindowGone("window 0x%x went away while waiting for %s" % (wid, what))
+            if self.top_level_at(wid, x, y) != wid:
+                return wait_for_quiet(done, settle)
             self.click(wid, x, y)
-            return wait_for_quiet(lambda: self.windows(name_regex), 1.0)
-        wait_for(what, opened, timeout, interval=0)
-        return self.wait_window(name_regex)
+            self.sync(wid)
+            return wait_for_quiet(done, settle)
+        return wait_for(what, step, timeout, interval=0)
+
+    def click_until_window(self, wid, x, y, name_regex, what, timeout=DEFAULT_WAIT):
+        """Clicks the point until a window named so opens, for controls that
+        are enabled only once the printer has answered; returns that window
+        once it takes input."""
+        self.click_until(wid, x, y, lambda: self.windows(name_regex), what, timeout)
+        found = self.wait_window(name_regex)
+        self.ready(found)
+        return found
+
+    def key_until(self, combo, wid, done, what, timeout=DEFAULT_WAIT, settle=1.0):
+        """Presses the combination in the window until done() holds (a
+        shortcut of a window that is still disabled is lost); pressed again
+        only once the program has dealt with the press before and done()
+        still does not hold. Returns done()'s value."""
+        def step():
+            gone = not self.sync(wid)
+            value = done()
+            if value:
+                return value
+            if gone:
+                raise WindowGone("window 0x%x went away while waiting for %s" % (wid, what))
+            self.key(combo, window=wid)
+            self.sync(wid)
+            return wait_for_quiet(done, settle)
+        return wait_for(what, step, timeout, interval=0)
+
+    def key_until_window(self, combo, wid, name_regex, what, timeout=DEFAULT_WAIT):
+        """Presses the combination in the window until a window named so
+        opens; returns the new window once it takes input."""
+        self.key_until(combo, wid, lambda: self.windows(name_regex), what, timeout)
+        found = self.wait_window(name_regex)
+        self.ready(found)
+        return found
 
     def cancel_wizard(self, wizard):
         """Esc in the printer search wizard until it has gone."""
@@ -495,6 +715,30 @@ class Session:
         return main
 
     STATUS_BAR = (112, 551, 676, 20)
+    # The frame left of the shown page's button is dark, and so is the bar
+    # under the shown part's button in a page's top row.
+    PAGE_FRAME_X = 5
+    PART_BAR_Y = 89
+
+    def page_shown(self, main, button):
+        """True when the main window shows the page of that page button
+        ("Daten", "Printer", "Zähler", "PC")."""
+        c = self.pixel(main, self.PAGE_FRAME_X, button[1])
+        return c is not None and max(c) < 200
+
+    def show_page(self, main, button, what="the page"):
+        """Clicks a page button until its page shows (the page buttons are
+        disabled while the printers are searched and polled at start)."""
+        self.click_until(main, *button, lambda: self.page_shown(main, button), what)
+
+    def part_shown(self, main, button):
+        """True when the part of a page's top-row button shows (the PC
+        page's "Sichern", the service page's "Druckkopf" ...)."""
+        c = self.pixel(main, button[0], self.PART_BAR_Y)
+        return c is not None and max(c) < 200
+
+    def show_part(self, main, button, what="the page's part"):
+        self.click_until(main, *button, lambda: self.part_shown(main, button), what)
 
     def group_page(self, main):
         """Clicks "Daten" until the group page shows (its status bar has
@@ -503,12 +747,7 @@ class Session:
         def shown():
             px = self.pixels(main, *self.STATUS_BAR)
             return len(set(px[i:i + 3] for i in range(0, len(px), 3))) > 2
-        def step():
-            if shown():
-                return True
-            self.click(main, *self.DATEN_BUTTON)
-            return wait_for_quiet(shown, 1.0)
-        wait_for("the group page", step, interval=0)
+        self.click_until(main, *self.DATEN_BUTTON, shown, "the group page")
 
     # The editor page's OK and Abbrechen sit in its bottom-right corner:
     # their centres as offsets from the main window's bottom-right corner.
@@ -534,8 +773,7 @@ class Session:
 
     def new_group(self, main):
         """Ctrl+N and OK in the type dialog (the first type)."""
-        self.key("ctrl+n", window=main)
-        neu = self.wait_window(r"^Neu")
+        neu = self.key_until_window("ctrl+n", main, r"^Neu", "the type dialog")
         self.key("Return", window=neu)
         self.wait_no_window(r"^Neu")
 
@@ -546,25 +784,55 @@ class Session:
         self.group_page(main)
         self.new_group(main)
         before = self.windows(".")
-        self.key("ctrl+o", window=main)
-        return self.wait_new_window(before)
+        def question():
+            return next((w for w in self.windows(".") if w not in before), None)
+        return self.key_until("ctrl+o", main, question, "the question about the unsaved group")
 
-    def popup_after(self, action, timeout=DEFAULT_WAIT):
-        """Runs action() (again, while nothing opens) and returns the popup
-        menu window it opens (a menu has no title: the new mapped window)."""
-        before = {w for w, _ in self.stacking()}
+    def is_tooltip(self, wid):
+        return "_NET_WM_WINDOW_TYPE_TOOLTIP" in self.prop(wid, "_NET_WM_WINDOW_TYPE")
+
+    def popup_after(self, action, timeout=DEFAULT_WAIT, window=None):
+        """Runs action() and returns the popup window it opens (a menu or a
+        drop-down list has no title: the new mapped window that is no
+        tooltip) once that stays open and takes input. action() runs again
+        only once the program (of window, by default the window the action
+        clicked or typed into) has dealt with it and nothing is open: a
+        click on a list that is open already would close it, and a press
+        whose release comes late closes the list it opened."""
+        before = set(self.viewable_top_levels())
         def opened():
-            return next((w for w, _ in self.stacking() if w not in before), None)
+            return next((w for w in self.viewable_top_levels() if w not in before and not self.is_tooltip(w)), None)
+        def settled():
+            target = window or self._acted_on
+            return target is None or self.sync(target)
         def step():
-            action()
-            return wait_for_quiet(opened, 1.5)
+            settled()
+            popup = opened()
+            if popup is None:
+                action()
+                settled()
+                popup = wait_for_quiet(opened, 1.5)
+                if popup is None:
+                    return None
+                settled()
+            if popup in self.viewable_top_levels() and self.sync(popup):
+                return popup
+            return None
         return wait_for("a popup menu", step, timeout, interval=0)
 
-    def type_text(self, text):
+    def type_text(self, text, window=None):
+        """Types the text where the input focus is; given a window, once it
+        takes input and has the focus."""
+        if window is not None:
+            self.ready(window)
+            self.focus(window)
+            self._acted_on = window
         self.run_x(["xdotool", "type", "--delay", "20", text])
 
     def click(self, wid, x, y, button=1):
-        """Clicks at (x, y) inside the window."""
+        """Clicks at (x, y) inside the window once it takes input."""
+        self.ready(wid)
+        self._acted_on = wid
         self.run_x(["xdotool", "mousemove", "--window", str(wid), str(x), str(y), "click", str(button)])
 
     def file_dialog_ok(self, dialog):
@@ -587,8 +855,7 @@ class Session:
     def open_group_dialog(self, main):
         """Ctrl+O on the group page; returns the group open dialog."""
         self.group_page(main)
-        self.key("ctrl+o", window=main)
-        return self.wait_window(self.OPEN_GROUP_DIALOG)
+        return self.key_until_window("ctrl+o", main, self.OPEN_GROUP_DIALOG, "the group open dialog")
 
     def end_from_group_dialog(self, main, dialog):
         """Escape closes the group open dialog (so it still answers), then the
@@ -611,8 +878,7 @@ class Session:
         """Ctrl+O on the group page, then opens the first file the dialog
         lists (Home selects it) and waits for the dialog to go; given texts,
         also until that many print texts of the group are in the work folder."""
-        self.key("ctrl+o", window=main)
-        dialog = self.wait_window(self.OPEN_GROUP_DIALOG)
+        dialog = self.key_until_window("ctrl+o", main, self.OPEN_GROUP_DIALOG, "the group open dialog")
         self.key("Home", window=dialog)
         self.file_dialog_ok(dialog)
         self.wait_no_window(self.OPEN_GROUP_DIALOG)
@@ -667,6 +933,18 @@ class Session:
             x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
             x11.XFlush.argtypes = [ctypes.c_void_p]
             x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            x11.XDefaultRootWindow.restype = ctypes.c_ulong
+            x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+            x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+            x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+            x11.XPending.argtypes = [ctypes.c_void_p]
+            x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+            x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+            x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p, ctypes.c_void_p,
+                                       ctypes.c_void_p, ctypes.c_void_p]
+            x11.XFree.argtypes = [ctypes.c_void_p]
+            x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                                  ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
             # A window may vanish between the check and the request: an X
             # error must not end the scenario (libX11's default exits).
             self._x_error_handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(

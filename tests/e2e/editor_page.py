@@ -25,8 +25,7 @@ def group_files(s):
 
 def edit_and_close(s, main, canvas_offset, button):
     """Ctrl+E, a text element placed by two clicks, then OK or Abbrechen."""
-    s.key("ctrl+e", window=main)
-    e2e.wait_for("the editor page", lambda: s.editor_shown(main))
+    s.key_until("ctrl+e", main, lambda: s.editor_shown(main), "the editor page")
     x, y = CANVAS[0] + canvas_offset[0], CANVAS[1] + canvas_offset[1]
     s.click(main, x, y)  # adds the element, carried by the mouse
     s.click(main, x, y)  # sets it down
@@ -39,11 +38,8 @@ def scenario(argv):
         s.start_app()
         main = s.wait_window(e2e.MAIN_TITLE)
         s.cancel_wizard(s.wait_window(r"^Assistent"))
-        s.click(main, 55, 73)  # "Daten"
-        s.key("ctrl+n", window=main)
-        neu = s.wait_window(r"^Neu")
-        s.key("Return", window=neu)
-        s.wait_no_window(r"^Neu")
+        s.group_page(main)
+        s.new_group(main)
         text = e2e.wait_for("the group's print text", lambda: print_texts(s))[0]
         original = e2e.read_bytes(text)
 

@@ -12,8 +12,10 @@ import time
 import e2e
 from pc_run_end import BACKUP_PAGE, offer_target, open_pc_page, start_run
 
-# A box held open by the end's waits keeps it for half a minute.
-END_BOUND = 10.0
+# A box held open by the end's waits keeps it for half a minute; an end
+# that no box holds is over before, the sanitizers' leak check at the
+# exit included, also on two cores shared with eight busy processes.
+END_BOUND = 25.0
 # How long after the new backup file appears the end is sent: the box is
 # asked for within a few milliseconds of it.
 AIMS_MS = (0, 1, 2, 4, 8)

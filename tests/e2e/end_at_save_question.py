@@ -18,8 +18,7 @@ def scenario(argv):
         main = s.start_to_main()
         s.group_page(main)
         s.new_group(main)
-        s.key("ctrl+s", window=main)
-        dialog = s.wait_window(SAVE_DIALOG)
+        dialog = s.key_until_window("ctrl+s", main, SAVE_DIALOG, "the save dialog")
         s.file_dialog_ok(dialog)  # the offered name "Neu.gw5" in the group type's folder
         s.wait_no_window(SAVE_DIALOG)
         s.wait_new_window([main])
@@ -27,7 +26,7 @@ def scenario(argv):
         e2e.check(not s.lists_written(), "lists before the end: %r" % s.lists_written())
 
         s.app.send_signal(signal.SIGTERM)
-        rc = s.wait_app_exit(timeout=20)
+        rc = s.wait_app_exit(timeout=e2e.END_WAIT)
         e2e.check(rc == 0, "the program ended with %d" % rc)
         written = [os.path.relpath(os.path.join(b, f), s.path("GROUPS"))
                    for b, _d, fs in os.walk(s.path("GROUPS")) for f in fs]

@@ -21,7 +21,7 @@ import e2e
 from session_manager_logout import XsmpManager
 
 # An end at the start has no worker to stop: a few seconds at most.
-END_BOUND = 15.0
+END_BOUND = e2e.END_WAIT
 TOKEN = "e2eStart042"
 OLD_GROUP = b"V06.00\r\nalt\r\n"
 
@@ -137,8 +137,7 @@ def refused_second_start(argv, sig, label):
         # The first program still answers, and ends as it always does.
         s.app = first
         s.group_page(main)
-        s.key("ctrl+n", window=main)
-        s.key("Escape", window=s.wait_window(r"^Neu"))
+        s.key("Escape", window=s.key_until_window("ctrl+n", main, r"^Neu", "the type dialog"))
         s.wait_no_window(r"^Neu")
         rc = s.close_when_idle(main)
         e2e.check(rc == 0, "%s: the first program ended with %d" % (label, rc))

@@ -18,9 +18,8 @@ def scenario(argv):
         s.group_page(main)
         # The type list of the "Neu" dialog drops down above the dialog (a
         # modal window must not cover its own drop-down lists).
-        s.key("ctrl+n", window=main)
-        neu = s.wait_window(r"^Neu")
-        types = s.popup_after(lambda: s.click(neu, 200, 78))
+        neu = s.key_until_window("ctrl+n", main, r"^Neu", "the type dialog")
+        types = s.popup_after(lambda: s.click(neu, 200, 78), window=neu)
         e2e.wait_for("the type list on top", lambda: s.stacking()[0][0] == types, timeout=5)
         s.key("Escape", window=types)
         s.wait_no_window_id(types)
@@ -54,7 +53,7 @@ def scenario(argv):
         s.group_page(main)
         work = s.path("TMP", "WORK")
         e2e.check(not glob.glob(os.path.join(work, "*.w5?")), "the work folder is not empty at start")
-        menu = s.popup_after(lambda: s.click(main, *s.OEFFNEN_BUTTON))
+        menu = s.popup_after(lambda: s.click(main, *s.OEFFNEN_BUTTON), window=main)
         s.screenshot("oeffnen-menu")
         # "Neu...", "Öffnen...", then the most recent group.
         for _ in range(3):

@@ -67,16 +67,17 @@ def scenario(argv):
         s.open_first_group(main, texts=2)
 
         # Printer page, "Speichern", the row marked.
-        s.click(main, *s.PRINTER_BUTTON)
-        s.click(main, *SPEICHERN)
-        e2e.wait_for("the printer page's Speichern mode", lambda: len(row_cells(s, main)) == 4)
-        e2e.wait_for("the printer's row marked", lambda: ticked(s, main) or s.click(main, *MARK), interval=0.5)
+        s.show_page(main, s.PRINTER_BUTTON, "the printer page")
+        s.click_until(main, *SPEICHERN, lambda: len(row_cells(s, main)) == 4, "the printer page's Speichern mode")
+        # The mark box toggles: clicked again only once the click before is
+        # dealt with and no tick shows.
+        s.click_until(main, *MARK, lambda: ticked(s, main), "the printer's row marked")
         cells = e2e.wait_for("the row's four cells", lambda: (lambda c: c if len(c) == 4 else None)(row_cells(s, main)))
         _box, _location, actual, target = cells
         empty_target = cell_text(s, main, target)
         # The target: "für diesen", three more modes, "Daten auswählen...",
         # then the most recent group.
-        menu = s.popup_after(lambda: s.click(main, target[0] + 40, 154))
+        menu = s.popup_after(lambda: s.click(main, target[0] + 40, 154), window=main)
         for _ in range(6):
             s.key("Down", window=menu)
         s.key("Return", window=menu)

@@ -28,8 +28,7 @@ def open_group(s, main, position, texts):
     """Ctrl+O, the group at the position in the dialog's list (0: the first),
     and waits for the given number of print texts in the work folder, or for
     none of the counts given as a tuple; returns the number found."""
-    s.key("ctrl+o", window=main)
-    dialog = s.wait_window(s.OPEN_GROUP_DIALOG)
+    dialog = s.key_until_window("ctrl+o", main, s.OPEN_GROUP_DIALOG, "the group open dialog")
     # The list's rows, 18 pixels apart, start below the path line.
     s.click(dialog, 45, LIST_FIRST_ROW + LIST_ROW * position)
     s.file_dialog_ok(dialog)

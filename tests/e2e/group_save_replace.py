@@ -25,8 +25,7 @@ def scenario(argv):
         main = s.start_to_main()
         s.group_page(main)
         s.new_group(main)
-        s.key("ctrl+s", window=main)
-        dialog = s.wait_window(SAVE_DIALOG)
+        dialog = s.key_until_window("ctrl+s", main, SAVE_DIALOG, "the save dialog")
         s.file_dialog_ok(dialog)  # the offered name "Neu.gw5"
         s.wait_no_window(SAVE_DIALOG)
         box = s.wait_new_window([main])

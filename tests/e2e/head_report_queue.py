@@ -10,7 +10,7 @@ import os
 import sys
 
 import e2e
-from head_window import HEAD_WINDOW, DRUCKKOPF_PAGE, TYPE_BUTTON_HEAD1, TEST_START, PRINT_BUTTON, SAVE_BUTTON, \
+from head_window import HEAD_WINDOW, TYPE_BUTTON_HEAD1, TEST_START, PRINT_BUTTON, SAVE_BUTTON, heads_page, \
     SAVE_DIALOG, close_and_end, show_test_page
 from report_copies import check_text_margins, pdf_pages, press_print
 from saved_printers import open_service_page, start_with_saved_printer
@@ -21,8 +21,7 @@ def scenario(argv):
         cups = s.start_cups()
         main, log = start_with_saved_printer(s, ["--nozzle", "5=21 0 1"])
         open_service_page(s, main, log)
-        s.click(main, *DRUCKKOPF_PAGE)
-        e2e.wait_for("the heads read", lambda: "HEAD 1" in s.lines_of(log))
+        heads_page(s, main, log)
         head = s.click_until_window(main, *TYPE_BUTTON_HEAD1, HEAD_WINDOW, "the print-head window of head 1")
         show_test_page(s, head)
 
@@ -43,8 +42,7 @@ def scenario(argv):
         s.screenshot("printed")
 
         # Saved, the report's lines are known; each stands whole on the paper.
-        s.click(head, *SAVE_BUTTON)
-        dialog = s.wait_window(SAVE_DIALOG)
+        dialog = s.click_until_window(head, *SAVE_BUTTON, SAVE_DIALOG, "the save dialog")
         s.file_dialog_ok(dialog)
         s.wait_no_window(SAVE_DIALOG)
         folder = s.path("TEST")

@@ -14,7 +14,7 @@ import re
 import sys
 
 import e2e
-from saved_printers import open_service_page, row_chosen, start_button, start_with_saved_printer
+from saved_printers import leave_service_page, open_service_page, start_with_saved_printer
 
 # The service page's "Druckkopf" page button and, on that page, the type
 # button ("...") of head 1 at the right end of its row.
@@ -40,23 +40,23 @@ LEAVE = "STATUS 0 60 " + e2e.SERVICE_WORD
 def show_test_page(s, head):
     """Clicks the print-head window's Test tab until its empty report shows
     white (clicks on a locked window are lost)."""
-    def white(px):
+    def white():
+        px = s.pixels(head, *MEMO)
         return px and all(b > 240 for b in px)
+    s.click_until(head, *TEST_TAB, white, "the Test page")
 
-    def test_page():
-        if white(s.pixels(head, *MEMO)):
-            return True
-        s.click(head, *TEST_TAB)
-        return e2e.wait_for_quiet(lambda: white(s.pixels(head, *MEMO)), 1.0)
-    e2e.wait_for("the Test page", test_page, interval=0)
+
+def heads_page(s, main, log):
+    """The service page's "Druckkopf" part, which reads the heads."""
+    s.show_part(main, DRUCKKOPF_PAGE, "the print-head page")
+    e2e.wait_for("the heads read", lambda: "HEAD 1" in s.lines_of(log))
 
 def close_and_end(s, main, head):
     """Escape closes the idle print-head window; OK leaves the service page;
     the program then ends cleanly."""
     s.key("Escape", window=head)
     s.wait_no_window(HEAD_WINDOW)
-    start_button(s, main)
-    e2e.wait_for("OK to return to the printer page", lambda: row_chosen(s, main))
+    leave_service_page(s, main)
     e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
 
@@ -77,14 +77,13 @@ def scenario(argv):
 
         # The print-head page reads the heads; head 1's type button opens
         # the window for head 1 (pressed again while the page still reads).
-        s.click(main, *DRUCKKOPF_PAGE)
-        e2e.wait_for("the heads read", lambda: "HEAD 1" in s.lines_of(log))
+        heads_page(s, main, log)
         head = s.click_until_window(main, *TYPE_BUTTON_HEAD1, HEAD_WINDOW, "the print-head window of head 1")
         e2e.check(s.geometry(head)[2:] == (438, 530), "the print-head window is not at its normal size")
 
         # Head check: HEADCHECK 1 inside the configuration state.
-        s.click(head, *INFO_START)
-        e2e.wait_for("the head check", lambda: "HEADCHECK 1" in s.lines_of(log))
+        # The window is locked while it reads the head: a click then is lost.
+        s.click_until(head, *INFO_START, lambda: "HEADCHECK 1" in s.lines_of(log), "the head check", settle=3.0)
         e2e.wait_for("the configuration state left after the head check",
                      lambda: LEAVE in s.lines_of(log)[s.lines_of(log).index("HEADCHECK 1"):])
         e2e.check(in_config_state(s.lines_of(log)) == ["HEADCHECK 1"],
@@ -117,8 +116,7 @@ def scenario(argv):
         e2e.check(s.windows(e2e.MAIN_TITLE) == [main], "more than one result box for a single open nozzle")
 
         # The report shown, saved from the window under the head's identity.
-        s.click(head, *SAVE_BUTTON)
-        dialog = s.wait_window(SAVE_DIALOG)
+        dialog = s.click_until_window(head, *SAVE_BUTTON, SAVE_DIALOG, "the save dialog")
         s.file_dialog_ok(dialog)
         s.wait_no_window(SAVE_DIALOG)
         report = s.path("TEST", "0100-0020-21.txt")

@@ -8,7 +8,7 @@ closes with Escape."""
 import sys
 
 import e2e
-from head_window import DRUCKKOPF_PAGE, HEAD_WINDOW, MEMO, TEST_START, TEST_TAB, TYPE_BUTTON_HEAD1, show_test_page
+from head_window import HEAD_WINDOW, TEST_START, TYPE_BUTTON_HEAD1, heads_page, show_test_page
 from saved_printers import open_service_page, start_with_saved_printer
 
 
@@ -16,8 +16,7 @@ def scenario(argv):
     with e2e.Session(argv) as s:
         main, log = start_with_saved_printer(s)
         open_service_page(s, main, log)
-        s.click(main, *DRUCKKOPF_PAGE)
-        e2e.wait_for("the heads read", lambda: "HEAD 1" in s.lines_of(log))
+        heads_page(s, main, log)
         head = s.click_until_window(main, *TYPE_BUTTON_HEAD1, HEAD_WINDOW, "the print-head window of head 1")
 
         # The Test page.

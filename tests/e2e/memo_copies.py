@@ -11,9 +11,9 @@ import os
 import sys
 
 import e2e
-from head_window import (TEST_TAB, MEMO, DRUCKKOPF_PAGE, TYPE_BUTTON_HEAD1, OPEN_BUTTON, PRINT_BUTTON, HEAD_WINDOW,
+from head_window import (MEMO, TYPE_BUTTON_HEAD1, OPEN_BUTTON, PRINT_BUTTON, HEAD_WINDOW, heads_page,
                          close_and_end, show_test_page)
-from report_copies import (SETTINGS_BUTTON, COPIES_SPIN, RANGE_RADIO, FROM_SPIN, TO_SPIN, REVERSE_BOX, pdf_pages,
+from report_copies import (open_settings, COPIES_SPIN, RANGE_RADIO, FROM_SPIN, TO_SPIN, REVERSE_BOX, pdf_pages,
                            pdf_title, page_pictures, set_spin, press_print, expect_nothing_printed, check_text_margins)
 from saved_printers import open_service_page, settings_file
 
@@ -70,8 +70,7 @@ def scenario(argv):
         s.start_app(extra_env={"HOME": user_home})
         main = s.wait_window(e2e.MAIN_TITLE)
         open_service_page(s, main, log)
-        s.click(main, *DRUCKKOPF_PAGE)
-        e2e.wait_for("the heads read", lambda: "HEAD 1" in s.lines_of(log))
+        heads_page(s, main, log)
         head = s.click_until_window(main, *TYPE_BUTTON_HEAD1, HEAD_WINDOW, "the print-head window of head 1")
 
         show_test_page(s, head)
@@ -84,8 +83,7 @@ def scenario(argv):
             if os.path.exists(pdf):
                 os.remove(pdf)
             printing = s.click_until_window(head, *PRINT_BUTTON, r"^Drucken", "the print dialog")
-            s.click(printing, *SETTINGS_BUTTON)
-            e2e.wait_for("the print dialog's settings", lambda: s.geometry(printing)[3] > 300)
+            open_settings(s, printing)
             return printing
 
         def print_memo(copies, label, reverse=False):

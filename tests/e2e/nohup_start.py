@@ -44,8 +44,8 @@ def run(argv, sig, label):
         # It still answers: the question about the unsaved group before
         # another group is opened. Yes, and the group on disk takes its place.
         before = s.windows(".")
-        s.key("ctrl+o", window=main)
-        question = s.wait_new_window(before)
+        question = s.key_until("ctrl+o", main, lambda: next((w for w in s.windows(".") if w not in before), None),
+                               "the question about the unsaved group")
         e2e.check(s.app.poll() is None, "%s: the program ended on the signal" % label)
         check_ignored(s, sig, label)
         s.key("Return", window=question)

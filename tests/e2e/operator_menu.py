@@ -7,7 +7,7 @@ writes nothing to the printer."""
 import sys
 
 import e2e
-from saved_printers import open_service_page, row_chosen, start_button, start_with_saved_printer
+from saved_printers import leave_service_page, open_service_page, start_with_saved_printer
 
 # The link "Bedienung" of the printer page's "Bedienteil" group.
 BEDIENUNG_LINK = (446, 197)
@@ -51,8 +51,7 @@ def scenario(argv):
         s.wait_no_window(DIALOG)
         e2e.check(not any(l.startswith("MMIUNIT.MENU ") for l in s.lines_of(log)),
                   "Cancel wrote the operator menu to the printer")
-        start_button(s, main)
-        e2e.wait_for("OK to return to the printer page", lambda: row_chosen(s, main))
+        leave_service_page(s, main)
         e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
 

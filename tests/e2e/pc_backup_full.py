@@ -41,7 +41,7 @@ BOX_WAIT = 90.0
 # A start under the sanitizers on a busy machine.
 START_WAIT = 60.0
 # The program ends within a few seconds of losing its display.
-END_BOUND = 15.0
+END_BOUND = e2e.END_WAIT
 NOT_SHOWN = "Rivezu50 - Redad AG (not shown, the program ends): Sicherung wurde nicht erfolgreich durchgeführt.\n\n"
 NO_ROOM = re.compile(r'^Nicht genug freier Speicherplatz in "(.+)": (\d+) Bytes nötig\.$')
 

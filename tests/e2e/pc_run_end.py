@@ -22,7 +22,7 @@ START = (451, 513)
 # The restore page's "Einstellungen" box.
 SETTINGS_BOX = (128, 306)
 # The program stops a run at its next check; the end is over well before.
-END_BOUND = 15.0
+END_BOUND = e2e.END_WAIT
 BIG_FILES = 40
 BIG_FILE_BYTES = 3 * 1024 * 1024
 
@@ -60,15 +60,15 @@ def run_files(s):
 
 
 def open_pc_page(s, main, page):
-    s.click(main, *PC_PAGE)
-    s.click(main, *page)
+    s.show_page(main, PC_PAGE, "the PC page")
+    s.show_part(main, page, "the PC page's part")
 
 
 def start_run(s, main):
     """"Starten" and Yes to the question; returns once the run works."""
     before = s.windows(".")
-    s.click(main, *START)
-    box = s.wait_new_window(before)
+    box = s.click_until(main, *START, lambda: next((w for w in s.windows(".") if w not in before), None),
+                        "the question before the run")
     s.key("Return", window=box)
     s.wait_no_window_id(box)
 
@@ -162,8 +162,8 @@ def restore_cut(argv, how, label, settings=False):
             # "Einstellungen" too: the lists are then the restore's to replace.
             box = (SETTINGS_BOX[0] - 6, SETTINGS_BOX[1] - 6, 12, 12)
             unchecked = s.pixels(main, *box)
-            s.click(main, *SETTINGS_BOX)
-            s.wait_pixels_change(main, box, unchecked, "the settings box to be checked")
+            s.click_until(main, *SETTINGS_BOX, lambda: s.pixels(main, *box) != unchecked,
+                          "the settings box to be checked")
         start_run(s, main)
         e2e.wait_for("the restore's work folder", lambda: glob.glob(s.path("TMP", "HERSTELLEN-*")))
 

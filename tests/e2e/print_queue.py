@@ -25,8 +25,7 @@ def finished(s, main):
 def print_as_proposed(s, main, cups, key, count):
     """The key's print dialog answered with "Drucken" as it opens; returns
     the job it adds, the count-th in the queue."""
-    s.key(key, window=main)
-    press_print(s, s.wait_window(r"^Drucken"))
+    press_print(s, s.key_until_window(key, main, r"^Drucken", "the print dialog"))
     s.wait_no_window(r"^Drucken")
     job = cups.wait_jobs(count)[count - 1]
     finished(s, main)
@@ -76,7 +75,7 @@ def scenario(argv):
                                "past-the-end")
 
         # The report of the PC part of the service page.
-        s.click(main, *PC_PAGE)
+        s.show_page(main, PC_PAGE, "the PC page")
         job = print_as_proposed(s, main, cups, "ctrl+q", 5)
         e2e.check(job["name"] == "Rapport - PC", "the PC part's report went out as %r" % job["name"])
         e2e.check(pdf_pages(job["document"]) == 8, "the PC part's report has %d pages" % pdf_pages(job["document"]))

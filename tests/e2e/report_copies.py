@@ -114,13 +114,19 @@ def closest_page(picture, pages):
 def set_spin(s, dialog, where, value):
     s.click(dialog, *where)
     s.key("ctrl+a", window=dialog)
-    s.type_text(str(value))
+    s.type_text(str(value), window=dialog)
+
+
+def open_settings(s, printing):
+    """"Einstellungen >>" until the print dialog shows its settings; the
+    button folds them away again, so it is clicked again only while they
+    are folded."""
+    s.click_until(printing, *SETTINGS_BUTTON, lambda: s.geometry(printing)[3] > 300, "the print dialog's settings")
 
 
 def print_dialog(s, main):
     """Ctrl+Q and OK in the options (as they stand); returns the print dialog."""
-    s.key("ctrl+q", window=main)
-    options = s.wait_window(r"^Rapport drucken")
+    options = s.key_until_window("ctrl+q", main, r"^Rapport drucken", "the report's options")
     _x, _y, _w, h = s.geometry(options)
     s.click(options, 48, h - 29)  # OK, left in the bottom row
     s.wait_no_window(r"^Rapport drucken")
@@ -131,8 +137,7 @@ def report_dialog(s, main, choose):
     """Ctrl+Q, OK in the options, the dialog's settings chosen by choose();
     returns the print dialog."""
     printing = print_dialog(s, main)
-    s.click(printing, *SETTINGS_BUTTON)
-    e2e.wait_for("the print dialog's settings", lambda: s.geometry(printing)[3] > 300)
+    open_settings(s, printing)
     choose(printing)
     return printing
 

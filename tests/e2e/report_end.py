@@ -21,7 +21,7 @@ from report_order import print_text
 TEXTS = 90
 # Some 240 pages: far longer than the end's bound on any machine.
 COPIES = 10
-END_BOUND = 20.0
+END_BOUND = e2e.END_WAIT
 OLDER = b"%PDF-1.4\n% an older report the user keeps\n%%EOF\n"
 
 

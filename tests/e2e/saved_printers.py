@@ -19,17 +19,45 @@ ROW_SPOT = (250, 160)
 SPEED_FIELD = (206, 310, 80, 16)
 
 
-def einstellen(s, main):
+def einstellen_place(s, main):
     """The mode button second from the right of the printer page's top."""
     _x, _y, w, _h = s.geometry(main)
-    s.click(main, w - 168, 74)
+    return w - 168, 74
 
 
-def start_button(s, main):
+def einstellen(s, main):
+    s.click(main, *einstellen_place(s, main))
+
+
+def start_place(s, main):
     """"Starten" (and the service page's OK) centred under the page, right
     of the 112 pixels of page buttons."""
     _x, _y, w, h = s.geometry(main)
-    s.click(main, (112 + w) // 2, h - 60)
+    return (112 + w) // 2, h - 60
+
+
+def start_button(s, main):
+    s.click(main, *start_place(s, main))
+
+
+def choose_row(s, main):
+    """"Einstellen" until the printer's row is the chosen one (the page's
+    buttons take clicks only once the printer has been polled)."""
+    s.click_until(main, *einstellen_place(s, main), lambda: row_chosen(s, main),
+                  "the printer's row in the Einstellen mode")
+
+
+def start_service_page(s, main):
+    """"Starten" until the chosen row's service page shows; clicked again
+    only while the printer page is still there (on the service page the
+    same place is its OK)."""
+    s.click_until(main, *start_place(s, main), lambda: not row_chosen(s, main), "the service page")
+
+
+def leave_service_page(s, main, settle=1.0):
+    """The service page's OK until the printer page is back."""
+    s.click_until(main, *start_place(s, main), lambda: row_chosen(s, main), "OK to return to the printer page",
+                  settle=settle)
 
 
 def row_chosen(s, main):
@@ -80,10 +108,9 @@ def start_with_saved_printer(s, sim_args=()):
 def open_service_page(s, main, log):
     """Waits for the saved printer's poll, then "Einstellen" and "Starten"."""
     e2e.wait_for("the saved printer to be polled", lambda: "ENABLE" in s.lines_of(log))
-    e2e.wait_for("the printer's row in the Einstellen mode",
-                 lambda: row_chosen(s, main) or einstellen(s, main), interval=0.5)
-    start_button(s, main)
-    e2e.wait_for("the service page", lambda: not row_chosen(s, main))
+    s.show_page(main, PRINTER_PAGE, "the printer page")
+    choose_row(s, main)
+    start_service_page(s, main)
 
 
 # The main window's page buttons "Printer" and "PC"; on the PC page the
@@ -105,25 +132,31 @@ ABOVE_LIST = (20, 60, 300, 30)
 ADMIN_PASSWORD = "dotra"
 
 
+def open_mode_list(s, mode):
+    """Opens the mode dialog's list; returns its window. A press whose
+    release comes late (a busy machine) opens the list and closes it again
+    on the mode it had: the list is clicked again only once it is closed."""
+    return s.popup_after(lambda: s.click(mode, *MODE_LIST), window=mode)
+
+
 def administrator_mode(s, main):
     """The administrator mode, chosen on the PC page (setting dialogs take
     OK only from level 10 on); the printer page shown again."""
-    s.click(main, *PC_PAGE)
+    s.show_page(main, PC_PAGE, "the PC page")
     mode = s.click_until_window(main, *MODE_BUTTON, MODE_DIALOG, "the mode dialog")
     above = s.pixels(mode, *ABOVE_LIST)
-    closed = s.pixels(mode, *BELOW_LIST)
-    s.click(mode, *MODE_LIST)
-    s.wait_pixels_change(mode, BELOW_LIST, closed, "the list of modes to open")
-    s.key("Down")
-    s.key("Down")
-    s.key("Return")
+    listed = open_mode_list(s, mode)
+    # The open list has the keyboard: two down from "Benutzer Modus".
+    for key in ("Down", "Down", "Return"):
+        s.key(key)
+    s.wait_no_window_id(listed)
     # The password field appears where the list was; the list moves up.
     s.wait_pixels_change(mode, ABOVE_LIST, above, "the password field")
     s.click(mode, *MODE_PASSWORD)
-    s.type_text(ADMIN_PASSWORD)
+    s.type_text(ADMIN_PASSWORD, window=mode)
     s.click(mode, *MODE_OK)
     s.wait_no_window(MODE_DIALOG)
-    s.click(main, *PRINTER_PAGE)
+    s.show_page(main, PRINTER_PAGE, "the printer page")
 
 
 def scenario(argv):
@@ -136,11 +169,9 @@ def scenario(argv):
 
         # "Einstellen": the printer is the chosen row; "Starten" opens its
         # service page, which reads the printer's settings pages.
-        e2e.wait_for("the printer's row in the Einstellen mode",
-                     lambda: row_chosen(s, main) or einstellen(s, main), interval=0.5)
+        choose_row(s, main)
         s.screenshot("printer-row")
-        start_button(s, main)
-        e2e.wait_for("the service page", lambda: not row_chosen(s, main))
+        start_service_page(s, main)
         e2e.wait_for("the printer's settings read", lambda: {"SPEED", "PROG 8"} <= set(s.lines_of(log)))
         e2e.wait_for("the speed field filled",
                      lambda: any(b < 80 for b in s.pixels(main, *SPEED_FIELD)))
@@ -150,14 +181,12 @@ def scenario(argv):
         # click on OK comes after the close request, so when the printer
         # page is back the request has been dealt with.
         s.close_window(main)
-        start_button(s, main)  # OK
-        e2e.wait_for("OK to return to the printer page", lambda: row_chosen(s, main), timeout=10)
+        leave_service_page(s, main)
         e2e.check(s.app.poll() is None, "the program closed while the service page was open")
 
         # The session ends while the service page is open: closed without
         # questions, lists saved.
-        start_button(s, main)
-        e2e.wait_for("the service page again", lambda: not row_chosen(s, main))
+        start_service_page(s, main)
         s.app.send_signal(signal.SIGTERM)
         e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly at the session's end")
         for name in ("Rivezu50_1.ini", "Rivezu50_2.ini"):

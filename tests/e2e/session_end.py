@@ -26,7 +26,7 @@ def run(argv, sig, label):
             e2e.check(not os.path.exists(s.path("CONFIG", name)), name + " exists before the close")
 
         s.app.send_signal(sig)
-        rc = s.wait_app_exit(timeout=20)
+        rc = s.wait_app_exit(timeout=e2e.END_WAIT)
         e2e.check(rc == 0, "the program ended with %d on %s" % (rc, label))
         for name in LISTS:
             e2e.check(os.path.isfile(s.path("CONFIG", name)), name + " was not saved")

@@ -23,7 +23,7 @@ TEXT = os.path.join(HERE, "..", "data", "files", "v14.w56")
 # again uses a whole one.
 MAX_CPU_SHARE = 0.5
 # The display-loss end stops the workers within a few seconds.
-END_BOUND = 15.0
+END_BOUND = e2e.END_WAIT
 
 
 def cpu_seconds(p):
@@ -118,7 +118,7 @@ def then_sigterm(argv):
         s.key("ctrl+o", window=main)
         s.wait_new_window(before)
         s.app.send_signal(signal.SIGTERM)
-        check_session_end(s, label, s.wait_app_exit(timeout=20), 0)
+        check_session_end(s, label, s.wait_app_exit(timeout=e2e.END_WAIT), 0)
         e2e.check("Bitte speichern" not in s.app_output(), "%s: the close was refused:\n%s"
                   % (label, s.app_output()))
 

@@ -89,7 +89,7 @@ def check_lists_untouched(s):
 
 def logout_and_check(s, sm, label):
     sm.send("logout")
-    rc = s.wait_app_exit(timeout=20)
+    rc = s.wait_app_exit(timeout=e2e.END_WAIT)
     e2e.check(rc == 0, "%s: the program ended with %d" % (label, rc))
     for name in LISTS:
         e2e.check(os.path.isfile(s.path("CONFIG", name)), "%s: %s was not saved" % (label, name))
@@ -143,8 +143,7 @@ def checkpoint_then_logout(argv):
         # The program still answers the keyboard after the save, so anything
         # the save might have set off has had its turn.
         s.group_page(main)
-        s.key("ctrl+n", window=main)
-        neu = s.wait_window(r"^Neu")
+        neu = s.key_until_window("ctrl+n", main, r"^Neu", "the type dialog")
         s.key("Escape", window=neu)
         s.wait_no_window(r"^Neu")
         e2e.check(s.app.poll() is None, "the program ended after a checkpoint save")

@@ -12,7 +12,7 @@ import sys
 import time
 
 import e2e
-from saved_printers import (SPEED_FIELD, administrator_mode, open_service_page, row_chosen, start_button,
+from saved_printers import (SPEED_FIELD, administrator_mode, leave_service_page, open_service_page,
                             start_with_saved_printer)
 
 # The speed button ("...") right of "Taktquelle:" on the printer page.
@@ -43,7 +43,7 @@ def speed_dialog_with(s, main, speed):
     dialog = s.click_until_window(main, *SPEED_BUTTON, SPEED_DIALOG, "the speed dialog", timeout=30)
     s.click(dialog, *SPEED_EDIT)
     s.key("ctrl+a", window=dialog)
-    s.type_text(speed)
+    s.type_text(speed, window=dialog)
     return dialog
 
 
@@ -86,12 +86,7 @@ def scenario(argv):
                  "mousemove", "--window", str(main), str((112 + w) // 2), str(h - 60), "click", "1"])
         take_box(s, before, "failure-box-page-closed")
 
-        def closed():
-            if row_chosen(s, main):
-                return True
-            start_button(s, main)
-            return e2e.wait_for_quiet(lambda: row_chosen(s, main), 3.0)
-        e2e.wait_for("the service page to close", closed, interval=0)
+        leave_service_page(s, main, settle=3.0)
 
         # Back again: the status poll reaches the printer; no speed is written.
         back = len(s.lines_of(log))
