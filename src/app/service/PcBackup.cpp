@@ -11,7 +11,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 #include <algorithm>
@@ -22,6 +21,7 @@
 
 #include "model/UnitZipUnzip.h"
 #include "platform/DataRoot.h"
+#include "platform/DiskRoom.h"
 #include "platform/FileSync.h"
 #include "platform/MessageService.h"
 #include "platform/ShellFiles.h"
@@ -101,10 +101,7 @@ bool removeAny(const QString& path) {
 
 // What the disk holding `path` has room for: free bytes (-1 when unknown)
 // and the size of its blocks, by which every file takes its room.
-struct Room {
-  qint64 free = -1;
-  qint64 block = 4096;
-};
+using Room = platform::DiskRoom;
 
 // The path itself, or the nearest folder above it that is there (a folder
 // the run is yet to make lies on that one's disk).
@@ -126,19 +123,11 @@ bool sameDisk(const QString& a, const QString& b) {
          ::stat(QFile::encodeName(existingAt(b)).constData(), &sb) == 0 && sa.st_dev == sb.st_dev;
 }
 
-Room roomAt(const QString& path) {
-  Room room;
-  struct statvfs st;
-  if (::statvfs(QFile::encodeName(existingAt(path)).constData(), &st) != 0) return room;
-  room.free = qint64(st.f_bavail) * qint64(st.f_frsize);
-  if (st.f_frsize > 0) room.block = qint64(st.f_frsize);
-  return room;
-}
+Room roomAt(const QString& path) { return platform::RoomAt(existingAt(path)); }
 
-// What a file of `bytes` takes on such a disk, rounded up with a block to spare.
-qint64 onDisk(qint64 bytes, qint64 block) { return (std::max<qint64>(0, bytes) / block + 1) * block; }
+qint64 onDisk(qint64 bytes, qint64 block) { return platform::RoomForFile(bytes, block); }
 
-bool diskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+bool diskFull(int error) { return platform::IsDiskFull(error); }
 
 enum class CopyFailure { None, Read, Write, Full, Stopped };
 
@@ -601,10 +590,7 @@ QString bytesText(qint64 n) { return QString::number(n); }
 
 // A refusal for want of room on the disk that holds `folder`, with the room
 // the run needs there.
-QString noRoomIn(const QString& folder, qint64 bytes) {
-  return QStringLiteral("Nicht genug freier Speicherplatz in \"%1\": %2 Bytes nötig.")
-      .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)), bytesText(bytes));
-}
+QString noRoomIn(const QString& folder, qint64 bytes) { return platform::NoRoomText(folder, bytes); }
 
 // What a restore takes of the disks it works on, counted before it writes
 // anything. In its work folder under TMP: the copy of the source, its
