@@ -647,6 +647,17 @@ class Session:
         the program has dealt with the one before and done() still does not
         hold, and only where no other window lies over the point: a click
         that toggles is never undone by the next. Returns done()'s value."""
+        def press():
+            if self.top_level_at(wid, x, y) != wid:
+                return False
+            self.click(wid, x, y)
+            return True
+        return self._act_until(wid, press, done, what, timeout, settle)
+
+    def _act_until(self, wid, press, done, what, timeout, settle):
+        """Calls press() until done() holds; again only once the window has
+        dealt with the press before (press() returns whether it pressed at
+        all) and done() still does not hold. Returns done()'s value."""
         def step():
             gone = not self.sync(wid)
             value = done()
@@ -654,10 +665,8 @@ class Session:
                 return value
             if gone:
                 raise WindowGone("window 0x%x went away while waiting for %s" % (wid, what))
-            if self.top_level_at(wid, x, y) != wid:
-                return wait_for_quiet(done, settle)
-            self.click(wid, x, y)
-            self.sync(wid)
+            if press():
+                self.sync(wid)
             return wait_for_quiet(done, settle)
         return wait_for(what, step, timeout, interval=0)
 
@@ -675,17 +684,10 @@ class Session:
         shortcut of a window that is still disabled is lost); pressed again
         only once the program has dealt with the press before and done()
         still does not hold. Returns done()'s value."""
-        def step():
-            gone = not self.sync(wid)
-            value = done()
-            if value:
-                return value
-            if gone:
-                raise WindowGone("window 0x%x went away while waiting for %s" % (wid, what))
+        def press():
             self.key(combo, window=wid)
-            self.sync(wid)
-            return wait_for_quiet(done, settle)
-        return wait_for(what, step, timeout, interval=0)
+            return True
+        return self._act_until(wid, press, done, what, timeout, settle)
 
     def key_until_window(self, combo, wid, name_regex, what, timeout=DEFAULT_WAIT):
         """Presses the combination in the window until a window named so
