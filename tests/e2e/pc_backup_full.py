@@ -87,6 +87,21 @@ def free_bytes(path):
     return st.f_bavail * st.f_frsize
 
 
+def lose_display_over_box(s, label, box):
+    """With the run's box still open, the display lost: the program ends
+    within its bound, with status 1 and no sanitizer report. Returns what it
+    wrote (the box's text among it)."""
+    e2e.check(s.app.poll() is None and box in s.windows("."), "%s: the box did not stay open" % label)
+
+    s.lose_display()
+    e2e.check(e2e.wait_for_quiet(lambda: s.app.poll() is not None, END_BOUND),
+              "%s: the program still runs %.0f s after its display went" % (label, END_BOUND))
+    out = e2e.read_bytes(s.app_log).decode("utf-8", "replace")
+    e2e.check(s.app.returncode == 1, "%s: the program ended with %d:\n%s" % (label, s.app.returncode, out[-2000:]))
+    e2e.check("Sanitizer" not in out and "runtime error" not in out, "%s: a sanitizer report:\n%s" % (label, out))
+    return out
+
+
 def failed_backup(s, label, small_folder, size, content, target):
     """A backup that must fail for want of room on the disk mounted over
     `small_folder`: checks what it leaves and returns the text of its box's
@@ -111,14 +126,7 @@ def failed_backup(s, label, small_folder, size, content, target):
     work = glob.glob(seen(s, s.path("TMP", "SICHERN-*")))
     e2e.check(not work, "%s: left in TMP: %r" % (label, work))
     free = free_bytes(seen(s, small_folder))
-    e2e.check(s.app.poll() is None and box in s.windows("."), "%s: the box did not stay open" % label)
-
-    s.lose_display()
-    e2e.check(e2e.wait_for_quiet(lambda: s.app.poll() is not None, END_BOUND),
-              "%s: the program still runs %.0f s after its display went" % (label, END_BOUND))
-    out = e2e.read_bytes(s.app_log).decode("utf-8", "replace")
-    e2e.check(s.app.returncode == 1, "%s: the program ended with %d:\n%s" % (label, s.app.returncode, out[-2000:]))
-    e2e.check("Sanitizer" not in out and "runtime error" not in out, "%s: a sanitizer report:\n%s" % (label, out))
+    out = lose_display_over_box(s, label, box)
     at = out.find(NOT_SHOWN)
     e2e.check(at >= 0, "%s: the failure box's text is not in the output:\n%s" % (label, out[-2000:]))
     return out[at + len(NOT_SHOWN):].split("\n", 1)[0], free
@@ -228,14 +236,7 @@ def backup_with_room(s, label, content, target, free):
     e2e.check(beside == [os.path.basename(target)], "%s: beside the target: %r" % (label, beside))
     work = glob.glob(os.path.join(root, "TMP", "SICHERN-*"))
     e2e.check(not work, "%s: left in TMP: %r" % (label, work))
-    e2e.check(s.app.poll() is None and box in s.windows("."), "%s: the box did not stay open" % label)
-
-    s.lose_display()
-    e2e.check(e2e.wait_for_quiet(lambda: s.app.poll() is not None, END_BOUND),
-              "%s: the program still runs %.0f s after its display went" % (label, END_BOUND))
-    out = e2e.read_bytes(s.app_log).decode("utf-8", "replace")
-    e2e.check(s.app.returncode == 1, "%s: the program ended with %d:\n%s" % (label, s.app.returncode, out[-2000:]))
-    e2e.check("Sanitizer" not in out and "runtime error" not in out, "%s: a sanitizer report:\n%s" % (label, out))
+    out = lose_display_over_box(s, label, box)
     s.start_xvfb()
     if done:
         e2e.check(SHOWN_OK in out, "%s: a new backup, but the box said:\n%s" % (label, out[-2000:]))

@@ -14,8 +14,8 @@ import shutil
 import sys
 
 import e2e
-from pc_backup_full import (BOX_WAIT, END_BOUND, START_WAIT, leave_free, named_room, seen, start_on_small_disk,
-                            write_many_texts)
+from pc_backup_full import (BOX_WAIT, START_WAIT, leave_free, lose_display_over_box, named_room, seen,
+                            start_on_small_disk, write_many_texts)
 from pc_run_end import BACKUP_PAGE, RESTORE_PAGE, offer_target, open_pc_page, start_run, tree
 from saved_printers import administrator_mode
 
@@ -65,14 +65,7 @@ def restore_with_room(s, label, content, free):
     left = glob.glob(os.path.join(root, "TMP", "HERSTELLEN-*")) + glob.glob(os.path.join(root, "~HERSTELLEN*"))
     left += [n for n in os.listdir(root) if ".neu-" in n or ".alt-" in n]
     e2e.check(not left, "%s: the restore left %r" % (label, left))
-    e2e.check(s.app.poll() is None and box in s.windows("."), "%s: the box did not stay open" % label)
-
-    s.lose_display()
-    e2e.check(e2e.wait_for_quiet(lambda: s.app.poll() is not None, END_BOUND),
-              "%s: the program still runs %.0f s after its display went" % (label, END_BOUND))
-    out = e2e.read_bytes(s.app_log).decode("utf-8", "replace")
-    e2e.check(s.app.returncode == 1, "%s: the program ended with %d:\n%s" % (label, s.app.returncode, out[-2000:]))
-    e2e.check("Sanitizer" not in out and "runtime error" not in out, "%s: a sanitizer report:\n%s" % (label, out))
+    out = lose_display_over_box(s, label, box)
     s.start_xvfb()
     if DONE in out:
         return DONE, at_start, groups
