@@ -7,27 +7,17 @@ CONFIG/Rivezu50_0.ini. The report stops as a cancelled print does
 (report_end.py checks that in full)."""
 
 import glob
-import os
 import signal
 import sys
 
 import e2e
 from report_end import start_report
-from report_order import print_text
-from report_view_kept import TEXTS, report_view, view_of, write_user_view
+from report_view_kept import open_long_group, report_view, view_of
 
 
 def end_during_report(argv, how):
     with e2e.Session(argv, name="report_view_end_%s" % how.replace(" ", "_")) as s:
-        s.write_group("Lang", {"T%02d.w56" % i: print_text(i % 8) for i in range(1, TEXTS + 1)})
-        write_user_view(s)
-        user_home = os.path.join(s.tmp, "user")
-        os.makedirs(user_home)
-        pdf = os.path.join(user_home, "print.pdf")
-
-        main = s.start_to_main(extra_env={"HOME": user_home})
-        s.group_page(main)
-        s.open_first_group(main, texts=TEXTS)
+        main, pdf = open_long_group(s)
         start_report(s, main, pdf)
         s.screenshot("report")
         if how == "display lost":

@@ -79,17 +79,25 @@ def select_text(s, main, number):
         step("Down", s.pixels(main, *status_field(s, main)), "Down to text %d" % n)
 
 
+def open_long_group(s):
+    """The long group and the user's view written, the program started with
+    its own home folder and the group opened. Returns the main window and
+    the file the print dialog proposes there."""
+    s.write_group("Lang", {"T%02d.w56" % i: print_text(i % 8) for i in range(1, TEXTS + 1)})
+    write_user_view(s)
+    user_home = os.path.join(s.tmp, "user")
+    os.makedirs(user_home)
+    pdf = os.path.join(user_home, "print.pdf")
+
+    main = s.start_to_main(extra_env={"HOME": user_home})
+    s.group_page(main)
+    s.open_first_group(main, texts=TEXTS)
+    return main, pdf
+
+
 def ordinary_report(argv):
     with e2e.Session(argv) as s:
-        s.write_group("Lang", {"T%02d.w56" % i: print_text(i % 8) for i in range(1, TEXTS + 1)})
-        write_user_view(s)
-        user_home = os.path.join(s.tmp, "user")
-        os.makedirs(user_home)
-        pdf = os.path.join(user_home, "print.pdf")
-
-        main = s.start_to_main(extra_env={"HOME": user_home})
-        s.group_page(main)
-        s.open_first_group(main, texts=TEXTS)
+        main, pdf = open_long_group(s)
         select_text(s, main, CURRENT)
         s.screenshot("before")
         e2e.check(marked_in_view(s, main), "text %d is not in view before the report" % CURRENT)
