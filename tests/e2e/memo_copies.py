@@ -15,7 +15,7 @@ from head_window import (MEMO, TYPE_BUTTON_HEAD1, OPEN_BUTTON, PRINT_BUTTON, HEA
                          close_and_end, show_test_page)
 from report_copies import (open_settings, COPIES_SPIN, RANGE_RADIO, FROM_SPIN, TO_SPIN, REVERSE_BOX, pdf_pages,
                            pdf_title, page_pictures, set_spin, press_print, expect_nothing_printed, check_text_margins)
-from saved_printers import open_service_page, settings_file
+from saved_printers import open_service_page, start_with_saved_printer
 
 # The second entry in the open dialog's list: the TEST folder's subfolder
 # comes first, then the file.
@@ -62,13 +62,7 @@ def scenario(argv):
         os.makedirs(user_home)
         pdf = os.path.join(user_home, "print.pdf")
 
-        log = os.path.join(s.tmp, "printer.log")
-        _sim, port = s.start_sim(log=log, args=["--service"])
-        os.makedirs(s.path("CONFIG"))
-        with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
-            f.write(settings_file(port))
-        s.start_app(extra_env={"HOME": user_home})
-        main = s.wait_window(e2e.MAIN_TITLE)
+        main, log = start_with_saved_printer(s, extra_env={"HOME": user_home})
         open_service_page(s, main, log)
         heads_page(s, main, log)
         head = s.click_until_window(main, *TYPE_BUTTON_HEAD1, HEAD_WINDOW, "the print-head window of head 1")

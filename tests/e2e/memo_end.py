@@ -10,15 +10,14 @@ with thousands of pages the end overstayed its bound.)"""
 
 import glob
 import os
-import signal
 import sys
-import time
 
 import e2e
 from head_window import DRUCKKOPF_PAGE, TYPE_BUTTON_HEAD1, PRINT_BUTTON, HEAD_WINDOW, show_test_page
 from memo_copies import open_report
 from report_copies import COPIES_SPIN, SETTINGS_BUTTON, press_print, set_spin
-from saved_printers import open_service_page, settings_file
+from report_end import end_session
+from saved_printers import open_service_page, start_with_saved_printer
 
 LINES = 2000
 # Some 2900 pages: far longer than the end's bound on any machine.
@@ -65,13 +64,7 @@ def run(argv, how):
         pdf = os.path.join(user_home, "print.pdf")
         e2e.write_bytes(pdf, OLDER)
 
-        log = os.path.join(s.tmp, "printer.log")
-        _sim, port = s.start_sim(log=log, args=["--service"])
-        os.makedirs(s.path("CONFIG"))
-        with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
-            f.write(settings_file(port))
-        s.start_app(extra_env={"HOME": user_home})
-        main = s.wait_window(e2e.MAIN_TITLE)
+        main, log = start_with_saved_printer(s, extra_env={"HOME": user_home})
         open_service_page(s, main, log)
         s.click(main, *DRUCKKOPF_PAGE)
         e2e.wait_for("the heads read", lambda: "HEAD 1" in s.lines_of(log))
@@ -83,20 +76,7 @@ def run(argv, how):
 
         start_print(s, head, pdf)
         s.screenshot("printing")
-        t0 = time.monotonic()
-        if how == "display lost":
-            s.lose_display()
-        else:
-            s.app.send_signal(signal.SIGTERM if how == "SIGTERM" else signal.SIGHUP)
-        e2e.check(e2e.wait_for_quiet(lambda: s.app.poll() is not None, END_BOUND),
-                  "%s: the program still runs %.0f s after the end began" % (how, END_BOUND))
-        took = time.monotonic() - t0
-        rc = s.app.returncode
-        out = s.app_output()
-        e2e.check("without clean-up" not in out, "%s: the end overstayed its bound after %.1f s:\n%s"
-                  % (how, took, out[-2000:]))
-        expected = 1 if how == "display lost" else 0
-        e2e.check(rc == expected, "%s: the program ended with %d, not %d" % (how, rc, expected))
+        took = end_session(s, how, how, END_BOUND)
         left = sorted(os.path.basename(p) for p in glob.glob(os.path.join(user_home, "*.~*")))
         e2e.check(not left, "%s: left beside the target: %r" % (how, left))
         e2e.check(e2e.read_bytes(pdf) == OLDER, "%s: the older file at the target changed" % how)

@@ -103,6 +103,25 @@ def page_pictures(s, pdf, label="page"):
     return pictures
 
 
+def read_pnm(path, magic, kind):
+    """The width, height and pixels of an 8-bit picture as pdftoppm writes
+    it: magic (b"P5" grey, b"P6" colour), width, height, maximum, one blank,
+    then the pixels."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    e2e.check(fields[0] == magic and fields[3] == b"255", "%s is not an 8-bit %s picture" % (path, kind))
+    return int(fields[1]), int(fields[2]), data[at + 1:]
+
+
 def closest_page(picture, pages):
     """The number (from 1) of the page among pages that the picture differs
     least from: a text drawn again may stand a pixel apart."""

@@ -39,6 +39,30 @@ def start_report(s, main, pdf):
     e2e.wait_for("the report's working file beside %s" % pdf, lambda: glob.glob(pdf + ".~*"), timeout=60)
 
 
+def end_session(s, how, label, bound):
+    """Ends the session the way how names ("SIGTERM", "SIGHUP" or "display
+    lost") and checks that the program ended within bound, by its own clean
+    end, with status 0 (1 for the display lost). Returns the seconds taken."""
+    t0 = time.monotonic()
+    if how == "display lost":
+        s.lose_display()
+    else:
+        s.app.send_signal(signal.SIGTERM if how == "SIGTERM" else signal.SIGHUP)
+    e2e.check(e2e.wait_for_quiet(lambda: s.app.poll() is not None, bound),
+              "%s: the program still runs %.0f s after the end began" % (label, bound))
+    took = time.monotonic() - t0
+    rc = s.app.returncode
+    out = s.app_output()
+    e2e.check("without clean-up" not in out, "%s: the end overstayed its bound after %.1f s:\n%s"
+              % (label, took, out[-2000:]))
+    # A sanitizer's report would end the program with status 1 as well.
+    e2e.check("Sanitizer" not in out and "runtime error" not in out, "%s: a sanitizer report:\n%s"
+              % (label, out[-4000:]))
+    expected = 1 if how == "display lost" else 0
+    e2e.check(rc == expected, "%s: the program ended with %d, not %d" % (label, rc, expected))
+    return took
+
+
 def run(argv, how, older):
     label = "%s, %s" % (how, "over an older file" if older else "no file before")
     name = "report_end_%s_%s" % (how.replace(" ", "_"), "older" if older else "new")
@@ -58,23 +82,7 @@ def run(argv, how, older):
         start_report(s, main, pdf)
         s.screenshot("report")
 
-        t0 = time.monotonic()
-        if how == "display lost":
-            s.lose_display()
-        else:
-            s.app.send_signal(signal.SIGTERM if how == "SIGTERM" else signal.SIGHUP)
-        e2e.check(e2e.wait_for_quiet(lambda: s.app.poll() is not None, END_BOUND),
-                  "%s: the program still runs %.0f s after the end began" % (label, END_BOUND))
-        took = time.monotonic() - t0
-        rc = s.app.returncode
-        out = s.app_output()
-        e2e.check("without clean-up" not in out, "%s: the end overstayed its bound after %.1f s:\n%s"
-                  % (label, took, out[-2000:]))
-        # A sanitizer's report would end the program with status 1 as well.
-        e2e.check("Sanitizer" not in out and "runtime error" not in out, "%s: a sanitizer report:\n%s"
-                  % (label, out[-4000:]))
-        expected = 1 if how == "display lost" else 0
-        e2e.check(rc == expected, "%s: the program ended with %d, not %d" % (label, rc, expected))
+        took = end_session(s, how, label, END_BOUND)
         left = sorted(os.path.basename(p) for p in glob.glob(os.path.join(user_home, "*.~*")))
         e2e.check(not left, "%s: left beside the target: %r" % (label, left))
         if older:

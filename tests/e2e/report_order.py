@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 import e2e
-from report_copies import press_print, print_dialog
+from report_copies import press_print, print_dialog, read_pnm
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TEMPLATE = os.path.join(HERE, "..", "data", "files", "v14.w56")
@@ -50,22 +50,9 @@ def page_pictures(s, pdf, label):
     subprocess.run(["pdftoppm", "-r", str(DPI), "-gray", pdf, prefix], check=True, timeout=120)
     pages = []
     for name in sorted(glob.glob(prefix + "-*.pgm")):
-        with open(name, "rb") as f:
-            data = f.read()
+        width, height, pixels = read_pnm(name, b"P5", "grey")
         os.remove(name)
-        # P5, width, height, maximum, one blank, then the pixels.
-        fields, at = [], 0
-        while len(fields) < 4:
-            while data[at:at + 1].isspace():
-                at += 1
-            end = at
-            while not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[at:end])
-            at = end
-        e2e.check(fields[0] == b"P5" and fields[3] == b"255", "%s is not an 8-bit grey picture" % name)
-        width, height = int(fields[1]), int(fields[2])
-        pages.append((width, height, data[at + 1:at + 1 + width * height]))
+        pages.append((width, height, pixels[:width * height]))
     return pages
 
 

@@ -16,8 +16,8 @@ import subprocess
 import sys
 
 import e2e
-from report_copies import pdf_pages
-from saved_printers import open_service_page, settings_file
+from report_copies import pdf_pages, read_pnm
+from saved_printers import open_service_page, start_with_saved_printer
 
 # In the main window: the service page's "Rapport" button and its
 # "Printer" and "ViveZuru50" page buttons.
@@ -62,22 +62,6 @@ def fields_filled(s, main, fields):
     return all(dark < 60 for dark, _ground in measures.values())
 
 
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    e2e.check(fields[0] == b"P6" and fields[3] == b"255", "%s is not an 8-bit colour picture" % path)
-    return int(fields[1]), int(fields[2]), data[at + 1:]
-
-
 def paper_fields(s, pdf, page, window_size, fields):
     """The fields measured on the page of the PDF: the window's picture lies
     in a purple frame, 8 of the window's pixels wide at the sides and the
@@ -85,7 +69,7 @@ def paper_fields(s, pdf, page, window_size, fields):
     prefix = os.path.join(s.tmp, "page%d" % page)
     subprocess.run(["pdftoppm", "-r", str(DPI), "-f", str(page), "-l", str(page), "-singlefile", pdf, prefix],
                    check=True, timeout=120)
-    width, height, data = read_ppm(prefix + ".ppm")
+    width, height, data = read_pnm(prefix + ".ppm", b"P6", "colour")
 
     def pixel(x, y):
         i = 3 * (y * width + x)
@@ -114,17 +98,11 @@ def paper_fields(s, pdf, page, window_size, fields):
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        log = os.path.join(s.tmp, "printer.log")
-        _sim, port = s.start_sim(log=log, args=["--service"])
-        os.makedirs(s.path("CONFIG"))
-        with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
-            f.write(settings_file(port))
         # The print dialog proposes print.pdf in the home folder.
         user_home = os.path.join(s.tmp, "user")
         os.makedirs(user_home)
         pdf = os.path.join(user_home, "print.pdf")
-        s.start_app(extra_env={"HOME": user_home})
-        main = s.wait_window(e2e.MAIN_TITLE)
+        main, log = start_with_saved_printer(s, extra_env={"HOME": user_home})
         open_service_page(s, main, log)
 
         # Both pages filled from the printer, as the operator sees them.

@@ -92,16 +92,16 @@ def settings_file(port, network=True, serial=False):
     return "\r\n".join(lines) + "\r\n"
 
 
-def start_with_saved_printer(s, sim_args=()):
+def start_with_saved_printer(s, sim_args=(), extra_env=None):
     """A simulated printer serving the service pages, saved in the settings
-    file the program reads at start; the program started. Returns the main
-    window and the printer's command log."""
+    file the program reads at start; the program started (with extra_env in
+    its environment). Returns the main window and the printer's command log."""
     log = os.path.join(s.tmp, "printer.log")
     _sim, port = s.start_sim(log=log, args=["--service"] + list(sim_args))
     os.makedirs(s.path("CONFIG"))
     with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
         f.write(settings_file(port))
-    s.start_app()
+    s.start_app(extra_env=extra_env)
     return s.wait_window(e2e.MAIN_TITLE), log
 
 
