@@ -23,16 +23,6 @@ QByteArray filler(int n) {
   return b;
 }
 
-bool waitUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 class NetFetch : public ::testing::Test {
  protected:
   void SetUp() override {

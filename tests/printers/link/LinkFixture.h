@@ -9,10 +9,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
 enum class Transport { Serial, Tcp };
 
 // A fetch bound above every file the link tests move.
 constexpr qint64 kAnyFileBytes = 1 << 24;
+
+// Whether done() came true within ms, looked at every 2 ms.
+inline bool waitUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
 
 inline const char* transportName(Transport t) { return t == Transport::Serial ? "Serial" : "Tcp"; }
 

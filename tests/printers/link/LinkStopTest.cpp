@@ -31,16 +31,6 @@ constexpr int kLongWaitMs = 8000;
 // machine's delays.
 constexpr int kStopBoundMs = kLinkStopGraceMs + 1000;
 
-bool waitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 // Runs steps on a worker thread under the link's lock, as the printer
 // threads do, and keeps each step's result.
 class StepThread : public platform::WorkerThread {
@@ -167,7 +157,7 @@ TEST_P(LinkStop, AStopEndsAWaitOnASilentPrinterWithinASecondOrSo) {
     StepThread th(c.steps);
     th.Resume();
     if (!c.waiting.isEmpty()) {
-      ASSERT_TRUE(waitFor(
+      ASSERT_TRUE(waitUntil(
           [&] {
             const QList<QByteArray> log = link.sim.commandLog();
             for (int i = logged; i < log.size(); ++i)
