@@ -2,10 +2,12 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,7 +50,36 @@ QString enterSmallDiskNamespace() {
   return QString();
 }
 
+// Mounts a disk of the kind and `size` bytes over `mountPoint` in the
+// child. Why not, or empty.
+QByteArray mountSmallDisk(DiskKind kind, const QString& mountPoint, qint64 size) {
+  const QByteArray point = QFile::encodeName(mountPoint);
+  if (kind == DiskKind::Memory) {
+    const QByteArray options = "size=" + QByteArray::number(size) + ",mode=0700";
+    if (::mount("rivezu50-test", point.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0)
+      return "a memory file system cannot be mounted: " + QByteArray(std::strerror(errno));
+    return {};
+  }
+  if (::geteuid() != 0) return "an ext4 image is mounted by root only";
+  if (QStandardPaths::findExecutable("mkfs.ext4", {"/sbin", "/usr/sbin"}).isEmpty()) return "no mkfs.ext4";
+  const QByteArray image = point + ".img";
+  // The image lives as long as the mount: the loop device holds it, and
+  // lets it go with the mount when the child's namespace ends.
+  const QByteArray mkfs = "mkfs.ext4 -q -F -m 0 -b 4096 -E nodiscard '" + image + "' " +
+                          QByteArray::number(size / 1024) + "k >/dev/null 2>&1 && mount -o loop,nosuid,nodev '" +
+                          image + "' '" + point + "' >/dev/null 2>&1";
+  const int status = std::system(("PATH=/usr/sbin:/sbin:$PATH; " + mkfs).constData());
+  ::unlink(image.constData());
+  if (status != 0) return "an ext4 image cannot be made or mounted here";
+  ::chmod(point.constData(), 0700);
+  // Nothing but the run's own files: the folder ext4 makes for lost files goes.
+  ::rmdir((point + "/lost+found").constData());
+  return {};
+}
+
 }  // namespace
+
+const char* diskName(DiskKind kind) { return kind == DiskKind::Memory ? "tmpfs" : "ext4"; }
 
 qint64 freeOn(const QString& path) {
   struct statvfs st {};
@@ -68,7 +100,8 @@ bool leaveFreeOn(const QString& disk, qint64 bytes, QString* filler) {
   return ::close(fd) == 0 && ok;
 }
 
-SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::function<QByteArray()>& work) {
+SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::function<QByteArray()>& work,
+                         DiskKind kind, int limitSeconds) {
   SmallDiskRun run;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -89,10 +122,7 @@ SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::func
       ::_exit(0);
     };
     if (const QString why = enterSmallDiskNamespace(); !why.isEmpty()) send('S', why.toUtf8());
-    const QByteArray options = "size=" + QByteArray::number(size) + ",mode=0700";
-    if (::mount("rivezu50-test", QFile::encodeName(mountPoint).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                options.constData()) != 0)
-      send('S', "a memory file system cannot be mounted: " + QByteArray(std::strerror(errno)));
+    if (const QByteArray why = mountSmallDisk(kind, mountPoint, size); !why.isEmpty()) send('S', why);
     send('R', work());
   }
   ::close(fds[1]);
@@ -102,14 +132,14 @@ SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::func
     return run;
   }
   QByteArray got;
-  QDeadlineTimer deadline(std::chrono::seconds(120));
+  QDeadlineTimer deadline{std::chrono::seconds(limitSeconds)};
   for (;;) {
     pollfd p{fds[0], POLLIN, 0};
     const int ready = ::poll(&p, 1, int(std::max<qint64>(0, deadline.remainingTime())));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
       ::kill(pid, SIGKILL);
-      run.failed = "the child took longer than two minutes";
+      run.failed = QStringLiteral("the child took longer than %1 s").arg(limitSeconds);
       break;
     }
     char buf[4096];

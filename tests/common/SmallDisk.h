@@ -17,10 +17,18 @@ struct SmallDiskRun {
   QByteArray report;
 };
 
-// Runs `work` in a child on a memory file system of `size` bytes mounted
-// over the empty folder `mountPoint`; what it returns comes back. The child
-// is killed after two minutes.
-SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::function<QByteArray()>& work);
+// The kinds of small disk a run can be tried on: a memory file system, or
+// ext4 in an image beside the mount point (as root only; no blocks kept
+// back for root, so that root runs out of room where a user does).
+enum class DiskKind { Memory, Ext4 };
+
+const char* diskName(DiskKind kind);
+
+// Runs `work` in a child on a small disk of `size` bytes mounted over the
+// empty folder `mountPoint`; what it returns comes back. The child is
+// killed after `limitSeconds`.
+SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::function<QByteArray()>& work,
+                         DiskKind kind = DiskKind::Memory, int limitSeconds = 120);
 
 // The bytes free on the disk holding the path; -1 when unknown.
 qint64 freeOn(const QString& path);

@@ -43,6 +43,7 @@
 
 #include "app/service/PcBackup.h"
 #include "common/FifoRelease.h"
+#include "common/SmallDisk.h"
 #include "common/TempDir.h"
 #include "model/UnitZipUnzip.h"
 #include "platform/MessageService.h"
@@ -1297,43 +1298,14 @@ TEST_F(PcBackupTest, TheStartDeletesWhatAStoppedBackupLeftAndNothingElse) {
 
 // ------------------------------------------------- a restore on a small disk
 //
-// The data root on a memory file system of its own, mounted by a child
-// process in a mount namespace of its own (and a user namespace, unless it
-// runs as root), so that nothing is mounted where the machine's processes
-// see it; the mount ends with the child. The child sends its findings back
-// through a pipe.
+// The data root on a small disk of its own (common/SmallDisk.h): a memory
+// file system or an ext4 image, mounted by a child process that sends its
+// findings back.
 
-// Why the child could not set up its disk, or empty when it could.
-QString enterSmallDiskNamespace() {
-  const uid_t uid = ::getuid();
-  const gid_t gid = ::getgid();
-  bool entered = ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0;
-  if (!entered) {
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-      return QStringLiteral("no mount namespace of its own: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    // The same ids inside as outside: the files the run makes have the owner they have outside.
-    auto put = [](const char* file, const QByteArray& text) {
-      const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
-      const bool ok = fd >= 0 && ::write(fd, text.constData(), std::size_t(text.size())) == text.size();
-      if (fd >= 0) ::close(fd);
-      return ok;
-    };
-    if (!put("/proc/self/setgroups", "deny") ||
-        !put("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1") ||
-        !put("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1"))
-      return QStringLiteral("the user namespace's ids cannot be set");
-  }
-  // Nothing mounted from here on may reach the namespace the child came from.
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    return QStringLiteral("the mounts cannot be made private: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-  return QString();
-}
-
-qint64 freeOn(const QString& path) {
-  struct statvfs st;
-  if (::statvfs(QFile::encodeName(path).constData(), &st) != 0) return -1;
-  return qint64(st.f_bavail) * qint64(st.f_frsize);
-}
+using Disk = testsupport::DiskKind;
+using testsupport::diskName;
+using testsupport::freeOn;
+using testsupport::SmallDiskRun;
 
 // Takes the disk's room with files of its own (named "filler-N") until
 // `bytes` are free, up to a block more. A large file takes most of it at
@@ -1360,104 +1332,11 @@ void dropFillers(const QString& disk) {
   for (const QString& name : QDir(disk).entryList({"filler-*"}, QDir::Files)) QFile::remove(disk + "/" + name);
 }
 
-// The kinds of small disk a run is tried on.
-enum class Disk { Memory, Ext4 };
-
-const char* diskName(Disk kind) { return kind == Disk::Memory ? "tmpfs" : "ext4"; }
-
-struct SmallDiskRun {
-  QString skipped;  // why the disk could not be set up
-  QString failed;   // why the child sent nothing
-  QByteArray report;
-};
-
-// Mounts a disk of `size` bytes over `mountPoint` in the child: a memory
-// file system, or ext4 in an image beside the mount point (no blocks kept
-// back for root, so that root runs out of room where a user does). Why not,
-// or empty.
-QByteArray mountSmallDisk(Disk kind, const QString& mountPoint, qint64 size) {
-  const QByteArray point = QFile::encodeName(mountPoint);
-  if (kind == Disk::Memory) {
-    const QByteArray options = "size=" + QByteArray::number(size) + ",mode=0700";
-    if (::mount("rivezu50-test", point.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0)
-      return "a memory file system cannot be mounted: " + QByteArray(std::strerror(errno));
-    return {};
-  }
-  if (::geteuid() != 0) return "an ext4 image is mounted by root only";
-  if (QStandardPaths::findExecutable("mkfs.ext4", {"/sbin", "/usr/sbin"}).isEmpty()) return "no mkfs.ext4";
-  const QByteArray image = point + ".img";
-  // The image lives as long as the mount: the loop device holds it, and
-  // lets it go with the mount when the child's namespace ends.
-  const QByteArray mkfs = "mkfs.ext4 -q -F -m 0 -b 4096 -E nodiscard '" + image + "' " +
-                          QByteArray::number(size / 1024) + "k >/dev/null 2>&1 && mount -o loop,nosuid,nodev '" +
-                          image + "' '" + point + "' >/dev/null 2>&1";
-  const int status = std::system(("PATH=/usr/sbin:/sbin:$PATH; " + mkfs).constData());
-  ::unlink(image.constData());
-  if (status != 0) return "an ext4 image cannot be made or mounted here";
-  ::chmod(point.constData(), 0700);
-  // Nothing but the run's own files: the folder ext4 makes for lost files goes.
-  ::rmdir((point + "/lost+found").constData());
-  return {};
-}
-
-// Runs `work` in a child on a small disk of `size` bytes mounted over the
-// empty folder `mountPoint`; what it returns comes back.
-SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::function<QByteArray()>& work,
+// Runs `work` in a child on a small disk; a run of many files on a slow
+// disk may take minutes.
+SmallDiskRun runOnSmallDisk(const QString& mountPoint, qint64 size, const std::function<QByteArray()>& work,
                          Disk kind = Disk::Memory) {
-  SmallDiskRun run;
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    run.failed = "no pipe";
-    return run;
-  }
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    auto send = [&](char kind, const QByteArray& body) {
-      const QByteArray all = kind + body;
-      for (qsizetype done = 0; done < all.size();) {
-        const ssize_t n = ::write(fds[1], all.constData() + done, std::size_t(all.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-      }
-      ::_exit(0);
-    };
-    if (const QString why = enterSmallDiskNamespace(); !why.isEmpty()) send('S', why.toUtf8());
-    if (const QByteArray why = mountSmallDisk(kind, mountPoint, size); !why.isEmpty()) send('S', why);
-    send('R', work());
-  }
-  ::close(fds[1]);
-  if (pid < 0) {
-    ::close(fds[0]);
-    run.failed = "no child";
-    return run;
-  }
-  QByteArray got;
-  QDeadlineTimer deadline(std::chrono::seconds(600));
-  for (;;) {
-    pollfd p{fds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, int(std::max<qint64>(0, deadline.remainingTime())));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
-      ::kill(pid, SIGKILL);
-      run.failed = "the child took longer than ten minutes";
-      break;
-    }
-    char buf[4096];
-    const ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got.append(buf, n);
-  }
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!run.failed.isEmpty()) return run;
-  if (got.startsWith('S')) run.skipped = QString::fromUtf8(got.mid(1));
-  else if (got.startsWith('R')) run.report = got.mid(1);
-  else run.failed = QStringLiteral("the child sent nothing (status %1)").arg(status);
-  return run;
+  return testsupport::onSmallDisk(mountPoint, size, work, kind, 600);
 }
 
 // A restore of a backup of about a megabyte onto a data disk with little
@@ -1508,7 +1387,7 @@ class PcRestoreSmallDiskTest : public PcBackupTest {
   Outcome restore(const QString& source, qint64 freeAtStart, Fill fill = Fill::Never, qint64 freeLater = 0,
                   Disk kind = Disk::Memory) {
     QTemporaryDir mount(elsewhere.path() + "/disk-XXXXXX");
-    const SmallDiskRun run = onSmallDisk(mount.path(), 24 * backupBytes() + (8 << 20), [&]() -> QByteArray {
+    const SmallDiskRun run = runOnSmallDisk(mount.path(), 24 * backupBytes() + (8 << 20), [&]() -> QByteArray {
       const QString disk = mount.path();
       const QString dataRoot = disk + "/root";
       for (const auto& [rel, bytes] : live)
@@ -1758,7 +1637,7 @@ class PcBackupSmallDiskTest : public PcBackupTest {
   Outcome ontoSmallTarget(qint64 free) {
     put("BMP/Foto.bmp", photo);
     QTemporaryDir mount(elsewhere.path() + "/disk-XXXXXX");
-    return outcome(onSmallDisk(mount.path(), 16 * photo.size(), [&]() -> QByteArray {
+    return outcome(runOnSmallDisk(mount.path(), 16 * photo.size(), [&]() -> QByteArray {
       const QString disk = mount.path();
       const QString target = disk + "/alt.bak50";
       if (!testsupport::writeFile(target, older) || !leaveFreeOn(disk, free)) return "E";
@@ -1783,7 +1662,7 @@ class PcBackupSmallDiskTest : public PcBackupTest {
     const QString target = elsewhere.path() + "/b.bak50";
     QFile::remove(target);
     QTemporaryDir mount(elsewhere.path() + "/disk-XXXXXX");
-    return outcome(onSmallDisk(mount.path(), 16 * photo.size(), [&]() -> QByteArray {
+    return outcome(runOnSmallDisk(mount.path(), 16 * photo.size(), [&]() -> QByteArray {
       const QString dataRoot = mount.path() + "/root";
       for (const auto& [rel, bytes] : tree)
         if (!testsupport::writeFile(dataRoot + "/" + rel, bytes)) return "E";
@@ -1916,7 +1795,7 @@ TEST_F(PcBackupSmallDiskTest, ManySmallPrintTextsOnANearlyFullDataDiskNameRoomTh
       const QString targetFolder = targetOnDisk ? mount.path() + "/Sicherungen" : elsewhere.path() + "/Sicherungen";
       const QString target = targetFolder + "/b.bak50";
       QByteArray reply;
-      const SmallDiskRun run = onSmallDisk(mount.path(), 16 << 20, [&]() -> QByteArray {
+      const SmallDiskRun run = runOnSmallDisk(mount.path(), 16 << 20, [&]() -> QByteArray {
         for (const auto& [rel, bytes] : tree)
           if (!testsupport::writeFile(dataRoot + "/" + rel, bytes)) return "E";
         if (!QDir().mkpath(targetFolder)) return "E";
