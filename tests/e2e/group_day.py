@@ -46,8 +46,8 @@ def scenario(argv):
                      lambda: not glob.glob(s.path("GROUPS", "Rivezu50", ".~*")))
         saved = e2e.snapshot_tree(s.path("GROUPS"))
 
-        s.close_window(main)
-        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+        # A close while a group load or save still runs is refused.
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
         main = s.start_to_main()
         s.group_page(main)
@@ -62,8 +62,8 @@ def scenario(argv):
         e2e.wait_for("the group's print texts in the work folder",
                      lambda: len(glob.glob(os.path.join(work, "*.w56"))) == TEXTS)
         e2e.check(e2e.snapshot_tree(s.path("GROUPS")) == saved, "opening changed the group's files")
-        s.close_window(main)
-        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+        # A close while a group load or save still runs is refused.
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
 
 if __name__ == "__main__":

@@ -66,8 +66,8 @@ def scenario(argv):
         # The undone group opens whole: both former texts reach the work folder.
         s.group_page(main)
         s.open_first_group(main, texts=2)
-        s.close_window(main)
-        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+        # A close while a group load or save still runs is refused.
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
 
 if __name__ == "__main__":

@@ -77,8 +77,8 @@ def save_beside_a_group_of_another_case(s):
                   "%s is now %o" % (private, mode(os.path.join(folder, private))))
     # ABC opens whole.
     open_group(s, main, 1 - abc_at, 3)
-    s.close_window(main)
-    e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+    # A close while a group load or save still runs is refused.
+    e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
 
 def start_beside_records_not_their_own(s):
@@ -114,8 +114,8 @@ def start_beside_records_not_their_own(s):
     s.group_page(main)
     open_group(s, main, 0, 2)
     e2e.check(e2e.snapshot_tree(s.path("GROUPS")) == before, "the folders changed after the start")
-    s.close_window(main)
-    e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+    # A close while a group load or save still runs is refused.
+    e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
 
 def scenario(argv):

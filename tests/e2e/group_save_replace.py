@@ -54,8 +54,8 @@ def scenario(argv):
             e2e.check(f.read() != old.read(), "the old print text is still there")
 
         # Saved: the program ends without asking about unsaved data.
-        s.close_window(main)
-        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+        # A close while a group load or save still runs is refused.
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
 
 if __name__ == "__main__":

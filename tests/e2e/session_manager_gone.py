@@ -165,8 +165,9 @@ def then_users_close(argv):
         e2e.wait_for("the saved group's print text in the work folder",
                      lambda: [f for f in os.listdir(work) if f.endswith(".w56")])
         watch.check(label)
-        s.close_window(main)
-        rc = s.wait_app_exit()
+        # The work folder fills before the load has ended, and a close in
+        # the load is refused: closed until it ends.
+        rc = s.close_when_idle(main)
         e2e.check(rc == 0, "%s: the program ended with %d" % (label, rc))
         e2e.check(s.lists_written() == e2e.KEPT_LISTS, "%s: lists written: %r" % (label, s.lists_written()))
         e2e.check(e2e.snapshot_tree(s.path("GROUPS")) == groups, "%s: the groups changed" % label)

@@ -1088,8 +1088,14 @@ void TForm_Main::SpeedButton_HilfeClick(QObject*) {
 // -------------------------------------------------------------------- close
 
 bool TForm_Main::FormClose() {
+  // A group load or save keeps the window answering while it runs, so a
+  // close can arrive in the middle of it: the group is then neither the old
+  // one nor the new one yet, and the unsaved mark still belongs to the group
+  // being replaced. Such a close is refused like one during a printer
+  // action; the next one, after the load, decides.
   if ((Form_AssistentDruckersuchen && Form_AssistentDruckersuchen->isVisible()) || !isEnabled() ||
-      !FrameDrucker->Panel_Aktion->isEnabled() || FrameZaehler->CountRunningCounters() != 0) {
+      !FrameDrucker->Panel_Aktion->isEnabled() || FrameZaehler->CountRunningCounters() != 0 ||
+      (FrameAuswahl && FrameAuswahl->IsBusy())) {
     platform::Beep(platform::BeepKind::Error);
     platform::flashWindow(this);
     return false;

@@ -4,6 +4,7 @@
 #include "app/widgets/ClickLabel.h"
 #include "app/main/MainServices.h"
 #include "app/main/UnitMessage.h"
+#include "app/group/UnitAuswahl.h"
 #include "editors/Unitbarcode.h"
 #include "printers/Unitservicecomport.h"
 #include "platform/SingleInstance.h"
@@ -122,6 +123,37 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileBusyAndWritesNothing) {
   // The instance lock is still held.
   platform::SingleInstance second;
   EXPECT_FALSE(second.acquire(root.path()));
+}
+
+// A group load or save keeps the window answering while it runs: a close
+// that comes then is refused with the beep of a busy window, whether or not
+// the group being replaced was unsaved, and nothing is written.
+TEST_F(MainWindowTest, CloseIsRefusedWhileAGroupLoads) {
+  start();
+  const QString group = root.path() + QStringLiteral("/LEER.gw5");
+  ASSERT_TRUE(platform::saveTextList(group, QStringLiteral("V06.00|-|0|LEER|0|0|0|0||-|-").split(QLatin1Char('|'))));
+  for (const bool unsaved : {true, false}) {
+    SCOPED_TRACE(unsaved ? "unsaved group replaced" : "saved group replaced");
+    recorder.clear();
+    mainWindow().SpeedButton_DrucktextgruppeSpeichern()->setVisible(unsaved);
+    int closes = 0;
+    bool closed = false;
+    const QMetaObject::Connection during =
+        QObject::connect(mainWindow().FrameAuswahl(), &TFrame_Auswahl::busyShown, Form_Main, [&closes, &closed] {
+          ++closes;
+          closed = Form_Main->close();
+        });
+    EXPECT_EQ(mainWindow().OpenGroupFile(group, 1, 1), 0);
+    QObject::disconnect(during);
+    ASSERT_EQ(closes, 1);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(Form_Main->isVisible());
+    EXPECT_EQ(errorBeeps(recorder), 1);
+    EXPECT_TRUE(recorder.boxes().empty());
+  }
+  for (const char* f : {"Rivezu50_0.ini", "Rivezu50_4.ini"}) EXPECT_FALSE(QFileInfo::exists(config(f))) << f;
+  // Once the load has ended, the close goes through.
+  EXPECT_TRUE(Form_Main->close());
 }
 
 TEST_F(MainWindowTest, NormalCloseSavesInOrderAndKeepsListsItDidNotUnderstand) {
