@@ -117,6 +117,9 @@ def open_service_page(s, main, log):
 # "..." button of "Bedienungsmodus".
 PRINTER_PAGE = (55, 131)
 PC_PAGE = (55, 248)
+# The PC page's own part (the first button of its top row), which holds the
+# mode button; the page shows again whichever part it showed last.
+PC_OWN_PART = (227, 66)
 MODE_BUTTON = (768, 196)
 MODE_DIALOG = r"^Bedienungsmodus"
 # In the mode dialog: its list, then (once a mode with a password is
@@ -143,6 +146,7 @@ def administrator_mode(s, main):
     """The administrator mode, chosen on the PC page (setting dialogs take
     OK only from level 10 on); the printer page shown again."""
     s.show_page(main, PC_PAGE, "the PC page")
+    s.show_part(main, PC_OWN_PART, "the PC page's own part")
     mode = s.click_until_window(main, *MODE_BUTTON, MODE_DIALOG, "the mode dialog")
     above = s.pixels(mode, *ABOVE_LIST)
     listed = open_mode_list(s, mode)
