@@ -45,6 +45,8 @@ def scenario(argv):
         env["SESSION_MANAGER"] = "local/nohost:%s,unix/nohost:%s" % (gone, gone)
         s.start_app(extra_env=env, closed_fds=(1, 2))
         main = s.wait_window(e2e.MAIN_TITLE)
+        e2e.wait_for("the search wizard", lambda: s.app.poll() is not None or s.windows(r"^Assistent"))
+        e2e.check(s.app.poll() is None, "%s: the program ended by itself with %s" % (label, s.app.returncode))
         s.cancel_wizard(s.wait_window(r"^Assistent"))
         s.group_page(main)
         s.new_group(main)
