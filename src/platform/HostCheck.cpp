@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -95,21 +96,26 @@ bool CanConnectToAny(const QStringList& hostPorts, int perHostMs, int boundMs,
   auto outcome = std::make_shared<Outcome>();
   // Owns all it uses: a caller that stopped waiting, or a process that is
   // ending, leaves it to finish its lookup alone.
-  std::thread([outcome, hostPorts, perHostMs] {
-    bool accepted = false;
-    for (const QString& entry : hostPorts) {
-      QString host;
-      quint16 port = 0;
-      if (!SplitHostPort(entry, host, port)) continue;
-      if ((accepted = CanConnect(host, port, perHostMs))) break;
-    }
-    {
-      std::lock_guard<std::mutex> lock(outcome->mutex);
-      outcome->ended = true;
-      outcome->accepted = accepted;
-    }
-    outcome->done.notify_all();
-  }).detach();
+  try {
+    std::thread([outcome, hostPorts, perHostMs] {
+      bool accepted = false;
+      for (const QString& entry : hostPorts) {
+        QString host;
+        quint16 port = 0;
+        if (!SplitHostPort(entry, host, port)) continue;
+        if ((accepted = CanConnect(host, port, perHostMs))) break;
+      }
+      {
+        std::lock_guard<std::mutex> lock(outcome->mutex);
+        outcome->ended = true;
+        outcome->accepted = accepted;
+      }
+      outcome->done.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: no check either.
+    return false;
+  }
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(outcome->mutex);

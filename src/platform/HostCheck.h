@@ -1,6 +1,7 @@
 #pragma once
-// Name resolution and a reachability test for hosts, on POSIX sockets. Both
-// block the calling thread (any thread) and never throw.
+// Name resolution and a reachability test for hosts, on POSIX sockets. They
+// block the calling thread (any thread), CanConnectToAny only within its
+// bound, and never throw.
 #include <QString>
 #include <QStringList>
 

@@ -8,11 +8,11 @@
 #include "platform/WindowHelpers.h"
 
 #include <QApplication>
-
-#include <algorithm>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
+
+#include <algorithm>
 
 TFormMessage* FormMessage = nullptr;
 
