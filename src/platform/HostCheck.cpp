@@ -2,6 +2,13 @@
 
 #include <QDeadlineTimer>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -75,6 +82,49 @@ bool CanConnect(const QString& host, quint16 port, int timeoutMs) {
   for (addrinfo* p = result; p && !ok && !deadline.hasExpired(); p = p->ai_next) ok = connectOne(p, deadline);
   freeaddrinfo(result);
   return ok;
+}
+
+bool CanConnectToAny(const QStringList& hostPorts, int perHostMs, int boundMs,
+                     const std::function<bool()>& givenUp, const std::function<void()>& meanwhile) {
+  struct Outcome {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool ended = false;
+    bool accepted = false;
+  };
+  const QDeadlineTimer bound(boundMs);
+  auto outcome = std::make_shared<Outcome>();
+  // Owns all it uses: a caller that stopped waiting, or a process that is
+  // ending, leaves it to finish its lookup alone.
+  try {
+    std::thread([outcome, hostPorts, perHostMs] {
+      bool accepted = false;
+      for (const QString& entry : hostPorts) {
+        QString host;
+        quint16 port = 0;
+        if (!SplitHostPort(entry, host, port)) continue;
+        if ((accepted = CanConnect(host, port, perHostMs))) break;
+      }
+      {
+        std::lock_guard<std::mutex> lock(outcome->mutex);
+        outcome->ended = true;
+        outcome->accepted = accepted;
+      }
+      outcome->done.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: no check either.
+    return false;
+  }
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(outcome->mutex);
+      if (outcome->done.wait_for(lock, std::chrono::milliseconds(20), [&] { return outcome->ended; }))
+        return outcome->accepted;
+    }
+    if (bound.hasExpired() || (givenUp && givenUp())) return false;
+    if (meanwhile) meanwhile();
+  }
 }
 
 bool SplitHostPort(const QString& text, QString& host, quint16& port) {

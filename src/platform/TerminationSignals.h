@@ -1,11 +1,19 @@
 #pragma once
 // SIGTERM, SIGHUP and SIGINT (a desktop logout, a service stop, kill, Ctrl+C
-// in the terminal) as a request to the GUI thread: the signal handler only
-// writes one byte into a pipe (async-signal-safe); the event loop reads it
-// and calls the handler there.
+// in the terminal) as a request to the GUI thread: the signal handler counts
+// the signal and writes one byte into a pipe (async-signal-safe); the event
+// loop reads it and calls the handler there for each signal counted.
 #include <functional>
 
 namespace platform {
+
+// Puts /dev/null on each of standard input, output and error that is closed
+// (a launcher or script that closed them), so that no descriptor the
+// process makes later takes their place: a pipe, socket or file that became
+// descriptor 2 would get every line written to standard error. Called as
+// the very first thing in the process, before anything opens a descriptor.
+// False when one of them could not be taken.
+bool TakeStandardDescriptors();
 
 // Installs the handlers for SIGTERM, SIGHUP and SIGINT (the latter two only
 // when they were not ignored when the process started, as under nohup); a
@@ -29,7 +37,8 @@ bool CatchTerminationSignals();
 bool KeepBrokenPipesFromEnding();
 
 // The callback runs on the GUI thread with the signal number, once per
-// signal received, also for one received since CatchTerminationSignals.
+// signal received, also for one received since CatchTerminationSignals. A
+// byte in the pipe that no handler wrote calls nothing.
 // Installs the handlers if that has not been done. Call once, with the
 // application object in place.
 bool OnTerminationSignals(std::function<void(int signal)> callback);

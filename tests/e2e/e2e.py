@@ -341,10 +341,11 @@ class Session:
                 pass
             self._x11 = None
 
-    def start_app(self, home=None, extra_env=None, args=(), ignored_signals=()):
+    def start_app(self, home=None, extra_env=None, args=(), ignored_signals=(), closed_fds=()):
         """Starts the program on its own data root (a fresh one by default).
         ignored_signals: signals the program finds ignored at its start, as
-        under nohup."""
+        under nohup. closed_fds: standard descriptors the program finds
+        closed at its start, as a launcher that closed them leaves it."""
         home = home or self.home
         # The online services talk only to this machine (a closed port).
         settings = os.path.join(home, "CONFIG", "Settings.ini")
@@ -364,6 +365,8 @@ class Session:
             signal.signal(signal.SIGINT, signal.SIG_DFL)
             for sig in ignored_signals:
                 signal.signal(sig, signal.SIG_IGN)
+            for fd in closed_fds:
+                os.close(fd)
         self.app = subprocess.Popen([self.app_path, *args], env=env, stdout=log, stderr=subprocess.STDOUT,
                                     cwd=self.tmp, preexec_fn=preexec)
         log.close()

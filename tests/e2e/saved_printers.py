@@ -133,6 +133,7 @@ BELOW_LIST = (30, 165, 200, 40)
 ABOVE_LIST = (20, 60, 300, 30)
 # The administrator mode's password as shipped.
 ADMIN_PASSWORD = "dotra"
+SERVICE_PASSWORD = "wartung rz50ad17"
 
 
 def open_mode_list(s, mode):
@@ -145,19 +146,31 @@ def open_mode_list(s, mode):
 def administrator_mode(s, main):
     """The administrator mode, chosen on the PC page (setting dialogs take
     OK only from level 10 on); the printer page shown again."""
+    operating_mode(s, main, 2, ADMIN_PASSWORD)
+
+
+def service_mode(s, main):
+    """The service mode (the service page's console from level 20 on); the
+    printer page shown again."""
+    operating_mode(s, main, 3, SERVICE_PASSWORD)
+
+
+def operating_mode(s, main, below_user, password):
+    """The mode `below_user` places down the list from "Benutzer Modus",
+    chosen on the PC page with its password; the printer page shown again."""
     s.show_page(main, PC_PAGE, "the PC page")
     s.show_part(main, PC_OWN_PART, "the PC page's own part")
     mode = s.click_until_window(main, *MODE_BUTTON, MODE_DIALOG, "the mode dialog")
     above = s.pixels(mode, *ABOVE_LIST)
     listed = open_mode_list(s, mode)
-    # The open list has the keyboard: two down from "Benutzer Modus".
-    for key in ("Down", "Down", "Return"):
+    # The open list has the keyboard.
+    for key in ("Down",) * below_user + ("Return",):
         s.key(key)
     s.wait_no_window_id(listed)
     # The password field appears where the list was; the list moves up.
     s.wait_pixels_change(mode, ABOVE_LIST, above, "the password field")
     s.click(mode, *MODE_PASSWORD)
-    s.type_text(ADMIN_PASSWORD, window=mode)
+    s.type_text(password, window=mode)
     s.click(mode, *MODE_OK)
     s.wait_no_window(MODE_DIALOG)
     s.show_page(main, PRINTER_PAGE, "the printer page")

@@ -4,6 +4,7 @@
 #include "platform/WorkerThread.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -181,8 +184,25 @@ TEST(KeepResponsive, ProcessesAtMostEvery500ms) {
   EXPECT_EQ(pumps, 2);
 }
 
+// The write end of the signal pipe, found beside its read end (the
+// notifier's): what a stray writer on that descriptor would reach.
+int signalPipeWriteEnd() {
+  auto* notifier = qApp->findChild<QSocketNotifier*>(QStringLiteral("TerminationSignals"));
+  struct stat readEnd {};
+  if (!notifier || ::fstat(int(notifier->socket()), &readEnd) != 0) return -1;
+  for (int fd = 0; fd < 1024; ++fd) {
+    struct stat st {};
+    if (fd == notifier->socket() || ::fstat(fd, &st) != 0) continue;
+    if (S_ISFIFO(st.st_mode) && st.st_ino == readEnd.st_ino && st.st_dev == readEnd.st_dev &&
+        (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY)
+      return fd;
+  }
+  return -1;
+}
+
 // SIGTERM and SIGHUP reach the GUI thread as calls, each once, in order; the
-// process goes on living to run its close steps.
+// process goes on living to run its close steps. Bytes in the pipe that no
+// signal wrote (a line of text, its signal numbers among them) call nothing.
 TEST(TerminationSignals, ArriveOnTheGuiThread) {
   std::vector<int> got;
   std::vector<bool> onGui;
@@ -190,6 +210,16 @@ TEST(TerminationSignals, ArriveOnTheGuiThread) {
     got.push_back(sig);
     onGui.push_back(QThread::currentThread() == qApp->thread());
   }));
+  const int writeEnd = signalPipeWriteEnd();
+  ASSERT_GE(writeEnd, 0);
+  const char stray[] = {'w', 'a', 'r', 'n', char(SIGTERM), char(SIGHUP), char(SIGINT), '\n'};
+  ASSERT_EQ(::write(writeEnd, stray, sizeof stray), ssize_t(sizeof stray));
+  {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  EXPECT_EQ(got, std::vector<int>{}) << "stray bytes served as signals";
   std::thread other([] { ::kill(::getpid(), SIGHUP); });
   other.join();
   ::raise(SIGTERM);
@@ -222,6 +252,39 @@ TEST(TerminationSignalsDeathTest, ASignalIgnoredAtTheStartStaysIgnored) {
   for (const int ignored : {0, SIGHUP, SIGINT})
     EXPECT_EXIT(std::exit(catchTerminationSignalsWith(ignored)), ::testing::ExitedWithCode(0), "")
         << "ignored at the start: " << ignored;
+}
+
+// A process started with standard output and error closed (a launcher or
+// script that closed them): the signal pipe and whatever comes later never
+// take their numbers, so a line written to standard error goes nowhere and
+// is never read as a signal. 0 when that holds.
+int startedWithOutputClosed(bool inputToo) {
+  if (inputToo) ::close(0);
+  ::close(1);
+  ::close(2);
+  if (!platform::CatchTerminationSignals()) return 2;
+  struct stat null {};
+  if (::stat("/dev/null", &null) != 0) return 3;
+  for (int fd = 0; fd <= 2; ++fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return 10 + fd;
+    if (fd > 0 || inputToo)
+      if (!S_ISCHR(st.st_mode) || st.st_rdev != null.st_rdev) return 20 + fd;
+  }
+  // Standard error takes text and standard input gives nothing.
+  if (::write(2, "warning\n", 8) != 8) return 30;
+  if (inputToo) {
+    char c;
+    if (::read(0, &c, 1) != 0) return 31;
+  }
+  return 0;
+}
+
+TEST(TerminationSignalsDeathTest, ClosedStandardDescriptorsAreTakenBeforeThePipe) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool inputToo : {false, true})
+    EXPECT_EXIT(std::_Exit(startedWithOutputClosed(inputToo)), ::testing::ExitedWithCode(0), "")
+        << "standard input closed too: " << inputToo;
 }
 
 // A write into a pipe or socket whose reader has gone fails with EPIPE, on

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <algorithm>
+
 TFormMessage* FormMessage = nullptr;
 
 MessageLanguage LanguageOfLabel(const QString& caption) {
@@ -88,13 +90,18 @@ int IsInternetReachable() {
   // A name that resolves proves nothing about the route; only an accepted
   // connection counts.
   constexpr int kTimeoutMs = 3000;
-  for (const QString& entry : platform::Settings::instance().internetHosts()) {
-    QString host;
-    quint16 port = 0;
-    if (!platform::SplitHostPort(entry, host, port)) continue;
-    if (platform::CanConnect(host, port, kTimeoutMs)) return 1;
-  }
-  return 0;
+  const QStringList hosts = platform::Settings::instance().internetHosts();
+  // The window thread waits with a bound that no name lookup outlasts; it
+  // keeps painting and serves the program's end meanwhile, but takes no
+  // input that could start a second check under the first.
+  const int bound = kTimeoutMs * int(std::clamp<qsizetype>(hosts.size(), 1, 3)) + 1000;
+  const bool gui = platform::isGuiThread();
+  const bool accepted = platform::CanConnectToAny(
+      hosts, kTimeoutMs, bound, [] { return platform::MessageBoxesEnded(); },
+      [gui] {
+        if (gui) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      });
+  return accepted ? 1 : 0;
 }
 
 // ------------------------------------------------------------ message window

@@ -31,7 +31,9 @@ void ShowOutOfMemoryMessage();
 // First IPv4 address of the host as dotted text, or empty. Any thread.
 QString ResolveHostName(const QString& host);
 // 1 when one of the configured hosts accepts a connection within a short
-// time, else 0. Any thread; blocks for at most a few seconds per host.
+// time, else 0; 0 at once when the program's end begins meanwhile. Any
+// thread; waits at most a few seconds per host (up to three), the window
+// thread painting and serving the end meanwhile.
 int IsInternetReachable();
 
 class TFormMessage : public QDialog {

@@ -5,6 +5,7 @@
 #include "platform/DataRoot.h"
 #include "platform/DesktopOpen.h"
 #include "platform/HostCheck.h"
+#include "platform/MessageService.h"
 #include "platform/Settings.h"
 
 #include <QApplication>
@@ -94,7 +95,8 @@ int TForm_Browser::WaitForUrls() {
   for (;;) {
     const int status = GetThreadStatus();
     if (status == 1) break;
-    if (status != 0 || steps >= WaitSteps) return -1;
+    // The program's end does not wait for the maker's server.
+    if (status != 0 || steps >= WaitSteps || platform::MessageBoxesEnded()) return -1;
     QThread::msleep(100);
     QApplication::processEvents();
     ++steps;

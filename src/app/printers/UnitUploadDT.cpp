@@ -5,15 +5,19 @@
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
 #include "platform/ShellFiles.h"
+#include "platform/ThreadShutdown.h"
 #include "platform/WindowHelpers.h"
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
 
+#include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QThread>
 
 namespace {
 
@@ -29,6 +33,23 @@ bool wholeRaster(const QString& path) {
 }
 
 }  // namespace
+
+Thread_FetchRasters::Thread_FetchRasters(TForm_UploadDT* window, const QString& path1, const QString& path2)
+    : platform::WorkerThread(QStringLiteral("FetchRasters")), window_(window), path1_(path1), path2_(path2) {}
+
+void Thread_FetchRasters::Execute() {
+  const int result = TForm_UploadDT::FetchRasterFiles(path1_, path2_);
+  // Stopped by the program's end: nobody waits for the pictures any more.
+  if (Terminated()) return;
+  // Queued, not synchronised: the failure box waits for the user, the
+  // thread does not.
+  QPointer<TForm_UploadDT> window = window_;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [window, result] {
+        if (window) window->fetchEnded(result);
+      },
+      Qt::QueuedConnection);
+}
 
 TForm_UploadDT::TForm_UploadDT(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("Form_UploadDT"));
@@ -61,7 +82,14 @@ void TForm_UploadDT::ensureRasters() {
   }
 }
 
-TForm_UploadDT::~TForm_UploadDT() = default;
+TForm_UploadDT::~TForm_UploadDT() {
+  // The end has stopped it already; a window destroyed before it waits for
+  // the link's next step.
+  if (fetch_ && fetch_->isRunning()) {
+    fetch_->Terminate();
+    fetch_->WaitFor(60000);
+  }
+}
 
 QString TForm_UploadDT::tmpFolder() const {
   if (mainServices() && !mainServices()->Path(platform::PathIndex::PathTmp).isEmpty())
@@ -98,9 +126,38 @@ void TForm_UploadDT::SpeedButton_ClearClick() {
   refresh();
 }
 
+bool TForm_UploadDT::Fetching() const { return !fetch_.isNull(); }
+
+void TForm_UploadDT::setRawPaths() {
+  const QString tmp = tmpFolder();
+  QDir().mkpath(tmp);
+  RawPath1 = tmp + QStringLiteral("~UPRAW_DT001.R56");
+  RawPath2 = tmp + QStringLiteral("~UPRAW_DT002.R56");
+}
+
 void TForm_UploadDT::SpeedButton_UploadClick() {
+  if (Fetching()) return;
   SpeedButton_ClearClick();
-  if (FetchRasters() != 0) {
+  setRawPaths();
+  auto* t = new Thread_FetchRasters(this, RawPath1, RawPath2);
+  fetch_ = t;
+  // The window answers meanwhile; a second fetch or a clear waits for the
+  // end of this one.
+  SpeedButton_Upload->setEnabled(false);
+  SpeedButton_Clear->setEnabled(false);
+  setCursor(Qt::WaitCursor);
+  t->SetFreeOnTerminate(true);
+  // The program's end stops it at the link's next step, within its bound.
+  platform::RegisterForShutdown(t);
+  t->Resume();
+}
+
+void TForm_UploadDT::fetchEnded(int result) {
+  fetch_ = nullptr;
+  SpeedButton_Upload->setEnabled(true);
+  SpeedButton_Clear->setEnabled(true);
+  unsetCursor();
+  if (result != 0) {
     SpeedButton_ClearClick();
     platform::ShowMessage(platform::MessageKind::Error, QStringLiteral("Upload nicht erfolgreich...     \n\n"));
     return;
@@ -115,25 +172,28 @@ void TForm_UploadDT::SpeedButton_UploadClick() {
 }
 
 int TForm_UploadDT::FetchRasters() {
-  const QString tmp = tmpFolder();
-  QDir().mkpath(tmp);
-  RawPath1 = tmp + QStringLiteral("~UPRAW_DT001.R56");
-  RawPath2 = tmp + QStringLiteral("~UPRAW_DT002.R56");
-  platform::ShellDeletePath(RawPath1, 1);
-  platform::ShellDeletePath(RawPath2, 1);
+  setRawPaths();
+  return FetchRasterFiles(RawPath1, RawPath2);
+}
+
+int TForm_UploadDT::FetchRasterFiles(const QString& path1, const QString& path2) {
+  platform::ShellDeletePath(path1, 1);
+  platform::ShellDeletePath(path2, 1);
+  const auto* worker = qobject_cast<const platform::WorkerThread*>(QThread::currentThread());
   std::int32_t r;
   {
     LinkLockGuard lock;
-    r = LinkFetchFile(RawPath1, QByteArrayLiteral("DATA0\\DT001.R56"), 1, kMaxRasterFileBytes);
+    r = LinkFetchFile(path1, QByteArrayLiteral("DATA0\\DT001.R56"), 1, kMaxRasterFileBytes);
   }
   if (r != 0) return -1;
+  if (worker && worker->Terminated()) return -2;
   {
     LinkLockGuard lock;
-    r = LinkFetchFile(RawPath2, QByteArrayLiteral("DATA0\\DT002.R56"), 1, kMaxRasterFileBytes);
+    r = LinkFetchFile(path2, QByteArrayLiteral("DATA0\\DT002.R56"), 1, kMaxRasterFileBytes);
   }
   if (r != 0) return -2;
-  if (!QFileInfo::exists(RawPath1)) return -3;
-  if (!QFileInfo::exists(RawPath2)) return -4;
+  if (!QFileInfo::exists(path1)) return -3;
+  if (!QFileInfo::exists(path2)) return -4;
   return 0;
 }
 

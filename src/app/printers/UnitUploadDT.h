@@ -4,11 +4,32 @@
 // draws them one above the other, so that a technician sees what the printer
 // holds. The command console opens it.
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include "platform/WorkerThread.h"
+
 class QLabel;
 class QPushButton;
+class TForm_UploadDT;
+
+// Fetches the two rasters off the window thread, where the program's end can
+// cut a printer's wait; hands the result to the window when it is done.
+// Frees itself when it ends.
+class Thread_FetchRasters : public platform::WorkerThread {
+  Q_OBJECT
+ public:
+  Thread_FetchRasters(TForm_UploadDT* window, const QString& path1, const QString& path2);
+
+ protected:
+  void Execute() override;
+
+ private:
+  QPointer<TForm_UploadDT> window_;
+  QString path1_;
+  QString path2_;
+};
 
 class TForm_UploadDT : public QWidget {
   Q_OBJECT
@@ -18,10 +39,17 @@ class TForm_UploadDT : public QWidget {
 
   void FormShow();
   void SpeedButton_ClearClick();
+  // Starts the fetch on its thread; the pictures are drawn, or the failure
+  // told, when it ends. Nothing while a fetch runs.
   void SpeedButton_UploadClick();
-  // 0, or -1 / -2 the first / second fetch failed, -3 / -4 the first /
-  // second local copy is missing.
+  // True while a fetch runs (both buttons are disabled meanwhile).
+  bool Fetching() const;
+  // The fetch on the calling thread: 0, or -1 / -2 the first / second fetch
+  // failed, -3 / -4 the first / second local copy is missing.
   int FetchRasters();
+  // The fetch of both files into the two local paths, on any thread; a stop
+  // of the calling worker thread ends it between the two.
+  static int FetchRasterFiles(const QString& path1, const QString& path2);
   // 0, or -1 / -2 when the first / second raster file cannot be read.
   int DrawRasters();
 
@@ -41,6 +69,10 @@ class TForm_UploadDT : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  friend class Thread_FetchRasters;
+  void fetchEnded(int result);
+  void setRawPaths();
+  QPointer<Thread_FetchRasters> fetch_;
   void ensureRasters();
   void refresh();
   QString tmpFolder() const;

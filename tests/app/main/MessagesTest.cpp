@@ -8,8 +8,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTimer>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace apptest;
 
@@ -139,6 +144,70 @@ TEST(InternetTest, ReachableOnlyWhenAConfiguredHostAcceptsAConnection) {
     EXPECT_EQ(IsInternetReachable(), c.expected) << c.hosts.toStdString();
   }
   s.reset();
+}
+
+// A loopback listener whose queue is full: a connection to it is neither
+// accepted nor refused, as with a route that drops everything.
+class NeverAnswering {
+ public:
+  NeverAnswering() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(listener_, 0) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    for (int i = 0; i < 4; ++i) {
+      const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      fillers_.push_back(c);
+    }
+  }
+  ~NeverAnswering() {
+    for (const int c : fillers_) ::close(c);
+    ::close(listener_);
+  }
+  QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+
+ private:
+  int listener_ = -1;
+  quint16 port_ = 0;
+  std::vector<int> fillers_;
+};
+
+// The check on the window thread waits with its bound while the window is
+// painted and timers run, and gives up as soon as the program's end begins.
+TEST(InternetTest, AHostThatNeverAnswersHoldsNeitherTheWindowNorTheEnd) {
+  NeverAnswering silent;
+  platform::Settings& s = platform::Settings::instance();
+  s.setValue(platform::SettingKey::InternetHosts, silent.hostPort());
+  bool served = false;
+  QTimer::singleShot(200, [&] { served = true; });
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(IsInternetReachable(), 0);
+  EXPECT_TRUE(served) << "the window thread served nothing while it waited";
+  EXPECT_LT(t.elapsed(), 8000);
+  s.reset();
+}
+
+int endDuringTheCheck() {
+  NeverAnswering silent;
+  platform::Settings::instance().setValue(platform::SettingKey::InternetHosts, silent.hostPort());
+  QTimer::singleShot(300, [] { platform::EndMessageBoxes(); });
+  QElapsedTimer t;
+  t.start();
+  if (IsInternetReachable() != 0) return 1;
+  return t.elapsed() < 1500 ? 0 : 2;
+}
+
+// The end is for good: in a process of its own.
+TEST(InternetTestDeathTest, TheEndCutsTheCheckShort) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(endDuringTheCheck()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MessagesTest, MessageWindowBeepsOnceAndReplacesSilver) {

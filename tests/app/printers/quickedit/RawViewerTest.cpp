@@ -5,7 +5,9 @@
 #include "app/printers/UnitUploadDT.h"
 #include "model/RasterFile.h"
 #include "platform/MessageService.h"
+#include "platform/ThreadShutdown.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 
 #include <chrono>
@@ -34,6 +36,17 @@ bool allWhite(const QImage& img) {
   return true;
 }
 
+// "Load from Printer", and the window's events served until its fetch has
+// ended and the pictures are drawn or the failure told.
+void upload(TForm_UploadDT& form) {
+  form.SpeedButton_UploadClick();
+  QElapsedTimer t;
+  t.start();
+  while (form.Fetching() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_FALSE(form.Fetching()) << "the fetch still runs";
+  QCoreApplication::processEvents();
+}
+
 class RawViewer : public DownloadTest {
  protected:
   void SetUp() override {
@@ -48,7 +61,7 @@ TEST_F(RawViewer, DrawsBothRastersOneAboveTheOther) {
   QImage first, second;
   sim.setFile("DATA0\\DT001.R56", rasterBytes(1, &first));
   sim.setFile("DATA0\\DT002.R56", rasterBytes(3, &second));
-  form.SpeedButton_UploadClick();
+  upload(form);
   EXPECT_TRUE(boxes.boxes().empty());
   EXPECT_EQ(form.BitmapDT1.copy(0, 0, 1800, 104), first.convertToFormat(form.BitmapDT1.format()));
   EXPECT_EQ(form.BitmapDT1.copy(0, 104, 1800, 104), second.convertToFormat(form.BitmapDT1.format()));
@@ -56,7 +69,7 @@ TEST_F(RawViewer, DrawsBothRastersOneAboveTheOther) {
 
   form.SpeedButton_ClearClick();
   EXPECT_TRUE(allWhite(form.BitmapDT1));
-  form.SpeedButton_UploadClick();
+  upload(form);
   EXPECT_FALSE(allWhite(form.BitmapDT1));
   form.show();  // showing again clears
   EXPECT_TRUE(allWhite(form.BitmapDT1));
@@ -105,7 +118,7 @@ TEST_F(RawViewer, MissingOrDamagedRastersLeaveWhiteAndSayWhy) {
     sim.removeFile("DATA0\\DT002.R56");
     if (c.first != "-") sim.setFile("DATA0\\DT001.R56", c.first);
     if (c.second != "-") sim.setFile("DATA0\\DT002.R56", c.second);
-    form.SpeedButton_UploadClick();
+    upload(form);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, c.message);
     EXPECT_EQ(boxes.boxes()[0].kind, platform::MessageKind::Error);
@@ -140,12 +153,51 @@ TEST_F(RawViewerSerial, ARasterWithoutEndIsCutOffAtTheLargestRaster) {
   EXPECT_FALSE(QFileInfo::exists(form.RawPath1));
 }
 
+// The fetch runs off the window thread: while a silent printer keeps it
+// waiting the window takes events, refuses a second fetch and a clear, and
+// the program's end stops it at once, with no box.
+TEST_F(RawViewer, ASilentPrinterHoldsNeitherTheWindowNorTheEnd) {
+  sim.setFile("DATA0\\DT001.R56", rasterBytes(1));
+  sim.setFile("DATA0\\DT002.R56", rasterBytes(2));
+  FormServiceEthernet().setDataReadTimeoutMs(30000);
+  sim.clearLog();
+  sim.setSilent(true);
+  QElapsedTimer clicked;
+  clicked.start();
+  form.SpeedButton_UploadClick();
+  EXPECT_LT(clicked.elapsed(), 1000) << "the click waited for the printer";
+  EXPECT_TRUE(form.Fetching());
+  EXPECT_FALSE(form.SpeedButton_Upload->isEnabled());
+  EXPECT_FALSE(form.SpeedButton_Clear->isEnabled());
+  auto asked = [&] {
+    for (const QByteArray& line : sim.commandLog())
+      if (line.startsWith("UPLOAD")) return true;
+    return false;
+  };
+  QElapsedTimer t;
+  t.start();
+  while (!asked() && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(asked()) << "the printer was never asked for the raster";
+  form.SpeedButton_UploadClick();
+  int uploads = 0;
+  for (const QByteArray& line : sim.commandLog()) uploads += line.startsWith("UPLOAD") ? 1 : 0;
+  EXPECT_EQ(uploads, 1) << "a second fetch was started";
+
+  QElapsedTimer stop;
+  stop.start();
+  EXPECT_EQ(platform::StopRegisteredThreads(10000), 0);
+  EXPECT_LT(stop.elapsed(), 3000) << "the end waited for the silent printer";
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(boxes.boxes().empty());
+  sim.setSilent(false);
+}
+
 TEST_F(RawViewer, WithoutALinkTheFetchFails) {
   sim.setFile("DATA0\\DT001.R56", rasterBytes(1));
   sim.setFile("DATA0\\DT002.R56", rasterBytes(2));
   t.DisconnectPrinter();
   LinkKind = -1;
-  form.SpeedButton_UploadClick();
+  upload(form);
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Upload nicht erfolgreich...     \n\n"));
   EXPECT_EQ(form.FetchRasters(), -1);
