@@ -103,6 +103,9 @@ class LocalCups {
       process_.waitForFinished(5000);
     }
   }
+  // The scheduler's process, for a test that stops it (SIGSTOP) to see a
+  // print service that does not answer.
+  qint64 Pid() const { return process_.processId(); }
   // Runs a CUPS command against this scheduler; true when it succeeded.
   bool run(const QString& program, const QStringList& args) {
     QProcess p;

@@ -1,11 +1,46 @@
 // The print system's answer for a job, asked of CUPS.
 #include "app/reports/PrintTarget.h"
 
+#include "platform/MessageService.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
 #include <cups/cups.h>
 
 namespace reports {
 
 namespace {
+
+// Once the program's end has begun, a call still under way gets this much
+// more: an answering service finishes its hand-over in far less.
+constexpr qint64 kEndGraceMs = 1000;
+
+struct Call {
+  std::function<void()> work;
+  std::mutex mutex;
+  std::condition_variable doneChanged;
+  bool done = false;
+  QThread* thread = nullptr;
+};
+
+// Calls left to themselves, with all they hold: never freed, since the call
+// may still come back and use it.
+void keepForGood(std::shared_ptr<Call> call) {
+  static std::mutex mutex;
+  static auto* const kept = new std::vector<std::shared_ptr<Call>>;
+  const std::lock_guard<std::mutex> lock(mutex);
+  kept->push_back(std::move(call));
+}
+
+std::atomic<bool> gServiceSilent{false};
 
 class CupsPrintSystem : public PrintSystem {
  public:
@@ -42,6 +77,68 @@ class CupsPrintSystem : public PrintSystem {
 };
 
 }  // namespace
+
+int& PrintServiceAnswerMs() {
+  static int ms = 10000;
+  return ms;
+}
+
+ServiceCall CallPrintService(std::function<void()> work) {
+  auto call = std::make_shared<Call>();
+  call->work = std::move(work);
+  // A QThread (not a bare one): a call may run Qt code that wants an event
+  // dispatcher of its thread.
+  call->thread = QThread::create([call] {
+    call->work();
+    const std::lock_guard<std::mutex> lock(call->mutex);
+    call->done = true;
+    call->doneChanged.notify_all();
+  });
+  call->thread->start();
+  const bool serve = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+  QElapsedTimer waited;
+  waited.start();
+  qint64 bound = PrintServiceAnswerMs();
+  bool ending = false;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(call->mutex);
+      if (call->doneChanged.wait_for(lock, std::chrono::milliseconds(serve ? 10 : 50), [&] { return call->done; })) {
+        lock.unlock();
+        call->thread->wait();
+        delete call->thread;
+        call->thread = nullptr;
+        return ServiceCall::Answered;
+      }
+    }
+    if (!ending && platform::MessageBoxesEnded()) {
+      ending = true;
+      bound = std::min(bound, waited.elapsed() + kEndGraceMs);
+    }
+    if (waited.elapsed() >= bound) break;
+    // The end of the session, a repaint and the progress are served; keys
+    // and clicks wait until the print has ended, as between its pages.
+    if (serve) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  }
+  keepForGood(std::move(call));
+  return ending ? ServiceCall::Ended : ServiceCall::Silent;
+}
+
+ServiceCall ProbePrintService() {
+  return CallPrintService([] {
+    // What the print dialog asks first; a connection of its own, since the
+    // thread's default one would stay with a call that never came back.
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    if (!http) return;
+    ipp_t* response = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    ippDelete(response);
+    httpClose(http);
+  });
+}
+
+void NoteServiceSilent() { gServiceSilent = true; }
+
+bool TakeServiceSilent() { return gServiceSilent.exchange(false); }
 
 std::shared_ptr<PrintSystem> SystemPrintService() {
   static const auto service = std::make_shared<CupsPrintSystem>();

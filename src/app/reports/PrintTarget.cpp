@@ -132,7 +132,7 @@ QPrinterTarget::QPrinterTarget(std::shared_ptr<QPrinter> printer, std::shared_pt
 QPrinterTarget::~QPrinterTarget() {
   if (painter_ && painter_->isActive()) {
     printer_->abort();
-    painter_->end();
+    EndHandedOver(false);
   }
   file_.reset();
 }
@@ -155,7 +155,14 @@ bool QPrinterTarget::Begin(const QString& title) {
   // The jobs already hold every copy and only the chosen pages.
   printer_->setCopyCount(1);
   job_ = HandOverOf(*printer_, title);
-  if (!system_->Ready(job_)) return false;
+  if (job_.queue.isEmpty()) {
+    if (!system_->Ready(job_)) return false;
+  } else {
+    auto ready = std::make_shared<bool>(false);
+    const ServiceCall asked = CallPrintService([system = system_, job = job_, ready] { *ready = system->Ready(job); });
+    if (asked == ServiceCall::Silent) NoteServiceSilent();
+    if (asked != ServiceCall::Answered || !*ready) return false;
+  }
   file_ = std::make_unique<FileJob>(*printer_);
   painter_ = std::make_unique<QPainter>();
   if (!file_->Opened() || !painter_->begin(printer_.get())) {
@@ -177,21 +184,53 @@ bool QPrinterTarget::DrawImage(const QRect& rect, const QImage& image) {
 
 bool QPrinterTarget::End() {
   if (!painter_) return false;
+  if (!job_.queue.isEmpty()) return EndHandedOver(true);
   const bool ok = painter_->end();
   painter_.reset();
   const bool whole = ok && file_ && file_->Finish();
   file_.reset();
   if (!whole || printer_->printerState() == QPrinter::Error) return false;
-  // The hand-over to the queue happens inside end(), and its failure leaves
-  // the painter's and the printer's state untouched.
   return system_->Taken(job_);
+}
+
+bool QPrinterTarget::EndHandedOver(bool ask) {
+  if (!painter_) return false;
+  if (job_.queue.isEmpty()) {
+    painter_->end();
+    painter_.reset();
+    return false;
+  }
+  // The call owns the painter and the printer until it is back: a call left
+  // to itself may still use them.
+  struct Job {
+    std::shared_ptr<QPainter> painter;
+    std::shared_ptr<QPrinter> printer;
+    std::shared_ptr<PrintSystem> system;
+    HandOver handOver;
+    bool ask = false, done = false;
+  };
+  auto job = std::make_shared<Job>();
+  job->painter = std::shared_ptr<QPainter>(std::move(painter_));
+  job->printer = printer_;
+  job->system = system_;
+  job->handOver = job_;
+  job->ask = ask;
+  const ServiceCall called = CallPrintService([job] {
+    // The hand-over to the queue happens inside end(), and its failure
+    // leaves the painter's and the printer's state untouched: the print
+    // service's answer is asked of this thread, which made the call.
+    const bool ok = job->painter->end() && job->printer->printerState() != QPrinter::Error;
+    job->done = ok && (!job->ask || job->system->Taken(job->handOver));
+  });
+  if (called == ServiceCall::Silent) NoteServiceSilent();
+  file_.reset();
+  return called == ServiceCall::Answered && job->done;
 }
 
 void QPrinterTarget::Abort() {
   if (!painter_) return;
   printer_->abort();
-  painter_->end();
-  painter_.reset();
+  EndHandedOver(false);
   file_.reset();
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,32 @@ class PrintSystem {
 };
 // The system's print service (CUPS).
 std::shared_ptr<PrintSystem> SystemPrintService();
+
+// A call into the print service waits as long as the service does not
+// answer: a scheduler that is stopped, or a server that takes the connection
+// and never replies, would hold the window thread, and with it the program's
+// end, for minutes. Such calls run on a thread of their own and get this long
+// (10 s; tests shorten it).
+int& PrintServiceAnswerMs();
+enum class ServiceCall {
+  Answered,  // the call returned (whatever it found)
+  Silent,    // the service did not answer in time
+  Ended,     // the program's end began meanwhile
+};
+// Runs `call` on a thread of its own while this thread serves everything but
+// the user's input, until the call returns, its time runs out, or the
+// program's end has begun (the call then gets a second more at most). A call
+// that is not back is left to itself, and whatever it holds is kept until
+// the process ends: it must own all it uses.
+ServiceCall CallPrintService(std::function<void()> call);
+// Asks the print service for its default printer within that time, before
+// anything on the window thread calls into it. A service that is not there
+// at all (nothing listens) answers at once.
+ServiceCall ProbePrintService();
+// A print failed because the print service did not answer; the failure box
+// then says so (and takes the note).
+void NoteServiceSilent();
+bool TakeServiceSilent();
 
 // The dialog's choices held by a printer whose printer or file is chosen.
 JobOptions OptionsOf(const QPrinter& printer);
@@ -137,6 +164,10 @@ class QPrinterTarget : public PrintTarget {
   std::unique_ptr<QPainter> painter_;
   std::unique_ptr<FileJob> file_;
   HandOver job_;
+  // Ends the open job on a thread of its own: a printer's job is handed to
+  // the print service inside the painter's end. True when the job ended
+  // well and, when `ask` is set, the print service took it.
+  bool EndHandedOver(bool ask);
 };
 
 // Keeps the pages and the job events ("begin <title>", "newpage", "image",

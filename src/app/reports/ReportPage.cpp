@@ -63,6 +63,15 @@ QString PrintFailedText(ReportLanguage lang) {
   return QStringLiteral("Printing failed.");
 }
 
+QString PrintServiceSilentText(ReportLanguage lang) {
+  switch (lang) {
+    case ReportLanguage::German: return QStringLiteral("Der Druckdienst antwortet nicht.");
+    case ReportLanguage::French: return QStringLiteral("Le service d'impression ne répond pas.");
+    case ReportLanguage::English: break;
+  }
+  return QStringLiteral("The print service does not answer.");
+}
+
 QString NothingToPrintText(ReportLanguage lang, int from, int to) {
   const bool one = to <= from;
   QString missing, nothing;

@@ -29,8 +29,15 @@ QString ReportTitle(ReportLanguage lang);
 QString ProgressWithPercent(ReportLanguage lang, int percent);
 // The box shown when a print fails (a cancel is not a failure).
 QString PrintFailedText(ReportLanguage lang);
-// Shows that box in the language of the main window's reports.
+// The box shown when the print service did not answer in time: nothing was
+// printed, or the job was lost.
+QString PrintServiceSilentText(ReportLanguage lang);
+// Shows the print-failed box in the language of the main window's reports;
+// when the print failed because the print service did not answer, that box
+// instead.
 void ShowPrintFailed();
+// Shows the box of a print service that does not answer.
+void ShowPrintServiceSilent();
 // The box shown when the chosen pages `from` to `to` lie past the document's
 // last page, so that nothing was printed.
 QString NothingToPrintText(ReportLanguage lang, int from, int to);

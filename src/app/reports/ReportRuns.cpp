@@ -55,7 +55,14 @@ ReportLanguage CurrentLanguage() {
   return ReportLanguageOf(label ? label() : QString());
 }
 
-void ShowPrintFailed() { platform::ShowMessage(platform::MessageKind::Error, PrintFailedText(CurrentLanguage())); }
+void ShowPrintFailed() {
+  if (TakeServiceSilent()) return ShowPrintServiceSilent();
+  platform::ShowMessage(platform::MessageKind::Error, PrintFailedText(CurrentLanguage()));
+}
+
+void ShowPrintServiceSilent() {
+  platform::ShowMessage(platform::MessageKind::Error, PrintServiceSilentText(CurrentLanguage()));
+}
 
 void ShowNothingToPrint(const JobOptions& options) {
   platform::ShowMessage(platform::MessageKind::Warning,
@@ -84,6 +91,14 @@ ProgressPanelCloser::~ProgressPanelCloser() {
 std::shared_ptr<PrintTarget> SystemPrintDialog(QWidget* parent, int& copies, int pageCount) {
   // Without a screen nobody could answer the dialog.
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) return nullptr;
+  // The printer and its dialog ask the print service for its printers on
+  // this thread, and would wait there for as long as it does not answer.
+  TakeServiceSilent();
+  switch (ProbePrintService()) {
+    case ServiceCall::Answered: break;
+    case ServiceCall::Silent: ShowPrintServiceSilent(); return nullptr;
+    case ServiceCall::Ended: return nullptr;
+  }
   auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
   QPrintDialog dialog(printer.get(), parent);
   dialog.setObjectName(QStringLiteral("PrintDialog"));
@@ -118,7 +133,8 @@ RunResult RunJobs(PrintTarget& target, const QString& title, const std::vector<s
     // goes out under the program's.
     if (!target.Begin(title.isEmpty() ? QStringLiteral("Rivezu50") : title)) {
       job.open = false;
-      return RunResult::Failed;
+      // The end may have cut a wait for the print service short.
+      return ending() ? RunResult::Stopped : RunResult::Failed;
     }
     for (size_t i = 0; i < pages.size(); ++i) {
       if (i > 0) target.NewPage();
@@ -128,7 +144,7 @@ RunResult RunJobs(PrintTarget& target, const QString& title, const std::vector<s
       if (!printPage(pages[i])) return RunResult::Failed;
     }
     job.open = false;
-    if (!target.End()) return RunResult::Failed;
+    if (!target.End()) return ending() ? RunResult::Stopped : RunResult::Failed;
   }
   return RunResult::Printed;
 }

@@ -37,7 +37,9 @@ class ProgressPanelCloser {
 };
 
 // The system's print dialog: the chosen printer with its copy count, or null
-// when it is not confirmed (always without a screen to answer it).
+// when it is not confirmed (always without a screen to answer it). A print
+// service that does not answer in time is said so in a box, and no dialog
+// opens.
 // pageCount: the document's pages when known before the printer is chosen,
 // else 0.
 std::shared_ptr<PrintTarget> SystemPrintDialog(QWidget* parent, int& copies, int pageCount);
@@ -49,7 +51,8 @@ std::shared_ptr<PrintTarget> SystemPrintDialog(QWidget* parent, int& copies, int
 // Once the program's end has begun (a session's end, served while the
 // progress is shown), the run stops before the next page as a cancelled
 // print does: the open job is dropped, nothing takes the place of the
-// target, and it is Stopped, no failure.
+// target, and it is Stopped, no failure; so is a job whose wait for the print
+// service the end cut short.
 enum class RunResult { Printed, Failed, Stopped };
 RunResult RunJobs(PrintTarget& target, const QString& title, const std::vector<std::vector<int>>& jobs,
                   const std::function<void(int position, int page)>& progress,

@@ -135,6 +135,14 @@ std::shared_ptr<reports::PrintSystem>& PrintService() {
 bool PrintMemo(QWidget* parent, QPlainTextEdit* memo, const QString& title, const QString& selectionTitle) {
   if (!memo) return false;
   const QString selected = memo->textCursor().selectedText().replace(QChar(0x2029), QLatin1Char('\n'));
+  // The printer and its dialog ask the print service for its printers on
+  // this thread, and would wait there for as long as it does not answer.
+  reports::TakeServiceSilent();
+  switch (reports::ProbePrintService()) {
+    case reports::ServiceCall::Answered: break;
+    case reports::ServiceCall::Silent: reports::ShowPrintServiceSilent(); return false;
+    case reports::ServiceCall::Ended: return false;
+  }
   const auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
   if (!AskPrinter() || !AskPrinter()(parent, *printer, !selected.isEmpty())) return false;
   QString jobTitle = title;

@@ -53,8 +53,10 @@ std::shared_ptr<reports::PrintSystem>& PrintService();
 // dialog's range is not all pages, else every line; the copies, pages, order
 // and collation as chosen. `selectionTitle` (when not empty) names the job of
 // a selection; a job without a title takes the title of the parent's window.
-// False when the dialog was cancelled; a failed print shows the print-failed
-// box, a print stopped by the session's end none.
+// False when the dialog was cancelled or not shown; a failed print shows the
+// print-failed box, a print stopped by the session's end none. A print
+// service that does not answer in time is said so, in place of the dialog or
+// of the print-failed box.
 bool PrintMemo(QWidget* parent, QPlainTextEdit* memo, const QString& title,
                const QString& selectionTitle = QString());
 

@@ -5,20 +5,28 @@
 #include "app/AppFixture.h"
 #include "common/MainWindowAccess.h"
 #include "app/reports/PrintTarget.h"
+#include "app/reports/ReportPage.h"
+#include "app/widgets/MemoPrint.h"
 #include "common/FakePrintSystem.h"
 #include "common/FileSizeLimit.h"
 #include "common/LocalCups.h"
 #include "platform/WindowHelpers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cups/cups.h>
+
+#include <signal.h>
 
 namespace {
 
@@ -172,6 +180,123 @@ TEST_F(PrintThroughCups, AQueueThatStopsTakingJobsAfterTheCheckGivesTheBox) {
   printThrough(printer, system);
   EXPECT_EQ(errorBoxes(), QStringList{kPrintFailed});
   EXPECT_TRUE(cups.JobsOn("holding").isEmpty());
+}
+
+// A print service that does not answer is given PrintServiceAnswerMs() for
+// each call, then the print fails with a box that says so.
+const QString kServiceSilent = QStringLiteral("Der Druckdienst antwortet nicht.");
+constexpr int kAnswerMs = 1000;
+
+class ShortServiceWait {
+ public:
+  ShortServiceWait() : old_(reports::PrintServiceAnswerMs()) { reports::PrintServiceAnswerMs() = kAnswerMs; }
+  ~ShortServiceWait() { reports::PrintServiceAnswerMs() = old_; }
+
+ private:
+  int old_;
+};
+
+// A scheduler stopped before the job or once its queue was found ready: the
+// call that waits (the check of the queue, the hand-over inside the
+// painter's end) is given up after its time, the print has failed and says
+// why, and the program goes on.
+TEST_F(PrintThroughCups, AStoppedSchedulerIsToldWithinTheServicesTime) {
+  struct StopAfterCheck : reports::PrintSystem {
+    qint64 pid = 0;
+    std::shared_ptr<reports::PrintSystem> real = reports::SystemPrintService();
+    bool Ready(const reports::HandOver& job) override {
+      const bool ready = real->Ready(job);
+      ::kill(pid_t(pid), SIGSTOP);
+      return ready;
+    }
+    bool Taken(const reports::HandOver& job) override { return real->Taken(job); }
+  };
+  const struct {
+    const char* what;
+    bool atHandOver;
+  } cases[] = {{"stopped before the job", false}, {"stopped at the hand-over", true}};
+  ShortServiceWait wait;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto printer = printerFor("holding");
+    auto system = std::make_shared<StopAfterCheck>();
+    system->pid = cups.Pid();
+    if (!c.atHandOver) ::kill(pid_t(cups.Pid()), SIGSTOP);
+    QElapsedTimer took;
+    took.start();
+    printThrough(printer, c.atHandOver ? std::shared_ptr<reports::PrintSystem>(system) : nullptr);
+    // The page itself takes its time on a busy machine; a wait without a
+    // bound would last as long as the scheduler stays stopped.
+    EXPECT_LT(took.elapsed(), 30000);
+    ::kill(pid_t(cups.Pid()), SIGCONT);
+    EXPECT_EQ(errorBoxes(), QStringList{kServiceSilent});
+    // Answering again, the scheduler serves the next print as before.
+    recorder.clear();
+    printThrough(printerFor("holding"), nullptr);
+    EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(QLatin1Char(',')).toStdString();
+  }
+}
+
+// A server that takes the connection and never replies: the probe that
+// comes before any print dialog gives up after the service's time, and the
+// memo's print says so in place of its dialog, in the reports' language.
+class SilentServer : public PrintSystemFixture {
+ protected:
+  void SetUp() override {
+    PrintSystemFixture::SetUp();
+    ASSERT_TRUE(dir.isValid());
+    const QString socket = dir.path() + QStringLiteral("/cups.sock");
+    QObject::connect(&server, &QLocalServer::newConnection, [this] {
+      while (QLocalSocket* s = server.nextPendingConnection()) taken << s;
+    });
+    ASSERT_TRUE(server.listen(socket)) << server.errorString().toStdString();
+    previous = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", socket.toLocal8Bit());
+  }
+  void TearDown() override {
+    qputenv("CUPS_SERVER", previous);
+    server.close();
+    PrintSystemFixture::TearDown();
+  }
+  QTemporaryDir dir;
+  QLocalServer server;
+  QList<QLocalSocket*> taken;
+  QByteArray previous;
+};
+
+TEST_F(SilentServer, NoPrintDialogOpensAndTheBoxSaysTheServiceDoesNotAnswer) {
+  ShortServiceWait wait;
+  QElapsedTimer took;
+  took.start();
+  EXPECT_EQ(reports::ProbePrintService(), reports::ServiceCall::Silent);
+  EXPECT_GE(took.elapsed(), kAnswerMs - 50);
+  EXPECT_LT(took.elapsed(), 5 * kAnswerMs);
+  // The window thread served the connection meanwhile.
+  EXPECT_FALSE(taken.isEmpty());
+
+  int asked = 0;
+  const memoprint::AskFn oldAsk = memoprint::AskPrinter();
+  memoprint::AskPrinter() = [&](QWidget*, QPrinter&, bool) {
+    ++asked;
+    return false;
+  };
+  QPlainTextEdit memo;
+  memo.setPlainText(QStringLiteral("Zeile"));
+  recorder.clear();
+  EXPECT_FALSE(memoprint::PrintMemo(nullptr, &memo, QStringLiteral("CLI")));
+  memoprint::AskPrinter() = oldAsk;
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(errorBoxes(), QStringList{kServiceSilent});
+  for (const auto lang : {reports::ReportLanguage::English, reports::ReportLanguage::French})
+    EXPECT_NE(reports::PrintServiceSilentText(lang), kServiceSilent);
+}
+
+// Nothing listening answers at once: the print goes on as before.
+TEST_F(PrintSystemFixture, APrintServiceThatIsNotThereIsNoWait) {
+  QElapsedTimer took;
+  took.start();
+  EXPECT_EQ(reports::ProbePrintService(), reports::ServiceCall::Answered);
+  EXPECT_LT(took.elapsed(), reports::PrintServiceAnswerMs() / 2);
 }
 
 }  // namespace
