@@ -8,7 +8,6 @@
 #include "platform/MessageService.h"
 #include "platform/SaveFailure.h"
 #include "platform/TextList.h"
-#include "platform/ShellFiles.h"
 #include "platform/WholeFile.h"
 #include "platform/WindowHelpers.h"
 
@@ -476,8 +475,9 @@ void TForm_AnsichtEinstellen::AnlageExportierenNachClick() {
   const bool exported = SaveLayout();
   LayoutPath = keptLayout;
   PicturePath = keptPicture;
+  // The caption names the layout in use, not the copy.
+  if (platform::FileExists(LayoutPath)) setCaptionFor(LayoutPath);
   if (!exported) {
-    if (platform::FileExists(LayoutPath)) setCaptionFor(LayoutPath);
     TellSaveFailure();
     return;
   }

@@ -342,6 +342,16 @@ TEST_F(LayoutWindowTest, ExportWritesACopyAndKeepsTheLayoutInUse) {
   ASSERT_TRUE(layoutfile::ReadStartupFile(folder + "Startup.ini", p));
   EXPECT_EQ(p.Layout, folder + "Main.ly5");
 
+  // An export that cannot be written says why and changes nothing.
+  messages.clear();
+  choices = {root.path() + "/nirgends/Kopie.ly5"};
+  w.AnlageExportierenNachClick();
+  ASSERT_EQ(messages.boxes().size(), 1u);
+  EXPECT_TRUE(messages.boxes().front().text.startsWith("Die Daten können nicht gespeichert werden (Fehler 2):\n" +
+                                                        root.path() + "/nirgends/Kopie.ly5"));
+  EXPECT_EQ(w.LayoutPath, folder + "Main.ly5");
+  EXPECT_EQ(title(), "Layout - 'Main'");
+
   QFile::remove(folder + "Main.jpg");
   w.SpeedButton_AnlageSpeichernClick();
   EXPECT_FALSE(w.AnlageExportierenNach->isEnabled()) << "picture file missing";
