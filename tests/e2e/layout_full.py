@@ -117,7 +117,8 @@ def scenario(argv):
         e2e.check(NO_ROOM.search(text).group(1) == folder, "the box names another folder: %r" % text[:600])
         e2e.check(e2e.snapshot_tree(disk) == with_filler,
                   "the failed save left %r" % sorted(set(e2e.snapshot_tree(disk)) ^ set(with_filler)))
-        e2e.check(s.title(window).startswith("Layout - 'Alt' "), "after the failed save the window shows %r" % s.title(window))
+        e2e.check(s.title(window).startswith("Layout - 'Alt' "),
+                  "after the failed save the window shows %r" % s.title(window))
 
         # With room, the same save writes both files and takes the new name.
         os.remove(filler)

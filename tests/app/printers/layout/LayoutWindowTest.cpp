@@ -258,9 +258,9 @@ TEST_F(LayoutWindowTest, AFailedSaveAsSaysWhyAndKeepsTheOldName) {
   w.AnlageSpeichernUnterClick();
   ASSERT_EQ(messages.boxes().size(), 1u);
   const QString box = messages.boxes().front().text;
-  EXPECT_TRUE(box.startsWith("Die Daten können nicht gespeichert werden (Fehler 2):\n" + folder + "no such folder/B.ly5"))
-      << box.toStdString();
-  EXPECT_TRUE(box.contains("\"" + folder + "no such folder/B.ly5\" kann nicht geschrieben werden: ")) << box.toStdString();
+  const QString chosen = folder + "no such folder/B.ly5";
+  EXPECT_TRUE(box.startsWith("Die Daten können nicht gespeichert werden (Fehler 2):\n" + chosen)) << box.toStdString();
+  EXPECT_TRUE(box.contains("\"" + chosen + "\" kann nicht geschrieben werden: ")) << box.toStdString();
   EXPECT_TRUE(messages.beeps().empty());
   EXPECT_EQ(w.LayoutPath, folder + "A.ly5");
   EXPECT_EQ(w.PicturePath, folder + "A.jpg");
