@@ -12,6 +12,7 @@ and takes its default answer."""
 
 import os
 import shutil
+import subprocess
 import sys
 
 import e2e
@@ -47,6 +48,10 @@ def layout_lines():
     return ["V01.01", "-"] + values
 
 
+def subprocess_ok(cmd):
+    return subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
 def view_menu(s, main, downs):
     """Opens the "Ansicht" menu and takes its item `downs` down."""
     menu = s.popup_after(lambda: s.click(main, *VIEW_BUTTON))
@@ -61,7 +66,7 @@ def scenario(argv):
         folder = s.path("LAYOUT")
         content = os.path.join(s.tmp, "LAYOUT-vorher")
         os.makedirs(content)
-        # A picture the program can read: the program's own icon, as a JPEG.
+        # A picture the program can read (ImageMagick, which the harness needs).
         picture = os.path.join(s.tmp, "Alt.jpg")
         e2e.check(subprocess_ok(["convert", "-size", "64x48", "xc:darkgreen", picture]), "no picture made")
         shutil.copy(picture, os.path.join(content, "Alt.jpg"))
@@ -135,11 +140,6 @@ def scenario(argv):
         s.wait_no_window_id(window)
         s.close_window(main)
         e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
-
-
-def subprocess_ok(cmd):
-    import subprocess
-    return subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
 
 
 if __name__ == "__main__":
