@@ -14,7 +14,7 @@ import sys
 
 import e2e
 from group_save_full import NO_ROOM, SAVE_FAILED, fill
-from pc_backup_full import free_bytes, seen, start_on_small_disk
+from pc_backup_full import seen, start_on_small_disk
 from saved_printers import PC_OWN_PART, PC_PAGE, administrator_mode
 
 DISK = 256 * 1024
