@@ -100,13 +100,17 @@ bool loadTextList(const QString& path, QStringList& lines, qint64 maxBytes) {
   return true;
 }
 
-bool saveTextList(const QString& path, const QStringList& lines, FileAccess access) {
+QByteArray textListBytes(const QStringList& lines) {
   QByteArray out;
   for (const QString& line : lines) {
     out.append(encodeWindows1252(line));
     out.append("\r\n", 2);
   }
-  return writeWholeFile(path, out, access);
+  return out;
+}
+
+bool saveTextList(const QString& path, const QStringList& lines, FileAccess access, int* error) {
+  return writeWholeFile(path, textListBytes(lines), access, error);
 }
 
 }  // namespace platform

@@ -29,7 +29,11 @@ constexpr qint64 kTextListMaxBytes = 4 * 1024 * 1024;
 bool loadTextList(const QString& path, QStringList& lines, qint64 maxBytes = kTextListMaxBytes);
 // Writes every line followed by CR LF into a temporary file and renames it over
 // the target, so a failed save (a full disk too) leaves an existing file as it
-// was and returns false.
-bool saveTextList(const QString& path, const QStringList& lines, FileAccess access = FileAccess::Usual);
+// was and returns false; `error`, when given, gets the failed step's system
+// error as writeWholeFile gives it.
+bool saveTextList(const QString& path, const QStringList& lines, FileAccess access = FileAccess::Usual,
+                  int* error = nullptr);
+// The bytes saveTextList writes for the lines.
+QByteArray textListBytes(const QStringList& lines);
 
 }  // namespace platform

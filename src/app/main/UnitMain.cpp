@@ -4,6 +4,7 @@
 #include "app/widgets/ClickLabel.h"
 #include "app/online/UnitBrowser.h"
 #include "app/online/UnitUpdate.h"
+#include "app/printers/LayoutFile.h"
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/printers/UnitFormular.h"
 #include "app/service/PcBackup.h"
@@ -281,6 +282,9 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     // it. The data root's lock, held since the first step, keeps every other
     // program of ours from writing there now.
     platform::removeCutOffWrites(PathTable.value(platform::PathIndex::PathConfig), configFilesWrittenWhole());
+    // The same for the layouts: a layout file and its picture each wait
+    // under a working name until both can take their names.
+    layoutfile::RemoveCutOffLayoutWrites(PathTable.value(platform::PathIndex::PathLayout));
     const QString siteSettings =
         PathTable.value(platform::PathIndex::PathConfig) + pcbackup::kSiteSettingsFile;
     if (!platform::Settings::instance().load(siteSettings))

@@ -8,6 +8,7 @@
 #include "platform/DataRoot.h"
 #include "platform/FsNamespace.h"
 #include "platform/MessageService.h"
+#include "platform/SaveFailure.h"
 #include "platform/Settings.h"
 #include "platform/TextList.h"
 #include "platform/WindowHelpers.h"
@@ -315,12 +316,7 @@ int TForm_Main::SaveGroupFile(const QString& path, std::uint8_t showProgress, st
   // A beep alone goes unheard on a loud shop floor, and a group believed
   // saved is lost at the next logout.
   const QString why = FrameAuswahl->SaveFailure();
-  if (result != 0 && showProgress == 1 && !why.isEmpty())
-    platform::ShowMessage(platform::MessageKind::Error,
-                          QStringLiteral("Die Daten können nicht gespeichert werden (Fehler %1):\n%2\n\n"
-                                         "The data cannot be saved (error %1):\n%2\n\n%3")
-                              .arg(result)
-                              .arg(QDir::toNativeSeparators(path), why));
+  if (result != 0 && showProgress == 1 && !why.isEmpty()) platform::ShowSaveFailure(result, path, why);
   return result;
 }
 

@@ -142,8 +142,9 @@ void TForm_Main::WirePrinterWindows(TForm_AnsichtEinstellen& layout, TForm_Assis
   // shows their summary.
   connect(&wizard, &TForm_AssistentDruckersuchen::connectionSettingsChanged, this, [this] {
     if (!FrameService || !FormServiceComPort) return;
-    FrameService->SaveSettingsFile();
+    const bool kept = FrameService->SaveSettingsFile() == 0;
     if (FrameService->Label_Kommunikation)
       FrameService->Label_Kommunikation->setText(ConnectionSummaryText(*FormServiceComPort));
+    if (!kept) FrameService->TellSettingsFailure();
   });
 }

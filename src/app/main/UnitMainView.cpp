@@ -6,6 +6,7 @@
 #include "app/main/MainServices.h"
 #include "app/group/UnitAuswahl.h"
 #include "app/main/UnitMain.h"
+#include "platform/SaveFailure.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
 #include "platform/WholeFile.h"
@@ -155,14 +156,20 @@ void TForm_Main::SpeedButton_ExportierenClick(QObject*) {
   TFrame_Drucktext* designer = FrameBearbeiten->Frame_DrucktextBearbeiten;
   const QImage picture = designer->SelectedPictureWithoutMark();
   const QString path = chosen.Path;
-  bool ok = !picture.isNull() && !path.isEmpty();
-  if (ok) {
-    // Encoded first, then written whole or not at all: a failed save (a full
-    // disk too) leaves an older file as it was.
-    QByteArray bmp;
-    QBuffer buffer(&bmp);
-    QImageWriter writer(&buffer, "bmp");
-    ok = buffer.open(QIODevice::WriteOnly) && writer.write(picture) && platform::writeWholeFile(path, bmp);
+  if (picture.isNull() || path.isEmpty()) {
+    platform::Beep(platform::BeepKind::Error);
+    return;
   }
-  if (!ok) platform::Beep(platform::BeepKind::Error);
+  // Encoded first, then written whole or not at all: a failed save (a full
+  // disk too) leaves an older file as it was.
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  QImageWriter writer(&buffer, "bmp");
+  if (!buffer.open(QIODevice::WriteOnly) || !writer.write(picture)) {
+    platform::ShowSaveFailure(-1, path, QStringLiteral("Das Bild lässt sich nicht als BMP schreiben."));
+    return;
+  }
+  if (int error = 0; !platform::writeWholeFile(path, bmp, platform::FileAccess::Usual, &error))
+    platform::ShowSaveFailure(platform::SaveFailureCode(error), path,
+                              platform::WriteFailureCause(error, path, {bmp.size()}));
 }

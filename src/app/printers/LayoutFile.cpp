@@ -1,8 +1,22 @@
 #include "app/printers/LayoutFile.h"
 
+#include "platform/AbruptEnd.h"
 #include "platform/TextList.h"
+#include "platform/WholeFile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace layoutfile {
 
@@ -71,6 +85,155 @@ bool WriteLayoutFile(const QString& path, const LayoutPositions& positions) {
   return platform::saveTextList(path, LayoutFileLines(positions));
 }
 
+namespace {
+
+std::mutex faultLock;
+std::function<int(LayoutSaveStep)>& fault() {
+  static std::function<int(LayoutSaveStep)> f;
+  return f;
+}
+int injected(LayoutSaveStep step) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  return fault() ? fault()(step) : 0;
+}
+
+// A file written under a working name beside its target, of the form the
+// whole-file writer gives its own ("NAME.~PID-N"), so that what a kill
+// leaves is known for what it is. The name is held for an end that runs no
+// destructors; the file goes with this object unless it took its target's
+// name.
+class WorkingFile {
+ public:
+  explicit WorkingFile(const QString& target) : target_(QFile::encodeName(target)) {
+    static std::atomic<unsigned> serial{0};
+    path_ = target_ + ".~" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(++serial);
+    name_ = std::make_unique<platform::WorkingFileName>(path_);
+  }
+  ~WorkingFile() {
+    if (made_) ::unlink(path_.constData());
+    name_.reset();
+  }
+  WorkingFile(const WorkingFile&) = delete;
+  WorkingFile& operator=(const WorkingFile&) = delete;
+
+  // Every byte on the disk, with the permissions of the file it replaces.
+  bool write(const QByteArray& bytes, LayoutSaveStep step, int& error) {
+    struct stat old {};
+    const bool keep = ::lstat(target_.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    const int fd = name_->Make([&] {
+      return ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    });
+    if (fd < 0) {
+      error = errno;
+      return false;
+    }
+    made_ = true;
+    bool ok = platform::writeAllBytes(fd, bytes.constData(), bytes.size(), &error);
+    if (ok && keep && ::fchmod(fd, old.st_mode & 0777) != 0) ok = false, error = errno;
+    // Some file systems tell of a full disk only when the data goes to it.
+    if (ok && ::fsync(fd) != 0) ok = false, error = errno;
+    if (::close(fd) != 0 && ok) ok = false, error = errno;
+    if (ok && (error = injected(step)) != 0) ok = false;
+    if (!ok && error == 0) error = EIO;
+    return ok;
+  }
+  bool place(LayoutSaveStep step, int& error) {
+    if ((error = injected(step)) != 0) return false;
+    if (std::rename(path_.constData(), target_.constData()) != 0) {
+      error = errno;
+      return false;
+    }
+    made_ = false;
+    return true;
+  }
+
+ private:
+  QByteArray target_, path_;
+  std::unique_ptr<platform::WorkingFileName> name_;
+  bool made_ = false;
+};
+
+void syncFolderOf(const QString& path) {
+  const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void SetLayoutSaveFault(std::function<int(LayoutSaveStep)> f) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  fault() = std::move(f);
+}
+
+bool WriteLayoutWithPicture(const QString& layoutPath, const LayoutPositions& positions, const QByteArray* picture,
+                            LayoutSaveFailure* failure) {
+  LayoutSaveFailure f;
+  const QString picturePath = PicturePathOf(layoutPath);
+  const QByteArray layout = platform::textListBytes(LayoutFileLines(positions));
+  f.layoutBytes = layout.size();
+  f.pictureBytes = picture ? picture->size() : 0;
+  auto fail = [&](const QString& file, int error) {
+    f.file = file;
+    f.error = error != 0 ? error : EIO;
+    if (failure) *failure = f;
+    return false;
+  };
+  if (layoutPath.isEmpty()) return fail(layoutPath, ENOENT);
+
+  // The layout file it replaces, for the way back; one that cannot be read
+  // is not replaced by a save that could not put it back.
+  QByteArray former;
+  const platform::ReadResult held = platform::readWholeFile(layoutPath, 64 * kMaxFileBytes, former);
+  const bool hadLayout = held == platform::ReadResult::Ok;
+  if (!hadLayout && held != platform::ReadResult::Missing) return fail(layoutPath, EACCES);
+
+  WorkingFile newLayout(layoutPath);
+  int error = 0;
+  if (!newLayout.write(layout, LayoutSaveStep::WriteLayout, error)) return fail(layoutPath, error);
+  std::unique_ptr<WorkingFile> newPicture;
+  if (picture) {
+    newPicture = std::make_unique<WorkingFile>(picturePath);
+    if (!newPicture->write(*picture, LayoutSaveStep::WritePicture, error)) return fail(picturePath, error);
+  }
+
+  // Both are on the disk: now both take their names.
+  if (!newLayout.place(LayoutSaveStep::PlaceLayout, error)) return fail(layoutPath, error);
+  const bool placed = picture ? newPicture->place(LayoutSaveStep::PlacePicture, error) : [&] {
+    // A layout without a picture must not keep the picture of an earlier one.
+    if ((error = injected(LayoutSaveStep::RemovePicture)) != 0) return false;
+    if (::unlink(QFile::encodeName(picturePath).constData()) == 0 || errno == ENOENT) return true;
+    error = errno;
+    return false;
+  }();
+  if (!placed) {
+    // The way back: the picture's working file goes first, so that the
+    // former layout file finds the room it had.
+    newPicture.reset();
+    if (hadLayout)
+      platform::writeWholeFile(layoutPath, former);
+    else
+      ::unlink(QFile::encodeName(layoutPath).constData());
+    return fail(picturePath, error);
+  }
+  syncFolderOf(layoutPath);
+  return true;
+}
+
+void RemoveCutOffLayoutWrites(const QString& folder) {
+  QStringList targets;
+  const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& name : names) {
+    const QString target = platform::cutOffWriteTarget(name);
+    if (target.endsWith(QLatin1String(".ly5"), Qt::CaseInsensitive) ||
+        target.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) || target == QLatin1String("Startup.ini"))
+      targets << target;
+  }
+  if (!targets.isEmpty()) platform::removeCutOffWrites(folder, targets);
+}
+
 bool ReadStartupFile(const QString& path, StartupPaths& paths) {
   paths = {};
   QStringList lines;
@@ -81,8 +244,12 @@ bool ReadStartupFile(const QString& path, StartupPaths& paths) {
   return true;
 }
 
-bool WriteStartupFile(const QString& path, const StartupPaths& paths) {
-  return platform::saveTextList(path, {kStartupVersion, paths.Layout, paths.Picture, kSeparator});
+QStringList StartupFileLines(const StartupPaths& paths) {
+  return {kStartupVersion, paths.Layout, paths.Picture, kSeparator};
+}
+
+bool WriteStartupFile(const QString& path, const StartupPaths& paths, int* error) {
+  return platform::saveTextList(path, StartupFileLines(paths), platform::FileAccess::Usual, error);
 }
 
 QString PicturePathOf(const QString& layoutPath) {

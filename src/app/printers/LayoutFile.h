@@ -3,10 +3,12 @@
 // the rectangle of the background picture and the places of the 30 printer
 // slots; "Startup.ini" in the LAYOUT folder remembers the layout in use.
 // Readers decide by line counts, never by the "-" separator lines.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 namespace layoutfile {
 
@@ -44,6 +46,30 @@ QStringList LayoutFileLines(const LayoutPositions& positions);
 // False when the file could not be written; an existing file then stays as it was.
 bool WriteLayoutFile(const QString& path, const LayoutPositions& positions);
 
+// Writes the layout file and its picture (`picture` the JPEG's bytes; null:
+// the layout has none, and an older picture of that name goes) as one:
+// after a failure both are as they were, after success both are new. Each
+// is written whole under a working name beside its target first; only then
+// do both take their names, and a layout file placed before the picture
+// failed to is put back. False with the failed step's system error and the
+// file it was for (as the user knows it) in `failure`.
+struct LayoutSaveFailure {
+  int error = 0;
+  QString file;
+  qint64 layoutBytes = 0, pictureBytes = 0;  // what the save writes, for the room it needs
+};
+bool WriteLayoutWithPicture(const QString& layoutPath, const LayoutPositions& positions, const QByteArray* picture,
+                            LayoutSaveFailure* failure = nullptr);
+
+// For tests: makes a step of that writer fail as the system would with the
+// error returned (0: the step runs).
+enum class LayoutSaveStep { WriteLayout, WritePicture, PlaceLayout, PlacePicture, RemovePicture };
+void SetLayoutSaveFault(std::function<int(LayoutSaveStep)> fault);
+
+// What writes of layouts cut off by a kill left in `folder` under their
+// working names, removed at the start (while no write of ours runs).
+void RemoveCutOffLayoutWrites(const QString& folder);
+
 struct StartupPaths {
   QString Layout;
   QString Picture;
@@ -51,7 +77,9 @@ struct StartupPaths {
 // False (and both paths empty) when the file is missing, of another version
 // or shorter than three lines.
 bool ReadStartupFile(const QString& path, StartupPaths& paths);
-bool WriteStartupFile(const QString& path, const StartupPaths& paths);
+// `error`, when given, gets the system error of a write that failed.
+bool WriteStartupFile(const QString& path, const StartupPaths& paths, int* error = nullptr);
+QStringList StartupFileLines(const StartupPaths& paths);
 
 // The picture stored beside a layout file: the same name with ".jpg".
 QString PicturePathOf(const QString& layoutPath);

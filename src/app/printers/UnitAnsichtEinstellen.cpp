@@ -6,7 +6,8 @@
 #include "platform/DataRoot.h"
 #include "platform/KeyPreview.h"
 #include "platform/MessageService.h"
-#include "platform/ShellFiles.h"
+#include "platform/SaveFailure.h"
+#include "platform/TextList.h"
 #include "platform/WholeFile.h"
 #include "platform/WindowHelpers.h"
 
@@ -287,9 +288,20 @@ bool TForm_AnsichtEinstellen::SaveStartupSettings() {
   if (!platform::FileExists(PicturePath)) PicturePath.clear();
   StartupPath = LayoutFolder() + QStringLiteral("Startup.ini");
   // The file is replaced as a whole, so a failed write leaves the old one.
-  if (!layoutfile::WriteStartupFile(StartupPath, {LayoutPath, PicturePath})) return false;
+  const layoutfile::StartupPaths paths{LayoutPath, PicturePath};
+  if (int error = 0; !layoutfile::WriteStartupFile(StartupPath, paths, &error)) {
+    SaveFailureCode = platform::SaveFailureCode(error);
+    SaveFailureFile = StartupPath;
+    SaveFailureCause = platform::WriteFailureCause(
+        error, StartupPath, {platform::textListBytes(layoutfile::StartupFileLines(paths)).size()});
+    return false;
+  }
   Modified = 0;
   return true;
+}
+
+void TForm_AnsichtEinstellen::TellSaveFailure() {
+  platform::ShowSaveFailure(SaveFailureCode, SaveFailureFile, SaveFailureCause);
 }
 
 void TForm_AnsichtEinstellen::LoadLayout() {
@@ -320,20 +332,23 @@ void TForm_AnsichtEinstellen::LoadLayout() {
 }
 
 bool TForm_AnsichtEinstellen::SaveLayout() {
-  // The layout file is replaced as a whole (never deleted first), so a failed
-  // save keeps the layout that was there.
-  if (!layoutfile::WriteLayoutFile(LayoutPath, Positions())) return false;
-  if (Picture.isNull()) {
-    // A layout without a picture must not keep the picture of an earlier one.
-    if (!PicturePath.isEmpty() && platform::ShellDeletePath(PicturePath, 0) < 0) return false;
-  } else {
-    // Encoded first, then written whole: an older picture is replaced only
-    // when every byte of the new one is on disk.
-    QByteArray jpg;
+  SaveFailureFile = LayoutPath;
+  // Encoded first: what is replaced is replaced only by a whole picture.
+  QByteArray jpg;
+  if (!Picture.isNull()) {
     QBuffer out(&jpg);
-    if (PicturePath.isEmpty() || !out.open(QIODevice::WriteOnly) || !Picture.save(&out, "JPG") ||
-        !platform::writeWholeFile(PicturePath, jpg))
+    if (!out.open(QIODevice::WriteOnly) || !Picture.save(&out, "JPG")) {
+      SaveFailureCode = -1;
+      SaveFailureCause = QStringLiteral("Das Bild lässt sich nicht als JPEG schreiben.");
       return false;
+    }
+  }
+  layoutfile::LayoutSaveFailure failure;
+  if (!layoutfile::WriteLayoutWithPicture(LayoutPath, Positions(), Picture.isNull() ? nullptr : &jpg, &failure)) {
+    SaveFailureCode = platform::SaveFailureCode(failure.error);
+    SaveFailureCause =
+        platform::WriteFailureCause(failure.error, failure.file, {failure.layoutBytes, failure.pictureBytes});
+    return false;
   }
   setCaptionFor(LayoutPath);
   return true;
@@ -401,8 +416,8 @@ void TForm_AnsichtEinstellen::AnlageOeffnenClick() {
   LayoutPath = path;
   PicturePath = layoutfile::PicturePathOf(path);
   LoadLayout();
-  if (!SaveStartupSettings()) platform::Beep(platform::BeepKind::Error);
   if (RefreshView) RefreshView();
+  if (!SaveStartupSettings()) TellSaveFailure();
   SelectFirstItem();
 }
 
@@ -422,7 +437,7 @@ void TForm_AnsichtEinstellen::AnlageImportierenClick() {
 
 void TForm_AnsichtEinstellen::AnlageSpeichernClick() {
   if (platform::FileExists(LayoutPath) && platform::FileExists(PicturePath)) {
-    if (!SaveLayout() || !SaveStartupSettings()) platform::Beep(platform::BeepKind::Error);
+    saveAt(LayoutPath);
     return;
   }
   AnlageSpeichernUnterClick();
@@ -431,9 +446,24 @@ void TForm_AnsichtEinstellen::AnlageSpeichernClick() {
 void TForm_AnsichtEinstellen::AnlageSpeichernUnterClick() {
   QString path;
   if (!runFileCommand(layoutRequest("Speichern Layout", 0, 1), path)) return;
+  saveAt(path);
+}
+
+// A failed save leaves the window with the layout it had, its name and its
+// caption, still unsaved; the files are as they were.
+void TForm_AnsichtEinstellen::saveAt(const QString& path) {
+  const QString keptLayout = LayoutPath, keptPicture = PicturePath;
   LayoutPath = path;
   PicturePath = layoutfile::PicturePathOf(path);
-  if (!SaveLayout() || !SaveStartupSettings()) platform::Beep(platform::BeepKind::Error);
+  if (!SaveLayout()) {
+    LayoutPath = keptLayout;
+    PicturePath = keptPicture;
+    TellSaveFailure();
+    return;
+  }
+  Modified = 0;
+  // Saved, but the next start would show the layout remembered before.
+  if (!SaveStartupSettings()) TellSaveFailure();
 }
 
 void TForm_AnsichtEinstellen::AnlageExportierenNachClick() {
@@ -445,7 +475,13 @@ void TForm_AnsichtEinstellen::AnlageExportierenNachClick() {
   const bool exported = SaveLayout();
   LayoutPath = keptLayout;
   PicturePath = keptPicture;
-  if (!exported || !SaveLayout()) platform::Beep(platform::BeepKind::Error);
+  // The caption names the layout in use, not the copy.
+  if (platform::FileExists(LayoutPath)) setCaptionFor(LayoutPath);
+  if (!exported) {
+    TellSaveFailure();
+    return;
+  }
+  if (!SaveLayout()) TellSaveFailure();
 }
 
 void TForm_AnsichtEinstellen::SpeedButton_BildLadenClick() {

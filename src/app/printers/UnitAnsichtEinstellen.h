@@ -71,8 +71,14 @@ class TForm_AnsichtEinstellen : public QDialog {
   // True when "Startup.ini" was written.
   bool SaveStartupSettings();
   void LoadLayout();
-  // False when a step failed (the steps before it stay done).
+  // Writes the layout file and its picture at LayoutPath, both or neither;
+  // false when they are as they were.
   bool SaveLayout();
+  // What the last failed save was about, for its box: code, file and cause.
+  int SaveFailureCode = 0;
+  QString SaveFailureFile;
+  QString SaveFailureCause;
+  void TellSaveFailure();
   void SelectFirstItem();
   void ShowSelectedItem();
 
@@ -108,6 +114,8 @@ class TForm_AnsichtEinstellen : public QDialog {
   // Number field by index: 0 left, 1 top, 2 width, 3 height.
   void EditChange(int field);
   void EditMouseDown(int field, Qt::MouseButton button);
+  // Saves the layout under `path`; a failure is told and changes nothing.
+  void saveAt(const QString& path);
   // True while the field shows red (empty).
   bool FieldIsRed(int field) const;
 

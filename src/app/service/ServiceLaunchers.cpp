@@ -290,7 +290,10 @@ void InstallServiceLaunchers(TFrame_Service* page) {
     return edit->property("Tag").toInt();
   };
   // The unit windows' comments are kept in the page's settings file.
-  ServiceUnitWindow::SaveSettings = [guard] { return guard && guard->SaveSettingsFile() == 0; };
+  ServiceUnitWindow::SaveSettings = [guard] {
+    if (!guard) return QStringLiteral("Die Kommentare konnten nicht gespeichert werden.");
+    return guard->SaveSettingsFile() == 0 ? QString() : guard->SettingsFailureText();
+  };
   if (TFormServiceDruckkopf50* head = FormServiceDruckkopf50) {
     head->SetEngine(std::make_shared<PageEngine>(page));
     QObject::connect(head, &TFormServiceDruckkopf50::headCheckStarted, page, [page](int n) {

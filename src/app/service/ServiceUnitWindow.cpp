@@ -109,12 +109,11 @@ void ServiceUnitWindow::SaveAndCloseComments() {
   bool open = false;
   for (QLineEdit* c : Comments) open = open || c->isEnabled();
   if (!open) return;
-  bool saved = false;
-  if (SaveSettings) saved = SaveSettings();
+  const QString failure =
+      SaveSettings ? SaveSettings() : QStringLiteral("Die Kommentare konnten nicht gespeichert werden.");
   // Comments stay open when they could not be kept, so nothing is lost.
-  if (!saved) {
-    platform::ShowMessage(platform::MessageKind::Error,
-                          QStringLiteral("Die Kommentare konnten nicht gespeichert werden."));
+  if (!failure.isEmpty()) {
+    platform::ShowMessage(platform::MessageKind::Error, failure);
     return;
   }
   for (QLineEdit* c : Comments) closeComment(c);

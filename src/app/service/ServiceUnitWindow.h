@@ -13,10 +13,10 @@
 class ServiceUnitWindow : public ServiceDialog {
   Q_OBJECT
  public:
-  // Writes the program settings file (comments included); false when it
-  // cannot be written. The service page's writer (set when the page's
+  // Writes the program settings file (comments included); empty, or the
+  // text of the box that tells why it cannot be written. The service page's writer (set when the page's
   // windows are wired) unless a test replaces it.
-  static inline std::function<bool()> SaveSettings;
+  static inline std::function<QString()> SaveSettings;
 
   // The comment text shown before anyone wrote one.
   static QString DefaultComment() { return QString(26, QLatin1Char('.')); }

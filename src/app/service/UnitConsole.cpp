@@ -8,6 +8,7 @@
 #include "app/main/MainServices.h"
 #include "app/service/ServiceDialog.h"
 #include "app/service/UnitServicePP.h"
+#include "platform/SaveFailure.h"
 #include "platform/ThreadShutdown.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
@@ -617,11 +618,9 @@ void TFrame_Console::SpeichernUnterCLIClick() {
   QByteArray bytes;
   for (const QString& line : lines_) bytes += line.toUtf8() + "\r\n";
   // Replaces an older file only when every byte is on disk.
-  const bool ok = platform::writeWholeFile(path, bytes);
-  if (!ok)
-    platform::ShowMessage(platform::MessageKind::Error,
-                          QStringLiteral("The file could not be saved:\n%1\nDie Datei konnte nicht gespeichert werden.")
-                              .arg(path));
+  if (int error = 0; !platform::writeWholeFile(path, bytes, platform::FileAccess::Usual, &error))
+    platform::ShowSaveFailure(platform::SaveFailureCode(error), path,
+                              platform::WriteFailureCause(error, path, {bytes.size()}));
 }
 
 void TFrame_Console::DruckenCLIClick() { memoprint::PrintMemo(this, Memo_ReturnCLI, QStringLiteral("CLI")); }

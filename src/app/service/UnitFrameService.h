@@ -62,8 +62,15 @@ class TFrame_Service : public QWidget {
 
   // ---- program settings file
   // Writes the whole file from the current values; 0, or -1 when it could not
-  // be written (the old file then stays as it was, and the error beep sounds).
+  // be written (the old file then stays as it was). The caller tells of a
+  // failure, once what it shows is what the file holds.
   int SaveSettingsFile();
+  // The failed save's box text, empty after a save that worked.
+  QString SettingsFailureText() const;
+  // That text in an error box.
+  void TellSettingsFailure();
+  // The connection settings the file holds; `fallback` where it holds none.
+  ConnectionSettings StoredConnection(const ConnectionSettings& fallback) const;
   // Reads the file and applies it: the language file, the comments, the
   // connection settings and the connection summary; 0 read, -1 unreadable.
   int LoadSettingsFile();
@@ -273,6 +280,8 @@ class TFrame_Service : public QWidget {
   bool unsavedGroupRefused(int firstText);
 
   std::array<QString, servicepage::kCommentCount> comments_;
+  QString settingsFailure_, settingsFailurePath_;
+  int settingsFailureCode_ = 0;
   std::unique_ptr<ServicePageUi> ui_;
   // Notices an engine that ended by itself while the printer part is open.
   QTimer engineWatch_;

@@ -28,6 +28,7 @@
 #include "app/service/UnitFrameService.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
+#include "platform/SaveFailure.h"
 #include "platform/TextList.h"
 
 namespace {
@@ -303,8 +304,8 @@ void TFrame_Service::ReportLanguageResult(int result, int entries, int unknown, 
     platform::ShowMessage(platform::MessageKind::Warning,
                           MessageTexts.value(6) +
                               QStringLiteral("\n\nDie Wahl konnte aber nicht gespeichert werden, beim nächsten Start "
-                                             "gilt wieder die bisherige Sprache:\n\n") +
-                              configPath(servicepage::ProgramSettingsFileName()),
+                                             "gilt wieder die bisherige Sprache.\n\n") +
+                              SettingsFailureText(),
                           withCounts);
     return;
   }
@@ -327,9 +328,15 @@ void TFrame_Service::SpeedButton_BedienungsmodusClick(QObject*) {
 void TFrame_Service::SpeedButton_KommunikationClick(QObject*) {
   if (!FormServiceComPort || !mainServices()) return;
   if (PrinterTable() && PrinterTable()->HeartbeatRunning()) return;
+  const ConnectionSettings before = *FormServiceComPort;
   if (mainServices()->ShowModal(FormServiceComPort) != 1) return;
+  // A connection that could not be kept is not shown as if it were: the
+  // page and the dialog go back to what the file holds, which the next
+  // start takes too.
+  const bool kept = SaveSettingsFile() == 0;
+  if (!kept) static_cast<ConnectionSettings&>(*FormServiceComPort) = StoredConnection(before);
   Label_Kommunikation->setText(ConnectionSummaryText(*FormServiceComPort));
-  SaveSettingsFile();
+  if (!kept) TellSettingsFailure();
 }
 
 void TFrame_Service::SpeedButton_Rivezu50Click(QObject*) { emit infoWanted(); }
@@ -419,6 +426,8 @@ void TFrame_Service::SetUnitComment(int index, const QString& text) {
 }
 
 int TFrame_Service::SaveSettingsFile() {
+  settingsFailure_.clear();
+  settingsFailureCode_ = 0;
   servicepage::ProgramSettings s;
   if (Form_Sprachen) s.LanguagePath = Form_Sprachen->PfadFileName;
   for (int i = 0; i < servicepage::kCommentCount; ++i) s.Comments[i] = UnitComment(i);
@@ -429,14 +438,48 @@ int TFrame_Service::SaveSettingsFile() {
   // take: it is not replaced by what was shown in their place. Written
   // beside and renamed over the old file: a failed write keeps it too.
   const QString path = folder + servicepage::ProgramSettingsFileName();
+  settingsFailurePath_ = path;
+  auto fail = [this](int code, const QString& cause) {
+    settingsFailureCode_ = code;
+    settingsFailure_ = cause;
+    return -1;
+  };
+  if (folder.isEmpty()) return fail(-1, QStringLiteral("Der Ordner der Einstellungen ist nicht bekannt."));
   QByteArray held;
   const platform::ReadResult old = platform::readWholeFile(path, platform::kTextListMaxBytes, held);
-  if (folder.isEmpty() || old == platform::ReadResult::TooLarge || old == platform::ReadResult::Unreadable ||
-      !QDir().mkpath(folder) || !platform::saveTextList(path, servicepage::ProgramSettingsLines(s))) {
-    platform::Beep(platform::BeepKind::Error);
-    return -1;
-  }
+  if (old == platform::ReadResult::TooLarge || old == platform::ReadResult::Unreadable)
+    return fail(-1, QStringLiteral("\"%1\" ist vorhanden, kann aber nicht gelesen werden, und wird darum nicht "
+                                   "ersetzt.")
+                        .arg(QDir::toNativeSeparators(path)));
+  if (!QDir().mkpath(folder))
+    return fail(-1, QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.")
+                        .arg(QDir::toNativeSeparators(QDir::cleanPath(folder))));
+  const QStringList lines = servicepage::ProgramSettingsLines(s);
+  if (int error = 0; !platform::saveTextList(path, lines, platform::FileAccess::Usual, &error))
+    return fail(platform::SaveFailureCode(error),
+                platform::WriteFailureCause(error, path, {platform::textListBytes(lines).size()}));
   return 0;
+}
+
+QString TFrame_Service::SettingsFailureText() const {
+  return settingsFailure_.isEmpty()
+             ? QString()
+             : platform::SaveFailureText(settingsFailureCode_, settingsFailurePath_, settingsFailure_);
+}
+
+void TFrame_Service::TellSettingsFailure() {
+  if (!settingsFailure_.isEmpty())
+    platform::ShowSaveFailure(settingsFailureCode_, settingsFailurePath_, settingsFailure_);
+}
+
+ConnectionSettings TFrame_Service::StoredConnection(const ConnectionSettings& fallback) const {
+  servicepage::ProgramSettings s;
+  s.Connection = fallback;
+  QStringList lines;
+  const QString folder = mainwindow::path(platform::PathIndex::PathConfig);
+  if (!folder.isEmpty() && platform::loadTextList(folder + servicepage::ProgramSettingsFileName(), lines))
+    servicepage::ParseProgramSettings(lines, s);
+  return s.Connection;
 }
 
 int TFrame_Service::LoadSettingsFile() {

@@ -5,6 +5,7 @@
 #include "model/UnitZipUnzip.h"
 #include "app/main/MainServices.h"
 #include "app/service/ServiceDialog.h"
+#include "platform/SaveFailure.h"
 #include "platform/DataRoot.h"
 #include "platform/FileSync.h"
 #include "platform/MessageService.h"
@@ -16,6 +17,7 @@
 #include "printers/PrinterLink.h"
 
 #include <QApplication>
+#include <cerrno>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -535,10 +537,15 @@ void TForm_Editor::SpeedButton_SpeichernClick() {
   Memo_Editor->setEnabled(false);
   setMemoColour(wincolour::kYellow);
   localPause(LocalPauseMs);
+  const QString keptFile = CurrentFile;
   CurrentFile = path;
   const QString temp = tmpFolder() + PrinterFileName();
-  bool ok = platform::saveTextList(temp, Memo_Editor->toPlainText().split(QLatin1Char('\n')),
-                                   platform::FileAccess::OwnerOnly);
+  const QStringList lines = Memo_Editor->toPlainText().split(QLatin1Char('\n'));
+  const qint64 textBytes = platform::textListBytes(lines).size();
+  // The failed step's system error and the file it wrote, for the box.
+  int error = 0;
+  QString failedFile = temp;
+  bool ok = platform::saveTextList(temp, lines, platform::FileAccess::OwnerOnly, &error);
   ShowProgress(2, 3, QString());
   ZipSource = temp;
   ZipTarget = path;
@@ -548,21 +555,32 @@ void TForm_Editor::SpeedButton_SpeichernClick() {
   // complete, so a failed save keeps an existing archive. Its working name is
   // made for this save alone: no file of the user's is taken or deleted.
   const QString fresh = ok ? platform::CreateFileBeside(path, QStringLiteral("neu")) : QString();
-  ok = ok && !fresh.isEmpty();
+  if (ok && fresh.isEmpty()) {
+    error = errno;
+    failedFile = path;
+    ok = false;
+  }
+  int code = 0;
   if (ok) {
+    failedFile = path;
     try {
       QDir().mkpath(ZipWorkFolder);
       TForm_ZipUnzip& zip = zipService();
       auto lock = zip.Lock();
       zip.SetTempFolder(ZipWorkFolder);
-      ok = zip.Zip(temp, fresh, QString(), TForm_ZipUnzip::ArchivePassword(), TForm_ZipUnzip::kZipPrivate) == 0;
+      code = zip.Zip(temp, fresh, QString(), TForm_ZipUnzip::ArchivePassword(), TForm_ZipUnzip::kZipPrivate);
+      if (code != 0) error = zip.LastWriteError();
+      ok = code == 0;
     } catch (...) {
       ok = false;
     }
   }
   // One rename replaces the old archive, and only with one that is on the
   // disk: no moment without either, not even after a power loss.
-  if (ok) ok = platform::replaceFileDurably(fresh, path);
+  if (ok && !platform::replaceFileDurably(fresh, path)) {
+    error = errno;
+    ok = false;
+  }
   if (!fresh.isEmpty()) QFile::remove(fresh);
   ShowProgress(0, 0, QString());
   Panel_Top->setEnabled(true);
@@ -572,11 +590,11 @@ void TForm_Editor::SpeedButton_SpeichernClick() {
   SpeedButton_PrintScreen->setEnabled(true);
   if (!ok) {
     setMemoColour(wincolour::kRed);
-    CurrentFile.clear();
-    platform::ShowMessage(platform::MessageKind::Error,
-                          QStringLiteral("The Printerconfiguration could not be saved:\n%1\n"
-                                         "Die Druckerkonfiguration konnte nicht gespeichert werden.")
-                              .arg(path));
+    CurrentFile = keptFile;
+    // A full disk needs room for the archive, which is never larger than
+    // the text it packs by more than its headers.
+    platform::ShowSaveFailure(code != 0 ? code : platform::SaveFailureCode(error), path,
+                              platform::WriteFailureCause(error, failedFile, {textBytes + 1024}));
     return;
   }
   setMemoColour(ServiceDialog::kWhite);

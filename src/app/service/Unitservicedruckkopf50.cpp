@@ -3,6 +3,7 @@
 #include "app/widgets/MemoPrint.h"
 #include "app/main/MainServices.h"
 #include "app/service/UnitFrameService.h"
+#include "platform/SaveFailure.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
 #include "platform/TextList.h"
@@ -386,12 +387,10 @@ QString TFormServiceDruckkopf50::ProposedFileName(const QString& headId) {
 void TFormServiceDruckkopf50::SpeedButton_SpeichernClick() {
   const QString path = AskFile ? AskFile(true, ProposedFileName(Edit_Druckkopf50_ID->text())) : QString();
   if (path.isEmpty()) return;
-  if (!platform::saveTextList(path, Memo_Duesentest->toPlainText().split(QLatin1Char('\n')),
-                              platform::FileAccess::OwnerOnly)) {
-    platform::ShowMessage(platform::MessageKind::Error,
-                          QStringLiteral("The test file could not be saved:\n%1\n"
-                                         "Das Testfile konnte nicht gespeichert werden.")
-                              .arg(path));
+  const QStringList lines = Memo_Duesentest->toPlainText().split(QLatin1Char('\n'));
+  if (int error = 0; !platform::saveTextList(path, lines, platform::FileAccess::OwnerOnly, &error)) {
+    platform::ShowSaveFailure(platform::SaveFailureCode(error), path,
+                              platform::WriteFailureCause(error, path, {platform::textListBytes(lines).size()}));
     return;
   }
   CurrentTestFile = path;

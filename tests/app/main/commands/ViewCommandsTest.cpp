@@ -191,7 +191,8 @@ TEST_F(ExportTest, TheBitmapHoldsTheElementWithoutItsSelectionMark) {
 }
 
 // An export that runs out of room (a full disk; here a file-size limit)
-// beeps and keeps the bitmap exported before, however small.
+// says why in the group save's words and keeps the bitmap exported before,
+// however small.
 TEST_F(ExportTest, AnExportThatDoesNotFitKeepsTheOlderBitmap) {
   selectTextElement();
   const QString path = out.path() + QStringLiteral("/element.bmp");
@@ -206,11 +207,15 @@ TEST_F(ExportTest, AnExportThatDoesNotFitKeepsTheOlderBitmap) {
     ASSERT_TRUE(limit.active());
     mainWindow(m).SpeedButton_ExportierenClick(m);
   }
-  EXPECT_EQ(errorBeeps(), 1);
+  EXPECT_EQ(errorBeeps(), 0);
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_TRUE(recorder.boxes()[0].text.startsWith("Die Daten können nicht gespeichert werden (Fehler 27):\n" + path))
+      << recorder.boxes()[0].text.toStdString();
+  EXPECT_TRUE(recorder.boxes()[0].text.contains("\"" + path + "\" kann nicht geschrieben werden: "));
   EXPECT_EQ(testsupport::readFile(path), old);
 }
 
-TEST_F(ExportTest, CancelWritesNothingAndAnUnwritablePathBeeps) {
+TEST_F(ExportTest, CancelWritesNothingAndAnUnwritablePathSaysWhy) {
   selectTextElement();
   chooseInDialog(QString());
   mainWindow(m).SpeedButton_ExportierenClick(m);
@@ -219,14 +224,16 @@ TEST_F(ExportTest, CancelWritesNothingAndAnUnwritablePathBeeps) {
 
   chooseInDialog(out.path() + QStringLiteral("/missing/folder/element.bmp"));
   mainWindow(m).SpeedButton_ExportierenClick(m);
-  EXPECT_EQ(errorBeeps(), 1);
+  EXPECT_EQ(errorBeeps(), 0);
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_TRUE(recorder.boxes()[0].text.contains("(Fehler 2):\n" + out.path() + "/missing/folder/element.bmp"));
   EXPECT_EQ(rgb(designer->SelectedImage->Picture), rgb(marked));
 
   // Nothing selected: nothing to save.
   designer->Deselect();
   chooseInDialog(out.path() + QStringLiteral("/none.bmp"));
   mainWindow(m).SpeedButton_ExportierenClick(m);
-  EXPECT_EQ(errorBeeps(), 2);
+  EXPECT_EQ(errorBeeps(), 1);
   EXPECT_FALSE(QFile::exists(out.path() + QStringLiteral("/none.bmp")));
 }
 

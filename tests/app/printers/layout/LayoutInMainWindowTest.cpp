@@ -5,6 +5,7 @@
 #include "common/MainWindowAccess.h"
 #include "app/printers/LayoutFile.h"
 #include "app/printers/UnitAnsichtEinstellen.h"
+#include "common/TempDir.h"
 
 #include <QImage>
 #include <QLabel>
@@ -32,7 +33,12 @@ TEST_F(LayoutInMainWindow, StartLoadsTheLayoutInUseAndTheWindowLocksThePage) {
   img.fill(Qt::blue);
   ASSERT_TRUE(img.save(dir + "Anlage.jpg", "JPG"));
   ASSERT_TRUE(layoutfile::WriteStartupFile(dir + "Startup.ini", {dir + "Anlage.ly5", dir + "Anlage.jpg"}));
+  // What a save of this layout that a kill cut off left under its working
+  // names goes at the start; the layout itself stays.
+  for (const char* cut : {"Anlage.ly5.~999999999-1", "Anlage.jpg.~999999999-2"})
+    ASSERT_TRUE(testsupport::writeFile(dir + cut, "cut off"));
   start();
+  EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).filter(".~"), QStringList());
 
   TForm_AnsichtEinstellen* w = Form_AnsichtEinstellen;
   ASSERT_NE(w, nullptr);

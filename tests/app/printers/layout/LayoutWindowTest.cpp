@@ -242,20 +242,52 @@ TEST_F(LayoutWindowTest, SavingWithoutAPictureLeavesNoPictureAndNextSaveAsksForA
   EXPECT_EQ(requests.back().Caption, "Speichern Layout");
 }
 
-TEST_F(LayoutWindowTest, FailedSaveBeepsAndKeepsTheOldFile) {
+// A failed "Speichern unter..." says why in the group save's words; the
+// window keeps the name, caption and layout it had, still unsaved, and
+// nothing is remembered for the next start.
+TEST_F(LayoutWindowTest, AFailedSaveAsSaysWhyAndKeepsTheOldName) {
   ASSERT_TRUE(layoutfile::WriteLayoutFile(folder + "A.ly5", sample()));
-  choices = {folder + "no such folder/A.ly5"};
+  picture("A.jpg");
+  startupIni(folder + "A.ly5", folder + "A.jpg");
+  w.LoadStartupSettings();
+  w.LoadLayout();
+  const QByteArray startup = testsupport::readFile(folder + "Startup.ini");
+  type(0, "17");
+  ASSERT_EQ(w.Modified, 1);
+  choices = {folder + "no such folder/B.ly5"};
   w.AnlageSpeichernUnterClick();
-  EXPECT_EQ(messages.beeps(), std::vector<platform::BeepKind>{platform::BeepKind::Error});
-  EXPECT_TRUE(messages.boxes().empty());
+  ASSERT_EQ(messages.boxes().size(), 1u);
+  const QString box = messages.boxes().front().text;
+  const QString chosen = folder + "no such folder/B.ly5";
+  EXPECT_TRUE(box.startsWith("Die Daten können nicht gespeichert werden (Fehler 2):\n" + chosen)) << box.toStdString();
+  EXPECT_TRUE(box.contains("\"" + chosen + "\" kann nicht geschrieben werden: ")) << box.toStdString();
+  EXPECT_TRUE(messages.beeps().empty());
+  EXPECT_EQ(w.LayoutPath, folder + "A.ly5");
+  EXPECT_EQ(w.PicturePath, folder + "A.jpg");
+  EXPECT_EQ(title(), "Layout - 'A'");
+  EXPECT_EQ(w.Modified, 1);
+  EXPECT_EQ(testsupport::readFile(folder + "Startup.ini"), startup);
   LayoutPositions back;
   EXPECT_EQ(layoutfile::ReadLayoutFile(folder + "A.ly5", back), layoutfile::ReadResult::Ok);
+  EXPECT_EQ(back, sample());
+
+  // Where it can be written, the same layout saves under the new name.
+  messages.clear();
+  choices = {folder + "B.ly5"};
+  w.AnlageSpeichernUnterClick();
+  EXPECT_TRUE(messages.boxes().empty());
+  EXPECT_EQ(title(), "Layout - 'B'");
+  EXPECT_EQ(w.Modified, 0);
+  ASSERT_EQ(layoutfile::ReadLayoutFile(folder + "B.ly5", back), layoutfile::ReadResult::Ok);
+  EXPECT_EQ(back.Left[0], 17);
+  EXPECT_TRUE(QFileInfo::exists(folder + "B.jpg"));
 }
 
-// A picture that does not fit any more (a full disk; here a file-size limit
-// that the small layout file still passes) fails the save and keeps the
-// picture saved before, however small it is.
-TEST_F(LayoutWindowTest, APictureThatDoesNotFitKeepsTheOldPicture) {
+// A picture that does not fit any more (here a file-size limit that the
+// small layout file still passes) fails the whole save: the layout file and
+// the picture saved before stay, however small the picture is, and a box
+// says why.
+TEST_F(LayoutWindowTest, APictureThatDoesNotFitKeepsTheOldLayoutAndPicture) {
   w.LoadStartupSettings();
   w.LoadLayout();
   choices = {picture("plan.jpg", {120, 90})};
@@ -263,16 +295,22 @@ TEST_F(LayoutWindowTest, APictureThatDoesNotFitKeepsTheOldPicture) {
   choices = {folder + "Stall.ly5"};
   w.AnlageSpeichernClick();
   const QByteArray old = testsupport::readFile(folder + "Stall.jpg");
-  const qint64 layoutSize = QFileInfo(folder + "Stall.ly5").size();
-  ASSERT_GT(old.size(), layoutSize + 2);
+  const QByteArray oldLayout = testsupport::readFile(folder + "Stall.ly5");
+  ASSERT_GT(old.size(), oldLayout.size() + 2);
+  type(0, "99");  // as many digits as before: the layout file fits, the picture does not
   messages.clear();
   {
-    testsupport::ScopedFileSizeLimit limit(rlim_t(layoutSize + 1));
+    testsupport::ScopedFileSizeLimit limit(rlim_t(oldLayout.size() + 1));
     ASSERT_TRUE(limit.active());
     w.AnlageSpeichernClick();
   }
   EXPECT_EQ(testsupport::readFile(folder + "Stall.jpg"), old);
-  EXPECT_EQ(messages.beeps(), std::vector<platform::BeepKind>{platform::BeepKind::Error});
+  EXPECT_EQ(testsupport::readFile(folder + "Stall.ly5"), oldLayout);
+  ASSERT_EQ(messages.boxes().size(), 1u);
+  EXPECT_TRUE(messages.boxes().front().text.contains("\"" + folder + "Stall.jpg\" kann nicht geschrieben werden: "))
+      << messages.boxes().front().text.toStdString();
+  EXPECT_EQ(w.Modified, 1);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files).filter(".~").size(), 0);
 }
 
 TEST_F(LayoutWindowTest, ExportWritesACopyAndKeepsTheLayoutInUse) {
@@ -303,6 +341,16 @@ TEST_F(LayoutWindowTest, ExportWritesACopyAndKeepsTheLayoutInUse) {
   layoutfile::StartupPaths p;
   ASSERT_TRUE(layoutfile::ReadStartupFile(folder + "Startup.ini", p));
   EXPECT_EQ(p.Layout, folder + "Main.ly5");
+
+  // An export that cannot be written says why and changes nothing.
+  messages.clear();
+  choices = {root.path() + "/nirgends/Kopie.ly5"};
+  w.AnlageExportierenNachClick();
+  ASSERT_EQ(messages.boxes().size(), 1u);
+  EXPECT_TRUE(messages.boxes().front().text.startsWith("Die Daten können nicht gespeichert werden (Fehler 2):\n" +
+                                                        root.path() + "/nirgends/Kopie.ly5"));
+  EXPECT_EQ(w.LayoutPath, folder + "Main.ly5");
+  EXPECT_EQ(title(), "Layout - 'Main'");
 
   QFile::remove(folder + "Main.jpg");
   w.SpeedButton_AnlageSpeichernClick();

@@ -124,8 +124,8 @@ TEST_F(Console, TheMemoShowsExactlyTheLinesAfterAReplyThatIsOnlyALineBreak) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("\r\nA\r\nA\r\n"));
 
-  // A save that does not fit (a full disk; here a file-size limit) says so
-  // and keeps the file saved before.
+  // A save that does not fit (a full disk; here a file-size limit) says
+  // why and keeps the file saved before.
   send(QStringLiteral("ECHO B"));
   messages.clear();
   {
@@ -135,7 +135,8 @@ TEST_F(Console, TheMemoShowsExactlyTheLinesAfterAReplyThatIsOnlyALineBreak) {
   }
   EXPECT_EQ(testsupport::readFile(path), QByteArray("\r\nA\r\nA\r\n"));
   ASSERT_FALSE(boxTexts().isEmpty());
-  EXPECT_TRUE(boxTexts().last().contains(QStringLiteral("could not be saved")));
+  EXPECT_TRUE(boxTexts().last().startsWith("Die Daten können nicht gespeichert werden (Fehler 27):\n" + path));
+  EXPECT_TRUE(boxTexts().last().contains("\"" + path + "\" kann nicht geschrieben werden: "));
 }
 
 TEST_F(Console, RefusedCommandShowsTheReplyAndAFailedExchangeTurnsRed) {

@@ -254,14 +254,19 @@ TEST_F(Editor, ASavedArchiveIsOnTheDiskBeforeItReplacesTheOlderOne) {
   EXPECT_EQ(testsupport::missingSyncs(testsupport::traceFileSteps(), QStringLiteral("backup.zsys5")), "");
 }
 
-TEST_F(Editor, FailedSaveIsReportedAndKeepsTheText) {
+TEST_F(Editor, FailedSaveSaysWhyAndKeepsTheTextAndName) {
   editWithoutLink(QStringLiteral("A=1"));
-  w->AskFile = [&](bool) { return tmp.path() + QStringLiteral("/no/such/folder/x.zsys5"); };
+  const QString before = w->CurrentFile;
+  const QString target = tmp.path() + QStringLiteral("/no/such/folder/x.zsys5");
+  w->AskFile = [&](bool) { return target; };
   w->SpeedButton_SpeichernClick();
   EXPECT_EQ(memo(), QStringLiteral("A=1"));
   EXPECT_EQ(ServiceDialog::ColourOf(w->Memo_Editor), 0x0000FFu);
+  EXPECT_EQ(w->CurrentFile, before);
   ASSERT_FALSE(boxTexts().isEmpty());
-  EXPECT_TRUE(boxTexts().last().contains(QStringLiteral("could not be saved")));
+  EXPECT_TRUE(boxTexts().last().startsWith("Die Daten können nicht gespeichert werden (Fehler 2):\n" + target))
+      << boxTexts().last().toStdString();
+  EXPECT_TRUE(boxTexts().last().contains("\"" + target + "\" kann nicht geschrieben werden: "));
 }
 
 TEST_F(Editor, ClosingIsRefusedWhileATransferRuns) {

@@ -174,7 +174,9 @@ TEST_F(PrintHead, SavedReportOpensAgainAndAFailedSaveSaysSo) {
   w->SpeedButton_SpeichernClick();
   EXPECT_EQ(w->CurrentTestFile, file);
   ASSERT_FALSE(boxTexts().isEmpty());
-  EXPECT_TRUE(boxTexts().last().contains(QStringLiteral("could not be saved")));
+  EXPECT_TRUE(boxTexts().last().startsWith("Die Daten können nicht gespeichert werden (Fehler 2):\n" + tmp.path() +
+                                           "/none/x.txt"));
+  EXPECT_TRUE(boxTexts().last().contains("kann nicht geschrieben werden: "));
 }
 
 }  // namespace

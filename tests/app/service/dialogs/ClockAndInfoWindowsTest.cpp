@@ -170,7 +170,7 @@ class UnitWindows : public ::testing::Test {
   void SetUp() override {
     ServiceUnitWindow::SaveSettings = [this] {
       ++saves;
-      return saveWorks;
+      return saveWorks ? QString() : QStringLiteral("kein Platz");
     };
   }
   void TearDown() override { ServiceUnitWindow::SaveSettings = nullptr; }

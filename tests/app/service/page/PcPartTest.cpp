@@ -8,6 +8,7 @@
 
 #include "ServicePageFixture.h"
 #include "app/service/PcBackup.h"
+#include "app/printers/UnitAssistentDruckersuchen.h"
 #include "common/FileMode.h"
 #include "common/FileSizeLimit.h"
 #include "common/UnreadableFiles.h"
@@ -157,9 +158,58 @@ TEST_F(PcPart, ALanguageWhoseChoiceCannotBeKeptSaysSo) {
   EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Warning);
   EXPECT_TRUE(recorder.boxes()[0].text.startsWith("Sprache wurde erfolgreich geladen.\n\n"));
   EXPECT_TRUE(recorder.boxes()[0].text.contains("nicht gespeichert"));
-  EXPECT_TRUE(recorder.boxes()[0].text.contains(config("Rivezu50.ini")));
+  EXPECT_TRUE(recorder.boxes()[0].text.contains(
+      "Die Daten können nicht gespeichert werden (Fehler 27):\n" + config("Rivezu50.ini")));
+  EXPECT_TRUE(recorder.boxes()[0].text.contains("\"" + config("Rivezu50.ini") + "\" kann nicht geschrieben werden: "))
+      << recorder.boxes()[0].text.toStdString();
   EXPECT_EQ(recorder.boxes()[0].caption, "Rivezu50 - Redad AG [120-3=117]");
   EXPECT_EQ(testsupport::readFile(config("Rivezu50.ini")), before);
+}
+
+// A connection that cannot be written (a full disk; here a file-size
+// limit): a box says why, and the page and the dialog go back to the
+// connection the file holds, which the next start takes.
+TEST_F(PcPart, AConnectionThatCannotBeKeptSaysWhyAndShowsTheStoredOne) {
+  openPc();
+  FormServiceComPort->ComEnabled = 1;
+  FormServiceComPort->Lan1.Active = 0;
+  ASSERT_EQ(s->SaveSettingsFile(), 0);
+  s->Label_Kommunikation->setText(ConnectionSummaryText(*FormServiceComPort));
+  const QString stored = s->Label_Kommunikation->text();
+  const QByteArray before = testsupport::readFile(config("Rivezu50.ini"));
+  // The dialog's OK with the network printers switched on.
+  mainWindow().ShowModal() = [&](QWidget*) {
+    FormServiceComPort->ComEnabled = 0;
+    FormServiceComPort->Lan1.Active = 1;
+    FormServiceComPort->Lan1.Names[0] = "drucker-neu";
+    return 1;
+  };
+  recorder.clear();
+  {
+    testsupport::ScopedFileSizeLimit full(0);
+    ASSERT_TRUE(full.active());
+    s->SpeedButton_KommunikationClick(s);
+  }
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Error);
+  EXPECT_TRUE(recorder.boxes()[0].text.startsWith(
+      "Die Daten können nicht gespeichert werden (Fehler 27):\n" + config("Rivezu50.ini")))
+      << recorder.boxes()[0].text.toStdString();
+  EXPECT_TRUE(recorder.beeps().empty());
+  EXPECT_EQ(s->Label_Kommunikation->text(), stored);
+  EXPECT_EQ(FormServiceComPort->ComEnabled, 1);
+  EXPECT_EQ(FormServiceComPort->Lan1.Active, 0);
+  EXPECT_EQ(FormServiceComPort->Lan1.Names[0], "");
+  EXPECT_EQ(testsupport::readFile(config("Rivezu50.ini")), before);
+
+  // With room again the same OK is kept and shown.
+  recorder.clear();
+  s->SpeedButton_KommunikationClick(s);
+  EXPECT_TRUE(recorder.boxes().empty());
+  EXPECT_EQ(s->Label_Kommunikation->text(), ConnectionSummaryText(*FormServiceComPort));
+  EXPECT_NE(s->Label_Kommunikation->text(), stored);
+  EXPECT_EQ(FormServiceComPort->Lan1.Names[0], "drucker-neu");
+  EXPECT_NE(testsupport::readFile(config("Rivezu50.ini")), before);
 }
 
 TEST_F(PcPart, ManagingFoldersNeedsTheAdministratorMode) {

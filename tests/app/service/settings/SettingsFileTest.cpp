@@ -229,7 +229,7 @@ TEST_F(SettingsInProgram, WhatTheStartCannotReadIsReplacedOnlyWhenItHoldsNoSetti
     recorder.clear();
     if (c.regularFile) {
       EXPECT_EQ(mainWindow().FrameService()->SaveSettingsFile(), -1);
-      EXPECT_EQ(recorder.beeps(), std::vector<platform::BeepKind>{platform::BeepKind::Error});
+      EXPECT_TRUE(mainWindow().FrameService()->SettingsFailureText().contains("kann aber nicht gelesen werden"));
       EXPECT_EQ(QFileInfo(file()).size(), before.size());
     } else {
       EXPECT_EQ(mainWindow().FrameService()->SaveSettingsFile(), 0);
@@ -247,7 +247,9 @@ TEST_F(SettingsInProgram, AFailedWriteIsReportedAndLeavesNoFile) {
   ASSERT_TRUE(testsupport::writeFile(root.path() + "/CONFIG", "kein Ordner"));
   recorder.clear();
   EXPECT_EQ(mainWindow().FrameService()->SaveSettingsFile(), -1);
-  EXPECT_EQ(recorder.beeps(), std::vector<platform::BeepKind>{platform::BeepKind::Error});
+  EXPECT_TRUE(mainWindow().FrameService()->SettingsFailureText().startsWith(
+      "Die Daten können nicht gespeichert werden (Fehler -1):\n"));
+  EXPECT_TRUE(mainWindow().FrameService()->SettingsFailureText().contains("kann nicht angelegt werden"));
   EXPECT_EQ(testsupport::readFile(root.path() + "/CONFIG"), "kein Ordner");
 }
 

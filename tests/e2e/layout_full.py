@@ -1,0 +1,146 @@
+"""The layout window's "Speichern unter..." on a full disk: the LAYOUT
+folder is a memory file system that only the program sees (see
+pc_backup_full), filled to its last byte. A box says why the layout cannot
+be saved, in the words of the group save; the window keeps the layout's
+name in its caption, no file of the new name is left, and the layout
+remembered for the next start, its file and its picture stay as they were.
+With the room made, the same save writes the layout file and its picture,
+and the window takes the new name.
+
+The run is unattended: the program writes each box's text to its output
+and takes its default answer."""
+
+import os
+import shutil
+import subprocess
+import sys
+
+import e2e
+from group_save_full import NO_ROOM, SAVE_FAILED, fill
+from pc_backup_full import seen, start_on_small_disk
+from saved_printers import administrator_mode
+
+DISK = 512 * 1024
+# The printer page's "Ansicht" button; its menu holds "Tabelle", "Layout",
+# and "Layout einstellen..." (enabled in the layout view).
+VIEW_BUTTON = (471, 74)
+WINDOW = r"^Layout - "
+SAVE_DIALOG = r"^Speichern Layout"
+
+
+def crlf(lines):
+    return "".join(line + "\r\n" for line in lines).encode("cp1252")
+
+
+def layout_lines():
+    """A layout file: the picture at (10, 10), 300 x 200, and the printers
+    in three rows."""
+    values = []
+    for block in range(4):
+        row = []
+        for k in range(31):
+            if k == 0:
+                row.append((10, 10, 300, 200)[block])
+            else:
+                r, c = divmod(k - 1, 10)
+                row.append((20 + 210 * c, 20 + 150 * r, 190, 0)[block])
+        values += [str(v) for v in row] + ["-"]
+    return ["V01.01", "-"] + values
+
+
+def subprocess_ok(cmd):
+    return subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
+def view_menu(s, main, downs):
+    """Opens the "Ansicht" menu and takes its item `downs` down."""
+    menu = s.popup_after(lambda: s.click(main, *VIEW_BUTTON))
+    for _ in range(downs):
+        s.key("Down", window=menu)
+    s.key("Return", window=menu)
+    s.wait_no_window_id(menu)
+
+
+def scenario(argv):
+    with e2e.Session(argv) as s:
+        folder = s.path("LAYOUT")
+        content = os.path.join(s.tmp, "LAYOUT-vorher")
+        os.makedirs(content)
+        # A picture the program can read (ImageMagick, which the harness needs).
+        picture = os.path.join(s.tmp, "Alt.jpg")
+        e2e.check(subprocess_ok(["convert", "-size", "64x48", "xc:darkgreen", picture]), "no picture made")
+        shutil.copy(picture, os.path.join(content, "Alt.jpg"))
+        e2e.write_bytes(os.path.join(content, "Alt.ly5"), crlf(layout_lines()))
+        e2e.write_bytes(os.path.join(content, "Startup.ini"),
+                        crlf(["V01.00", os.path.join(folder, "Alt.ly5"), os.path.join(folder, "Alt.jpg"), "-"]))
+        os.environ["RIVEZU50_NONINTERACTIVE"] = "1"
+        try:
+            start_on_small_disk(s, folder, DISK, content)
+        finally:
+            os.environ.pop("RIVEZU50_NONINTERACTIVE", None)
+        s.watch_program(s.app, s.app_log)
+        wizard = s.wait_window(r"^Assistent")
+        main = s.wait_window(e2e.MAIN_TITLE)
+        s.cancel_wizard(wizard)
+        disk = seen(s, folder)
+        e2e.check(os.path.ismount(disk), "no disk of its own at %s" % folder)
+        # The layout is set in the administrator mode, which ends on the
+        # printer page.
+        administrator_mode(s, main)
+        view_menu(s, main, 2)  # "Layout"
+        view_menu(s, main, 3)  # "Layout einstellen..."
+        window = s.wait_window(WINDOW)
+        s.ready(window)
+        e2e.check(s.title(window).startswith("Layout - 'Alt' "), "the window shows %r" % s.title(window))
+        before = e2e.snapshot_tree(disk)
+        filler = os.path.join(disk, "filler")
+        fill(filler, 0)
+        with_filler = e2e.snapshot_tree(disk)
+
+        def save_as(name):
+            menu = s.popup_after(lambda: s.click(window, 90, 15))  # "Speichern"
+            for _ in range(2):
+                s.key("Down", window=menu)
+            s.key("Return", window=menu)
+            dialog = s.wait_window(SAVE_DIALOG)
+            _x, _y, _w, h = s.geometry(dialog)
+            s.click(dialog, 150, h - 45)  # the file name, above the OK button
+            s.key("ctrl+a", window=dialog)
+            s.type_text(name)
+            s.file_dialog_ok(dialog)
+            s.wait_no_window(SAVE_DIALOG)
+
+        save_as("Neu")
+
+        def said():
+            out = e2e.read_bytes(s.app_log).decode("utf-8", "replace")
+            at = out.find("Rivezu50 - Redad AG: " + SAVE_FAILED)
+            return out[at:] if at >= 0 and NO_ROOM.search(out[at:]) else None
+        text = e2e.wait_for("the failed save's text in the output", said)
+        e2e.check(os.path.join(folder, "Neu.ly5") in text.split("\n")[1],
+                  "the box does not name the layout chosen: %r" % text[:600])
+        e2e.check(NO_ROOM.search(text).group(1) == folder, "the box names another folder: %r" % text[:600])
+        e2e.check(e2e.snapshot_tree(disk) == with_filler,
+                  "the failed save left %r" % sorted(set(e2e.snapshot_tree(disk)) ^ set(with_filler)))
+        e2e.check(s.title(window).startswith("Layout - 'Alt' "),
+                  "after the failed save the window shows %r" % s.title(window))
+
+        # With room, the same save writes both files and takes the new name.
+        os.remove(filler)
+        save_as("Neu")
+        e2e.wait_for("the layout saved under its new name",
+                     lambda: s.title(window).startswith("Layout - 'Neu' "))
+        e2e.check(e2e.read_bytes(os.path.join(disk, "Neu.ly5")) == crlf(layout_lines()), "the layout file differs")
+        e2e.check(e2e.read_bytes(os.path.join(disk, "Neu.jpg"))[:2] == b"\xff\xd8", "no picture beside the layout")
+        e2e.check(s.lines_of(os.path.join(disk, "Startup.ini"))[1] == os.path.join(folder, "Neu.ly5"),
+                  "the start would not take the new layout")
+        e2e.check(not [f for f in os.listdir(disk) if ".~" in f], "a working file stays: %r" % os.listdir(disk))
+        e2e.check(set(before) <= set(e2e.snapshot_tree(disk)), "the older layout went")
+        s.close_window(window)
+        s.wait_no_window_id(window)
+        s.close_window(main)
+        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))
