@@ -162,6 +162,8 @@ void LinkOwedReplySettled();
 // timeoutMs bounds every wait for one byte; the whole exchange is bounded by
 // the time-outs of the line's write and of the reply plus the line time of
 // the command, the noise skipped before a reply and the longest reply.
+// A thread whose stop has found the printer gone sends nothing and gets -2
+// (network: -30); a reply still owed is first taken off the link.
 std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QByteArray& reply, int timeoutMs);
 // The same with texts in the printer's code page (Windows-1252).
 std::int32_t LinkSendCommand(std::int32_t handle, const QString& command, QString& reply, int timeoutMs);
