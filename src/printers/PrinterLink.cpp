@@ -129,6 +129,8 @@ std::int64_t LinkOwedReplyUntilMs() { return owedReplyUntilMs.load(); }
 
 void LinkOwedReplySettled() { owedReplyUntilMs = -1; }
 
+void LinkOweReplyUntil(std::int64_t untilMs) { owedReplyUntilMs = std::max(owedReplyUntilMs.load(), untilMs); }
+
 void LinkLockCreate() {
   std::call_once(lockOnce, [] {
     linkLock = new (std::nothrow) std::recursive_mutex;

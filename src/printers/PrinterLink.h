@@ -148,6 +148,9 @@ bool LinkPrinterGoneAtStop();
 // time-out), so that it is never read as that command's reply.
 // The moment on platform::steadyNowMs() until which a reply is owed, or -1.
 std::int64_t LinkOwedReplyUntilMs();
+// A reply (or the rest of a fetched file with its closing frame) is owed
+// until untilMs.
+void LinkOweReplyUntil(std::int64_t untilMs);
 // The owed reply has come, or can no longer (its time-out passed, the
 // connection or port is new).
 void LinkOwedReplySettled();

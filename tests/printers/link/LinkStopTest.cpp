@@ -300,6 +300,31 @@ TEST_P(LinkStop, AReplyOwedAfterACutWaitIsNotTheNextCommandsReply) {
   EXPECT_EQ(next.result(0), 0);
 }
 
+// A serial fetch that a stop cuts in the middle of the file: the printer
+// sends the rest at the line's speed, with its checksum frame. The next
+// command, sent by another thread, gets its own reply, not that frame.
+TEST_P(LinkStop, TheRestOfAFetchCutByAStopIsNotTheNextCommandsReply) {
+  if (GetParam() == Transport::Tcp) GTEST_SKIP() << "the network link closes a connection that carries a cut file";
+  link.sim.setPaced(true);
+  link.sim.setReply("PING", "pong");
+  QByteArray data;
+  for (int i = 0; i < 40000; ++i) data.append(char('a' + i % 26));
+  link.sim.setFile("BIG.BIN", data);
+  const QString fetched = link.root.path() + "/big.bin";
+  StepThread th({[&] { return LinkFetchFile(fetched, "BIG.BIN", 1, kAnyFileBytes); }});
+  th.Resume();
+  ASSERT_TRUE(waitForCommand(0, "UPLOADS"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(th.isRunning());
+  th.Terminate();
+  ASSERT_TRUE(th.WaitFor(kOwnMs + kSlackMs));
+  EXPECT_NE(th.result(0), 0);
+  StepThread next({command("PING", 1000, "pong")});
+  next.Resume();
+  ASSERT_TRUE(next.WaitFor(5000 + kSlackMs));
+  EXPECT_EQ(next.result(0), 0);
+}
+
 // The pause after a failed transfer, which lets the printer leave its
 // receiving state, ends soon after a stop.
 TEST_P(LinkStop, AFailedTransfersPauseEndsSoonAfterAStop) {
