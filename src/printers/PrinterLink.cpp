@@ -245,7 +245,9 @@ void settleOwedReply(platform::SerialPort& port) {
     if (left <= 0) break;
     std::uint8_t b = 0;
     const int wait = static_cast<int>(std::min<std::int64_t>(left, INT_MAX));
-    if (port.readByte(b, wait, LinkStopTest(wait)) != 1) break;
+    // Only the stop's bound cuts the drain: a reply that does not come in
+    // time is no sign of a printer gone.
+    if (port.readByte(b, wait, LinkStopTest(INT_MAX)) != 1) break;
     if (b == kLinkEtx) break;
   }
   // A drain cut by this thread's own stop leaves the reply owed to the next.

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <climits>
 
 #include <vector>
 
@@ -152,7 +153,9 @@ void TFormServiceEthernet::settleOwedReply() {
     if (left <= 0 || !ClientSocket_Rivezu50.isOpen()) break;
     const int wait = static_cast<int>(std::min<std::int64_t>(left, dataReadTimeoutMs_.load()));
     char c = 0;
-    if (ClientSocket_Rivezu50.readExact(&c, 1, wait, until, LinkStopTest(wait)) != 1) break;
+    // Only the stop's bound cuts the drain: a reply that does not come in
+    // time is no sign of a printer gone.
+    if (ClientSocket_Rivezu50.readExact(&c, 1, wait, until, LinkStopTest(INT_MAX)) != 1) break;
     if (c == kLinkEtx) break;
   }
   // A drain cut by this thread's own stop leaves the reply owed to the next.
