@@ -5,8 +5,8 @@
   program within about 12 s, with 0 and the six lists;
 - the printer refuses a file at the end of its transfer, and the download
   pauses so that the printer can leave its receiving state: SIGTERM during
-  that pause ends the program within a few seconds, not after the rest of
-  the pause's 6 s, and the printer still gets its state and switch back."""
+  that pause ends it within about a second, not after the rest of its 6 s;
+  the printer gets its state and switch back, and the program ends with 0."""
 
 import sys
 import time
@@ -19,10 +19,12 @@ from setting_printer_away import tell_printer
 # The deletion's own 5 s, the link's bound for a stop's waits being 10 s,
 # and the end's own steps (more on a busy machine under the sanitizers).
 SILENT_END_BOUND = 15.0
-# The pause ends within about a second of the stop; the closing commands and
-# the end's own steps take a second or two more. The rest of the pause is
-# over 5 s.
-PAUSE_END_BOUND = 4.5
+# The pause ends within about a second of the stop, and the closing state
+# follows at once; the rest of the pause is 5 s and more.
+PAUSE_STOP_BOUND = 2.5
+# The end's own steps after that (more on a busy machine under the
+# sanitizers).
+PAUSE_END_BOUND = 12.0
 # No command for this long after a file's transfer: the download pauses.
 PAUSING = 0.5
 
@@ -54,7 +56,14 @@ def run_pause(argv):
             return time.monotonic() - last["since"] >= PAUSING
         e2e.wait_for("the download to pause after the refused file", pausing, timeout=30)
         paused_at = len(s.lines_of(log))
-        end_after(s, PAUSE_END_BOUND, what)
+        closing = "STATUS 0 60 " + e2e.SERVICE_WORD
+
+        def pause_ends(t0):
+            came = e2e.wait_for_quiet(lambda: closing in s.lines_of(log)[paused_at:], PAUSE_STOP_BOUND)
+            took = time.monotonic() - t0
+            sys.stderr.write("%s: the closing state came %.1f s after SIGTERM\n" % (what, took))
+            e2e.check(came, "%s: no closing state %.1f s after SIGTERM: the pause went on" % (what, PAUSE_STOP_BOUND))
+        end_after(s, PAUSE_END_BOUND, what, pause_ends)
         after = s.lines_of(log)[paused_at:]
         e2e.check("STATUS 0 60 " + e2e.SERVICE_WORD in after and "ENABLE 1" in after,
                   "%s: the printer got after the pause only %r" % (what, after))

@@ -97,10 +97,13 @@ def start_download(s, transport, sim_args):
     return main, sim, log, sent
 
 
-def end_after(s, how_long_bound, what):
-    """SIGTERM; the end within the bound, with 0, no fault and the lists."""
+def end_after(s, how_long_bound, what, meanwhile=None):
+    """SIGTERM; the end within the bound, with 0, no fault and the lists.
+    meanwhile(t0), when given, runs right after the signal (t0: its time)."""
     t0 = time.monotonic()
     s.app.send_signal(signal.SIGTERM)
+    if meanwhile:
+        meanwhile(t0)
     ended = e2e.wait_for_quiet(lambda: s.app.poll() is not None, how_long_bound)
     took = time.monotonic() - t0
     sys.stderr.write("%s: the program ended %.1f s after SIGTERM\n" % (what, took))
