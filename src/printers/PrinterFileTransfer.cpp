@@ -3,6 +3,7 @@
 #include "model/ProgramCrc.h"
 #include "printers/PrinterLink.h"
 #include "printers/UnitServiceEthernet.h"
+#include "platform/SteadyClock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -211,7 +212,14 @@ std::int32_t fetchFilePairs(const QString& localPath, const QByteArray& printerN
       const LinkExchangeBound bound(t + LinkLineTimeMs(2 * (maxBytes + 1) + kLinkMaxReplyChars + 1));
       for (;;) {
         std::uint8_t c1 = 0, c2 = 0;
-        if (LinkTransferCancelled() || ComReadByte(h, c1, t) != 1) {
+        if (LinkTransferCancelled()) {
+          // The printer sends the rest of the file and its checksum all the
+          // same: the next command takes them off the line first.
+          LinkOweReplyUntil(platform::steadyNowMs() + t + LinkLineTimeMs(2 * (maxBytes + 1) + kLinkMaxReplyChars));
+          result = -4;
+          break;
+        }
+        if (ComReadByte(h, c1, t) != 1) {
           result = -4;
           break;
         }
@@ -412,7 +420,11 @@ std::int32_t LinkFetchFileBlocks(const QString& localPath, const QByteArray& pri
       const LinkExchangeBound bound(t + LinkLineTimeMs(2 * qint64(n) + 11 + kLinkMaxReplyChars));
       for (unsigned i = 0; code == 0 && i < n; ++i) {
         std::uint8_t c1 = 0, c2 = 0;
-        if (LinkTransferCancelled() || ComReadByte(h, c1, t) != 1) code = -40;
+        if (LinkTransferCancelled()) {
+          // The rest of the block and its closing frame come all the same.
+          LinkOweReplyUntil(platform::steadyNowMs() + t + LinkLineTimeMs(2 * qint64(n - i) + 11));
+          code = -40;
+        } else if (ComReadByte(h, c1, t) != 1) code = -40;
         else if (c1 == kLinkStx) code = -41;
         else if (ComReadByte(h, c2, t) != 1) code = -42;
         else if (c2 == kLinkStx) code = -43;

@@ -92,26 +92,44 @@ bool LinkTransferCancelled() {
 
 namespace {
 // When this thread's stop was first seen by a wait of the link (-1: not
-// yet), and whether a wait has since run out of its grace.
+// yet), and whether a wait has since ended without what it waited for.
 thread_local std::int64_t stopSeenMs = -1;
 thread_local bool printerGoneAtStop = false;
+// Until when a reply is owed on the link (-1: none). Set and settled under
+// LinkLock, read by any thread.
+std::atomic<std::int64_t> owedReplyUntilMs{-1};
 }  // namespace
 
-std::function<bool()> LinkStopTest() {
+std::function<bool()> LinkStopTest(int ownMs, bool owesReply) {
   const auto* t = qobject_cast<const platform::WorkerThread*>(QThread::currentThread());
   if (!t) return {};
   const std::int64_t begun = platform::steadyNowMs();
   // Runs on this thread only: the wait that polls it is this thread's.
-  return [t, begun] {
+  return [t, begun, ownMs, owesReply] {
     if (!t->Terminated()) return false;
     if (printerGoneAtStop) return true;
     const std::int64_t now = platform::steadyNowMs();
     if (stopSeenMs < 0) stopSeenMs = now;
-    if (now - std::max(begun, stopSeenMs) < kLinkStopGraceMs) return false;
+    const std::int64_t ownEnd = begun + std::max(ownMs, 0);
+    if (now < ownEnd && now - stopSeenMs < LinkTiming().stopBoundMs) return false;
     printerGoneAtStop = true;
+    // Cut before its own time-out: the printer may still answer.
+    if (owesReply && now < ownEnd) owedReplyUntilMs = std::max(owedReplyUntilMs.load(), ownEnd);
     return true;
   };
 }
+
+void LinkWaitRanOut() {
+  if (LinkTransferCancelled()) printerGoneAtStop = true;
+}
+
+bool LinkPrinterGoneAtStop() { return printerGoneAtStop; }
+
+std::int64_t LinkOwedReplyUntilMs() { return owedReplyUntilMs.load(); }
+
+void LinkOwedReplySettled() { owedReplyUntilMs = -1; }
+
+void LinkOweReplyUntil(std::int64_t untilMs) { owedReplyUntilMs = std::max(owedReplyUntilMs.load(), untilMs); }
 
 void LinkLockCreate() {
   std::call_once(lockOnce, [] {
@@ -167,6 +185,7 @@ std::int32_t ComPortOpen(unsigned n) {
   const std::int32_t h = nextHandle++;
   if (nextHandle <= 0) nextHandle = 1;
   ports[h] = std::move(port);
+  LinkOwedReplySettled();
   return h;
 }
 
@@ -197,28 +216,73 @@ void ComPortPurge(std::int32_t handle) {
   if (const auto port = portOf(handle)) port->purge();
 }
 
+namespace {
+// One byte within the caller's wait, the exchange's bound and the stop.
+std::int32_t readByteOf(platform::SerialPort& port, std::uint8_t& byte, int timeoutMs, bool owesReply) {
+  if (exchangeDeadlineMs >= 0 && platform::steadyNowMs() >= exchangeDeadlineMs) return -4;
+  const int wait = LinkCappedWait(timeoutMs);
+  return port.readByte(byte, wait, LinkStopTest(wait, owesReply));
+}
+
+// What a reply is read with: set by ComReadReply and ComAwaitStx for the
+// bytes they read, so that a cut leaves the reply owed.
+thread_local bool readingReply = false;
+
+struct ReadingReply {
+  bool saved = readingReply;
+  ReadingReply() { readingReply = true; }
+  ~ReadingReply() { readingReply = saved; }
+};
+
+// Takes a reply owed since a cut read off the serial line: up to its ETX,
+// or until its time-out has passed. Bytes that come after the ETX belong
+// to no one either; the purge that follows takes them.
+void settleOwedReply(platform::SerialPort& port) {
+  const std::int64_t until = owedReplyUntilMs.load();
+  if (until < 0) return;
+  for (;;) {
+    const std::int64_t left = until - platform::steadyNowMs();
+    if (left <= 0) break;
+    std::uint8_t b = 0;
+    const int wait = static_cast<int>(std::min<std::int64_t>(left, INT_MAX));
+    // Only the stop's bound cuts the drain: a reply that does not come in
+    // time is no sign of a printer gone.
+    if (port.readByte(b, wait, LinkStopTest(INT_MAX)) != 1) break;
+    if (b == kLinkEtx) break;
+  }
+  // A drain cut by this thread's own stop leaves the reply owed to the next.
+  if (!printerGoneAtStop) LinkOwedReplySettled();
+}
+}  // namespace
+
 std::int32_t ComReadByte(std::int32_t handle, std::uint8_t& byte, int timeoutMs) {
   const auto port = portOf(handle);
   if (!port) return -3;
-  if (exchangeDeadlineMs >= 0 && platform::steadyNowMs() >= exchangeDeadlineMs) return -4;
-  return port->readByte(byte, LinkCappedWait(timeoutMs), LinkStopTest());
+  const std::int32_t r = readByteOf(*port, byte, timeoutMs, readingReply);
+  if (r == -4) LinkWaitRanOut();
+  return r;
 }
 
 std::int32_t ComWriteByte(std::int32_t handle, std::uint8_t byte, int timeoutMs) {
   const auto port = portOf(handle);
   if (!port) return -3;
-  return port->writeByte(byte, timeoutMs, LinkStopTest());
+  const std::int32_t r = port->writeByte(byte, timeoutMs, LinkStopTest(timeoutMs));
+  if (r == -4) LinkWaitRanOut();
+  return r;
 }
 
 std::int32_t ComWriteBlock(std::int32_t handle, const void* bytes, std::size_t count, int timeoutMs) {
   if (count == 0) return 0;
   const auto port = portOf(handle);
   if (!port) return -3;
-  return static_cast<std::int32_t>(
-      port->writeBlock(static_cast<const std::uint8_t*>(bytes), count, timeoutMs, LinkStopTest()));
+  const auto r = static_cast<std::int32_t>(
+      port->writeBlock(static_cast<const std::uint8_t*>(bytes), count, timeoutMs, LinkStopTest(timeoutMs)));
+  if (r == -4) LinkWaitRanOut();
+  return r;
 }
 
 std::int32_t ComAwaitStx(std::int32_t handle, int timeoutMs) {
+  const ReadingReply reading;
   const LinkExchangeBound bound(timeoutMs + LinkLineTimeMs(kMaxSkippedBytes));
   for (int skipped = 0; skipped <= kMaxSkippedBytes; ++skipped) {
     std::uint8_t b = 0;
@@ -229,6 +293,7 @@ std::int32_t ComAwaitStx(std::int32_t handle, int timeoutMs) {
 }
 
 std::int32_t ComReadReplyText(std::int32_t handle, QByteArray& reply, int timeoutMs) {
+  const ReadingReply reading;
   const LinkExchangeBound bound(timeoutMs + LinkLineTimeMs(kLinkMaxReplyChars + 1));
   reply.clear();
   for (;;) {
@@ -254,6 +319,10 @@ std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QBy
   if (kind == 1) return FormServiceEthernet().SendCommand(command, reply, timeoutMs);
   if (kind != 0) return kLinkNoTransport;
 
+  if (const auto port = portOf(handle)) settleOwedReply(*port);
+  // A printer this thread's stop found gone gets no more commands: their
+  // replies, should it answer after all, would be owed to the next exchange.
+  if (printerGoneAtStop) return -2;
   ComPortPurge(handle);
   std::int32_t result = 0;
   if (command.size() > kLinkMaxCommandChars) {
@@ -296,7 +365,17 @@ LinkTimings& LinkTiming() {
 void LinkFailurePause(int timeoutMs) {
   if (printerGoneAtStop) return;
   const int ms = LinkTiming().failurePauseMs >= 0 ? LinkTiming().failurePauseMs : timeoutMs + 1000;
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (ms <= 0) return;
+  const auto* t = qobject_cast<const platform::WorkerThread*>(QThread::currentThread());
+  const std::int64_t end = platform::steadyNowMs() + ms;
+  std::int64_t stopEnd = -1;
+  for (;;) {
+    const std::int64_t now = platform::steadyNowMs();
+    if (t && t->Terminated() && stopEnd < 0) stopEnd = now + kLinkStopPauseMs;
+    const std::int64_t until = stopEnd < 0 ? end : std::min(end, stopEnd);
+    if (now >= until) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(until - now, platform::kCancelSliceMs)));
+  }
 }
 
 void LinkRetryPause() {

@@ -124,13 +124,36 @@ std::int64_t LinkLineTimeMs(std::int64_t bytes);
 bool LinkTransferCancelled();
 // The test every other wait of the link (connect, write, read) polls, made
 // when the wait begins; empty off worker threads, which nobody asks to stop.
-// Once the thread is asked to stop, a wait takes at most kLinkStopGraceMs
-// more: a printer that answers still takes a stopping job's last commands,
-// and one that lets the grace pass (switched off, its cable pulled) is taken
-// as gone for the rest of the thread: every later wait on the thread ends at
-// once. A wait so ended reports a time-out, which every caller handles.
-constexpr int kLinkStopGraceMs = 1000;
-std::function<bool()> LinkStopTest();
+// ownMs is the wait's own time-out. A stop does not shorten it: a printer
+// busy with a slow command (a flash write, a deletion, a cleaning) answers
+// within its time-out, and the stopping job's last commands follow. The
+// stop bounds all of them together, though: LinkTiming().stopBoundMs after
+// the thread's stop was first seen, every wait ends. A wait that ends
+// without what it waited for after the stop, by its own time-out or by
+// that bound, finds the printer gone for the rest of the thread: every later
+// wait on the thread ends at once, so that a printer that answers nothing
+// costs the end one time-out. A wait so ended reports a time-out, which
+// every caller handles.
+// owesReply: the wait is for a reply, which a cut leaves owed (see
+// LinkOwedReplyUntilMs).
+std::function<bool()> LinkStopTest(int ownMs, bool owesReply = false);
+// Told by the link when a wait ended without what it waited for; on a
+// stopped thread the printer is from then on taken as gone (see above).
+void LinkWaitRanOut();
+// Whether this thread's stop has found its printer gone.
+bool LinkPrinterGoneAtStop();
+// A reply that a cut read still leaves owed: the printer may send it up to
+// the end of the command's own time-out. The next command on the link,
+// whichever thread sends it, first takes it off the link (or waits out that
+// time-out), so that it is never read as that command's reply.
+// The moment on platform::steadyNowMs() until which a reply is owed, or -1.
+std::int64_t LinkOwedReplyUntilMs();
+// A reply (or the rest of a fetched file with its closing frame) is owed
+// until untilMs.
+void LinkOweReplyUntil(std::int64_t untilMs);
+// The owed reply has come, or can no longer (its time-out passed, the
+// connection or port is new).
+void LinkOwedReplySettled();
 
 // --- the command exchange ---------------------------------------------------
 // By LinkKind:
@@ -142,6 +165,8 @@ std::function<bool()> LinkStopTest();
 // timeoutMs bounds every wait for one byte; the whole exchange is bounded by
 // the time-outs of the line's write and of the reply plus the line time of
 // the command, the noise skipped before a reply and the longest reply.
+// A thread whose stop has found the printer gone sends nothing and gets -2
+// (network: -30); a reply still owed is first taken off the link.
 std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QByteArray& reply, int timeoutMs);
 // The same with texts in the printer's code page (Windows-1252).
 std::int32_t LinkSendCommand(std::int32_t handle, const QString& command, QString& reply, int timeoutMs);
@@ -151,16 +176,24 @@ std::int32_t LinkSendCommand(std::int32_t handle, const QString& command, QStrin
 bool ReplyIs(const QByteArray& reply, const char* code);
 
 // Timing of the file transfers. A failed transfer pauses T + 1000 ms before
-// it returns, so that the printer can leave its receiving state (not when a
-// stop has found the printer gone: nothing follows on the link then); a
-// header refused for a retry waits 100 ms. Tests shorten the pauses.
+// it returns, so that the printer can leave its receiving state; a stop ends
+// the pause within kLinkStopPauseMs (at once when the stop has found the
+// printer gone: nothing follows on the link then). A header refused for a
+// retry waits 100 ms. Tests shorten the pauses.
 struct LinkTimings {
   int transferTimeoutMs = 5000;  // T of every transfer (also sent to the printer)
   int failurePauseMs = -1;       // -1: T + 1000
   int retryPauseMs = 100;
   // The line time of one byte on a network link (that of a 115200-baud line).
   double networkByteMicros = 10e6 / 115200;
+  // What all waits of a stopping thread may take together (see LinkStopTest):
+  // the in-flight command's time-out and the closing commands' within the
+  // end's bound.
+  int stopBoundMs = 10000;
 };
+// How long a failure pause goes on after a stop: the printer gets a moment
+// to leave its receiving state before the stopping job's last commands.
+constexpr int kLinkStopPauseMs = 500;
 LinkTimings& LinkTiming();
 // Sleeps for the failure pause of a transfer with time-out T.
 void LinkFailurePause(int timeoutMs);

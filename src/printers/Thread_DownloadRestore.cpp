@@ -77,6 +77,7 @@ int Thread_DownloadRestore::fetch(const QString& local, const QByteArray& name, 
 int Thread_DownloadRestore::EnterTransferState() {
   const QByteArray serviceWord = platform::Settings::instance().serviceWord().toLatin1();
   QByteArray reply;
+  transferEntered_ = true;
   if (command("ENABLE 0", reply, 1000) != 0) return -1;
   if (!reply.isEmpty()) return -2;
   if (command("STATUS 0 50 " + serviceWord, reply, 1000) != 0) return -3;
@@ -94,6 +95,10 @@ int Thread_DownloadRestore::EnterTransferState() {
 }
 
 void Thread_DownloadRestore::LeaveTransferState() {
+  // A fetch cut by a stop closes a network connection that still carries
+  // the rest of the file: one new connection carries the closing state.
+  const bool linkUp = LinkKind.load() == 0 || LinkKind.load() == 1;
+  if (!linkUp && (!transferEntered_ || frame_.ConnectPrinter(Slot) != 1)) return;
   QByteArray reply;
   command("STATUS 0 60 " + platform::Settings::instance().serviceWord().toLatin1(), reply, 1000);
 }

@@ -44,6 +44,8 @@ class Thread_DownloadRestore : public platform::WorkerThread {
   void Init();
   int EnterTransferState();
   void LeaveTransferState();
+  // Whether the printer may have been put into its PC state this run.
+  bool transferEntered_ = false;
   // Fetches print text n (from 1) and writes it as the target file; 0 or a
   // negative code.
   int FetchPrintText(int n, const QString& target);

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <climits>
 
 #include <vector>
 
@@ -32,17 +33,29 @@ bool TFormServiceEthernet::connected() { return ClientSocket_Rivezu50.connected(
 std::int32_t TFormServiceEthernet::Connect(const QString& host, int port) {
   if (ClientSocket_Rivezu50.connected()) return -10;
   if (host.isEmpty()) return -20;
-  switch (ClientSocket_Rivezu50.connect(host, port, kConnectTimeoutMs, LinkStopTest())) {
-    case platform::TcpClient::Ok: return 0;
+  switch (ClientSocket_Rivezu50.connect(host, port, kConnectTimeoutMs, LinkStopTest(kConnectTimeoutMs))) {
+    case platform::TcpClient::Ok:
+      // A new connection owes nothing.
+      LinkOwedReplySettled();
+      return 0;
     case platform::TcpClient::Refused: return -30;
     case platform::TcpClient::SocketError:
     case platform::TcpClient::NoHost: return -31;
-    case platform::TcpClient::TimedOut: return -40;
+    case platform::TcpClient::TimedOut: LinkWaitRanOut(); return -40;
     default: return -41;
   }
 }
 
-std::int32_t TFormServiceEthernet::Disconnect() { return ClientSocket_Rivezu50.disconnect() ? 1 : 0; }
+std::int32_t TFormServiceEthernet::Disconnect() {
+  LinkOwedReplySettled();
+  return ClientSocket_Rivezu50.disconnect() ? 1 : 0;
+}
+
+int TFormServiceEthernet::ownWaitAtStop(int wait) const {
+  // A wait bounded only by the read limit has no time-out of its own; at a
+  // stop it gets the transfer time-out.
+  return std::min(wait, LinkTiming().transferTimeoutMs);
+}
 
 std::int32_t TFormServiceEthernet::ReadBytes(void* buffer, std::int32_t n, int timeoutMs) {
   if (!ClientSocket_Rivezu50.connected()) return -10;
@@ -52,24 +65,32 @@ std::int32_t TFormServiceEthernet::ReadBytes(void* buffer, std::int32_t n, int t
   const int limit = dataReadTimeoutMs_.load();
   const int wait = timeoutMs > 0 ? std::min(timeoutMs, limit) : limit;
   // A file's data (timeoutMs 0) is no longer waited for once the thread is
-  // asked to stop; anything else within the stop's grace.
-  const std::function<bool()> cancelled = timeoutMs > 0 ? LinkStopTest() : LinkTransferCancelled;
-  if (LinkDeadlineMs() >= 0 && platform::steadyNowMs() >= LinkDeadlineMs()) return -30;
-  const long r =
-      ClientSocket_Rivezu50.readExact(buffer, static_cast<std::size_t>(n), wait, LinkDeadlineMs(), cancelled);
+  // asked to stop; anything else within its own time-out (see LinkStopTest).
+  const std::function<bool()> cancelled = timeoutMs > 0 ? LinkStopTest(wait) : LinkTransferCancelled;
+  long r = platform::TcpClient::IoTimedOut;
+  if (LinkDeadlineMs() < 0 || platform::steadyNowMs() < LinkDeadlineMs())
+    r = ClientSocket_Rivezu50.readExact(buffer, static_cast<std::size_t>(n), wait, LinkDeadlineMs(), cancelled);
   if (r == n) return n;
   if (r == platform::TcpClient::NotConnected) return -10;
-  if (r == platform::TcpClient::IoTimedOut) return -30;
+  if (r == platform::TcpClient::IoTimedOut) {
+    if (timeoutMs > 0) LinkWaitRanOut();
+    return -30;
+  }
   return -20;
 }
 
 std::int32_t TFormServiceEthernet::WriteBytes(const void* bytes, std::int32_t n) {
   if (!ClientSocket_Rivezu50.connected()) return -10;
   if (n == 0) return 0;
-  const long r = ClientSocket_Rivezu50.writeAll(bytes, static_cast<std::size_t>(n), dataReadTimeoutMs_, LinkStopTest());
+  const int limit = dataReadTimeoutMs_.load();
+  const long r =
+      ClientSocket_Rivezu50.writeAll(bytes, static_cast<std::size_t>(n), limit, LinkStopTest(ownWaitAtStop(limit)));
   if (r == n) return n;
   if (r == platform::TcpClient::NotConnected) return -10;
-  if (r == platform::TcpClient::IoTimedOut) return -40;
+  if (r == platform::TcpClient::IoTimedOut) {
+    LinkWaitRanOut();
+    return -40;
+  }
   return -30;
 }
 
@@ -83,10 +104,13 @@ std::int32_t TFormServiceEthernet::ReadReplyFrame(QByteArray& reply, int timeout
   const int wait = timeoutMs > 0 ? std::min(timeoutMs, limit) : limit;
   // The whole frame, noise before it included, within its own bound.
   const LinkExchangeBound bound(wait + LinkLineTimeMs(2 * kMaxReplyBytes));
-  const std::function<bool()> stop = LinkStopTest();
+  const std::function<bool()> stop = LinkStopTest(timeoutMs > 0 ? wait : ownWaitAtStop(wait), true);
   const auto readByte = [&](char& c) {
-    return platform::steadyNowMs() < LinkDeadlineMs() &&
-           ClientSocket_Rivezu50.readExact(&c, 1, wait, LinkDeadlineMs(), stop) == 1;
+    if (platform::steadyNowMs() < LinkDeadlineMs() &&
+        ClientSocket_Rivezu50.readExact(&c, 1, wait, LinkDeadlineMs(), stop) == 1)
+      return true;
+    LinkWaitRanOut();
+    return false;
   };
   char c = 0;
   // Noise before the STX is skipped, within the same bound as a reply.
@@ -112,6 +136,7 @@ bool TFormServiceEthernet::discardStale() {
   // arrived is taken without waiting, in pieces, however much it is; a peer
   // that keeps sending meets the exchange's own bounds afterwards. The purge
   // reads from the socket, so it also notices a peer that has closed.
+  settleOwedReply();
   char stale[4096];
   for (int i = 0; i < kMaxStalePieces &&
                   ClientSocket_Rivezu50.readExact(stale, sizeof stale, 0) == static_cast<long>(sizeof stale);
@@ -120,15 +145,37 @@ bool TFormServiceEthernet::discardStale() {
   return ClientSocket_Rivezu50.isOpen();
 }
 
+void TFormServiceEthernet::settleOwedReply() {
+  const std::int64_t until = LinkOwedReplyUntilMs();
+  if (until < 0) return;
+  for (;;) {
+    const std::int64_t left = until - platform::steadyNowMs();
+    if (left <= 0 || !ClientSocket_Rivezu50.isOpen()) break;
+    const int wait = static_cast<int>(std::min<std::int64_t>(left, dataReadTimeoutMs_.load()));
+    char c = 0;
+    // Only the stop's bound cuts the drain: a reply that does not come in
+    // time is no sign of a printer gone.
+    if (ClientSocket_Rivezu50.readExact(&c, 1, wait, until, LinkStopTest(INT_MAX)) != 1) break;
+    if (c == kLinkEtx) break;
+  }
+  // A drain cut by this thread's own stop leaves the reply owed to the next.
+  if (!LinkPrinterGoneAtStop()) LinkOwedReplySettled();
+}
+
 std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteArray& reply, int timeoutMs) {
   try {
     if (!ClientSocket_Rivezu50.isOpen()) return -10;
     if (command.size() > kLinkMaxCommandChars) return -20;
     if (!discardStale()) return -10;
+    // A printer this thread's stop found gone gets no more commands.
+    if (LinkPrinterGoneAtStop()) return -30;
     const QByteArray line = command + '\r';
-    if (ClientSocket_Rivezu50.writeAll(line.constData(), static_cast<std::size_t>(line.size()), dataReadTimeoutMs_,
-                                       LinkStopTest()) != line.size())
+    const int limit = dataReadTimeoutMs_.load();
+    if (ClientSocket_Rivezu50.writeAll(line.constData(), static_cast<std::size_t>(line.size()), limit,
+                                       LinkStopTest(ownWaitAtStop(limit))) != line.size()) {
+      LinkWaitRanOut();
       return -20;
+    }
     if (ReadReplyFrame(reply, timeoutMs) != 0) return -30;
     return 0;
   } catch (...) {
@@ -167,7 +214,7 @@ std::int32_t TFormServiceEthernet::UploadBytes(QByteArray& bytes, const QByteArr
 std::int32_t TFormServiceEthernet::uploadInto(QIODevice& out, const QByteArray& printerName, qint64 maxBytes) {
   // The size must be the answer to this request, not a late reply to an
   // earlier one.
-  if (!discardStale()) return -2;
+  if (!discardStale() || LinkPrinterGoneAtStop()) return -2;
   const QByteArray line = "UPLOADB " + printerName + ' ' + QByteArray::number(kUploadArgument) + '\r';
   if (WriteBytes(line.constData(), static_cast<std::int32_t>(line.size())) != line.size()) return -2;
   QByteArray reply;
@@ -192,7 +239,12 @@ std::int32_t TFormServiceEthernet::uploadInto(QIODevice& out, const QByteArray& 
   std::uint64_t left = size;
   while (left > 0) {
     const auto n = static_cast<std::int32_t>(std::min<std::uint64_t>(left, chunk.size()));
-    if (ReadBytes(chunk.data(), n, 0) != n) return -7;
+    if (ReadBytes(chunk.data(), n, 0) != n) {
+      // The rest of the file is still under way on the connection: nothing
+      // read after it could be told from its bytes.
+      if (LinkTransferCancelled()) Disconnect();
+      return -7;
+    }
     if (out.write(chunk.data(), n) != n) return -6;
     left -= static_cast<std::uint64_t>(n);
   }

@@ -80,6 +80,11 @@ class TFormServiceEthernet {
   // Empties the connection of what arrived before an exchange; false when
   // the connection is gone.
   bool discardStale();
+  // Takes a reply owed since a cut read off the connection (see
+  // LinkOwedReplyUntilMs).
+  void settleOwedReply();
+  // The own time-out at a stop of a wait bounded by `wait` (see LinkStopTest).
+  int ownWaitAtStop(int wait) const;
   // Pieces of the stale-byte purge; a peer that floods keeps no exchange
   // from starting beyond them.
   static constexpr int kMaxStalePieces = 1024;

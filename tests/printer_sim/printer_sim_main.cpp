@@ -2,7 +2,8 @@
 // TCP until its standard input closes. Prints "PTY <path>" or "PORT <n>".
 //   printer_sim [--tcp] [--level N] [--paced] [--file NAME=LOCALPATH]... [--log PATH]
 //               [--word WORD] [--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]...
-//               [--slow WORD=MS]...
+//               [--slow WORD=MS]... [--late WORD=MS]... [--state N] [--enable N]
+//               [--refuse POINT=TEXT]...
 // --log appends every command line received to PATH as it comes.
 // --word and --service give the printer a state (so the status poll sees a
 // compatible printer) answering with the service word WORD; it serves the
@@ -10,12 +11,18 @@
 // --set: a settings value of the service pages other than the usual one.
 // --nozzle: the reply of nozzle N (1..416) to the nozzle test (a fault).
 // --slow: every reply to the command WORD comes with MS ms before each byte.
+// --late: the first reply to the command WORD comes whole after MS ms (a
+// printer busy with it); the printer takes no other command meanwhile.
+// --refuse: the first reply at the fault point POINT (a command word, or a
+// transfer's point such as DOWNLOADB.END) is TEXT in place of the normal one.
+// --state, --enable: the printer's state code and switch at its start.
 // Lines on standard input: "away" stops serving (the TCP port then refuses
 // connections, the connection in use is closed), "back" serves the same
 // port again; each is acknowledged with "AWAY" or "BACK" (or "FAILED").
 // "silent" makes the printer stop answering mid-exchange while the line
 // stays up (it still logs what it gets), "answer" ends that; acknowledged
-// with "SILENT" and "ANSWER".#include "PrinterSim.h"
+// with "SILENT" and "ANSWER". "state" is answered with "STATE <code> <switch>"
+// (with --word or --service).#include "PrinterSim.h"
 #include "SimDownloadCommands.h"
 #include "SimPrinterState.h"
 #include "SimServiceCommands.h"
@@ -35,6 +42,7 @@ int main(int argc, char** argv) {
   bool withState = false;
   bool service = false;
   QByteArray word;
+  int startState = -1, startEnable = -1;
   QString logPath;
   QMap<int, QByteArray> nozzles;
   QMap<QByteArray, QByteArray> values;
@@ -84,10 +92,31 @@ int main(int argc, char** argv) {
       slow.count = -1;
       slow.gapMs = value.toInt();
       sim.addFault(slow);
+    } else if (QByteArray name, value; !std::strcmp(argv[i], "--late") && i + 1 < argc && pair(argv[i + 1], name, value)) {
+      ++i;
+      printersim::Fault late;
+      late.point = name;
+      late.action = printersim::FaultAction::Late;
+      late.gapMs = value.toInt();
+      sim.addFault(late);
+    } else if (QByteArray name, value; !std::strcmp(argv[i], "--refuse") && i + 1 < argc && pair(argv[i + 1], name, value)) {
+      ++i;
+      printersim::Fault refuse;
+      refuse.point = name;
+      refuse.action = printersim::FaultAction::Reply;
+      refuse.text = value;
+      sim.addFault(refuse);
+    } else if (!std::strcmp(argv[i], "--state") && i + 1 < argc) {
+      withState = true;
+      startState = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--enable") && i + 1 < argc) {
+      withState = true;
+      startEnable = std::atoi(argv[++i]);
     } else {
       std::fprintf(stderr,
                    "usage: %s [--tcp] [--level N] [--paced] [--file NAME=PATH]... [--log PATH] [--word WORD] "
-                   "[--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]... [--slow WORD=MS]...\n",
+                   "[--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]... [--slow WORD=MS]... [--late WORD=MS]... "
+                   "[--state N] [--enable N] [--refuse POINT=TEXT]...\n",
                    argv[0]);
       return 2;
     }
@@ -97,7 +126,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<printersim::SimServiceCommands> pages;
   if (withState) {
     state = std::make_unique<printersim::SimPrinterState>(sim);
-    if (!word.isEmpty()) state->edit([&](printersim::SimPrinterState::Values& v) { v.word = word; });
+    state->edit([&](printersim::SimPrinterState::Values& v) {
+      if (!word.isEmpty()) v.word = word;
+      if (startState >= 0) v.state = startState;
+      if (startEnable >= 0) v.enable = startEnable;
+    });
     if (service) {
       pages = std::make_unique<printersim::SimServiceCommands>(sim, *state);
       for (auto it = values.cbegin(); it != values.cend(); ++it) pages->set(it.key(), it.value());
@@ -133,6 +166,12 @@ int main(int argc, char** argv) {
         if (line == "silent" || line == "answer") {
           sim.setSilent(line == "silent");
           std::printf("%s\n", line == "silent" ? "SILENT" : "ANSWER");
+          std::fflush(stdout);
+          continue;
+        }
+        if (line == "state" && state) {
+          const printersim::SimPrinterState::Values v = state->get();
+          std::printf("STATE %d %d\n", v.state, v.enable);
           std::fflush(stdout);
           continue;
         }

@@ -1,8 +1,10 @@
-// A worker's stop while it waits on a printer that has stopped answering
-// (switched off, its cable pulled): the wait ends within a second or so on
-// either transport, the step ends as a failure, and the thread's later waits
-// on that printer end at once. A printer that still answers keeps serving a
-// stopping job's last commands.
+// A worker's stop while it waits on a printer. A printer that is only slow
+// (a flash write, a deletion) answers within each command's own time-out and
+// still takes the stopping job's last commands, each with its own reply. One
+// that answers nothing (switched off, its cable pulled) costs the stop one
+// time-out, on either transport: the wait under way ends by its own time-out
+// (or by the stop's bound), the step ends as a failure, and the thread's
+// later waits on that printer end at once.
 #include "LinkFixture.h"
 #include "platform/WorkerThread.h"
 #include "printers/PrinterFileTransfer.h"
@@ -24,12 +26,13 @@ using printersim::FaultAction;
 
 namespace linkstop {
 
-// Longer than any bound below, shorter than the 30 s of the real link, so
-// that a wait the stop misses fails the test without holding it for long.
-constexpr int kLongWaitMs = 8000;
-// What a stop may take: the grace, one look at the stop test and a busy
-// machine's delays.
-constexpr int kStopBoundMs = kLinkStopGraceMs + 1000;
+// The own time-out of the commands below; the real link's are 1 to 5 s.
+constexpr int kOwnMs = 1500;
+// What all waits of a stopping thread may take together, shortened from the
+// link's 10 s.
+constexpr int kStopBoundMs = 3000;
+// Room for a busy machine's delays on top of a bound.
+constexpr int kSlackMs = 1000;
 
 // Runs steps on a worker thread under the link's lock, as the printer
 // threads do, and keeps each step's result.
@@ -88,26 +91,46 @@ class LinkStop : public ::testing::TestWithParam<Transport> {
  protected:
   void SetUp() override {
     link.open(GetParam());
-    if (GetParam() == Transport::Tcp) FormServiceEthernet().setDataReadTimeoutMs(kLongWaitMs);
-    LinkTiming().transferTimeoutMs = kLongWaitMs;
+    // The read limit of the network link stays above every own time-out, so
+    // that each wait below ends by its own.
+    if (GetParam() == Transport::Tcp) FormServiceEthernet().setDataReadTimeoutMs(8000);
+    LinkTiming().transferTimeoutMs = kOwnMs;
+    LinkTiming().stopBoundMs = kStopBoundMs;
   }
   void TearDown() override { link.close(); }
 
-  std::function<std::int32_t()> command(const char* line) {
-    return [this, line] {
+  // A command whose step succeeds only with exactly the reply `expected`
+  // (a step that takes another command's reply fails).
+  std::function<std::int32_t()> command(const char* line, int timeoutMs = kOwnMs, const char* expected = nullptr) {
+    return [line, timeoutMs, expected] {
       QByteArray reply;
-      return LinkSendCommand(LinkHandle.load(), QByteArray(line), reply, kLongWaitMs);
+      const std::int32_t r = LinkSendCommand(LinkHandle.load(), QByteArray(line), reply, timeoutMs);
+      if (r != 0 || !expected) return r;
+      return reply == expected ? 0 : 99;
     };
+  }
+
+  // Waits until the printer has got a line that begins with `what` since
+  // `logged` lines.
+  bool waitForCommand(int logged, const QByteArray& what) {
+    return waitUntil(
+        [&] {
+          const QList<QByteArray> log = link.sim.commandLog();
+          for (int i = logged; i < log.size(); ++i)
+            if (log[i].startsWith(what)) return true;
+          return false;
+        },
+        5000);
   }
 
   LinkFixture link;
 };
 
 // The printer goes silent while the thread waits for it; the stop comes
-// during that wait. Every step after the first finds the printer gone (a
-// reply that has arrived is still taken, so each step of a case meets the
-// same silence).
-TEST_P(LinkStop, AStopEndsAWaitOnASilentPrinterWithinASecondOrSo) {
+// during that wait. The wait ends by its own time-out (a connect, whose own
+// is 5 s, by the stop's bound), and every step after the first finds the
+// printer gone at once.
+TEST_P(LinkStop, ASilentPrinterCostsAStopOneTimeOut) {
   const bool tcp = GetParam() == Transport::Tcp;
   struct Case {
     const char* what;
@@ -116,6 +139,8 @@ TEST_P(LinkStop, AStopEndsAWaitOnASilentPrinterWithinASecondOrSo) {
     std::vector<std::function<std::int32_t()>> steps;
     // The command line that shows the first step waits for the printer.
     QByteArray waiting;
+    // How long the first step may wait from its start: its own time-out.
+    int ownMs = kOwnMs;
     bool tcpOnly = false;
     // Whether the printer answers again after the case.
     bool answersAfter = true;
@@ -125,26 +150,24 @@ TEST_P(LinkStop, AStopEndsAWaitOnASilentPrinterWithinASecondOrSo) {
   link.sim.setReply("PING", "pong");
   FullListener full;
   ASSERT_GT(full.port, 0);
+  const auto fetch = [&] { return LinkFetchFile(fetched, "SOME.BIN", 1, kAnyFileBytes); };
+  const auto connect = [&] {
+    FormServiceEthernet().Disconnect();
+    return FormServiceEthernet().Connect(QStringLiteral("127.0.0.1"), full.port);
+  };
   const Case cases[] = {
       {"no reply to a command", {{"CLI", FaultAction::Silence, 1, -1}}, {command("CLI"), command("CLI")}, "CLI"},
       {"no size for a fetched file",
        {{tcp ? "UPLOADB" : "UPLOADS", FaultAction::Silence, 1, -1}},
-       {[&] { return LinkFetchFile(fetched, "SOME.BIN", 1, kAnyFileBytes); },
-        [&] { return LinkFetchFile(fetched, "SOME.BIN", 1, kAnyFileBytes); }},
+       {fetch, fetch},
        tcp ? "UPLOADB" : "UPLOADS"},
-      {"a connect that is neither taken nor refused",
-       {},
-       {[&] {
-          FormServiceEthernet().Disconnect();
-          return FormServiceEthernet().Connect(QStringLiteral("127.0.0.1"), full.port);
-        }},
-       {},
-       true},
+      {"a connect that is neither taken nor refused", {}, {connect, connect}, {}, 300 + kStopBoundMs, true},
       // Last: this printer never answers again.
       {"a reply that breaks off",
-       {{"CLI", FaultAction::Endless, 1, -1, "0", 0, 2000}},
+       {{"CLI", FaultAction::Endless, 1, -1, "0", 0, 2 * kOwnMs}},
        {command("CLI"), command("CLI")},
        "CLI",
+       kOwnMs,
        false,
        false},
   };
@@ -155,36 +178,32 @@ TEST_P(LinkStop, AStopEndsAWaitOnASilentPrinterWithinASecondOrSo) {
     for (const Fault& f : c.faults) link.sim.addFault(f);
     const int logged = link.sim.commandLog().size();
     StepThread th(c.steps);
+    QElapsedTimer clock;
+    clock.start();
     th.Resume();
-    if (!c.waiting.isEmpty()) {
-      ASSERT_TRUE(waitUntil(
-          [&] {
-            const QList<QByteArray> log = link.sim.commandLog();
-            for (int i = logged; i < log.size(); ++i)
-              if (log[i].startsWith(c.waiting)) return true;
-            return false;
-          },
-          5000));
-    }
+    if (!c.waiting.isEmpty()) ASSERT_TRUE(waitForCommand(logged, c.waiting));
     // Well into the wait.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(th.isRunning()) << "the step did not wait for the printer";
-    QElapsedTimer clock;
-    clock.start();
     th.Terminate();
-    const bool ended = th.WaitFor(kStopBoundMs + 2000);
+    const bool ended = th.WaitFor(c.ownMs + kStopBoundMs + 2 * kSlackMs);
     const qint64 took = clock.elapsed();
     EXPECT_TRUE(ended);
-    EXPECT_LT(took, kStopBoundMs);
+    EXPECT_LT(took, c.ownMs + kSlackMs);
     if (!ended) th.WaitFor(-1);
     for (std::size_t i = 0; i < c.steps.size(); ++i) EXPECT_NE(th.result(i), 0) << "step " << i << " reported success";
+    // The printer gone, the later steps sent it nothing.
+    if (!c.waiting.isEmpty()) {
+      const QList<QByteArray> log = link.sim.commandLog().mid(logged);
+      int waited = 0;
+      while (waited < log.size() && !log[waited].startsWith(c.waiting)) ++waited;
+      EXPECT_EQ(log.size(), waited + 1) << "the printer got " << log.join(" | ").toStdString();
+    }
     // Nothing is left half-written where the file would be.
     EXPECT_FALSE(QFile::exists(fetched));
-    // The link still serves a command the printer answers. (The faults
-    // stay, so that a command given up is not answered late; a reply the
-    // printer still owed, such as the fetch's level, may come late into the
-    // first exchange, as on any line.)
+    // The link still serves a command the printer answers.
     if (!c.answersAfter) continue;
+    link.sim.clearFaults();
     if (tcp && LinkKind.load() != 1) {
       FormServiceEthernet().Disconnect();
       ASSERT_EQ(FormServiceEthernet().Connect(QStringLiteral("127.0.0.1"), link.sim.tcpPort()), 0);
@@ -209,6 +228,123 @@ TEST_P(LinkStop, APrinterThatAnswersStillTakesAStoppingJobsCommands) {
   ASSERT_TRUE(th.WaitFor(5000));
   EXPECT_EQ(th.result(0), 0);
   EXPECT_EQ(th.result(1), 0);
+}
+
+// The stop comes while a slow command is under way: the printer answers it
+// late but within its own time-out, and then answers the closing commands of
+// each stopping job. Every command gets its own reply, none the late one of
+// the command before it.
+TEST_P(LinkStop, ASlowReplyAtAStopIsTakenAndTheClosingCommandsFollow) {
+  // Later than the stop came, well within the command's own time-out.
+  constexpr int kLateMs = 1500;
+  struct Case {
+    const char* what;
+    const char* slow;
+    int ownMs;
+    std::vector<const char*> closing;
+  };
+  const Case cases[] = {
+      {"a download's deletion, then its state and switch", "DEL GROUP.GW5", 5000, {"STATUS 0 60 W", "ENABLE 1"}},
+      {"the status poll's counter start", "COUNTER.OBJEKT 0 1 0 1 0 7", 1000 + kLateMs, {"STANDBY 0", "ENABLE 1"}},
+      {"the status poll's remote request", "STANDBY 0", 1000 + kLateMs, {"ENABLE 1"}},
+      {"a service setting's store", "KONFIG/M 0", 3000, {"STATUS 0 60 W"}},
+      {"a console command", "DIR", 60000, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link.sim.clearFaults();
+    const QByteArray slow(c.slow);
+    const QByteArray word = slow.left(slow.indexOf(' ') < 0 ? slow.size() : slow.indexOf(' '));
+    link.sim.addFault({word, FaultAction::Late, 1, 1, {}, 0, kLateMs});
+    // Each line its own reply, so that a reply taken by the wrong command
+    // fails its step.
+    std::vector<QByteArray> replies;
+    std::vector<std::function<std::int32_t()>> steps;
+    std::vector<QByteArray> lines{slow};
+    for (const char* l : c.closing) lines.push_back(l);
+    for (std::size_t i = 0; i < lines.size(); ++i) replies.push_back("reply " + QByteArray::number(int(i)));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      link.sim.setReply(lines[i], replies[i]);
+      steps.push_back(command(lines[i].constData(), i == 0 ? c.ownMs : 1000, replies[i].constData()));
+    }
+    const int logged = link.sim.commandLog().size();
+    StepThread th(steps);
+    th.Resume();
+    ASSERT_TRUE(waitForCommand(logged, slow));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    th.Terminate();
+    ASSERT_TRUE(th.WaitFor(c.ownMs + 3000 + kSlackMs));
+    for (std::size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(th.result(i), 0) << lines[i].toStdString();
+    const QList<QByteArray> log = link.sim.commandLog().mid(logged);
+    EXPECT_EQ(log, QList<QByteArray>(lines.begin(), lines.end()));
+  }
+}
+
+// A wait that the stop's bound cuts before its own time-out leaves the
+// reply owed; the next command on the link, sent by another thread (the
+// user's next command after a stopped one), gets its own reply, not that.
+TEST_P(LinkStop, AReplyOwedAfterACutWaitIsNotTheNextCommandsReply) {
+  LinkTiming().stopBoundMs = 300;
+  link.sim.setReply("PING", "pong");
+  link.sim.setReply("DIR", "slow listing");
+  link.sim.addFault({"DIR", FaultAction::Late, 1, 1, {}, 0, 1500});
+  StepThread th({command("DIR", 5000)});
+  th.Resume();
+  ASSERT_TRUE(waitForCommand(0, "DIR"));
+  th.Terminate();
+  ASSERT_TRUE(th.WaitFor(300 + kSlackMs + 1000));
+  EXPECT_NE(th.result(0), 0);
+  StepThread next({command("PING", 1000, "pong")});
+  next.Resume();
+  ASSERT_TRUE(next.WaitFor(5000 + kSlackMs));
+  EXPECT_EQ(next.result(0), 0);
+}
+
+// A serial fetch that a stop cuts in the middle of the file: the printer
+// sends the rest at the line's speed, with its checksum frame. The next
+// command, sent by another thread, gets its own reply, not that frame.
+TEST_P(LinkStop, TheRestOfAFetchCutByAStopIsNotTheNextCommandsReply) {
+  if (GetParam() == Transport::Tcp) GTEST_SKIP() << "the network link closes a connection that carries a cut file";
+  link.sim.setPaced(true);
+  link.sim.setReply("PING", "pong");
+  QByteArray data;
+  for (int i = 0; i < 40000; ++i) data.append(char('a' + i % 26));
+  link.sim.setFile("BIG.BIN", data);
+  const QString fetched = link.root.path() + "/big.bin";
+  StepThread th({[&] { return LinkFetchFile(fetched, "BIG.BIN", 1, kAnyFileBytes); }});
+  th.Resume();
+  ASSERT_TRUE(waitForCommand(0, "UPLOADS"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(th.isRunning());
+  th.Terminate();
+  ASSERT_TRUE(th.WaitFor(kOwnMs + kSlackMs));
+  EXPECT_NE(th.result(0), 0);
+  StepThread next({command("PING", 1000, "pong")});
+  next.Resume();
+  ASSERT_TRUE(next.WaitFor(5000 + kSlackMs));
+  EXPECT_EQ(next.result(0), 0);
+}
+
+// The pause after a failed transfer, which lets the printer leave its
+// receiving state, ends soon after a stop.
+TEST_P(LinkStop, AFailedTransfersPauseEndsSoonAfterAStop) {
+  LinkTiming().failurePauseMs = -1;  // T + 1000 ms
+  std::atomic<qint64> paused{-1};
+  StepThread th({[&] {
+    QElapsedTimer clock;
+    clock.start();
+    LinkFailurePause(5000);
+    paused = clock.elapsed();
+    return 0;
+  }});
+  th.Resume();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  QElapsedTimer clock;
+  clock.start();
+  th.Terminate();
+  ASSERT_TRUE(th.WaitFor(8000));
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_GE(paused.load(), 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, LinkStop, ::testing::Values(Transport::Serial, Transport::Tcp),

@@ -5,8 +5,10 @@
 #include "printers/download/DownloadFixture.h"
 #include "model/RasterFile.h"
 #include "model/UnitZipUnzip.h"
+#include "platform/GuiDispatch.h"
 #include "printers/Thread_DownloadRestore.h"
 
+#include <QElapsedTimer>
 #include <QPair>
 
 #include <zip.h>
@@ -76,6 +78,53 @@ class ReadBackTest : public DownloadTest {
     int c = 0;
     for (const auto& line : log()) c += line.startsWith("UPLOAD") && line.split(' ').value(1) == name ? 1 : 0;
     return c;
+  }
+  // A stop while a print text's data comes (slowly): the text is no longer
+  // waited for, and the printer still gets its state back. On the network
+  // the connection that still carries the file is closed, and a new one
+  // carries the closing state; on the serial line the rest of the file is
+  // taken off the line first.
+  void stopDuringATextsData(const QByteArray& folder, const QByteArray& dataPoint) {
+    QByteArray noise;
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 20000; ++i) noise.append(char((x = x * 1103515245u + 12345u) >> 24));
+    sim.setFile(folder + "GROUP.ZIP", groupFile("Gruppe", {"A.w56"}));
+    sim.setFile(folder + "DT001.ZIP", zipOf({{"A.w56", noise}}));
+    // The group file's data first, then the print text's.
+    sim.addFault({dataPoint, printersim::FaultAction::SlowBytes, 2, 1, "", 0, 1});
+    {
+      PrinterLockGuard lock(t);
+      t.Printers[slot].Marked = 1;
+    }
+    t.SetCurrentPrinter(slot);
+    t.DisconnectPrinter();
+    sim.clearLog();
+    t.OpenResult = 0;
+    Thread_DownloadRestore th(t);
+    th.StatusPauseMs = 5;
+    th.Resume();
+    QElapsedTimer waited;
+    waited.start();
+    // The thread's first steps run on this thread, which serves them here.
+    const auto waitMs = [&](qint64 ms, const std::function<bool()>& done) {
+      waited.restart();
+      while (!done() && waited.elapsed() < ms) {
+        platform::serveGuiJobs();
+        QThread::msleep(2);
+      }
+    };
+    waitMs(20000, [&] { return fetches(folder + "DT001.ZIP") > 0; });
+    ASSERT_GT(fetches(folder + "DT001.ZIP"), 0) << "the print text was not fetched: " << log().join(" | ").toStdString();
+    waitMs(300, [] { return false; });
+    ASSERT_TRUE(th.isRunning()) << "the text's data came before the stop";
+    QElapsedTimer clock;
+    clock.start();
+    th.Terminate();
+    ASSERT_TRUE(th.WaitFor(20000));
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_EQ(t.OpenResult.load(), -1);
+    expectStoppedAfterwards();
+    EXPECT_EQ(state.get().state, 60) << "the printer was left in its PC state";
   }
   void expectStoppedAfterwards() {
     ASSERT_FALSE(log().isEmpty());

@@ -354,6 +354,10 @@ TEST_F(NetworkReadBack, AStopWhileConnectingEndsWithAbbruchAndNotAsSuccess) {
   EXPECT_EQ(t.OpenResult.load(), -1);
 }
 
+TEST_F(NetworkReadBack, AStopDuringATextsDataStillGivesThePrinterItsState) {
+  stopDuringATextsData("BACKUP0\\", "UPLOADB.DATA");
+}
+
 // ---- serial link ----------------------------------------------------------------
 
 class SerialReadBack : public ReadBackTest {
@@ -396,6 +400,10 @@ TEST_F(SerialReadBack, AThirtyTwoSlotPrinterKeepsItsFilesInTheRoot) {
   ASSERT_EQ(readBack(), "OK");
   EXPECT_EQ(count("UPLOADS DT001.ZIP"), 0);
   EXPECT_EQ(testsupport::readFile(restore() + "Eins.w56"), "text 1");
+}
+
+TEST_F(SerialReadBack, AStopDuringATextsDataStillGivesThePrinterItsState) {
+  stopDuringATextsData("", "UPLOADS.DATA");
 }
 
 }  // namespace
