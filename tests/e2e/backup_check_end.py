@@ -1,8 +1,8 @@
 """The program is ended while a PC backup of a large data set checks the new
 file beside its target against the packed one: the check heeds the end as
-the copy before it does. SIGTERM ends the program within about a second,
-with a clean status; the older backup stays at the target and nothing of
-the run is left beside it, nor at the next start."""
+the copy before it does. SIGTERM stops the run within about a second, and
+the program ends with a clean status; the older backup stays at the target
+and nothing of the run is left beside it, nor at the next start."""
 
 import glob
 import os
@@ -16,12 +16,14 @@ from pc_run_end import (BACKUP_PAGE, check_clean_end, offer_target, open_pc_page
 
 # Incompressible data, so that the packed backup is as large and its check
 # reads it twice: seconds under the sanitizers.
-BIG_FILES = 48
+BIG_FILES = 64
 BIG_FILE_BYTES = 4 * 1024 * 1024
-# The end is served at the check's next piece; the rest is the program's
-# own end (its threads, the lists, the sanitizers' exit), with room for a
-# busy machine. The check alone took twice as long before.
-END_BOUND = 4.5
+# The check stops at its next piece and the run removes its new file: about
+# a second after the signal at most, with room for a busy machine (the
+# check alone took seconds before). The rest is the program's own end (its
+# threads, the lists, the sanitizers' exit).
+STOP_BOUND = 1.0
+END_BOUND = 6.0
 
 
 def checking(s, folder):
@@ -55,11 +57,17 @@ def scenario(argv):
             e2e.check(e2e.read_bytes(target) == older, "the backup was through before its check was caught")
             time.sleep(0.005)
 
+        beside = glob.glob(os.path.join(folder, "alt.bak50.neu-*"))[0]
         s.app.send_signal(signal.SIGTERM)
         t0 = time.monotonic()
+        while os.path.exists(beside) and time.monotonic() - t0 < e2e.END_WAIT:
+            time.sleep(0.002)
+        stopped = time.monotonic() - t0
         rc = s.wait_app_exit(timeout=e2e.END_WAIT)
         took = time.monotonic() - t0
+        print("the run stopped %.2f s and the program ended %.2f s after the signal" % (stopped, took))
         check_clean_end(s, rc, took, "SIGTERM during the check")
+        e2e.check(stopped <= STOP_BOUND, "the new file was removed %.1f s after the signal" % stopped)
         e2e.check(took <= END_BOUND, "the end took %.1f s" % took)
         e2e.check(e2e.read_bytes(target) == older, "the older backup changed")
         e2e.check(os.listdir(folder) == ["alt.bak50"], "beside the target: %r" % os.listdir(folder))

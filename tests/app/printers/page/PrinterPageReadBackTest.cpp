@@ -85,8 +85,11 @@ TEST_F(PrinterPage, TheRestoredGroupShowsItsCurrentText) {
   ASSERT_GT(bar->value(), 0);
   ASSERT_TRUE(inView(29));
 
-  d->CloseGroupForReadBack();
+  // The next read-back, from the printer page.
   mainWindow().SpeedButton_DruckerClick(Form_Main);
+  QCoreApplication::processEvents();
+  d->CloseGroupForReadBack();
+  QCoreApplication::processEvents();
   ASSERT_EQ(d->OpenReadBackGroup(restoredGroup(30)), 0);
   QCoreApplication::processEvents();
   ASSERT_FALSE(g->isHidden());
