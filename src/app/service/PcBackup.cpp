@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "model/UnitZipUnzip.h"
-#include "platform/DataRoot.h"
 #include "platform/AbruptEnd.h"
+#include "platform/DataRoot.h"
 #include "platform/DiskRoom.h"
 #include "platform/FileSync.h"
 #include "platform/MessageService.h"
