@@ -278,7 +278,7 @@ bool GroupSaveJournal::complete() {
   // exactly: "ABC_2.w56" is a text of the group "ABC", never of "abc".
   if (!groupName_.isEmpty()) {
     const QRegularExpression own(
-        QStringLiteral("^%1_[0-9]+\\.w5[67]$").arg(QRegularExpression::escape(groupName_)));
+        QStringLiteral("^%1_[0-9]+\\.w5[67]\\z").arg(QRegularExpression::escape(groupName_)));
     const QStringList files = QDir(folder_.isEmpty() ? QStringLiteral(".") : folder_).entryList(QDir::Files);
     for (const QString& f : files) {
       if (!own.match(f).hasMatch()) continue;

@@ -71,7 +71,7 @@ bool IsNewerRelease(std::uint32_t date, std::uint32_t time) {
 }
 
 bool IsSafeInstallerName(const QString& name) {
-  static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._-]{1,64}$"));
+  static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._-]{1,64}\\z"));
   if (!pattern.match(name).hasMatch() || name.startsWith(QLatin1Char('.'))) return false;
   const QString upper = name.toUpper();
   return upper != kInfoName && upper != kInfoTempName && upper != kBufferName && upper != kFetchedName &&

@@ -234,7 +234,7 @@ bool isScratchPath(const QString& path) {
 
 QString cutOffWriteTarget(const QString& fileName) {
   // The form writeReplacing gives its temporary file.
-  static const QRegularExpression suffix(QStringLiteral("\\.~[0-9]+-[0-9]+$"));
+  static const QRegularExpression suffix(QStringLiteral("\\.~[0-9]+-[0-9]+\\z"));
   const QRegularExpressionMatch m = suffix.match(fileName);
   return m.hasMatch() ? fileName.left(m.capturedStart()) : QString();
 }
@@ -242,7 +242,7 @@ QString cutOffWriteTarget(const QString& fileName) {
 qint64 cutOffWriteProcess(const QString& fileName) {
   // Exactly as writeReplacing spells it: no sign, no leading zero, a serial
   // from 1 on, and a process number a process can have.
-  static const QRegularExpression suffix(QStringLiteral("^.+\\.~([1-9][0-9]{0,9})-[1-9][0-9]{0,9}$"));
+  static const QRegularExpression suffix(QStringLiteral("^.+\\.~([1-9][0-9]{0,9})-[1-9][0-9]{0,9}\\z"));
   const QRegularExpressionMatch m = suffix.match(fileName);
   if (!m.hasMatch()) return 0;
   const qint64 pid = m.captured(1).toLongLong();

@@ -80,6 +80,7 @@ TEST(UpdateRelease, FormatAndInstallerNameRules) {
       {{"1", "20250101", "0", "set;rm -rf"}, false},
       {{"1", "20250101", "0", QString(65, 'a')}, false},
       {{"1", "20250101", "0", ""}, false},
+      {{"1", "20250101", "0", "setup.bin\n"}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(online::ParseReleaseInfo(c.lines).valid, c.valid) << c.lines.join('|').toStdString();
 }

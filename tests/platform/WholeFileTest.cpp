@@ -202,6 +202,7 @@ TEST(CutOffWrite, TheTemporaryNameGivesItsTarget) {
       {"G.gw5.~-3", ""},
       {"G.gw5.~1a-2", ""},
       {".~G.gw5", ""},
+      {"G.gw5.~12-3\n", ""},
   };
   for (const auto& [name, target] : cases) EXPECT_EQ(platform::cutOffWriteTarget(name), target) << name.toStdString();
 }

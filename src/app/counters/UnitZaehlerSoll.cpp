@@ -117,7 +117,7 @@ void TFormZaehlerSoll::Edit_AnzahlSollChange() {
   if (text.isEmpty() || text == QLatin1String("-")) return wincolour::setFieldColour(Edit_AnzahlSoll, wincolour::kRed);
   wincolour::setFieldColour(Edit_AnzahlSoll, wincolour::kCounterPage);
   qint64 v = Value;
-  static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+  static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+\\z"));
   if (decimal.match(text).hasMatch()) {
     bool ok = false;
     v = text.toLongLong(&ok);

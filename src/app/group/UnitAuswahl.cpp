@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 
 int TFrame_Auswahl::PreviousGroupType = -1;
@@ -615,11 +616,17 @@ namespace {
 
 // Marks a group operation in progress: commands that arrive through the
 // event processing of a long load or save are refused instead of changing
-// the group under it.
+// the group under it. Parts of the work let no event through (a load's
+// layout of its texts): what the user sent meanwhile, a close above all, is
+// served before the mark goes, and refused like the rest, rather than
+// carried out on the group that is there afterwards.
 class BusyGuard {
  public:
   explicit BusyGuard(bool& flag) : flag_(flag) { flag_ = true; }
-  ~BusyGuard() { flag_ = false; }
+  ~BusyGuard() {
+    if (std::uncaught_exceptions() == 0) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    flag_ = false;
+  }
 
  private:
   bool& flag_;

@@ -727,9 +727,7 @@ void fillPanel(TFrame_Auswahl& g, TFrameParameter* p, const int* members, int un
   setLabel(p, QStringLiteral("Label_AnzahlZWert"), y[2]);
   setLabel(p, QStringLiteral("Label_NachlaufZWert"), y[3]);
 
-  const QString dateTitle = QStringLiteral("Datum Objekte");
-  if (QLabel* l = p->Value(QStringLiteral("Panel_ShowDatumTitel"))) l->setText(dateTitle);
-  else setLabel(p, QStringLiteral("Panel_DatumTitel"), dateTitle);
+  setLabel(p, QStringLiteral("Panel_ShowDatumTitel"), QStringLiteral("Datum Objekte"));
   for (const char* name : {"Label_Format", "Label_Wechsel"})
     setCaption(g, p, name);
   setLabel(p, QStringLiteral("Label_Datierung"),

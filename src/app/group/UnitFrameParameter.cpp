@@ -26,7 +26,7 @@ void blackText(QWidget* w) {
   w->setPalette(pal);
 }
 
-QWidget* subPanel(QWidget* parent, const char* name, const QString& title) {
+QWidget* subPanel(QWidget* parent, const char* name, const char* stripName, const QString& title) {
   auto* panel = new QWidget(parent);
   panel->setObjectName(QString::fromLatin1(name));
   panel->setAutoFillBackground(true);
@@ -35,7 +35,7 @@ QWidget* subPanel(QWidget* parent, const char* name, const QString& title) {
   panel->setAttribute(Qt::WA_TransparentForMouseEvents);
   panel->setGeometry(0, 0, 648, 0);
   auto* strip = new QLabel(title, panel);
-  strip->setObjectName(QString::fromLatin1(name) + QStringLiteral("Titel"));
+  strip->setObjectName(QString::fromLatin1(stripName));
   strip->setFont(verdana(true));
   strip->setAutoFillBackground(true);
   platform::setBackgroundColour(strip, QColor(192, 192, 192));
@@ -148,10 +148,13 @@ TFrameParameter::TFrameParameter(QWidget* owner) : QFrame(owner) {
 void TFrameParameter::ensureLabels() {
   if (labelsBuilt_) return;
   labelsBuilt_ = true;
-  Panel_ShowParameterX = subPanel(this, "Panel_ShowParameterX", QStringLiteral("Parameter X"));
-  Panel_ShowParameterX2 = subPanel(this, "Panel_ShowParameterX2", QStringLiteral("Parameter X"));
-  Panel_ShowParameterY = subPanel(this, "Panel_ShowParameterY", QStringLiteral("Parameter Y"));
-  Panel_Datum = subPanel(this, "Panel_Datum", QStringLiteral("Datum Objekte"));
+  Panel_ShowParameterX =
+      subPanel(this, "Panel_ShowParameterX", "Panel_ShowParameterXTitel", QStringLiteral("Parameter X"));
+  Panel_ShowParameterX2 =
+      subPanel(this, "Panel_ShowParameterX2", "Panel_ShowParameterX2Titel", QStringLiteral("Parameter X"));
+  Panel_ShowParameterY =
+      subPanel(this, "Panel_ShowParameterY", "Panel_ShowParameterYTitel", QStringLiteral("Parameter Y"));
+  Panel_Datum = subPanel(this, "Panel_Datum", "Panel_ShowDatumTitel", QStringLiteral("Datum Objekte"));
   row(Panel_ShowParameterX, kX, 6, QString(), 23);
   row(Panel_ShowParameterX, kWait, 2, QString(), 55);
   row(Panel_ShowParameterY, kY, 4, QStringLiteral("Z"), 23);

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 class TForm_Main::PrinterHost final : public PrinterPageHost {
@@ -54,6 +55,11 @@ class TForm_Main::PrinterHost final : public PrinterPageHost {
     m_.FrameAuswahl->SetGroupPath(QString());
     m_.SpeedButton_DrucktextgruppeSpeichern->setVisible(true);
     m_.FrameAuswahl->hide();
+    // The page keeps the scroll of the group the read-back closed, which
+    // means nothing for this one: the current print text comes into view
+    // as when it is chosen down the page.
+    m_.FrameAuswahl->ScrollBox_Auswahl->verticalScrollBar()->setValue(0);
+    m_.reselectCurrent();
     return 0;
   }
   void CloseGroup() override { m_.CloseGroup(); }

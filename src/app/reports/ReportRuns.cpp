@@ -210,8 +210,14 @@ QImage GroupPanelView::PanelPicture(int position) const {
       "Label_WartepositionRechts", "Panel_ShowParameterYTitel", "Label_VorlaufZ", "Label_AbstandZ",
       "Label_AnzahlZ",             "Label_NachlaufZ", "Panel_ShowDatumTitel",     "Label_Format",
       "Label_Wechsel",             "Label_Datierung"};
+  // The captions and title strips have a silver face of their own on screen
+  // (dark text on it stays readable on the disabled panel); on paper they
+  // stand on the panel's white like the rest.
   for (const char* name : kCaptions)
-    for (QWidget* w : p->findChildren<QWidget*>(QString::fromLatin1(name))) recolour(w, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    for (QWidget* w : p->findChildren<QWidget*>(QString::fromLatin1(name))) {
+      recolour(w, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+      recolour(w, QPalette::Window, Qt::white);
+    }
   QImage picture;
   try {
     picture = p->grab().toImage();

@@ -16,10 +16,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "model/UnitZipUnzip.h"
+#include "platform/AbruptEnd.h"
 #include "platform/DataRoot.h"
 #include "platform/DiskRoom.h"
 #include "platform/FileSync.h"
@@ -39,12 +41,24 @@ bool hasFiles(const QString& folder) {
   return it.hasNext();
 }
 
-QByteArray digest(const QString& path, qint64* size) {
+// A file's SHA-256 and size, read in pieces so that a stop is heeded within
+// one piece: a large backup takes seconds to read. Empty when the file
+// cannot be read or `stopped` says so on the way.
+QByteArray digest(const QString& path, qint64* size, const std::function<bool()>& stopped) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   QCryptographicHash h(QCryptographicHash::Sha256);
-  if (!h.addData(&f)) return {};
-  if (size) *size = f.size();
+  std::vector<char> buf(1 << 20);
+  qint64 total = 0;
+  for (;;) {
+    if (stopped && stopped()) return {};
+    const qint64 n = f.read(buf.data(), qint64(buf.size()));
+    if (n < 0) return {};
+    if (n == 0) break;
+    h.addData(QByteArrayView(buf.data(), n));
+    total += n;
+  }
+  if (size) *size = total;
   return h.result();
 }
 
@@ -139,10 +153,13 @@ enum class CopyMode { Private, Source };
 // source and a failed write of the copy are told apart: a disk too full for
 // the copy must not pass for a source that cannot be read. Stopped too when
 // `stopped` says so on the way.
+// `working`, when given, holds the copy's name for an end that runs no
+// destructors, and makes the file.
 CopyFailure copyNew(const QString& from, const QString& to, const std::function<bool()>& stopped = {},
-                    CopyMode mode = CopyMode::Private) {
+                    CopyMode mode = CopyMode::Private, platform::WorkingFileName* working = nullptr) {
   const QByteArray name = QFile::encodeName(to);
-  const int out = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const auto create = [&] { return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); };
+  const int out = working ? working->Make(create) : create();
   if (out < 0) return diskFull(errno) ? CopyFailure::Full : CopyFailure::Write;
   CopyFailure failure = CopyFailure::None;
   // Not blocking: a FIFO put in the source's place has no writer to wait for.
@@ -881,7 +898,11 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
 
   // Beside the target first, under a name of this run's own; the old file
   // goes only when the new one is there whole, on the disk.
-  if (const CopyFailure copied = copyNew(locked, beside, stopped); copied != CopyFailure::None) {
+  // The new file is this run's until it has the target's name: any end,
+  // also one that runs no destructors, removes it.
+  platform::WorkingFileName besideName(QFile::encodeName(beside));
+  if (const CopyFailure copied = copyNew(locked, beside, stopped, CopyMode::Private, &besideName);
+      copied != CopyFailure::None) {
     if (copied == CopyFailure::Stopped || stop()) {
       say(reason, stoppedText);
       return -7;
@@ -899,17 +920,17 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
     return -4;
   }
   qint64 a = -1, b = -2;
-  const QByteArray want = digest(locked, &a);
-  const QByteArray got = digest(beside, &b);
-  if (want.isEmpty() || want != got || a != b) {
-    QFile::remove(beside);
-    say(reason, QStringLiteral("Die Sicherungsdatei am Ziel weicht ab."));
-    return -5;
-  }
+  const QByteArray want = digest(locked, &a, stopped);
+  const QByteArray got = want.isEmpty() ? QByteArray() : digest(beside, &b, stopped);
   if (stop()) {
     QFile::remove(beside);
     say(reason, stoppedText);
     return -7;
+  }
+  if (want.isEmpty() || want != got || a != b) {
+    QFile::remove(beside);
+    say(reason, QStringLiteral("Die Sicherungsdatei am Ziel weicht ab."));
+    return -5;
   }
   if (!platform::replaceFileDurably(beside, target)) {
     QFile::remove(beside);
@@ -921,7 +942,7 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
 
 void DropStoppedBackups(const QString& dataRoot) {
   const QDir tmp(slash(dataRoot) + platform::pathTableFolderName(platform::PathIndex::PathTmp));
-  static const QRegularExpression own(QStringLiteral("^") + kBackupWorkPrefix + QStringLiteral("-[A-Za-z0-9]{6}$"));
+  static const QRegularExpression own(QStringLiteral("^") + kBackupWorkPrefix + QStringLiteral("-[A-Za-z0-9]{6}\\z"));
   for (const QString& name : tmp.entryList({kBackupWorkPrefix + QStringLiteral("-*")},
                                            QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
     const QString work = tmp.filePath(name);

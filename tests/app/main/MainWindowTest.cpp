@@ -151,6 +151,22 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileAGroupLoads) {
     EXPECT_EQ(errorBeeps(recorder), 1);
     EXPECT_TRUE(recorder.boxes().empty());
   }
+  // A close that comes while the load lets no event through (its layout)
+  // waits in the queue: it is refused all the same, not carried out once
+  // the load is over.
+  {
+    SCOPED_TRACE("close queued during the load");
+    recorder.clear();
+    mainWindow().SpeedButton_DrucktextgruppeSpeichern()->setVisible(false);
+    const QMetaObject::Connection during =
+        QObject::connect(mainWindow().FrameAuswahl(), &TFrame_Auswahl::busyShown, Form_Main,
+                         [] { QCoreApplication::postEvent(Form_Main, new QCloseEvent); });
+    EXPECT_EQ(mainWindow().OpenGroupFile(group, 1, 1), 0);
+    QObject::disconnect(during);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Form_Main->isVisible());
+    EXPECT_EQ(errorBeeps(recorder), 1);
+  }
   for (const char* f : {"Rivezu50_0.ini", "Rivezu50_4.ini"}) EXPECT_FALSE(QFileInfo::exists(config(f))) << f;
   // Once the load has ended, the close goes through.
   EXPECT_TRUE(Form_Main->close());

@@ -4,6 +4,8 @@
 #include "common/MainWindowAccess.h"
 #include "app/group/UnitAuswahl.h"
 #include "app/group/UnitFrameDrucktext.h"
+#include "app/group/UnitFrameParameter.h"
+#include "app/reports/ReportRuns.h"
 #include "app/reports/PrintTarget.h"
 #include "app/reports/ReportPage.h"
 #include "app/reports/UnitRapport.h"
@@ -30,6 +32,7 @@
 #include <QVariant>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -221,6 +224,41 @@ class ReportsInProgram : public AppFixture {
   QList<bool> enabledDuringPrint;
   QStringList modalShown;
 };
+
+// On paper a parameter panel is white, its title strips and captions too,
+// and every caption and title is grey: none prints on silver or in black.
+// On screen they keep their colours.
+TEST_F(ReportsInProgram, ParameterPanelsPrintWhiteWithGreyCaptionsAndTitles) {
+  openGroup(0, 1);
+  if (tag("MenuItem_AnsichtParameter") == 0) mainWindow(m).MenuItem_AnsichtParameterClick(m);
+  if (tag("MenuItem_AnsichtDatum") == 0) mainWindow(m).MenuItem_AnsichtDatumClick(m);
+  TFrameParameter* p = g->ParameterPanels[g->FindSlotOfIndex(0)];
+  ASSERT_NE(p, nullptr);
+  const QImage picture = reports::GroupPanelView(g).PanelPicture(0).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(picture.size(), p->size());
+  // A single text shows the X part and the dates.
+  for (const char* name : {"Panel_ShowParameterXTitel", "Label_Vorlauf", "Label_Lage", "Panel_ShowDatumTitel",
+                           "Label_Format", "Label_Datierung"}) {
+    const QWidget* w = p->findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_NE(w, nullptr) << name;
+    ASSERT_TRUE(w->isVisibleTo(p)) << name;
+    const QRect r = QRect(w->mapTo(p, QPoint(0, 0)), w->size()) & picture.rect();
+    int white = 0, drawn = 0, darkest = 255;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const QColor c = picture.pixelColor(x, y);
+        if (c == Qt::white) ++white;
+        else ++drawn, darkest = std::min({darkest, c.red(), c.green(), c.blue()});
+      }
+    EXPECT_GT(white, r.width() * r.height() / 2) << name << ": the ground is not white";
+    EXPECT_GT(drawn, 0) << name << ": no text";
+    EXPECT_GE(darkest, 0x70) << name << ": text darker than grey";
+  }
+  const QColor silver(192, 192, 192);
+  EXPECT_EQ(p->palette().color(QPalette::Window), silver);
+  EXPECT_EQ(p->findChild<QWidget*>("Panel_ShowDatumTitel")->palette().color(QPalette::Window), silver);
+  EXPECT_EQ(p->findChild<QWidget*>("Label_Vorlauf")->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
 
 TEST_F(ReportsInProgram, SnapshotPrintsOneJobPerCopyWithTheMarkSetMeanwhile) {
   copies = 2;

@@ -101,6 +101,7 @@ TEST(CutOffLists, TheStartRemovesOnlyWhatAProcessThatNoLongerRunsLeft) {
       "Rivezu50_0.ini.~-1-1",
       working("Rivezu50_0.ini", 99999999999LL),           // no process can have it
       "rivezu50_0.ini.~" + QString::number(ended) + "-1",   // another name
+      working("Rivezu50_0.ini", ended, 5) + "\n",          // a line feed after it
   };
   for (const QString& name : removed + kept) ASSERT_TRUE(writeFile(folder + "/" + name, "x"));
   // What stands at a working name but is no file the writer made.

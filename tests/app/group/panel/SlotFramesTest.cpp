@@ -81,7 +81,7 @@ TEST(ParameterPanelTest, PartsAreMadeWhenFirstLaidOutOrRead) {
   ASSERT_NE(read.Value(QStringLiteral("Label_VorlaufWert")), nullptr);
   ASSERT_NE(read.Panel_ShowParameterX, nullptr);
   EXPECT_TRUE(read.Panel_ShowParameterX->isHidden());
-  EXPECT_NE(read.findChild<QLabel*>(QStringLiteral("Panel_DatumTitel")), nullptr);
+  EXPECT_NE(read.findChild<QLabel*>(QStringLiteral("Panel_ShowDatumTitel")), nullptr);
 }
 
 TEST(ParameterPanelTest, LayoutHeightsPerView) {

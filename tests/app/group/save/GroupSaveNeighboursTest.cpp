@@ -10,6 +10,7 @@
 #include "common/FileMode.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <string>
 
@@ -57,6 +58,16 @@ TEST_F(GroupSaveNeighbours, ASaveLeavesTheTextsOfAGroupWhoseNameDiffersInCase) {
   saveNew("ABC.gw5", {310});
   EXPECT_EQ(folderFiles(), "ABC.gw5 ABC_1.w56 abc.gw5 abc_1.w56");
   EXPECT_EQ(opened("abc.gw5"), "110");
+}
+
+// A name that only looks like one of the group's texts up to a line feed
+// is another file.
+TEST_F(GroupSaveNeighbours, ASaveLeavesANameWithALineFeedAfterATextsName) {
+  const QString other = folder + QStringLiteral("G_7.w56\n");
+  ASSERT_TRUE(testsupport::writeFile(other, "x"));
+  saveNew("G.gw5", {500, 501});
+  EXPECT_TRUE(QFileInfo::exists(other));
+  EXPECT_EQ(opened("G.gw5"), "500 501");
 }
 
 TEST_F(GroupSaveNeighbours, ASaveKeepsTheModeOfEachFileItReplaces) {

@@ -6,8 +6,11 @@
 #include "model/files/FileFixtures.h"
 #include "app/main/PageFrames.h"
 #include "app/group/UnitAuswahl.h"
+#include "app/group/UnitFrameDrucktext.h"
 #include "model/DrucktextUnit.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -15,11 +18,11 @@ namespace {
 
 class PrinterPage : public apptest::AppFixture {
  protected:
-  // A group of two print texts in the restore folder, as a read-back leaves it.
-  QString restoredGroup() {
+  // A group of print texts in the restore folder, as a read-back leaves it.
+  QString restoredGroup(int count = 2) {
     const QString folder = mainWindow().FrameDrucker()->TmpFolder() + QStringLiteral("RESTORE/");
-    QStringList lines = {"V06.00", "-", "0", "Eier", "2", "490", "0", "0", "", "-"};
-    for (int i = 1; i <= 2; ++i) {
+    QStringList lines = {"V06.00", "-", "0", "Eier", QString::number(count), "490", "0", "0", "", "-"};
+    for (int i = 1; i <= count; ++i) {
       TFrame_Drucktext f;
       filefixtures::putText(f, 1, QStringLiteral("Ei %1").arg(i), 2, 2, 22);
       QDir().mkpath(folder);
@@ -61,6 +64,37 @@ TEST_F(PrinterPage, TheRestoredGroupOpensUnsavedOnTheGroupPageAndBlocksTheNextRe
   d->CloseGroupForReadBack();
   EXPECT_EQ(mainWindow().FrameAuswahl()->GetCount(), 0);
   EXPECT_TRUE(mainWindow().SpeedButton_DrucktextgruppeSpeichern()->isHidden());
+}
+
+// The group page was scrolled down the group the read-back closed; the
+// restored group shows from its current print text, the first.
+TEST_F(PrinterPage, TheRestoredGroupShowsItsCurrentText) {
+  start();
+  TFrame_Drucker* d = mainWindow().FrameDrucker();
+  TFrame_Auswahl* g = mainWindow().FrameAuswahl();
+  QScrollBar* bar = g->ScrollBox_Auswahl->verticalScrollBar();
+  const auto inView = [g](int index) {
+    const QWidget* t = g->Thumbnails[g->FindSlotOfIndex(index)];
+    const int top = t->mapTo(g->ScrollBox_Auswahl->viewport(), QPoint(0, 0)).y();
+    return top >= 0 && top + t->height() <= g->ScrollBox_Auswahl->viewport()->height();
+  };
+  mainWindow().SpeedButton_DruckerClick(Form_Main);
+  ASSERT_EQ(d->OpenReadBackGroup(restoredGroup(30)), 0);
+  g->SelectPrintText(29);
+  QCoreApplication::processEvents();
+  ASSERT_GT(bar->value(), 0);
+  ASSERT_TRUE(inView(29));
+
+  // The next read-back, from the printer page.
+  mainWindow().SpeedButton_DruckerClick(Form_Main);
+  QCoreApplication::processEvents();
+  d->CloseGroupForReadBack();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(d->OpenReadBackGroup(restoredGroup(30)), 0);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(g->isHidden());
+  EXPECT_EQ(g->GetCurrentIndex(), 0);
+  EXPECT_TRUE(inView(0)) << "scrolled to " << bar->value();
 }
 
 TEST_F(PrinterPage, StartLocksThePageUntilTheMachineHasRun) {

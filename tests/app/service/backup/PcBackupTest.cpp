@@ -46,6 +46,7 @@
 #include "common/SmallDisk.h"
 #include "common/TempDir.h"
 #include "model/UnitZipUnzip.h"
+#include "platform/AbruptEnd.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
 
@@ -1294,6 +1295,40 @@ TEST_F(PcBackupTest, TheStartDeletesWhatAStoppedBackupLeftAndNothingElse) {
   pcbackup::DropStoppedBackups(root());
   EXPECT_FALSE(QFileInfo::exists(tmp() + "SICHERN-Ab12Cd"));
   EXPECT_EQ(names(elsewhere.path() + "/Stick"), (QStringList{"b.bak50.neu-Ab12Ce"}));
+}
+
+// An end that runs no destructors (its bound ran out while the backup went
+// on) removes the new file beside the target with the process's other
+// working files; the older backup stays.
+TEST_F(PcBackupTest, AnEndWithoutDestructorsLeavesNoNewFileBesideTheTarget) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const QString folder = elsewhere.path();
+  const QString target = folder + "/b.bak50";
+  ASSERT_TRUE(testsupport::writeFile(target, "ältere Sicherung"));
+  EXPECT_EXIT(
+      {
+        auto beside = [&] { return QDir(folder).entryList({"b.bak50.*"}, QDir::AllEntries | QDir::Hidden); };
+        pcbackup::CreateBackup(root(), tmp(), target, nullptr, [&] {
+          if (beside().isEmpty()) return false;
+          platform::RemoveFilesBeforeExit();
+          const bool clean = beside().isEmpty() && testsupport::readFile(target) == "ältere Sicherung";
+          if (!clean) std::fprintf(stderr, "left: %s\n", qPrintable(beside().join(' ')));
+          std::_Exit(clean ? 0 : 1);
+        });
+        std::_Exit(2);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A folder named like a backup's work folder up to a line feed is the user's.
+TEST_F(PcBackupTest, AWorkFolderNameWithALineFeedAfterItIsNotTheBackups) {
+  const QString work = tmp() + "SICHERN-Ab12Cd\n";
+  const QString target = elsewhere.path() + "/b.bak50";
+  ASSERT_TRUE(testsupport::writeFile(work + "/ZIEL", target.toUtf8()));
+  ASSERT_TRUE(testsupport::writeFile(work + "/BACKUP.ZIP", "PK"));
+  pcbackup::DropStoppedBackups(root());
+  EXPECT_TRUE(QFileInfo::exists(work + "/BACKUP.ZIP"));
+  EXPECT_TRUE(QFileInfo::exists(work + "/ZIEL"));
 }
 
 // ------------------------------------------------- a restore on a small disk
