@@ -597,8 +597,14 @@ void TFrame_Console::SpeedButton_TerminateCLIClick() {
   try {
     if (thread_ && thread_->isRunning()) {
       thread_->Terminate();
-      // The exchange in progress ends within its own time-out.
-      thread_->WaitFor(70000);
+      // A pause ends at once. An exchange in progress keeps its own
+      // time-out, so that a slow printer's late reply is not taken for the
+      // next command's: the window does not sit that out, and the thread's
+      // end gives the page back (threadEnded).
+      if (!thread_->WaitFor(kTerminateWaitMs)) {
+        SpeedButton_TerminateCLI->setEnabled(false);
+        return;
+      }
     }
   } catch (...) {
   }

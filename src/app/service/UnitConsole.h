@@ -86,6 +86,8 @@ class TFrame_Console : public QWidget {
   static constexpr int kMaxListEntries = 2000;
   // The pause after the waiting lines (tests shorten it).
   static inline int WaitPauseMs = 250;
+  // How long "Terminate CLI" waits for the thread on the window thread.
+  static constexpr int kTerminateWaitMs = 1000;
 
   QLabel* Label_CmdCLI = nullptr;
   QLabel* Label_ReturnCLI = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/ThreadShutdown.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -167,6 +168,33 @@ TEST_F(Console, TerminateStopsALongPauseAtOnce) {
   console->SpeedButton_TerminateCLIClick();
   EXPECT_FALSE(console->Sending());
   EXPECT_EQ(count("ECHO"), 1);
+  EXPECT_TRUE(console->ComboBox_CmdCLI->isEnabled());
+}
+
+// A printer silent at the command: the stop leaves the exchange its own
+// time-out, which the window does not sit out. The page stays locked, with
+// nothing more to stop, until the thread has ended.
+TEST_F(Console, TerminateDuringASilentExchangeGivesTheWindowBackAtOnce) {
+  startPrinter();
+  connect();
+  sim.addFault({"ECHO", printersim::FaultAction::Silence, 1, -1});
+  // The console's own time-out, not the fixture's short read limit: a stop
+  // then leaves the exchange the link's stop bound, seconds.
+  FormServiceEthernet().setDataReadTimeoutMs(30000);
+  console->ComboBox_CmdCLI->setEditText(QStringLiteral("ECHO"));
+  console->SpeedButton_SendCmdCLIClick();
+  ASSERT_TRUE(pumpUntil([&] { return count("ECHO") >= 1; }));
+  QElapsedTimer clock;
+  clock.start();
+  console->SpeedButton_TerminateCLIClick();
+  EXPECT_LT(clock.elapsed(), 5000);
+  ASSERT_TRUE(console->Sending());
+  {
+    EXPECT_FALSE(console->SpeedButton_TerminateCLI->isEnabled());
+    EXPECT_FALSE(console->SpeedButton_SendCmdCLI->isEnabled());
+  }
+  ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 30000));
+  EXPECT_TRUE(console->SpeedButton_SendCmdCLI->isEnabled());
   EXPECT_TRUE(console->ComboBox_CmdCLI->isEnabled());
 }
 
