@@ -54,9 +54,11 @@ qint64 RoomForFile(qint64 bytes, qint64 block) {
   block = std::max<qint64>(block, 1);
   const qint64 blocks = (std::max<qint64>(0, bytes) + block - 1) / block;
   // A file of more blocks than its entry lists itself takes blocks that
-  // list them: at least one per block/4 of its own (a block of four-byte
-  // numbers), and one more for each list of such lists.
-  const qint64 perList = std::max<qint64>(block / 4, 2);
+  // list them, and one more for each list of such lists. On a disk whose
+  // free room lies in pieces every block may be a piece of its own, and a
+  // block lists about block/12 pieces (twelve bytes each, after a header of
+  // twelve); a list of block numbers holds more (block/4).
+  const qint64 perList = std::max<qint64>((block - 12) / 12, 2);
   qint64 lists = 0;
   if (blocks > 4) {
     lists = (blocks + perList - 1) / perList;

@@ -24,8 +24,8 @@ struct DiskRoom {
 DiskRoom RoomAt(const QString& path);
 
 // The room a file of `bytes` takes on a disk of such blocks: its blocks
-// rounded up, the blocks that list where they lie (a file system of small
-// blocks needs many), and a block to spare.
+// rounded up, the blocks that list where they lie (as many as a file in
+// pieces of one block needs), and a block to spare.
 qint64 RoomForFile(qint64 bytes, qint64 block);
 
 // Whether the disk holding `path` cannot take `files` more files whatever

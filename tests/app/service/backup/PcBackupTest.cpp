@@ -1329,6 +1329,26 @@ bool leaveFreeOn(const QString& disk, qint64 bytes) {
   return ::close(fd) == 0 && ok && freeOn(disk) >= bytes;
 }
 
+// The same, with the room left in pieces of a block each: the disk is
+// filled, then every other block of the filler is given back. A file
+// written there lies in as many pieces as it has blocks.
+bool leaveFreeInPiecesOn(const QString& disk, qint64 bytes) {
+  if (!leaveFreeOn(disk, 0)) return false;
+  const QStringList fillers = QDir(disk).entryList({"filler-*"}, QDir::Files, QDir::Time);
+  if (fillers.isEmpty()) return false;
+  const QString filler = disk + "/" + fillers.first();
+  const int fd = ::open(QFile::encodeName(filler).constData(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  const qint64 block = std::max<qint64>(platform::RoomAt(disk).block, 1);
+  const qint64 size = QFileInfo(filler).size();
+  // A few blocks whole at its end first: splitting the filler's own list of
+  // pieces takes blocks too.
+  bool ok = ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, size - 16 * block, 16 * block) == 0;
+  for (qint64 at = 0; ok && at < size - 16 * block && freeOn(disk) < bytes; at += 2 * block)
+    ok = ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, block) == 0;
+  return ::close(fd) == 0 && ok && freeOn(disk) >= bytes && freeOn(disk) < bytes + 16 * block;
+}
+
 // Gives back the room that leaveFreeOn took.
 void dropFillers(const QString& disk) {
   for (const QString& name : QDir(disk).entryList({"filler-*"}, QDir::Files)) QFile::remove(disk + "/" + name);
@@ -1402,7 +1422,7 @@ class PcRestoreSmallDiskTest : public PcBackupTest {
         return n;
       };
       const QStringList namesAfter = namesBut(dataRoot);
-      if (!leaveFreeOn(disk, freeAtStart)) return "E";
+      if (!(inPieces ? leaveFreeInPiecesOn(disk, freeAtStart) : leaveFreeOn(disk, freeAtStart))) return "E";
       if (takeFiles && !testsupport::takeAllFilesOn(disk)) return "E";
       Outcome o;
       o.freeAtStart = freeOn(disk);
@@ -1490,6 +1510,7 @@ class PcRestoreSmallDiskTest : public PcBackupTest {
   Tree backedUp;
   Tree live;
   bool takeFiles = false;  // the disk can make no more files
+  bool inPieces = false;   // its free room in pieces of a block
   const QString good = elsewhere.path() + "/gut.bak50";
   const QString damaged = elsewhere.path() + "/kaputt.bak50";
   QString skipped;
@@ -1562,6 +1583,16 @@ TEST_F(PcRestoreSmallDiskTest, OnExt4TooTheFirstFigureIsEnough) {
 TEST_F(PcRestoreSmallDiskTest, OnExt4OfSmallBlocksTheFirstFigureIsEnough) {
   sweepRoom(Disk::Ext4SmallBlocks, 6 * backupBytes(), 2);
   SKIP_WITHOUT_SMALL_DISK();
+  // Its free room in pieces of a block: every file the run writes lies in
+  // as many pieces as it has blocks.
+  inPieces = true;
+  const Outcome o = restore(good, 2 * backupBytes(), Fill::Never, 0, Disk::Ext4SmallBlocks);
+  EXPECT_EQ(o.code, -4) << o.reason.toStdString();
+  const qint64 named = namedRoom(o);
+  ASSERT_GT(named, o.freeAtStart) << o.reason.toStdString();
+  const Outcome then = restore(good, named, Fill::Never, 0, Disk::Ext4SmallBlocks);
+  EXPECT_EQ(then.code, 0) << "with the " << named << " bytes named free: " << then.reason.toStdString();
+  EXPECT_TRUE(then.restored);
 }
 
 // A data disk with bytes to spare that can make no more files: the refusal
@@ -1658,13 +1689,14 @@ class PcBackupSmallDiskTest : public PcBackupTest {
 
   // One backup of the data, the photo among it, onto a target whose
   // folder is a disk of its own, with an older backup and `free` bytes left.
-  Outcome ontoSmallTarget(qint64 free, Disk kind = Disk::Memory, bool noFiles = false) {
+  Outcome ontoSmallTarget(qint64 free, Disk kind = Disk::Memory, bool noFiles = false, bool inPieces = false) {
     put("BMP/Foto.bmp", photo);
     QTemporaryDir mount(elsewhere.path() + "/disk-XXXXXX");
     return outcome(runOnSmallDisk(mount.path(), 16 * photo.size(), [&]() -> QByteArray {
       const QString disk = mount.path();
       const QString target = disk + "/alt.bak50";
-      if (!testsupport::writeFile(target, older) || !leaveFreeOn(disk, free)) return "E";
+      if (!testsupport::writeFile(target, older)) return "E";
+      if (!(inPieces ? leaveFreeInPiecesOn(disk, free) : leaveFreeOn(disk, free))) return "E";
       if (noFiles && !testsupport::takeAllFilesOn(disk)) return "E";
       const QStringList before = names(disk);
       Outcome o;
@@ -1783,21 +1815,27 @@ TEST_F(PcBackupSmallDiskTest, AFullDataDiskIsNamedWithTheRoomTheRunNeeds) {
 }
 
 // Blocks of 1 KiB: a backup of a megabyte takes blocks for the lists of its
-// blocks besides its own, at the target and under TMP; the room named is
-// enough there too.
+// blocks besides its own, at the target and under TMP, and many of them
+// where the free room lies in pieces; the room named is enough there too.
 TEST_F(PcBackupSmallDiskTest, OnExt4OfSmallBlocksTheRoomNamedIsEnough) {
   const qint64 mb = 1 << 20;
-  for (const bool atTarget : {true, false}) {
-    SCOPED_TRACE(atTarget ? "the target's disk" : "the data disk");
-    const Outcome o = atTarget ? ontoSmallTarget(0, Disk::Ext4SmallBlocks)
-                               : fromSmallDataDisk("GROUPS/Foto.bmp", mb / 2, Disk::Ext4SmallBlocks);
+  enum class Where { Target, TargetInPieces, DataDisk };
+  for (const Where where : {Where::Target, Where::TargetInPieces, Where::DataDisk}) {
+    SCOPED_TRACE(where == Where::DataDisk ? "the data disk"
+                 : where == Where::Target ? "the target's disk"
+                                          : "the target's disk, its room in pieces");
+    auto run = [&](qint64 free) {
+      return where == Where::DataDisk ? fromSmallDataDisk("GROUPS/Foto.bmp", free, Disk::Ext4SmallBlocks)
+                                      : ontoSmallTarget(free, Disk::Ext4SmallBlocks, false,
+                                                        where == Where::TargetInPieces);
+    };
+    const Outcome o = run(where == Where::DataDisk ? mb / 2 : where == Where::Target ? 0 : mb / 2);
     SKIP_WITHOUT_SMALL_DISK();
     QString folder;
     qint64 named = -1;
     ASSERT_TRUE(namedRoom(o.reason, folder, named)) << o.reason.toStdString();
     EXPECT_EQ(folder, o.folder);
-    const Outcome then = atTarget ? ontoSmallTarget(named, Disk::Ext4SmallBlocks)
-                                  : fromSmallDataDisk("GROUPS/Foto.bmp", named, Disk::Ext4SmallBlocks);
+    const Outcome then = run(named);
     EXPECT_EQ(then.code, 0) << "with the " << named << " bytes named free: " << then.reason.toStdString();
     QFile::remove(root() + "/GROUPS/Foto.bmp");
   }
