@@ -732,29 +732,24 @@ TEST_F(GroupSaveFullDiskTest, EveryShortfallIsToldAndTheRoomNamedIsEnough) {
 // header and its print texts keep their names. With the room named free,
 // the same save goes through.
 TEST_F(GroupSaveFullDiskTest, SaveAsIntoAFolderThatCannotBeMadeSavesNothing) {
-  enum class Block { FileInItsPlace, NoRoom, NoFiles };
-  struct Case {
-    Block block;
-    testsupport::DiskKind kind;
-  };
-  const Case cases[] = {{Block::FileInItsPlace, testsupport::DiskKind::Memory},
-                        {Block::NoRoom, testsupport::DiskKind::Ext4},
-                        {Block::NoFiles, testsupport::DiskKind::Ext4}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "case " << int(c.block) << " on " << testsupport::diskName(c.kind));
-    const QString groups = mount.path() + "/Gruppen";
-    const QString own = groups + "/G.gw5";
-    const QString chosen = groups + "/Probe/Probe.gw5";
-    mainWindow(m).NewGroup();
-    g->AddPrintText();
-    runOnDisk([&](QDataStream& out) {
-      QDir().mkpath(groups);
-      if (mainWindow(m).SaveGroupFile(own, 0, 0) != 0) return;
-      g->GroupPassword = QStringLiteral("Egg42");
+  enum class Block { FileInItsPlace, NoFiles, NoRoom };
+  const Block cases[] = {Block::FileInItsPlace, Block::NoFiles, Block::NoRoom};
+  const QString groups = mount.path() + "/Gruppen";
+  const QString own = groups + "/G.gw5";
+  const QString chosen = groups + "/Probe/Probe.gw5";
+  mainWindow(m).NewGroup();
+  g->AddPrintText();
+  // One disk for all the cases, one after the other: each leaves the disk
+  // as it found it.
+  runOnDisk([&](QDataStream& out) {
+    QDir().mkpath(groups);
+    if (mainWindow(m).SaveGroupFile(own, 0, 0) != 0) return;
+    g->GroupPassword = QStringLiteral("Egg42");
+    for (const Block block : cases) {
       mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->show();
-      if (c.block == Block::FileInItsPlace && !testsupport::writeFile(groups + "/Probe", "kein Ordner")) return;
-      if (c.block == Block::NoRoom && !leaveFree(0)) return;
-      if (c.block == Block::NoFiles && !testsupport::takeAllFilesOn(mount.path())) return;
+      if (block == Block::FileInItsPlace && !testsupport::writeFile(groups + "/Probe", "kein Ordner")) return;
+      if (block == Block::NoFiles && !testsupport::takeAllFilesOn(mount.path())) return;
+      if (block == Block::NoRoom && !leaveFree(0)) return;
       const QByteArray before = testsupport::readFile(own);
       const QStringList namesBefore = names(groups);
       const QStringList textsBefore = textFiles();
@@ -766,17 +761,23 @@ TEST_F(GroupSaveFullDiskTest, SaveAsIntoAFolderThatCannotBeMadeSavesNothing) {
       out << boxes << mainWindow(m).Label_Gruppenname()->text() << g->GetGroupPath() << saveMarked()
           << mainWindow(m).PathTable().value(0) << (names(groups) == namesBefore)
           << (testsupport::readFile(own) == before) << (textFiles() == textsBefore);
-      // The room named, the same save as goes through.
-      const qint64 room = named(boxes.value(1));
-      if (c.block != Block::NoRoom || room < 0 || !leaveFree(room)) return;
-      recorder.clear();
-      chooseInDialog(groups + "/Probe.gw5");
-      mainWindow(m).DrucktextgruppeSpeichernSpeichernUnterClick(m);
-      groupfile::GroupFile read;
-      out << boxTexts() << int(groupfile::Read(chosen, read)) << read.count;
-    }, c.kind);
-    if (HasFatalFailure() || IsSkipped()) return;
-    QDataStream in(report);
+      if (block == Block::FileInItsPlace && !QFile::remove(groups + "/Probe")) return;
+      if (block == Block::NoFiles)
+        for (const QString& f : QDir(mount.path()).entryList({"nofile-*"}, QDir::Files))
+          QFile::remove(mount.path() + "/" + f);
+    }
+    // The room named, the same save as goes through.
+    const qint64 room = named(recorder.boxes().size() > 1 ? recorder.boxes()[1].text : QString());
+    if (room < 0 || !leaveFree(room)) return;
+    recorder.clear();
+    chooseInDialog(groups + "/Probe.gw5");
+    mainWindow(m).DrucktextgruppeSpeichernSpeichernUnterClick(m);
+    groupfile::GroupFile read;
+    out << boxTexts() << int(groupfile::Read(chosen, read)) << read.count;
+  }, testsupport::DiskKind::Ext4);
+  QDataStream in(report);
+  for (const Block block : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << int(block));
     QStringList boxes;
     QString header, path, recent;
     bool marked = false, namesKept = false, fileKept = false, textsKept = false;
@@ -788,7 +789,7 @@ TEST_F(GroupSaveFullDiskTest, SaveAsIntoAFolderThatCannotBeMadeSavesNothing) {
     EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("Die Daten können nicht gespeichert werden (Fehler -21):\n") +
                                     shownChosen + "\n\nThe data cannot be saved (error -21):\n" + shownChosen + "\n\n"))
         << boxes[1].toStdString();
-    switch (c.block) {
+    switch (block) {
       case Block::FileInItsPlace:
         EXPECT_TRUE(boxes[1].endsWith(
             QStringLiteral("\n\nDer Ordner \"%1\" kann nicht angelegt werden: an seiner Stelle liegt eine Datei "
@@ -796,13 +797,13 @@ TEST_F(GroupSaveFullDiskTest, SaveAsIntoAFolderThatCannotBeMadeSavesNothing) {
                 .arg(QDir::toNativeSeparators(groups + "/Probe"))))
             << boxes[1].toStdString();
         break;
+      case Block::NoFiles: EXPECT_TRUE(boxes[1].endsWith(noFilesReason(groups))) << boxes[1].toStdString(); break;
       case Block::NoRoom: {
         QString folderNamed;
         EXPECT_GT(named(boxes[1], &folderNamed), 0) << boxes[1].toStdString();
         EXPECT_EQ(folderNamed, QDir::toNativeSeparators(groups));
         break;
       }
-      case Block::NoFiles: EXPECT_TRUE(boxes[1].endsWith(noFilesReason(groups))) << boxes[1].toStdString(); break;
     }
     EXPECT_EQ(header.toStdString(), "G.gw5");
     EXPECT_EQ(path, own);
@@ -811,16 +812,14 @@ TEST_F(GroupSaveFullDiskTest, SaveAsIntoAFolderThatCannotBeMadeSavesNothing) {
     EXPECT_TRUE(namesKept) << "nothing written beside the group, nor a folder";
     EXPECT_TRUE(fileKept);
     EXPECT_TRUE(textsKept) << "the print texts keep their names";
-    if (c.block == Block::NoRoom) {
-      QStringList after;
-      int readStatus = -1, count = 0;
-      in >> after >> readStatus >> count;
-      ASSERT_EQ(in.status(), QDataStream::Ok) << "the child stopped before the save with the room named";
-      EXPECT_EQ(after, QStringList{QStringLiteral("Daten in einem Ordner speichern?")});
-      EXPECT_EQ(readStatus, int(groupfile::Status::Ok));
-      EXPECT_EQ(count, 2);
-    }
   }
+  QStringList after;
+  int readStatus = -1, count = 0;
+  in >> after >> readStatus >> count;
+  ASSERT_EQ(in.status(), QDataStream::Ok) << "the child stopped before the save with the room named";
+  EXPECT_EQ(after, QStringList{QStringLiteral("Daten in einem Ordner speichern?")});
+  EXPECT_EQ(readStatus, int(groupfile::Status::Ok));
+  EXPECT_EQ(count, 2);
 }
 
 // "Speichern" on a disk that can make no more files, though bytes are free:
