@@ -795,11 +795,11 @@ QString TFrame_Auswahl::cannotPlaceText(const QString& file, int error, bool rep
   const QString shown = QDir::toNativeSeparators(file);
   const QString cause = error != 0 ? QStringLiteral(": %1.").arg(QString::fromLocal8Bit(std::strerror(error)))
                                    : QStringLiteral(".");
-  return (replacing ? QStringLiteral("\"%1\" kann nicht ersetzt werden") : QStringLiteral("\"%1\" kann nicht geschrieben werden"))
-             .arg(shown) +
-         cause + QLatin1Char('\n') +
-         (replacing ? QStringLiteral("\"%1\" cannot be replaced") : QStringLiteral("\"%1\" cannot be written")).arg(shown) +
-         cause;
+  const QString german = replacing ? QStringLiteral("\"%1\" kann nicht ersetzt werden")
+                                   : QStringLiteral("\"%1\" kann nicht geschrieben werden");
+  const QString english =
+      replacing ? QStringLiteral("\"%1\" cannot be replaced") : QStringLiteral("\"%1\" cannot be written");
+  return german.arg(shown) + cause + QLatin1Char('\n') + english.arg(shown) + cause;
 }
 
 QString TFrame_Auswahl::FolderNotMade(const QString& path, const QString& folder, int error) {
@@ -859,9 +859,8 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
         const auto& [s, former] = formerPaths[k];
         const QString now = Thumbnails[s]->GetFilePath();
         if (now == former || now.isEmpty() || former.isEmpty()) continue;
-        const QString target =
-            round == 0 ? WorkFolder + QStringLiteral("~r%1").arg(k + 1) + former.mid(former.lastIndexOf(QLatin1Char('.')))
-                       : former;
+        const QString ext = former.mid(former.lastIndexOf(QLatin1Char('.')));
+        const QString target = round == 0 ? WorkFolder + QStringLiteral("~r%1").arg(k + 1) + ext : former;
         if (platform::ShellRenamePath(now, target) == 1) Thumbnails[s]->SetFilePath(target);
       }
   };

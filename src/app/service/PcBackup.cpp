@@ -1050,8 +1050,9 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const Items& i
     // this run made it, already is one of them).
     const qint64 madeTmpFile = tmpThere ? 0 : 1;
     const bool workFilesFit = atWork.files < 0 || atWork.files + madeTmpFile >= need.workFiles;
-    const bool filesFit = need.oneDisk ? atRoot.files < 0 || atRoot.files + madeTmpFile >= need.workFiles + need.liveFiles
-                                       : workFilesFit && (atRoot.files < 0 || atRoot.files >= need.liveFiles);
+    const bool filesFit = need.oneDisk
+                              ? atRoot.files < 0 || atRoot.files + madeTmpFile >= need.workFiles + need.liveFiles
+                              : workFilesFit && (atRoot.files < 0 || atRoot.files >= need.liveFiles);
     if (!fits || !filesFit) {
       say(reason, noRoom(!need.oneDisk && ((atWork.free >= 0 && atWork.free + madeTmp < need.work) || !workFilesFit)));
       return -4;
