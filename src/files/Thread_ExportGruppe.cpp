@@ -96,7 +96,10 @@ int Thread_ExportGruppe::WriteArchive(const QString& groupFolder, const QStringL
       for (const QString& name : group.texts)
         if (const QString text = fileInFolder(groupFolder, name); !text.isEmpty() && !all.contains(text)) all << text;
       const qint64 block = platform::RoomAt(archiveFolder).block;
-      return fail(code, platform::NoRoomText(archiveFolder, block + 3 * platform::RoomForFile(archiveBound(all), block)));
+      const qint64 bytes = block + 3 * platform::RoomForFile(archiveBound(all), block);
+      // In the languages of the box that tells it, as its first lines.
+      return fail(code, platform::NoRoomText(archiveFolder, bytes, 3) + QLatin1Char('\n') +
+                            platform::NoRoomText(archiveFolder, bytes, 3, platform::Words::English));
     }
     return fail(code, QStringLiteral("\"%1\" kann nicht geschrieben werden%2")
                           .arg(native(archivePath),

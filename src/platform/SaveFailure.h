@@ -17,7 +17,7 @@ void ShowSaveFailure(int code, const QString& file, const QString& cause);
 // for a full disk the room the save needs in the file's folder (each of the
 // files it writes there, `sizes`, rounded up to the disk's blocks, and a
 // block for the folder's entries); otherwise the file and the system's own
-// words for the error.
+// words for the error; in German, then in English.
 QString WriteFailureCause(int error, const QString& file, const QList<qint64>& sizes);
 
 // The code a box shows for such a failure: the system error when there is

@@ -65,7 +65,8 @@ QByteArray mountSmallDisk(DiskKind kind, const QString& mountPoint, qint64 size)
   const QByteArray image = point + ".img";
   // The image lives as long as the mount: the loop device holds it, and
   // lets it go with the mount when the child's namespace ends.
-  const QByteArray mkfs = "mkfs.ext4 -q -F -m 0 -b 4096 -E nodiscard '" + image + "' " +
+  const QByteArray blockSize = kind == DiskKind::Ext4SmallBlocks ? "1024" : "4096";
+  const QByteArray mkfs = "mkfs.ext4 -q -F -m 0 -b " + blockSize + " -E nodiscard '" + image + "' " +
                           QByteArray::number(size / 1024) + "k >/dev/null 2>&1 && mount -o loop,nosuid,nodev '" +
                           image + "' '" + point + "' >/dev/null 2>&1";
   const int status = std::system(("PATH=/usr/sbin:/sbin:$PATH; " + mkfs).constData());
@@ -79,7 +80,26 @@ QByteArray mountSmallDisk(DiskKind kind, const QString& mountPoint, qint64 size)
 
 }  // namespace
 
-const char* diskName(DiskKind kind) { return kind == DiskKind::Memory ? "tmpfs" : "ext4"; }
+const char* diskName(DiskKind kind) {
+  switch (kind) {
+    case DiskKind::Memory: return "tmpfs";
+    case DiskKind::Ext4: return "ext4";
+    case DiskKind::Ext4SmallBlocks: return "ext4 of 1 KiB blocks";
+  }
+  return "?";
+}
+
+bool takeAllFilesOn(const QString& disk) {
+  struct statvfs st {};
+  if (::statvfs(QFile::encodeName(disk).constData(), &st) != 0 || st.f_files == 0 || st.f_favail > 100000)
+    return false;
+  for (int k = 1;; ++k) {
+    const int fd = ::open(QFile::encodeName(disk + "/nofile-" + QString::number(k)).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == ENOSPC;
+    ::close(fd);
+  }
+}
 
 qint64 freeOn(const QString& path) {
   struct statvfs st {};
@@ -95,9 +115,16 @@ bool leaveFreeOn(const QString& disk, qint64 bytes, QString* filler) {
   const QString name = disk + "/filler-" + QString::number(++fillers);
   const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const bool ok = ::posix_fallocate(fd, 0, free - bytes) == 0;
+  // Most of it at once, then block by block: on a file system whose large
+  // files take blocks for the lists of their blocks, one call for all of it
+  // finds too little room.
+  const qint64 block = 4096;
+  const qint64 bulk = free - bytes - 64 * block;
+  bool ok = bulk <= 0 || ::posix_fallocate(fd, 0, bulk) == 0;
+  for (qint64 at = std::max<qint64>(0, bulk); ok && freeOn(disk) - bytes >= block; at += block)
+    ok = ::posix_fallocate(fd, at, block) == 0;
   if (filler) *filler = name;
-  return ::close(fd) == 0 && ok;
+  return ::close(fd) == 0 && ok && freeOn(disk) >= bytes;
 }
 
 SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::function<QByteArray()>& work,

@@ -19,8 +19,10 @@ struct SmallDiskRun {
 
 // The kinds of small disk a run can be tried on: a memory file system, or
 // ext4 in an image beside the mount point (as root only; no blocks kept
-// back for root, so that root runs out of room where a user does).
-enum class DiskKind { Memory, Ext4 };
+// back for root, so that root runs out of room where a user does), with
+// blocks of 4 KiB or of 1 KiB (where a large file takes many blocks for the
+// lists of its blocks).
+enum class DiskKind { Memory, Ext4, Ext4SmallBlocks };
 
 const char* diskName(DiskKind kind);
 
@@ -34,7 +36,12 @@ SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::func
 qint64 freeOn(const QString& path);
 
 // Takes the disk's room with a file of its own in `disk` until about `bytes`
-// are free (less by a block at most); the file's path in `filler` when given.
+// are free (more by less than a block); the file's path in `filler` when given.
 bool leaveFreeOn(const QString& disk, qint64 bytes, QString* filler = nullptr);
+
+// Takes every file the disk can still make (on a disk that counts them),
+// with empty files of its own in `disk` named "nofile-N"; false when there
+// is no such limit to reach.
+bool takeAllFilesOn(const QString& disk);
 
 }  // namespace testsupport

@@ -1,8 +1,9 @@
 """A group saved as "Probe" into a folder of its own on a full disk: a box
 says that there is not enough free space, in which folder and how many bytes
-the save needs there. The header still names the group's own file, no folder
-"Probe" is left, the older group stays byte for byte and the group stays
-marked unsaved. With that room made, Ctrl+S saves the group under its own
+the save needs there, in German and in English. The header still names the
+group's own file, the print texts keep their names, no folder "Probe" is
+left, the older group stays byte for byte and the group stays marked
+unsaved. With that room made, Ctrl+S saves the group under its own
 name, and it opens again with both of its print texts.
 
 The group folder is a memory file system that only the program sees (see
@@ -27,7 +28,8 @@ CLOSE_BUTTON = (435, 75)  # and "Schliessen" beside it
 SAVE_DIALOG = r"^Speichern Daten"
 HEADER = (112, 0, 450, 40)  # the group's name at the top of the window
 SAVE_FAILED = "Die Daten können nicht gespeichert werden (Fehler "
-NO_ROOM = re.compile(r'^Nicht genug freier Speicherplatz in "(.+)": (\d+) Bytes nötig\.$', re.M)
+NO_ROOM = re.compile(r'^Nicht genug freier Speicherplatz in "(.+)": (\d+) Bytes nötig\.\n'
+                     r'Not enough free disk space in "\1": \2 bytes needed\.$', re.M)
 
 
 def fill(path, leave):
@@ -78,6 +80,7 @@ class Run:
         s.key("Insert", window=self.main)
         e2e.wait_for("a second print text in the work folder", lambda: len(self.texts()) == 2)
         self.header = s.pixels(self.main, *HEADER)
+        self.names = sorted(self.texts())
         self.filler = os.path.join(self.disk, "filler")
         fill(self.filler, 0)
         self.before = e2e.snapshot_tree(self.disk)
@@ -118,6 +121,8 @@ class Run:
         e2e.check(not os.path.exists(os.path.join(self.disk, "Probe")), "the folder Probe stays")
         e2e.check(e2e.read_bytes(os.path.join(self.disk, "G.gw5")) == self.older, "the older group changed")
         e2e.check(s.pixels(main, *HEADER) == self.header, "the header changed with the failed save")
+        e2e.check(sorted(self.texts()) == self.names,
+                  "the print texts were renamed: %r, not %r" % (sorted(self.texts()), self.names))
         return said if self.unattended else box
 
     def failure_said(self):

@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -756,6 +757,92 @@ bool TFrame_Auswahl::RefuseGroupName(const QString& path) {
   return true;
 }
 
+groupfile::GroupFile TFrame_Auswahl::groupFileFor(const QString& name) const {
+  groupfile::GroupFile group;
+  group.type = GroupType;
+  group.name = name;
+  group.maxPrintLength = GetMaxPrintLength();
+  group.dateUsage1 = GetMaxDateUsageFlag1();
+  group.dateUsage2 = GetMaxDateUsageFlag2();
+  group.password = GroupPassword;
+  return group;
+}
+
+namespace {
+
+// A print text's extension as a save gives it.
+QString savedExtension(const QString& path) {
+  const QString ext = path.mid(path.lastIndexOf(QLatin1Char('.')));
+  return ext.compare(QStringLiteral(".w57"), Qt::CaseInsensitive) == 0 ? QStringLiteral(".w57")
+                                                                        : QStringLiteral(".w56");
+}
+
+}  // namespace
+
+void TFrame_Auswahl::saveNames(const QString& name, QStringList& finalNames, QStringList& sources) const {
+  const int n = CountUsedSlots();
+  for (int k = 0; k < n; ++k) {
+    const int s = FindSlotOfIndex(k);
+    if (s < 0) continue;
+    const QString source = Thumbnails[s]->GetFilePath();
+    finalNames << name + QStringLiteral("_%1").arg(k + 1) + savedExtension(source);
+    sources << source;
+  }
+}
+
+qint64 TFrame_Auswahl::saveRoom(const QString& folder, qint64 groupBytes, qint64 recordBytes,
+                                const QStringList& sources) {
+  const qint64 block = platform::RoomAt(folder).block;
+  qint64 bytes = block + platform::RoomForFile(groupBytes, block) + platform::RoomForFile(recordBytes, block);
+  for (const QString& source : sources) bytes += platform::RoomForFile(QFileInfo(source).size(), block);
+  return bytes;
+}
+
+QString TFrame_Auswahl::cannotPlaceText(const QString& file, int error, bool replacing) {
+  const QString shown = QDir::toNativeSeparators(file);
+  const QString cause = error != 0 ? QStringLiteral(": %1.").arg(QString::fromLocal8Bit(std::strerror(error)))
+                                   : QStringLiteral(".");
+  const QString german = replacing ? QStringLiteral("\"%1\" kann nicht ersetzt werden")
+                                   : QStringLiteral("\"%1\" kann nicht geschrieben werden");
+  const QString english =
+      replacing ? QStringLiteral("\"%1\" cannot be replaced") : QStringLiteral("\"%1\" cannot be written");
+  return german.arg(shown) + cause + QLatin1Char('\n') + english.arg(shown) + cause;
+}
+
+QString TFrame_Auswahl::FolderNotMade(const QString& path, const QString& folder, int error) {
+  const QString shown = QDir::toNativeSeparators(QDir::cleanPath(folder));
+  if (platform::IsDiskFull(error)) {
+    // The room of the whole save beside the folder, and a block for the
+    // folder's own list of names.
+    const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString name = dot < 0 ? fileName : fileName.left(dot);
+    QStringList finalNames, sources;
+    saveNames(name, finalNames, sources);
+    const QString parent = QFileInfo(folder).absolutePath();
+    const qint64 bytes =
+        platform::RoomAt(parent).block +
+        saveRoom(parent, groupfile::Encode(groupFileFor(name)).size(),
+                 groupsave::GroupSaveJournal(path, finalNames).recordBytes(), sources);
+    const qint64 files = finalNames.size() + 3;
+    saveFailure_ = platform::NoRoomText(parent, bytes, files) + QLatin1Char('\n') +
+                   platform::NoRoomText(parent, bytes, files, platform::Words::English);
+    return saveFailure_;
+  }
+  // A file that holds the folder's name is the usual cause; said plainly.
+  const bool fileInPlace = error == EEXIST || error == ENOTDIR;
+  const QString cause = QStringLiteral(": %1.").arg(QString::fromLocal8Bit(std::strerror(error)));
+  saveFailure_ =
+      fileInPlace
+          ? QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden: an seiner Stelle liegt eine Datei "
+                           "dieses Namens.\nThe folder \"%1\" cannot be created: a file of that name is in its "
+                           "place.")
+                .arg(shown)
+          : QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden").arg(shown) + cause +
+                QStringLiteral("\nThe folder \"%1\" cannot be created").arg(shown) + cause;
+  return saveFailure_;
+}
+
 int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass,
                               const QString& roomFolder) {
   saveFailure_.clear();
@@ -767,7 +854,27 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   const int remembered = CurrentSlot;
   const int n = CountUsedSlots();
 
+  // The print texts are renamed in the work folder for the save; a failed
+  // save gives every one its former name back, for the group still belongs
+  // to the file it came from (two rounds again, as names may be swapped).
+  std::vector<std::pair<int, QString>> formerPaths;
+  for (int k = 0; k < n; ++k)
+    if (const int s = FindSlotOfIndex(k); s >= 0) formerPaths.emplace_back(s, Thumbnails[s]->GetFilePath());
+  auto giveBackNames = [&] {
+    for (int round = 0; round < 2; ++round)
+      for (std::size_t k = 0; k < formerPaths.size(); ++k) {
+        const auto& [s, former] = formerPaths[k];
+        const QString now = Thumbnails[s]->GetFilePath();
+        if (now == former || now.isEmpty() || former.isEmpty()) continue;
+        const QString ext = former.mid(former.lastIndexOf(QLatin1Char('.')));
+        const QString target = round == 0 ? WorkFolder + QStringLiteral("~r%1").arg(k + 1) + ext : former;
+        if (platform::ShellRenamePath(now, target) == 1) Thumbnails[s]->SetFilePath(target);
+      }
+  };
+
+  // The words of a failure in German, then in English, as the box gives them.
   auto fail = [&](int code, const QString& why) {
+    giveBackNames();
     saveFailure_ = why;
     SetCurrentSlot(remembered);
     platform::Beep(platform::BeepKind::Error);
@@ -781,13 +888,7 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
   const QString name = dot < 0 ? fileName : fileName.left(dot);
   const QString folder = path.left(path.size() - fileName.size());
-  groupfile::GroupFile group;
-  group.type = GroupType;
-  group.name = name;
-  group.maxPrintLength = GetMaxPrintLength();
-  group.dateUsage1 = GetMaxDateUsageFlag1();
-  group.dateUsage2 = GetMaxDateUsageFlag2();
-  group.password = GroupPassword;
+  groupfile::GroupFile group = groupFileFor(name);
 
   // Two rounds of renames in the work folder: the first frees every final
   // name, since a print text may carry the name another one is to get.
@@ -807,7 +908,8 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
     return 0;
   };
   const QString workNotRenamed =
-      QStringLiteral("Die Arbeitsdateien der Gruppe in \"%1\" können nicht umbenannt werden.")
+      QStringLiteral("Die Arbeitsdateien der Gruppe in \"%1\" können nicht umbenannt werden.\n"
+                     "The group's working files in \"%1\" cannot be renamed.")
           .arg(QDir::toNativeSeparators(QDir::cleanPath(WorkFolder)));
   if (const int r = renameAll([](int k) { return QStringLiteral("~%1").arg(k + 1); }); r != 0)
     return fail(r, workNotRenamed);
@@ -844,10 +946,14 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
                          ? QStringLiteral("Neben der Gruppe liegt die Aufzeichnung eines unterbrochenen "
                                           "Speichervorgangs, die nicht zu ihr passt: \"%1\". Solange sie dort liegt, "
                                           "kann die Gruppe nicht gespeichert werden. Bitte prüfen Sie die Gruppe und "
-                                          "entfernen Sie die Aufzeichnung.")
+                                          "entfernen Sie die Aufzeichnung.\n"
+                                          "Beside the group lies the record of an interrupted save that does not "
+                                          "belong to it: \"%1\". While it lies there, the group cannot be saved. "
+                                          "Please check the group and remove the record.")
                                .arg(record)
                          : QStringLiteral("Ein unterbrochener Speichervorgang dieser Gruppe kann nicht abgeschlossen "
-                                          "werden: \"%1\".")
+                                          "werden: \"%1\".\n"
+                                          "An interrupted save of this group cannot be completed: \"%1\".")
                                .arg(record));
   }
   groupsave::GroupSaveJournal journal(path, finalNames);
@@ -857,27 +963,25 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   // text, each rounded up to the disk's blocks, and a block for the
   // folder's own entries.
   auto roomNeeded = [&]() {
-    const qint64 block = platform::RoomAt(folder.isEmpty() ? QStringLiteral(".") : folder).block;
-    qint64 bytes = block + platform::RoomForFile(groupfile::Encode(group).size(), block) +
-                   platform::RoomForFile(journal.recordBytes(), block);
-    for (const QString& source : sources) bytes += platform::RoomForFile(QFileInfo(source).size(), block);
-    return bytes;
+    return saveRoom(folder.isEmpty() ? QStringLiteral(".") : folder, groupfile::Encode(group).size(),
+                    journal.recordBytes(), sources);
   };
   // A failed step names the file the user knows it by, and a full disk the
   // folder and the room the whole save needs there.
   auto failPlacing = [&](int code, int error, const QString& file, bool replacing = false) {
-    const QString shown = QDir::toNativeSeparators(file);
     QString why;
-    if (platform::IsDiskFull(error))
-      why = platform::NoRoomText(!roomFolder.isEmpty() ? roomFolder : folder.isEmpty() ? QStringLiteral(".") : folder,
-                                 roomNeeded());
-    else if (replacing)
-      why = QStringLiteral("\"%1\" kann nicht ersetzt werden").arg(shown);
-    else
-      why = QStringLiteral("\"%1\" kann nicht geschrieben werden").arg(shown);
-    if (!platform::IsDiskFull(error))
-      why += error != 0 ? QStringLiteral(": %1.").arg(QString::fromLocal8Bit(std::strerror(error)))
-                        : QStringLiteral(".");
+    if (platform::IsDiskFull(error)) {
+      const QString roomIn =
+          !roomFolder.isEmpty() ? roomFolder : folder.isEmpty() ? QStringLiteral(".") : folder;
+      // The new group file, its record and every print text are new files;
+      // so is the folder made for the save.
+      const qint64 files = n + 2 + (roomFolder.isEmpty() ? 0 : 1);
+      const qint64 bytes = roomNeeded();
+      why = platform::NoRoomText(roomIn, bytes, files) + QLatin1Char('\n') +
+            platform::NoRoomText(roomIn, bytes, files, platform::Words::English);
+    } else {
+      why = cannotPlaceText(file, error, replacing);
+    }
     journal.rollBack();
     return fail(code, why);
   };
@@ -891,7 +995,9 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
   if (groupfile::Encode(group).isEmpty()) {
     journal.rollBack();
     return fail(-20, QStringLiteral("Die Gruppe lässt sich nicht als Gruppendatei schreiben: ein Wert enthält "
-                                    "einen Zeilenumbruch, oder die Datei wäre zu groß."));
+                                    "einen Zeilenumbruch, oder die Datei wäre zu groß.\n"
+                                    "The group cannot be written as a group file: a value holds a line break, "
+                                    "or the file would be too large."));
   }
   if (int error = 0; !groupfile::Write(journal.newGroupFile(), group, access, &error))
     return failPlacing(-20, error, path);
@@ -925,7 +1031,8 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
     if (!journal.syncFolder()) return failPlacing(-10, journal.lastError(), folder);
   } catch (...) {
     journal.rollBack();
-    return fail(-11, QStringLiteral("Beim Speichern ist ein unerwarteter Fehler aufgetreten."));
+    return fail(-11, QStringLiteral("Beim Speichern ist ein unerwarteter Fehler aufgetreten.\n"
+                                    "An unexpected error occurred while saving."));
   }
   if (stepFails(SaveStep::ReplaceGroupFile, 0)) return failPlacing(-20, 0, path, true);
   if (!journal.replaceGroupFile()) return failPlacing(-20, journal.lastError(), path, true);

@@ -17,6 +17,9 @@
 #include "model/DrucktextUnit.h"
 
 class QScrollArea;
+namespace groupfile {
+struct GroupFile;
+}
 class QToolButton;
 class TFrameDrucktext;
 class TFrameParameter;
@@ -86,6 +89,11 @@ class TFrame_Auswahl : public QWidget {
   // its folder and the room the save needs there); empty after a save that
   // did not fail, and after one refused with a box of its own.
   QString SaveFailure() const { return saveFailure_; }
+  // A save to `path` that cannot begin, as its folder `folder` (made for
+  // this save alone) cannot be made: `error` is the system's. Sets and
+  // returns SaveFailure() in a failed save's words: for a disk without room
+  // the room the whole save needs beside `folder`.
+  QString FolderNotMade(const QString& path, const QString& folder, int error);
   // A group file whose name the save's working names clash with is refused
   // with a box that says so; true then.
   static bool RefuseGroupName(const QString& path);
@@ -259,6 +267,19 @@ class TFrame_Auswahl : public QWidget {
   QString uniqueWorkingName(const QString& fileName, int slot) const;
   void freeSlot(int slot);
   void renumberDown(int from, int unit);
+  // The group file a save under `name` writes.
+  groupfile::GroupFile groupFileFor(const QString& name) const;
+  // The print texts of the group in their order: the names a save under
+  // the group name `name` gives them, and their working files.
+  void saveNames(const QString& name, QStringList& finalNames, QStringList& sources) const;
+  // The room a save takes at its peak in `folder`, the former files staying
+  // until the end: the new group file, the record and every print text,
+  // each rounded up to the disk's blocks, and a block for the folder's own
+  // entries.
+  static qint64 saveRoom(const QString& folder, qint64 groupBytes, qint64 recordBytes, const QStringList& sources);
+  // A step of a save that failed on `file` for another cause than room, in
+  // German, then in English.
+  static QString cannotPlaceText(const QString& file, int error, bool replacing);
   QWidget* slotArea_ = nullptr;
   bool busy_ = false;
   QString saveFailure_;

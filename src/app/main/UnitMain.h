@@ -460,7 +460,9 @@ class TForm_Main : public QWidget {
   // Save as: the file a chosen path saves to, after the folder question;
   // empty when the program's end closed the question.
   // madeFolder: the group's own folder when this call made it, else empty.
-  QString saveAsTarget(const QString& chosen, QString& madeFolder);
+  // folderError: the system's error when the group's own folder cannot be
+  // made (the path returned then lies in it), else 0.
+  QString saveAsTarget(const QString& chosen, QString& madeFolder, int& folderError);
   // Whether a save may go to target (asks before replacing another group).
   bool replacingAllowed(const QString& target);
   bool secretMatches(const QString& entry) const;

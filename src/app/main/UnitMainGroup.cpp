@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QInputDialog>
@@ -27,6 +28,9 @@
 #include <QToolButton>
 
 #include <array>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 #include "app/widgets/ClickLabel.h"
 
@@ -35,6 +39,9 @@ namespace fsn = platform::fsnamespace;
 namespace {
 
 constexpr quint32 kGroupButtonMask = kFileDialogAllButtons;
+// The error a save as is told with when the group's own folder cannot be
+// made (beside those of the save itself).
+constexpr int kFolderNotMade = -21;
 
 QString withoutTrailingSlash(QString path) {
   while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
@@ -412,8 +419,17 @@ void TForm_Main::DrucktextgruppeSpeichernSpeichernUnterClick(QObject*) {
         continue;
       }
       QString madeFolder;
-      const QString target = saveAsTarget(result.Path, madeFolder);
+      int folderError = 0;
+      const QString target = saveAsTarget(result.Path, madeFolder, folderError);
       if (target.isEmpty()) return;
+      // No folder of its own, no save: beside it the group would take names
+      // the user did not choose, and replace what holds them.
+      if (folderError != 0) {
+        platform::ErrorBeep();
+        platform::ShowSaveFailure(kFolderNotMade, target,
+                                  FrameAuswahl->FolderNotMade(target, QFileInfo(target).absolutePath(), folderError));
+        return;
+      }
       if (!replacingAllowed(target)) {
         if (!madeFolder.isEmpty()) QDir().rmdir(madeFolder);
         request.DefaultFileName = QFileInfo(result.Path).fileName();
@@ -437,8 +453,9 @@ void TForm_Main::DrucktextgruppeSpeichernSpeichernUnterClick(QObject*) {
 // a case-blind lookup, a copy onto a case-blind disk or a printer mixes up.
 // So a name that differs from an existing one only in case stands for that
 // group, under the spelling it has on disk.
-QString TForm_Main::saveAsTarget(const QString& chosen, QString& madeFolder) {
+QString TForm_Main::saveAsTarget(const QString& chosen, QString& madeFolder, int& folderError) {
   madeFolder.clear();
+  folderError = 0;
   const QFileInfo f(chosen);
   const QString dir = f.absolutePath();
   const QString onDisk = dir + QLatin1Char('/') + fsn::nameOnDisk(dir, f.fileName());
@@ -449,10 +466,21 @@ QString TForm_Main::saveAsTarget(const QString& chosen, QString& madeFolder) {
   if (platform::MessageBoxesEnded()) return QString();
   if (ownFolder != platform::MessageAnswer::Yes) return chosen;
   const QString own = dir + QLatin1Char('/') + fsn::nameOnDisk(dir, f.completeBaseName());
-  const bool existed = QFileInfo::exists(own) || QFileInfo(own).isSymLink();
-  if (!QDir().mkpath(own)) return chosen;
-  if (!existed) madeFolder = own;
-  return own + QLatin1Char('/') + fsn::nameOnDisk(own, f.fileName());
+  const QString target = own + QLatin1Char('/') + fsn::nameOnDisk(own, f.fileName());
+  // A folder of that name is taken as it is (a link to one too); anything
+  // else in its place, or a disk that cannot take a folder, fails the save.
+  if (QFileInfo(own).isDir()) return target;
+  if (::mkdir(QFile::encodeName(own).constData(), 0777) != 0) {
+    folderError = errno;
+    if (folderError == EEXIST && QFileInfo(own).isDir()) {
+      folderError = 0;
+      return target;
+    }
+    if (folderError == 0) folderError = EIO;
+    return target;
+  }
+  madeFolder = own;
+  return target;
 }
 
 // Saving over the open group's own file is a plain save; over any other

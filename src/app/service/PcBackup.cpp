@@ -607,7 +607,11 @@ QString bytesText(qint64 n) { return QString::number(n); }
 
 // A refusal for want of room on the disk that holds `folder`, with the room
 // the run needs there.
-QString noRoomIn(const QString& folder, qint64 bytes) { return platform::NoRoomText(folder, bytes); }
+// `files`: the files and folders the run makes there; a disk whose count of
+// files runs out is told as such.
+QString noRoomIn(const QString& folder, qint64 bytes, qint64 files) {
+  return platform::NoRoomText(folder, bytes, files);
+}
 
 // What a restore takes of the disks it works on, counted before it writes
 // anything. In its work folder under TMP: the copy of the source, its
@@ -619,6 +623,9 @@ QString noRoomIn(const QString& folder, qint64 bytes) { return platform::NoRoomT
 struct RestoreNeed {
   qint64 work = 0;
   qint64 live = 0;
+  // The files and folders it makes there.
+  qint64 workFiles = 0;
+  qint64 liveFiles = 0;
   bool oneDisk = true;  // the work folder on the disk of the data root
 };
 
@@ -647,16 +654,20 @@ RestoreNeed restoreNeed(qint64 sourceBytes, const std::vector<ZipEntrySize>& ent
   // TMP when it is to be made, the work folder and its folder of the
   // unpacked backup; the copy of the source and its unlocked form.
   need.work = 3 * wb + onDisk(sourceBytes, wb) + onDisk(sourceBytes - 19, wb);
+  need.workFiles = 5;
   // The journal and its next form; the folder of the settings files when it
   // is to be made, and a name reserved for each item.
   need.live = 3 * lb + (SettingsFiles().size() + 4) * lb;
+  need.liveFiles = 3;
   for (const ZipEntrySize& e : entries) {
     const bool folder = e.name.endsWith(QLatin1Char('/'));
     const qint64 nameRoom = (QFileInfo(e.name.chopped(folder ? 1 : 0)).fileName().toUtf8().size() + 32) & ~qint64(3);
     need.work += folder ? wb : onDisk(e.size, wb);
+    ++need.workFiles;
     workNames += 2 * nameRoom;
     if (takenBy(items, e.name)) {
       need.live += folder ? lb : onDisk(e.size, lb);
+      ++need.liveFiles;
       liveNames += nameRoom;
     }
   }
@@ -798,7 +809,10 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
                           (packedSize.stageItems + 1) * workBlock +
                           std::max(3 * packedOnDisk,
                                    packedOnDisk + lockedOnDisk + (targetOnWorkDisk ? lockedOnDisk : 0));
-  auto workDiskFull = [&] { return noRoomIn(tmpPath, workNeed); };
+  // TMP, the work folder, its record, the stage with its items, and the
+  // archive, its copy and the locked file; and the new file beside the target.
+  const qint64 workFiles = 7 + packedSize.stageItems + (targetOnWorkDisk ? 1 : 0);
+  auto workDiskFull = [&] { return noRoomIn(tmpPath, workNeed, workFiles); };
 
   // The work folder names the target before anything is written beside it,
   // and the copy beside the target carries the folder's random part: a start
@@ -912,8 +926,8 @@ int CreateBackup(const QString& dataRoot, const QString& tmpFolder, const QStrin
       // target's disk needs room for all of the new one, and for the run's
       // working copies too when they lie on the same disk.
       say(reason, targetOnWorkDisk
-                      ? noRoomIn(targetFolder, workNeed)
-                      : noRoomIn(targetFolder, onDisk(QFileInfo(locked).size(), roomAt(targetFolder).block)));
+                      ? noRoomIn(targetFolder, workNeed, workFiles)
+                      : noRoomIn(targetFolder, onDisk(QFileInfo(locked).size(), roomAt(targetFolder).block), 1));
     } else {
       say(reason, cannotWrite);
     }
@@ -1025,8 +1039,8 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const Items& i
   // (the data root when the work folder lies on the same disk) and what the
   // run needs there, counted from before it began.
   auto noRoom = [&](bool atWork) {
-    if (need.oneDisk) return noRoomIn(rootPath, need.work + need.live);
-    return atWork ? noRoomIn(tmpPath, need.work) : noRoomIn(rootPath, need.live);
+    if (need.oneDisk) return noRoomIn(rootPath, need.work + need.live, need.workFiles + need.liveFiles);
+    return atWork ? noRoomIn(tmpPath, need.work, need.workFiles) : noRoomIn(rootPath, need.live, need.liveFiles);
   };
   if (!platform::MakePrivatePath(tmpPath)) {
     // Made again here only to learn why it cannot be.
@@ -1053,8 +1067,15 @@ int RestoreBackup(const QString& source, const QString& dataRoot, const Items& i
     const bool fits = need.oneDisk ? atRoot.free < 0 || atRoot.free + madeTmp >= need.work + need.live
                                    : (atWork.free < 0 || atWork.free + madeTmp >= need.work) &&
                                          (atRoot.free < 0 || atRoot.free >= need.live);
-    if (!fits) {
-      say(reason, noRoom(!need.oneDisk && atWork.free >= 0 && atWork.free + madeTmp < need.work));
+    // And a file for each it makes, on a disk that counts them (TMP, when
+    // this run made it, already is one of them).
+    const qint64 madeTmpFile = tmpThere ? 0 : 1;
+    const bool workFilesFit = atWork.files < 0 || atWork.files + madeTmpFile >= need.workFiles;
+    const bool filesFit = need.oneDisk
+                              ? atRoot.files < 0 || atRoot.files + madeTmpFile >= need.workFiles + need.liveFiles
+                              : workFilesFit && (atRoot.files < 0 || atRoot.files >= need.liveFiles);
+    if (!fits || !filesFit) {
+      say(reason, noRoom(!need.oneDisk && ((atWork.free >= 0 && atWork.free + madeTmp < need.work) || !workFilesFit)));
       return -4;
     }
   }

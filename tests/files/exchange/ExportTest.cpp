@@ -219,7 +219,7 @@ TEST_F(ExportTest, EveryShortfallOfRoomIsToldAndTheRoomNamedIsEnough) {
              << QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
              << int(entryNames(archive).size());
       if (boxes.isEmpty()) break;
-      static const QRegularExpression named(QStringLiteral(": (\\d+) Bytes nötig\\.$"));
+      static const QRegularExpression named(QStringLiteral(": (\\d+) Bytes nötig\\.\n"));
       if (room < 0) room = named.match(boxes[0]).captured(1).toLongLong();
       if (room <= 0 || free >= room) break;
     }
@@ -230,7 +230,8 @@ TEST_F(ExportTest, EveryShortfallOfRoomIsToldAndTheRoomNamedIsEnough) {
 
   static const QRegularExpression noRoom(
       QStringLiteral("^Die Daten können nicht exportiert werden \\(Fehler -2\\d\\):\n([^\n]+)\n\n.*\n\nNicht genug freier "
-                     "Speicherplatz in \"(.+)\": (\\d+) Bytes nötig\\.$"),
+                     "Speicherplatz in \"(.+)\": (\\d+) Bytes nötig\\.\n"
+                     "Not enough free disk space in \"\\2\": \\3 bytes needed\\.$"),
       QRegularExpression::DotMatchesEverythingOption);
   QDataStream in(run.report);
   qint64 room = -1;

@@ -489,8 +489,17 @@ TEST_F(GroupCommandsTest, SavingTheOpenGroupAgainAsksNothing) {
 // (common/SmallDisk.h); the child reports what the window showed and what
 // stayed on the disk.
 
-// The last line of a failed save's box for a disk without room.
-const QRegularExpression kNoRoom(QStringLiteral("\n\nNicht genug freier Speicherplatz in \"(.+)\": (\\d+) Bytes nötig\\.$"));
+// The reason of a failed save's box for a disk without room, in German and
+// English, its last lines.
+const QRegularExpression kNoRoom(QStringLiteral("\n\nNicht genug freier Speicherplatz in \"(.+)\": (\\d+) Bytes nötig\\.\n"
+                                                "Not enough free disk space in \"\\1\": \\2 bytes needed\\.$"));
+// The same for a disk whose count of files is used up: no figure.
+QString noFilesReason(const QString& folder) {
+  const QString shown = QDir::toNativeSeparators(folder);
+  return QStringLiteral("\n\nAuf \"%1\" können keine weiteren Dateien angelegt werden.\n"
+                        "No more files can be created on \"%1\".")
+      .arg(shown);
+}
 
 class GroupSaveFullDiskTest : public GroupCommandsTest {
  protected:
@@ -530,17 +539,28 @@ class GroupSaveFullDiskTest : public GroupCommandsTest {
   }
   // The child has none of the parent's threads, the painter's helpers among
   // them: it paints nothing, and the group is made (rendered) beforehand.
-  void runOnDisk(const std::function<void(QDataStream&)>& work) {
-    const testsupport::SmallDiskRun run = testsupport::onSmallDisk(mount.path(), 1 << 20, [&] {
+  void runOnDisk(const std::function<void(QDataStream&)>& work, testsupport::DiskKind kind = testsupport::DiskKind::Memory) {
+    const qint64 size = kind == testsupport::DiskKind::Memory ? 1 << 20 : 2 << 20;
+    const testsupport::SmallDiskRun run = testsupport::onSmallDisk(mount.path(), size, [&] {
       for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
       QByteArray out;
       QDataStream stream(&out, QIODevice::WriteOnly);
       work(stream);
       return out;
-    });
+    }, kind);
     if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
     ASSERT_TRUE(run.failed.isEmpty()) << run.failed.toStdString();
     report = run.report;
+  }
+
+  // The working files of the group's print texts, as their tooltips show them.
+  QStringList textFiles() const {
+    QStringList files;
+    for (int k = 0; k < g->CountUsedSlots(); ++k) {
+      const int s = g->FindSlotOfIndex(k);
+      files << (s < 0 ? QString() : g->Thumbnails[s]->GetFilePath() + "|" + g->Thumbnails[s]->toolTip());
+    }
+    return files;
   }
 
   QTemporaryDir mount;
@@ -567,6 +587,7 @@ TEST_F(GroupSaveFullDiskTest, SaveAsOntoAFullDiskSaysWhyAndLeavesTheGroupAsItWas
     mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->show();
     const QByteArray before = testsupport::readFile(own);
     const QStringList namesBefore = names(groups);
+    const QStringList textsBefore = textFiles();
     if (!leaveFree(0)) return;
 
     recorder.clear();
@@ -575,7 +596,7 @@ TEST_F(GroupSaveFullDiskTest, SaveAsOntoAFullDiskSaysWhyAndLeavesTheGroupAsItWas
     mainWindow(m).DrucktextgruppeSpeichernSpeichernUnterClick(m);
     out << boxTexts() << mainWindow(m).Label_Gruppenname()->text() << mainWindow(m).Label_Gruppenname()->toolTip()
         << g->GetGroupPath() << saveMarked() << mainWindow(m).PathTable().value(0)
-        << (names(groups) == namesBefore) << (testsupport::readFile(own) == before);
+        << (names(groups) == namesBefore) << (testsupport::readFile(own) == before) << textsBefore << textFiles();
 
     // Still full: "Speichern" says so too; then the room it names.
     recorder.clear();
@@ -595,9 +616,11 @@ TEST_F(GroupSaveFullDiskTest, SaveAsOntoAFullDiskSaysWhyAndLeavesTheGroupAsItWas
   bool marked = false, namesKept = false, fileKept = false, markedFull = false, markedAfter = true;
   int readStatus = -1, count = 0;
   qint64 room = -1;
-  in >> boxes >> header >> tip >> path >> marked >> recent >> namesKept >> fileKept;
+  QStringList textsBefore, textsAfter;
+  in >> boxes >> header >> tip >> path >> marked >> recent >> namesKept >> fileKept >> textsBefore >> textsAfter;
   ASSERT_EQ(in.status(), QDataStream::Ok) << "the child stopped early";
   EXPECT_EQ(header.toStdString(), "G.gw5");
+  EXPECT_EQ(textsAfter, textsBefore) << "the print texts keep their names after the failed save";
   EXPECT_EQ(tip.toStdString(), own.toStdString());
   EXPECT_EQ(path.toStdString(), own.toStdString());
   EXPECT_TRUE(marked);
@@ -699,6 +722,153 @@ TEST_F(GroupSaveFullDiskTest, EveryShortfallIsToldAndTheRoomNamedIsEnough) {
   EXPECT_EQ(readStatus, int(groupfile::Status::Ok));
   EXPECT_EQ(count, 3);
   EXPECT_EQ(password, QStringLiteral("Egg42"));
+}
+
+// "Speichern unter..." with Ja to a folder of the group's own that cannot be
+// made: a file of that name in its place, a disk without a block for it, a
+// disk that can make no more files. The save fails with a box that names
+// the file chosen and the cause (the room the whole save needs, when bytes
+// are what is missing); nothing is written anywhere, and the group, its
+// header and its print texts keep their names. With the room named free,
+// the same save goes through.
+TEST_F(GroupSaveFullDiskTest, SaveAsIntoAFolderThatCannotBeMadeSavesNothing) {
+  enum class Block { FileInItsPlace, NoFiles, NoRoom };
+  const Block cases[] = {Block::FileInItsPlace, Block::NoFiles, Block::NoRoom};
+  const QString groups = mount.path() + "/Gruppen";
+  const QString own = groups + "/G.gw5";
+  const QString chosen = groups + "/Probe/Probe.gw5";
+  mainWindow(m).NewGroup();
+  g->AddPrintText();
+  // One disk for all the cases, one after the other: each leaves the disk
+  // as it found it.
+  runOnDisk([&](QDataStream& out) {
+    QDir().mkpath(groups);
+    if (mainWindow(m).SaveGroupFile(own, 0, 0) != 0) return;
+    g->GroupPassword = QStringLiteral("Egg42");
+    for (const Block block : cases) {
+      mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->show();
+      if (block == Block::FileInItsPlace && !testsupport::writeFile(groups + "/Probe", "kein Ordner")) return;
+      if (block == Block::NoFiles && !testsupport::takeAllFilesOn(mount.path())) return;
+      if (block == Block::NoRoom && !leaveFree(0)) return;
+      const QByteArray before = testsupport::readFile(own);
+      const QStringList namesBefore = names(groups);
+      const QStringList textsBefore = textFiles();
+      recorder.clear();
+      recorder.setAnswer(MessageAnswer::Yes);
+      chooseInDialog(groups + "/Probe.gw5");
+      mainWindow(m).DrucktextgruppeSpeichernSpeichernUnterClick(m);
+      const QStringList boxes = boxTexts();
+      out << boxes << mainWindow(m).Label_Gruppenname()->text() << g->GetGroupPath() << saveMarked()
+          << mainWindow(m).PathTable().value(0) << (names(groups) == namesBefore)
+          << (testsupport::readFile(own) == before) << (textFiles() == textsBefore);
+      if (block == Block::FileInItsPlace && !QFile::remove(groups + "/Probe")) return;
+      if (block == Block::NoFiles)
+        for (const QString& f : QDir(mount.path()).entryList({"nofile-*"}, QDir::Files))
+          QFile::remove(mount.path() + "/" + f);
+    }
+    // The room named, the same save as goes through.
+    const qint64 room = named(recorder.boxes().size() > 1 ? recorder.boxes()[1].text : QString());
+    if (room < 0 || !leaveFree(room)) return;
+    recorder.clear();
+    chooseInDialog(groups + "/Probe.gw5");
+    mainWindow(m).DrucktextgruppeSpeichernSpeichernUnterClick(m);
+    groupfile::GroupFile read;
+    out << boxTexts() << int(groupfile::Read(chosen, read)) << read.count;
+  }, testsupport::DiskKind::Ext4);
+  QDataStream in(report);
+  for (const Block block : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << int(block));
+    QStringList boxes;
+    QString header, path, recent;
+    bool marked = false, namesKept = false, fileKept = false, textsKept = false;
+    in >> boxes >> header >> path >> marked >> recent >> namesKept >> fileKept >> textsKept;
+    ASSERT_EQ(in.status(), QDataStream::Ok) << "the child stopped early";
+    ASSERT_EQ(boxes.size(), 2) << boxes.join("\n----\n").toStdString();
+    EXPECT_EQ(boxes[0], QStringLiteral("Daten in einem Ordner speichern?"));
+    const QString shownChosen = QDir::toNativeSeparators(chosen);
+    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("Die Daten können nicht gespeichert werden (Fehler -21):\n") +
+                                    shownChosen + "\n\nThe data cannot be saved (error -21):\n" + shownChosen + "\n\n"))
+        << boxes[1].toStdString();
+    switch (block) {
+      case Block::FileInItsPlace:
+        EXPECT_TRUE(boxes[1].endsWith(
+            QStringLiteral("\n\nDer Ordner \"%1\" kann nicht angelegt werden: an seiner Stelle liegt eine Datei "
+                           "dieses Namens.\nThe folder \"%1\" cannot be created: a file of that name is in its place.")
+                .arg(QDir::toNativeSeparators(groups + "/Probe"))))
+            << boxes[1].toStdString();
+        break;
+      case Block::NoFiles: EXPECT_TRUE(boxes[1].endsWith(noFilesReason(groups))) << boxes[1].toStdString(); break;
+      case Block::NoRoom: {
+        QString folderNamed;
+        EXPECT_GT(named(boxes[1], &folderNamed), 0) << boxes[1].toStdString();
+        EXPECT_EQ(folderNamed, QDir::toNativeSeparators(groups));
+        break;
+      }
+    }
+    EXPECT_EQ(header.toStdString(), "G.gw5");
+    EXPECT_EQ(path, own);
+    EXPECT_TRUE(marked);
+    EXPECT_NE(recent, chosen);
+    EXPECT_TRUE(namesKept) << "nothing written beside the group, nor a folder";
+    EXPECT_TRUE(fileKept);
+    EXPECT_TRUE(textsKept) << "the print texts keep their names";
+  }
+  QStringList after;
+  int readStatus = -1, count = 0;
+  in >> after >> readStatus >> count;
+  ASSERT_EQ(in.status(), QDataStream::Ok) << "the child stopped before the save with the room named";
+  EXPECT_EQ(after, QStringList{QStringLiteral("Daten in einem Ordner speichern?")});
+  EXPECT_EQ(readStatus, int(groupfile::Status::Ok));
+  EXPECT_EQ(count, 2);
+}
+
+// "Speichern" on a disk that can make no more files, though bytes are free:
+// the box says so, with no figure, as freeing bytes would not help; nothing
+// changes. With files given back, the save goes through.
+TEST_F(GroupSaveFullDiskTest, ADiskWithoutFilesLeftIsToldAsSuch) {
+  const QString groups = mount.path() + "/Gruppen";
+  const QString own = groups + "/G.gw5";
+  mainWindow(m).NewGroup();
+  g->AddPrintText();
+  runOnDisk([&](QDataStream& out) {
+    QDir().mkpath(groups);
+    if (mainWindow(m).SaveGroupFile(own, 0, 0) != 0) return;
+    g->GroupPassword = QStringLiteral("Egg42");
+    g->AddPrintText();
+    if (!testsupport::takeAllFilesOn(mount.path())) return;
+    const QByteArray before = testsupport::readFile(own);
+    const QStringList namesBefore = names(groups);
+    const QStringList textsBefore = textFiles();
+    recorder.clear();
+    mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->show();
+    mainWindow(m).DrucktextgruppeSpeichernSpeichernClick(m);
+    out << boxTexts() << saveMarked() << (names(groups) == namesBefore) << (testsupport::readFile(own) == before)
+        << (textFiles() == textsBefore) << platform::RoomAt(groups).free;
+    for (const QString& f : QDir(mount.path()).entryList({"nofile-*"}, QDir::Files)) QFile::remove(mount.path() + "/" + f);
+    recorder.clear();
+    mainWindow(m).DrucktextgruppeSpeichernSpeichernClick(m);
+    groupfile::GroupFile read;
+    out << boxTexts() << saveMarked() << int(groupfile::Read(own, read)) << read.count;
+  }, testsupport::DiskKind::Ext4);
+  QDataStream in(report);
+  QStringList boxes, after;
+  bool marked = false, namesKept = false, fileKept = false, textsKept = false, markedAfter = true;
+  qint64 free = -1;
+  int readStatus = -1, count = 0;
+  in >> boxes >> marked >> namesKept >> fileKept >> textsKept >> free >> after >> markedAfter >> readStatus >> count;
+  ASSERT_EQ(in.status(), QDataStream::Ok) << "the child stopped early";
+  ASSERT_EQ(boxes.size(), 1) << boxes.join("\n----\n").toStdString();
+  EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Die Daten können nicht gespeichert werden (Fehler "))) << boxes[0].toStdString();
+  EXPECT_TRUE(boxes[0].endsWith(noFilesReason(groups))) << boxes[0].toStdString();
+  EXPECT_GT(free, 256 * 1024) << "bytes were free all along";
+  EXPECT_TRUE(marked);
+  EXPECT_TRUE(namesKept);
+  EXPECT_TRUE(fileKept);
+  EXPECT_TRUE(textsKept);
+  EXPECT_TRUE(after.isEmpty()) << after.join("\n----\n").toStdString();
+  EXPECT_FALSE(markedAfter);
+  EXPECT_EQ(readStatus, int(groupfile::Status::Ok));
+  EXPECT_EQ(count, 3);
 }
 
 TEST_F(GroupCommandsTest, SaveAsOffersOnlyTheFolderOfTheGroupType) {

@@ -44,6 +44,7 @@
 #include "app/service/PcBackup.h"
 #include "common/FifoRelease.h"
 #include "common/SmallDisk.h"
+#include "platform/DiskRoom.h"
 #include "common/TempDir.h"
 #include "model/UnitZipUnzip.h"
 #include "platform/AbruptEnd.h"
@@ -1354,12 +1355,33 @@ bool leaveFreeOn(const QString& disk, qint64 bytes) {
   const QString name = disk + "/filler-" + QString::number(++fillers);
   const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  constexpr qint64 kBlock = 4096;
-  const qint64 bulk = free - bytes - 64 * kBlock;
+  // Block by block at the end, by the disk's own blocks.
+  const qint64 kBlock = std::max<qint64>(platform::RoomAt(disk).block, 1);
+  const qint64 bulk = free - bytes - 64 * 4096;
   bool ok = bulk <= 0 || ::posix_fallocate(fd, 0, bulk) == 0;
   for (qint64 at = std::max<qint64>(0, bulk); ok && freeOn(disk) - kBlock >= bytes; at += kBlock)
     ok = ::posix_fallocate(fd, at, kBlock) == 0;
   return ::close(fd) == 0 && ok && freeOn(disk) >= bytes;
+}
+
+// The same, with the room left in pieces of a block each: the disk is
+// filled, then every other block of the filler is given back. A file
+// written there lies in as many pieces as it has blocks.
+bool leaveFreeInPiecesOn(const QString& disk, qint64 bytes) {
+  if (!leaveFreeOn(disk, 0)) return false;
+  const QStringList fillers = QDir(disk).entryList({"filler-*"}, QDir::Files, QDir::Time);
+  if (fillers.isEmpty()) return false;
+  const QString filler = disk + "/" + fillers.first();
+  const int fd = ::open(QFile::encodeName(filler).constData(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  const qint64 block = std::max<qint64>(platform::RoomAt(disk).block, 1);
+  const qint64 size = QFileInfo(filler).size();
+  // A few blocks whole at its end first: splitting the filler's own list of
+  // pieces takes blocks too.
+  bool ok = ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, size - 16 * block, 16 * block) == 0;
+  for (qint64 at = 0; ok && at < size - 16 * block && freeOn(disk) < bytes; at += 2 * block)
+    ok = ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, block) == 0;
+  return ::close(fd) == 0 && ok && freeOn(disk) >= bytes && freeOn(disk) < bytes + 16 * block;
 }
 
 // Gives back the room that leaveFreeOn took.
@@ -1435,7 +1457,8 @@ class PcRestoreSmallDiskTest : public PcBackupTest {
         return n;
       };
       const QStringList namesAfter = namesBut(dataRoot);
-      if (!leaveFreeOn(disk, freeAtStart)) return "E";
+      if (!(inPieces ? leaveFreeInPiecesOn(disk, freeAtStart) : leaveFreeOn(disk, freeAtStart))) return "E";
+      if (takeFiles && !testsupport::takeAllFilesOn(disk)) return "E";
       Outcome o;
       o.freeAtStart = freeOn(disk);
       // The run's own files, seen from the stop check that it passes on its way.
@@ -1521,6 +1544,8 @@ class PcRestoreSmallDiskTest : public PcBackupTest {
   QByteArray photo;
   Tree backedUp;
   Tree live;
+  bool takeFiles = false;  // the disk can make no more files
+  bool inPieces = false;   // its free room in pieces of a block
   const QString good = elsewhere.path() + "/gut.bak50";
   const QString damaged = elsewhere.path() + "/kaputt.bak50";
   QString skipped;
@@ -1586,6 +1611,36 @@ TEST_F(PcRestoreSmallDiskTest, RoomTakenByAnotherProgramOnTheWayIsReportedAsSuch
 TEST_F(PcRestoreSmallDiskTest, OnExt4TooTheFirstFigureIsEnough) {
   sweepRoom(Disk::Ext4, 6 * backupBytes(), 4);
   SKIP_WITHOUT_SMALL_DISK();
+}
+
+// Blocks of 1 KiB: a file of a megabyte takes blocks for the lists of its
+// blocks besides its own.
+TEST_F(PcRestoreSmallDiskTest, OnExt4OfSmallBlocksTheFirstFigureIsEnough) {
+  sweepRoom(Disk::Ext4SmallBlocks, 6 * backupBytes(), 2);
+  SKIP_WITHOUT_SMALL_DISK();
+  // Its free room in pieces of a block: every file the run writes lies in
+  // as many pieces as it has blocks.
+  inPieces = true;
+  const Outcome o = restore(good, 2 * backupBytes(), Fill::Never, 0, Disk::Ext4SmallBlocks);
+  EXPECT_EQ(o.code, -4) << o.reason.toStdString();
+  const qint64 named = namedRoom(o);
+  ASSERT_GT(named, o.freeAtStart) << o.reason.toStdString();
+  const Outcome then = restore(good, named, Fill::Never, 0, Disk::Ext4SmallBlocks);
+  EXPECT_EQ(then.code, 0) << "with the " << named << " bytes named free: " << then.reason.toStdString();
+  EXPECT_TRUE(then.restored);
+}
+
+// A data disk with bytes to spare that can make no more files: the refusal
+// says so, without a figure (freeing bytes would not help), before anything
+// is written.
+TEST_F(PcRestoreSmallDiskTest, ADiskWithoutFilesLeftIsToldAsSuch) {
+  takeFiles = true;
+  const Outcome o = restore(good, 8 * backupBytes(), Fill::Never, 0, Disk::Ext4);
+  SKIP_WITHOUT_SMALL_DISK();
+  EXPECT_EQ(o.code, -4) << o.reason.toStdString();
+  EXPECT_EQ(o.reason, QStringLiteral("Auf \"%1\" können keine weiteren Dateien angelegt werden.").arg(o.folder));
+  EXPECT_TRUE(o.liveKept);
+  EXPECT_EQ(o.left, QStringList());
 }
 
 // The same with many small print texts besides the photo: their blocks and
@@ -1669,13 +1724,15 @@ class PcBackupSmallDiskTest : public PcBackupTest {
 
   // One backup of the data, the photo among it, onto a target whose
   // folder is a disk of its own, with an older backup and `free` bytes left.
-  Outcome ontoSmallTarget(qint64 free) {
+  Outcome ontoSmallTarget(qint64 free, Disk kind = Disk::Memory, bool noFiles = false, bool inPieces = false) {
     put("BMP/Foto.bmp", photo);
     QTemporaryDir mount(elsewhere.path() + "/disk-XXXXXX");
     return outcome(runOnSmallDisk(mount.path(), 16 * photo.size(), [&]() -> QByteArray {
       const QString disk = mount.path();
       const QString target = disk + "/alt.bak50";
-      if (!testsupport::writeFile(target, older) || !leaveFreeOn(disk, free)) return "E";
+      if (!testsupport::writeFile(target, older)) return "E";
+      if (!(inPieces ? leaveFreeInPiecesOn(disk, free) : leaveFreeOn(disk, free))) return "E";
+      if (noFiles && !testsupport::takeAllFilesOn(disk)) return "E";
       const QStringList before = names(disk);
       Outcome o;
       o.folder = disk;
@@ -1686,12 +1743,12 @@ class PcBackupSmallDiskTest : public PcBackupTest {
       o.beside = names(disk);
       o.work = names(tmp());
       return report(o);
-    }));
+    }, kind));
   }
 
   // One backup of a data root that lies on a disk of its own, with `free`
   // bytes left besides the data, `big` holding the photo.
-  Outcome fromSmallDataDisk(const QString& big, qint64 free) {
+  Outcome fromSmallDataDisk(const QString& big, qint64 free, Disk kind = Disk::Memory, bool noFiles = false) {
     put(big, photo);
     const Tree tree = snapshot(root());
     const QString target = elsewhere.path() + "/b.bak50";
@@ -1702,6 +1759,7 @@ class PcBackupSmallDiskTest : public PcBackupTest {
       for (const auto& [rel, bytes] : tree)
         if (!testsupport::writeFile(dataRoot + "/" + rel, bytes)) return "E";
       if (!leaveFreeOn(mount.path(), free)) return "E";
+      if (noFiles && !testsupport::takeAllFilesOn(mount.path())) return "E";
       Outcome o;
       o.folder = dataRoot + "/TMP";
       o.freeAtStart = freeOn(mount.path());
@@ -1710,7 +1768,7 @@ class PcBackupSmallDiskTest : public PcBackupTest {
       o.beside = QDir(elsewhere.path()).entryList({"b.bak50*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
       o.work = names(dataRoot + "/TMP");
       return report(o);
-    }));
+    }, kind));
   }
 
   // The folder and the bytes a refusal for want of room names; false when
@@ -1788,6 +1846,52 @@ TEST_F(PcBackupSmallDiskTest, AFullDataDiskIsNamedWithTheRoomTheRunNeeds) {
     EXPECT_EQ(then.beside, QStringList{"b.bak50"});
     EXPECT_EQ(then.work, QStringList());
     QFile::remove(root() + "/" + c.big);
+  }
+}
+
+// Blocks of 1 KiB: a backup of a megabyte takes blocks for the lists of its
+// blocks besides its own, at the target and under TMP, and many of them
+// where the free room lies in pieces; the room named is enough there too.
+TEST_F(PcBackupSmallDiskTest, OnExt4OfSmallBlocksTheRoomNamedIsEnough) {
+  const qint64 mb = 1 << 20;
+  enum class Where { Target, TargetInPieces, DataDisk };
+  for (const Where where : {Where::Target, Where::TargetInPieces, Where::DataDisk}) {
+    SCOPED_TRACE(where == Where::DataDisk ? "the data disk"
+                 : where == Where::Target ? "the target's disk"
+                                          : "the target's disk, its room in pieces");
+    auto run = [&](qint64 free) {
+      return where == Where::DataDisk ? fromSmallDataDisk("GROUPS/Foto.bmp", free, Disk::Ext4SmallBlocks)
+                                      : ontoSmallTarget(free, Disk::Ext4SmallBlocks, false,
+                                                        where == Where::TargetInPieces);
+    };
+    const Outcome o = run(where == Where::DataDisk ? mb / 2 : where == Where::Target ? 0 : mb / 2);
+    SKIP_WITHOUT_SMALL_DISK();
+    QString folder;
+    qint64 named = -1;
+    ASSERT_TRUE(namedRoom(o.reason, folder, named)) << o.reason.toStdString();
+    EXPECT_EQ(folder, o.folder);
+    const Outcome then = run(named);
+    EXPECT_EQ(then.code, 0) << "with the " << named << " bytes named free: " << then.reason.toStdString();
+    QFile::remove(root() + "/GROUPS/Foto.bmp");
+  }
+}
+
+// A target's disk, or a data disk, with bytes to spare that can make no
+// more files: the refusal says so, without a figure (freeing bytes would
+// not help), and leaves the older backup and nothing of the run.
+TEST_F(PcBackupSmallDiskTest, ADiskWithoutFilesLeftIsToldAsSuch) {
+  const qint64 mb = 1 << 20;
+  for (const bool atTarget : {true, false}) {
+    SCOPED_TRACE(atTarget ? "the target's disk" : "the data disk");
+    const Outcome o = atTarget ? ontoSmallTarget(4 * mb, Disk::Ext4, true)
+                               : fromSmallDataDisk("GROUPS/Foto.bmp", 8 * mb, Disk::Ext4, true);
+    SKIP_WITHOUT_SMALL_DISK();
+    EXPECT_EQ(o.code, atTarget ? -4 : -1) << o.reason.toStdString();
+    EXPECT_EQ(o.reason, QStringLiteral("Auf \"%1\" können keine weiteren Dateien angelegt werden.").arg(o.folder));
+    EXPECT_TRUE(o.kept);
+    EXPECT_EQ(o.work, QStringList());
+    if (!atTarget) EXPECT_EQ(o.beside, QStringList());
+    QFile::remove(root() + "/GROUPS/Foto.bmp");
   }
 }
 
