@@ -219,10 +219,9 @@ void TFrame_Drucktext::WriteElementRecord(QByteArray& out, TImage* image, QStrin
   line(out, QByteArray());
 }
 
-int TFrame_Drucktext::WritePrintTextFile(const QString& path) {
+QByteArray TFrame_Drucktext::PrintTextBytes() {
   Deselect();
   Update();
-  if (path.isEmpty()) return 2;
   SetCurrentFileVersion();
   QByteArray out;
   WriteVersionBlock(out);
@@ -235,13 +234,24 @@ int TFrame_Drucktext::WritePrintTextFile(const QString& path) {
     QString* par = GetElementParameter(n);
     if (im && par && im->Visible) WriteElementRecord(out, im, par);
   }
-  // Written beside the target and renamed over it: a full disk or a failed
-  // write leaves the previous file as it was, and is reported.
-  return platform::writeWholeFile(path, out) ? 0 : 2;
+  return out;
 }
 
-int TFrame_Drucktext::SaveToFile(const QString& path) {
-  const int result = WritePrintTextFile(path);
+int TFrame_Drucktext::WritePrintTextFile(const QString& path, int* error) {
+  if (error) *error = 0;
+  if (path.isEmpty()) {
+    Deselect();
+    Update();
+    return 2;
+  }
+  const QByteArray out = PrintTextBytes();
+  // Written beside the target and renamed over it: a full disk or a failed
+  // write leaves the previous file as it was, and is reported.
+  return platform::writeWholeFile(path, out, platform::FileAccess::Usual, error) ? 0 : 2;
+}
+
+int TFrame_Drucktext::SaveToFile(const QString& path, int* error) {
+  const int result = WritePrintTextFile(path, error);
   if (result == 0) SetFilePath(path);
   return result;
 }

@@ -288,10 +288,14 @@ class TFrame_Drucktext {
   static int AddDateCharacter(QString& list, QChar character);
 
   // --- Print-text file ------------------------------------------------------
-  int SaveToFile(const QString& path);
+  // `error`, when given, gets the system error of a write that failed (0
+  // when there is none, e.g. for an empty path).
+  int SaveToFile(const QString& path, int* error = nullptr);
   int LoadFromFile(const QString& path);
   int SaveZipped(const QString& archivePath);
-  int WritePrintTextFile(const QString& path);
+  int WritePrintTextFile(const QString& path, int* error = nullptr);
+  // The file's bytes as a write would store them.
+  QByteArray PrintTextBytes();
   int ReadPrintTextFile(const QString& path);
   void WriteVersionBlock(QByteArray& out);
   void WriteIdentBlock(QByteArray& out);

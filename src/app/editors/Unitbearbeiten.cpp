@@ -6,6 +6,7 @@
 #include "editors/BarcodeDefaults.h"
 #include "editors/Unitbarcode.h"
 #include "platform/MessageService.h"
+#include "platform/SaveFailure.h"
 #include "platform/WindowHelpers.h"
 
 #include <QAction>
@@ -35,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -1112,17 +1114,25 @@ void TFrame_Bearbeiten::CheckBox_FastEditClick() {
 // --------------------------------------------------------------- OK and Abbrechen
 
 bool TFrame_Bearbeiten::writePartnersTogether(const std::vector<std::unique_ptr<TFrame_Drucktext>>& texts,
-                                              const QStringList& paths, QString& failedPath) {
+                                              const QStringList& paths, QString& failedPath,
+                                              int& failedError) {
+  failedError = 0;
   // Names of our own beside each target, made by this run and removed by it.
-  const auto reserveBeside = [](const QString& target, const char* role) {
+  const auto reserveBeside = [&failedError](const QString& target, const char* role) {
     const QFileInfo info(target);
     QTemporaryFile reserve(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
                            QLatin1String(role) + QStringLiteral(".XXXXXX"));
     reserve.setAutoRemove(false);
-    return reserve.open() ? reserve.fileName() : QString();
+    errno = 0;
+    if (reserve.open()) return reserve.fileName();
+    failedError = errno;
+    return QString();
   };
-  const auto move = [](const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+  const auto move = [&failedError](const QString& from, const QString& to) {
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) return true;
+    // The first failure is the one told; an undo's own comes after it.
+    if (failedError == 0) failedError = errno;
+    return false;
   };
   const int n = int(texts.size());
   QStringList temps, backups;
@@ -1136,7 +1146,7 @@ bool TFrame_Bearbeiten::writePartnersTogether(const std::vector<std::unique_ptr<
     const QString temp = reserveBeside(paths.at(i), "neu");
     temps << temp;
     const bool fault = PartnerWriteFault && PartnerWriteFault(i);
-    if (temp.isEmpty() || fault || texts[std::size_t(i)]->WritePrintTextFile(temp) != 0) {
+    if (temp.isEmpty() || fault || texts[std::size_t(i)]->WritePrintTextFile(temp, &failedError) != 0) {
       failedPath = paths.at(i);
       cleanUp();
       return false;
@@ -1188,9 +1198,11 @@ int TFrame_Bearbeiten::writeBack() {
   TFrame_Drucktext* d = Frame_DrucktextBearbeiten;
   const int k = g->CurrentIndex();
   const int type = g->GroupType();
-  auto failed = [](const QString& path) {
-    platform::ShowMessage(platform::MessageKind::Error,
-                          QStringLiteral("Der Drucktext konnte nicht gespeichert werden:\n\n") + path);
+  // In the group save's words: the file and why, for a full disk the room
+  // the texts written together need in its folder.
+  auto failed = [](const QString& path, int error, const QList<qint64>& sizes) {
+    platform::ShowSaveFailure(platform::SaveFailureCode(error), path,
+                              platform::WriteFailureCause(error, path, sizes));
   };
   bool written = false;
   auto finish = [&] {
@@ -1203,8 +1215,9 @@ int TFrame_Bearbeiten::writeBack() {
     case 10:
     case 20: {
       const QString path = d->GetFilePath();
-      if (d->SaveToFile(path) != 0) {
-        failed(path);
+      int error = 0;
+      if (d->SaveToFile(path, &error) != 0) {
+        failed(path, error, {d->PrintTextBytes().size()});
         return -1;
       }
       written = true;
@@ -1246,8 +1259,13 @@ int TFrame_Bearbeiten::writeBack() {
       // at any step leaves every file of the pair or set as it was, and
       // nothing is reloaded or marked.
       QString failedPath;
-      if (!writePartnersTogether(work, paths, failedPath)) {
-        failed(failedPath);
+      int error = 0;
+      if (!writePartnersTogether(work, paths, failedPath, error)) {
+        QList<qint64> sizes;
+        for (int i = 0; i < unit; ++i)
+          if (QFileInfo(paths.at(i)).absolutePath() == QFileInfo(failedPath).absolutePath())
+            sizes << work[std::size_t(i)]->PrintTextBytes().size();
+        failed(failedPath, error, sizes);
         return -1;
       }
       for (int i = 0; i < unit; ++i) {

@@ -263,9 +263,10 @@ class TFrame_Bearbeiten : public QWidget {
   void setLengthText(MmRow& row, int value);
   int writeBack();
   // Writes the texts of a pair or set to their paths as one step (see the
-  // definition); false with the path that failed, and every file as before.
+  // definition); false with the path that failed and the system error of
+  // the step that failed (0 when there is none), and every file as before.
   bool writePartnersTogether(const std::vector<std::unique_ptr<TFrame_Drucktext>>& texts, const QStringList& paths,
-                             QString& failedPath);
+                             QString& failedPath, int& failedError);
   QDate today() const;
 
   std::vector<MmRow*> mmRows_;

@@ -2,12 +2,16 @@
 // and a set of four, with and without a turned print direction; what an
 // unchanged OK, a forced save and a failed save do.
 #include "app/editors/page/EditorPageFixture.h"
+#include "platform/SaveFailure.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -126,10 +130,16 @@ TEST_F(WriteBack, AFileThatCannotBeWrittenKeepsTheEditorOpenAndASecondOkWorks) {
   const QString path = g->GetPrintTextPath(0);
   open(0);
   putText(*d(), QStringLiteral("E"));
-  d()->SetFilePath(root.path() + QStringLiteral("/missing/folder/x.w56"));
+  const QString missing = root.path() + QStringLiteral("/missing/folder/x.w56");
+  d()->SetFilePath(missing);
   e()->SpeedButton_OKClick(e());
   EXPECT_FALSE(e()->isHidden());
   EXPECT_EQ(errorBoxes(), 1);
+  // In the group save's words, with the system's cause.
+  EXPECT_EQ(recorder.boxes().at(0).text,
+            platform::SaveFailureText(ENOENT, missing,
+                                      QStringLiteral("\"%1\" kann nicht geschrieben werden: %2.")
+                                          .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT)))));
   EXPECT_FALSE(saveMarked());
   EXPECT_EQ(bytes(0), before);
   EXPECT_EQ(g->GetCount(), 1);
@@ -222,6 +232,13 @@ TEST_F(WriteBack, APartnerWhosePlaceIsTakenLeavesThePairWhole) {
   e()->SpeedButton_OKClick(e());
   EXPECT_FALSE(e()->isHidden());
   EXPECT_EQ(errorBoxes(), 1);
+  // The box names the file in the way and the system's refusal.
+  const QString box = recorder.boxes().at(0).text;
+  EXPECT_TRUE(box.startsWith(QStringLiteral("Die Daten können nicht gespeichert werden (Fehler ")) &&
+              !box.startsWith(QStringLiteral("Die Daten können nicht gespeichert werden (Fehler -1)")))
+      << box.toStdString();
+  EXPECT_TRUE(box.contains(QStringLiteral("\"%1\" kann nicht geschrieben werden: ").arg(blocked)))
+      << box.toStdString();
   EXPECT_EQ(bytes(0), first);
   EXPECT_TRUE(QFileInfo(blocked).isDir());
   EXPECT_EQ(QDir(root.path()).entryList(QStringList{QStringLiteral(".blocked*")}, QDir::Files | QDir::Hidden),
