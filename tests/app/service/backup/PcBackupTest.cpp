@@ -830,7 +830,12 @@ TEST_F(PcRestoreStopTest, AKillAtEveryRenameIsSettledAtTheNextStart) {
   EXPECT_EQ(withoutWork(snapshot(root())), restored);
 }
 
-TEST_F(PcRestoreStopTest, KillsAtRandomMomentsAreSettledAtTheNextStart) {
+// The random kills split into shards that run side by side.
+class PcRestoreRandomKills : public PcRestoreStopTest, public testing::WithParamInterface<testsupport::Shard> {};
+RIVEZU50_SHARDED_SUITE(PcRestoreRandomKills);
+
+TEST_P(PcRestoreRandomKills, KillsAtRandomMomentsAreSettledAtTheNextStart) {
+  const testsupport::Shard shard = GetParam();
   // How long a whole restore takes in a child here.
   QElapsedTimer clock;
   clock.start();
@@ -842,6 +847,7 @@ TEST_F(PcRestoreStopTest, KillsAtRandomMomentsAreSettledAtTheNextStart) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<qint64> moment(0, whole + whole / 10);
   for (int i = 0; i < 60; ++i) {
+    if (!shard.owns(i)) continue;
     SCOPED_TRACE("kill " + std::to_string(i));
     resetTo(changed);
     const pid_t pid = ::fork();
