@@ -810,12 +810,20 @@ class PcRestoreStopTest : public PcBackupTest {
   Tree restored;
 };
 
-TEST_F(PcRestoreStopTest, AKillAtEveryRenameIsSettledAtTheNextStart) {
+// The kills at every rename split into shards that run side by side: every
+// kill is taken by exactly one shard.
+class PcRestoreRenameKills : public PcRestoreStopTest, public testing::WithParamInterface<testsupport::Shard> {};
+RIVEZU50_SHARDED_SUITE(PcRestoreRenameKills);
+
+TEST_P(PcRestoreRenameKills, AKillAtEveryRenameIsSettledAtTheNextStart) {
+  const testsupport::Shard shard = GetParam();
   const int renames = renamesOfARestore();
   ASSERT_GT(renames, 10);
   std::map<pcbackup::Settled, int> seen;
+  int step = 0;  // the kills, counted for the shards
   for (int k = 1; k <= renames; ++k) {
     for (const bool after : {false, true}) {
+      if (!shard.owns(step++)) continue;
       SCOPED_TRACE(QString("rename %1 %2").arg(k).arg(after ? "done" : "not done").toStdString());
       resetTo(changed);
       EXPECT_TRUE(inChild([this] { restoreAll(); }, k, after));
