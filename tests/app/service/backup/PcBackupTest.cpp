@@ -751,16 +751,14 @@ class PcRestoreStopTest : public PcBackupTest {
     EXPECT_EQ(startAgainAndCheck(), pcbackup::Settled::Nothing);
     return first;
   }
-  // A restore killed at its k-th file-system step: one that runs through, or
-  // one whose swap fails at its last item and is put back and cleared up by
-  // the restore itself.
-  bool restoreKilledAt(bool failing, int k) {
-    return killedAtFileStep(
-        [&] {
-          if (failing) failRenamesOf("SERVICE.neu-");
-          restoreAll();
-        },
-        k);
+  // A restore for a child to run: one that runs through, or one whose swap
+  // fails at its last item and is put back and cleared up by the restore
+  // itself.
+  std::function<void()> restoreRun(bool failing) {
+    return [this, failing] {
+      if (failing) failRenamesOf("SERVICE.neu-");
+      restoreAll();
+    };
   }
 
   // Every name below the data root with the bytes of its files ("/" for a
@@ -973,12 +971,6 @@ TEST_P(PcRestoreFileSteps, AKillAtEveryFileStepOfARestoreOrItsSettlingIsSettledB
   // unlink and rmdir, then started twice. For the first stop of each kind
   // the settling meets (see stopKind), the settling is itself stopped at each
   // of its steps, then started twice.
-  const auto restore = [this](bool failing) {
-    return [this, failing] {
-      if (failing) failRenamesOf("SERVICE.neu-");
-      restoreAll();
-    };
-  };
   // Each restore held at every step first: the kind of stop there, and the
   // data as the first stop of each kind leaves it. Every shard runs them
   // through, and starts twice after that.
@@ -991,7 +983,7 @@ TEST_P(PcRestoreFileSteps, AKillAtEveryFileStepOfARestoreOrItsSettlingIsSettledB
     resetTo(changed);
     std::vector<QString>& at = kindAt[failing];
     at.push_back(QString());
-    const int steps = eachFileStep(restore(failing), [&](int) {
+    const int steps = eachFileStep(restoreRun(failing), [&](int) {
       const QString kind = stopKind();
       at.push_back(kind);
       if (!kind.isEmpty() && !firstOfKind.count(kind)) {
@@ -1019,7 +1011,7 @@ TEST_P(PcRestoreFileSteps, AKillAtEveryFileStepOfARestoreOrItsSettlingIsSettledB
       if (!shard.owns(step++)) continue;
       SCOPED_TRACE(QString("%1 stopped at step %2").arg(failing ? "failing restore" : "restore").arg(k).toStdString());
       resetTo(changed);
-      EXPECT_TRUE(killedAtFileStep(restore(failing), k));
+      EXPECT_TRUE(killedAtFileStep(restoreRun(failing), k));
       EXPECT_EQ(stopKind(), at[size_t(k)]) << "a kill leaves what the held run showed";
       ++seen[startTwice()];
       if (HasFailure()) return;
