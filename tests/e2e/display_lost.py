@@ -158,18 +158,21 @@ def question_open(argv, how):
         next_start(s, label)
 
 
+# "... first": a shutdown, the X server and SIGTERM in the same instant,
+# either first.
+PARTS = {
+    "wizard": [lambda argv, how=how: wizard_open(argv, how) for how in ("display", "term first")],
+    "backup_box": [lambda argv, how=how: backup_box_open(argv, how)
+                   for how in ("display", "display first", "term first")],
+    "question": [lambda argv, how=how: question_open(argv, how) for how in ("display", "display first")],
+    "transfer_box": [lambda argv, how=how: transfer_box_open(argv, how) for how in ("display", "term first")],
+    "backup_running": [backup_running],
+}
+
+
 def scenario(argv):
-    wizard_open(argv, "display")
-    backup_box_open(argv, "display")
-    question_open(argv, "display")
-    transfer_box_open(argv, "display")
-    backup_running(argv)
-    # A shutdown: the X server and SIGTERM in the same instant, either first.
-    wizard_open(argv, "term first")
-    backup_box_open(argv, "display first")
-    backup_box_open(argv, "term first")
-    question_open(argv, "display first")
-    transfer_box_open(argv, "term first")
+    for step in e2e.parts(argv, PARTS):
+        step(argv)
 
 
 if __name__ == "__main__":

@@ -1193,6 +1193,16 @@ class PrivateCups:
                         timeout)
 
 
+def parts(argv, table):
+    """A scenario run in parts (rivezu_e2e's PARTS in CMakeLists.txt): the
+    steps of the part its last argument names, or those of every part in
+    their order when it names none. table: {part: [step, ...]}."""
+    if len(argv) < 4:
+        return [step for steps in table.values() for step in steps]
+    check(argv[3] in table, "unknown part %r (parts: %s)" % (argv[3], ", ".join(table)))
+    return table[argv[3]]
+
+
 def main(scenario):
     """Runs scenario(argv) and turns its outcome into the exit code ctest reads."""
     try:

@@ -62,14 +62,20 @@ def round_(s, how, aim_ms, target):
     return "not shown, the program ends" in out
 
 
+# The ends, each a part of its own: argv[3] names one ("term", "hup",
+# "close"); none runs them all.
+HOWS = {"term": signal.SIGTERM, "hup": signal.SIGHUP, "close": "close"}
+
+
 def scenario(argv):
+    hows = e2e.parts(argv, {name: [how] for name, how in HOWS.items()})
     with e2e.Session(argv) as s:
         target = os.path.join(s.tmp, "Sicherungen", "neu.bak50")
         os.makedirs(os.path.dirname(target))
         e2e.write_bytes(s.path("GROUPS", "Rivezu50", "G.gw5"), os.urandom(16 * 1024))
         offer_target(s, target)
         caught = 0
-        for how in (signal.SIGTERM, signal.SIGHUP, "close"):
+        for how in hows:
             for aim in AIMS_MS:
                 caught += round_(s, how, aim, target)
         sys.stderr.write("the end came before the box in %d rounds\n" % caught)

@@ -143,14 +143,17 @@ def refused_second_start(argv, sig, label):
         e2e.check(rc == 0, "%s: the first program ended with %d" % (label, rc))
 
 
+PARTS = {
+    "second": [lambda argv, sig=sig, label=label: refused_second_start(argv, sig, label)
+               for sig, label in ((signal.SIGTERM, "term"), (signal.SIGHUP, "hup"), (signal.SIGINT, "int"))],
+    "restore": [lambda argv, how=how: end_at_box(argv, "restore", how) for how in ("term", "logout", "display")],
+    "settings": [lambda argv, how=how: end_at_box(argv, "settings", how) for how in ("term", "logout")],
+}
+
+
 def scenario(argv):
-    for sig, label in ((signal.SIGTERM, "term"), (signal.SIGHUP, "hup"), (signal.SIGINT, "int")):
-        refused_second_start(argv, sig, label)
-    end_at_box(argv, "restore", "term")
-    end_at_box(argv, "restore", "logout")
-    end_at_box(argv, "restore", "display")
-    end_at_box(argv, "settings", "term")
-    end_at_box(argv, "settings", "logout")
+    for step in e2e.parts(argv, PARTS):
+        step(argv)
 
 
 if __name__ == "__main__":

@@ -183,12 +183,18 @@ def restore_cut(argv, how, label, settings=False):
         e2e.check(tree(s.path("GROUPS")) in (live, backed_up), "%s: the data is neither old nor new" % label)
 
 
+PARTS = {
+    "backup_term": [lambda argv: backup_cut(argv, signal.SIGTERM, "term")],
+    "backup_hup": [lambda argv: backup_cut(argv, signal.SIGHUP, "hup")],
+    "backup_close": [lambda argv: backup_cut(argv, "close", "close")],
+    "restore_term": [lambda argv: restore_cut(argv, signal.SIGTERM, "term")],
+    "restore_close": [lambda argv: restore_cut(argv, "close", "close with settings", settings=True)],
+}
+
+
 def scenario(argv):
-    backup_cut(argv, signal.SIGTERM, "term")
-    backup_cut(argv, signal.SIGHUP, "hup")
-    backup_cut(argv, "close", "close")
-    restore_cut(argv, signal.SIGTERM, "term")
-    restore_cut(argv, "close", "close with settings", settings=True)
+    for step in e2e.parts(argv, PARTS):
+        step(argv)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 
 #include "GroupSaveFiles.h"
 #include "app/group/UnitAuswahl.h"
+#include "common/Shards.h"
 #include "common/TempDir.h"
 #include "model/GroupSaveJournal.h"
 #include "platform/MessageService.h"
@@ -120,7 +121,14 @@ class GroupSaveKill : public groupsave::GroupFolderTest {
   std::string settled;
 };
 
-TEST_F(GroupSaveKill, AKillAtEveryStepLeavesTheFormerOrTheNewGroupWhole) {
+// The sweeps of kills, each split into shards that run side by side: every
+// kill of a sweep is taken by exactly one shard.
+class GroupSaveKillSweep : public GroupSaveKill, public testing::WithParamInterface<testsupport::Shard> {};
+RIVEZU50_SHARDED_SUITE(GroupSaveKillSweep);
+
+TEST_P(GroupSaveKillSweep, AKillAtEveryStepLeavesTheFormerOrTheNewGroupWhole) {
+  const testsupport::Shard shard = GetParam();
+  int step = 0;  // the kills of both scenarios and both rounds, counted for the shards
   // Growing gives print texts without a former file, shrinking leaves a
   // former one over that the finished save removes.
   struct Scenario {
@@ -139,6 +147,7 @@ TEST_F(GroupSaveKill, AKillAtEveryStepLeavesTheFormerOrTheNewGroupWhole) {
     kills.push_back({Step::ReplaceGroupFile, 0, false});
     kills.push_back({Step::CleanUp, 0, true});
     for (size_t k = 0; k < kills.size(); ++k) {
+      if (!shard.owns(step++)) continue;
       const Kill& kill = kills[k];
       const bool startUp = k % 2 == 0;
       SCOPED_TRACE(testing::Message() << sc.former << " -> " << sc.next << " texts, killed at step "
@@ -157,6 +166,7 @@ TEST_F(GroupSaveKill, AKillAtEveryStepLeavesTheFormerOrTheNewGroupWhole) {
     // Saved again straight after the kill, by the panel that still holds
     // the changes: the save settles the cut one first and then succeeds.
     for (const Kill& kill : kills) {
+      if (!shard.owns(step++)) continue;
       SCOPED_TRACE(testing::Message() << sc.former << " -> " << sc.next << " texts, killed at step "
                                       << int(kill.step) << " index " << kill.index << ", then saved again");
       saveFormer(sc.former);
@@ -169,7 +179,8 @@ TEST_F(GroupSaveKill, AKillAtEveryStepLeavesTheFormerOrTheNewGroupWhole) {
   }
 }
 
-TEST_F(GroupSaveKill, RandomKillsDuringTheSaveLeaveTheFormerOrTheNewGroupWhole) {
+TEST_P(GroupSaveKillSweep, RandomKillsDuringTheSaveLeaveTheFormerOrTheNewGroupWhole) {
+  const testsupport::Shard shard = GetParam();
   const int former = 12, next = 15;
   // How long a whole save takes here bounds the random moments.
   saveFormer(former);
@@ -187,11 +198,12 @@ TEST_F(GroupSaveKill, RandomKillsDuringTheSaveLeaveTheFormerOrTheNewGroupWhole) 
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> moment(0, int(full + full / 5));
   for (int k = 0; k < 60; ++k) {
+    if (!shard.owns(k)) continue;
     saveFormer(former);
     auto g = changed(next);
     const int delay = moment(random);
     const bool startUp = k % 2 == 0;
-    SCOPED_TRACE(testing::Message() << "seed " << seed << ", kill " << k << " after " << delay << " of " << full
+    SCOPED_TRACE(testing::Message() << shard << ", seed " << seed << ", kill " << k << " after " << delay << " of " << full
                                     << " us" << (startUp ? ", recovered at start" : ", recovered at open"));
     saveInChild(*g, {}, delay);
     const std::string opened = reopen(startUp);

@@ -43,6 +43,7 @@
 
 #include "app/service/PcBackup.h"
 #include "common/FifoRelease.h"
+#include "common/Shards.h"
 #include "common/SmallDisk.h"
 #include "platform/DiskRoom.h"
 #include "common/TempDir.h"
@@ -115,6 +116,8 @@ int stepCount = 0;
 void onFileStep(int, siginfo_t* info, void* context) {
   const int saved = errno;
   greg_t* r = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
+  // A target below 1 holds the process at every step for its parent instead.
+  if (stepTarget < 1) ::syscall(SYS_kill, ::getpid(), SIGSTOP);
   if (++stepCount == stepTarget) ::syscall(SYS_kill, ::getpid(), SIGKILL);
   const long result =
       ::syscall(info->si_syscall, r[REG_RDI], r[REG_RSI], r[REG_RDX], r[REG_R10], r[REG_R8], long(kStepMark));
@@ -171,6 +174,37 @@ bool killedAtFileStep(const std::function<void()>& work, int k, bool fsyncToo = 
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   return false;
+}
+
+// Runs `work` in a child that is held on entering each of its file steps (as
+// killedAtFileStep counts them) while `atStep(k)` looks at the disk: what a
+// kill at step k would leave. Returns the number of steps of a run through,
+// or -1 when the child did not end by itself.
+int eachFileStep(const std::function<void()>& work, const std::function<void(int)>& atStep,
+                 bool fsyncToo = false) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!stopAtFileStep(0, fsyncToo)) ::_exit(3);
+    work();
+    ::_exit(0);
+  }
+  int steps = 0;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid, &status, WUNTRACED) != pid) {
+      ADD_FAILURE() << "waitpid: " << std::strerror(errno);
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      return -1;
+    }
+    if (WIFSTOPPED(status)) {
+      atStep(++steps);
+      ::kill(pid, SIGCONT);
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? steps : -1;
+  }
 }
 
 #define REQUIRE_STEP_STOPS()                                                                  \
@@ -718,16 +752,14 @@ class PcRestoreStopTest : public PcBackupTest {
     EXPECT_EQ(startAgainAndCheck(), pcbackup::Settled::Nothing);
     return first;
   }
-  // A restore killed at its k-th file-system step: one that runs through, or
-  // one whose swap fails at its last item and is put back and cleared up by
-  // the restore itself.
-  bool restoreKilledAt(bool failing, int k) {
-    return killedAtFileStep(
-        [&] {
-          if (failing) failRenamesOf("SERVICE.neu-");
-          restoreAll();
-        },
-        k);
+  // A restore for a child to run: one that runs through, or one whose swap
+  // fails at its last item and is put back and cleared up by the restore
+  // itself.
+  std::function<void()> restoreRun(bool failing) {
+    return [this, failing] {
+      if (failing) failRenamesOf("SERVICE.neu-");
+      restoreAll();
+    };
   }
 
   // Every name below the data root with the bytes of its files ("/" for a
@@ -777,12 +809,20 @@ class PcRestoreStopTest : public PcBackupTest {
   Tree restored;
 };
 
-TEST_F(PcRestoreStopTest, AKillAtEveryRenameIsSettledAtTheNextStart) {
+// The kills at every rename split into shards that run side by side: every
+// kill is taken by exactly one shard.
+class PcRestoreRenameKills : public PcRestoreStopTest, public testing::WithParamInterface<testsupport::Shard> {};
+RIVEZU50_SHARDED_SUITE(PcRestoreRenameKills);
+
+TEST_P(PcRestoreRenameKills, AKillAtEveryRenameIsSettledAtTheNextStart) {
+  const testsupport::Shard shard = GetParam();
   const int renames = renamesOfARestore();
   ASSERT_GT(renames, 10);
   std::map<pcbackup::Settled, int> seen;
+  int step = 0;  // the kills, counted for the shards
   for (int k = 1; k <= renames; ++k) {
     for (const bool after : {false, true}) {
+      if (!shard.owns(step++)) continue;
       SCOPED_TRACE(QString("rename %1 %2").arg(k).arg(after ? "done" : "not done").toStdString());
       resetTo(changed);
       EXPECT_TRUE(inChild([this] { restoreAll(); }, k, after));
@@ -797,7 +837,12 @@ TEST_F(PcRestoreStopTest, AKillAtEveryRenameIsSettledAtTheNextStart) {
   EXPECT_EQ(withoutWork(snapshot(root())), restored);
 }
 
-TEST_F(PcRestoreStopTest, KillsAtRandomMomentsAreSettledAtTheNextStart) {
+// The random kills split into shards that run side by side.
+class PcRestoreRandomKills : public PcRestoreStopTest, public testing::WithParamInterface<testsupport::Shard> {};
+RIVEZU50_SHARDED_SUITE(PcRestoreRandomKills);
+
+TEST_P(PcRestoreRandomKills, KillsAtRandomMomentsAreSettledAtTheNextStart) {
+  const testsupport::Shard shard = GetParam();
   // How long a whole restore takes in a child here.
   QElapsedTimer clock;
   clock.start();
@@ -809,6 +854,7 @@ TEST_F(PcRestoreStopTest, KillsAtRandomMomentsAreSettledAtTheNextStart) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<qint64> moment(0, whole + whole / 10);
   for (int i = 0; i < 60; ++i) {
+    if (!shard.owns(i)) continue;
     SCOPED_TRACE("kill " + std::to_string(i));
     resetTo(changed);
     const pid_t pid = ::fork();
@@ -913,44 +959,89 @@ TEST_F(PcRestoreStopTest, ADamagedJournalIsReportedAndNothingIsTouched) {
   EXPECT_EQ(startAgainAndCheck(), pcbackup::Settled::RolledBack);
 }
 
-TEST_F(PcRestoreStopTest, AKillAtEveryFileStepOfARestoreOrItsSettlingIsSettledByTheNextStarts) {
+// The sweeps of stops at every file step, each split into shards that run
+// side by side: every stop is taken by exactly one shard.
+class PcRestoreFileSteps : public PcRestoreStopTest, public testing::WithParamInterface<testsupport::Shard> {};
+RIVEZU50_SHARDED_SUITE(PcRestoreFileSteps);
+
+TEST_P(PcRestoreFileSteps, AKillAtEveryFileStepOfARestoreOrItsSettlingIsSettledByTheNextStarts) {
   REQUIRE_STEP_STOPS();
+  const testsupport::Shard shard = GetParam();
   // A restore that runs through, and one whose swap fails and is put back
   // and cleared up by the restore itself: each stopped once at every rename,
   // unlink and rmdir, then started twice. For the first stop of each kind
   // the settling meets (see stopKind), the settling is itself stopped at each
   // of its steps, then started twice.
+  // Each restore held at every step first: the kind of stop there, and the
+  // data as the first stop of each kind leaves it. Every shard runs them
+  // through, and starts twice after that.
+  std::map<bool, std::vector<QString>> kindAt;  // by step, from 1
+  std::map<QString, Image> firstOfKind;
+  std::vector<QString> kinds;  // in the order met
   std::map<pcbackup::Settled, int> seen;
-  std::set<QString> kinds;
   for (const bool failing : {false, true}) {
-    for (int k = 1;; ++k) {
+    SCOPED_TRACE(failing ? "failing restore run through" : "restore run through");
+    resetTo(changed);
+    std::vector<QString>& at = kindAt[failing];
+    at.push_back(QString());
+    const int steps = eachFileStep(restoreRun(failing), [&](int) {
+      const QString kind = stopKind();
+      at.push_back(kind);
+      if (!kind.isEmpty() && !firstOfKind.count(kind)) {
+        firstOfKind[kind] = image();
+        kinds.push_back(kind);
+      }
+    });
+    ASSERT_GT(steps, 0);
+    ++seen[startTwice()];
+    if (HasFailure()) return;
+  }
+  // Every shard starts after each first stop of a kind: these alone take
+  // both ways of the settling.
+  for (const QString& kind : kinds) {
+    SCOPED_TRACE("the first stop that leaves " + kind.toStdString());
+    restoreImage(firstOfKind[kind]);
+    ++seen[startTwice()];
+    if (HasFailure()) return;
+  }
+
+  int step = 0;  // the stops of all the sweeps below, counted for the shards
+  for (const bool failing : {false, true}) {
+    const std::vector<QString>& at = kindAt[failing];
+    for (int k = 1; k < int(at.size()); ++k) {
+      if (!shard.owns(step++)) continue;
       SCOPED_TRACE(QString("%1 stopped at step %2").arg(failing ? "failing restore" : "restore").arg(k).toStdString());
       resetTo(changed);
-      const bool killed = restoreKilledAt(failing, k);
-      const QString kind = stopKind();
-      if (!kind.isEmpty() && kinds.insert(kind).second) {
-        SCOPED_TRACE(kind.toStdString());
-        const Image stopped = image();
-        for (int k2 = 1;; ++k2) {
-          SCOPED_TRACE("settling stopped at step " + std::to_string(k2));
-          restoreImage(stopped);
-          const bool killed2 = killedAtFileStep([this] { pcbackup::SettleStoppedRestore(root()); }, k2);
-          startTwice();
-          if (HasFailure()) return;  // one stop that goes wrong is enough to read
-          if (!killed2) break;
-        }
-        restoreImage(stopped);
-      }
+      EXPECT_TRUE(killedAtFileStep(restoreRun(failing), k));
+      EXPECT_EQ(stopKind(), at[size_t(k)]) << "a kill leaves what the held run showed";
       ++seen[startTwice()];
       if (HasFailure()) return;
-      if (!killed) break;
+    }
+  }
+  for (const QString& kind : kinds) {
+    SCOPED_TRACE(kind.toStdString());
+    const Image& stopped = firstOfKind[kind];
+    const auto settle = [this] { pcbackup::SettleStoppedRestore(root()); };
+    restoreImage(stopped);
+    const int steps = eachFileStep(settle, [](int) {});
+    ASSERT_GT(steps, 0);
+    startTwice();
+    if (HasFailure()) return;
+    for (int k2 = 1; k2 <= steps; ++k2) {
+      if (!shard.owns(step++)) continue;
+      SCOPED_TRACE("settling stopped at step " + std::to_string(k2));
+      restoreImage(stopped);
+      EXPECT_TRUE(killedAtFileStep(settle, k2));
+      startTwice();
+      if (HasFailure()) return;  // one stop that goes wrong is enough to read
     }
   }
   EXPECT_GT(seen[pcbackup::Settled::RolledBack], 0);
   EXPECT_GT(seen[pcbackup::Settled::Completed], 0);
-  EXPECT_EQ(kinds, (std::set<QString>{"staging", "swapping, to put back", "swapping, all swapped",
-                                      "swapping, partly put back", "rolled back, partly cleared",
-                                      "completed, partly cleared"}));
+  EXPECT_EQ(std::set<QString>(kinds.begin(), kinds.end()),
+            (std::set<QString>{"staging", "swapping, to put back", "swapping, all swapped",
+                               "swapping, partly put back", "rolled back, partly cleared",
+                               "completed, partly cleared"}));
 }
 
 TEST_F(PcRestoreStopTest, AStoppedRestoreIsSettledWhicheverWayTheRootIsSpelled) {
@@ -1247,8 +1338,14 @@ TEST_F(PcBackupTest, TheNewBackupIsOnTheDiskBeforeItReplacesTheOlderOne) {
   EXPECT_TRUE(folderSynced) << log.join('\n').toStdString();
 }
 
-TEST_F(PcBackupTest, TheStartDeletesWhatAStoppedBackupLeftAndNothingElse) {
+// The sweep of stops at every file step of a backup, split into shards that
+// run side by side: every stop is taken by exactly one shard.
+class PcBackupFileSteps : public PcBackupTest, public testing::WithParamInterface<testsupport::Shard> {};
+RIVEZU50_SHARDED_SUITE(PcBackupFileSteps);
+
+TEST_P(PcBackupFileSteps, TheStartDeletesWhatAStoppedBackupLeftAndNothingElse) {
   REQUIRE_STEP_STOPS();
+  const testsupport::Shard shard = GetParam();
   const QString target = elsewhere.path() + "/b.bak50";
   // The user's own files under names like the backup's.
   const std::map<QString, QByteArray> own = {
@@ -1260,26 +1357,25 @@ TEST_F(PcBackupTest, TheStartDeletesWhatAStoppedBackupLeftAndNothingElse) {
   };
   for (const auto& [path, bytes] : own) ASSERT_TRUE(testsupport::writeFile(path, bytes));
   ASSERT_TRUE(QFile::link(elsewhere.path() + "/fremd/SICHERN-abc123", tmp() + "SICHERN-abc123"));
-  // Stopped at every rename, unlink, rmdir and fsync.
+  // Stopped at every rename, unlink, rmdir and fsync (step 0: run through,
+  // in every shard, which counts the steps).
+  const auto backup = [&] { pcbackup::CreateBackup(root(), tmp(), target); };
   int stops = 0;
-  {
-    for (int k = 1;; ++k) {
-      SCOPED_TRACE("backup stopped at step " + std::to_string(k));
-      ASSERT_TRUE(testsupport::writeFile(target, "ältere Sicherung"));
-      const bool killed =
-          killedAtFileStep([&] { pcbackup::CreateBackup(root(), tmp(), target); }, k, true);
-      pcbackup::DropStoppedBackups(root());
-      QStringList work = QDir(tmp()).entryList({"SICHERN-*"}, QDir::AllEntries | QDir::Hidden);
-      EXPECT_EQ(work, QStringList({"SICHERN-abc", "SICHERN-abc123"}));
-      QStringList beside = QDir(elsewhere.path()).entryList({"b.bak50*"}, QDir::AllEntries | QDir::Hidden);
-      EXPECT_EQ(beside, QStringList({"b.bak50", "b.bak50.neu", "b.bak50.neu-abc123"}));
-      // The target is the older backup or the whole new one.
-      if (testsupport::readFile(target) != "ältere Sicherung")
-        EXPECT_EQ(zip.UnlockFile(target, elsewhere.path() + "/probe.zip"), 0);
-      if (HasFailure()) return;
-      if (!killed) break;
-      ++stops;
-    }
+  for (int k = 0; k <= stops; ++k) {
+    if (k > 0 && !shard.owns(k)) continue;
+    SCOPED_TRACE("backup stopped at step " + std::to_string(k));
+    ASSERT_TRUE(testsupport::writeFile(target, "ältere Sicherung"));
+    if (k == 0) stops = eachFileStep(backup, [](int) {}, true);
+    else EXPECT_TRUE(killedAtFileStep(backup, k, true));
+    pcbackup::DropStoppedBackups(root());
+    QStringList work = QDir(tmp()).entryList({"SICHERN-*"}, QDir::AllEntries | QDir::Hidden);
+    EXPECT_EQ(work, QStringList({"SICHERN-abc", "SICHERN-abc123"}));
+    QStringList beside = QDir(elsewhere.path()).entryList({"b.bak50*"}, QDir::AllEntries | QDir::Hidden);
+    EXPECT_EQ(beside, QStringList({"b.bak50", "b.bak50.neu", "b.bak50.neu-abc123"}));
+    // The target is the older backup or the whole new one.
+    if (testsupport::readFile(target) != "ältere Sicherung")
+      EXPECT_EQ(zip.UnlockFile(target, elsewhere.path() + "/probe.zip"), 0);
+    if (HasFailure()) return;
   }
   EXPECT_GT(stops, 3);
   for (const auto& [path, bytes] : own) EXPECT_EQ(testsupport::readFile(path), bytes) << path.toStdString();
