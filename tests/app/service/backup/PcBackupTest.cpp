@@ -1755,12 +1755,15 @@ class PcRestoreManySmallTest : public PcRestoreSmallDiskTest {
   }
 };
 
-TEST_F(PcRestoreManySmallTest, TheFirstFigureIsEnoughOnEveryDisk) {
-  for (const Disk kind : {Disk::Memory, Disk::Ext4}) {
-    sweepRoom(kind, 6 * backupBytes(), 2);
-    SKIP_WITHOUT_SMALL_DISK();
-  }
+// One disk kind per test: each sweep is a long run under the sanitizers.
+class PcRestoreManySmallOnDiskTest : public PcRestoreManySmallTest, public ::testing::WithParamInterface<Disk> {};
+
+TEST_P(PcRestoreManySmallOnDiskTest, TheFirstFigureIsEnough) {
+  sweepRoom(GetParam(), 6 * backupBytes(), 2);
+  SKIP_WITHOUT_SMALL_DISK();
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PcRestoreManySmallOnDiskTest, ::testing::Values(Disk::Memory, Disk::Ext4));
 
 TEST_F(PcRestoreSmallDiskTest, ADamagedBackupIsStillCalledDamaged) {
   const Outcome o = restore(damaged, 8 * backupBytes());
@@ -1997,7 +2000,10 @@ TEST_F(PcBackupSmallDiskTest, ADiskWithoutFilesLeftIsToldAsSuch) {
 // run that fails says that the disk is full, names the folder whose write
 // failed and the room the run needs, and leaves the data and the target's
 // folder as they were; with that much free, the same backup is written.
-TEST_F(PcBackupSmallDiskTest, ManySmallPrintTextsOnANearlyFullDataDiskNameRoomThatIsEnough) {
+// One disk kind per test: each sweep is a long run under the sanitizers.
+class PcBackupManySmallOnDiskTest : public PcBackupSmallDiskTest, public ::testing::WithParamInterface<Disk> {};
+
+TEST_P(PcBackupManySmallOnDiskTest, ManySmallPrintTextsOnANearlyFullDataDiskNameRoomThatIsEnough) {
   const QByteArray text = testsupport::readFile(QStringLiteral(RIVEZU50_TEST_DATA "/files/v13.w56"));
   ASSERT_FALSE(text.isEmpty());
   std::mt19937 random(51);
@@ -2021,7 +2027,7 @@ TEST_F(PcBackupSmallDiskTest, ManySmallPrintTextsOnANearlyFullDataDiskNameRoomTh
   // Steps of a few dozen kilobytes: the run meets the end of the room at
   // every kind of write it makes, the packer's flushes before its seeks too.
   constexpr int kSteps = 12;
-  for (const Disk kind : {Disk::Memory, Disk::Ext4}) {
+  for (const Disk kind : {GetParam()}) {
     for (const bool targetOnDisk : {false, true}) {
       SCOPED_TRACE(std::string(diskName(kind)) + (targetOnDisk ? ", the target on the data disk" : ""));
       QTemporaryDir mount(elsewhere.path() + "/disk-XXXXXX");
@@ -2124,6 +2130,8 @@ TEST_F(PcBackupSmallDiskTest, ManySmallPrintTextsOnANearlyFullDataDiskNameRoomTh
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PcBackupManySmallOnDiskTest, ::testing::Values(Disk::Memory, Disk::Ext4));
 
 // The test program as the tracer's helper (not run on its own).
 TEST(PcBackupHelper, DISABLED_OneBackup) {
