@@ -11,6 +11,7 @@
 #include "model/GroupFile.h"
 #include "platform/KeepResponsive.h"
 #include "platform/MessageService.h"
+#include "platform/SaveFailure.h"
 #include "platform/ShellFiles.h"
 #include "platform/TextList.h"
 #include "platform/WindowHelpers.h"
@@ -394,7 +395,13 @@ int TFrame_Auswahl::createEmptyPrintText(int number) {
   const int s = FindFreeSlot();
   if (s < 0) return 1;
   TFrame_Drucktext* frame = WorkFrames[0].get();
-  if (frame->SaveToFile(workingFileName(s)) != 0) return 3;
+  const QString path = workingFileName(s);
+  int error = 0;
+  if (frame->SaveToFile(path, &error) != 0) {
+    platform::ShowSaveFailure(platform::SaveFailureCode(error), path,
+                              platform::WriteFailureCause(error, path, {frame->PrintTextBytes().size()}));
+    return 3;
+  }
   Thumbnails[s]->SetIndex(number);
   ParameterPanels[s]->SetIndex(number);
   if (StoreSlotFromWorkFrame(s) != 0) return 2;
@@ -409,6 +416,10 @@ int TFrame_Auswahl::InsertEmptyPrintTextAt(int n) {
     switch (createEmptyPrintText(n)) {
       case 0: return 0;
       case 2: return -2;
+      case 3:
+        // Nothing was written: the texts behind close up again.
+        renumberDown(n + 1, 1);
+        return -3;
       default: return -3;
     }
   } catch (...) {
@@ -427,7 +438,14 @@ int TFrame_Auswahl::insertEmptyUnitAt(int n, int unit) {
       const int r = createEmptyPrintText(n + i);
       if (r == 1) return -2 - 2 * i;
       if (r == 2) return -3 - 2 * i;
-      if (r == 3) return -6;
+      if (r == 3) {
+        // A unit is added whole or not at all: the members already written
+        // go with their files, and the texts behind close up again.
+        for (int j = 0; j < i; ++j)
+          if (const int m = FindSlotOfIndex(n + j); m >= 0) freeSlot(m);
+        renumberDown(n + unit, unit);
+        return -6;
+      }
     }
     return 0;
   } catch (...) {
@@ -455,7 +473,10 @@ int TFrame_Auswahl::AddPrintText() {
     if (u == 1) r = InsertEmptyPrintTextAt(p);
     else if (u == 2) r = InsertEmptyPairAt(p);
     else r = InsertEmptySetAt(p);
-    if (r != 0) return -2;
+    if (r != 0) {
+      LayoutSlots();
+      return -2;
+    }
     SelectPrintText(c >= 0 ? c + u : 0);
     LayoutSlots();
     return 0;
@@ -470,7 +491,11 @@ int TFrame_Auswahl::AppendEmptyPrintTexts(int count) {
     const int current = GetCurrentIndex();
     const int n = CountUsedSlots();
     for (int i = 0; i < count; ++i)
-      if (InsertEmptyPrintTextAt(n + i) != 0) return -1;
+      if (InsertEmptyPrintTextAt(n + i) != 0) {
+        SelectPrintText(current);
+        LayoutSlots();
+        return -1;
+      }
     SelectPrintText(current);
     LayoutSlots();
     return 0;

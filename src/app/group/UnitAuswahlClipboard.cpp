@@ -7,6 +7,7 @@
 #include "app/widgets/Hourglass.h"
 
 #include "app/group/UnitFrameDrucktext.h"
+#include "platform/SaveFailure.h"
 
 #include <QApplication>
 
@@ -92,14 +93,23 @@ enum class Rewrite { Done, NotWritten, Refused };
 // The discipline of every change: load the slot's working file into the
 // work frame, change it, write it back to the same file and store the slot.
 // A file that cannot be written ends the change before the slot shows what
-// the file does not hold.
+// the file does not hold, and is told in the group save's words.
+bool writeMember(TFrame_Drucktext* text, const QString& path) {
+  if (path.isEmpty()) return false;
+  int error = 0;
+  if (text->SaveToFile(path, &error) == 0) return true;
+  platform::ShowSaveFailure(platform::SaveFailureCode(error), path,
+                            platform::WriteFailureCause(error, path, {text->PrintTextBytes().size()}));
+  return false;
+}
+
 template <typename Change>
 Rewrite rewriteSlot(TFrame_Auswahl& g, int slot, Change change) {
   TFrame_Drucktext* work = g.WorkFrames[kWork].get();
   const QString path = g.Thumbnails[slot]->GetFilePath();
   work->LoadFromFile(path);
   change(work);
-  if (path.isEmpty() || work->SaveToFile(path) != 0) return Rewrite::NotWritten;
+  if (!writeMember(work, path)) return Rewrite::NotWritten;
   return g.StoreSlotFromWorkFrame(slot) == 0 ? Rewrite::Done : Rewrite::Refused;
 }
 
@@ -121,16 +131,17 @@ int exchangeElements(TFrame_Auswahl& g, const std::array<int, 4>& unitSlots, int
   };
   swap(0, unit - 1);
   if (unit == 4) swap(1, 2);
-  for (int m = 0; m < unit; ++m) {
-    const QString path = g.Thumbnails[unitSlots[m]]->GetFilePath();
-    if (path.isEmpty() || members[m]->SaveToFile(path) != 0) return 1;
-  }
+  int written = 0;
+  while (written < unit && writeMember(members[written].get(), g.Thumbnails[unitSlots[written]]->GetFilePath()))
+    ++written;
+  // The members written before a refusal hold their new elements: their
+  // slots show them, the others stay as their files are.
   TFrame_Drucktext* work = g.WorkFrames[kWork].get();
-  for (int m = 0; m < unit; ++m) {
+  for (int m = 0; m < written; ++m) {
     work->LoadFromFile(g.Thumbnails[unitSlots[m]]->GetFilePath());
     if (g.StoreSlotFromWorkFrame(unitSlots[m]) != 0) return 2;
   }
-  return 0;
+  return written < unit ? 1 : 0;
 }
 
 }  // namespace
@@ -178,7 +189,10 @@ int TFrame_Auswahl::CutCurrent() {
     if (const int r = membersOfCurrent(*this, -3, unitSlots, unit); r != 0) return r;
     HideAllSlots();
     for (int m = 0; m < unit; ++m)
-      if (ClearSlot(unitSlots[m]) < 0) return -5;
+      if (ClearSlot(unitSlots[m]) < 0) {
+        LayoutSlots();
+        return -5;
+      }
     LayoutSlots();
     return 0;
   } catch (...) {
@@ -194,8 +208,8 @@ int TFrame_Auswahl::PasteElementsOfHead(unsigned head) {
     HideAllSlots();
     TFrame_Drucktext* source = clip(*this, static_cast<int>(head));
     const Rewrite r = rewriteSlot(*this, CurrentSlot, [&](TFrame_Drucktext* work) { source->CopyElementsTo(work); });
-    if (r != Rewrite::Done) return -3;
     LayoutSlots();
+    if (r != Rewrite::Done) return -3;
     return 0;
   } catch (...) {
     return kHeadOther;
@@ -211,13 +225,14 @@ int TFrame_Auswahl::PasteIntoCurrent(unsigned mode) {
     if (unit == 1) unitSlots[0] = CurrentSlot;
     HideAllSlots();
     const bool exchange = unit > 1 && modeExchanges(mode) && directionsDiffer(*this, unitSlots[0]);
-    for (int m = 0; m < unit; ++m)
+    int result = 0;
+    for (int m = 0; m < unit && result == 0; ++m)
       if (rewriteSlot(*this, unitSlots[m], [&](TFrame_Drucktext* work) { applyMode(*this, mode, m, work); }) !=
           Rewrite::Done)
-        return -3;
-    if (exchange && exchangeElements(*this, unitSlots, unit) != 0) return -3;
+        result = -3;
+    if (result == 0 && exchange && exchangeElements(*this, unitSlots, unit) != 0) result = -3;
     LayoutSlots();
-    return 0;
+    return result;
   } catch (...) {
     return kPasteOther;
   }
@@ -254,9 +269,8 @@ int TFrame_Auswahl::PasteIntoAll(unsigned mode) {
       }
     }
     SetCurrentSlot(remembered);
-    if (result != 0) return result;
     LayoutSlots();
-    return 0;
+    return result;
   } catch (...) {
     SetCurrentSlot(remembered);
     return kPasteAllOther;

@@ -7,6 +7,7 @@
 
 #include "app/group/UnitFrameDrucktext.h"
 #include "app/group/UnitFrameParameter.h"
+#include "platform/SaveFailure.h"
 #include "platform/WindowHelpers.h"
 
 #include <QLabel>
@@ -503,12 +504,30 @@ void TFrame_Auswahl::ShowSlotRunPairX(int s) {
 
 namespace {
 
+// The print texts a group-type change rewrites. A text whose file refuses
+// the write keeps its slot as the file holds it; the first refusal is told
+// in the group save's words, the rest of a full disk's would only repeat it.
+struct Rewrites {
+  bool told = false;
+  bool save(TFrame_Drucktext* f) {
+    const QString path = f->GetFilePath();
+    int error = 0;
+    if (f->SaveToFile(path, &error) == 0) return true;
+    if (!told) {
+      told = true;
+      platform::ShowSaveFailure(platform::SaveFailureCode(error), path,
+                                platform::WriteFailureCause(error, path, {f->PrintTextBytes().size()}));
+    }
+    return false;
+  }
+};
+
 // Saves the work frame to its own file, reads it back and stores the slot,
 // so that the slot shows exactly what the file now holds.
-void saveReloadStore(TFrame_Auswahl& g, int slot) {
+void saveReloadStore(TFrame_Auswahl& g, int slot, Rewrites& out) {
   TFrame_Drucktext* f = g.WorkFrames[0].get();
   const QString path = f->GetFilePath();
-  if (f->SaveToFile(path) != 0) return;
+  if (!out.save(f)) return;
   if (f->LoadFromFile(path) != 0) return;
   g.StoreSlotFromWorkFrame(slot);
 }
@@ -527,7 +546,7 @@ bool unitSlots(const TFrame_Auswahl& g, int first, int u, int (&out)[4]) {
 // A group of type 0 becomes pairs or sets: where a pair's two print texts
 // differ, the second one's lead-in and lead-out become the first one's wait
 // positions, and the others then take all of the first one's parameters.
-void convertFromSingles(TFrame_Auswahl& g, int u) {
+void convertFromSingles(TFrame_Auswahl& g, int u, Rewrites& out) {
   TFrame_Drucktext* first = g.WorkFrames[1].get();
   TFrame_Drucktext* work = g.WorkFrames[0].get();
   for (int k = 0; k < TFrame_Auswahl::SlotCount; k += u) {
@@ -538,19 +557,18 @@ void convertFromSingles(TFrame_Auswahl& g, int u) {
     if (first->IdentWords[0] != work->IdentWords[0]) {
       first->SetPrintParameters(-1, -1, -1, -1, -1, 255, work->LeadIn, work->LeadOut, -1, -1, -1, -1, -1);
       first->UpdateParameterChecksum();
-      first->SaveToFile(first->GetFilePath());
-      first->CopyParametersTo(work);
-      work->SaveToFile(work->GetFilePath());
-      g.StoreSlotFromWorkFrame(s[1]);
+      // The partners take the first text's parameters only as its file holds them.
+      if (!out.save(first)) continue;
       firstChanged = true;
+      first->CopyParametersTo(work);
+      if (out.save(work)) g.StoreSlotFromWorkFrame(s[1]);
     }
     if (u == 4) {
       for (int m = 2; m < 4; ++m) {
         if (!loadInto(g, 0, s[m])) continue;
         if (work->IdentWords[0] == first->IdentWords[0]) continue;
         first->CopyParametersTo(work);
-        work->SaveToFile(work->GetFilePath());
-        g.StoreSlotFromWorkFrame(s[m]);
+        if (out.save(work)) g.StoreSlotFromWorkFrame(s[m]);
       }
     }
     if (firstChanged && loadInto(g, 0, s[0])) g.StoreSlotFromWorkFrame(s[0]);
@@ -559,7 +577,7 @@ void convertFromSingles(TFrame_Auswahl& g, int u) {
 
 // Every other member of a unit takes the first member's parameters where its
 // parameter checksum differs.
-void alignUnits(TFrame_Auswahl& g, int u) {
+void alignUnits(TFrame_Auswahl& g, int u, Rewrites& out) {
   TFrame_Drucktext* first = g.WorkFrames[1].get();
   TFrame_Drucktext* work = g.WorkFrames[0].get();
   for (int k = 0; k < TFrame_Auswahl::SlotCount; k += u) {
@@ -570,15 +588,14 @@ void alignUnits(TFrame_Auswahl& g, int u) {
       if (!loadInto(g, 0, s[m])) continue;
       if (work->IdentWords[0] == first->IdentWords[0]) continue;
       first->CopyParametersTo(work);
-      work->SaveToFile(work->GetFilePath());
-      g.StoreSlotFromWorkFrame(s[m]);
+      if (out.save(work)) g.StoreSlotFromWorkFrame(s[m]);
     }
   }
 }
 
 // Resets the Y parameters that the group type does not use; the stored
 // summaries tell which print texts need it, so only those are loaded.
-void resetY(TFrame_Auswahl& g, bool keepLeadIn) {
+void resetY(TFrame_Auswahl& g, bool keepLeadIn, Rewrites& out) {
   TFrame_Drucktext* work = g.WorkFrames[0].get();
   for (int i = 0; i < TFrame_Auswahl::SlotCount; ++i) {
     const int s = g.FindSlotOfIndex(i);
@@ -588,7 +605,7 @@ void resetY(TFrame_Auswahl& g, bool keepLeadIn) {
     if (clean || !loadInto(g, 0, s)) continue;
     work->SetParametersY(keepLeadIn ? -1 : 0, 0, 0, 1);
     work->UpdateParameterChecksum();
-    saveReloadStore(g, s);
+    saveReloadStore(g, s, out);
   }
 }
 
@@ -600,23 +617,24 @@ bool convertForType(TFrame_Auswahl& g, int type, int previous) {
       if (t == previous) return true;
     return false;
   };
-  if (previous == 0 && (type == 30 || type == 40)) convertFromSingles(g, TFrame_Auswahl::UnitSize(type));
+  Rewrites out;
+  if (previous == 0 && (type == 30 || type == 40)) convertFromSingles(g, TFrame_Auswahl::UnitSize(type), out);
   switch (type) {
     case 0:
-      if (!was({0, 50})) resetY(g, false);
+      if (!was({0, 50})) resetY(g, false, out);
       return true;
     case 10: return true;
     case 20:
-      if (!was({20, 30, 40})) resetY(g, true);
+      if (!was({20, 30, 40})) resetY(g, true, out);
       return true;
     case 30:
     case 40:
-      if (!was({20, 30, 40})) resetY(g, true);
-      if (previous != type) alignUnits(g, TFrame_Auswahl::UnitSize(type));
+      if (!was({20, 30, 40})) resetY(g, true, out);
+      if (previous != type) alignUnits(g, TFrame_Auswahl::UnitSize(type), out);
       return true;
     case 50:
-      if (!was({0, 50})) resetY(g, false);
-      if (previous != 50) alignUnits(g, 2);
+      if (!was({0, 50})) resetY(g, false, out);
+      if (previous != 50) alignUnits(g, 2, out);
       return true;
     default: return false;
   }

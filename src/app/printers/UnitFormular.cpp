@@ -5,6 +5,7 @@
 #include "model/DrucktextUnit.h"
 #include "model/GroupFile.h"
 #include "platform/MessageService.h"
+#include "platform/SaveFailure.h"
 #include "platform/WindowHelpers.h"
 
 #include <QCloseEvent>
@@ -468,6 +469,9 @@ void TForm_Formular::DateTimePicker_BasisdatumChange() {
 int TForm_Formular::SaveRecord() {
   if (recordLastIndex() < 0) return 0;
   int result = 0;
+  QString refused;
+  int error = 0;
+  qint64 refusedBytes = 0;
   for (int k = 0; k < TextsPerRecord; ++k) {
     // A text that could not be loaded (its entry unreadable, its file missing
     // or damaged) is not written: that would put an empty print text in
@@ -477,12 +481,20 @@ int TForm_Formular::SaveRecord() {
     text->UpdatePixelChecksum();
     text->UpdateParameterChecksum();
     text->UpdateChecksums();
-    const int r = text->SaveToFile(TextFiles[k]);
-    if (r != 0 && result == 0) result = r;
+    int cause = 0;
+    const int r = text->SaveToFile(TextFiles[k], &cause);
+    if (r != 0 && result == 0) {
+      result = r;
+      refused = TextFiles[k];
+      error = cause;
+      refusedBytes = text->PrintTextBytes().size();
+    }
   }
   if (result != 0) {
-    // The edits stay in the form, so the operator may try again.
-    platform::ShowMessage(platform::MessageKind::Error, SaveFailedText);
+    // The edits stay in the form, so the operator may try again; the box
+    // names the first file refused and why, in the group save's words.
+    platform::ShowSaveFailure(platform::SaveFailureCode(error), refused,
+                              platform::WriteFailureCause(error, refused, {refusedBytes}));
   } else {
     Modified = 0;
   }

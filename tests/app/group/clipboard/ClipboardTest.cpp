@@ -383,11 +383,31 @@ TEST_F(ClipboardTest, AFileThatCannotBeWrittenFailsThePasteAndTheSlotKeepsItsSum
   ASSERT_TRUE(QFile::remove(path));
   ASSERT_TRUE(QDir().mkpath(path));
   g.SelectPrintText(1);
+  // Each refusal is told once in the group save's words, with the file and
+  // the system's cause, and the page shows the group again.
+  const QString shown = QDir::toNativeSeparators(path);
+  const auto told = [&](const char* command) {
+    SCOPED_TRACE(command);
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    const QString box = recorder.boxes().at(0).text;
+    EXPECT_TRUE(box.startsWith(QStringLiteral("Die Daten können nicht gespeichert werden (Fehler ")) &&
+                !box.startsWith(QStringLiteral("Die Daten können nicht gespeichert werden (Fehler -1)")) &&
+                box.contains(QStringLiteral("\"%1\" kann nicht geschrieben werden: ").arg(shown)))
+        << box.toStdString();
+    EXPECT_FALSE(thumb(0)->isHidden());
+    EXPECT_FALSE(thumb(1)->isHidden());
+    recorder.clear();
+  };
+  recorder.clear();
   EXPECT_EQ(g.PasteIntoCurrent(2), -3);
+  told("paste");
   EXPECT_EQ(thumb(1)->LeadIn, 100);
   EXPECT_EQ(g.PasteElementsOfHead(0), -3);
+  told("paste of a head");
   EXPECT_EQ(g.CutCurrent(), -5);
+  told("cut");
   EXPECT_EQ(g.PasteIntoAll(2), -3);
+  told("paste into all");
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(thumb(1)->LeadIn, 100);
   EXPECT_EQ(g.GetCurrentIndex(), 1);

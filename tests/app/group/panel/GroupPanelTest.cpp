@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QToolButton>
 
+#include <cerrno>
+
 namespace {
 
 class GroupPanelTest : public ::testing::Test {
@@ -173,6 +175,46 @@ TEST_F(GroupPanelTest, UnwritableWorkingFileLeavesTheSlotFree) {
   g.WorkFolder = work;
   EXPECT_EQ(g.CountUsedSlots(), 2);
   EXPECT_EQ(g.FindFreeSlot(), 2);
+}
+
+// A new print text, pair or set whose working file cannot be written: the
+// box names that file and the system's cause in the group save's words, and
+// the group stays as it was, on disk and on the page, with no gap in its
+// numbers and no member of the unit left behind.
+TEST_F(GroupPanelTest, RefusedNewTextIsToldAndLeavesTheGroupAsItWas) {
+  struct Case {
+    int type, count, current;
+    const char* blocked;  // the working file name of the member refused
+  };
+  const Case cases[] = {{0, 2, 0, "_3.w56"}, {30, 4, 1, "_6.w56"}, {40, 4, 1, "_7.w56"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    g.CloseGroup();
+    fill(c.type, c.count, c.current);
+    const QString blocked = g.WorkFolder + QLatin1String(c.blocked);
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    const QStringList before = paths();
+    const QStringList filesBefore = workFiles();
+    recorder.clear();
+    EXPECT_EQ(g.AddPrintText(), -2);
+    EXPECT_EQ(paths(), before);
+    EXPECT_EQ(workFiles(), filesBefore);
+    for (int i = 0; i < c.count; ++i) {
+      ASSERT_GE(g.FindSlotOfIndex(i), 0) << i;
+      EXPECT_FALSE(g.Thumbnails[g.FindSlotOfIndex(i)]->isHidden()) << i;
+    }
+    EXPECT_EQ(g.GetCurrentIndex(), c.current);
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    const QString box = recorder.boxes().at(0).text;
+    const QString shown = QDir::toNativeSeparators(blocked);
+    EXPECT_TRUE(box.startsWith(QStringLiteral("Die Daten können nicht gespeichert werden (Fehler %1):\n%2\n")
+                                   .arg(EISDIR)
+                                   .arg(shown)))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("\"%1\" kann nicht geschrieben werden: ").arg(shown)))
+        << box.toStdString();
+    ASSERT_TRUE(QDir().rmdir(blocked));
+  }
 }
 
 TEST_F(GroupPanelTest, RemovingTheCurrentTextDirectlyUnmarksIt) {

@@ -1,7 +1,12 @@
 // What a change of the group type does to the print texts of the open group.
 #include "app/group/views/PanelFixture.h"
 
+#include "common/FileSizeLimit.h"
+
+#include <QDir>
 #include <QScrollArea>
+
+#include <cerrno>
 
 using groupview::PanelFixture;
 
@@ -168,6 +173,53 @@ TEST_F(TypeChangeTest, LoadedGroupIsNotConvertedByRefreshes) {
   g.SetZoom(75);
   g.SetView(1, -1, -1, -1);
   EXPECT_EQ(fileContents(), before);
+}
+
+// A change of type whose rewrites the disk refuses: one box in the group
+// save's words naming the first refused text and the cause, every file as it
+// was, and the slots showing what the files hold, not the unsaved change.
+TEST_F(TypeChangeTest, RefusedRewritesAreToldAndTheSlotsKeepTheFiles) {
+  struct Case {
+    const char* name;
+    int from, to, count;
+    std::function<void(TFrame_Drucktext&)> change;
+    int index;  // a print text the conversion would rewrite
+    int firstRefused;
+  } cases[] = {
+      {"singles to pairs", 0, 30, 4, [](TFrame_Drucktext& f) { setX(f, 30, 500, 70); }, 1, 0},
+      {"singles to sets", 0, 40, 4, [](TFrame_Drucktext& f) { setX(f, 30, 500, 70); }, 1, 0},
+      {"pairs aligned", 20, 30, 2, [](TFrame_Drucktext& f) { setX(f, 30, 600, 0); }, 1, 1},
+      {"Y reset", 20, 0, 2, [](TFrame_Drucktext& f) { f.SetParametersY(-1, 25, -1, -1); }, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fill(c.from, c.count);
+    edit(c.index, c.change);
+    const QList<QByteArray> before = fileContents();
+    const QString shownBefore = thumb(c.index)->DisplayTexts[1];
+    const int lengthBefore = thumb(c.index)->PrintLength;
+    const int spacingYBefore = thumb(c.index)->SpacingY;
+    recorder.clear();
+    {
+      testsupport::ScopedFileSizeLimit limit(0);
+      ASSERT_TRUE(limit.active());
+      g.SetView(-1, c.to, -1, -1);
+    }
+    EXPECT_EQ(g.GroupType, c.to);
+    EXPECT_EQ(fileContents(), before);
+    ASSERT_EQ(recorder.boxes().size(), 1);
+    const QString box = recorder.boxes().at(0).text;
+    const QString refused = QDir::toNativeSeparators(g.GetPrintTextPath(c.firstRefused));
+    EXPECT_TRUE(box.startsWith(QStringLiteral("Die Daten können nicht gespeichert werden (Fehler %1):\n%2\n")
+                                   .arg(EFBIG)
+                                   .arg(refused)))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("\"%1\" kann nicht geschrieben werden: ").arg(refused)))
+        << box.toStdString();
+    EXPECT_EQ(thumb(c.index)->PrintLength, lengthBefore);
+    EXPECT_EQ(thumb(c.index)->SpacingY, spacingYBefore);
+    EXPECT_EQ(thumb(c.index)->DisplayTexts[1], shownBefore);
+  }
 }
 
 }  // namespace

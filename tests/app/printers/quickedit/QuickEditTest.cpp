@@ -14,10 +14,15 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cerrno>
+#include <cstring>
+
 #include "app/printers/UnitFormular.h"
+#include "common/FileSizeLimit.h"
 #include "common/TempDir.h"
 #include "model/DrucktextUnit.h"
 #include "platform/MessageService.h"
+#include "platform/SaveFailure.h"
 #include "platform/TextList.h"
 
 namespace {
@@ -284,19 +289,47 @@ TEST_F(QuickEdit, BaseDateHiddenWithoutTheQuickEditFlag) {
   EXPECT_EQ(shownEdits().size(), 1u);
 }
 
-TEST_F(QuickEdit, WriteFailureIsReportedAndTheFormStays) {
-  const QString group = writeGroup(0, {{{"a"}}});
-  open(group);
-  form.FieldEdits[0]->setText("b");
-  // The file's name now belongs to a folder: the write must fail.
-  ASSERT_TRUE(QFile::remove(path("T00.w56")));
-  ASSERT_TRUE(QDir().mkdir(path("T00.w56")));
-  form.BitBtn_OKClick();
-  EXPECT_TRUE(form.isVisible());
-  EXPECT_EQ(form.Modified, 1);
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].kind, platform::MessageKind::Error);
-  EXPECT_EQ(boxes.boxes()[0].caption, platform::kAppCaption);
+// A refused write: the box names the file and the system's cause in the
+// group save's words, the file is as it was and the form keeps the edit.
+TEST_F(QuickEdit, WriteFailureIsReportedWithItsCauseAndTheFormStays) {
+  struct Case {
+    const char* name;
+    bool folderInTheWay;  // else the disk takes no more bytes
+    int error;
+  } cases[] = {{"folder in the way", true, EISDIR}, {"disk full", false, EFBIG}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString group = writeGroup(0, {{{"a"}}}, QStringLiteral("G_%1.gw5").arg(c.error));
+    open(group);
+    form.FieldEdits[0]->setText("b");
+    const QString file = path("T00.w56");
+    if (c.folderInTheWay) {
+      // The file's name now belongs to a folder: the write must fail.
+      ASSERT_TRUE(QFile::remove(file));
+      ASSERT_TRUE(QDir().mkdir(file));
+    }
+    const QByteArray before = readFile(file);
+    boxes.clear();
+    {
+      testsupport::ScopedFileSizeLimit limit(c.folderInTheWay ? RLIM_INFINITY : 0);
+      form.BitBtn_OKClick();
+    }
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.Modified, 1);
+    EXPECT_EQ(readFile(file), before);
+    if (!c.folderInTheWay) EXPECT_EQ(fieldsOf(file), QStringList({"a"}));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].kind, platform::MessageKind::Error);
+    EXPECT_EQ(boxes.boxes()[0].caption, platform::kAppCaption);
+    const QString shown = QDir::toNativeSeparators(file);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              platform::SaveFailureText(c.error, file,
+                                        QStringLiteral("\"%1\" kann nicht geschrieben werden: %2.\n"
+                                                       "\"%1\" cannot be written: %2.")
+                                            .arg(shown, QString::fromLocal8Bit(std::strerror(c.error)))));
+    form.hide();
+    if (c.folderInTheWay) ASSERT_TRUE(QDir().rmdir(file));
+  }
 }
 
 TEST_F(QuickEdit, TextThatCouldNotBeLoadedIsNeverWritten) {
