@@ -1,6 +1,7 @@
 #include "common/SmallDisk.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -165,8 +166,20 @@ SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::func
     const int ready = ::poll(&p, 1, int(std::max<qint64>(0, deadline.remainingTime())));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
+      // Where the child waits, for a report that can be read: the kernel's
+      // word for each of its threads' waits and its system call.
+      QString where;
+      const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+      for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile wchan(tasks + "/" + task + "/wchan"), syscall(tasks + "/" + task + "/syscall");
+        where += QStringLiteral("; thread %1: %2, %3")
+                     .arg(task,
+                          wchan.open(QIODevice::ReadOnly) ? QString::fromLatin1(wchan.read(200)) : QString("?"),
+                          syscall.open(QIODevice::ReadOnly) ? QString::fromLatin1(syscall.read(200)).trimmed()
+                                                            : QString("?"));
+      }
       ::kill(pid, SIGKILL);
-      run.failed = QStringLiteral("the child took longer than %1 s").arg(limitSeconds);
+      run.failed = QStringLiteral("the child took longer than %1 s%2").arg(limitSeconds).arg(where);
       break;
     }
     char buf[4096];
