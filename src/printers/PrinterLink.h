@@ -149,8 +149,29 @@ bool LinkPrinterGoneAtStop();
 // The moment on platform::steadyNowMs() until which a reply is owed, or -1.
 std::int64_t LinkOwedReplyUntilMs();
 // A reply (or the rest of a fetched file with its closing frame) is owed
-// until untilMs.
-void LinkOweReplyUntil(std::int64_t untilMs);
+// until untilMs. frames: how many framed replies (each ended by ETX) may
+// still come; a refusal ("Fehler ...") among them is the last. quietMs: the
+// longest pause the printer makes within what it owes (a transfer's
+// per-byte time-out), after which nothing more comes; 0 for none.
+void LinkOweReplyUntil(std::int64_t untilMs, int frames = 1, int quietMs = 0);
+// The waits of a file fetch (its opening or size reply, the data and the
+// closing frame) while one lives on the thread. They belong to the
+// transfer: a stop ends them at once, like the file's data, and says
+// nothing about the printer, which may be fine and still takes the
+// stopping job's closing commands (it is never taken as gone by them). The
+// fetch leaves owed what the printer may still send. Writes and commands
+// keep their own time-outs.
+class LinkFetchWaits {
+ public:
+  LinkFetchWaits();
+  ~LinkFetchWaits();
+  LinkFetchWaits(const LinkFetchWaits&) = delete;
+  LinkFetchWaits& operator=(const LinkFetchWaits&) = delete;
+
+ private:
+  bool saved_;
+};
+bool LinkInFetchWaits();
 // The owed reply has come, or can no longer (its time-out passed, the
 // connection or port is new).
 void LinkOwedReplySettled();
