@@ -336,10 +336,10 @@ TEST_P(LinkStop, TheRestOfAFetchCutByAStopIsNotTheNextCommandsReply) {
 TEST_P(LinkStop, AStopCutsAFetchWhereverItWaitsAndTheNextCommandsGetTheirOwnReplies) {
   const bool tcp = GetParam() == Transport::Tcp;
   // The fetch's own time-out, far above the cut it must see at a stop.
-  constexpr int kFetchOwnMs = 3000;
+  constexpr int kFetchOwnMs = 2500;
   // A slow printer's rest of the fetch: well after the cut, within that
   // time-out.
-  constexpr int kLateMs = 2000;
+  constexpr int kLateMs = 1800;
   // How soon after the stop the fetch must have ended.
   constexpr int kCutMs = 1000;
   LinkTiming().transferTimeoutMs = kFetchOwnMs;
