@@ -432,7 +432,8 @@ std::int32_t LinkFetchFileBlocks(const QString& localPath, const QByteArray& pri
       // it).
       const auto oweBlock = [&] {
         if (LinkTransferCancelled())
-          LinkOweReplyUntil(platform::steadyNowMs() + t + LinkLineTimeMs(kCountFrameChars + 2 * qint64(want) + 11), 2, t);
+          LinkOweReplyUntil(platform::steadyNowMs() + t + LinkLineTimeMs(kCountFrameChars + 2 * qint64(want) + 11), 2,
+                            t);
       };
       QByteArray reply;
       if (ComWriteBlock(h, line.constData(), line.size(), t) != line.size()) code = -20;

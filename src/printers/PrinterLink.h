@@ -117,13 +117,15 @@ int LinkCappedWait(int waitMs);
 // is half as fast as its line (serial: the port's rate; network: the
 // slowest rate a network printer is taken to deliver).
 std::int64_t LinkLineTimeMs(std::int64_t bytes);
-// True on a worker thread that has been asked to stop: a file's data is then
-// no longer waited for, so the program's end is not held by a slow printer.
+// True on a worker thread that has been asked to stop: a file's data, and
+// every other wait of a fetch (see LinkFetchWaits), is then no longer
+// waited for, so the program's end is not held by a slow printer.
 // Commands still run, so that a stopping job can give the printer back its
 // state, but see LinkStopTest.
 bool LinkTransferCancelled();
-// The test every other wait of the link (connect, write, read) polls, made
-// when the wait begins; empty off worker threads, which nobody asks to stop.
+// The test every other wait of the link (connect, write, a command's read)
+// polls, made when the wait begins; empty off worker threads, which nobody
+// asks to stop.
 // ownMs is the wait's own time-out. A stop does not shorten it: a printer
 // busy with a slow command (a flash write, a deletion, a cleaning) answers
 // within its time-out, and the stopping job's last commands follow. The
