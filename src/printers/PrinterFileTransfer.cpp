@@ -30,6 +30,8 @@ constexpr int kBlockStep = 1024;
 constexpr int kMaxBlockRefusals = 10;
 constexpr int kMaxFileRestarts = 3;
 constexpr int kMaxHeaderRetries = 20;
+// A block's count frame (STX, a count or a refusal, ETX) at its longest.
+constexpr int kCountFrameChars = 32;
 
 QByteArray hex8(std::uint32_t v) {
   char b[16];
@@ -197,9 +199,17 @@ std::int32_t fetchFilePairs(const QString& localPath, const QByteArray& printerN
   const std::int32_t h = LinkHandle.load();
   std::int32_t result = 0;
   LocalOut out(localPath, maxBytes);
+  const LinkFetchWaits fetching;
+  // What the printer may still send once a stop has cut a wait: the file
+  // in pairs and its closing text, or only that text.
+  const auto oweRest = [&](qint64 chars) {
+    if (LinkTransferCancelled()) LinkOweReplyUntil(platform::steadyNowMs() + t + LinkLineTimeMs(chars), 1, t);
+  };
+  const qint64 wholeFile = 2 * (maxBytes + 1) + kLinkMaxReplyChars;
   try {
     if (!out.create()) return -1;
     const int opened = openPairTransfer(h, "UPLOAD", printerName, t, withTimeout);
+    if (opened == 2) oweRest(wholeFile);
     if (opened == 1) {
       result = -2;
     } else if (opened == 2) {
@@ -212,19 +222,21 @@ std::int32_t fetchFilePairs(const QString& localPath, const QByteArray& printerN
       const LinkExchangeBound bound(t + LinkLineTimeMs(2 * (maxBytes + 1) + kLinkMaxReplyChars + 1));
       for (;;) {
         std::uint8_t c1 = 0, c2 = 0;
+        // The printer sends the rest of the file and its checksum all the
+        // same after a stop: the next command takes them off the line first.
         if (LinkTransferCancelled()) {
-          // The printer sends the rest of the file and its checksum all the
-          // same: the next command takes them off the line first.
-          LinkOweReplyUntil(platform::steadyNowMs() + t + LinkLineTimeMs(2 * (maxBytes + 1) + kLinkMaxReplyChars));
+          oweRest(wholeFile);
           result = -4;
           break;
         }
         if (ComReadByte(h, c1, t) != 1) {
+          oweRest(wholeFile);
           result = -4;
           break;
         }
         if (c1 == kEot) break;
         if (ComReadByte(h, c2, t) != 1) {
+          oweRest(wholeFile);
           result = -5;
           break;
         }
@@ -244,8 +256,10 @@ std::int32_t fetchFilePairs(const QString& localPath, const QByteArray& printerN
       if (result == 0) {
         QByteArray reply;
         std::uint32_t theirs = 0;
-        if (ComReadReplyText(h, reply, t) != 0) result = -7;
-        else if (reply.startsWith("Fehler")) result = -8;
+        if (ComReadReplyText(h, reply, t) != 0) {
+          oweRest(kLinkMaxReplyChars + 1);
+          result = -7;
+        } else if (reply.startsWith("Fehler")) result = -8;
         else if (!readsAsHex(reply, theirs)) result = -9;
         else if (theirs != crc) result = -10;
       }
@@ -398,7 +412,13 @@ std::int32_t LinkFetchFileBlocks(const QString& localPath, const QByteArray& pri
     qint64 offset = 0;
     int failed = 0;
     const QByteArray name = printerName.toUpper();
+    const LinkFetchWaits fetching;
     for (;;) {
+      // A stop between blocks asks for no more.
+      if (LinkTransferCancelled()) {
+        result = -40;
+        break;
+      }
       const int want = FetchBlockChars / 2;
       std::int32_t code = 0;
       unsigned n = 0;
@@ -407,11 +427,23 @@ std::int32_t LinkFetchFileBlocks(const QString& localPath, const QByteArray& pri
       const QByteArray args = name + ' ' + QByteArray::number(offset) + ' ' + QByteArray::number(want) + ' ' +
                               QByteArray::number(t);
       const QByteArray line = "UPLOADS " + args + ' ' + hex8(BlockHeaderCheck("UPLOADS", args)) + '\r';
+      // Cut by a stop before the count: the count, the block and its
+      // closing frame may still come (a refusal in place of the count ends
+      // it).
+      const auto oweBlock = [&] {
+        if (LinkTransferCancelled())
+          LinkOweReplyUntil(platform::steadyNowMs() + t + LinkLineTimeMs(kCountFrameChars + 2 * qint64(want) + 11), 2,
+                            t);
+      };
       QByteArray reply;
       if (ComWriteBlock(h, line.constData(), line.size(), t) != line.size()) code = -20;
-      else if (ComAwaitStx(h, t) != 0) code = -30;
-      else if (ComReadReplyText(h, reply, t) != 0) code = -31;
-      else if (ReplyIs(reply, "Fehler 2") || reply.startsWith("Fehler Syntax")) code = -32;
+      else if (ComAwaitStx(h, t) != 0) {
+        oweBlock();
+        code = -30;
+      } else if (ComReadReplyText(h, reply, t) != 0) {
+        oweBlock();
+        code = -31;
+      } else if (ReplyIs(reply, "Fehler 2") || reply.startsWith("Fehler Syntax")) code = -32;
       else if (reply.startsWith("Fehler")) code = -33;
       else if (!ReplyReadsAsUnsigned(reply, n)) code = -34;
       else if (n > static_cast<unsigned>(want)) code = -35;
@@ -420,14 +452,23 @@ std::int32_t LinkFetchFileBlocks(const QString& localPath, const QByteArray& pri
       const LinkExchangeBound bound(t + LinkLineTimeMs(2 * qint64(n) + 11 + kLinkMaxReplyChars));
       for (unsigned i = 0; code == 0 && i < n; ++i) {
         std::uint8_t c1 = 0, c2 = 0;
+        // The rest of the block and its closing frame come all the same
+        // after a stop.
+        const auto oweRest = [&] {
+          if (LinkTransferCancelled())
+            LinkOweReplyUntil(platform::steadyNowMs() + t + LinkLineTimeMs(2 * qint64(n - i) + 11), 1, t);
+        };
         if (LinkTransferCancelled()) {
-          // The rest of the block and its closing frame come all the same.
-          LinkOweReplyUntil(platform::steadyNowMs() + t + LinkLineTimeMs(2 * qint64(n - i) + 11));
+          oweRest();
           code = -40;
-        } else if (ComReadByte(h, c1, t) != 1) code = -40;
-        else if (c1 == kLinkStx) code = -41;
-        else if (ComReadByte(h, c2, t) != 1) code = -42;
-        else if (c2 == kLinkStx) code = -43;
+        } else if (ComReadByte(h, c1, t) != 1) {
+          oweRest();
+          code = -40;
+        } else if (c1 == kLinkStx) code = -41;
+        else if (ComReadByte(h, c2, t) != 1) {
+          oweRest();
+          code = -42;
+        } else if (c2 == kLinkStx) code = -43;
         else {
           const std::uint8_t b = decodePair(c1, c2);
           crc = Crc32Update(crc, b);
@@ -437,11 +478,23 @@ std::int32_t LinkFetchFileBlocks(const QString& localPath, const QByteArray& pri
       if (code == 0) {
         std::uint8_t b = 0;
         std::uint32_t theirs = 0;
-        if (ComReadByte(h, b, t) != 1) code = -50;
-        else if (b != kLinkStx) code = -51;
-        else if (ComReadByte(h, b, t) != 1) code = -52;
-        else if (b != ' ') code = -53;
-        else if (ComReadReplyText(h, reply, t) != 0) code = -54;
+        // Only the closing frame may still come after a stop.
+        const auto oweFrame = [&] {
+          if (LinkTransferCancelled())
+            LinkOweReplyUntil(platform::steadyNowMs() + t + LinkLineTimeMs(kLinkMaxReplyChars + 2), 1, t);
+        };
+        if (ComReadByte(h, b, t) != 1) {
+          oweFrame();
+          code = -50;
+        } else if (b != kLinkStx) code = -51;
+        else if (ComReadByte(h, b, t) != 1) {
+          oweFrame();
+          code = -52;
+        } else if (b != ' ') code = -53;
+        else if (ComReadReplyText(h, reply, t) != 0) {
+          oweFrame();
+          code = -54;
+        }
         else if (ReplyIs(reply, "Fehler 6")) code = -55;
         else if (ReplyIs(reply, "Fehler 7")) code = -56;
         else if (reply.startsWith("Fehler")) code = -57;
@@ -564,6 +617,8 @@ std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerNa
   maxBytes = std::max<qint64>(maxBytes, 0);
   const std::int32_t kind = LinkKind.load();
   if (kind != 0 && kind != 1) return kLinkNoTransport;
+  // A thread asked to stop waits for no file's data, so it asks for none.
+  if (LinkTransferCancelled()) return kLinkFetchStopped;
   std::uint32_t local = 0;
   if (kind == 0 && !force && LocalFileCrc(localPath, local) == 0) {
     QByteArray reply;
@@ -585,8 +640,9 @@ std::int32_t LinkFetchBytes(QByteArray& bytes, const QByteArray& printerName, co
   bytes.clear();
   maxBytes = std::max<qint64>(maxBytes, 0);
   const std::int32_t kind = LinkKind.load();
+  if (kind != 0 && kind != 1) return kLinkNoTransport;
+  if (LinkTransferCancelled()) return kLinkFetchStopped;
   if (kind == 1) return FormServiceEthernet().UploadBytes(bytes, printerName, maxBytes);
-  if (kind != 0) return kLinkNoTransport;
   const QString part = freshNameBeside(scratchPath);
   std::int32_t r = fetchWithVersion(part, printerName, maxBytes);
   if (r == 0) {

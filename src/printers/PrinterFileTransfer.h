@@ -36,6 +36,9 @@ std::int32_t LinkSendFile(const QString& localPath, const QByteArray& printerNam
 // the limit is taken, and the fetch fails with this code (on a network link
 // the connection is closed, since the rest of the file would still arrive).
 constexpr std::int32_t kLinkFileTooLarge = -99;
+// A worker thread asked to stop starts no fetch: it would not wait for the
+// file, which would only be left on the line.
+constexpr std::int32_t kLinkFetchStopped = -98;
 // The largest printer-settings file (KONFIG.SYS, ZEVU.SYS) the program takes
 // from a printer or edits.
 constexpr qint64 kMaxPrinterSettingsFileBytes = 1 << 20;
@@ -48,7 +51,8 @@ constexpr qint64 kMaxPrinterSettingsFileBytes = 1 << 20;
 // than the line's speed. Every fetch gives the largest file of its kind
 // that the program itself would send or accept. 0 fetched (or skipped);
 // -2 the "CRC" or "CLI" exchange failed; -3 the "CLI" reply is no number;
-// kLinkNoTransport; else the code of the version that ran.
+// kLinkNoTransport; kLinkFetchStopped; else the code of the version that
+// ran. Every wait of the fetch ends at once at a stop (see LinkFetchWaits).
 std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerName, std::uint8_t force,
                            qint64 maxBytes);
 

@@ -98,7 +98,18 @@ thread_local bool printerGoneAtStop = false;
 // Until when a reply is owed on the link (-1: none). Set and settled under
 // LinkLock, read by any thread.
 std::atomic<std::int64_t> owedReplyUntilMs{-1};
+// How many frames the owed reply still holds, and the pause after which
+// nothing more of it comes (0: no owe has said; -1: one has none).
+std::atomic<int> owedFrames{1};
+std::atomic<int> owedQuietMs{0};
+thread_local bool inFetchWaits = false;
 }  // namespace
+
+LinkFetchWaits::LinkFetchWaits() : saved_(inFetchWaits) { inFetchWaits = true; }
+
+LinkFetchWaits::~LinkFetchWaits() { inFetchWaits = saved_; }
+
+bool LinkInFetchWaits() { return inFetchWaits; }
 
 std::function<bool()> LinkStopTest(int ownMs, bool owesReply) {
   const auto* t = qobject_cast<const platform::WorkerThread*>(QThread::currentThread());
@@ -127,9 +138,19 @@ bool LinkPrinterGoneAtStop() { return printerGoneAtStop; }
 
 std::int64_t LinkOwedReplyUntilMs() { return owedReplyUntilMs.load(); }
 
-void LinkOwedReplySettled() { owedReplyUntilMs = -1; }
+void LinkOwedReplySettled() {
+  owedReplyUntilMs = -1;
+  owedFrames = 1;
+  owedQuietMs = 0;
+}
 
-void LinkOweReplyUntil(std::int64_t untilMs) { owedReplyUntilMs = std::max(owedReplyUntilMs.load(), untilMs); }
+void LinkOweReplyUntil(std::int64_t untilMs, int frames, int quietMs) {
+  owedReplyUntilMs = std::max(owedReplyUntilMs.load(), untilMs);
+  owedFrames = std::max(owedFrames.load(), frames);
+  // A pause ends the owed reply only when every owe allows it.
+  const int quiet = owedQuietMs.load();
+  owedQuietMs = quietMs <= 0 || quiet < 0 ? -1 : std::max(quiet, quietMs);
+}
 
 void LinkLockCreate() {
   std::call_once(lockOnce, [] {
@@ -221,6 +242,7 @@ namespace {
 std::int32_t readByteOf(platform::SerialPort& port, std::uint8_t& byte, int timeoutMs, bool owesReply) {
   if (exchangeDeadlineMs >= 0 && platform::steadyNowMs() >= exchangeDeadlineMs) return -4;
   const int wait = LinkCappedWait(timeoutMs);
+  if (inFetchWaits) return port.readByte(byte, wait, LinkTransferCancelled);
   return port.readByte(byte, wait, LinkStopTest(wait, owesReply));
 }
 
@@ -234,21 +256,32 @@ struct ReadingReply {
   ~ReadingReply() { readingReply = saved; }
 };
 
-// Takes a reply owed since a cut read off the serial line: up to its ETX,
-// or until its time-out has passed. Bytes that come after the ETX belong
-// to no one either; the purge that follows takes them.
+// Takes a reply owed since a cut read off the serial line: up to the ETX
+// of its last frame (or of a refusal), or until its time-out has passed.
+// Bytes that come after it belong to no one either; the purge that follows
+// takes them.
 void settleOwedReply(platform::SerialPort& port) {
   const std::int64_t until = owedReplyUntilMs.load();
   if (until < 0) return;
+  int frames = owedFrames.load();
+  const int quiet = owedQuietMs.load();
+  QByteArray frame;
   for (;;) {
     const std::int64_t left = until - platform::steadyNowMs();
     if (left <= 0) break;
     std::uint8_t b = 0;
-    const int wait = static_cast<int>(std::min<std::int64_t>(left, INT_MAX));
+    const int wait = static_cast<int>(std::min<std::int64_t>(left, quiet > 0 ? quiet : INT_MAX));
     // Only the stop's bound cuts the drain: a reply that does not come in
     // time is no sign of a printer gone.
     if (port.readByte(b, wait, LinkStopTest(INT_MAX)) != 1) break;
-    if (b == kLinkEtx) break;
+    if (b == kLinkStx) {
+      frame.clear();
+    } else if (b == kLinkEtx) {
+      if (--frames <= 0 || frame.startsWith("Fehler")) break;
+      frame.clear();
+    } else if (frame.size() < 8) {
+      frame.append(static_cast<char>(b));
+    }
   }
   // A drain cut by this thread's own stop leaves the reply owed to the next.
   if (!printerGoneAtStop) LinkOwedReplySettled();
@@ -259,7 +292,7 @@ std::int32_t ComReadByte(std::int32_t handle, std::uint8_t& byte, int timeoutMs)
   const auto port = portOf(handle);
   if (!port) return -3;
   const std::int32_t r = readByteOf(*port, byte, timeoutMs, readingReply);
-  if (r == -4) LinkWaitRanOut();
+  if (r == -4 && !inFetchWaits) LinkWaitRanOut();
   return r;
 }
 

@@ -117,13 +117,15 @@ int LinkCappedWait(int waitMs);
 // is half as fast as its line (serial: the port's rate; network: the
 // slowest rate a network printer is taken to deliver).
 std::int64_t LinkLineTimeMs(std::int64_t bytes);
-// True on a worker thread that has been asked to stop: a file's data is then
-// no longer waited for, so the program's end is not held by a slow printer.
+// True on a worker thread that has been asked to stop: a file's data, and
+// every other wait of a fetch (see LinkFetchWaits), is then no longer
+// waited for, so the program's end is not held by a slow printer.
 // Commands still run, so that a stopping job can give the printer back its
 // state, but see LinkStopTest.
 bool LinkTransferCancelled();
-// The test every other wait of the link (connect, write, read) polls, made
-// when the wait begins; empty off worker threads, which nobody asks to stop.
+// The test every other wait of the link (connect, write, a command's read)
+// polls, made when the wait begins; empty off worker threads, which nobody
+// asks to stop.
 // ownMs is the wait's own time-out. A stop does not shorten it: a printer
 // busy with a slow command (a flash write, a deletion, a cleaning) answers
 // within its time-out, and the stopping job's last commands follow. The
@@ -149,8 +151,29 @@ bool LinkPrinterGoneAtStop();
 // The moment on platform::steadyNowMs() until which a reply is owed, or -1.
 std::int64_t LinkOwedReplyUntilMs();
 // A reply (or the rest of a fetched file with its closing frame) is owed
-// until untilMs.
-void LinkOweReplyUntil(std::int64_t untilMs);
+// until untilMs. frames: how many framed replies (each ended by ETX) may
+// still come; a refusal ("Fehler ...") among them is the last. quietMs: the
+// longest pause the printer makes within what it owes (a transfer's
+// per-byte time-out), after which nothing more comes; 0 for none.
+void LinkOweReplyUntil(std::int64_t untilMs, int frames = 1, int quietMs = 0);
+// The waits of a file fetch (its opening or size reply, the data and the
+// closing frame) while one lives on the thread. They belong to the
+// transfer: a stop ends them at once, like the file's data, and says
+// nothing about the printer, which may be fine and still takes the
+// stopping job's closing commands (it is never taken as gone by them). The
+// fetch leaves owed what the printer may still send. Writes and commands
+// keep their own time-outs.
+class LinkFetchWaits {
+ public:
+  LinkFetchWaits();
+  ~LinkFetchWaits();
+  LinkFetchWaits(const LinkFetchWaits&) = delete;
+  LinkFetchWaits& operator=(const LinkFetchWaits&) = delete;
+
+ private:
+  bool saved_;
+};
+bool LinkInFetchWaits();
 // The owed reply has come, or can no longer (its time-out passed, the
 // connection or port is new).
 void LinkOwedReplySettled();

@@ -104,12 +104,15 @@ std::int32_t TFormServiceEthernet::ReadReplyFrame(QByteArray& reply, int timeout
   const int wait = timeoutMs > 0 ? std::min(timeoutMs, limit) : limit;
   // The whole frame, noise before it included, within its own bound.
   const LinkExchangeBound bound(wait + LinkLineTimeMs(2 * kMaxReplyBytes));
-  const std::function<bool()> stop = LinkStopTest(timeoutMs > 0 ? wait : ownWaitAtStop(wait), true);
+  // A fetch's frames belong to its transfer (see LinkFetchWaits).
+  const bool fetching = LinkInFetchWaits();
+  const std::function<bool()> stop =
+      fetching ? LinkTransferCancelled : LinkStopTest(timeoutMs > 0 ? wait : ownWaitAtStop(wait), true);
   const auto readByte = [&](char& c) {
     if (platform::steadyNowMs() < LinkDeadlineMs() &&
         ClientSocket_Rivezu50.readExact(&c, 1, wait, LinkDeadlineMs(), stop) == 1)
       return true;
-    LinkWaitRanOut();
+    if (!fetching) LinkWaitRanOut();
     return false;
   };
   char c = 0;
@@ -212,13 +215,23 @@ std::int32_t TFormServiceEthernet::UploadBytes(QByteArray& bytes, const QByteArr
 }
 
 std::int32_t TFormServiceEthernet::uploadInto(QIODevice& out, const QByteArray& printerName, qint64 maxBytes) {
+  // A thread asked to stop waits for no file: it asks for none.
+  if (LinkTransferCancelled()) return -2;
   // The size must be the answer to this request, not a late reply to an
   // earlier one.
   if (!discardStale() || LinkPrinterGoneAtStop()) return -2;
   const QByteArray line = "UPLOADB " + printerName + ' ' + QByteArray::number(kUploadArgument) + '\r';
   if (WriteBytes(line.constData(), static_cast<std::int32_t>(line.size())) != line.size()) return -2;
+  const LinkFetchWaits fetching;
+  // A stop cuts the fetch wherever it waits, and the size, the file and
+  // its closing frame may all still come: nothing read after them could be
+  // told from them, so the connection that carries them is closed.
+  const auto cut = [this](std::int32_t code) {
+    if (LinkTransferCancelled()) Disconnect();
+    return code;
+  };
   QByteArray reply;
-  if (ReadReplyFrame(reply, 0) != 0) return -3;
+  if (ReadReplyFrame(reply, 0) != 0) return cut(-3);
   unsigned size = 0;
   if (reply.startsWith("Fehler")) return -4;
   // The printer sends the whole file after its size. When that size is not
@@ -239,16 +252,11 @@ std::int32_t TFormServiceEthernet::uploadInto(QIODevice& out, const QByteArray& 
   std::uint64_t left = size;
   while (left > 0) {
     const auto n = static_cast<std::int32_t>(std::min<std::uint64_t>(left, chunk.size()));
-    if (ReadBytes(chunk.data(), n, 0) != n) {
-      // The rest of the file is still under way on the connection: nothing
-      // read after it could be told from its bytes.
-      if (LinkTransferCancelled()) Disconnect();
-      return -7;
-    }
+    if (ReadBytes(chunk.data(), n, 0) != n) return cut(-7);
     if (out.write(chunk.data(), n) != n) return -6;
     left -= static_cast<std::uint64_t>(n);
   }
-  if (ReadReplyFrame(reply, 0) != 0) return -8;
+  if (ReadReplyFrame(reply, 0) != 0) return cut(-8);
   if (reply.startsWith("Fehler")) return -9;
   // Only an empty closing frame confirms the file; any other text means
   // the printer and we disagree about what was sent.

@@ -1,8 +1,8 @@
 """The raster viewer's "Load from Printer" while the network printer has
 gone silent (switched off behind a switch): the printer gets the request
 for the first raster and answers nothing. The window still answers while
-the fetch waits, and SIGTERM then ends the program within a few seconds,
-not after the fetch's 30 s read: with 0, the six lists written and the data
+the fetch waits, and SIGTERM then ends the program within about 2 s, not
+after a time-out of the fetch's: with 0, the six lists written and the data
 root released."""
 
 import signal
@@ -18,10 +18,12 @@ from setting_printer_away import tell_printer
 CLI_PART = (765, 66)
 COMMAND_FIELD = (430, 129)
 VIEWER = r"^Show DT1 and DT2 RAW from Printer$"
-# The fetch is cut within about a second of the stop; the end's own steps
-# take a second or two more under the sanitizers on a busy machine. A fetch
-# waited out takes the rest of its 30 s.
-END_BOUND = 10.0
+# The stop cuts the fetch at once wherever it waits (its size, the file, the
+# closing frame); the end's own steps take about half a second under the
+# sanitizers (0.5 to 0.9 s measured beside other builds), so 3 s leaves
+# room for a busy machine. A wait for the size taken out to its own
+# time-out at the stop took 5.8 s; a fetch waited out, the rest of its 30 s.
+END_BOUND = 3.0
 
 
 def uploads(s, log):

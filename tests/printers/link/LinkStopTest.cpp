@@ -6,6 +6,7 @@
 // (or by the stop's bound), the step ends as a failure, and the thread's
 // later waits on that printer end at once.
 #include "LinkFixture.h"
+#include "platform/SteadyClock.h"
 #include "platform/WorkerThread.h"
 #include "printers/PrinterFileTransfer.h"
 
@@ -323,6 +324,96 @@ TEST_P(LinkStop, TheRestOfAFetchCutByAStopIsNotTheNextCommandsReply) {
   next.Resume();
   ASSERT_TRUE(next.WaitFor(5000 + kSlackMs));
   EXPECT_EQ(next.result(0), 0);
+}
+
+// A fetch is one transfer: a stop cuts it wherever it waits for the printer
+// (its count or size, the file, the closing frame), as it cuts the file's
+// data, however long that wait's own time-out. The printer is not taken as
+// gone for it: it may only be slow, and the stopping job's closing command
+// still goes and gets its own reply. What the printer sends of the fetch
+// after the stop is nobody's reply, neither of that command nor of the
+// next one of another thread.
+TEST_P(LinkStop, AStopCutsAFetchWhereverItWaitsAndTheNextCommandsGetTheirOwnReplies) {
+  const bool tcp = GetParam() == Transport::Tcp;
+  // The fetch's own time-out, far above the cut it must see at a stop.
+  constexpr int kFetchOwnMs = 2500;
+  // A slow printer's rest of the fetch: well after the cut, within that
+  // time-out.
+  constexpr int kLateMs = 1800;
+  // How soon after the stop the fetch must have ended.
+  constexpr int kCutMs = 1000;
+  LinkTiming().transferTimeoutMs = kFetchOwnMs;
+  // The link's own bound: a silent printer's rest of the fetch is waited
+  // out before the closing command, within it.
+  LinkTiming().stopBoundMs = 10000;
+  struct Case {
+    const char* what;
+    QByteArray point;
+    int cliLevel = 3;  // 3: blocks; 0: one stream of character pairs
+    bool serialOnly = false;
+  };
+  const Case cases[] = {
+      {"at its size", tcp ? "UPLOADB" : "UPLOADS"},
+      {"at the file's data", tcp ? "UPLOADB.DATA" : "UPLOADS.DATA"},
+      {"at its closing frame", tcp ? "UPLOADB.END" : "UPLOADS.END"},
+      {"pairs: at the opening and the file", "UPLOAD", 0, true},
+      {"pairs: at the closing text", "UPLOAD.END", 0, true},
+  };
+  link.sim.setFile("SOME.BIN", "some data for the fetch");
+  link.sim.setReply("PING", "pong");
+  link.sim.setReply("STATUS 0 60 W", "closing");
+  const QString fetched = link.root.path() + "/fetched.bin";
+  const int simPort = tcp ? link.sim.tcpPort() : 0;
+  for (const Case& c : cases) {
+    if (c.serialOnly && tcp) continue;
+    for (const bool late : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (late ? ", the rest late" : ", silent from then on"));
+      link.sim.clearFaults();
+      link.sim.setCliLevel(c.cliLevel);
+      if (late) link.sim.addFault({c.point, FaultAction::Late, 1, 1, {}, 0, kLateMs});
+      else link.sim.addFault({c.point, FaultAction::Silence, 1, 1});
+      std::atomic<std::int64_t> fetchEnded{-1};
+      const int logged = link.sim.commandLog().size();
+      StepThread th({[&] {
+                       const std::int32_t r = LinkFetchFile(fetched, "SOME.BIN", 1, kAnyFileBytes);
+                       fetchEnded = platform::steadyNowMs();
+                       return r;
+                     },
+                     // The stopping job's closing command; over a network
+                     // link on a new connection, as the jobs do after a
+                     // fetch that closed its own.
+                     [&] {
+                       if (tcp && LinkKind.load() != 1) {
+                         if (FormServiceEthernet().Connect(QStringLiteral("127.0.0.1"), simPort) != 0) return 98;
+                         LinkKind = 1;
+                       }
+                       return command("STATUS 0 60 W", kLateMs + 2000, "closing")();
+                     }});
+      th.Resume();
+      ASSERT_TRUE(waitForCommand(logged, tcp ? "UPLOADB" : "UPLOAD"));
+      // Well into the wait at the point (the data and the closing frame of
+      // so small a file follow the request at once).
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_TRUE(th.isRunning());
+      const std::int64_t stopped = platform::steadyNowMs();
+      th.Terminate();
+      const bool ended = th.WaitFor(kFetchOwnMs + 2 * kLateMs + 3 * kSlackMs);
+      if (!ended) th.WaitFor(-1);
+      ASSERT_TRUE(ended);
+      EXPECT_NE(th.result(0), 0) << "the fetch was waited out";
+      ASSERT_GE(fetchEnded.load(), 0);
+      EXPECT_LT(fetchEnded.load() - stopped, kCutMs);
+      EXPECT_FALSE(QFile::exists(fetched));
+      EXPECT_EQ(th.result(1), 0) << "the closing command was not answered with its own reply";
+      EXPECT_TRUE(link.sim.commandLog().mid(logged).contains("STATUS 0 60 W"));
+      StepThread next({command("PING", kLateMs + 2000, "pong")});
+      next.Resume();
+      const bool answered = next.WaitFor(kFetchOwnMs + kLateMs + 2 * kSlackMs);
+      if (!answered) next.WaitFor(-1);
+      ASSERT_TRUE(answered);
+      EXPECT_EQ(next.result(0), 0);
+    }
+  }
 }
 
 // The pause after a failed transfer, which lets the printer leave its
