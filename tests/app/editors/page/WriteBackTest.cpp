@@ -138,7 +138,7 @@ TEST_F(WriteBack, AFileThatCannotBeWrittenKeepsTheEditorOpenAndASecondOkWorks) {
   // In the group save's words, with the system's cause.
   EXPECT_EQ(recorder.boxes().at(0).text,
             platform::SaveFailureText(ENOENT, missing,
-                                      QStringLiteral("\"%1\" kann nicht geschrieben werden: %2.")
+                                      QStringLiteral("\"%1\" kann nicht geschrieben werden: %2.\n\"%1\" cannot be written: %2.")
                                           .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT)))));
   EXPECT_FALSE(saveMarked());
   EXPECT_EQ(bytes(0), before);
