@@ -13,8 +13,7 @@ import shutil
 import sys
 
 import e2e
-from group_save_full import NO_ROOM, SAVE_FAILED, fill
-from pc_backup_full import seen, start_on_small_disk
+from group_save_full import NO_ROOM, failure_said, fill, start_small
 from saved_printers import PC_OWN_PART, PC_PAGE, administrator_mode
 
 DISK = 256 * 1024
@@ -44,17 +43,7 @@ def scenario(argv):
         e2e.write_bytes(os.path.join(content, "Rivezu50.ini"), settings_lines(0))
         os.makedirs(config, exist_ok=True)
         shutil.copy(os.path.join(content, "Settings.ini"), config)
-        os.environ["RIVEZU50_NONINTERACTIVE"] = "1"
-        try:
-            start_on_small_disk(s, config, DISK, content)
-        finally:
-            os.environ.pop("RIVEZU50_NONINTERACTIVE", None)
-        s.watch_program(s.app, s.app_log)
-        wizard = s.wait_window(r"^Assistent")
-        main = s.wait_window(e2e.MAIN_TITLE)
-        s.cancel_wizard(wizard)
-        disk = seen(s, config)
-        e2e.check(os.path.ismount(disk), "no disk of its own at %s" % config)
+        main, disk = start_small(s, config, DISK, content)
         ini = os.path.join(disk, "Rivezu50.ini")
         # OK takes changes from the administrator mode on.
         administrator_mode(s, main)
@@ -81,11 +70,7 @@ def scenario(argv):
         fill(filler, 0)
         ok(dialog)
 
-        def said():
-            out = e2e.read_bytes(s.app_log).decode("utf-8", "replace")
-            at = out.find("Rivezu50 - Redad AG: " + SAVE_FAILED)
-            return out[at:] if at >= 0 and NO_ROOM.search(out[at:]) else None
-        text = e2e.wait_for("the failed save's text in the output", said)
+        text = e2e.wait_for("the failed save's text in the output", lambda: failure_said(s))
         e2e.check(os.path.join(config, "Rivezu50.ini") in text.split("\n")[1],
                   "the box does not name the settings file: %r" % text[:600])
         e2e.check(NO_ROOM.search(text).group(1) == config, "the box names another folder: %r" % text[:600])

@@ -9,40 +9,19 @@ The run is unattended: the program writes each box's text to its output and
 takes the box's default answer."""
 
 import os
-import re
 import sys
 
 import e2e
 import editor_page
-from group_save_full import fill
-from pc_backup_full import END_BOUND, seen, start_on_small_disk
+from group_save_full import NO_ROOM_GERMAN, failure_said, fill, open_on_small_tmp
+from pc_backup_full import END_BOUND
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-TEXT = os.path.join(HERE, "..", "data", "files", "v14.w56")
 DISK = 1024 * 1024
-SAVE_FAILED = "Rivezu50 - Redad AG: Die Daten können nicht gespeichert werden (Fehler "
-NO_ROOM = re.compile(r'^Nicht genug freier Speicherplatz in "(.+)": (\d+) Bytes nötig\.$', re.M)
 
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        s.write_group("G", {"A.w56": TEXT})
-        tmp = s.path("TMP")
-        os.environ["RIVEZU50_NONINTERACTIVE"] = "1"
-        try:
-            start_on_small_disk(s, tmp, DISK)
-        finally:
-            os.environ.pop("RIVEZU50_NONINTERACTIVE", None)
-        # Its crash or a sanitizer's report fails the scenario.
-        s.watch_program(s.app, s.app_log)
-        wizard = s.wait_window(r"^Assistent")
-        main = s.wait_window(e2e.MAIN_TITLE)
-        s.cancel_wizard(wizard)
-        disk = seen(s, tmp)
-        e2e.check(os.path.ismount(disk), "no disk of its own at %s" % tmp)
-        s.group_page(main)
-        s.open_first_group(main)
-        work = os.path.join(disk, "WORK")
+        main, tmp, disk, work = open_on_small_tmp(s, DISK)
 
         def texts():
             return sorted(os.path.join(work, f) for f in os.listdir(work) if f.endswith(".w56")) \
@@ -63,15 +42,13 @@ def scenario(argv):
         s.click(main, w - dx, h - dy)
 
         def said():
-            out = e2e.read_bytes(s.app_log).decode("utf-8", "replace")
-            at = out.find(SAVE_FAILED)
-            return out[at:] if at >= 0 and NO_ROOM.search(out[at:]) else None
+            return failure_said(s, NO_ROOM_GERMAN)
         text_said = e2e.wait_for("the failed save's text in the output", said)
         # The program names the file as it sees it.
         own = os.path.join(tmp, "WORK", os.path.basename(text))
         lines = text_said.split("\n")
         e2e.check(lines[1] == own, "the box names %r, not the print text %r" % (lines[1], own))
-        m = NO_ROOM.search(text_said)
+        m = NO_ROOM_GERMAN.search(text_said)
         e2e.check(m.group(1) == os.path.dirname(own), "the box names the folder %r" % m.group(1))
         room = int(m.group(2))
         e2e.check(room > 0, "the box names %d bytes" % room)

@@ -30,6 +30,8 @@ HEADER = (112, 0, 450, 40)  # the group's name at the top of the window
 SAVE_FAILED = "Die Daten können nicht gespeichert werden (Fehler "
 NO_ROOM = re.compile(r'^Nicht genug freier Speicherplatz in "(.+)": (\d+) Bytes nötig\.\n'
                      r'Not enough free disk space in "\1": \2 bytes needed\.$', re.M)
+# Its German line alone, for the boxes whose German is checked.
+NO_ROOM_GERMAN = re.compile(r'^Nicht genug freier Speicherplatz in "(.+)": (\d+) Bytes nötig\.$', re.M)
 
 
 def fill(path, leave):
@@ -46,6 +48,91 @@ def fill(path, leave):
     e2e.check(free_bytes(folder) == leave, "%d bytes free, not %d" % (free_bytes(folder), leave))
 
 
+def start_small(s, folder, size, content=None, unattended=True):
+    """Starts the program on a disk of `size` bytes of its own over `folder`
+    (see start_on_small_disk), watched for a crash or a sanitizer's report,
+    and gets past the start-up wizard. Unattended, the program writes each
+    box's text to its output and takes the box's default answer. Returns the
+    main window and the disk as the program sees it."""
+    if unattended:
+        os.environ["RIVEZU50_NONINTERACTIVE"] = "1"
+    try:
+        start_on_small_disk(s, folder, size, content)
+    finally:
+        os.environ.pop("RIVEZU50_NONINTERACTIVE", None)
+    s.watch_program(s.app, s.app_log)
+    wizard = s.wait_window(r"^Assistent")
+    main = s.wait_window(e2e.MAIN_TITLE)
+    s.cancel_wizard(wizard)
+    disk = seen(s, folder)
+    e2e.check(os.path.ismount(disk), "no disk of its own at %s" % folder)
+    return main, disk
+
+
+def failure_said(s, no_room=NO_ROOM):
+    """The failed save's text as the program wrote it, once whole (once
+    `no_room` finds the room it names)."""
+    out = e2e.read_bytes(s.app_log).decode("utf-8", "replace")
+    at = out.find("Rivezu50 - Redad AG: " + SAVE_FAILED)
+    return out[at:] if at >= 0 and no_room.search(out[at:]) else None
+
+
+def save_as(s, window, button, dialog, name):
+    """"Speichern unter..." (the second item of the menu under `button`),
+    `name` typed into the file dialog titled `dialog`, and its OK."""
+    menu = s.popup_after(lambda: s.click(window, *button))
+    for _ in range(2):
+        s.key("Down", window=menu)
+    s.key("Return", window=menu)
+    shown = s.wait_window(dialog)
+    _x, _y, _w, h = s.geometry(shown)
+    s.click(shown, 150, h - 45)  # the file name, above the OK button
+    s.key("ctrl+a", window=shown)
+    s.type_text(name)
+    s.file_dialog_ok(shown)
+    s.wait_no_window(dialog)
+
+
+def open_on_small_tmp(s, size):
+    """The program, unattended, with its TMP folder on a disk of `size`
+    bytes of its own and the group "G" of one print text opened. Returns the
+    main window, TMP as the program names it, and the disk and its work
+    folder as the program sees them."""
+    s.write_group("G", {"A.w56": TEXT})
+    tmp = s.path("TMP")
+    main, disk = start_small(s, tmp, size)
+    s.group_page(main)
+    s.open_first_group(main)
+    return main, tmp, disk, os.path.join(disk, "WORK")
+
+
+def failure_box(s, main, shot):
+    """Ja, the default, to "Daten in einem Ordner speichern?"; returns the
+    box that follows, its picture saved as `shot`."""
+    question = s.wait_new_window([main])
+    s.key("Return", window=question)
+    s.wait_no_window_id(question)
+    box = s.wait_new_window([main])
+    s.screenshot(shot)
+    e2e.check(s.title(box) == "Rivezu50 - Redad AG", "the box has the title %r" % s.title(box))
+    return box
+
+
+def open_and_change(s, main):
+    """The first group opened with its one print text, and a second print
+    text inserted: the group is changed and marked unsaved. Returns a
+    function that lists the working print texts' names, sorted."""
+    s.group_page(main)
+    s.open_first_group(main, texts=1)
+    work = s.path("TMP", "WORK")
+
+    def texts():
+        return sorted(f for f in os.listdir(work) if f.endswith(".w56"))
+    s.key("Insert", window=main)
+    e2e.wait_for("a second print text in the work folder", lambda: len(texts()) == 2)
+    return texts
+
+
 class Run:
     """The program on a small disk with the group "G" of one print text
     opened, a second print text inserted, and the disk filled."""
@@ -60,61 +147,26 @@ class Run:
             e2e.write_group_file(os.path.join(content, "G.gw5"), "G", ["G_1.w56"])
             shutil.copy(TEXT, os.path.join(content, "G_1.w56"))
         self.older = e2e.read_bytes(os.path.join(content, "G.gw5"))
-        if unattended:
-            os.environ["RIVEZU50_NONINTERACTIVE"] = "1"
-        try:
-            start_on_small_disk(s, self.folder, DISK, content)
-        finally:
-            os.environ.pop("RIVEZU50_NONINTERACTIVE", None)
-        # Its crash or a sanitizer's report fails the scenario.
-        s.watch_program(s.app, s.app_log)
-        wizard = s.wait_window(r"^Assistent")
-        self.main = s.wait_window(e2e.MAIN_TITLE)
-        s.cancel_wizard(wizard)
-        self.disk = seen(s, self.folder)
-        e2e.check(os.path.ismount(self.disk), "no disk of its own at %s" % self.folder)
-        s.group_page(self.main)
-        s.open_first_group(self.main, texts=1)
-        # A second print text: the group is changed and marked unsaved.
-        self.work = s.path("TMP", "WORK")
-        s.key("Insert", window=self.main)
-        e2e.wait_for("a second print text in the work folder", lambda: len(self.texts()) == 2)
+        self.main, self.disk = start_small(s, self.folder, DISK, content, unattended)
+        self.texts = open_and_change(s, self.main)
         self.header = s.pixels(self.main, *HEADER)
         self.names = sorted(self.texts())
         self.filler = os.path.join(self.disk, "filler")
         fill(self.filler, 0)
         self.before = e2e.snapshot_tree(self.disk)
 
-    def texts(self):
-        return [f for f in os.listdir(self.work) if f.endswith(".w56")]
-
     def save_as_probe(self):
         """"Speichern unter..." (the second item of the save button's menu),
         "Probe", and Ja to a folder of its own; returns the box that follows,
         checked for what the failed save left."""
         s, main = self.s, self.main
-        menu = s.popup_after(lambda: s.click(main, *SAVE_BUTTON))
-        for _ in range(2):
-            s.key("Down", window=menu)
-        s.key("Return", window=menu)
-        dialog = s.wait_window(SAVE_DIALOG)
-        _x, _y, _w, h = s.geometry(dialog)
-        s.click(dialog, 150, h - 45)  # the file name, above the OK button
-        s.key("ctrl+a", window=dialog)
-        s.type_text("Probe")
-        s.file_dialog_ok(dialog)
-        s.wait_no_window(SAVE_DIALOG)
+        save_as(s, main, SAVE_BUTTON, SAVE_DIALOG, "Probe")
         # "Daten in einem Ordner speichern?": Ja, the default.
         if self.unattended:
-            said = e2e.wait_for("the failed save's text in the output", self.failure_said)
+            said = e2e.wait_for("the failed save's text in the output", lambda: failure_said(s))
             box = None
         else:
-            question = s.wait_new_window([main])
-            s.key("Return", window=question)
-            s.wait_no_window_id(question)
-            box = s.wait_new_window([main])
-            s.screenshot("no-room")
-            e2e.check(s.title(box) == "Rivezu50 - Redad AG", "the box has the title %r" % s.title(box))
+            box = failure_box(s, main, "no-room")
         # The box opens once the save has ended: nothing of it stays.
         e2e.check(e2e.snapshot_tree(self.disk) == self.before,
                   "the failed save left %r" % sorted(set(e2e.snapshot_tree(self.disk)) ^ set(self.before)))
@@ -124,12 +176,6 @@ class Run:
         e2e.check(sorted(self.texts()) == self.names,
                   "the print texts were renamed: %r, not %r" % (sorted(self.texts()), self.names))
         return said if self.unattended else box
-
-    def failure_said(self):
-        """The failed save's text as the program wrote it, once whole."""
-        out = e2e.read_bytes(self.s.app_log).decode("utf-8", "replace")
-        at = out.find("Rivezu50 - Redad AG: " + SAVE_FAILED)
-        return out[at:] if at >= 0 and NO_ROOM.search(out[at:]) else None
 
 
 def scenario(argv):

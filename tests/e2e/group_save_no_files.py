@@ -17,11 +17,9 @@ import subprocess
 import sys
 
 import e2e
-from group_save_full import HEADER, SAVE_FAILED
+from group_save_full import HEADER, SAVE_FAILED, TEXT, open_and_change
 from pc_backup_full import END_BOUND, START_WAIT, free_bytes, seen
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-TEXT = os.path.join(HERE, "..", "data", "files", "v14.w56")
 SAID = "Rivezu50 - Redad AG: "
 DISK_KIB = 4096
 FILES = 64
@@ -84,15 +82,7 @@ def scenario(argv):
         s.cancel_wizard(wizard)
         disk = seen(s, folder)
         e2e.check(os.path.ismount(disk), "no disk of its own at %s" % folder)
-        s.group_page(main)
-        s.open_first_group(main, texts=1)
-        work = s.path("TMP", "WORK")
-
-        def texts():
-            return sorted(f for f in os.listdir(work) if f.endswith(".w56"))
-        # A second print text: the group is changed and marked unsaved.
-        s.key("Insert", window=main)
-        e2e.wait_for("a second print text in the work folder", lambda: len(texts()) == 2)
+        texts = open_and_change(s, main)
         names = texts()
         header = s.pixels(main, *HEADER)
         older = e2e.read_bytes(os.path.join(disk, "G.gw5"))

@@ -16,8 +16,7 @@ import subprocess
 import sys
 
 import e2e
-from group_save_full import NO_ROOM, SAVE_FAILED, fill
-from pc_backup_full import seen, start_on_small_disk
+from group_save_full import NO_ROOM, failure_said, fill, save_as, start_small
 from saved_printers import administrator_mode
 
 DISK = 512 * 1024
@@ -26,6 +25,8 @@ DISK = 512 * 1024
 VIEW_BUTTON = (471, 74)
 WINDOW = r"^Layout - "
 SAVE_DIALOG = r"^Speichern Layout"
+# The layout window's "Speichern" (its menu holds "Speichern unter...").
+SAVE_BUTTON = (90, 15)
 
 
 def crlf(lines):
@@ -73,17 +74,7 @@ def scenario(argv):
         e2e.write_bytes(os.path.join(content, "Alt.ly5"), crlf(layout_lines()))
         e2e.write_bytes(os.path.join(content, "Startup.ini"),
                         crlf(["V01.00", os.path.join(folder, "Alt.ly5"), os.path.join(folder, "Alt.jpg"), "-"]))
-        os.environ["RIVEZU50_NONINTERACTIVE"] = "1"
-        try:
-            start_on_small_disk(s, folder, DISK, content)
-        finally:
-            os.environ.pop("RIVEZU50_NONINTERACTIVE", None)
-        s.watch_program(s.app, s.app_log)
-        wizard = s.wait_window(r"^Assistent")
-        main = s.wait_window(e2e.MAIN_TITLE)
-        s.cancel_wizard(wizard)
-        disk = seen(s, folder)
-        e2e.check(os.path.ismount(disk), "no disk of its own at %s" % folder)
+        main, disk = start_small(s, folder, DISK, content)
         # The layout is set in the administrator mode, which ends on the
         # printer page.
         administrator_mode(s, main)
@@ -97,26 +88,9 @@ def scenario(argv):
         fill(filler, 0)
         with_filler = e2e.snapshot_tree(disk)
 
-        def save_as(name):
-            menu = s.popup_after(lambda: s.click(window, 90, 15))  # "Speichern"
-            for _ in range(2):
-                s.key("Down", window=menu)
-            s.key("Return", window=menu)
-            dialog = s.wait_window(SAVE_DIALOG)
-            _x, _y, _w, h = s.geometry(dialog)
-            s.click(dialog, 150, h - 45)  # the file name, above the OK button
-            s.key("ctrl+a", window=dialog)
-            s.type_text(name)
-            s.file_dialog_ok(dialog)
-            s.wait_no_window(SAVE_DIALOG)
+        save_as(s, window, SAVE_BUTTON, SAVE_DIALOG, "Neu")
 
-        save_as("Neu")
-
-        def said():
-            out = e2e.read_bytes(s.app_log).decode("utf-8", "replace")
-            at = out.find("Rivezu50 - Redad AG: " + SAVE_FAILED)
-            return out[at:] if at >= 0 and NO_ROOM.search(out[at:]) else None
-        text = e2e.wait_for("the failed save's text in the output", said)
+        text = e2e.wait_for("the failed save's text in the output", lambda: failure_said(s))
         e2e.check(os.path.join(folder, "Neu.ly5") in text.split("\n")[1],
                   "the box does not name the layout chosen: %r" % text[:600])
         e2e.check(NO_ROOM.search(text).group(1) == folder, "the box names another folder: %r" % text[:600])
@@ -127,7 +101,7 @@ def scenario(argv):
 
         # With room, the same save writes both files and takes the new name.
         os.remove(filler)
-        save_as("Neu")
+        save_as(s, window, SAVE_BUTTON, SAVE_DIALOG, "Neu")
         e2e.wait_for("the layout saved under its new name",
                      lambda: s.title(window).startswith("Layout - 'Neu' "))
         e2e.check(e2e.read_bytes(os.path.join(disk, "Neu.ly5")) == crlf(layout_lines()), "the layout file differs")

@@ -14,11 +14,10 @@ import os
 import sys
 
 import e2e
-from group_save_full import HEADER, SAVE_BUTTON, SAVE_DIALOG, SAVE_FAILED
+from group_save_full import (HEADER, SAVE_BUTTON, SAVE_DIALOG, SAVE_FAILED, TEXT, failure_box, open_and_change,
+                             save_as)
 from pc_backup_full import END_BOUND
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-TEXT = os.path.join(HERE, "..", "data", "files", "v14.w56")
 SAID = "Rivezu50 - Redad AG: "
 
 
@@ -29,32 +28,13 @@ def attempt(s, unattended):
     folder = s.path("GROUPS", "Rivezu50")
     blocker = os.path.join(folder, "Probe")
     main = s.start_to_main(extra_env={"RIVEZU50_NONINTERACTIVE": "1"} if unattended else None)
-    s.group_page(main)
-    s.open_first_group(main, texts=1)
-    work = s.path("TMP", "WORK")
-
-    def texts():
-        return sorted(f for f in os.listdir(work) if f.endswith(".w56"))
-    # A second print text: the group is changed and marked unsaved.
-    s.key("Insert", window=main)
-    e2e.wait_for("a second print text in the work folder", lambda: len(texts()) == 2)
+    texts = open_and_change(s, main)
     names = texts()
     header = s.pixels(main, *HEADER)
     before = e2e.snapshot_tree(folder)
 
-    # "Speichern unter..." (the second item of the save button's menu),
-    # "Probe", and Ja to a folder of its own.
-    menu = s.popup_after(lambda: s.click(main, *SAVE_BUTTON))
-    for _ in range(2):
-        s.key("Down", window=menu)
-    s.key("Return", window=menu)
-    dialog = s.wait_window(SAVE_DIALOG)
-    _x, _y, _w, h = s.geometry(dialog)
-    s.click(dialog, 150, h - 45)  # the file name, above the OK button
-    s.key("ctrl+a", window=dialog)
-    s.type_text("Probe")
-    s.file_dialog_ok(dialog)
-    s.wait_no_window(SAVE_DIALOG)
+    # "Speichern unter...", "Probe", and Ja to a folder of its own.
+    save_as(s, main, SAVE_BUTTON, SAVE_DIALOG, "Probe")
 
     def said():
         out = e2e.read_bytes(s.app_log).decode("utf-8", "replace")
@@ -64,12 +44,7 @@ def attempt(s, unattended):
     if unattended:
         text = e2e.wait_for("the failed save's text in the output", said)
     else:
-        question = s.wait_new_window([main])
-        s.key("Return", window=question)
-        s.wait_no_window_id(question)
-        box = s.wait_new_window([main])
-        s.screenshot("folder-not-made")
-        e2e.check(s.title(box) == "Rivezu50 - Redad AG", "the box has the title %r" % s.title(box))
+        box = failure_box(s, main, "folder-not-made")
 
     # The box opens once the save has ended: nothing was written, nothing
     # renamed, before the box and after it.
