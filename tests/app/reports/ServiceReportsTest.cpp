@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -142,6 +143,26 @@ TEST_F(ServiceReports, PrinterPartPrintsThirteenPagesPerCopy) {
 // from one report to the next as the printer's answers come in.
 TEST_F(ServiceReports, MainWindowPagesShowTheirOwnColours) {
   startProgram();
+  // The printer's values come from the engine's poll. The fixture's short
+  // waits run out now and then on a busy machine, and a value read in vain
+  // shows "?": fewer dark pixels that have nothing to do with colours.
+  // (The hook outlives this body: the page keeps it until the tear-down.)
+  const auto engine = std::make_shared<service::Thread_XCOM*>(nullptr);
+  s->PrepareEngine = [engine, shortWaits = s->PrepareEngine](platform::WorkerThread* t) {
+    shortWaits(t);
+    auto* e = static_cast<service::Thread_XCOM*>(t);
+    e->Timings.exchangeMs = e->Timings.storeMs = e->Timings.storeLongMs = 10000;
+    *engine = e;
+  };
+  servicepagetest::setNetworkReadTimeoutMs(10000);
+  // A page change cuts the poll short, and the report changes pages: two more
+  // passes with the page left alone hold one whole poll, every value read.
+  const auto wholePoll = [&] {
+    service::Thread_XCOM* e = *engine;
+    if (!e) return;
+    const int passes = e->Passes.load() + 2;
+    ASSERT_TRUE(apptest::pumpUntil([&] { return e->Passes.load() >= passes; }, 60000));
+  };
   printerOnSim(0, "A");
   struct Case {
     const char* what;
@@ -172,6 +193,7 @@ TEST_F(ServiceReports, MainWindowPagesShowTheirOwnColours) {
     c.open();
     // Once through every page, so that each has read the printer's values.
     enabledRun(c);
+    wholePoll();
     useRecorder(1);
     mainWindow().PrintRapportClick(Form_Main);
     ASSERT_EQ(target->jobs.size(), 1u);
