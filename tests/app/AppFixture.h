@@ -113,6 +113,13 @@ class AppFixture : public ::testing::Test {
     for (const auto& b : boxes) recorder.show(b.kind, b.text, b.caption);
     for (platform::BeepKind b : beeps) recorder.beep(b);
   }
+  // Before a fork: the printer page's threads take locks, the sanitizers'
+  // allocator's among them, and a child forked while one was held would wait
+  // for it for ever.
+  void stopPrinterThreads() {
+    TFrame_Drucker* d = mainWindow().FrameDrucker();
+    for (int k = 0; k < WorkerThreadKind::Count; ++k) ASSERT_GE(d->ControlThread(k, 0), 0);
+  }
   // A file in the configuration folder (created when missing).
   QString config(const QString& name) const {
     QDir().mkpath(root.path() + QStringLiteral("/CONFIG"));

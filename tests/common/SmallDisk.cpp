@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -136,6 +137,11 @@ SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::func
     run.failed = "no pipe";
     return run;
   }
+  // The child has the forking thread only: a lock another thread held at the
+  // fork (the sanitizers' allocator takes one) would hold the child for ever.
+  // The pool's idle threads end here; a caller with threads of its own stops
+  // them before it comes here.
+  QThreadPool::globalInstance()->waitForDone();
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);

@@ -28,7 +28,8 @@ const char* diskName(DiskKind kind);
 
 // Runs `work` in a child on a small disk of `size` bytes mounted over the
 // empty folder `mountPoint`; what it returns comes back. The child is
-// killed after `limitSeconds`.
+// killed after `limitSeconds`. The child has the calling thread only: a
+// caller whose other threads take locks stops them first.
 SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::function<QByteArray()>& work,
                          DiskKind kind = DiskKind::Memory, int limitSeconds = 120);
 

@@ -42,6 +42,7 @@ class WriteBackFullDisk : public EditorPageTest {
   // The child has none of the parent's threads: the editor is opened and
   // its text drawn beforehand.
   void runOnDisk(const std::function<void(QDataStream&)>& work) {
+    ASSERT_NO_FATAL_FAILURE(stopPrinterThreads());
     const testsupport::SmallDiskRun run = testsupport::onSmallDisk(
         mount.path(), 1 << 20,
         [&] {

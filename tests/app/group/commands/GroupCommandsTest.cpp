@@ -540,6 +540,7 @@ class GroupSaveFullDiskTest : public GroupCommandsTest {
   // The child has none of the parent's threads, the painter's helpers among
   // them: it paints nothing, and the group is made (rendered) beforehand.
   void runOnDisk(const std::function<void(QDataStream&)>& work, testsupport::DiskKind kind = testsupport::DiskKind::Memory) {
+    ASSERT_NO_FATAL_FAILURE(stopPrinterThreads());
     const qint64 size = kind == testsupport::DiskKind::Memory ? 1 << 20 : 2 << 20;
     const testsupport::SmallDiskRun run = testsupport::onSmallDisk(mount.path(), size, [&] {
       for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
