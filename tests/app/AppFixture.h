@@ -116,9 +116,12 @@ class AppFixture : public ::testing::Test {
   // Before a fork: the printer page's threads take locks, the sanitizers'
   // allocator's among them, and a child forked while one was held would wait
   // for it for ever.
+  // A search that ends restarts the idle pair, hence the second round.
   void stopPrinterThreads() {
     TFrame_Drucker* d = mainWindow().FrameDrucker();
-    for (int k = 0; k < WorkerThreadKind::Count; ++k) ASSERT_GE(d->ControlThread(k, 0), 0);
+    for (int round = 0; round < 2; ++round)
+      for (int k = 0; k < WorkerThreadKind::Count; ++k) ASSERT_GE(d->ControlThread(k, 0), 0);
+    for (int k = 0; k < WorkerThreadKind::Count; ++k) ASSERT_EQ(d->ThreadOf(k), nullptr) << "kind " << k;
   }
   // A file in the configuration folder (created when missing).
   QString config(const QString& name) const {

@@ -80,6 +80,29 @@ QByteArray mountSmallDisk(DiskKind kind, const QString& mountPoint, qint64 size)
   return {};
 }
 
+// Threads that end (the pool's, those the caller stopped) still unmap their
+// stacks and give back their memory for a while after they said they are
+// done; the others should sleep on a futex, with no lock in hand. Waits for
+// that, for at most a few seconds: a thread that keeps working is the
+// caller's to stop, and the child's time limit tells of it.
+void waitForOtherThreadsAsleep() {
+  const QString self = QString::number(::gettid());
+  QDeadlineTimer deadline{std::chrono::seconds(5)};
+  int quietRounds = 0;
+  while (quietRounds < 2 && !deadline.hasExpired()) {
+    bool quiet = true;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      if (task == self) continue;
+      QFile wchan(QStringLiteral("/proc/self/task/%1/wchan").arg(task));
+      // A thread gone meanwhile is quiet.
+      if (!wchan.open(QIODevice::ReadOnly)) continue;
+      if (!wchan.read(64).startsWith("futex")) quiet = false;
+    }
+    quietRounds = quiet ? quietRounds + 1 : 0;
+    if (quietRounds < 2) ::usleep(10000);
+  }
+}
+
 }  // namespace
 
 const char* diskName(DiskKind kind) {
@@ -139,9 +162,9 @@ SmallDiskRun onSmallDisk(const QString& mountPoint, qint64 size, const std::func
   }
   // The child has the forking thread only: a lock another thread held at the
   // fork (the sanitizers' allocator takes one) would hold the child for ever.
-  // The pool's idle threads end here; a caller with threads of its own stops
-  // them before it comes here.
+  // A caller with threads at work stops them before it comes here.
   QThreadPool::globalInstance()->waitForDone();
+  waitForOtherThreadsAsleep();
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
