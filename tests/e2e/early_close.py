@@ -9,8 +9,8 @@ the printer and counter lists are left as they were (an end before the
 start-up has read them must not save its defaults over them).
 
 RIVEZU50_EARLY_CLOSE_ROUNDS and RIVEZU50_EARLY_CLOSE_SECONDS (the total time
-after which no new round starts) set the number of rounds; a run by hand can
-ask for hundreds."""
+after which no new round starts, once eight have run) set the number of
+rounds; a run by hand can ask for hundreds."""
 
 import os
 import random
@@ -181,14 +181,16 @@ def scenario(argv):
         stats = {"refused": 0, "accepted": 0, "before main": 0}
         begun = time.monotonic()
         done = 0
+        # The budget ends the run early on a slow machine, but never before
+        # the first eight rounds: those are the least each run covers.
+        floor = min(ROUNDS, 8)
         for anchor, delay in rounds:
-            if time.monotonic() - begun > BUDGET_S:
+            if time.monotonic() - begun > BUDGET_S and done >= floor:
                 break
             one_round(s, masters, anchor, delay, stats)
             done += 1
         print("%d rounds; second start refused %d times, taken after the end %d times; %d ended before main"
               % (done, stats["refused"], stats["accepted"], stats["before main"]))
-        e2e.check(done >= min(ROUNDS, 8), "only %d rounds within %.0f s" % (done, BUDGET_S))
         for m in masters:
             os.close(m)
 
