@@ -1,6 +1,7 @@
 // OK of the editor page on a disk without room: the box says why in the
 // group save's words, the files stay whole, the editor stays open with the
 // user's edits, and the room the box names is enough for the next OK.
+#include "app/FullDiskFixture.h"
 #include "app/editors/page/EditorPageFixture.h"
 #include "common/SmallDisk.h"
 
@@ -19,47 +20,16 @@ namespace {
 
 using editorpage::EditorPageTest;
 
-class WriteBackFullDisk : public EditorPageTest {
+class WriteBackFullDisk : public apptest::FullDiskFixture<EditorPageTest> {
  protected:
-  void SetUp() override {
-    EditorPageTest::SetUp();
-    ASSERT_TRUE(mount.isValid());
-  }
-  QStringList boxTexts() const {
-    QStringList texts;
-    for (const auto& b : recorder.boxes()) texts << b.text;
-    return texts;
-  }
-  bool leaveFree(qint64 bytes) {
-    if (!filler.isEmpty() && !QFile::remove(filler)) return false;
-    filler.clear();
-    return testsupport::leaveFreeOn(mount.path(), bytes, &filler);
-  }
   static QByteArray read(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
-  // The child has none of the parent's threads: the editor is opened and
-  // its text drawn beforehand.
+  // The editor is opened and its text drawn beforehand.
   void runOnDisk(const std::function<void(QDataStream&)>& work) {
-    ASSERT_NO_FATAL_FAILURE(stopPrinterThreads());
-    const testsupport::SmallDiskRun run = testsupport::onSmallDisk(
-        mount.path(), 1 << 20,
-        [&] {
-          QByteArray out;
-          QDataStream stream(&out, QIODevice::WriteOnly);
-          work(stream);
-          return out;
-        },
-        testsupport::DiskKind::Memory, 90);
-    if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
-    ASSERT_TRUE(run.failed.isEmpty()) << run.failed.toStdString();
-    report = run.report;
+    runOnSmallDisk(1 << 20, testsupport::DiskKind::Memory, 90, work);
   }
-
-  QTemporaryDir mount;
-  QString filler;
-  QByteArray report;
 };
 
 // The box's heading and file, then a full disk's cause with the folder and

@@ -1,4 +1,5 @@
 #include "app/AppFixture.h"
+#include "app/FullDiskFixture.h"
 #include "common/MainWindowAccess.h"
 
 #include "app/widgets/ClickLabel.h"
@@ -501,17 +502,8 @@ QString noFilesReason(const QString& folder) {
       .arg(shown);
 }
 
-class GroupSaveFullDiskTest : public GroupCommandsTest {
+class GroupSaveFullDiskTest : public FullDiskFixture<GroupCommandsTest> {
  protected:
-  void SetUp() override {
-    GroupCommandsTest::SetUp();
-    ASSERT_TRUE(mount.isValid());
-  }
-  QStringList boxTexts() const {
-    QStringList texts;
-    for (const auto& b : recorder.boxes()) texts << b.text;
-    return texts;
-  }
   // Everything below the folder, folders marked with "/".
   static QStringList names(const QString& folder) {
     QStringList out;
@@ -531,27 +523,14 @@ class GroupSaveFullDiskTest : public GroupCommandsTest {
     if (folder) *folder = m.captured(1);
     return m.captured(2).toLongLong();
   }
-  // Frees what the filler took and leaves `bytes` free.
-  bool leaveFree(qint64 bytes) {
-    if (!filler.isEmpty() && !QFile::remove(filler)) return false;
-    filler.clear();
-    return testsupport::leaveFreeOn(mount.path(), bytes, &filler);
-  }
-  // The child has none of the parent's threads, the painter's helpers among
-  // them: it paints nothing, and the group is made (rendered) beforehand.
+  // It paints nothing (the painter's helpers stay behind), and the group is
+  // made (rendered) beforehand.
   void runOnDisk(const std::function<void(QDataStream&)>& work, testsupport::DiskKind kind = testsupport::DiskKind::Memory) {
-    ASSERT_NO_FATAL_FAILURE(stopPrinterThreads());
     const qint64 size = kind == testsupport::DiskKind::Memory ? 1 << 20 : 2 << 20;
-    const testsupport::SmallDiskRun run = testsupport::onSmallDisk(mount.path(), size, [&] {
+    runOnSmallDisk(size, kind, 120, [&](QDataStream& out) {
       for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
-      QByteArray out;
-      QDataStream stream(&out, QIODevice::WriteOnly);
-      work(stream);
-      return out;
-    }, kind);
-    if (!run.skipped.isEmpty()) GTEST_SKIP() << run.skipped.toStdString();
-    ASSERT_TRUE(run.failed.isEmpty()) << run.failed.toStdString();
-    report = run.report;
+      work(out);
+    });
   }
 
   // The working files of the group's print texts, as their tooltips show them.
@@ -564,9 +543,6 @@ class GroupSaveFullDiskTest : public GroupCommandsTest {
     return files;
   }
 
-  QTemporaryDir mount;
-  QString filler;
-  QByteArray report;
 };
 
 // "Speichern unter..." into a folder of its own on a full disk: a box says
