@@ -145,6 +145,10 @@ class CurlFtpClient : public FtpClient {
     curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 1L);
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A name lookup that outlasts the request (a name server that does not
+    // answer) is left to finish alone: the clean-up would otherwise wait for
+    // it, and a stop, the program's end among them, with it.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(options_.connectTimeoutMs));

@@ -1,5 +1,7 @@
 #include "platform/HostCheck.h"
 
+#include "platform/NameLookup.h"
+
 #include <QDeadlineTimer>
 
 #include <chrono>
@@ -20,35 +22,27 @@
 
 namespace platform {
 
-QString ResolveFirstIpv4(const QString& host) {
+QString ResolveFirstIpv4(const QString& host, int boundMs) {
   if (host.isEmpty() || host.size() > kMaxHostName) return QString();
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* result = nullptr;
-  if (getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &result) != 0) return QString();
-  QString text;
-  for (addrinfo* p = result; p; p = p->ai_next) {
-    if (p->ai_family != AF_INET || !p->ai_addr) continue;
+  HostQuery query;
+  query.host = host.toUtf8();
+  query.protocol = IPPROTO_TCP;
+  for (const HostAddress& a : LookUpHost(query, boundMs).addresses) {
+    if (a.family != AF_INET) continue;
     char buf[INET_ADDRSTRLEN] = {};
-    const auto* in = reinterpret_cast<const sockaddr_in*>(p->ai_addr);
-    if (inet_ntop(AF_INET, &in->sin_addr, buf, sizeof buf)) {
-      text = QString::fromLatin1(buf);
-      break;
-    }
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&a.address);
+    if (inet_ntop(AF_INET, &in->sin_addr, buf, sizeof buf)) return QString::fromLatin1(buf);
   }
-  freeaddrinfo(result);
-  return text;
+  return QString();
 }
 
 namespace {
 
-bool connectOne(const addrinfo* a, QDeadlineTimer deadline) {
-  const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+bool connectOne(const HostAddress& a, QDeadlineTimer deadline) {
+  const int fd = ::socket(a.family, a.socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a.protocol);
   if (fd < 0) return false;
   bool ok = false;
-  if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&a.address), a.length) == 0) {
     ok = true;
   } else if (errno == EINPROGRESS) {
     pollfd pfd{fd, POLLOUT, 0};
@@ -71,16 +65,17 @@ bool connectOne(const addrinfo* a, QDeadlineTimer deadline) {
 bool CanConnect(const QString& host, quint16 port, int timeoutMs) {
   if (host.isEmpty() || host.size() > kMaxHostName || port == 0) return false;
   QDeadlineTimer deadline(timeoutMs);
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* result = nullptr;
-  const QByteArray service = QByteArray::number(port);
-  if (getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &result) != 0) return false;
+  HostQuery query;
+  query.host = host.toUtf8();
+  query.service = QByteArray::number(port);
+  query.protocol = IPPROTO_TCP;
+  // The lookup counts against the same time as the connection.
+  const HostLookup found = LookUpHost(query, timeoutMs);
   bool ok = false;
-  for (addrinfo* p = result; p && !ok && !deadline.hasExpired(); p = p->ai_next) ok = connectOne(p, deadline);
-  freeaddrinfo(result);
+  for (const HostAddress& a : found.addresses) {
+    if (deadline.hasExpired()) break;
+    if ((ok = connectOne(a, deadline))) break;
+  }
   return ok;
 }
 

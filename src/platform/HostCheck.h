@@ -13,16 +13,17 @@ namespace platform {
 constexpr int kMaxHostName = 251;
 
 // The first IPv4 address of the host as dotted text; empty when the name is
-// too long, cannot be resolved or has no IPv4 address.
-QString ResolveFirstIpv4(const QString& host);
+// too long, cannot be resolved within boundMs or has no IPv4 address.
+QString ResolveFirstIpv4(const QString& host, int boundMs = 10000);
 
-// True when a TCP connection to host:port can be opened within timeoutMs
-// (each address of the host is tried in turn while time is left).
+// True when a TCP connection to host:port can be opened within timeoutMs,
+// the name lookup included (each address of the host is tried in turn while
+// time is left).
 bool CanConnect(const QString& host, quint16 port, int timeoutMs);
 
 // CanConnect to each "host:port" of the list in turn, perHostMs each, until
-// one accepts; on a thread of its own, as a name lookup cannot be cut short
-// and may take long. The caller waits at most boundMs, calling `meanwhile`
+// one accepts; on a thread of its own, which ends within about perHostMs a
+// host. The caller waits at most boundMs, calling `meanwhile`
 // about every 20 ms, and stops waiting as soon as `givenUp` says so. True
 // when a host accepted within that; the thread left behind ends by itself.
 bool CanConnectToAny(const QStringList& hostPorts, int perHostMs, int boundMs,

@@ -1,4 +1,5 @@
 #include "platform/TcpClient.h"
+#include "platform/NameLookup.h"
 #include "platform/SteadyClock.h"
 
 #include <cerrno>
@@ -37,19 +38,21 @@ TcpClient::~TcpClient() {
 
 int TcpClient::connect(const QString& host, int port, int timeoutMs, const std::function<bool()>& cancelled) {
   if (fd_ >= 0) return SocketError;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* list = nullptr;
-  const QByteArray h = host.toUtf8();
-  const QByteArray p = QByteArray::number(port);
-  if (::getaddrinfo(h.constData(), p.constData(), &hints, &list) != 0 || !list) return NoHost;
   const std::int64_t deadline = steadyNowMs() + timeoutMs;
+  HostQuery query;
+  query.host = host.toUtf8();
+  query.service = QByteArray::number(port);
+  // The lookup shares the connection's time; a stop of the calling thread
+  // ends it at once, as its answer could only serve work the stop ends.
+  const HostLookup found = LookUpHost(query, timeoutMs, [&cancelled] {
+    return CallingWorkerStopped() || (cancelled && cancelled());
+  });
+  if (!found.found()) return NoHost;
   int result = SocketError;
-  for (addrinfo* ai = list; ai; ai = ai->ai_next) {
-    const int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+  for (const HostAddress& ai : found.addresses) {
+    const int fd = ::socket(ai.family, ai.socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.protocol);
     if (fd < 0) continue;
-    int r = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
+    int r = ::connect(fd, reinterpret_cast<const sockaddr*>(&ai.address), ai.length);
     int err = r == 0 ? 0 : errno;
     if (r != 0 && err == EINPROGRESS) {
       const int w = waitUntil(fd, POLLOUT, deadline, cancelled);
@@ -74,7 +77,6 @@ int TcpClient::connect(const QString& host, int port, int timeoutMs, const std::
     ::close(fd);
     result = err == ECONNREFUSED ? Refused : SocketError;
   }
-  ::freeaddrinfo(list);
   if (result == Ok && status_) status_(Status::Connected);
   return result;
 }

@@ -31,6 +31,8 @@ class TcpClient {
   // Every wait below also ends, as a time-out, once `cancelled` (may be
   // empty) says so; it is looked at every 50 ms.
   // Resolves host (a name or a dotted address) and connects within timeoutMs.
+  // A name lookup is not waited for once `cancelled` says so or the calling
+  // worker thread is asked to stop (see NameLookup.h): NoHost.
   int connect(const QString& host, int port, int timeoutMs, const std::function<bool()>& cancelled = {});
   // Closes the connection. False when it was not connected.
   bool disconnect();

@@ -1,6 +1,7 @@
 #include "printers/Thread_AdresseDrucker.h"
 
 #include "platform/MessageService.h"
+#include "platform/NameLookup.h"
 #include "printers/Unitdrucker.h"
 
 #include <QElapsedTimer>
@@ -21,6 +22,10 @@
 
 namespace {
 
+// Longest wait for a printer's name: a name server that answers at all
+// answers far sooner.
+constexpr int kLookupBoundMs = 3000;
+
 QString dotted(std::uint32_t a) {
   return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 0xFF).arg((a >> 8) & 0xFF).arg(a & 0xFF);
 }
@@ -39,15 +44,17 @@ bool systemResolve(const QString& host, QString& name, std::uint32_t& address) {
     name = host;
     return true;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_CANONNAME;
-  addrinfo* res = nullptr;
-  if (host.size() > 251 || ::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &res) != 0 || !res) return false;
-  address = ntohl(reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr);
-  name = res->ai_canonname ? QString::fromUtf8(res->ai_canonname) : host;
-  ::freeaddrinfo(res);
+  if (host.size() > 251) return false;
+  platform::HostQuery query;
+  query.host = host.toUtf8();
+  query.family = AF_INET;
+  query.flags = AI_CANONNAME;
+  // A name server that does not answer makes the printer unreachable for
+  // this pass, not the search's stop wait for it.
+  const platform::HostLookup found = platform::LookUpHost(query, kLookupBoundMs, platform::CallingWorkerStopped);
+  if (!found.found()) return false;
+  address = ntohl(reinterpret_cast<const sockaddr_in*>(&found.addresses.front().address)->sin_addr.s_addr);
+  name = found.canonicalName.isEmpty() ? host : found.canonicalName;
   return true;
 }
 
