@@ -208,14 +208,17 @@ TEST(NameLookup, StopOfAWorkerEndsItsConnectByNameAtOnce) {
   const ScopedHostResolver silent(gatedResolver(gate));
   ConnectThread t;
   t.Resume();
-  ASSERT_TRUE(waitUntil([&] { return gate->asked.load() == 1; }, 5000));
+  EXPECT_TRUE(waitUntil([&] { return gate->asked.load() == 1; }, 5000)) << "the connect asked no name server";
   QElapsedTimer timer;
   timer.start();
   t.Terminate();
-  ASSERT_TRUE(t.WaitFor(5000));
+  const bool ended = t.WaitFor(5000);
+  EXPECT_TRUE(ended);
   EXPECT_LT(timer.elapsed(), 1000);
   EXPECT_EQ(t.result.load(), TcpClient::NoHost);
   gate->Open();
+  // A thread still running is never left to its object's destructor.
+  if (!ended) t.WaitFor(120000);
   EXPECT_TRUE(waitUntil([] { return LookupsInFlight() == 0; }, 5000));
 }
 
