@@ -23,15 +23,18 @@ import threading
 import e2e
 
 # Each query is sent this many times, this many seconds apart, before the
-# system's lookup gives up: a lookup waited for holds its caller 25 s.
-RESOLVER_OPTIONS = "options timeout:5 attempts:5"
+# system's lookup gives up: a lookup waited for holds its caller two and a
+# half minutes, longer than any bound a scenario waits with.
+RESOLVER_OPTIONS = "options timeout:30 attempts:5"
 # The wrapper's status when the namespace could not be set up.
 NOT_IN_PLACE = 97
 
 
 class SilentNameServer:
-    def __init__(self, session):
+    def __init__(self, session, options=RESOLVER_OPTIONS):
+        """options: the resolver's options line of the namespace."""
         self.session = session
+        self.options = options
         self.queries = []
         self._lock = threading.Lock()
         self._held = []
@@ -100,7 +103,7 @@ class SilentNameServer:
         os.makedirs(d, exist_ok=True)
         self.resolv = os.path.join(d, "resolv.conf")
         with open(self.resolv, "w") as f:
-            f.write("nameserver %s\n%s\n" % (self.address, RESOLVER_OPTIONS))
+            f.write("nameserver %s\n%s\n" % (self.address, self.options))
         self.nsswitch = os.path.join(d, "nsswitch.conf")
         lines = []
         try:

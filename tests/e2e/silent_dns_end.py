@@ -21,8 +21,9 @@ from saved_printers import PRINTER_PAGE, settings_file
 FTP_HOST = "ftp.silent.invalid"
 PRINTER_HOST = "drucker.silent.invalid"
 # The end's own steps take a second or two, more under the sanitizers on a
-# busy machine. A lookup waited for holds the end for the rest of its 25 s.
-END_BOUND = 10.0
+# busy machine. A lookup waited for holds the end for minutes, until the
+# end's own bound gives up on it.
+END_BOUND = 15.0
 # The first row's "Zustand Printer" cell, empty until the printer's first
 # poll has ended; the poll's connection gives up within 5 s.
 STATE_CELL = (272, 146, 180, 16)
