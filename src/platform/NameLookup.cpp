@@ -5,7 +5,11 @@
 
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
+#include <iterator>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -100,10 +104,13 @@ HostLookup systemLookup(const HostQuery& q, int extraFlags) {
   return answer;
 }
 
-// An address written as such needs no name server.
+// An address written as such needs no name server: it is answered here,
+// or not at all when it is of another family than the one asked for.
 bool numericAnswer(const HostQuery& q, HostLookup& answer) {
   answer = systemLookup(q, AI_NUMERICHOST);
-  return answer.found();
+  if (answer.found()) return true;
+  in6_addr any{};
+  return ::inet_pton(AF_INET, q.host.constData(), &any) == 1 || ::inet_pton(AF_INET6, q.host.constData(), &any) == 1;
 }
 
 HostLookup rememberedOrStopped(const std::string& key) {
@@ -184,7 +191,12 @@ HostLookup LookUpHost(const HostQuery& query, int boundMs, const std::function<b
             std::lock_guard<std::mutex> lock(reg.mutex);
             const auto own = reg.running.find(key);
             if (own != reg.running.end() && own->second == pending) reg.running.erase(own);
-            if (found.found()) reg.found[key] = Remembered{steadyNowMs(), found};
+            if (found.found()) {
+              const std::int64_t now = steadyNowMs();
+              for (auto it = reg.found.begin(); it != reg.found.end();)
+                it = now - it->second.atMs > kRememberedMs ? reg.found.erase(it) : std::next(it);
+              reg.found[key] = Remembered{now, found};
+            }
           }
           {
             std::lock_guard<std::mutex> lock(pending->mutex);

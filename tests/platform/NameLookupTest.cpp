@@ -177,9 +177,17 @@ TEST(NameLookup, StoppedCallerTakesTheRememberedAnswerAndAddressesNeedNoServer) 
   EXPECT_EQ(LookUpHost(queryFor("unknown.test"), 5000, stopped, never).outcome, HostLookup::Stopped);
   // Another service of a known name is another question.
   EXPECT_EQ(LookUpHost(queryFor("known.test", "81"), 5000, stopped, never).outcome, HostLookup::Stopped);
-  for (const char* address : {"127.0.0.1", "::1"}) {
-    SCOPED_TRACE(address);
-    EXPECT_TRUE(LookUpHost(queryFor(address), 0, stopped, never).found());
+  const struct {
+    const char* address;
+    int family;
+    bool found;
+  } literals[] = {{"127.0.0.1", AF_UNSPEC, true}, {"::1", AF_UNSPEC, true}, {"::1", AF_INET, false}};
+  for (const auto& l : literals) {
+    SCOPED_TRACE(l.address);
+    HostQuery q = queryFor(l.address);
+    q.family = l.family;
+    EXPECT_EQ(LookUpHost(q, 0, stopped, never).found(), l.found);
+    EXPECT_EQ(LookUpHost(q, 0, {}, never).found(), l.found);
   }
 }
 
