@@ -8,7 +8,8 @@ unreachable: the start's printer search opens as for any printer that does
 not answer.
 
 Parts: term, close (the update check's and the internet check's names),
-printer (a printer saved by host name, the online hosts on loopback)."""
+printer (a printer saved by host name, the online hosts on loopback; the
+end comes while "Starten" of its service page connects to it by name)."""
 
 import signal
 import sys
@@ -16,7 +17,7 @@ import time
 
 import e2e
 import silent_dns
-from saved_printers import PRINTER_PAGE, settings_file
+from saved_printers import PRINTER_PAGE, choose_row, settings_file, start_place
 
 FTP_HOST = "ftp.silent.invalid"
 PRINTER_HOST = "drucker.silent.invalid"
@@ -25,9 +26,11 @@ PRINTER_HOST = "drucker.silent.invalid"
 # end's own bound gives up on it.
 END_BOUND = 15.0
 # The first row's "Zustand Printer" cell, empty until the printer's first
-# poll has ended; the poll's connection gives up within 5 s.
+# poll has ended.
 STATE_CELL = (272, 146, 180, 16)
 STATE_BOUND = 15.0
+# The type of a question for IPv6 addresses.
+AAAA = 28
 
 
 def online_by_name(s):
@@ -101,13 +104,20 @@ def printer_part(argv):
         main = s.wait_window(e2e.MAIN_TITLE)
         s.show_page(main, PRINTER_PAGE, "the printer page")
         s.dns.wait_asked(PRINTER_HOST)
-        # The poll gives the name up within its connection's time-out, and
-        # the row tells the printer as switched off; the name server still
-        # holds the lookup, which the poll keeps waiting on at the end.
+        # The printers' address search waits for the name, which the name
+        # server holds; the poll meanwhile tells the printer as switched off
+        # in its row.
         shown = time.monotonic()
         e2e.wait_for("the printer's state in its row", lambda: any(b < 80 for b in s.pixels(main, *STATE_CELL)),
                      timeout=STATE_BOUND)
         sys.stderr.write("the printer's state shown %.1f s after its page\n" % (time.monotonic() - shown))
+        # "Starten" of its service page connects to the printer by its name:
+        # the end comes while that connection waits for the name (the only
+        # lookup of the name that asks for IPv6 addresses too).
+        choose_row(s, main)
+        s.click(main, *start_place(s, main))
+        e2e.wait_for("the service page's connection to look the printer up",
+                     lambda: s.dns.asked(PRINTER_HOST, AAAA), timeout=60)
         end_and_time(s, main, "term")
         check_clean_end(s, "printer")
         restart(s, "printer", PRINTER_HOST)
