@@ -308,8 +308,8 @@ class WorkingFile {
     return ok;
   }
 
-  // The record names the file now: it stays for the save or its settling,
-  // whatever end comes.
+  // The save's record is to name the file: from now on the save removes
+  // it, and no end does.
   void handOver() {
     made_ = false;
     name_.reset();
@@ -382,16 +382,21 @@ bool WriteLayoutWithPicture(const QString& layoutPath, const LayoutPositions& po
   plan.hadPicture = present(picturePath);
   syncFolder(plan.folder);
   const QByteArray record = plan.text();
+  // Let go before the record names them: an end that runs no destructors
+  // must not remove a file that a record on disk counts on. One that comes
+  // before the record is there leaves them to the start's clean-up.
+  newLayout.handOver();
+  if (newPicture) newPicture->handOver();
   if (!step(LayoutSaveStep::WriteRecord, error, [&] {
         int e = 0;
         if (platform::writeWholeFile(plan.record(), record, platform::FileAccess::Usual, &e)) return true;
         errno = e;
         return false;
       })) {
+    for (const QString& made : {plan.newLayout, plan.newPicture})
+      if (!made.isEmpty()) removeFile(plan.at(made));
     return fail(layoutPath, error);
   }
-  newLayout.handOver();
-  if (newPicture) newPicture->handOver();
 
   // The former files step aside, then both new ones take their names.
   QString failedFile;
