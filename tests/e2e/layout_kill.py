@@ -4,7 +4,8 @@ in turn, until a save runs through. After each kill the program is started
 twice: each time the layout "Alt" and its picture are both the former ones
 or both the new ones, Startup.ini still names them, and no working file is
 left in LAYOUT or below it. The first start also clears what a killed save
-of another process left in LAYOUT/1.
+of another process left in LAYOUT/1, and leaves a record there that names
+another layout's files alone, naming it in its message.
 
 The former layout file has LF line ends; the program writes CR LF, so the
 new layout file differs from the former one although the window saves the
@@ -122,13 +123,27 @@ def scenario(argv):
         pair = Pair(s)
         pair.put_former()
         # What a save of another process, killed long ago, left below LAYOUT.
-        leftover = os.path.join(pair.sub, "Halle.ly5.~%d-1" % ended_process())
+        ended = ended_process()
+        leftover = os.path.join(pair.sub, "Halle.ly5.~%d-1" % ended)
         e2e.write_bytes(leftover, b"cut off")
+        # A record that names another layout's files is not acted on: it
+        # and the working file beside it stay, and the start names it.
+        foreign = os.path.join(pair.sub, ".~journal~Stall.ly5")
+        foreign_working = os.path.join(pair.sub, "Stall.ly5.~%d-2" % ended)
+        e2e.write_bytes(foreign, ("RIVEZU50 LAYOUT SAVE 1\nHalle.ly5\nHalle.jpg\n1 Halle.ly5.~%d-3\n"
+                                  "1 Halle.jpg.~%d-4\n-\n" % (ended, ended)).encode())
+        e2e.write_bytes(foreign_working, b"kept")
         seen = []
         main = start(s)
         for k in range(1, 20):
             if k == 1:
                 e2e.check(not os.path.exists(leftover), "the start left %s" % leftover)
+                e2e.check(os.path.exists(foreign) and os.path.exists(foreign_working),
+                          "the start acted on a record that is not its layout's own")
+                e2e.wait_for("the start to name the record it left alone",
+                             lambda: foreign.encode() in e2e.read_bytes(s.app_log))
+                os.remove(foreign)
+                os.remove(foreign_working)
                 pair.check_whole("the first start")
             window = open_layout_window(s, main)
             if not save_killed_at(s, pair, window, calls, k):

@@ -306,6 +306,7 @@ TEST(LayoutSaveHelper, DISABLED_SaveTheLayout) {
 TEST(LayoutSaveKilled, AKillAtEveryStepLeavesTheWholePairAfterEachOfTwoStarts) {
   KilledSave helper;
   if (!KilledSave::traceable()) GTEST_SKIP() << "strace is missing or may not trace";
+  platform::ScopedMessageRecorder messages;  // a start's message would be a fault here
   QTemporaryDir root;
   const QString folder = root.path() + "/LAYOUT/1";
   const auto at = [&](const char* name) { return folder + "/" + name; };
@@ -374,6 +375,7 @@ TEST(LayoutSaveKilled, AKillAtEveryStepLeavesTheWholePairAfterEachOfTwoStarts) {
   }
   // The kills reached the steps between the first rename and the last.
   EXPECT_GT(recordsLeft, 5);
+  EXPECT_TRUE(messages.boxes().empty());
 }
 
 }  // namespace
