@@ -103,7 +103,7 @@ const QLatin1String kRecordHead("RIVEZU50 LAYOUT SAVE 1");
 const QLatin1String kRecordPrefix(".~journal~");
 const QLatin1String kFormerPrefix(".~old~");
 const QLatin1String kNoPicture("-");
-// Three names of at most 255 bytes each and a little more: anything larger
+// Four names of at most 255 bytes each and a little more: anything larger
 // is no record of ours.
 constexpr qint64 kMaxRecordBytes = 4096;
 
@@ -138,6 +138,7 @@ void syncFolder(const QString& folder) {
 // system's answer; the error of a failed step in `error`.
 bool step(LayoutSaveStep which, int& error, const std::function<bool()>& run) {
   if ((error = injected(which)) != 0) return false;
+  errno = 0;
   if (run()) return true;
   error = errno != 0 ? errno : EIO;
   return false;
@@ -155,8 +156,8 @@ QString folderOf(const QString& path) {
   return cut < 0 ? QString() : path.left(cut + 1);
 }
 
-// The save's own names; empty for a name whose working names could be
-// another layout's files or that a record cannot hold.
+// False for a layout file's name whose working names could be another
+// layout's files, or that a record cannot hold.
 bool ownName(const QString& fileName) {
   return !fileName.isEmpty() && !fileName.startsWith(QLatin1String(".~")) && !fileName.contains(QLatin1Char('\n')) &&
          !fileName.contains(QLatin1Char('\r'));
