@@ -494,9 +494,8 @@ void TForm_AnsichtEinstellen::saveAt(const QString& path) {
                        "The layout was saved:\n%1\n\n"
                        "But the next start does not open it, only the layout remembered so far: \"%2\" cannot be "
                        "written (error %3).\n\n%4")
-            .arg(layout, QDir::toNativeSeparators(SaveFailureFile))
-            .arg(SaveFailureCode)
-            .arg(SaveFailureCause));
+            .arg(layout, QDir::toNativeSeparators(SaveFailureFile), QString::number(SaveFailureCode),
+                 SaveFailureCause));
   }
 }
 
