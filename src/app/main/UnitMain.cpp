@@ -282,9 +282,9 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     // it. The data root's lock, held since the first step, keeps every other
     // program of ours from writing there now.
     platform::removeCutOffWrites(PathTable.value(platform::PathIndex::PathConfig), configFilesWrittenWhole());
-    // The same for the layouts: a layout file and its picture each wait
-    // under a working name until both can take their names.
-    layoutfile::RemoveCutOffLayoutWrites(PathTable.value(platform::PathIndex::PathLayout));
+    // The same for the layouts, in every folder below LAYOUT; a layout
+    // save cut off between its renames is first finished or undone.
+    layoutfile::SettleLayoutFilesAtStart(PathTable.value(platform::PathIndex::PathLayout));
     const QString siteSettings =
         PathTable.value(platform::PathIndex::PathConfig) + pcbackup::kSiteSettingsFile;
     if (!platform::Settings::instance().load(siteSettings))

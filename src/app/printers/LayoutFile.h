@@ -48,27 +48,71 @@ bool WriteLayoutFile(const QString& path, const LayoutPositions& positions);
 
 // Writes the layout file and its picture (`picture` the JPEG's bytes; null:
 // the layout has none, and an older picture of that name goes) as one:
-// after a failure both are as they were, after success both are new. Each
-// is written whole under a working name beside its target first; only then
-// do both take their names, and a layout file placed before the picture
-// failed to is put back. False with the failed step's system error and the
-// file it was for (as the user knows it) in `failure`.
+// after a failure both are as they were, after success both are new, and a
+// kill at any step leaves a record from which the next start (or the next
+// save of that layout) makes them so.
+//
+// While a save of "NAME.ly5" runs, its folder holds:
+//   NAME.ly5.~PID-N, NAME.jpg.~PID-M  the new files, each written whole first
+//   .~journal~NAME.ly5                the record, written once both are on disk
+//   .~old~NAME.ly5, .~old~NAME.jpg    the former files, set aside meanwhile
+// The record is UTF-8 text, one item a line: "RIVEZU50 LAYOUT SAVE 1", the
+// layout file's name, its picture's name, then "1 WORKING" or "0 WORKING"
+// for the new layout file and for the new picture ("1": a former file of
+// that name was there; "-" in place of the working name: the layout has no
+// picture), and "-". A save cut off before each new file has taken its name
+// is undone, otherwise it is finished. A record that cannot be read or does
+// not name its own layout's files is left alone with everything it names.
+//
+// False with the failed step's system error and the file it was for (as
+// the user knows it) in `failure`.
 struct LayoutSaveFailure {
   int error = 0;
   QString file;
-  qint64 layoutBytes = 0, pictureBytes = 0;  // what the save writes, for the room it needs
+  // What the save writes, for the room it needs (the record's size once known).
+  qint64 layoutBytes = 0, pictureBytes = 0, recordBytes = 0;
+  // False when the former pair could not be put back after the failure:
+  // `record` then names the record left beside it, from which the next
+  // start puts it back.
+  bool formerKept = true;
+  // A record beside the layout that could not be settled and keeps the save
+  // from running (or the one left, see formerKept).
+  QString record;
 };
 bool WriteLayoutWithPicture(const QString& layoutPath, const LayoutPositions& positions, const QByteArray* picture,
                             LayoutSaveFailure* failure = nullptr);
 
 // For tests: makes a step of that writer fail as the system would with the
-// error returned (0: the step runs).
-enum class LayoutSaveStep { WriteLayout, WritePicture, PlaceLayout, PlacePicture, RemovePicture };
+// error returned (0: the step runs). The last two are the way back.
+enum class LayoutSaveStep {
+  WriteLayout,
+  WritePicture,
+  WriteRecord,
+  SetAsideLayout,
+  SetAsidePicture,
+  PlaceLayout,
+  PlacePicture,
+  PutBackLayout,
+  PutBackPicture,
+};
 void SetLayoutSaveFault(std::function<int(LayoutSaveStep)> fault);
 
-// What writes of layouts cut off by a kill left in `folder` under their
-// working names, removed at the start (while no write of ours runs).
-void RemoveCutOffLayoutWrites(const QString& folder);
+// The record a save of the layout keeps beside it.
+QString LayoutSaveRecordOf(const QString& layoutPath);
+
+enum class LayoutRecovery { Nothing, RolledBack, Completed, Refused, Failed };
+// Settles a save of the layout file that a kill cut off, from its record.
+// Refused: the record cannot be read or is not this layout's own; nothing
+// was touched. Failed: a step failed; the record stays for the next attempt.
+LayoutRecovery RecoverLayoutSave(const QString& layoutPath);
+
+// What the start runs over the LAYOUT folder and every folder below it,
+// while no write of ours runs there: settles every cut-off layout save from
+// its record, then removes what writes of layouts, pictures and
+// "Startup.ini" cut off by a kill left under their working names. Records
+// that could not be settled are named in one message, and their files kept.
+// Returns those records.
+QStringList SettleLayoutFilesAtStart(const QString& folder);
 
 struct StartupPaths {
   QString Layout;

@@ -346,8 +346,28 @@ bool TForm_AnsichtEinstellen::SaveLayout() {
   layoutfile::LayoutSaveFailure failure;
   if (!layoutfile::WriteLayoutWithPicture(LayoutPath, Positions(), Picture.isNull() ? nullptr : &jpg, &failure)) {
     SaveFailureCode = platform::SaveFailureCode(failure.error);
-    SaveFailureCause =
-        platform::WriteFailureCause(failure.error, failure.file, {failure.layoutBytes, failure.pictureBytes});
+    const QString record = QDir::toNativeSeparators(failure.record);
+    if (!failure.record.isEmpty() && failure.formerKept) {
+      // A record of an earlier save that could not be settled stands beside it.
+      SaveFailureCause =
+          QStringLiteral("Neben dem Layout liegt die Aufzeichnung eines unterbrochenen Speichervorgangs, die nicht "
+                         "ausgeführt werden kann: \"%1\". Bitte prüfen Sie das Layout und entfernen Sie die "
+                         "Aufzeichnung.\n"
+                         "Beside the layout lies the record of an interrupted save that cannot be carried out: "
+                         "\"%1\". Please check the layout and remove the record.")
+              .arg(record);
+      return false;
+    }
+    SaveFailureCause = platform::WriteFailureCause(failure.error, failure.file,
+                                                   {failure.layoutBytes, failure.pictureBytes, failure.recordBytes});
+    if (!failure.formerKept)
+      SaveFailureCause +=
+          QStringLiteral("\n\nAuch das bisherige Layout \"%1\" mit seinem Bild konnte nicht zurückgelegt werden. "
+                         "Die Aufzeichnung \"%2\" bleibt daneben; der nächste Start legt das bisherige Layout "
+                         "aus ihr zurück.\n"
+                         "The former layout \"%1\" and its picture could not be put back either. The record "
+                         "\"%2\" stays beside them; the next start puts the former layout back from it.")
+              .arg(QDir::toNativeSeparators(LayoutPath), record);
     return false;
   }
   setCaptionFor(LayoutPath);
@@ -462,8 +482,21 @@ void TForm_AnsichtEinstellen::saveAt(const QString& path) {
     return;
   }
   Modified = 0;
-  // Saved, but the next start would show the layout remembered before.
-  if (!SaveStartupSettings()) TellSaveFailure();
+  // Saved, but the next start shows the layout remembered before: the box
+  // says so, as the caption already shows the saved one.
+  if (!SaveStartupSettings()) {
+    const QString layout = QDir::toNativeSeparators(LayoutPath);
+    platform::ShowMessage(
+        platform::MessageKind::Error,
+        QStringLiteral("Das Layout wurde gespeichert:\n%1\n\n"
+                       "Der nächste Start öffnet es aber nicht, sondern das bisher gemerkte Layout: \"%2\" kann "
+                       "nicht geschrieben werden (Fehler %3).\n\n"
+                       "The layout was saved:\n%1\n\n"
+                       "But the next start does not open it, only the layout remembered so far: \"%2\" cannot be "
+                       "written (error %3).\n\n%4")
+            .arg(layout, QDir::toNativeSeparators(SaveFailureFile), QString::number(SaveFailureCode),
+                 SaveFailureCause));
+  }
 }
 
 void TForm_AnsichtEinstellen::AnlageExportierenNachClick() {

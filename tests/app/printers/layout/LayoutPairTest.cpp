@@ -3,15 +3,21 @@
 #include "app/printers/LayoutFile.h"
 #include "common/SmallDisk.h"
 #include "common/TempDir.h"
+#include "platform/MessageService.h"
+#include "platform/TextList.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <random>
+#include <string>
 
 using namespace layoutfile;
 
@@ -50,9 +56,12 @@ TEST_F(LayoutPairTest, AFailureAtAnyStepLeavesBothFilesAsTheyWere) {
   const Case cases[] = {
       {"layout not written", LayoutSaveStep::WriteLayout, true, "Stall.ly5"},
       {"picture not written", LayoutSaveStep::WritePicture, true, "Stall.jpg"},
+      {"record not written", LayoutSaveStep::WriteRecord, true, "Stall.ly5"},
+      {"earlier layout not set aside", LayoutSaveStep::SetAsideLayout, true, "Stall.ly5"},
+      {"earlier picture not set aside", LayoutSaveStep::SetAsidePicture, true, "Stall.jpg"},
       {"layout not placed", LayoutSaveStep::PlaceLayout, true, "Stall.ly5"},
       {"picture not placed after the layout", LayoutSaveStep::PlacePicture, true, "Stall.jpg"},
-      {"earlier picture not removed after the layout", LayoutSaveStep::RemovePicture, false, "Stall.jpg"},
+      {"earlier picture not removed after the layout", LayoutSaveStep::SetAsidePicture, false, "Stall.jpg"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -131,17 +140,242 @@ TEST_F(LayoutPairTest, ADiskThatFillsAtThePictureKeepsTheEarlierPair) {
   EXPECT_EQ(left.size(), 1) << "beside the filler: " << left.join(", ").toStdString();
 }
 
-TEST_F(LayoutPairTest, TheStartRemovesWhatACutOffLayoutSaveLeft) {
-  // Of a process that no longer runs (a number no process can have now is
-  // not taken: the writer's own form needs a real number).
-  ASSERT_TRUE(testsupport::writeFile(file("Stall.ly5.~999999999-1"), "cut off"));
-  ASSERT_TRUE(testsupport::writeFile(file("Stall.jpg.~999999999-2"), "cut off"));
-  ASSERT_TRUE(testsupport::writeFile(file("Notiz.txt.~999999999-3"), "not ours"));
-  ASSERT_TRUE(testsupport::writeFile(file("Stall.ly5"), "kept"));
-  RemoveCutOffLayoutWrites(dir.path());
-  QStringList left = names();
-  left.sort();
-  EXPECT_EQ(left, QStringList({"Notiz.txt.~999999999-3", "Stall.ly5"}));
+// Both the failed step and the way back fail (a disk that turns read-only):
+// the failure says the former pair is not back and names the record left,
+// from which the next start puts it back.
+TEST_F(LayoutPairTest, AWayBackThatFailsLeavesTheRecordAndTheStartPutsTheFormerPairBack) {
+  struct Case {
+    const char* what;
+    bool earlierPair;
+    bool withPicture;
+    LayoutSaveStep failed, back;
+    const char* failedFile;
+  };
+  const Case cases[] = {
+      {"picture not placed, layout not put back", true, true, LayoutSaveStep::PlacePicture,
+       LayoutSaveStep::PutBackLayout, "Stall.jpg"},
+      {"picture not placed, picture not put back", true, true, LayoutSaveStep::PlacePicture,
+       LayoutSaveStep::PutBackPicture, "Stall.jpg"},
+      {"layout not placed, picture not put back", true, false, LayoutSaveStep::PlaceLayout,
+       LayoutSaveStep::PutBackPicture, "Stall.ly5"},
+      {"new name: picture not placed, new layout not removed", false, true, LayoutSaveStep::PlacePicture,
+       LayoutSaveStep::PutBackLayout, "Stall.jpg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& n : names()) QFile::remove(file(n));
+    if (c.earlierPair) earlier();
+    const QStringList before = names();
+    SetLayoutSaveFault([&](LayoutSaveStep step) { return step == c.failed || step == c.back ? EROFS : 0; });
+    LayoutSaveFailure failure;
+    EXPECT_FALSE(WriteLayoutWithPicture(file("Stall.ly5"), moved(), c.withPicture ? &newPicture : nullptr, &failure));
+    EXPECT_EQ(failure.error, EROFS);
+    EXPECT_EQ(failure.file, file(c.failedFile));
+    EXPECT_FALSE(failure.formerKept);
+    EXPECT_EQ(failure.record, file(".~journal~Stall.ly5"));
+    EXPECT_TRUE(QFile::exists(failure.record));
+
+    SetLayoutSaveFault(nullptr);
+    EXPECT_EQ(RecoverLayoutSave(file("Stall.ly5")), LayoutRecovery::RolledBack);
+    EXPECT_EQ(names(), before);
+    if (c.earlierPair) {
+      EXPECT_EQ(testsupport::readFile(file("Stall.ly5")), oldLayout);
+      EXPECT_EQ(testsupport::readFile(file("Stall.jpg")), "the earlier picture");
+    }
+    EXPECT_EQ(RecoverLayoutSave(file("Stall.ly5")), LayoutRecovery::Nothing);
+  }
+}
+
+// What the start clears: in LAYOUT and every folder below it, the working
+// files of layouts, pictures and records (and of Startup.ini at the top) of
+// a process that no longer runs; nothing of another name. The number of a
+// process that cannot run now stands for one that has ended.
+TEST_F(LayoutPairTest, TheStartRemovesWhatCutOffLayoutWritesLeftAtEveryLevel) {
+  platform::ScopedMessageRecorder messages;
+  const QStringList removed = {"Stall.ly5.~999999999-1",     "Stall.jpg.~999999999-2",
+                               "Startup.ini.~999999999-3",   "1/Halle.LY5.~999999999-4",
+                               "1/Halle.jpg.~999999999-5",   "1/2/.~journal~Tief.ly5.~999999999-6"};
+  const QStringList kept = {"Stall.JPG.~999999999-7",  // a name no save writes
+                            "Notiz.txt.~999999999-8", "1/Startup.ini.~999999999-9", "Stall.ly5",
+                            "1/Halle.jpg.~999999999", "1/Halle.jpg.alt"};
+  for (const QString& n : removed + kept) ASSERT_TRUE(testsupport::writeFile(file(n), "x"));
+  EXPECT_TRUE(SettleLayoutFilesAtStart(dir.path()).isEmpty());
+  for (const QString& n : removed) EXPECT_FALSE(QFile::exists(file(n))) << n.toStdString();
+  for (const QString& n : kept) EXPECT_TRUE(QFile::exists(file(n))) << n.toStdString();
+  EXPECT_TRUE(messages.boxes().empty());
+}
+
+// A record that cannot be read or does not name its own layout's files is
+// not acted on: it and every file it names stay, the start names it, and the
+// layout is not saved over it.
+TEST_F(LayoutPairTest, ARecordThatIsNotItsLayoutsOwnIsLeftAloneAndNamed) {
+  const auto record = [](const char* layout, const char* picture, const char* newLayout, const char* newPicture) {
+    return QByteArray("RIVEZU50 LAYOUT SAVE 1\n") + layout + "\n" + picture + "\n1 " + newLayout + "\n1 " +
+           newPicture + "\n-\n";
+  };
+  struct Case {
+    const char* what;
+    QByteArray text;
+  };
+  const Case cases[] = {
+      {"another layout", record("Halle.ly5", "Halle.jpg", "Halle.ly5.~999999999-1", "Halle.jpg.~999999999-2")},
+      {"another picture", record("Stall.ly5", "Halle.jpg", "Stall.ly5.~999999999-1", "Halle.jpg.~999999999-2")},
+      {"a working name of another file",
+       record("Stall.ly5", "Stall.jpg", "Stall.ly5.~999999999-1", "Stall.ly5.~999999999-2")},
+      {"a name that is no working name", record("Stall.ly5", "Stall.jpg", "Stall.ly5", "Stall.jpg.~999999999-2")},
+      {"another head", QByteArray("RIVEZU50 GROUP SAVE 1\nStall.ly5\nStall.jpg\n1 x\n1 y\n-\n")},
+      {"cut short", record("Stall.ly5", "Stall.jpg", "Stall.ly5.~999999999-1", "Stall.jpg.~999999999-2").left(70)},
+      {"too large", QByteArray(8192, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& n : names()) QFile::remove(file(n));
+    earlier();
+    // A cut-off save would have left these beside the record.
+    ASSERT_TRUE(testsupport::writeFile(file("Stall.ly5.~999999999-1"), "new layout"));
+    ASSERT_TRUE(testsupport::writeFile(file(".~old~Stall.jpg"), "set aside"));
+    ASSERT_TRUE(testsupport::writeFile(file(".~journal~Stall.ly5"), c.text));
+    const QStringList before = names();
+    platform::ScopedMessageRecorder messages;
+    EXPECT_EQ(SettleLayoutFilesAtStart(dir.path()), QStringList{file(".~journal~Stall.ly5")});
+    EXPECT_EQ(names(), before);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_TRUE(messages.boxes().front().text.contains(file(".~journal~Stall.ly5")));
+    LayoutSaveFailure failure;
+    EXPECT_FALSE(WriteLayoutWithPicture(file("Stall.ly5"), moved(), &newPicture, &failure));
+    EXPECT_EQ(failure.record, file(".~journal~Stall.ly5"));
+    EXPECT_TRUE(failure.formerKept);
+    EXPECT_EQ(names(), before);
+    EXPECT_EQ(testsupport::readFile(file("Stall.ly5")), oldLayout);
+  }
+}
+
+namespace {
+
+// The test program run again as a helper that saves a layout in the folder
+// its environment names; under strace, which kills it at one of its calls.
+class KilledSave {
+ public:
+  static bool traceable() {
+    if (QStandardPaths::findExecutable("strace").isEmpty()) return false;
+    QProcess p;
+    p.start("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=none", "true"});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  }
+  // True when killed; else the helper's exit status in `code`.
+  bool run(const QString& folder, const QString& mode, const QString& calls, int k, int& code) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RIVEZU50_LAYOUT_FOLDER", folder);
+    env.insert("RIVEZU50_LAYOUT_SAVE", mode);
+    // The leak check at a sanitized helper's exit cannot run under a tracer.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                       QString("inject=%1:signal=KILL:when=%2").arg(calls).arg(k), "--",
+                       QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
+                       "--gtest_filter=LayoutSaveHelper.DISABLED_SaveTheLayout"});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    output_ = p.readAllStandardError();
+    code = p.exitCode();
+    return p.exitStatus() == QProcess::CrashExit;
+  }
+  QByteArray output() const { return output_; }
+
+ private:
+  QByteArray output_;
+};
+
+const QByteArray kKilledPicture = QByteArray("\xFF\xD8 the new picture", 18);
+
+}  // namespace
+
+// What the helper does: the save of "Stall.ly5" with its picture, or
+// without one ("bare").
+TEST(LayoutSaveHelper, DISABLED_SaveTheLayout) {
+  const QString folder = qEnvironmentVariable("RIVEZU50_LAYOUT_FOLDER");
+  ASSERT_FALSE(folder.isEmpty());
+  const bool bare = qEnvironmentVariable("RIVEZU50_LAYOUT_SAVE") == "bare";
+  ASSERT_TRUE(WriteLayoutWithPicture(folder + "/Stall.ly5", moved(), bare ? nullptr : &kKilledPicture));
+}
+
+// Killed at every rename, unlink, link and sync of a save, then started
+// twice: each time the pair is whole, both new or both old, and no working
+// file is left in the folder.
+TEST(LayoutSaveKilled, AKillAtEveryStepLeavesTheWholePairAfterEachOfTwoStarts) {
+  KilledSave helper;
+  if (!KilledSave::traceable()) GTEST_SKIP() << "strace is missing or may not trace";
+  platform::ScopedMessageRecorder messages;  // a start's message would be a fault here
+  QTemporaryDir root;
+  const QString folder = root.path() + "/LAYOUT/1";
+  const auto at = [&](const char* name) { return folder + "/" + name; };
+  const QByteArray oldLayout = platform::textListBytes(LayoutFileLines(DefaultPositions()));
+  const QByteArray newLayout = platform::textListBytes(LayoutFileLines(moved()));
+  struct Case {
+    const char* what;
+    bool earlierPair;
+    const char* mode;
+    QStringList calls;
+  };
+  const QStringList renames{"rename,renameat,renameat2", "unlink,unlinkat"};
+  // The record's link and the syncs only set the points between the steps
+  // the renames and removals mark; once is enough for them.
+  const Case cases[] = {
+      {"over an earlier pair", true, "picture", renames + QStringList{"link,linkat", "fsync,fdatasync"}},
+      {"under a new name", false, "picture", renames},
+      {"without a picture over an earlier pair", true, "bare", renames},
+  };
+  int recordsLeft = 0;
+  for (const Case& c : cases) {
+    for (const QString& calls : c.calls) {
+      for (int k = 1;; ++k) {
+        SCOPED_TRACE(std::string(c.what) + ", " + calls.toStdString() + " killed at its call " + std::to_string(k));
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (c.earlierPair) {
+          ASSERT_TRUE(testsupport::writeFile(at("Stall.ly5"), oldLayout));
+          ASSERT_TRUE(testsupport::writeFile(at("Stall.jpg"), "the earlier picture"));
+        }
+        int code = -1;
+        const bool killed = helper.run(folder, c.mode, calls, k, code);
+        const QStringList after = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        if (after.contains(".~journal~Stall.ly5")) ++recordsLeft;
+        for (int start = 1; start <= 2; ++start) {
+          SCOPED_TRACE("start " + std::to_string(start));
+          EXPECT_TRUE(SettleLayoutFilesAtStart(root.path() + "/LAYOUT").isEmpty());
+          QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+          const QByteArray layout = testsupport::readFile(at("Stall.ly5"));
+          const bool isNew = layout == newLayout;
+          QStringList whole;
+          if (isNew) {
+            whole << "Stall.ly5";
+            if (std::string(c.mode) == "picture") {
+              whole << "Stall.jpg";
+              EXPECT_EQ(testsupport::readFile(at("Stall.jpg")), kKilledPicture);
+            }
+          } else if (c.earlierPair) {
+            whole << "Stall.jpg" << "Stall.ly5";
+            EXPECT_EQ(layout, oldLayout);
+            EXPECT_EQ(testsupport::readFile(at("Stall.jpg")), "the earlier picture");
+          }
+          whole.sort();
+          left.sort();
+          EXPECT_EQ(left, whole) << (isNew ? "new" : "old") << " layout, files: " << left.join(", ").toStdString();
+        }
+        if (!killed) {
+          ASSERT_EQ(code, 0) << helper.output().toStdString();
+          EXPECT_EQ(testsupport::readFile(at("Stall.ly5")), newLayout);
+          break;
+        }
+        if (HasFailure()) return;
+        ASSERT_LT(k, 40) << "the helper never ran through";
+      }
+    }
+  }
+  // The kills reached the steps between the first rename and the last.
+  EXPECT_GT(recordsLeft, 5);
+  EXPECT_TRUE(messages.boxes().empty());
 }
 
 }  // namespace

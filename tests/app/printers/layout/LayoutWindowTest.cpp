@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cerrno>
 #include <deque>
 
 using layoutfile::LayoutPositions;
@@ -311,6 +312,65 @@ TEST_F(LayoutWindowTest, APictureThatDoesNotFitKeepsTheOldLayoutAndPicture) {
       << messages.boxes().front().text.toStdString();
   EXPECT_EQ(w.Modified, 1);
   EXPECT_EQ(QDir(folder).entryList(QDir::Files).filter(".~").size(), 0);
+}
+
+// The picture cannot take its name and the former layout cannot be put
+// back (a disk that turns read-only): the box says both, and names the
+// record from which the next start puts the former layout back.
+TEST_F(LayoutWindowTest, AWayBackThatFailsIsToldWithTheRecordLeft) {
+  ASSERT_TRUE(layoutfile::WriteLayoutFile(folder + "A.ly5", sample()));
+  picture("A.jpg");
+  startupIni(folder + "A.ly5", folder + "A.jpg");
+  w.LoadStartupSettings();
+  w.LoadLayout();
+  type(0, "17");
+  layoutfile::SetLayoutSaveFault([](layoutfile::LayoutSaveStep step) {
+    return step == layoutfile::LayoutSaveStep::PlacePicture || step == layoutfile::LayoutSaveStep::PutBackLayout
+               ? EROFS
+               : 0;
+  });
+  w.AnlageSpeichernClick();
+  layoutfile::SetLayoutSaveFault(nullptr);
+  ASSERT_EQ(messages.boxes().size(), 1u);
+  const QString box = messages.boxes().front().text;
+  EXPECT_TRUE(box.contains("\"" + folder + "A.jpg\" kann nicht geschrieben werden: ")) << box.toStdString();
+  EXPECT_TRUE(box.contains("Auch das bisherige Layout \"" + folder + "A.ly5\" mit seinem Bild konnte nicht "
+                           "zurückgelegt werden"))
+      << box.toStdString();
+  EXPECT_TRUE(box.contains("\"" + folder + ".~journal~A.ly5\"")) << box.toStdString();
+  EXPECT_EQ(w.Modified, 1);
+  EXPECT_EQ(title(), "Layout - 'A'");
+  EXPECT_EQ(layoutfile::RecoverLayoutSave(folder + "A.ly5"), layoutfile::LayoutRecovery::RolledBack);
+  LayoutPositions back;
+  ASSERT_EQ(layoutfile::ReadLayoutFile(folder + "A.ly5", back), layoutfile::ReadResult::Ok);
+  EXPECT_EQ(back, sample());
+}
+
+// The pair is saved, but "Startup.ini" cannot be written: the caption shows
+// the saved layout, and the box says it was saved and that the next start
+// opens the layout remembered before, not that the save failed.
+TEST_F(LayoutWindowTest, ASavedLayoutThatTheStartCannotRememberIsToldAsSaved) {
+  ASSERT_TRUE(layoutfile::WriteLayoutFile(folder + "A.ly5", sample()));
+  picture("A.jpg");
+  startupIni(folder + "A.ly5", folder + "A.jpg");
+  w.LoadStartupSettings();
+  w.LoadLayout();
+  // A folder in the file's place takes no file.
+  ASSERT_TRUE(QFile::remove(folder + "Startup.ini"));
+  ASSERT_TRUE(testsupport::writeFile(folder + "Startup.ini/inside", "x"));
+  choices = {folder + "B.ly5"};
+  w.AnlageSpeichernUnterClick();
+  ASSERT_EQ(messages.boxes().size(), 1u);
+  const QString box = messages.boxes().front().text;
+  EXPECT_TRUE(box.startsWith("Das Layout wurde gespeichert:\n" + folder + "B.ly5\n")) << box.toStdString();
+  EXPECT_TRUE(box.contains("Der nächste Start öffnet es aber nicht, sondern das bisher gemerkte Layout: \"" +
+                           folder + "Startup.ini\" kann nicht geschrieben werden"))
+      << box.toStdString();
+  EXPECT_FALSE(box.contains("Die Daten können nicht gespeichert werden")) << box.toStdString();
+  EXPECT_EQ(title(), "Layout - 'B'");
+  EXPECT_EQ(w.Modified, 0);
+  EXPECT_TRUE(QFileInfo::exists(folder + "B.ly5"));
+  EXPECT_TRUE(QFileInfo::exists(folder + "B.jpg"));
 }
 
 TEST_F(LayoutWindowTest, ExportWritesACopyAndKeepsTheLayoutInUse) {
