@@ -4,13 +4,12 @@ time-out and then tell "Upload nicht erfolgreich..." for a window that is
 gone. The close stops the fetch at once: its thread is gone within a moment,
 no box comes up, and the session's end then ends the program with 0."""
 
-import os
 import signal
 import sys
 import time
 
 import e2e
-from raster_fetch_end import open_viewer
+from raster_fetch_end import fetch_thread_runs, open_viewer, raster_asks, start_fetch
 from saved_printers import open_service_page, service_mode, start_with_saved_printer
 from setting_printer_away import tell_printer
 
@@ -21,28 +20,6 @@ THREAD_BOUND = 3.0
 BOX_WAIT = 3.0
 
 
-def fetch_thread_runs(pid):
-    """Whether the program still has the fetch's thread (named after it)."""
-    try:
-        tasks = os.listdir("/proc/%d/task" % pid)
-    except OSError:
-        return False
-    for t in tasks:
-        try:
-            with open("/proc/%d/task/%s/comm" % (pid, t)) as f:
-                if f.read().strip() == "FetchRasters":
-                    return True
-        except OSError:
-            pass
-    return False
-
-
-def raster_asks(s, log):
-    """The requests for the first raster (the service page reads files of
-    its own over the same link)."""
-    return sum(1 for line in s.lines_of(log) if line.startswith("UPLOADB DATA0\\DT001.R56"))
-
-
 def scenario(argv):
     with e2e.Session(argv) as s:
         main, log = start_with_saved_printer(s)
@@ -51,12 +28,8 @@ def scenario(argv):
         viewer = open_viewer(s, main)
         tell_printer(s.sims[0], "silent")
 
-        _x, _y, _w, h = s.geometry(viewer)
-        # "Load from Printer", bottom left; a click while the fetch runs does
-        # nothing.
-        s.click_until(viewer, 64, h - 31, lambda: raster_asks(s, log) > 0, "the printer asked for the first raster",
-                      timeout=60)
-        e2e.check(fetch_thread_runs(s.app.pid), "no fetch thread while the printer holds its answer")
+        start_fetch(s, viewer, log)
+        e2e.check(fetch_thread_runs(s.app.pid), "no fetch thread while the printer is silent")
 
         s.close_window(viewer)
         e2e.wait_for("the viewer to close", lambda: viewer not in s.windows("."), timeout=10)
