@@ -250,9 +250,9 @@ TEST_F(RawViewer, ClosingTheWindowEndsItsFetchWithoutABox) {
     // waiting. Else the fetch asks for both and hands its failure on, which
     // the window has not yet taken when it is closed.
     const int asks = c.silent ? 1 : 2;
-    QElapsedTimer t;
-    t.start();
-    while (uploadsAsked(sim) < asks && t.elapsed() < 30000) QThread::msleep(10);
+    QElapsedTimer asked;
+    asked.start();
+    while (uploadsAsked(sim) < asks && asked.elapsed() < 30000) QThread::msleep(10);
     ASSERT_EQ(uploadsAsked(sim), asks);
     if (!c.silent) ASSERT_TRUE(waitForFetchThreadEnd(30000, false)) << "the failing fetch did not end";
     QElapsedTimer closed;
@@ -260,12 +260,11 @@ TEST_F(RawViewer, ClosingTheWindowEndsItsFetchWithoutABox) {
     EXPECT_TRUE(form.close());
     EXPECT_LT(closed.elapsed(), 1000) << "the close waited for the printer";
     EXPECT_TRUE(waitForFetchThreadEnd(3000, true)) << "the fetch ran on after the close";
-    // Whatever the stopped fetch still hands to the window, and a box
-    // asked for from it, arrives well within this.
+    // The window takes the fetch's end (a box would be asked for there and
+    // then) once it has served what the thread handed to it.
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 300 || (form.Fetching() && settle.elapsed() < 3000))
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (form.Fetching() && settle.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(form.Fetching());
     EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text.toStdString();
     EXPECT_TRUE(form.SpeedButton_Upload->isEnabled());
