@@ -6,7 +6,9 @@
 // k with k % n == i. Steps are counted as the sweep goes, never fixed
 // beforehand: a change in the operation's steps moves none out of the sweep,
 // and each shard goes on until the operation runs through, so each sees the
-// sweep's end.
+// sweep's end. Each shard counts on its own, so two that counted differently
+// would leave steps to none of them: a shard checks the count it splits by
+// against another run of the operation, and fails when they differ.
 //
 // The number of shards of a suite comes from tests/CMakeLists.txt (one ctest
 // entry per shard): there it is written once, as RIVEZU50_SHARDS_<Suite>.

@@ -1,10 +1,11 @@
 """The raster viewer's "Load from Printer" while the network printer has
 gone silent (switched off behind a switch): the printer gets the request
 for the first raster and answers nothing. The window still answers while
-the fetch waits, and SIGTERM then ends the program within about 2 s, not
-after a time-out of the fetch's: with 0, the six lists written and the data
-root released."""
+the fetch waits, and SIGTERM then cuts the fetch at once, not after a
+time-out of the fetch's, and ends the program: with 0, the six lists
+written and the data root released."""
 
+import os
 import signal
 import sys
 import time
@@ -19,15 +20,42 @@ CLI_PART = (765, 66)
 COMMAND_FIELD = (430, 129)
 VIEWER = r"^Show DT1 and DT2 RAW from Printer$"
 # The stop cuts the fetch at once wherever it waits (its size, the file, the
-# closing frame); the end's own steps take about half a second under the
-# sanitizers (0.5 to 0.9 s measured beside other builds), so 3 s leaves
-# room for a busy machine. A wait for the size taken out to its own
+# closing frame): its thread is gone 0.2 to 0.4 s after SIGTERM beside eight
+# busy loops, so 3 s leaves room. A wait for the size taken out to its own
 # time-out at the stop took 5.8 s; a fetch waited out, the rest of its 30 s.
-END_BOUND = 3.0
+# The end's own steps come on top (7 to 8 s on such a machine under the
+# sanitizers): the program's exit is held to the scenarios' bound of an end.
+CUT_BOUND = 3.0
 
 
-def uploads(s, log):
-    return sum(1 for line in s.lines_of(log) if line.startswith("UPLOAD"))
+def fetch_thread_runs(pid):
+    """Whether the program still has the fetch's thread (named after it)."""
+    try:
+        tasks = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return False
+    for t in tasks:
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, t)) as f:
+                if f.read().strip() == "FetchRasters":
+                    return True
+        except OSError:
+            pass
+    return False
+
+
+def raster_asks(s, log):
+    """The requests for the first raster (the service page reads files of
+    its own over the same link)."""
+    return sum(1 for line in s.lines_of(log) if line.startswith("UPLOADB DATA0\\DT001.R56"))
+
+
+def start_fetch(s, viewer, log):
+    """"Load from Printer", bottom left, until the printer is asked for the
+    first raster (a click while the fetch runs does nothing)."""
+    _x, _y, _w, h = s.geometry(viewer)
+    s.click_until(viewer, 64, h - 31, lambda: raster_asks(s, log) > 0, "the printer asked for the first raster",
+                  timeout=60)
 
 
 def open_viewer(s, main):
@@ -55,22 +83,21 @@ def scenario(argv):
         sim = s.sims[0]
 
         tell_printer(sim, "silent")
-        asked = uploads(s, log)
-        _x, _y, _w, h = s.geometry(viewer)
-        # "Load from Printer", bottom left.
-        s.click(viewer, 64, h - 31)
-        e2e.wait_for("the printer asked for the first raster", lambda: uploads(s, log) > asked, timeout=60)
+        start_fetch(s, viewer, log)
         # The window answers while the fetch waits for the printer.
         s.sync(viewer, timeout=10)
         e2e.check(s.app.poll() is None, "the program ended (%s) during the fetch" % s.app.returncode)
         e2e.check(not s.lists_written(), "lists before the end: %r" % s.lists_written())
 
+        e2e.check(fetch_thread_runs(s.app.pid), "no fetch thread while the printer is silent")
         t0 = time.monotonic()
         s.app.send_signal(signal.SIGTERM)
-        ended = e2e.wait_for_quiet(lambda: s.app.poll() is not None, END_BOUND)
-        took = time.monotonic() - t0
-        sys.stderr.write("the program ended %.1f s after SIGTERM\n" % took)
-        e2e.check(ended, "the program still runs %.0f s after SIGTERM" % END_BOUND)
+        cut = e2e.wait_for_quiet(lambda: not fetch_thread_runs(s.app.pid), CUT_BOUND)
+        sys.stderr.write("the fetch ended %.1f s after SIGTERM\n" % (time.monotonic() - t0))
+        e2e.check(cut, "the fetch still runs %.0f s after SIGTERM" % CUT_BOUND)
+        ended = e2e.wait_for_quiet(lambda: s.app.poll() is not None, e2e.END_WAIT)
+        sys.stderr.write("the program ended %.1f s after SIGTERM\n" % (time.monotonic() - t0))
+        e2e.check(ended, "the program still runs %.0f s after SIGTERM" % e2e.END_WAIT)
         s.check_no_fault()
         e2e.check(s.app.returncode == 0, "the program ended with %d" % s.app.returncode)
         out = s.app_output()
@@ -78,7 +105,7 @@ def scenario(argv):
         e2e.check("Upload nicht erfolgreich" not in out, "a box was asked for at the end:\n%s" % out[-2000:])
         e2e.check(s.lists_written() == e2e.KEPT_LISTS, "lists written: %r" % s.lists_written())
         e2e.check(not s.data_root_locked(), "the data root is still locked")
-        e2e.check(uploads(s, log) == asked + 1, "the printer was asked %d times" % (uploads(s, log) - asked))
+        e2e.check(raster_asks(s, log) == 1, "the printer was asked %d times" % raster_asks(s, log))
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
@@ -39,14 +40,15 @@ Thread_FetchRasters::Thread_FetchRasters(TForm_UploadDT* window, const QString& 
 
 void Thread_FetchRasters::Execute() {
   const int result = TForm_UploadDT::FetchRasterFiles(path1_, path2_);
-  // Stopped by the program's end: nobody waits for the pictures any more.
-  if (Terminated()) return;
+  // Stopped by the program's end or by the window's close: nobody waits for
+  // the pictures any more, but the window gets its buttons back.
+  const bool stopped = Terminated();
   // Queued, not synchronised: the failure box waits for the user, the
   // thread does not.
   QPointer<TForm_UploadDT> window = window_;
   QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [window, result] {
-        if (window) window->fetchEnded(result);
+      QCoreApplication::instance(), [window, result, stopped] {
+        if (window) window->fetchEnded(result, stopped);
       },
       Qt::QueuedConnection);
 }
@@ -103,6 +105,15 @@ void TForm_UploadDT::showEvent(QShowEvent* event) {
   FormShow();
 }
 
+void TForm_UploadDT::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (!Fetching()) return;
+  // The fetch is cut at the link's next wait; whatever it brings, or has
+  // already brought, is told to nobody.
+  fetchDismissed_ = true;
+  fetch_->Terminate();
+}
+
 void TForm_UploadDT::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int w = width();
@@ -141,6 +152,7 @@ void TForm_UploadDT::SpeedButton_UploadClick() {
   setRawPaths();
   auto* t = new Thread_FetchRasters(this, RawPath1, RawPath2);
   fetch_ = t;
+  fetchDismissed_ = false;
   // The window answers meanwhile; a second fetch or a clear waits for the
   // end of this one.
   SpeedButton_Upload->setEnabled(false);
@@ -152,11 +164,16 @@ void TForm_UploadDT::SpeedButton_UploadClick() {
   t->Resume();
 }
 
-void TForm_UploadDT::fetchEnded(int result) {
+void TForm_UploadDT::fetchEnded(int result, bool stopped) {
   fetch_ = nullptr;
   SpeedButton_Upload->setEnabled(true);
   SpeedButton_Clear->setEnabled(true);
   unsetCursor();
+  if (stopped || fetchDismissed_) {
+    fetchDismissed_ = false;
+    SpeedButton_ClearClick();
+    return;
+  }
   if (result != 0) {
     SpeedButton_ClearClick();
     platform::ShowMessage(platform::MessageKind::Error, QStringLiteral("Upload nicht erfolgreich...     \n\n"));

@@ -40,7 +40,8 @@ class TForm_UploadDT : public QWidget {
   void FormShow();
   void SpeedButton_ClearClick();
   // Starts the fetch on its thread; the pictures are drawn, or the failure
-  // told, when it ends. Nothing while a fetch runs.
+  // told, when it ends. Nothing while a fetch runs. Closing the window stops
+  // the fetch: its end then tells nothing.
   void SpeedButton_UploadClick();
   // True while a fetch runs (both buttons are disabled meanwhile).
   bool Fetching() const;
@@ -66,13 +67,19 @@ class TForm_UploadDT : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   friend class Thread_FetchRasters;
-  void fetchEnded(int result);
+  // `stopped`: the fetch was cut before its end, by the program's end or a
+  // close of this window.
+  void fetchEnded(int result, bool stopped);
   void setRawPaths();
   QPointer<Thread_FetchRasters> fetch_;
+  // The window was closed while the current fetch ran: its result is for
+  // nobody, even one that was already on its way.
+  bool fetchDismissed_ = false;
   void ensureRasters();
   void refresh();
   QString tmpFolder() const;

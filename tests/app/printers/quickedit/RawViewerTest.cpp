@@ -7,8 +7,10 @@
 #include "platform/MessageService.h"
 #include "platform/ThreadShutdown.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QThread>
 
 #include <chrono>
 #include <future>
@@ -190,6 +192,98 @@ TEST_F(RawViewer, ASilentPrinterHoldsNeitherTheWindowNorTheEnd) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(boxes.boxes().empty());
   sim.setSilent(false);
+}
+
+// Whether the fetch's own thread still runs in this process: the window
+// learns of its end only through its event queue, the system at once.
+bool fetchThreadRuns() {
+  const QString tasks = QStringLiteral("/proc/self/task");
+  for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    if (testsupport::readFile(tasks + '/' + task + QStringLiteral("/comm")).trimmed() == "FetchRasters") return true;
+  return false;
+}
+
+bool waitForFetchThreadEnd(int ms, bool serveEvents) {
+  QElapsedTimer t;
+  t.start();
+  for (;;) {
+    if (!fetchThreadRuns()) return true;
+    if (t.elapsed() >= ms) return false;
+    if (serveEvents) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    else QThread::msleep(10);
+  }
+}
+
+int uploadsAsked(const printersim::PrinterSim& sim) {
+  int n = 0;
+  for (const QByteArray& line : sim.commandLog()) n += line.startsWith("UPLOAD") ? 1 : 0;
+  return n;
+}
+
+// A window closed during its fetch has nobody to show the pictures or the
+// failure to: the close cuts the fetch at once, and no box comes later,
+// neither from a printer that keeps the fetch waiting nor from a failure
+// that was already on its way to the window when it closed. The window then
+// fetches again as before.
+TEST_F(RawViewer, ClosingTheWindowEndsItsFetchWithoutABox) {
+  // Left to itself, the silent printer's fetch fails after this, well after
+  // the close's bound; the fetch after it waits out what is owed of it.
+  FormServiceEthernet().setDataReadTimeoutMs(5000);
+  struct Case {
+    const char* name;
+    bool silent;  // else the second raster is missing: the fetch fails at once
+  };
+  const Case cases[] = {{"closed once the failure was on its way", false},
+                        {"closed while the printer keeps the fetch waiting", true}};
+  const QByteArray first = rasterBytes(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    sim.setFile("DATA0\\DT001.R56", first);
+    sim.removeFile("DATA0\\DT002.R56");
+    sim.clearLog();
+    sim.setSilent(c.silent);
+    form.show();
+    form.SpeedButton_UploadClick();
+    ASSERT_TRUE(form.Fetching());
+    // Silent, the printer is asked for the first raster and keeps the fetch
+    // waiting. Else the fetch asks for both and hands its failure on, which
+    // the window has not yet taken when it is closed.
+    const int asks = c.silent ? 1 : 2;
+    QElapsedTimer asked;
+    asked.start();
+    while (uploadsAsked(sim) < asks && asked.elapsed() < 30000) QThread::msleep(10);
+    ASSERT_EQ(uploadsAsked(sim), asks);
+    if (!c.silent) ASSERT_TRUE(waitForFetchThreadEnd(30000, false)) << "the failing fetch did not end";
+    QElapsedTimer closed;
+    closed.start();
+    EXPECT_TRUE(form.close());
+    EXPECT_LT(closed.elapsed(), 1000) << "the close waited for the printer";
+    EXPECT_TRUE(waitForFetchThreadEnd(3000, true)) << "the fetch ran on after the close";
+    // The window takes the fetch's end (a box would be asked for there and
+    // then) once it has served what the thread handed to it.
+    QElapsedTimer settle;
+    settle.start();
+    while (form.Fetching() && settle.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(form.Fetching());
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text.toStdString();
+    EXPECT_TRUE(form.SpeedButton_Upload->isEnabled());
+    EXPECT_TRUE(form.SpeedButton_Clear->isEnabled());
+    sim.setSilent(false);
+  }
+
+  // Opened again, it fetches and draws as before (over a new connection:
+  // the cut fetch closed the one whose rest of the file could not be told
+  // from what came after it).
+  t.DisconnectPrinter();
+  ASSERT_EQ(t.ConnectPrinter(slot), 1);
+  QImage second;
+  sim.setFile("DATA0\\DT002.R56", rasterBytes(3, &second));
+  form.show();
+  upload(form);
+  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_EQ(form.BitmapDT1.copy(0, 104, 1800, 104), second.convertToFormat(form.BitmapDT1.format()));
+  form.hide();
 }
 
 TEST_F(RawViewer, WithoutALinkTheFetchFails) {

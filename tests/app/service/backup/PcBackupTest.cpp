@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <random>
@@ -153,6 +154,7 @@ bool stopAtFileStep(int k, bool fsyncToo) {
 }
 constexpr bool kStepsCanBeStopped = true;
 #else
+int stepCount = 0;
 bool stopAtFileStep(int, bool) { return false; }
 constexpr bool kStepsCanBeStopped = false;
 #endif
@@ -205,6 +207,36 @@ int eachFileStep(const std::function<void()>& work, const std::function<void(int
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? steps : -1;
   }
+}
+
+// The file steps of a run of `work` through, counted as the two above count
+// them, in a child that is neither held nor killed; -1 when the child did not
+// run through. A sweep's shards each count its steps in a paused run of their
+// own and split them by that count: a run that counts otherwise means the
+// operation's steps vary from run to run, and shards that counted
+// differently would leave steps to none of them.
+int fileStepsOfARun(const std::function<void()>& work, bool fsyncToo = false) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return -1;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    if (!stopAtFileStep(std::numeric_limits<int>::max(), fsyncToo)) ::_exit(3);
+    work();
+    const int counted = stepCount;
+    ::_exit(::write(pipeFds[1], &counted, sizeof counted) == sizeof counted ? 0 : 4);
+  }
+  ::close(pipeFds[1]);
+  int counted = -1;
+  const bool gotCount = ::read(pipeFds[0], &counted, sizeof counted) == sizeof counted;
+  ::close(pipeFds[0]);
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  return gotCount && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? counted : -1;
 }
 
 #define REQUIRE_STEP_STOPS()                                                                  \
@@ -818,6 +850,10 @@ TEST_P(PcRestoreRenameKills, AKillAtEveryRenameIsSettledAtTheNextStart) {
   const testsupport::Shard shard = GetParam();
   const int renames = renamesOfARestore();
   ASSERT_GT(renames, 10);
+  // The shards split the renames by the count each took on its own: a
+  // restore with a rename past it would leave that rename to none of them.
+  ASSERT_FALSE(inChild([this] { restoreAll(); }, renames + 1)) << "a rename past the " << renames << " counted";
+  resetTo(changed);
   std::map<pcbackup::Settled, int> seen;
   int step = 0;  // the kills, counted for the shards
   for (int k = 1; k <= renames; ++k) {
@@ -995,6 +1031,8 @@ TEST_P(PcRestoreFileSteps, AKillAtEveryFileStepOfARestoreOrItsSettlingIsSettledB
     ASSERT_GT(steps, 0);
     ++seen[startTwice()];
     if (HasFailure()) return;
+    resetTo(changed);
+    ASSERT_EQ(fileStepsOfARun(restoreRun(failing)), steps) << "the shards split the steps by the paused run's count";
   }
   // Every shard starts after each first stop of a kind: these alone take
   // both ways of the settling.
@@ -1027,6 +1065,8 @@ TEST_P(PcRestoreFileSteps, AKillAtEveryFileStepOfARestoreOrItsSettlingIsSettledB
     ASSERT_GT(steps, 0);
     startTwice();
     if (HasFailure()) return;
+    restoreImage(stopped);
+    ASSERT_EQ(fileStepsOfARun(settle), steps) << "the shards split the steps by the paused run's count";
     for (int k2 = 1; k2 <= steps; ++k2) {
       if (!shard.owns(step++)) continue;
       SCOPED_TRACE("settling stopped at step " + std::to_string(k2));
@@ -1365,8 +1405,13 @@ TEST_P(PcBackupFileSteps, TheStartDeletesWhatAStoppedBackupLeftAndNothingElse) {
     if (k > 0 && !shard.owns(k)) continue;
     SCOPED_TRACE("backup stopped at step " + std::to_string(k));
     ASSERT_TRUE(testsupport::writeFile(target, "ältere Sicherung"));
-    if (k == 0) stops = eachFileStep(backup, [](int) {}, true);
-    else EXPECT_TRUE(killedAtFileStep(backup, k, true));
+    if (k == 0) {
+      stops = eachFileStep(backup, [](int) {}, true);
+      ASSERT_TRUE(testsupport::writeFile(target, "ältere Sicherung"));
+      ASSERT_EQ(fileStepsOfARun(backup, true), stops) << "the shards split the steps by the paused run's count";
+    } else {
+      EXPECT_TRUE(killedAtFileStep(backup, k, true));
+    }
     pcbackup::DropStoppedBackups(root());
     QStringList work = QDir(tmp()).entryList({"SICHERN-*"}, QDir::AllEntries | QDir::Hidden);
     EXPECT_EQ(work, QStringList({"SICHERN-abc", "SICHERN-abc123"}));
