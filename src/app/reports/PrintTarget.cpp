@@ -3,13 +3,13 @@
 #include "platform/AbruptEnd.h"
 #include "platform/DataRoot.h"
 #include "platform/FileSync.h"
+#include "platform/MessageService.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -278,9 +278,21 @@ bool QPrinterTarget::Begin(const QString& title) {
     if (!system_->Ready(job_)) return false;
   } else {
     auto ready = std::make_shared<bool>(false);
-    const ServiceCall asked = CallPrintService([system = system_, job = job_, ready] { *ready = system->Ready(job); });
+    auto made = std::make_shared<std::shared_ptr<QPrinter>>();
+    const bool make = !spoolPrinter_;
+    const ServiceCall asked = CallPrintService([system = system_, job = job_, ready, made, make] {
+      *ready = system->Ready(job);
+      // A call left to itself makes nothing once the program's end has
+      // begun: the application a printer needs may be gone by then.
+      if (*ready && make && !platform::MessageBoxesEnded()) {
+        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        *made = std::move(printer);
+      }
+    });
     if (asked == ServiceCall::Silent) NoteServiceSilent();
     if (asked != ServiceCall::Answered || !*ready) return false;
+    if (make) spoolPrinter_ = *made;
   }
   painter_ = std::make_unique<QPainter>();
   if (job_.queue.isEmpty()) {
@@ -292,23 +304,21 @@ bool QPrinterTarget::Begin(const QString& title) {
     }
     return true;
   }
-  // The working file is painted as the printer would paint its pages: the
-  // same paper, turned the same way, measured from its corner, and the
-  // same resolution. A PDF writer (not a printer in file mode): a printer
-  // asks the print service for its default printer as it is made.
+  // The working file gets the printer's paper, turned as it is, measured
+  // from its corner, its resolution and its colours.
   spool_ = QueueFile::Make();
-  if (spool_) {
-    spoolWriter_ = std::make_unique<QPdfWriter>(spool_->Path());
-    QPageLayout layout = printer_->pageLayout();
-    layout.setMode(QPageLayout::FullPageMode);
-    spoolWriter_->setResolution(printer_->resolution());
-    spoolWriter_->setPageLayout(layout);
-    spoolWriter_->setTitle(title);
-    spoolWriter_->setCreator(printer_->creator());
+  if (spool_ && spoolPrinter_) {
+    QPrinter& pdf = *spoolPrinter_;
+    pdf.setOutputFileName(spool_->Path());
+    pdf.setResolution(printer_->resolution());
+    pdf.setPageLayout(printer_->pageLayout());
+    pdf.setFullPage(true);
+    pdf.setColorMode(printer_->colorMode());
+    pdf.setDocName(title);
+    pdf.setCreator(printer_->creator());
   }
-  if (!spool_ || !painter_->begin(spoolWriter_.get())) {
+  if (!spool_ || !spoolPrinter_ || !painter_->begin(spoolPrinter_.get())) {
     painter_.reset();
-    spoolWriter_.reset();
     spool_.reset();
     return false;
   }
@@ -317,18 +327,13 @@ bool QPrinterTarget::Begin(const QString& title) {
 
 bool QPrinterTarget::NewPage() {
   if (!painter_) return false;
-  return spoolWriter_ ? spoolWriter_->newPage() : printer_->newPage();
+  return spool_ ? spoolPrinter_->newPage() : printer_->newPage();
 }
 
 bool QPrinterTarget::DrawImage(const QRect& rect, const QImage& image) {
   if (!painter_ || !painter_->isActive() || image.isNull()) return false;
   painter_->setRenderHint(QPainter::SmoothPixmapTransform, true);
-  // The printer's own painter makes grey of every colour for a grey print;
-  // the working file's writer leaves that to the picture.
-  if (spoolWriter_ && printer_->colorMode() == QPrinter::GrayScale)
-    painter_->drawImage(rect, image.convertToFormat(QImage::Format_Grayscale8));
-  else
-    painter_->drawImage(rect, image);
+  painter_->drawImage(rect, image);
   return true;
 }
 
@@ -344,9 +349,8 @@ bool QPrinterTarget::End() {
 }
 
 bool QPrinterTarget::EndHandedOver() {
-  const bool painted = painter_->end();
+  const bool painted = painter_->end() && spoolPrinter_->printerState() != QPrinter::Error;
   painter_.reset();
-  spoolWriter_.reset();
   std::shared_ptr<QueueFile> file = std::move(spool_);
   // A working file the disk did not take whole (a full disk) is no job.
   if (!painted || !file || !WholePdf(file->Path())) return false;
@@ -385,11 +389,10 @@ bool QPrinterTarget::EndHandedOver() {
 
 void QPrinterTarget::Abort() {
   if (!painter_) return;
-  if (spoolWriter_) {
+  if (spool_) {
     // Nothing of the job leaves the program: the working file goes.
     painter_->end();
     painter_.reset();
-    spoolWriter_.reset();
     spool_.reset();
     return;
   }

@@ -15,7 +15,6 @@
 #include <vector>
 
 class QPainter;
-class QPdfWriter;
 class QPrinter;
 
 namespace platform {
@@ -187,8 +186,11 @@ class QPrinterTarget : public PrintTarget {
   std::unique_ptr<FileJob> file_;
   // A printer's job is painted into a working PDF file of its own, and only
   // the whole file goes to the queue: the printer's own painter hands what
-  // it has to the queue at any end, also at an abort.
-  std::unique_ptr<QPdfWriter> spoolWriter_;
+  // it has to the queue at any end, also at an abort. The file is painted
+  // by a printer in PDF mode, made the first time on the print service's
+  // thread (a printer asks the service for its default printer as it is
+  // made), so that the pages come out as the queue's printer paints them.
+  std::shared_ptr<QPrinter> spoolPrinter_;
   std::shared_ptr<QueueFile> spool_;
   HandOver job_;
   // Hands the finished working file to the queue on a thread of its own.

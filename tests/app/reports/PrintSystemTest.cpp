@@ -30,6 +30,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -349,20 +350,20 @@ class ShortServiceWait {
   int old_;
 };
 
-// A scheduler stopped before the job or once its queue was found ready: the
-// call that waits (the check of the queue, the hand-over inside the
-// painter's end) is given up after its time, the print has failed and says
-// why, and the program goes on.
+// A scheduler stopped before the job or as the finished job is handed over:
+// the call that waits (the check of the queue, the hand-over) is given up
+// after its time, the print has failed and says why, and the program goes
+// on.
 TEST_F(PrintThroughCups, AStoppedSchedulerIsToldWithinTheServicesTime) {
-  struct StopAfterCheck : reports::PrintSystem {
+  struct StopAtHandOver : reports::PrintSystem {
     qint64 pid = 0;
     std::shared_ptr<reports::PrintSystem> real = reports::SystemPrintService();
-    bool Ready(const reports::HandOver& job) override {
-      const bool ready = real->Ready(job);
-      ::kill(pid_t(pid), SIGSTOP);
-      return ready;
-    }
+    bool Ready(const reports::HandOver& job) override { return real->Ready(job); }
     bool Taken(const reports::HandOver& job) override { return real->Taken(job); }
+    int Submit(const reports::HandOver& job, const QString& file, const reports::QueueOptions& options) override {
+      ::kill(pid_t(pid), SIGSTOP);
+      return reports::PrintSystem::Submit(job, file, options);
+    }
   };
   const struct {
     const char* what;
@@ -372,7 +373,7 @@ TEST_F(PrintThroughCups, AStoppedSchedulerIsToldWithinTheServicesTime) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto printer = printerFor("holding");
-    auto system = std::make_shared<StopAfterCheck>();
+    auto system = std::make_shared<StopAtHandOver>();
     system->pid = cups.Pid();
     if (!c.atHandOver) ::kill(pid_t(cups.Pid()), SIGSTOP);
     QElapsedTimer took;
@@ -390,29 +391,30 @@ TEST_F(PrintThroughCups, AStoppedSchedulerIsToldWithinTheServicesTime) {
   }
 }
 
-// The scheduler stops once the first copy's queue is found ready, and
-// answers again only after the program has told the print as failed: the
-// copy it then takes after all is withdrawn, so that a user who prints
-// again does not get it twice, and no later copy is handed over.
+// The first of three copies goes out; the scheduler stops once the second
+// copy's queue is found ready, and answers again only after the program has
+// told the print as failed: the second copy, which it then takes after all,
+// is withdrawn, so that a user who prints again does not get it twice, and
+// the third is not handed over.
 TEST_F(PrintThroughCups, ACopyTheServiceTakesAfterThePrintFailedIsWithdrawn) {
-  struct StopOnce : reports::PrintSystem {
+  struct StopAtSecondCopy : reports::PrintSystem {
     qint64 pid = 0;
-    int asked = 0;
+    std::atomic<int> asked{0};
     std::shared_ptr<reports::PrintSystem> real = reports::SystemPrintService();
     bool Ready(const reports::HandOver& job) override {
       const bool ready = real->Ready(job);
-      if (++asked == 1) ::kill(pid_t(pid), SIGSTOP);
+      if (++asked == 2) ::kill(pid_t(pid), SIGSTOP);
       return ready;
     }
     bool Taken(const reports::HandOver& job) override { return real->Taken(job); }
   };
   ShortServiceWait wait;
-  auto system = std::make_shared<StopOnce>();
+  auto system = std::make_shared<StopAtSecondCopy>();
   system->pid = cups.Pid();
   printThrough(printerFor("holding"), system, 3);
   ::kill(pid_t(cups.Pid()), SIGCONT);
   EXPECT_EQ(errorBoxes(), QStringList{kServiceSilent});
-  EXPECT_EQ(system->asked, 1);
+  EXPECT_EQ(system->asked, 2);
   // The left hand-over comes back once the scheduler answers, and takes
   // its job back then.
   std::vector<HeldJob> jobs;
@@ -420,11 +422,12 @@ TEST_F(PrintThroughCups, ACopyTheServiceTakesAfterThePrintFailedIsWithdrawn) {
   waited.start();
   while (waited.elapsed() < 20000) {
     jobs = jobsOn("holding");
-    if (!jobs.empty() && std::none_of(jobs.begin(), jobs.end(), active)) break;
+    if (jobs.size() >= 2 && std::count_if(jobs.begin(), jobs.end(), active) == 1) break;
     QThread::msleep(100);
   }
-  ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(jobs[0].state, IPP_JSTATE_CANCELED);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].state, IPP_JSTATE_PENDING);
+  EXPECT_EQ(jobs[1].state, IPP_JSTATE_CANCELED);
 }
 
 // A server that takes the connection and never replies: the probe that
