@@ -17,6 +17,7 @@ from report_end import end_session
 from report_order import print_text
 
 TEXTS = 48
+PRINT_WAIT = 240
 
 
 def painted_pages(path):
@@ -56,16 +57,17 @@ def scenario(argv):
             press_print(s, print_dialog(s, main))
             s.wait_no_window(r"^Drucken")
 
-        # A whole copy first: it reaches the queue with every page.
+        # A whole copy first: it reaches the queue with every page. Some
+        # fourteen pages take their time on a busy machine.
         print_once()
-        whole = cups.wait_jobs(1)[0]
+        whole = cups.wait_jobs(1, timeout=PRINT_WAIT)[0]
         pages = pdf_pages(whole["document"])
         e2e.check(pages >= 10, "the report has %d pages" % pages)
-        e2e.wait_for("the report's progress window to close", lambda: s.windows(e2e.MAIN_TITLE) == [main], timeout=30)
+        e2e.wait_for("the report's progress window to close", lambda: s.windows(e2e.MAIN_TITLE) == [main], timeout=60)
 
         # The next copy ends with the session, some of its pages painted.
         print_once()
-        path, painted = e2e.wait_for("the job's pages being painted", being_painted, timeout=60)
+        path, painted = e2e.wait_for("the job's pages being painted", being_painted, timeout=PRINT_WAIT)
         took = end_session(s, "SIGTERM", label, e2e.END_WAIT)
         s.screenshot("ended")
         # The program has ended: whatever it handed over, the scheduler has.

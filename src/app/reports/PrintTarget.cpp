@@ -374,6 +374,9 @@ bool QPrinterTarget::EndHandedOver() {
         job->id = job->system->Submit(job->handOver, job->file->Path(), job->options);
         // The service's answer is asked of this thread, which made the call.
         job->taken = job->id > 0 && job->system->Taken(job->handOver);
+        // A job the service numbered yet did not confirm is a failed print
+        // too, and must not come out.
+        if (job->id > 0 && !job->taken) job->system->Withdraw(job->handOver, job->id);
         job->file->Remove();
       },
       // The print has been told as failed (or stopped) meanwhile: a job the

@@ -2,12 +2,11 @@
 // Where report pages go: a printer (or a PDF file) through QPrinter, or a
 // recorder that keeps every page and job event; and which pages each job of a
 // print carries.
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <QString>
 #include <QStringList>
-
-#include <QByteArray>
 
 #include <functional>
 #include <memory>
