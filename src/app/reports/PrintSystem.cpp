@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <atomic>
@@ -25,9 +26,11 @@ constexpr qint64 kEndGraceMs = 1000;
 
 struct Call {
   std::function<void()> work;
+  std::function<void()> late;
   std::mutex mutex;
   std::condition_variable doneChanged;
   bool done = false;
+  bool givenUp = false;  // the waiter has left the call to itself
   QThread* thread = nullptr;
 };
 
@@ -69,28 +72,54 @@ class CupsPrintSystem : public PrintSystem {
 
   bool Taken(const HandOver& job) override {
     if (job.queue.isEmpty()) return true;
-    // Qt's CUPS support submits the job on this thread with the same library
-    // and drops the result; the status stays with the thread. A refused job
-    // ("not accepting jobs") and an unreachable server are both errors.
+    // The hand-over ran on this thread with the same library, and its
+    // status stays with the thread. A refused job ("not accepting jobs")
+    // and an unreachable server are both errors.
     return cupsLastError() < IPP_STATUS_ERROR_BAD_REQUEST;
   }
 };
 
 }  // namespace
 
+int PrintSystem::Submit(const HandOver& job, const QString& file, const QueueOptions& options) {
+  std::vector<cups_option_t> choices;
+  choices.reserve(options.size());
+  for (const auto& [name, value] : options)
+    choices.push_back(cups_option_t{const_cast<char*>(name.constData()), const_cast<char*>(value.constData())});
+  // An instance ("queue/instance") prints on its queue.
+  const QByteArray queue = job.queue.section(QLatin1Char('/'), 0, 0).toUtf8();
+  const QByteArray path = QFile::encodeName(file);
+  const QByteArray title = job.title.toUtf8();
+  return cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.constData(), path.constData(), title.constData(), int(choices.size()),
+                        choices.empty() ? nullptr : choices.data());
+}
+
+void PrintSystem::Withdraw(const HandOver& job, int id) {
+  const QByteArray queue = job.queue.section(QLatin1Char('/'), 0, 0).toUtf8();
+  cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), id, 0);
+}
+
 int& PrintServiceAnswerMs() {
   static int ms = 10000;
   return ms;
 }
 
-ServiceCall CallPrintService(std::function<void()> work) {
+ServiceCall CallPrintService(std::function<void()> work, std::function<void()> late) {
   auto call = std::make_shared<Call>();
   call->work = std::move(work);
+  call->late = std::move(late);
   // A QThread (not a bare one): a call may run Qt code that wants an event
   // dispatcher of its thread.
   call->thread = QThread::create([call] {
     call->work();
-    const std::lock_guard<std::mutex> lock(call->mutex);
+    std::unique_lock<std::mutex> lock(call->mutex);
+    // Whichever of the two decides first holds: a call back just in time
+    // counts as answered, one given up a moment earlier runs `late`.
+    if (call->givenUp) {
+      lock.unlock();
+      if (call->late) call->late();
+      return;
+    }
     call->done = true;
     call->doneChanged.notify_all();
   });
@@ -115,7 +144,15 @@ ServiceCall CallPrintService(std::function<void()> work) {
       ending = true;
       bound = std::min(bound, waited.elapsed() + kEndGraceMs);
     }
-    if (waited.elapsed() >= bound) break;
+    if (waited.elapsed() >= bound) {
+      std::unique_lock<std::mutex> lock(call->mutex);
+      if (!call->done) {
+        call->givenUp = true;
+        break;
+      }
+      // Back at the last moment: the next round sees it done.
+      continue;
+    }
     // The end of the session, a repaint and the progress are served; keys
     // and clicks wait until the print has ended, as between its pages.
     if (serve) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);

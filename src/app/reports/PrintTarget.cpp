@@ -1,16 +1,23 @@
 #include "app/reports/PrintTarget.h"
 
 #include "platform/AbruptEnd.h"
+#include "platform/DataRoot.h"
 #include "platform/FileSync.h"
+#include "platform/MessageService.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,6 +69,124 @@ HandOver HandOverOf(const QPrinter& printer, const QString& title) {
     job.queue = printer.printerName();
   job.title = title;
   return job;
+}
+
+QueueOptions QueueOptionsOf(const QPrinter& printer) {
+  // As the platform's own printing tells the queue, so that a job goes out
+  // as the dialog set it up.
+  QueueOptions options;
+  const QPageLayout layout = printer.pageLayout();
+  options.emplace_back("media", layout.pageSize().key().toUtf8());
+  const int copies = printer.copyCount();
+  if (copies > 1) {
+    options.emplace_back("copies", QByteArray::number(copies));
+    if (printer.collateCopies()) options.emplace_back("Collate", "True");
+  }
+  const bool landscape = layout.orientation() == QPageLayout::Landscape;
+  switch (printer.duplex()) {
+    case QPrinter::DuplexNone: options.emplace_back("sides", "one-sided"); break;
+    case QPrinter::DuplexAuto:
+      options.emplace_back("sides", landscape ? "two-sided-short-edge" : "two-sided-long-edge");
+      break;
+    case QPrinter::DuplexLongSide: options.emplace_back("sides", "two-sided-long-edge"); break;
+    case QPrinter::DuplexShortSide: options.emplace_back("sides", "two-sided-short-edge"); break;
+  }
+  if (landscape) options.emplace_back("landscape", "");
+  // The print dialog keeps the queue's own choices with the printer's
+  // engine, as name and value in turn.
+  constexpr auto kQueueChoices = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+  if (QPrintEngine* engine = printer.printEngine()) {
+    const QStringList choices = engine->property(kQueueChoices).toStringList();
+    for (qsizetype i = 0; i + 1 < choices.size(); i += 2)
+      options.emplace_back(choices.at(i).toUtf8(), choices.at(i + 1).toUtf8());
+  }
+  return options;
+}
+
+// A printer's job while it is painted: a PDF file in the data root's TMP,
+// readable by the user only ("Druck-PID-N.pdf"). It is removed once handed
+// over or dropped; an end that runs no destructors removes it too, and one
+// that leaves a hand-over under way removes it at the application's end.
+// A process killed outright leaves it to the next print of the data root,
+// which only one process uses at a time.
+class QueueFile {
+ public:
+  static std::shared_ptr<QueueFile> Make();
+  ~QueueFile() { Remove(); }
+  QueueFile(const QueueFile&) = delete;
+  QueueFile& operator=(const QueueFile&) = delete;
+  const QString& Path() const { return path_; }
+  // Any thread; once.
+  void Remove();
+  // Called when a hand-over is left under way: the file goes at the
+  // application's end if the hand-over has not come back by then.
+  void RemoveAtApplicationEnd();
+
+ private:
+  explicit QueueFile(QString path) : path_(std::move(path)), removal_(std::make_unique<platform::RemovedAtAbruptEnd>(path_)) {}
+  const QString path_;
+  std::mutex mutex_;
+  std::unique_ptr<platform::RemovedAtAbruptEnd> removal_;
+};
+
+namespace {
+
+const QString kSpoolPrefix = QStringLiteral("Druck-");
+
+QString spoolFolder() {
+  return platform::dataRoot() + QLatin1Char('/') + platform::pathTableFolderName(platform::PathIndex::PathTmp);
+}
+
+// Working files of a process that no longer runs: the data root is one
+// process's at a time, so every other process's file is one left behind.
+void removeLeftSpoolFiles(const QString& folder) {
+  static const QRegularExpression name(QStringLiteral("^Druck-([0-9]+)-[0-9]+\\.pdf\\z"));
+  const QString own = QString::number(qint64(::getpid()));
+  for (const QString& f : QDir(folder).entryList({kSpoolPrefix + QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden)) {
+    const QRegularExpressionMatch m = name.match(f);
+    if (m.hasMatch() && m.captured(1) != own) QFile::remove(folder + QLatin1Char('/') + f);
+  }
+}
+
+std::mutex gLeftMutex;
+std::vector<QString>* gLeftFiles = nullptr;
+
+void removeLeftHandOverFiles() {
+  const std::lock_guard<std::mutex> lock(gLeftMutex);
+  if (!gLeftFiles) return;
+  for (const QString& path : *gLeftFiles) QFile::remove(path);
+  gLeftFiles->clear();
+}
+
+}  // namespace
+
+std::shared_ptr<QueueFile> QueueFile::Make() {
+  const QString folder = spoolFolder();
+  if (!QDir().mkpath(folder)) return nullptr;
+  removeLeftSpoolFiles(folder);
+  static std::atomic<unsigned> serial{0};
+  const QString path = folder + QLatin1Char('/') + kSpoolPrefix +
+                       QStringLiteral("%1-%2.pdf").arg(qint64(::getpid())).arg(++serial);
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  ::close(fd);
+  return std::shared_ptr<QueueFile>(new QueueFile(path));
+}
+
+void QueueFile::Remove() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (!removal_) return;
+  ::unlink(QFile::encodeName(path_).constData());
+  removal_.reset();
+}
+
+void QueueFile::RemoveAtApplicationEnd() {
+  const std::lock_guard<std::mutex> lock(gLeftMutex);
+  if (!gLeftFiles) {
+    gLeftFiles = new std::vector<QString>;
+    if (QCoreApplication::instance()) qAddPostRoutine(removeLeftHandOverFiles);
+  }
+  gLeftFiles->push_back(path_);
 }
 
 namespace {
@@ -129,13 +254,7 @@ QPrinterTarget::QPrinterTarget(std::shared_ptr<QPrinter> printer, std::shared_pt
   if (portrait_) printer_->setPageOrientation(QPageLayout::Portrait);
 }
 
-QPrinterTarget::~QPrinterTarget() {
-  if (painter_ && painter_->isActive()) {
-    printer_->abort();
-    EndHandedOver(false);
-  }
-  file_.reset();
-}
+QPrinterTarget::~QPrinterTarget() { Abort(); }
 
 PrinterValues QPrinterTarget::Values() const {
   PrinterValues v;
@@ -159,21 +278,57 @@ bool QPrinterTarget::Begin(const QString& title) {
     if (!system_->Ready(job_)) return false;
   } else {
     auto ready = std::make_shared<bool>(false);
-    const ServiceCall asked = CallPrintService([system = system_, job = job_, ready] { *ready = system->Ready(job); });
+    auto made = std::make_shared<std::shared_ptr<QPrinter>>();
+    const bool make = !spoolPrinter_;
+    const ServiceCall asked = CallPrintService([system = system_, job = job_, ready, made, make] {
+      *ready = system->Ready(job);
+      // A call left to itself makes nothing once the program's end has
+      // begun: the application a printer needs may be gone by then.
+      if (*ready && make && !platform::MessageBoxesEnded()) {
+        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        *made = std::move(printer);
+      }
+    });
     if (asked == ServiceCall::Silent) NoteServiceSilent();
     if (asked != ServiceCall::Answered || !*ready) return false;
+    if (make) spoolPrinter_ = *made;
   }
-  file_ = std::make_unique<FileJob>(*printer_);
   painter_ = std::make_unique<QPainter>();
-  if (!file_->Opened() || !painter_->begin(printer_.get())) {
+  if (job_.queue.isEmpty()) {
+    file_ = std::make_unique<FileJob>(*printer_);
+    if (!file_->Opened() || !painter_->begin(printer_.get())) {
+      painter_.reset();
+      file_.reset();
+      return false;
+    }
+    return true;
+  }
+  // The working file gets the printer's paper, turned as it is, measured
+  // from its corner, its resolution and its colours.
+  spool_ = QueueFile::Make();
+  if (spool_ && spoolPrinter_) {
+    QPrinter& pdf = *spoolPrinter_;
+    pdf.setOutputFileName(spool_->Path());
+    pdf.setResolution(printer_->resolution());
+    pdf.setPageLayout(printer_->pageLayout());
+    pdf.setFullPage(true);
+    pdf.setColorMode(printer_->colorMode());
+    pdf.setDocName(title);
+    pdf.setCreator(printer_->creator());
+  }
+  if (!spool_ || !spoolPrinter_ || !painter_->begin(spoolPrinter_.get())) {
     painter_.reset();
-    file_.reset();
+    spool_.reset();
     return false;
   }
   return true;
 }
 
-bool QPrinterTarget::NewPage() { return painter_ && printer_->newPage(); }
+bool QPrinterTarget::NewPage() {
+  if (!painter_) return false;
+  return spool_ ? spoolPrinter_->newPage() : printer_->newPage();
+}
 
 bool QPrinterTarget::DrawImage(const QRect& rect, const QImage& image) {
   if (!painter_ || !painter_->isActive() || image.isNull()) return false;
@@ -184,7 +339,7 @@ bool QPrinterTarget::DrawImage(const QRect& rect, const QImage& image) {
 
 bool QPrinterTarget::End() {
   if (!painter_) return false;
-  if (!job_.queue.isEmpty()) return EndHandedOver(true);
+  if (!job_.queue.isEmpty()) return EndHandedOver();
   const bool ok = painter_->end();
   painter_.reset();
   const bool whole = ok && file_ && file_->Finish();
@@ -193,44 +348,60 @@ bool QPrinterTarget::End() {
   return system_->Taken(job_);
 }
 
-bool QPrinterTarget::EndHandedOver(bool ask) {
-  if (!painter_) return false;
-  if (job_.queue.isEmpty()) {
-    painter_->end();
-    painter_.reset();
-    return false;
-  }
-  // The call owns the painter and the printer until it is back: a call left
-  // to itself may still use them.
+bool QPrinterTarget::EndHandedOver() {
+  const bool painted = painter_->end() && spoolPrinter_->printerState() != QPrinter::Error;
+  painter_.reset();
+  std::shared_ptr<QueueFile> file = std::move(spool_);
+  // A working file the disk did not take whole (a full disk) is no job.
+  if (!painted || !file || !WholePdf(file->Path())) return false;
+  // The call owns all it uses until it is back: a call left to itself may
+  // still use it.
   struct Job {
-    std::shared_ptr<QPainter> painter;
-    std::shared_ptr<QPrinter> printer;
     std::shared_ptr<PrintSystem> system;
     HandOver handOver;
-    bool ask = false, done = false;
+    std::shared_ptr<QueueFile> file;
+    QueueOptions options;
+    int id = 0;
+    bool taken = false;
   };
   auto job = std::make_shared<Job>();
-  job->painter = std::shared_ptr<QPainter>(std::move(painter_));
-  job->printer = printer_;
   job->system = system_;
   job->handOver = job_;
-  job->ask = ask;
-  const ServiceCall called = CallPrintService([job] {
-    // The hand-over to the queue happens inside end(), and its failure
-    // leaves the painter's and the printer's state untouched: the print
-    // service's answer is asked of this thread, which made the call.
-    const bool ok = job->painter->end() && job->printer->printerState() != QPrinter::Error;
-    job->done = ok && (!job->ask || job->system->Taken(job->handOver));
-  });
+  job->file = file;
+  job->options = QueueOptionsOf(*printer_);
+  const ServiceCall called = CallPrintService(
+      [job] {
+        job->id = job->system->Submit(job->handOver, job->file->Path(), job->options);
+        // The service's answer is asked of this thread, which made the call.
+        job->taken = job->id > 0 && job->system->Taken(job->handOver);
+        // A job the service numbered yet did not confirm is a failed print
+        // too, and must not come out.
+        if (job->id > 0 && !job->taken) job->system->Withdraw(job->handOver, job->id);
+        job->file->Remove();
+      },
+      // The print has been told as failed (or stopped) meanwhile: a job the
+      // queue took after all would come out beside the one a user prints
+      // again.
+      [job] {
+        if (job->id > 0) job->system->Withdraw(job->handOver, job->id);
+      });
   if (called == ServiceCall::Silent) NoteServiceSilent();
-  file_.reset();
-  return called == ServiceCall::Answered && job->done;
+  if (called != ServiceCall::Answered) file->RemoveAtApplicationEnd();
+  return called == ServiceCall::Answered && job->taken;
 }
 
 void QPrinterTarget::Abort() {
   if (!painter_) return;
+  if (spool_) {
+    // Nothing of the job leaves the program: the working file goes.
+    painter_->end();
+    painter_.reset();
+    spool_.reset();
+    return;
+  }
   printer_->abort();
-  EndHandedOver(false);
+  painter_->end();
+  painter_.reset();
   file_.reset();
 }
 

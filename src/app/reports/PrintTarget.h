@@ -2,6 +2,7 @@
 // Where report pages go: a printer (or a PDF file) through QPrinter, or a
 // recorder that keeps every page and job event; and which pages each job of a
 // print carries.
+#include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -51,6 +53,9 @@ struct HandOver {
   QString queue;  // empty when the job goes to a file
   QString title;
 };
+// What a queue is told about a job besides its file: name and value pairs
+// ("media" "A4", "sides" "two-sided-long-edge", ...).
+using QueueOptions = std::vector<std::pair<QByteArray, QByteArray>>;
 class PrintSystem {
  public:
   virtual ~PrintSystem() = default;
@@ -58,6 +63,12 @@ class PrintSystem {
   virtual bool Ready(const HandOver& job) = 0;
   // Called right after the job was handed over; true when it was taken.
   virtual bool Taken(const HandOver& job) = 0;
+  // Hands a whole job's PDF file to the job's queue; the number the queue
+  // gave the job, 0 when it took none. The system's own (CUPS) unless
+  // replaced.
+  virtual int Submit(const HandOver& job, const QString& file, const QueueOptions& options);
+  // Takes back a job the queue has taken (it then prints nothing of it).
+  virtual void Withdraw(const HandOver& job, int id);
 };
 // The system's print service (CUPS).
 std::shared_ptr<PrintSystem> SystemPrintService();
@@ -77,8 +88,10 @@ enum class ServiceCall {
 // the user's input, until the call returns, its time runs out, or the
 // program's end has begun (the call then gets a second more at most). A call
 // that is not back is left to itself, and whatever it holds is kept until
-// the process ends: it must own all it uses.
-ServiceCall CallPrintService(std::function<void()> call);
+// the process ends: it must own all it uses. A left call that comes back
+// later runs `late` on its thread then: what the program has already given
+// up (and told as failed) must not go on to take effect.
+ServiceCall CallPrintService(std::function<void()> call, std::function<void()> late = {});
 // Asks the print service for its default printer within that time, before
 // anything on the window thread calls into it. A service that is not there
 // at all (nothing listens) answers at once.
@@ -92,6 +105,13 @@ bool TakeServiceSilent();
 JobOptions OptionsOf(const QPrinter& printer);
 // The job `title` as the print system sees it on this printer.
 HandOver HandOverOf(const QPrinter& printer, const QString& title);
+// What a printer's queue is told with each job, from the dialog's choices:
+// the paper, copies, the sides, a turned paper, and the queue's own choices
+// the dialog keeps for the job (page set, pages per sheet, its driver's
+// settings).
+QueueOptions QueueOptionsOf(const QPrinter& printer);
+
+class QueueFile;
 
 // A job printed into a file is written into a new file beside it, and takes
 // the file's place only once it is whole: Qt's PDF writer drops a write that
@@ -163,11 +183,18 @@ class QPrinterTarget : public PrintTarget {
   bool portrait_;
   std::unique_ptr<QPainter> painter_;
   std::unique_ptr<FileJob> file_;
+  // A printer's job is painted into a working PDF file of its own, and only
+  // the whole file goes to the queue: the printer's own painter hands what
+  // it has to the queue at any end, also at an abort. The file is painted
+  // by a printer in PDF mode, made the first time on the print service's
+  // thread (a printer asks the service for its default printer as it is
+  // made), so that the pages come out as the queue's printer paints them.
+  std::shared_ptr<QPrinter> spoolPrinter_;
+  std::shared_ptr<QueueFile> spool_;
   HandOver job_;
-  // Ends the open job on a thread of its own: a printer's job is handed to
-  // the print service inside the painter's end. True when the job ended
-  // well and, when `ask` is set, the print service took it.
-  bool EndHandedOver(bool ask);
+  // Hands the finished working file to the queue on a thread of its own.
+  // True when the print service took the job.
+  bool EndHandedOver();
 };
 
 // Keeps the pages and the job events ("begin <title>", "newpage", "image",

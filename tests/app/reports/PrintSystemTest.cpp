@@ -23,10 +23,24 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <QPageSize>
+#include <QPrintEngine>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include <cups/cups.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -182,6 +196,146 @@ TEST_F(PrintThroughCups, AQueueThatStopsTakingJobsAfterTheCheckGivesTheBox) {
   EXPECT_TRUE(cups.JobsOn("holding").isEmpty());
 }
 
+// A job as the scheduler holds it: its state, what it was told with it, and
+// the pages of the document it was handed.
+struct HeldJob {
+  int id = 0;
+  QString title;
+  ipp_jstate_t state = IPP_JSTATE_PENDING;
+  std::map<QString, QString> attributes;
+  int pages = -1;
+  QSizeF paper;  // the first page's, in points
+};
+
+std::vector<HeldJob> jobsOn(const char* queue) {
+  cups_job_t* jobs = nullptr;
+  const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+  std::vector<HeldJob> out;
+  for (int i = 0; i < n; ++i) out.push_back({jobs[i].id, QString::fromUtf8(jobs[i].title), jobs[i].state, {}, -1});
+  cupsFreeJobs(n, jobs);
+  std::sort(out.begin(), out.end(), [](const HeldJob& a, const HeldJob& b) { return a.id < b.id; });
+  return out;
+}
+
+// The attributes the job was created with, and the pages of its document.
+void readJob(HeldJob& job, const QString& folder) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", job.id);
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  if (ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/")) {
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+      if (!ippGetName(a) || ippGetGroupTag(a) != IPP_TAG_JOB) continue;
+      char value[1024];
+      ippAttributeString(a, value, sizeof value);
+      job.attributes[QString::fromUtf8(ippGetName(a))] = QString::fromUtf8(value);
+    }
+    ippDelete(response);
+  }
+  const QString document = folder + QStringLiteral("/doc%1.pdf").arg(job.id);
+  const int fd = ::open(QFile::encodeName(document).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  request = ippNewRequest(IPP_OP_CUPS_GET_DOCUMENT);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "document-number", 1);
+  ippDelete(cupsDoIORequest(CUPS_HTTP_DEFAULT, request, "/", -1, fd));
+  ::close(fd);
+  const QByteArray pdf = testsupport::readFile(document);
+  static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
+  job.pages = pdf.startsWith("%PDF-") ? int(QString::fromLatin1(pdf).count(page)) : -1;
+  static const QRegularExpression box(QStringLiteral("/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)"));
+  const QRegularExpressionMatch m = box.match(QString::fromLatin1(pdf));
+  if (m.hasMatch()) job.paper = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+}
+
+bool active(const HeldJob& job) { return job.state < IPP_JSTATE_STOPPED; }
+
+// Pages of a report as a print target sees them, painted afresh.
+bool paintPages(reports::PrintTarget& target, int pages) {
+  const reports::PrinterValues v = target.Values();
+  QImage picture(200, 100, QImage::Format_RGB32);
+  for (int p = 1; p <= pages; ++p) {
+    if (p > 1 && !target.NewPage()) return false;
+    picture.fill(QColor::fromHsv(p * 40 % 360, 200, 200));
+    if (!target.DrawImage(QRect(v.dpiX, v.dpiY, v.physicalWidth / 2, v.physicalHeight / 4), picture)) return false;
+  }
+  return true;
+}
+
+// Nothing of a job cut off before its end reaches the queue, however it is
+// cut: a page that fails, the run left early, the target dropped with the
+// job open. Only whole jobs go out, and no working file stays behind.
+TEST_F(PrintThroughCups, AJobCutOffBeforeItsEndSendsNothingToTheQueue) {
+  const QString spool = root.path() + QStringLiteral("/TMP");
+  const auto working = [&] { return QDir(spool).entryList({QStringLiteral("Druck-*")}, QDir::Files | QDir::Hidden); };
+  const struct {
+    const char* what;
+    std::function<void(reports::QPrinterTarget&)> cut;
+    bool dropTarget;
+  } cases[] = {
+      {"aborted after three pages", [](reports::QPrinterTarget& t) { t.Abort(); }, false},
+      {"the target dropped with the job open", [](reports::QPrinterTarget&) {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto target = std::make_unique<reports::QPrinterTarget>(printerFor("holding"));
+    ASSERT_TRUE(target->Begin(QStringLiteral("Teil")));
+    ASSERT_TRUE(paintPages(*target, 3));
+    c.cut(*target);
+    if (c.dropTarget) target.reset();
+    EXPECT_TRUE(cups.JobsOn("holding").isEmpty());
+    EXPECT_TRUE(working().isEmpty()) << working().join(QLatin1Char(',')).toStdString();
+  }
+
+  // Through the runner: the second copy's second page fails; the first copy
+  // went out whole, the second sends nothing.
+  reports::QPrinterTarget target(printerFor("holding"));
+  int painted = 0;
+  const reports::RunResult run = reports::RunJobs(
+      target, QStringLiteral("Rapport"), {{1, 2, 3}, {1, 2, 3}}, [](int, int) {},
+      [&](int page) { return ++painted != 5 && paintPages(target, 1) && page > 0; });
+  EXPECT_EQ(run, reports::RunResult::Failed);
+  std::vector<HeldJob> jobs = jobsOn("holding");
+  ASSERT_EQ(jobs.size(), 1u);
+  readJob(jobs[0], root.path());
+  EXPECT_EQ(jobs[0].title, QStringLiteral("Rapport"));
+  EXPECT_EQ(jobs[0].pages, 3);
+  EXPECT_TRUE(working().isEmpty()) << working().join(QLatin1Char(',')).toStdString();
+}
+
+// A whole job goes to the queue with the choices the dialog made: each copy
+// a job of the chosen pages, the paper, and the queue's own choices the
+// dialog keeps with the printer. (A queue without a driver has one side
+// only: the printer keeps no other.)
+TEST_F(PrintThroughCups, WholeJobsGoOutWithTheDialogsChoices) {
+  auto printer = printerFor("holding");
+  printer->setPageSize(QPageSize(QPageSize::A5));
+  printer->printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
+                                      QStringList{QStringLiteral("number-up"), QStringLiteral("2"),
+                                                  QStringLiteral("page-set"), QStringLiteral("odd")});
+  printer->setPrintRange(QPrinter::PageRange);
+  printer->setFromTo(2, 3);
+  reports::QPrinterTarget target(printer);
+  const auto plan = reports::PlanJobs(5, 2, target.Options());
+  const reports::RunResult run = reports::RunJobs(target, QStringLiteral("Auswahl"), plan, [](int, int) {},
+                                                  [&](int) { return paintPages(target, 1); });
+  ASSERT_EQ(run, reports::RunResult::Printed);
+  std::vector<HeldJob> jobs = jobsOn("holding");
+  ASSERT_EQ(jobs.size(), 2u);
+  for (HeldJob& job : jobs) {
+    readJob(job, root.path());
+    EXPECT_EQ(job.title, QStringLiteral("Auswahl"));
+    EXPECT_EQ(job.pages, 2);
+    EXPECT_EQ(job.attributes[QStringLiteral("sides")], QStringLiteral("one-sided"));
+    EXPECT_EQ(job.attributes[QStringLiteral("number-up")], QStringLiteral("2"));
+    EXPECT_EQ(job.attributes[QStringLiteral("page-set")], QStringLiteral("odd"));
+    EXPECT_EQ(job.attributes[QStringLiteral("media")], QStringLiteral("A5"));
+    EXPECT_NEAR(job.paper.width(), 419.5, 1);
+    EXPECT_NEAR(job.paper.height(), 595.3, 1);
+    EXPECT_EQ(job.attributes.count(QStringLiteral("copies")), 0u) << job.attributes[QStringLiteral("copies")].toStdString();
+  }
+}
+
 // A print service that does not answer is given PrintServiceAnswerMs() for
 // each call, then the print fails with a box that says so.
 const QString kServiceSilent = QStringLiteral("Der Druckdienst antwortet nicht.");
@@ -196,20 +350,20 @@ class ShortServiceWait {
   int old_;
 };
 
-// A scheduler stopped before the job or once its queue was found ready: the
-// call that waits (the check of the queue, the hand-over inside the
-// painter's end) is given up after its time, the print has failed and says
-// why, and the program goes on.
+// A scheduler stopped before the job or as the finished job is handed over:
+// the call that waits (the check of the queue, the hand-over) is given up
+// after its time, the print has failed and says why, and the program goes
+// on.
 TEST_F(PrintThroughCups, AStoppedSchedulerIsToldWithinTheServicesTime) {
-  struct StopAfterCheck : reports::PrintSystem {
+  struct StopAtHandOver : reports::PrintSystem {
     qint64 pid = 0;
     std::shared_ptr<reports::PrintSystem> real = reports::SystemPrintService();
-    bool Ready(const reports::HandOver& job) override {
-      const bool ready = real->Ready(job);
-      ::kill(pid_t(pid), SIGSTOP);
-      return ready;
-    }
+    bool Ready(const reports::HandOver& job) override { return real->Ready(job); }
     bool Taken(const reports::HandOver& job) override { return real->Taken(job); }
+    int Submit(const reports::HandOver& job, const QString& file, const reports::QueueOptions& options) override {
+      ::kill(pid_t(pid), SIGSTOP);
+      return reports::PrintSystem::Submit(job, file, options);
+    }
   };
   const struct {
     const char* what;
@@ -219,7 +373,7 @@ TEST_F(PrintThroughCups, AStoppedSchedulerIsToldWithinTheServicesTime) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto printer = printerFor("holding");
-    auto system = std::make_shared<StopAfterCheck>();
+    auto system = std::make_shared<StopAtHandOver>();
     system->pid = cups.Pid();
     if (!c.atHandOver) ::kill(pid_t(cups.Pid()), SIGSTOP);
     QElapsedTimer took;
@@ -235,6 +389,45 @@ TEST_F(PrintThroughCups, AStoppedSchedulerIsToldWithinTheServicesTime) {
     printThrough(printerFor("holding"), nullptr);
     EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(QLatin1Char(',')).toStdString();
   }
+}
+
+// The first of three copies goes out; the scheduler stops once the second
+// copy's queue is found ready, and answers again only after the program has
+// told the print as failed: the second copy, which it then takes after all,
+// is withdrawn, so that a user who prints again does not get it twice, and
+// the third is not handed over.
+TEST_F(PrintThroughCups, ACopyTheServiceTakesAfterThePrintFailedIsWithdrawn) {
+  struct StopAtSecondCopy : reports::PrintSystem {
+    qint64 pid = 0;
+    std::atomic<int> asked{0};
+    std::shared_ptr<reports::PrintSystem> real = reports::SystemPrintService();
+    bool Ready(const reports::HandOver& job) override {
+      const bool ready = real->Ready(job);
+      if (++asked == 2) ::kill(pid_t(pid), SIGSTOP);
+      return ready;
+    }
+    bool Taken(const reports::HandOver& job) override { return real->Taken(job); }
+  };
+  ShortServiceWait wait;
+  auto system = std::make_shared<StopAtSecondCopy>();
+  system->pid = cups.Pid();
+  printThrough(printerFor("holding"), system, 3);
+  ::kill(pid_t(cups.Pid()), SIGCONT);
+  EXPECT_EQ(errorBoxes(), QStringList{kServiceSilent});
+  EXPECT_EQ(system->asked, 2);
+  // The left hand-over comes back once the scheduler answers, and takes
+  // its job back then.
+  std::vector<HeldJob> jobs;
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 20000) {
+    jobs = jobsOn("holding");
+    if (jobs.size() >= 2 && std::count_if(jobs.begin(), jobs.end(), active) == 1) break;
+    QThread::msleep(100);
+  }
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].state, IPP_JSTATE_PENDING);
+  EXPECT_EQ(jobs[1].state, IPP_JSTATE_CANCELED);
 }
 
 // A server that takes the connection and never replies: the probe that
