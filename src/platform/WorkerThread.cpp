@@ -1,6 +1,7 @@
 #include "platform/WorkerThread.h"
 
 #include "platform/GuiDispatch.h"
+#include "platform/SteadyClock.h"
 
 #include <QDeadlineTimer>
 #include <pthread.h>
@@ -24,6 +25,8 @@ void WorkerThread::Terminate() {
     // Under the lock, so that a Pause between its check and its wait cannot
     // miss the notification.
     std::lock_guard<std::mutex> lock(stopMutex_);
+    std::int64_t unset = -1;
+    terminatedAtMs_.compare_exchange_strong(unset, steadyNowMs());
     terminated_.store(true);
   }
   stopped_.notify_all();

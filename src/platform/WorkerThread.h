@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
@@ -26,6 +27,9 @@ class WorkerThread : public QThread {
   // ends at once.
   void Terminate();
   bool Terminated() const { return terminated_.load(); }
+  // When Terminate() was first called, on platform::steadyNowMs(); -1 before.
+  // Threads stopped together share their end's bounds from this moment.
+  std::int64_t TerminatedAtMs() const { return terminatedAtMs_.load(); }
   // Sleeps for ms, or less when the thread is asked to stop meanwhile: one
   // timed wait, not a loop of short sleeps. False when it ended by a stop.
   bool Pause(int ms) const;
@@ -45,6 +49,7 @@ class WorkerThread : public QThread {
   void run() final;
   QString name_;
   std::atomic<bool> terminated_{false};
+  std::atomic<std::int64_t> terminatedAtMs_{-1};
   mutable std::mutex stopMutex_;
   mutable std::condition_variable stopped_;
 };

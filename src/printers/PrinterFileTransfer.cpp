@@ -547,6 +547,10 @@ std::int32_t LinkSendFile(const QString& localPath, const QByteArray& printerNam
   const std::int32_t kind = LinkKind.load();
   if (kind == 1) return FormServiceEthernet().DownloadFile(localPath, printerName, outCount);
   if (kind != 0) return kLinkNoTransport;
+  // A stopped job starts no transfer (its probe would be refused as well);
+  // one under way is finished, its block headers included.
+  if (LinkRefusedAtStop()) return -3;
+  const LinkUnderWay underWay;
   const std::int32_t h = LinkHandle.load();
   const int t = LinkTiming().transferTimeoutMs;
   QByteArray reply;

@@ -91,10 +91,14 @@ bool LinkTransferCancelled() {
 }
 
 namespace {
-// When this thread's stop was first seen by a wait of the link (-1: not
-// yet), and whether a wait has since ended without what it waited for.
-thread_local std::int64_t stopSeenMs = -1;
+// Whether a wait of this thread has ended without what it waited for after
+// its stop.
 thread_local bool printerGoneAtStop = false;
+// When a stop last found the printer gone (-1: not, or since cleared); it
+// holds for every thread asked to stop no later than that.
+std::atomic<std::int64_t> goneAtStopMs{-1};
+thread_local int closingDepth = 0;
+thread_local int underWayDepth = 0;
 // Until when a reply is owed on the link (-1: none). Set and settled under
 // LinkLock, read by any thread.
 std::atomic<std::int64_t> owedReplyUntilMs{-1};
@@ -103,6 +107,26 @@ std::atomic<std::int64_t> owedReplyUntilMs{-1};
 std::atomic<int> owedFrames{1};
 std::atomic<int> owedQuietMs{0};
 thread_local bool inFetchWaits = false;
+
+const platform::WorkerThread* currentWorker() {
+  return qobject_cast<const platform::WorkerThread*>(QThread::currentThread());
+}
+
+bool goneFor(const platform::WorkerThread* t) {
+  if (!t || !t->Terminated()) return false;
+  if (printerGoneAtStop) return true;
+  const std::int64_t gone = goneAtStopMs.load();
+  const std::int64_t stopped = t->TerminatedAtMs();
+  return gone >= 0 && stopped >= 0 && stopped <= gone;
+}
+
+void markGone() {
+  printerGoneAtStop = true;
+  const std::int64_t now = platform::steadyNowMs();
+  std::int64_t seen = goneAtStopMs.load();
+  while (seen < now && !goneAtStopMs.compare_exchange_weak(seen, now)) {
+  }
+}
 }  // namespace
 
 LinkFetchWaits::LinkFetchWaits() : saved_(inFetchWaits) { inFetchWaits = true; }
@@ -111,19 +135,43 @@ LinkFetchWaits::~LinkFetchWaits() { inFetchWaits = saved_; }
 
 bool LinkInFetchWaits() { return inFetchWaits; }
 
+LinkClosingCommands::LinkClosingCommands() { ++closingDepth; }
+
+LinkClosingCommands::~LinkClosingCommands() { --closingDepth; }
+
+bool LinkInClosingCommands() { return closingDepth > 0; }
+
+LinkUnderWay::LinkUnderWay() { ++underWayDepth; }
+
+LinkUnderWay::~LinkUnderWay() { --underWayDepth; }
+
+bool LinkRefusedAtStop() {
+  const auto* t = currentWorker();
+  if (!t || !t->Terminated()) return false;
+  return goneFor(t) || (closingDepth == 0 && underWayDepth == 0);
+}
+
 std::function<bool()> LinkStopTest(int ownMs, bool owesReply) {
-  const auto* t = qobject_cast<const platform::WorkerThread*>(QThread::currentThread());
+  const auto* t = currentWorker();
   if (!t) return {};
   const std::int64_t begun = platform::steadyNowMs();
+  const bool closing = closingDepth > 0;
   // Runs on this thread only: the wait that polls it is this thread's.
-  return [t, begun, ownMs, owesReply] {
+  return [t, begun, ownMs, owesReply, closing] {
     if (!t->Terminated()) return false;
-    if (printerGoneAtStop) return true;
+    if (goneFor(t)) return true;
     const std::int64_t now = platform::steadyNowMs();
-    if (stopSeenMs < 0) stopSeenMs = now;
     const std::int64_t ownEnd = begun + std::max(ownMs, 0);
-    if (now < ownEnd && now - stopSeenMs < LinkTiming().stopBoundMs) return false;
-    printerGoneAtStop = true;
+    bool keepWaiting = now < ownEnd;
+    if (!closing) {
+      // The work's waits end at the stop's bound, counted from the stop
+      // itself: a thread that waited for the link meanwhile gets no more.
+      std::int64_t stopped = t->TerminatedAtMs();
+      if (stopped < 0) stopped = now;
+      keepWaiting = keepWaiting && now - stopped < LinkTiming().stopBoundMs;
+    }
+    if (keepWaiting) return false;
+    markGone();
     // Cut before its own time-out: the printer may still answer.
     if (owesReply && now < ownEnd) owedReplyUntilMs = std::max(owedReplyUntilMs.load(), ownEnd);
     return true;
@@ -131,10 +179,15 @@ std::function<bool()> LinkStopTest(int ownMs, bool owesReply) {
 }
 
 void LinkWaitRanOut() {
-  if (LinkTransferCancelled()) printerGoneAtStop = true;
+  if (LinkTransferCancelled()) markGone();
 }
 
-bool LinkPrinterGoneAtStop() { return printerGoneAtStop; }
+bool LinkPrinterGoneAtStop() { return goneFor(currentWorker()); }
+
+void LinkPrinterAnswered() {
+  printerGoneAtStop = false;
+  goneAtStopMs = -1;
+}
 
 std::int64_t LinkOwedReplyUntilMs() { return owedReplyUntilMs.load(); }
 
@@ -207,6 +260,7 @@ std::int32_t ComPortOpen(unsigned n) {
   if (nextHandle <= 0) nextHandle = 1;
   ports[h] = std::move(port);
   LinkOwedReplySettled();
+  LinkPrinterAnswered();
   return h;
 }
 
@@ -284,7 +338,7 @@ void settleOwedReply(platform::SerialPort& port) {
     }
   }
   // A drain cut by this thread's own stop leaves the reply owed to the next.
-  if (!printerGoneAtStop) LinkOwedReplySettled();
+  if (!LinkPrinterGoneAtStop()) LinkOwedReplySettled();
 }
 }  // namespace
 
@@ -352,10 +406,13 @@ std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QBy
   if (kind == 1) return FormServiceEthernet().SendCommand(command, reply, timeoutMs);
   if (kind != 0) return kLinkNoTransport;
 
+  // A stopped job sends nothing more of its work, and a printer its stop
+  // found gone gets no more commands: their replies, should it answer after
+  // all, would be owed to the next exchange.
+  if (LinkRefusedAtStop()) return -2;
+  const LinkUnderWay underWay;
   if (const auto port = portOf(handle)) settleOwedReply(*port);
-  // A printer this thread's stop found gone gets no more commands: their
-  // replies, should it answer after all, would be owed to the next exchange.
-  if (printerGoneAtStop) return -2;
+  if (LinkPrinterGoneAtStop()) return -2;
   ComPortPurge(handle);
   std::int32_t result = 0;
   if (command.size() > kLinkMaxCommandChars) {
@@ -369,6 +426,7 @@ std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QBy
       QByteArray text;
       result = ComReadReply(handle, text, timeoutMs) == 0 ? 0 : -2;
       reply = text;
+      if (result == 0) LinkPrinterAnswered();
     }
   }
   ComPortPurge(handle);
@@ -396,7 +454,7 @@ LinkTimings& LinkTiming() {
 }
 
 void LinkFailurePause(int timeoutMs) {
-  if (printerGoneAtStop) return;
+  if (LinkPrinterGoneAtStop()) return;
   const int ms = LinkTiming().failurePauseMs >= 0 ? LinkTiming().failurePauseMs : timeoutMs + 1000;
   if (ms <= 0) return;
   const auto* t = qobject_cast<const platform::WorkerThread*>(QThread::currentThread());

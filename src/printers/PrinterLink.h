@@ -120,30 +120,66 @@ std::int64_t LinkLineTimeMs(std::int64_t bytes);
 // True on a worker thread that has been asked to stop: a file's data, and
 // every other wait of a fetch (see LinkFetchWaits), is then no longer
 // waited for, so the program's end is not held by a slow printer.
-// Commands still run, so that a stopping job can give the printer back its
-// state, but see LinkStopTest.
 bool LinkTransferCancelled();
+// --- a stop -------------------------------------------------------------------
+// Once a worker thread has been asked to stop, its job sends nothing more of
+// its work: the link refuses at once every new command and transfer of that
+// thread (nothing is written; the call returns its usual failure code, so
+// that the job falls into its own failure path). What the job sends to give
+// the printer back its state goes inside a LinkClosingCommands scope, which
+// the link serves. A command or transfer already under way when the stop
+// comes is finished within its own time-out.
+//
+// Each closing command keeps its own time-out, whatever the work before it
+// spent. The work's waits are bounded together by LinkTiming().stopBoundMs
+// from the moment the thread was asked to stop, so that threads stopped
+// together (several on one link, queued on its lock) share one bound rather
+// than adding up theirs.
+//
+// A wait that ends without what it waited for after the stop finds the
+// printer gone: nothing more is sent to it, closing commands included, by
+// that thread or by any thread that was asked to stop no later than that
+// moment. A printer that answers nothing thus costs the end the in-flight
+// command's time-out, or one closing command's. A later job (stopped after
+// that moment) does not inherit it; a complete reply or a new connection
+// clears it.
+class LinkClosingCommands {
+ public:
+  LinkClosingCommands();
+  ~LinkClosingCommands();
+  LinkClosingCommands(const LinkClosingCommands&) = delete;
+  LinkClosingCommands& operator=(const LinkClosingCommands&) = delete;
+};
+bool LinkInClosingCommands();
+// A command or transfer that has passed the stop's refusal: the exchanges
+// it is made of (a block transfer's headers, a probe before a file) belong
+// to it and are not refused one by one.
+class LinkUnderWay {
+ public:
+  LinkUnderWay();
+  ~LinkUnderWay();
+  LinkUnderWay(const LinkUnderWay&) = delete;
+  LinkUnderWay& operator=(const LinkUnderWay&) = delete;
+};
+// Whether the link refuses a new command or transfer of this thread: it has
+// been asked to stop and is neither in its closing commands nor inside a
+// command under way.
+bool LinkRefusedAtStop();
 // The test every other wait of the link (connect, write, a command's read)
 // polls, made when the wait begins; empty off worker threads, which nobody
-// asks to stop.
-// ownMs is the wait's own time-out. A stop does not shorten it: a printer
-// busy with a slow command (a flash write, a deletion, a cleaning) answers
-// within its time-out, and the stopping job's last commands follow. The
-// stop bounds all of them together, though: LinkTiming().stopBoundMs after
-// the thread's stop was first seen, every wait ends. A wait that ends
-// without what it waited for after the stop, by its own time-out or by
-// that bound, finds the printer gone for the rest of the thread: every later
-// wait on the thread ends at once, so that a printer that answers nothing
-// costs the end one time-out. A wait so ended reports a time-out, which
-// every caller handles.
+// asks to stop. ownMs is the wait's own time-out, which a stop does not
+// shorten; the stop's bound (see above) does, outside closing commands. A
+// wait so ended reports a time-out, which every caller handles.
 // owesReply: the wait is for a reply, which a cut leaves owed (see
 // LinkOwedReplyUntilMs).
 std::function<bool()> LinkStopTest(int ownMs, bool owesReply = false);
 // Told by the link when a wait ended without what it waited for; on a
 // stopped thread the printer is from then on taken as gone (see above).
 void LinkWaitRanOut();
-// Whether this thread's stop has found its printer gone.
+// Whether a stop has found the printer gone, for this thread.
 bool LinkPrinterGoneAtStop();
+// A complete reply came: the printer is there.
+void LinkPrinterAnswered();
 // A reply that a cut read still leaves owed: the printer may send it up to
 // the end of the command's own time-out. The next command on the link,
 // whichever thread sends it, first takes it off the link (or waits out that
@@ -188,8 +224,9 @@ void LinkOwedReplySettled();
 // timeoutMs bounds every wait for one byte; the whole exchange is bounded by
 // the time-outs of the line's write and of the reply plus the line time of
 // the command, the noise skipped before a reply and the longest reply.
-// A thread whose stop has found the printer gone sends nothing and gets -2
-// (network: -30); a reply still owed is first taken off the link.
+// A thread whose stop has found the printer gone, or that the link refuses
+// at a stop (see LinkRefusedAtStop), sends nothing and gets -2 (network:
+// -30); otherwise a reply still owed is first taken off the link.
 std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QByteArray& reply, int timeoutMs);
 // The same with texts in the printer's code page (Windows-1252).
 std::int32_t LinkSendCommand(std::int32_t handle, const QString& command, QString& reply, int timeoutMs);
@@ -209,9 +246,8 @@ struct LinkTimings {
   int retryPauseMs = 100;
   // The line time of one byte on a network link (that of a 115200-baud line).
   double networkByteMicros = 10e6 / 115200;
-  // What all waits of a stopping thread may take together (see LinkStopTest):
-  // the in-flight command's time-out and the closing commands' within the
-  // end's bound.
+  // What the waits of a stopped thread's work (the command under way) may
+  // take after the stop; its closing commands keep their own time-outs.
   int stopBoundMs = 10000;
 };
 // How long a failure pause goes on after a stop: the printer gets a moment

@@ -181,6 +181,8 @@ int Thread_DownloadDT::SendStatus(int n) {
 int Thread_DownloadDT::WaitStatus(int n) {
   for (int i = 0; i < 22; ++i) {
     if (i > 0) pause(StatusPauseMs);
+    // A stopped download goes straight to its closing commands.
+    if (Terminated()) return -1;
     int state = -1;
     const int r = QueryStatus(state);
     if (r != 0) return r;
@@ -792,12 +794,15 @@ int Thread_DownloadDT::closeAfterFailure() {
 }
 
 void Thread_DownloadDT::RestoreAfterFailure() {
+  // The link serves these at a stop, each within its own time-out.
+  const LinkClosingCommands closing;
   // A connection that broke off takes the link with it, and the printer
   // would stay in its PC state and disabled: one new connection (bounded by
-  // the connect time-out) carries the closing status and the switch.
+  // the connect time-out) carries the closing status and the switch. A
+  // printer a stop found gone gets none.
   const bool linkUp = LinkKind.load() == 0 || LinkKind.load() == 1;
   int r = linkUp ? closeAfterFailure() : -1;
-  if (r == -1) {
+  if (r == -1 && !LinkPrinterGoneAtStop()) {
     if (frame_.ConnectPrinter(slot_) == 1) r = closeAfterFailure();
   }
   PrinterLeftInPcState = r != 0;

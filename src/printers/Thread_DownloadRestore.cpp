@@ -84,6 +84,8 @@ int Thread_DownloadRestore::EnterTransferState() {
   if (!reply.isEmpty()) return -4;
   for (int i = 0; i < 22; ++i) {
     if (i > 0) pause(StatusPauseMs);
+    // A stopped read-back goes straight to its closing state.
+    if (Terminated()) return -5;
     if (command("STATUS 0", reply, 1000) != 0) return -5;
     int state = 0;
     char text[64] = {};
@@ -95,12 +97,16 @@ int Thread_DownloadRestore::EnterTransferState() {
 }
 
 void Thread_DownloadRestore::LeaveTransferState() {
+  // The link serves this at a stop, within its own time-out.
+  if (transferLeft_) return;
+  const LinkClosingCommands closing;
   // A fetch cut by a stop closes a network connection that still carries
   // the rest of the file: one new connection carries the closing state.
   const bool linkUp = LinkKind.load() == 0 || LinkKind.load() == 1;
-  if (!linkUp && (!transferEntered_ || frame_.ConnectPrinter(Slot) != 1)) return;
+  if (!linkUp && (!transferEntered_ || LinkPrinterGoneAtStop() || frame_.ConnectPrinter(Slot) != 1)) return;
   QByteArray reply;
-  command("STATUS 0 60 " + platform::Settings::instance().serviceWord().toLatin1(), reply, 1000);
+  if (command("STATUS 0 60 " + platform::Settings::instance().serviceWord().toLatin1(), reply, 1000) == 0)
+    transferLeft_ = true;
 }
 
 QByteArray Thread_DownloadRestore::groupFileName() const {
@@ -198,8 +204,9 @@ void Thread_DownloadRestore::PostResult(int result) {
 void Thread_DownloadRestore::Execute() {
   int result = -1;
   bool failed = false;
+  QString failedWord;
   auto fail = [&](const QString& german) {
-    if (!german.isEmpty()) SetOpenState(word(german));
+    failedWord = german;
     failed = true;
   };
   try {
@@ -283,8 +290,12 @@ void Thread_DownloadRestore::Execute() {
     fail(QStringLiteral("FEHLER DATEN"));
   }
   if (failed) {
+    // The printer first: the row's word needs the window, which may be
+    // gone (a lost display), and the printer must not stay in its PC state
+    // for that.
     LeaveTransferState();
     result = -1;
+    if (!failedWord.isEmpty()) SetOpenState(word(failedWord));
   }
   PostResult(result);
   Terminate();

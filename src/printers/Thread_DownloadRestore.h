@@ -46,6 +46,8 @@ class Thread_DownloadRestore : public platform::WorkerThread {
   void LeaveTransferState();
   // Whether the printer may have been put into its PC state this run.
   bool transferEntered_ = false;
+  // The closing state has been sent once already.
+  bool transferLeft_ = false;
   // Fetches print text n (from 1) and writes it as the target file; 0 or a
   // negative code.
   int FetchPrintText(int n, const QString& target);

@@ -1,5 +1,7 @@
 #include "printers/Thread_StatusDrucker.h"
 
+#include <optional>
+
 #include "model/GroupFile.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
@@ -280,7 +282,11 @@ void Thread_StatusDrucker::ControlCounterObject() {
 }
 
 void Thread_StatusDrucker::StartCounterObject() {
-  send("COUNTER.OBJEKT 0 1 0 1 0 " + QByteArray::number(frame_.PcIdentity));
+  // A counter started goes with its enable switch, a stop coming between
+  // them included.
+  std::optional<LinkClosingCommands> closing;
+  QByteArray reply;
+  if (send("COUNTER.OBJEKT 0 1 0 1 0 " + QByteArray::number(frame_.PcIdentity), reply)) closing.emplace();
   const int state = stateCode();
   if (state == 5) {
     send("STANDBY 0");
@@ -342,10 +348,14 @@ void Thread_StatusDrucker::ExecuteRemoteRequest() {
     case 2:
       send(state == 5 ? "STANDBY 0" : state == 80 ? "ENABLE 1" : "ENABLE 0");
       break;
-    case 3:
-      if (state == 5) send("STANDBY 0");
+    case 3: {
+      // The standby switch taken off goes with the enable switch.
+      std::optional<LinkClosingCommands> closing;
+      QByteArray reply;
+      if (state == 5 && send("STANDBY 0", reply)) closing.emplace();
       send("ENABLE 1");
       break;
+    }
     default:
       return;
   }

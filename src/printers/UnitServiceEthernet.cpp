@@ -35,8 +35,9 @@ std::int32_t TFormServiceEthernet::Connect(const QString& host, int port) {
   if (host.isEmpty()) return -20;
   switch (ClientSocket_Rivezu50.connect(host, port, kConnectTimeoutMs, LinkStopTest(kConnectTimeoutMs))) {
     case platform::TcpClient::Ok:
-      // A new connection owes nothing.
+      // A new connection owes nothing, and its printer is there.
       LinkOwedReplySettled();
+      LinkPrinterAnswered();
       return 0;
     case platform::TcpClient::Refused: return -30;
     case platform::TcpClient::SocketError:
@@ -115,16 +116,27 @@ std::int32_t TFormServiceEthernet::ReadReplyFrame(QByteArray& reply, int timeout
     if (!fetching) LinkWaitRanOut();
     return false;
   };
+  // A command may ask for longer than the read limit (a console command
+  // waits a minute): the reply the limit cut is still owed until the
+  // command's own time-out, so that the next command never reads it as its
+  // own.
+  const std::int64_t ownEnd = platform::steadyNowMs() + timeoutMs;
+  const auto cutByLimit = [&](std::int32_t code) {
+    if (!fetching && timeoutMs > wait && platform::steadyNowMs() < ownEnd && ClientSocket_Rivezu50.isOpen())
+      LinkOweReplyUntil(ownEnd);
+    return code;
+  };
   char c = 0;
   // Noise before the STX is skipped, within the same bound as a reply.
   for (int skipped = 0;; ++skipped) {
-    if (skipped >= kMaxReplyBytes || !readByte(c)) return -2;
+    if (skipped >= kMaxReplyBytes) return -2;
+    if (!readByte(c)) return cutByLimit(-2);
     if (c == kLinkStx) break;
   }
   for (int i = 0; i < kMaxReplyBytes; ++i) {
     if (!readByte(c)) {
       reply.clear();
-      return -3;
+      return cutByLimit(-3);
     }
     if (c == kLinkEtx) return 0;
     reply.append(c);
@@ -154,7 +166,9 @@ void TFormServiceEthernet::settleOwedReply() {
   for (;;) {
     const std::int64_t left = until - platform::steadyNowMs();
     if (left <= 0 || !ClientSocket_Rivezu50.isOpen()) break;
-    const int wait = static_cast<int>(std::min<std::int64_t>(left, dataReadTimeoutMs_.load()));
+    // Up to the owed time, which may lie beyond the read limit (a command
+    // that asked for longer than it).
+    const int wait = static_cast<int>(std::min<std::int64_t>(left, INT_MAX));
     char c = 0;
     // Only the stop's bound cuts the drain: a reply that does not come in
     // time is no sign of a printer gone.
@@ -169,6 +183,9 @@ std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteA
   try {
     if (!ClientSocket_Rivezu50.isOpen()) return -10;
     if (command.size() > kLinkMaxCommandChars) return -20;
+    // A stopped job sends nothing more of its work (see LinkRefusedAtStop).
+    if (LinkRefusedAtStop()) return -30;
+    const LinkUnderWay underWay;
     if (!discardStale()) return -10;
     // A printer this thread's stop found gone gets no more commands.
     if (LinkPrinterGoneAtStop()) return -30;
@@ -180,6 +197,7 @@ std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteA
       return -20;
     }
     if (ReadReplyFrame(reply, timeoutMs) != 0) return -30;
+    LinkPrinterAnswered();
     return 0;
   } catch (...) {
     return -40;
@@ -272,6 +290,9 @@ std::int32_t TFormServiceEthernet::DownloadFile(const QString& localPath, const 
 std::int32_t TFormServiceEthernet::DownloadFileWhole(const QString& localPath, const QByteArray& printerName,
                                                      int timeoutMs, std::int32_t* outCount) {
   std::int32_t result = 0;
+  // A stopped job starts no transfer; one under way is finished.
+  if (LinkRefusedAtStop()) return -3;
+  const LinkUnderWay underWay;
   try {
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly)) return -1;

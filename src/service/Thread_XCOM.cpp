@@ -162,7 +162,17 @@ bool Thread_XCOM::EnterConfigState(bool clockStates, bool progress) {
 }
 
 bool Thread_XCOM::LeaveConfigState() {
+  // The link serves this at a stop, within its own time-out.
+  const LinkClosingCommands closing;
   return Accepted("STATUS 0 60 " + platform::Settings::instance().serviceWord().toLatin1(), Timings.exchangeMs);
+}
+
+bool Thread_XCOM::Closable(const std::function<bool()>& step) {
+  try {
+    return step();
+  } catch (...) {
+    return false;
+  }
 }
 
 bool Thread_XCOM::RunConfigWriteTransaction(const WriteMember& m) {

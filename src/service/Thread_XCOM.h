@@ -225,6 +225,10 @@ class Thread_XCOM : public platform::WorkerThread {
   bool EnterConfigState(bool clockStates, bool progress);
   // "STATUS 0 60 <word>" accepted.
   bool LeaveConfigState();
+  // Runs a step that may leave the printer in its configuration state. An
+  // exception out of it (the window gone under a synchronised step) counts
+  // as a failure, so that the caller's closing state still goes out.
+  static bool Closable(const std::function<bool()>& step);
 
   // ---- machine and operation settings
   void ReadMachine();

@@ -96,7 +96,7 @@ void Thread_XCOM::BackupPrinterSettings() {
   bool entered = false;
   sync([&] { path = ui_.Text(QStringLiteral("Label_Backup.Hint")); });
   BeginBusy(11);
-  const bool ok = [&] {
+  const bool ok = Closable([&] {
     // Without a target nothing is sent: the printer goes on printing.
     if (path.isEmpty()) return false;
     entered = true;
@@ -142,7 +142,7 @@ void Thread_XCOM::BackupPrinterSettings() {
     if (!QFile::remove(BackupEcomPath)) return false;
     platform::syncFolder(QFileInfo(BackupEcomPath).absolutePath());
     return true;
-  }();
+  });
   if (ok) {
     EndBusy();
     tell(platform::MessageKind::Information, pageText(12));
@@ -164,7 +164,7 @@ void Thread_XCOM::RestorePrinterSettings() {
   bool entered = false;
   sync([&] { path = ui_.Text(QStringLiteral("Label_Restore.Hint")); });
   BeginBusy(11);
-  const bool ok = [&] {
+  const bool ok = Closable([&] {
     QFile::remove(konfig);
     QFile::remove(zevu);
     // The archive is opened before anything is sent: a missing or damaged
@@ -200,7 +200,7 @@ void Thread_XCOM::RestorePrinterSettings() {
     // The printer restarts with what it received; its answer does not matter.
     Exchange("RESET 0", Timings.exchangeMs);
     return true;
-  }();
+  });
   if (ok) {
     EndBusy();
     tell(platform::MessageKind::Information, pageText(15));

@@ -144,7 +144,7 @@ void Thread_XCOM::ReadHeadInfo(int head) {
 }
 
 void Thread_XCOM::StartHeadCheck(int head) {
-  const bool ok = [&] {
+  const bool ok = Closable([&] {
     if (!EnterConfigState(false, false)) return false;
     HeadNumber = head;
     if (!Accepted("HEADCHECK " + QByteArray::number(head), Timings.exchangeMs)) return false;
@@ -153,7 +153,7 @@ void Thread_XCOM::StartHeadCheck(int head) {
       ui_.SetEnabled(kHeadWindow + QStringLiteral("Panel_Mitte"), true);
     });
     return LeaveConfigState();
-  }();
+  });
   if (ok) return;
   LeaveConfigState();
   sync([this] {
@@ -172,7 +172,7 @@ void Thread_XCOM::CleanHead(int head, int stage) {
   };
   HeadNumber = head;
   NozzlesOk = NozzlesOpen = NozzlesShort = NozzleNumber = 0;
-  const bool ok = [&] {
+  const bool ok = Closable([&] {
     if (!EnterConfigState(false, false)) return false;
     if (Exchange("CLEAN " + QByteArray::number(head) + " 50 FFFFFFFF " + QByteArray::number(stage) + ' ',
                  Timings.cleanMs) != 0)
@@ -183,7 +183,7 @@ void Thread_XCOM::CleanHead(int head, int stage) {
     pause(Timings.cleanWaitMs);
     sync(enable);
     return LeaveConfigState();
-  }();
+  });
   if (ok) return;
   LeaveConfigState();
   sync([this, enable] {

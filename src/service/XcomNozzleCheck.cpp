@@ -71,7 +71,7 @@ void Thread_XCOM::RunNozzleCheck(int head) {
       ui_.SetEnabled(kHeadWindow + QStringLiteral("Panel_Mitte"), true);
     });
   };
-  const bool ok = [&] {
+  const bool ok = Closable([&] {
     // The report names the head by the type and identity the window shows.
     // A head check empties them until the poll reads the head again, and
     // this test may well come first: it reads the head itself.
@@ -127,7 +127,7 @@ void Thread_XCOM::RunNozzleCheck(int head) {
       ui_.SetColour(kMemo, Colour::Silver);
     });
     return LeaveConfigState();
-  }();
+  });
   if (!ok) {
     LeaveConfigState();
     if (!quiet()) notice(platform::MessageKind::Error, notices[3]);

@@ -55,10 +55,11 @@ def printer_state(sim):
     return int(m.group(1)), int(m.group(2))
 
 
-def start_download(s, transport, sim_args):
+def start_download(s, transport, sim_args, extra_env=None):
     """The program with a saved group and the printer on `transport`; the
     group's download started to the printer's row. Returns (main window,
-    printer, its log, the log's length when the download was started)."""
+    printer, its log, the log's length when the download was started).
+    extra_env: more environment for the program (a session manager's)."""
     log = os.path.join(s.tmp, "printer.log")
     args = ["--state", "60", "--enable", "1"] + list(sim_args)
     os.makedirs(s.path("CONFIG"))
@@ -72,7 +73,7 @@ def start_download(s, transport, sim_args):
         f.write(settings)
     s.write_group("Zwei", dict(zip(("A.w56", "B.w56"), editor_saved_group.TEXTS)))
 
-    s.start_app()
+    s.start_app(extra_env=extra_env)
     main = s.wait_window(e2e.MAIN_TITLE)
     e2e.wait_for("the printer to be polled", lambda: "ENABLE" in s.lines_of(log))
     s.group_page(main)

@@ -4,7 +4,7 @@
 
 namespace printersim {
 
-SimDownloadCommands::SimDownloadCommands(PrinterSim& sim, SimPrinterState& state) {
+SimDownloadCommands::SimDownloadCommands(PrinterSim& sim, SimPrinterState& state) : state_(state) {
   using Args = QList<QByteArray>;
   sim.addCommand("MASCHINE", [this](Session& s, const Args&, const QByteArray&) { s.reply("MASCHINE", get().machine); });
   auto clock = [this](const char* word, const char* format) {
@@ -18,14 +18,10 @@ SimDownloadCommands::SimDownloadCommands(PrinterSim& sim, SimPrinterState& state
   sim.addCommand("TIME", clock("TIME", "hh:mm:ss"));
   sim.addCommand("STATUS", [this, &state](Session& s, const Args& a, const QByteArray&) {
     // A switch whose time has come is carried out before anything reads the state.
+    settle();
     bool switching = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (pendingState_ >= 0 && std::chrono::steady_clock::now() >= pendingAt_) {
-        const int n = pendingState_;
-        state.edit([n](SimPrinterState::Values& x) { x.state = n; });
-        pendingState_ = -1;
-      }
       switching = pendingState_ >= 0;
     }
     const auto v = state.get();
@@ -40,8 +36,13 @@ SimDownloadCommands::SimDownloadCommands(PrinterSim& sim, SimPrinterState& state
     if (!now.ignoreStateChange) {
       if (now.stateSwitchMs > 0) {
         std::lock_guard<std::mutex> lock(mutex_);
-        pendingState_ = n;
-        pendingAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(now.stateSwitchMs);
+        // Told to stay in the state it has not left yet, it stays.
+        if (n == v.state) {
+          pendingState_ = -1;
+        } else {
+          pendingState_ = n;
+          pendingAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(now.stateSwitchMs);
+        }
       } else {
         state.edit([n](SimPrinterState::Values& x) { x.state = n; });
       }
@@ -90,6 +91,15 @@ SimDownloadCommands::SimDownloadCommands(PrinterSim& sim, SimPrinterState& state
 SimDownloadCommands::Values SimDownloadCommands::get() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return v_;
+}
+
+void SimDownloadCommands::settle() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (pendingState_ >= 0 && std::chrono::steady_clock::now() >= pendingAt_) {
+    const int n = pendingState_;
+    state_.edit([n](SimPrinterState::Values& x) { x.state = n; });
+    pendingState_ = -1;
+  }
 }
 
 }  // namespace printersim

@@ -22,10 +22,14 @@ class SimDownloadCommands {
     int clockOffsetSec = 0;      // the printer's clock against the PC's
     int maxdt = 0;               // print-text count; reply to "MAXDT"
     bool ignoreStateChange = false;  // "STATUS 0 n word" accepted but not carried out
-    int stateSwitchMs = 0;  // a state change takes effect this long after it was accepted
+    int stateSwitchMs = 0;  // a state change takes effect this long after it was accepted (one
+                          // back to the state not yet left cancels it at once)
     int reloads = 0;
   };
   Values get() const;
+  // Carries out a state change whose time has come (it is otherwise carried
+  // out when the next command reads the state).
+  void settle();
   template <typename F>
   void edit(F f) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -36,6 +40,7 @@ class SimDownloadCommands {
   mutable std::mutex mutex_;
   Values v_;
   // A state change accepted but not yet carried out, and when it takes effect.
+  SimPrinterState& state_;
   int pendingState_ = -1;
   std::chrono::steady_clock::time_point pendingAt_;
 };

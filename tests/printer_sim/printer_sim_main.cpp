@@ -2,8 +2,8 @@
 // TCP until its standard input closes. Prints "PTY <path>" or "PORT <n>".
 //   printer_sim [--tcp] [--level N] [--paced] [--file NAME=LOCALPATH]... [--log PATH]
 //               [--word WORD] [--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]...
-//               [--slow WORD=MS]... [--late WORD=MS]... [--state N] [--enable N]
-//               [--refuse POINT=TEXT]...
+//               [--slow WORD=MS]... [--late WORD=MS]... [--late-each WORD=MS]...
+//               [--state N] [--enable N] [--maxdt N] [--state-switch MS] [--refuse POINT=TEXT]...
 // --log appends every command line received to PATH as it comes.
 // --word and --service give the printer a state (so the status poll sees a
 // compatible printer) answering with the service word WORD; it serves the
@@ -13,6 +13,9 @@
 // --slow: every reply to the command WORD comes with MS ms before each byte.
 // --late: the first reply to the command WORD comes whole after MS ms (a
 // printer busy with it); the printer takes no other command meanwhile.
+// --late-each: the same for every reply to WORD (or at a transfer's point).
+// --maxdt: the printer's print-text count at its start.
+// --state-switch: a state change takes effect MS ms after it was accepted.
 // --refuse: the first reply at the fault point POINT (a command word, or a
 // transfer's point such as DOWNLOADB.END) is TEXT in place of the normal one.
 // --state, --enable: the printer's state code and switch at its start.
@@ -42,7 +45,7 @@ int main(int argc, char** argv) {
   bool withState = false;
   bool service = false;
   QByteArray word;
-  int startState = -1, startEnable = -1;
+  int startState = -1, startEnable = -1, startMaxdt = -1, stateSwitchMs = 0;
   QString logPath;
   QMap<int, QByteArray> nozzles;
   QMap<QByteArray, QByteArray> values;
@@ -99,6 +102,19 @@ int main(int argc, char** argv) {
       late.action = printersim::FaultAction::Late;
       late.gapMs = value.toInt();
       sim.addFault(late);
+    } else if (QByteArray name, value;
+               !std::strcmp(argv[i], "--late-each") && i + 1 < argc && pair(argv[i + 1], name, value)) {
+      ++i;
+      printersim::Fault late;
+      late.point = name;
+      late.action = printersim::FaultAction::Late;
+      late.count = -1;
+      late.gapMs = value.toInt();
+      sim.addFault(late);
+    } else if (!std::strcmp(argv[i], "--maxdt") && i + 1 < argc) {
+      startMaxdt = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--state-switch") && i + 1 < argc) {
+      stateSwitchMs = std::atoi(argv[++i]);
     } else if (QByteArray name, value; !std::strcmp(argv[i], "--refuse") && i + 1 < argc && pair(argv[i + 1], name, value)) {
       ++i;
       printersim::Fault refuse;
@@ -116,7 +132,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: %s [--tcp] [--level N] [--paced] [--file NAME=PATH]... [--log PATH] [--word WORD] "
                    "[--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]... [--slow WORD=MS]... [--late WORD=MS]... "
-                   "[--state N] [--enable N] [--refuse POINT=TEXT]...\n",
+                   "[--late-each WORD=MS]... [--state N] [--enable N] [--maxdt N] [--state-switch MS] "
+                   "[--refuse POINT=TEXT]...\n",
                    argv[0]);
       return 2;
     }
@@ -135,7 +152,13 @@ int main(int argc, char** argv) {
       pages = std::make_unique<printersim::SimServiceCommands>(sim, *state);
       for (auto it = values.cbegin(); it != values.cend(); ++it) pages->set(it.key(), it.value());
       pages->edit([&](printersim::SimServiceCommands::Values& v) { v.nozzles.insert(nozzles); });
-    } else download = std::make_unique<printersim::SimDownloadCommands>(sim, *state);
+    } else {
+      download = std::make_unique<printersim::SimDownloadCommands>(sim, *state);
+      download->edit([&](printersim::SimDownloadCommands::Values& v) {
+        if (startMaxdt >= 0) v.maxdt = startMaxdt;
+        v.stateSwitchMs = stateSwitchMs;
+      });
+    }
   }
   if (tcp ? !sim.startTcp() : !sim.startPty()) {
     std::fprintf(stderr, "cannot start the simulated printer\n");
@@ -170,6 +193,7 @@ int main(int argc, char** argv) {
           continue;
         }
         if (line == "state" && state) {
+          if (download) download->settle();
           const printersim::SimPrinterState::Values v = state->get();
           std::printf("STATE %d %d\n", v.state, v.enable);
           std::fflush(stdout);

@@ -327,3 +327,22 @@ TEST_F(HeadsTest, OnlyAHeadWithAllOfItsGridGoodGetsTheAllClear) {
     EXPECT_TRUE(w("Panel_Mitte").enabled);
   }
 }
+
+// The window goes (a lost display) right after the printer has taken the
+// head check, in its configuration state: every synchronised step fails from
+// then on, and the printer still gets its stop state.
+TEST_F(HeadsTest, AWindowLostInTheConfigurationStateStillLeavesThePrinterInStop) {
+  struct LostWindow : service::ServiceUiStore {
+    void SetEnabled(const QString&, bool) override { throw platform::GuiThreadGone(); }
+  } lost;
+  lost.SetNumber("FormServiceDruckkopf50.Tag", 2);
+  e = stepper(lost);
+  sim.clearLog();
+  try {
+    e->RunJob(3012);
+  } catch (const platform::GuiThreadGone&) {
+  }
+  ASSERT_TRUE(log().contains("HEADCHECK 2"));
+  EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
+  EXPECT_EQ(state.get().state, 60);
+}

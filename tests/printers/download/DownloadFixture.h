@@ -8,6 +8,7 @@
 #include "SimDownloadCommands.h"
 #include "SimPrinterState.h"
 #include "common/TempDir.h"
+#include "platform/GuiDispatch.h"
 #include "platform/PortMap.h"
 #include "platform/Settings.h"
 #include "printers/PrinterLink.h"
@@ -15,6 +16,7 @@
 #include "printers/UnitServiceEthernet.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -177,6 +179,18 @@ class DownloadTest : public ::testing::Test {
     for (int i = 0; i < l.size(); ++i)
       if (l[i].startsWith(prefix)) return i;
     return -1;
+  }
+  // Whether the printer got `n` lines that start with `prefix` within ms;
+  // serves the download's synchronised steps meanwhile.
+  bool waitUntilLogged(const QByteArray& prefix, int n, int ms) const {
+    QElapsedTimer clock;
+    clock.start();
+    while (count(prefix) < n) {
+      if (clock.elapsed() > ms) return false;
+      platform::serveGuiJobs();
+      QThread::msleep(2);
+    }
+    return true;
   }
   int count(const QByteArray& prefix) const {
     int c = 0;

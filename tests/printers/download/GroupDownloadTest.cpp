@@ -498,3 +498,88 @@ TEST(IdentFileTest, LocalIdentCountsAndFailures) {
 }
 
 }  // namespace
+
+// ---- a stop in the middle of a download ----------------------------------------
+
+// A download stopped (the program's end, a user's stop) wherever it is, on a
+// printer that answers each command late but well within its own time-out:
+// nothing more of the work goes after the command under way, and the
+// printer is given back its stop state and the switch this run read.
+class StoppedDownload : public DownloadTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    startPrinter(GetParam());
+    // Short, so that work that ran on past the stop would meet it.
+    LinkTiming().stopBoundMs = 1500;
+  }
+};
+
+TEST_P(StoppedDownload, GoesStraightToItsClosingCommands) {
+  const bool serial = GetParam();
+  const QByteArray transfer = serial ? "DOWNLOADS" : "DOWNLOADB";
+  struct Case {
+    const char* what;
+    std::vector<printersim::Fault> faults;
+    int stateSwitchMs;
+    // The stop comes once the printer has got this many lines starting so.
+    QByteArray stopAt;
+    int seen;
+    // What the command under way at the stop may take.
+    int inFlightMs;
+  };
+  const Case cases[] = {
+      {"in the closing deletions, each late",
+       {{"DEL", printersim::FaultAction::Late, 1, -1, {}, 0, 200}},
+       0, "DEL DATA0\\DT005.CRC", 1, 200},
+      {"at a text's files, each verdict late",
+       {{serial ? "DOWNLOADS.DATA" : "DOWNLOADB.END", printersim::FaultAction::Late, 1, -1, {}, 0, 500}},
+       0, transfer + " DATA0\\DT001", 1, 1000},
+      {"in the wait for the PC state, each answer late",
+       {{"STATUS", printersim::FaultAction::Late, 1, -1, {}, 0, 300}},
+       5000, "STATUS 0", 3, 300},
+  };
+  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.clearFaults();
+    // Every text travels again.
+    sim.removeFile("DATA0\\DT001.CRC");
+    sim.removeFile("DATA0\\DT002.CRC");
+    state.edit([](printersim::SimPrinterState::Values& v) {
+      v.state = 60;
+      v.enable = 1;
+    });
+    printer.edit([&](printersim::SimDownloadCommands::Values& v) {
+      v.maxdt = 96;
+      v.stateSwitchMs = c.stateSwitchMs;
+    });
+    for (const auto& f : c.faults) sim.addFault(f);
+    t.DownloadGroupPath = group;
+    if (t.GetConnectedPrinter() != slot) ASSERT_EQ(t.ConnectPrinter(slot), 1);
+    sim.clearLog();
+    auto th = std::make_unique<Thread_DownloadDT>(t, slot);
+    th->StatusPauseMs = 5;
+    th->Resume();
+    ASSERT_TRUE(waitUntilLogged(c.stopAt, c.seen, 20000)) << log().join(" | ").toStdString();
+    const int logged = log().size();
+    QElapsedTimer clock;
+    clock.start();
+    th->Terminate();
+    ASSERT_TRUE(th->WaitFor(20000));
+    // The command under way, then the two closing ones.
+    EXPECT_LT(clock.elapsed(), c.inFlightMs + 2 * 300 + 3000);
+    const QList<QByteArray> after = log().mid(logged);
+    ASSERT_GE(after.size(), 2) << log().join(" | ").toStdString();
+    EXPECT_EQ(after.mid(after.size() - 2), (QList<QByteArray>{"STATUS 0 60 " + word, "ENABLE 1"}))
+        << after.join(" | ").toStdString();
+    // At most the one line the download was sending as the stop came.
+    EXPECT_LE(after.size(), 3) << after.join(" | ").toStdString();
+    EXPECT_EQ(state.get().state, 60);
+    EXPECT_EQ(state.get().enable, 1);
+    EXPECT_EQ(t.SaveResult.load(), -1);
+    t.DisconnectPrinter();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, StoppedDownload, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Serial" : "Tcp"; });

@@ -107,6 +107,21 @@ TEST_P(CommandExchange, AReplyThatCameTooLateIsNotTakenForTheNextOne) {
   EXPECT_EQ(reply, "3");
 }
 
+// A command that asks to wait longer than the network's read limit (a
+// console command waits a minute; the limit is 400 ms here) and is answered
+// after the limit but within its own time-out: the next command shows its
+// own answer, never that one.
+TEST_P(CommandExchange, AReplyOwedPastTheReadLimitIsNotTheNextCommands) {
+  if (GetParam() != Transport::Tcp) GTEST_SKIP() << "the serial line has no read limit";
+  link.sim.setReply("DIR", "listing");
+  link.sim.setReply("ZEVU.MAC", "mac");
+  link.sim.addFault({"DIR", FaultAction::Late, 1, 1, {}, 0, 800});
+  QByteArray reply;
+  link.send("DIR", reply, 1500);
+  EXPECT_EQ(link.send("ZEVU.MAC", reply, 1500), 0);
+  EXPECT_EQ(reply, "mac");
+}
+
 TEST_P(CommandExchange, ACutInTheMiddleOfAReplyIsNoReply) {
   link.sim.addFault({"CLI", FaultAction::Cut, 1, 1, {}, 1});  // only the STX goes out
   QByteArray reply;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -36,11 +37,13 @@ constexpr int kStopBoundMs = 3000;
 constexpr int kSlackMs = 1000;
 
 // Runs steps on a worker thread under the link's lock, as the printer
-// threads do, and keeps each step's result.
+// threads do, and keeps each step's result. The steps from closingFrom on
+// are the job's closing commands.
 class StepThread : public platform::WorkerThread {
  public:
-  explicit StepThread(std::vector<std::function<std::int32_t()>> steps)
-      : WorkerThread(QStringLiteral("linkstop")), steps_(std::move(steps)), results_(steps_.size()) {
+  explicit StepThread(std::vector<std::function<std::int32_t()>> steps, std::size_t closingFrom = SIZE_MAX)
+      : WorkerThread(QStringLiteral("linkstop")), steps_(std::move(steps)), results_(steps_.size()),
+        closingFrom_(closingFrom) {
     for (auto& r : results_) r = 1;
   }
   std::int32_t result(std::size_t i) const { return results_[i].load(); }
@@ -50,12 +53,17 @@ class StepThread : public platform::WorkerThread {
   void Execute() override {
     while (waitForStop && !Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     LinkLockGuard lock;
-    for (std::size_t i = 0; i < steps_.size(); ++i) results_[i] = steps_[i]();
+    std::optional<LinkClosingCommands> closing;
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+      if (i == closingFrom_) closing.emplace();
+      results_[i] = steps_[i]();
+    }
   }
 
  private:
   std::vector<std::function<std::int32_t()>> steps_;
   std::vector<std::atomic<std::int32_t>> results_;
+  std::size_t closingFrom_;
 };
 
 // A loopback port whose queue of pending connections is full: a connect to
@@ -219,16 +227,32 @@ TEST_P(LinkStop, ASilentPrinterCostsAStopOneTimeOut) {
   }
 }
 
-// A stop that comes before the job's last commands: a printer that answers
-// still takes them, so that a stopping job can give it back its state.
-TEST_P(LinkStop, APrinterThatAnswersStillTakesAStoppingJobsCommands) {
-  StepThread th({command("CLI"), command("CLI")});
+// A stop that comes before the job's last commands: the rest of its work is
+// refused without a byte on the line, and a printer that answers still takes
+// its closing commands, so that a stopping job can give it back its state.
+TEST_P(LinkStop, AStoppedJobSendsNoMoreWorkButItsClosingCommands) {
+  link.sim.setReply("CLI", "2");
+  link.sim.setReply("ENABLE 1", "");
+  const QString local = link.root.path() + "/sent.bin";
+  {
+    QFile f(local);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("some data");
+  }
+  const auto sendFile = [&] { return LinkSendFile(local, "SENT.BIN", 1); };
+  StepThread th({command("CLI"), sendFile, command("MAXDT"), command("CLI", kOwnMs, "2"), command("ENABLE 1")}, 3);
   th.waitForStop = true;
+  const int logged = link.sim.commandLog().size();
   th.Resume();
   th.Terminate();
   ASSERT_TRUE(th.WaitFor(5000));
-  EXPECT_EQ(th.result(0), 0);
-  EXPECT_EQ(th.result(1), 0);
+  EXPECT_NE(th.result(0), 0);
+  EXPECT_NE(th.result(1), 0);
+  EXPECT_NE(th.result(2), 0);
+  EXPECT_EQ(th.result(3), 0);
+  EXPECT_EQ(th.result(4), 0);
+  EXPECT_EQ(link.sim.commandLog().mid(logged), (QList<QByteArray>{"CLI", "ENABLE 1"}));
+  EXPECT_FALSE(link.sim.file("SENT.BIN").has_value());
 }
 
 // The stop comes while a slow command is under way: the printer answers it
@@ -269,7 +293,7 @@ TEST_P(LinkStop, ASlowReplyAtAStopIsTakenAndTheClosingCommandsFollow) {
       steps.push_back(command(lines[i].constData(), i == 0 ? c.ownMs : 1000, replies[i].constData()));
     }
     const int logged = link.sim.commandLog().size();
-    StepThread th(steps);
+    StepThread th(steps, 1);
     th.Resume();
     ASSERT_TRUE(waitForCommand(logged, slow));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -279,6 +303,95 @@ TEST_P(LinkStop, ASlowReplyAtAStopIsTakenAndTheClosingCommandsFollow) {
     const QList<QByteArray> log = link.sim.commandLog().mid(logged);
     EXPECT_EQ(log, QList<QByteArray>(lines.begin(), lines.end()));
   }
+}
+
+// A stop in the middle of a job's work, each command answered late but well
+// within its own time-out: the command under way gets its reply, nothing
+// more of the work goes, and the closing commands follow, each within its
+// own time-out however long the work ran before the stop and however far
+// the closing commands run past the stop's bound.
+TEST_P(LinkStop, AStopInTheWorkGoesStraightToTheClosingCommands) {
+  constexpr int kLateMs = 200;
+  LinkTiming().stopBoundMs = 300;
+  struct Case {
+    const char* what;
+    const char* work;  // sent over and over until the stop
+    int workMs;
+  };
+  const Case cases[] = {
+      {"the closing deletions", "DEL DATA0\\DT005.CRC", 5000},
+      {"the wait for the PC state", "STATUS 0", 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link.sim.clearFaults();
+    const QByteArray work(c.work);
+    const QByteArray word = work.left(work.indexOf(' ') < 0 ? work.size() : work.indexOf(' '));
+    link.sim.addFault({word, FaultAction::Late, 1, -1, {}, 0, kLateMs});
+    link.sim.addFault({"ENABLE", FaultAction::Late, 1, -1, {}, 0, kLateMs});
+    link.sim.setReply(work, "");
+    link.sim.setReply("STATUS 0 60 W", "");
+    link.sim.setReply("ENABLE 1", "");
+    std::vector<std::function<std::int32_t()>> steps;
+    for (int i = 0; i < 40; ++i) steps.push_back(command(c.work, c.workMs, ""));
+    steps.push_back(command("STATUS 0 60 W", 1000, ""));
+    steps.push_back(command("ENABLE 1", 1000, ""));
+    const int logged = link.sim.commandLog().size();
+    StepThread th(steps, 40);
+    th.Resume();
+    // A few commands into the work.
+    ASSERT_TRUE(waitUntil([&] { return link.sim.commandLog().size() >= logged + 3; }, 5000));
+    th.Terminate();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(th.WaitFor(10000));
+    // The command under way and the two closing ones, each about kLateMs.
+    EXPECT_LT(clock.elapsed(), 3 * kLateMs + kSlackMs);
+    EXPECT_EQ(th.result(40), 0);
+    EXPECT_EQ(th.result(41), 0);
+    const QList<QByteArray> log = link.sim.commandLog().mid(logged);
+    ASSERT_GE(log.size(), 3);
+    EXPECT_EQ(log.mid(log.size() - 2), (QList<QByteArray>{"STATUS 0 60 W", "ENABLE 1"}));
+    // At most the command under way at the stop, and the one the thread was
+    // starting as the stop came, after the three seen.
+    EXPECT_LE(log.size() - 2, 5) << log.join(" | ").toStdString();
+  }
+}
+
+// Three threads on one printer that has gone silent, stopped together as at
+// the program's end: the one waiting on the line ends by its command's own
+// time-out and finds the printer gone; the others, queued on the link's
+// lock, send nothing, closing commands included. The end waits one time-out,
+// not one per thread. A job started after that is not taken as stopped on a
+// gone printer.
+TEST_P(LinkStop, ThreadsStoppedTogetherOnASilentPrinterShareOneTimeOut) {
+  link.sim.setSilent(true);
+  std::vector<std::unique_ptr<StepThread>> threads;
+  for (int i = 0; i < 3; ++i)
+    threads.push_back(std::make_unique<StepThread>(
+        std::vector<std::function<std::int32_t()>>{command("CLI"), command("STATUS 0 60 W", 1000),
+                                                   command("ENABLE 1", 1000)},
+        1));
+  const int logged = link.sim.commandLog().size();
+  for (auto& t : threads) t->Resume();
+  ASSERT_TRUE(waitForCommand(logged, "CLI"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  QElapsedTimer clock;
+  clock.start();
+  for (auto& t : threads) t->Terminate();
+  for (auto& t : threads) ASSERT_TRUE(t->WaitFor(3 * (kOwnMs + 2000) + kSlackMs));
+  EXPECT_LT(clock.elapsed(), kOwnMs + kSlackMs);
+  const QList<QByteArray> log = link.sim.commandLog().mid(logged);
+  EXPECT_EQ(log, QList<QByteArray>{"CLI"});
+
+  link.sim.setSilent(false);
+  link.sim.setReply("ENABLE 1", "");
+  StepThread later({command("ENABLE 1", 1000, "")}, 0);
+  later.waitForStop = true;
+  later.Resume();
+  later.Terminate();
+  ASSERT_TRUE(later.WaitFor(5000));
+  EXPECT_EQ(later.result(0), 0);
 }
 
 // A wait that the stop's bound cuts before its own time-out leaves the
@@ -388,7 +501,8 @@ TEST_P(LinkStop, AStopCutsAFetchWhereverItWaitsAndTheNextCommandsGetTheirOwnRepl
                          LinkKind = 1;
                        }
                        return command("STATUS 0 60 W", kLateMs + 2000, "closing")();
-                     }});
+                     }},
+                    1);
       th.Resume();
       ASSERT_TRUE(waitForCommand(logged, tcp ? "UPLOADB" : "UPLOAD"));
       // Well into the wait at the point (the data and the closing frame of

@@ -406,4 +406,84 @@ TEST_F(SerialReadBack, AStopDuringATextsDataStillGivesThePrinterItsState) {
   stopDuringATextsData("", "UPLOADS.DATA");
 }
 
+// ---- a stop or a lost window while the printer is in its PC state ---------------
+
+class StoppedReadBack : public ReadBackTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { startPrinter(GetParam()); }
+
+  // Starts a read-back of the printer of `slot`, as the read-back machine
+  // does; the caller ends it.
+  std::unique_ptr<Thread_DownloadRestore> start() {
+    {
+      PrinterLockGuard lock(t);
+      t.Printers[slot].Marked = 1;
+    }
+    t.SetCurrentPrinter(slot);
+    t.DisconnectPrinter();
+    sim.clearLog();
+    t.OpenResult = 0;
+    auto th = std::make_unique<Thread_DownloadRestore>(t);
+    th->StatusPauseMs = 5;
+    th->Resume();
+    return th;
+  }
+  // Serves the thread's synchronised steps until done() or ms.
+  static bool serveUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+      if (clock.elapsed() > ms) return false;
+      platform::serveGuiJobs();
+      QThread::msleep(2);
+    }
+    return true;
+  }
+};
+
+// A printer that takes its time to reach its PC state, each answer late:
+// the wait for it ends at the stop, and the printer gets its stop state.
+TEST_P(StoppedReadBack, AStopInTheWaitForThePcStateGivesThePrinterItsState) {
+  state.edit([](printersim::SimPrinterState::Values& v) { v.state = 60; });
+  printer.edit([](printersim::SimDownloadCommands::Values& v) { v.stateSwitchMs = 5000; });
+  sim.addFault({"STATUS", printersim::FaultAction::Late, 1, -1, {}, 0, 150});
+  auto th = start();
+  ASSERT_TRUE(serveUntil([&] { return count("STATUS 0") >= 4; }, 20000));
+  const int logged = log().size();
+  th->Terminate();
+  ASSERT_TRUE(th->WaitFor(20000));
+  const QList<QByteArray> after = log().mid(logged);
+  EXPECT_FALSE(after.isEmpty());
+  EXPECT_EQ(after.value(after.size() - 1), "STATUS 0 60 " + word) << after.join(" | ").toStdString();
+  EXPECT_LE(after.size(), 2) << "the wait went on: " << after.join(" | ").toStdString();
+  EXPECT_EQ(state.get().state, 60);
+  EXPECT_EQ(t.OpenResult.load(), -1);
+}
+
+// The window goes (a lost display) while the read-back holds the printer in
+// its PC state: every synchronised step fails from then on, the row's word
+// included, and the printer still gets its stop state.
+TEST_P(StoppedReadBack, ALostWindowInThePcStateGivesThePrinterItsState) {
+  sim.setFile("BACKUP0\\GROUP.ZIP", groupFile("Gruppe", {"A.w56", "B.w56"}));
+  sim.setFile("BACKUP0\\DT001.ZIP", zipOf({{"A.w56", "text 1"}}));
+  sim.setFile("BACKUP0\\DT002.ZIP", zipOf({{"B.w56", "text 2"}}));
+  std::atomic<bool> gone{false};
+  t.onState = [&](int, const QString& text) {
+    // The first word of the row: the texts are being fetched.
+    if (!text.isEmpty()) gone = true;
+    if (gone) throw platform::GuiThreadGone();
+  };
+  auto th = start();
+  const bool ended = th->WaitFor(20000);
+  t.onState = nullptr;
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(gone.load());
+  ASSERT_FALSE(log().isEmpty());
+  EXPECT_EQ(log().last(), "STATUS 0 60 " + word) << log().join(" | ").toStdString();
+  EXPECT_EQ(state.get().state, 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadBack, StoppedReadBack, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Serial" : "Tcp"; });
+
 }  // namespace
