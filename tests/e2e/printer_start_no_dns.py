@@ -62,8 +62,6 @@ def scenario(argv):
         s.start_app()
         main = s.wait_window(e2e.MAIN_TITLE)
         s.dns.wait_asked(PRINTER_HOST)
-        # No printer answers: the start's search opens its wizard.
-        s.cancel_wizard(s.wait_window(r"^Assistent", timeout=90))
         download_to_saved_printer(s, main)
 
         # "Starten" while the poll looks the name up.
