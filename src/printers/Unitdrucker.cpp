@@ -626,6 +626,11 @@ int TFrame_DruckerCore::ControlThread(int kind, int action) {
   return result;
 }
 
+bool TFrame_DruckerCore::StartsRefused() const {
+  std::lock_guard<std::mutex> lock(instancesMutex_);
+  return ending_;
+}
+
 void TFrame_DruckerCore::refuseStarts() {
   std::lock_guard<std::mutex> lock(instancesMutex_);
   ending_ = true;

@@ -186,6 +186,8 @@ class TFrame_DruckerCore : public platform::ThreadOwner {
   // Off in destructors: a wait there must not serve a window that is being
   // taken apart.
   bool WaitsServeWindow = true;
+  // True once the program's end has begun for the threads: none starts.
+  bool StartsRefused() const;
   // Runs fn with the instance of a kind (nullptr while none exists); the
   // instance cannot be deleted before fn returns. fn must be short: it may
   // not wait for a thread, show a window or call back into this frame.

@@ -153,6 +153,7 @@ bool TFrame_DruckerCore::dropConnecting(bool serveWindow, int timeoutMs) {
 
 int TFrame_DruckerCore::connectServingWindow(int slot) {
   if (!WaitsServeWindow || !platform::isGuiThread()) return ConnectPrinter(slot);
+  if (StartsRefused()) return -1;
   // One left by a wait that the end cut or that ran out.
   if (!dropConnecting(true, ThreadStopTimeoutMs)) return -1;
   auto* t = new Thread_Verbinden(*this, slot);
@@ -174,6 +175,12 @@ int TFrame_DruckerCore::connectServingWindow(int slot) {
 // threads running again, the page usable again.
 void TFrame_DruckerCore::finishRun(QTimer* timer, int kindToStop, int markHandler, bool& error) {
   if (ControlThread(kindToStop, 0) < 0) error = true;
+  if (StartsRefused()) {
+    // The program's end came during the stop: the worker may still be in
+    // its closing exchange, holding the link; the end's own wait takes it.
+    timer->stop();
+    return;
+  }
   if (DisconnectPrinter() < 0) error = true;
   if (ControlThread(WorkerThreadKind::Address, 1) < 0) FatalStartFailure();
   if (ControlThread(WorkerThreadKind::Status, 1) < 0) FatalStartFailure();
