@@ -317,8 +317,9 @@ TEST(ServedWaitTest, AStopOrRestartOnTheWindowThreadKeepsTheWindowAliveAndDropsI
   testsupport::ScopedDataRoot root;
   for (const int action : {0, 1}) {
     SCOPED_TRACE(action);
-    TestTable t;
+    // Outlives the table, which deletes the threads that count here.
     std::atomic<int> alive{0};
+    TestTable t;
     t.SetThreadFactory(WorkerThreadKind::Xcom, [&] { return new SlowEnder(alive, 600); });
     ASSERT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 1), 1);
 
@@ -362,8 +363,8 @@ TEST(ServedWaitTest, AStopOrRestartOnTheWindowThreadKeepsTheWindowAliveAndDropsI
 // process's end then awaits the thread itself.
 TEST(ServedWaitTest, TheProgramsEndCutsTheWaitAndRefusesStarts) {
   testsupport::ScopedDataRoot root;
-  TestTable t;
   std::atomic<int> alive{0};
+  TestTable t;
   t.SetThreadFactory(WorkerThreadKind::Status, [&] { return new FakeThread(alive, true, true); });
   ASSERT_EQ(t.ControlThread(WorkerThreadKind::Status, 1), 1);
   QTimer::singleShot(200, [] { QCoreApplication::exit(0); });
@@ -389,8 +390,8 @@ TEST(ServedWaitTest, TheProgramsEndCutsTheWaitAndRefusesStarts) {
 // wait was for rather than count it as one that cannot be stopped.
 TEST(ServedWaitTest, TheEndFromInsideAServedStopAwaitsThatStopsThread) {
   testsupport::ScopedDataRoot root;
-  TestTable t;
   std::atomic<int> alive{0};
+  TestTable t;
   t.SetThreadFactory(WorkerThreadKind::Download, [&] { return new SlowEnder(alive, 300); });
   ASSERT_EQ(t.ControlThread(WorkerThreadKind::Download, 1), 1);
   int stillRunning = -1;
