@@ -31,8 +31,6 @@ bool isUserInput(QEvent::Type type) {
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
     case QEvent::ContextMenu:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
@@ -77,17 +75,17 @@ class InputHold : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    // Only what comes from the user (the window system): a close or a key
-    // that the program sends itself meanwhile goes through.
-    if (!event->spontaneous() || !isUserInput(event->type())) return false;
-    QWindow* target = qobject_cast<QWindow*>(watched);
-    if (!target) {
-      if (auto* w = qobject_cast<QWidget*>(watched)) {
-        target = w->window()->windowHandle();
-      } else if (event->type() == QEvent::Shortcut || event->type() == QEvent::ShortcutOverride) {
-        // An action's shortcut: it belongs to the window the key went to.
-        target = QGuiApplication::focusWindow();
-      }
+    QWindow* target = nullptr;
+    if (event->type() == QEvent::Shortcut) {
+      // A shortcut is served before its key reaches any window, and comes
+      // as the program's own event: it belongs to the window the key went to.
+      target = QGuiApplication::focusWindow();
+    } else {
+      // Otherwise only what comes from the user (the window system): a close
+      // or a key that the program sends itself meanwhile goes through.
+      if (!event->spontaneous() || !isUserInput(event->type())) return false;
+      target = qobject_cast<QWindow*>(watched);
+      if (auto* w = qobject_cast<QWidget*>(watched)) target = w->window()->windowHandle();
     }
     if (!target || !held(target)) return false;
     event->ignore();

@@ -7,6 +7,7 @@
 #include "printers/UnitServiceEthernet.h"
 
 #include <QCoreApplication>
+#include <QAction>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -324,8 +325,16 @@ TEST(ServedWaitTest, AStopOrRestartOnTheWindowThreadKeepsTheWindowAliveAndDropsI
     ASSERT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 1), 1);
 
     PaintCounter onScreen;
+    int saves = 0;
+    QAction save(&onScreen);
+    save.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    onScreen.addAction(&save);
+    QObject::connect(&save, &QAction::triggered, [&saves] { ++saves; });
     onScreen.show();
-    QCoreApplication::processEvents();
+    onScreen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&onScreen));
+    QTest::keyClick(&onScreen, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(saves, 1);
     ServedDuringWait seen;
     bool returned = false;
     QLineEdit newWindow;
@@ -339,6 +348,7 @@ TEST(ServedWaitTest, AStopOrRestartOnTheWindowThreadKeepsTheWindowAliveAndDropsI
       // The user types into the window that waits, and into a box that a
       // worker opened meanwhile.
       QTest::keyClick(&onScreen, Qt::Key_X);
+      QTest::keyClick(&onScreen, Qt::Key_S, Qt::ControlModifier);
       newWindow.show();
       QTest::keyClick(&newWindow, Qt::Key_Y);
       seen.typedOnScreen = onScreen.text();
@@ -350,6 +360,7 @@ TEST(ServedWaitTest, AStopOrRestartOnTheWindowThreadKeepsTheWindowAliveAndDropsI
     EXPECT_TRUE(seen.timerRan) << "no timer ran while the thread ended";
     EXPECT_GT(seen.paintsDuring, 0) << "the window did not repaint while the thread ended";
     EXPECT_EQ(seen.typedOnScreen, "") << "a key reached the window that waits";
+    EXPECT_EQ(saves, 1) << "a shortcut of the window that waits ran";
     EXPECT_EQ(seen.typedInNewWindow, "y") << "a window opened during the wait took no key";
     // Afterwards the window takes keys again.
     QTest::keyClick(&onScreen, Qt::Key_Z);
