@@ -2,9 +2,13 @@
 answered about 0.9 s late (within its 1 s), over the network and over a
 serial line. The window answers (a round trip through its event loop) within
 about a second of the OK, while the page's engine finishes its exchange; the
-printer page is back soon after, and the program ends cleanly."""
+printer page is back soon after, and the program ends cleanly.
+
+Part "end": the session ends (SIGTERM) while the OK waits for the engine:
+the program ends at once with 0, the lists written."""
 
 import os
+import signal
 import sys
 import time
 
@@ -19,6 +23,9 @@ ANSWER_BOUND = 1.5
 # The printer page is back within this long of the OK: the engine's
 # exchange in flight and the start of the idle threads.
 PAGE_BOUND = 2.5
+# The end during that wait: the engine's exchange in flight and the end's
+# own steps, more under the sanitizers on a busy machine.
+END_BOUND = 15.0
 
 
 def start(s, transport):
@@ -37,16 +44,40 @@ def start(s, transport):
     return s.wait_window(e2e.MAIN_TITLE), log
 
 
+def ok_while_reading(s, transport):
+    """The service page opened; its OK while a PROG is in flight, in the
+    middle of the page's step. Returns the main window and the OK's time."""
+    main, log = start(s, transport)
+    saved_printers.open_service_page(s, main, log)
+    e2e.wait_for("the page's poll to read the programs", lambda: "PROG 2" in s.lines_of(log), timeout=60)
+    s.ready(main)
+    ok = time.monotonic()
+    s.click(main, *saved_printers.start_place(s, main))
+    return main, ok
+
+
+def end_part(argv):
+    with e2e.Session(argv, name="service_close_slow_end") as s:
+        main, ok = ok_while_reading(s, "tcp")
+        # The OK waits for the engine now, the window answering.
+        s._ping(main, ok + ANSWER_BOUND)
+        t0 = time.monotonic()
+        s.app.send_signal(signal.SIGTERM)
+        ended = e2e.wait_for_quiet(lambda: s.app.poll() is not None, END_BOUND)
+        sys.stderr.write("the program ended %.1f s after SIGTERM\n" % (time.monotonic() - t0))
+        e2e.check(ended, "the program still runs %.0f s after SIGTERM" % END_BOUND)
+        s.check_no_fault()
+        e2e.check(s.app.returncode == 0, "the program ended with %d" % s.app.returncode)
+        e2e.check("without clean-up" not in s.app_output(), "the end overstayed its bound")
+        e2e.check(s.lists_written() == e2e.KEPT_LISTS, "lists written: %r" % s.lists_written())
+
+
 def scenario(argv):
     transport = argv[-1]
+    if transport == "end":
+        return end_part(argv)
     with e2e.Session(argv, name="service_close_slow_" + transport) as s:
-        main, log = start(s, transport)
-        saved_printers.open_service_page(s, main, log)
-        # OK while a PROG is in flight, in the middle of the page's step.
-        e2e.wait_for("the page's poll to read the programs", lambda: "PROG 2" in s.lines_of(log), timeout=60)
-        s.ready(main)
-        ok = time.monotonic()
-        s.click(main, *saved_printers.start_place(s, main))
+        main, ok = ok_while_reading(s, transport)
         try:
             s._ping(main, ok + ANSWER_BOUND)
             answered = time.monotonic() - ok
