@@ -23,15 +23,18 @@ import threading
 import e2e
 
 # Each query is sent this many times, this many seconds apart, before the
-# system's lookup gives up: a lookup waited for holds its caller 25 s.
-RESOLVER_OPTIONS = "options timeout:5 attempts:5"
+# system's lookup gives up: a lookup waited for holds its caller two and a
+# half minutes, longer than any bound a scenario waits with.
+RESOLVER_OPTIONS = "options timeout:30 attempts:5"
 # The wrapper's status when the namespace could not be set up.
 NOT_IN_PLACE = 97
 
 
 class SilentNameServer:
-    def __init__(self, session):
+    def __init__(self, session, options=RESOLVER_OPTIONS):
+        """options: the resolver's options line of the namespace."""
         self.session = session
+        self.options = options
         self.queries = []
         self._lock = threading.Lock()
         self._held = []
@@ -62,14 +65,16 @@ class SilentNameServer:
         raise e2e.ScenarioFailed("no loopback address for the silent name server (the scenario needs root)")
 
     def _note(self, packet):
-        # The question's name: length-prefixed labels after the 12-byte header.
+        # The question's name: length-prefixed labels after the 12-byte
+        # header; then its type (1 an IPv4 address, 28 an IPv6 one).
         labels, i = [], 12
         while i < len(packet) and packet[i] != 0:
             n = packet[i]
             labels.append(packet[i + 1:i + 1 + n].decode("ascii", "replace"))
             i += 1 + n
+        qtype = int.from_bytes(packet[i + 1:i + 3], "big") if i + 3 <= len(packet) else 0
         with self._lock:
-            self.queries.append(".".join(labels).lower())
+            self.queries.append((".".join(labels).lower(), qtype))
 
     def _read_udp(self, udp):
         while True:
@@ -100,7 +105,7 @@ class SilentNameServer:
         os.makedirs(d, exist_ok=True)
         self.resolv = os.path.join(d, "resolv.conf")
         with open(self.resolv, "w") as f:
-            f.write("nameserver %s\n%s\n" % (self.address, RESOLVER_OPTIONS))
+            f.write("nameserver %s\n%s\n" % (self.address, self.options))
         self.nsswitch = os.path.join(d, "nsswitch.conf")
         lines = []
         try:
@@ -128,10 +133,12 @@ exec unshare -m --propagation private sh -c '
                 "app": self.session.app_path})
         os.chmod(self.wrapper, os.stat(self.wrapper).st_mode | stat.S_IXUSR)
 
-    def asked(self, name):
-        """How often the name (or a name below it) has been asked for."""
+    def asked(self, name, qtype=None):
+        """How often the name (or a name below it) has been asked for, of
+        any type or of the type given (A = 1, AAAA = 28)."""
         with self._lock:
-            return sum(1 for q in self.queries if q == name or q.startswith(name + "."))
+            return sum(1 for q, t in self.queries
+                       if (q == name or q.startswith(name + ".")) and qtype in (None, t))
 
     def wait_asked(self, name, timeout=e2e.DEFAULT_WAIT):
         """Waits until the program has asked for the name: its lookup now
