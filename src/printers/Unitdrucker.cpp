@@ -3,6 +3,7 @@
 #include "platform/DataRoot.h"
 #include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"
+#include "platform/ServedWait.h"
 #include "platform/TextList.h"
 #include "platform/ThreadShutdown.h"
 #include "platform/WorkerThread.h"
@@ -81,6 +82,7 @@ QString TFrame_DruckerCore::GetProgressText() const {
 }
 
 TFrame_DruckerCore::~TFrame_DruckerCore() {
+  WaitsServeWindow = false;
   platform::UnregisterForShutdown(this);
   // The threads first: they work on this frame. One that does not stop
   // within its bound must not run on over a destroyed frame.
@@ -98,6 +100,10 @@ TFrame_DruckerCore::~TFrame_DruckerCore() {
       delete t;
     }
     leaveGate(k);
+  }
+  if (connecting_) {
+    connecting_->Terminate();
+    if (!dropConnecting(false, kThreadEndBoundMs)) platform::EndProcessWithThreadsRunning(EXIT_FAILURE);
   }
   delete Timer_Speichern;
   delete Timer_Oeffnen;
@@ -497,9 +503,21 @@ int TFrame_DruckerCore::AwaitThreadsForExit(const QDeadlineTimer& deadline) {
   };
   int running = 0;
   for (int k : kEndOrder) {
-    // A caller that holds the gate is stopping or starting this kind; the
-    // instance is its to wait for and delete until it lets go.
-    if (enterGate(k, left()) != GateEntry::Taken) {
+    const GateEntry entry = enterGate(k, left());
+    if (entry == GateEntry::HeldHere) {
+      // This thread's own stop of the kind, lower in its stack, sits in a
+      // wait that served the window when the end came (the display gone):
+      // it never comes back, so its thread is awaited here, and left to
+      // the process's end rather than deleted under that caller.
+      if (platform::WorkerThread* t = threads_[k].load()) {
+        t->Terminate();
+        if (!t->WaitFor(left())) ++running;
+      }
+      continue;
+    }
+    // Another caller that holds the gate is stopping or starting this kind;
+    // the instance is its to wait for and delete until it lets go.
+    if (entry != GateEntry::Taken) {
       WithThread(k, [&running](platform::WorkerThread* t) { running += t ? 1 : 0; });
       continue;
     }
@@ -535,7 +553,7 @@ bool TFrame_DruckerCore::StopAllThreads() {
   return stopped;
 }
 
-TFrame_DruckerCore::GateEntry TFrame_DruckerCore::enterGate(int kind, int timeoutMs) {
+TFrame_DruckerCore::GateEntry TFrame_DruckerCore::enterGate(int kind, int timeoutMs, bool serveWindow) {
   using Clock = std::chrono::steady_clock;
   KindGate& gate = gates_[kind];
   const std::thread::id self = std::this_thread::get_id();
@@ -552,6 +570,22 @@ TFrame_DruckerCore::GateEntry TFrame_DruckerCore::enterGate(int kind, int timeou
     // still has the instance in hand.
     if (gate.holder == self) return GateEntry::HeldHere;
     if (bounded && Clock::now() >= deadline) return GateEntry::TimedOut;
+    if (gui && serveWindow) {
+      lock.unlock();
+      const int left =
+          bounded ? int(std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    deadline - Clock::now()).count()))
+                  : -1;
+      const platform::ServedWaitEnd end = platform::WaitServingWindow(
+          [&gate] {
+            std::lock_guard<std::mutex> look(gate.mutex);
+            return gate.holder == std::thread::id();
+          },
+          left);
+      if (end == platform::ServedWaitEnd::ProgramEnds) return GateEntry::ProgramEnds;
+      lock.lock();
+      continue;
+    }
     if (gui) {
       // The holder may be waiting for a thread that sits in a synchronised
       // step, which only this thread can run.
@@ -580,21 +614,50 @@ int TFrame_DruckerCore::ControlThread(int kind, int action) {
   if (kind < 0 || kind >= WorkerThreadKind::Count || (action != 0 && action != 1)) return -1;
   const int stopBound = ThreadStopTimeoutMs;
   const int gateBound = stopBound < 0 ? -1 : int(std::min<long long>(INT_MAX, 1LL * kGateWaitFactor * stopBound));
-  if (enterGate(kind, gateBound) != GateEntry::Taken) return -1;
-  const int result = controlHeld(kind, action);
+  const bool serveWindow = WaitsServeWindow && platform::isGuiThread();
+  const GateEntry entry = enterGate(kind, gateBound, serveWindow);
+  if (entry == GateEntry::ProgramEnds) {
+    refuseStarts();
+    return action == 1 ? 0 : -1;
+  }
+  if (entry != GateEntry::Taken) return -1;
+  const int result = controlHeld(kind, action, serveWindow);
   leaveGate(kind);
   return result;
 }
 
+bool TFrame_DruckerCore::StartsRefused() const {
+  std::lock_guard<std::mutex> lock(instancesMutex_);
+  return ending_;
+}
+
+void TFrame_DruckerCore::refuseStarts() {
+  std::lock_guard<std::mutex> lock(instancesMutex_);
+  ending_ = true;
+}
+
 // The caller holds the kind's gate.
-int TFrame_DruckerCore::controlHeld(int kind, int action) {
+int TFrame_DruckerCore::controlHeld(int kind, int action, bool serveWindow) {
   try {
     platform::WorkerThread* old = threads_[kind].load();
     if (old) {
       old->Terminate();
       // A thread that does not end in time stays where it is: deleting it
       // would block, and the caller counts the stop as failed.
-      if (!old->WaitFor(ThreadStopTimeoutMs)) return -1;
+      if (serveWindow) {
+        switch (platform::WaitForThreadServingWindow(*old, ThreadStopTimeoutMs)) {
+          case platform::ServedWaitEnd::Done:
+            break;
+          case platform::ServedWaitEnd::TimedOut:
+            return -1;
+          case platform::ServedWaitEnd::ProgramEnds:
+            // The end's own bounded wait takes the thread over.
+            refuseStarts();
+            return action == 1 ? 0 : -1;
+        }
+      } else if (!old->WaitFor(ThreadStopTimeoutMs)) {
+        return -1;
+      }
       releaseInstance(kind);
       delete old;
     }

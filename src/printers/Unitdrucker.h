@@ -174,12 +174,20 @@ class TFrame_DruckerCore : public platform::ThreadOwner {
   // 1 done; 0 nothing to stop, or a start refused because the program
   // ends; -1 failure or a kind/action out of range.
   // Callable from any thread. The start or stop of one kind runs as a whole
-  // on one thread at a time; another caller for that kind waits for it (a
-  // caller on the GUI thread serving synchronised steps meanwhile), at most
-  // kGateWaitFactor stop bounds, and then fails. A call made for a kind while
-  // the same thread is already starting or stopping it, lower in its own
-  // stack, fails at once.
+  // on one thread at a time; another caller for that kind waits for it, at
+  // most kGateWaitFactor stop bounds, and then fails. A call made for a kind
+  // while the same thread is already starting or stopping it, lower in its
+  // own stack, fails at once.
+  // On the GUI thread every wait here (for the old thread's end, for another
+  // caller) serves the window (platform::WaitServingWindow) while
+  // WaitsServeWindow is set; the program's end cuts such a wait: a stop then
+  // fails, a start is refused (0), and no thread starts any more.
   int ControlThread(int kind, int action);
+  // Off in destructors: a wait there must not serve a window that is being
+  // taken apart.
+  bool WaitsServeWindow = true;
+  // True once the program's end has begun for the threads: none starts.
+  bool StartsRefused() const;
   // Runs fn with the instance of a kind (nullptr while none exists); the
   // instance cannot be deleted before fn returns. fn must be short: it may
   // not wait for a thread, show a window or call back into this frame.
@@ -330,16 +338,25 @@ class TFrame_DruckerCore : public platform::ThreadOwner {
     std::thread::id holder;
   };
   std::array<KindGate, WorkerThreadKind::Count> gates_;
-  enum class GateEntry { Taken, TimedOut, HeldHere };
-  GateEntry enterGate(int kind, int timeoutMs);
+  enum class GateEntry { Taken, TimedOut, HeldHere, ProgramEnds };
+  GateEntry enterGate(int kind, int timeoutMs, bool serveWindow = false);
   void leaveGate(int kind);
-  int controlHeld(int kind, int action);
+  int controlHeld(int kind, int action, bool serveWindow);
+  // The program ends: no thread starts from now on.
+  void refuseStarts();
   std::array<ThreadFactory, WorkerThreadKind::Count> factories_;
   std::mutex factoryMutex_;
   mutable std::mutex progressMutex_;
   QString progressText_;
 
   void createSequenceTimers();
+  // ConnectPrinter for the download's machine: on a thread of its own, the
+  // window served meanwhile (a host name's lookup may take long). The thread
+  // stays here until it has ended.
+  int connectServingWindow(int slot);
+  platform::WorkerThread* connecting_ = nullptr;
+  // Waits for the last connecting thread and deletes it; false while it runs.
+  bool dropConnecting(bool serveWindow, int timeoutMs);
   // Rows asked for by RefreshPrinterRowSoon (a bit per slot), refreshed when
   // the timer runs out.
   std::atomic<std::uint32_t> rowsDue_{0};

@@ -4,6 +4,9 @@
 // user-interface thread; it never blocks, it only sequences the table, the
 // worker threads and the connection, and polls the worker's result word.
 #include "platform/MessageService.h"
+#include "platform/ServedWait.h"
+#include "platform/ThreadShutdown.h"
+#include "platform/WorkerThread.h"
 #include "printers/Unitdrucker.h"
 
 #include <QFileInfo>
@@ -119,10 +122,65 @@ bool TFrame_DruckerCore::ownerAllows(int slot, std::uint8_t stateField, bool& er
   return false;
 }
 
+namespace {
+
+class Thread_Verbinden final : public platform::WorkerThread {
+ public:
+  Thread_Verbinden(TFrame_DruckerCore& frame, int slot)
+      : platform::WorkerThread(QStringLiteral("Verbinden")), frame_(frame), slot_(slot) {}
+  std::atomic<int> Result{0};
+
+ protected:
+  void Execute() override { Result = frame_.ConnectPrinter(slot_); }
+
+ private:
+  TFrame_DruckerCore& frame_;
+  int slot_;
+};
+
+}  // namespace
+
+bool TFrame_DruckerCore::dropConnecting(bool serveWindow, int timeoutMs) {
+  if (!connecting_) return true;
+  const bool ended = serveWindow
+                         ? platform::WaitForThreadServingWindow(*connecting_, timeoutMs) == platform::ServedWaitEnd::Done
+                         : connecting_->WaitFor(timeoutMs);
+  if (!ended) return false;
+  delete connecting_;
+  connecting_ = nullptr;
+  return true;
+}
+
+int TFrame_DruckerCore::connectServingWindow(int slot) {
+  if (!WaitsServeWindow || !platform::isGuiThread()) return ConnectPrinter(slot);
+  if (StartsRefused()) return -1;
+  // One left by a wait that the end cut or that ran out.
+  if (!dropConnecting(true, ThreadStopTimeoutMs)) return -1;
+  auto* t = new Thread_Verbinden(*this, slot);
+  connecting_ = t;
+  platform::RegisterForShutdown(t);
+  t->Resume();
+  if (platform::WaitForThreadServingWindow(*t, ThreadStopTimeoutMs) != platform::ServedWaitEnd::Done) {
+    // Its link waits end at the stop; the next connection or the frame's
+    // end deletes it.
+    t->Terminate();
+    return -1;
+  }
+  const int result = t->Result.load();
+  dropConnecting(false, 0);
+  return result;
+}
+
 // State 40 of both machines: the worker stopped, the link closed, the idle
 // threads running again, the page usable again.
 void TFrame_DruckerCore::finishRun(QTimer* timer, int kindToStop, int markHandler, bool& error) {
   if (ControlThread(kindToStop, 0) < 0) error = true;
+  if (StartsRefused()) {
+    // The program's end came during the stop: the worker may still be in
+    // its closing exchange, holding the link; the end's own wait takes it.
+    timer->stop();
+    return;
+  }
   if (DisconnectPrinter() < 0) error = true;
   if (ControlThread(WorkerThreadKind::Address, 1) < 0) FatalStartFailure();
   if (ControlThread(WorkerThreadKind::Status, 1) < 0) FatalStartFailure();
@@ -204,7 +262,7 @@ void TFrame_DruckerCore::Timer_SpeichernTimer(QObject*) {
       }
       break;
     case 22:
-      if (ConnectPrinter(saveSlot_) == 1) {
+      if (connectServingWindow(saveSlot_) == 1) {
         tag = 30;
       } else {
         SetCurrentPrinter(saveSlot_);

@@ -213,7 +213,8 @@ TFrame_Drucker::TFrame_Drucker(QWidget* owner) : QWidget(owner) {
 
 TFrame_Drucker::~TFrame_Drucker() {
   // The worker threads reach the rows through the hooks: end them while
-  // the controls still exist.
+  // the controls still exist, without serving a window being taken apart.
+  WaitsServeWindow = false;
   StopAllThreads();
 }
 

@@ -9,6 +9,7 @@
 #include "app/service/ServiceDialog.h"
 #include "app/service/UnitServicePP.h"
 #include "platform/SaveFailure.h"
+#include "platform/ServedWait.h"
 #include "platform/ThreadShutdown.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
@@ -601,7 +602,7 @@ void TFrame_Console::SpeedButton_TerminateCLIClick() {
       // time-out, so that a slow printer's late reply is not taken for the
       // next command's: the window does not sit that out, and the thread's
       // end gives the page back (threadEnded).
-      if (!thread_->WaitFor(kTerminateWaitMs)) {
+      if (platform::WaitForThreadServingWindow(*thread_, kTerminateWaitMs) != platform::ServedWaitEnd::Done) {
         SpeedButton_TerminateCLI->setEnabled(false);
         return;
       }

@@ -691,6 +691,10 @@ void TFrame_Service::resetPrinterValues() {
 }
 
 void TFrame_Service::CloseService() {
+  // The engine's stop below keeps the window alive while the engine
+  // finishes its exchange; a close that comes meanwhile (another way out of
+  // the page) finds this one under way.
+  if (stoppingEngine_) return;
   engineWatch_.stop();
   TFrame_DruckerCore* printers = PrinterTable();
   if (ViewMode == 1 && printers) {
@@ -699,7 +703,13 @@ void TFrame_Service::CloseService() {
     // A setting confirmed just before the close is not written; the
     // technician is told so by its failure box.
     withEngine([](service::Thread_XCOM& engine) { engine.ReportUnsentJobs = true; });
-    if (printers->ControlThread(WorkerThreadKind::Xcom, 0) < 0) platform::Beep(platform::BeepKind::Error);
+    stoppingEngine_ = true;
+    // Shown as busy: nothing on it takes input until the engine has ended.
+    setEnabled(false);
+    const int stopped = printers->ControlThread(WorkerThreadKind::Xcom, 0);
+    setEnabled(true);
+    stoppingEngine_ = false;
+    if (stopped < 0 && !platform::MessageBoxesEnded()) platform::Beep(platform::BeepKind::Error);
     // The busy overlay belongs to the engine's transaction.
     ui_->EndBusy();
     if (printers->ControlThread(WorkerThreadKind::Address, 1) < 0 ||

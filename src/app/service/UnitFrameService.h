@@ -287,6 +287,7 @@ class TFrame_Service : public QWidget {
   QTimer engineWatch_;
   bool pageSelected_ = false;
   bool closing_ = false;
+  bool stoppingEngine_ = false;
   bool backupRunning_ = false;
   bool restoreRunning_ = false;
   ServicePageLinks* links_ = nullptr;

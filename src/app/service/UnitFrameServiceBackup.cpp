@@ -20,6 +20,7 @@
 #include "app/service/UnitFrameService.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
+#include "platform/ServedWait.h"
 #include "platform/Settings.h"
 #include "platform/TextList.h"
 #include "platform/ThreadShutdown.h"
@@ -59,7 +60,7 @@ QString withReason(const QString& line, const QString& reason) {
 template <typename T>
 bool dropEndedRun(T*& thread) {
   if (!thread) return true;
-  if (!thread->WaitFor(10000)) {
+  if (platform::WaitForThreadServingWindow(*thread, 10000) != platform::ServedWaitEnd::Done) {
     platform::Beep(platform::BeepKind::Error);
     return false;
   }

@@ -1,12 +1,17 @@
 #include "common/MgmtFixture.h"
 #include "PrinterSim.h"
 #include "platform/PortMap.h"
+#include "platform/ServedWait.h"
 #include "platform/WorkerThread.h"
 #include "printers/PrinterLink.h"
 #include "printers/UnitServiceEthernet.h"
 
 #include <QCoreApplication>
+#include <QAction>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -285,3 +290,127 @@ TEST_F(ConnectTest, NetworkPrinterConnectsByNameAndARefusalIsMinusThirty) {
 }
 
 }  // namespace
+
+// ---- the window thread's waits serve the window
+
+// A window on screen before the wait: counts its paints, takes typed keys.
+class PaintCounter : public QLineEdit {
+ public:
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    ++paints;
+    QLineEdit::paintEvent(e);
+  }
+};
+
+// What the window thread did while a stop or restart waited for the old
+// thread to finish its last exchange (600 ms of synchronised steps).
+struct ServedDuringWait {
+  bool timerRan = false;
+  int paintsDuring = 0;
+  QString typedOnScreen;
+  QString typedInNewWindow;
+};
+
+TEST(ServedWaitTest, AStopOrRestartOnTheWindowThreadKeepsTheWindowAliveAndDropsItsInput) {
+  testsupport::ScopedDataRoot root;
+  for (const int action : {0, 1}) {
+    SCOPED_TRACE(action);
+    // Outlives the table, which deletes the threads that count here.
+    std::atomic<int> alive{0};
+    TestTable t;
+    t.SetThreadFactory(WorkerThreadKind::Xcom, [&] { return new SlowEnder(alive, 600); });
+    ASSERT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 1), 1);
+
+    PaintCounter onScreen;
+    int saves = 0;
+    QAction save(&onScreen);
+    save.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    onScreen.addAction(&save);
+    QObject::connect(&save, &QAction::triggered, [&saves] { ++saves; });
+    onScreen.show();
+    onScreen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&onScreen));
+    QTest::keyClick(&onScreen, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(saves, 1);
+    ServedDuringWait seen;
+    bool returned = false;
+    QLineEdit newWindow;
+    QTimer::singleShot(100, [&] {
+      if (returned) return;
+      seen.timerRan = true;
+      const int before = onScreen.paints;
+      onScreen.update();
+      QCoreApplication::processEvents();
+      seen.paintsDuring = onScreen.paints - before;
+      // The user types into the window that waits, and into a box that a
+      // worker opened meanwhile.
+      QTest::keyClick(&onScreen, Qt::Key_X);
+      QTest::keyClick(&onScreen, Qt::Key_S, Qt::ControlModifier);
+      newWindow.show();
+      QTest::keyClick(&newWindow, Qt::Key_Y);
+      seen.typedOnScreen = onScreen.text();
+      seen.typedInNewWindow = newWindow.text();
+    });
+    EXPECT_EQ(t.ControlThread(WorkerThreadKind::Xcom, action), 1);
+    returned = true;
+    EXPECT_EQ(alive.load(), action);
+    EXPECT_TRUE(seen.timerRan) << "no timer ran while the thread ended";
+    EXPECT_GT(seen.paintsDuring, 0) << "the window did not repaint while the thread ended";
+    EXPECT_EQ(seen.typedOnScreen, "") << "a key reached the window that waits";
+    EXPECT_EQ(saves, 1) << "a shortcut of the window that waits ran";
+    EXPECT_EQ(seen.typedInNewWindow, "y") << "a window opened during the wait took no key";
+    // Afterwards the window takes keys again.
+    QTest::keyClick(&onScreen, Qt::Key_Z);
+    EXPECT_EQ(onScreen.text(), "z");
+    EXPECT_FALSE(platform::InServedWait());
+  }
+}
+
+// The program's end asks every loop of the window thread to end: a stop
+// that waits there gives up at once, and nothing starts any more. The
+// process's end then awaits the thread itself.
+TEST(ServedWaitTest, TheProgramsEndCutsTheWaitAndRefusesStarts) {
+  testsupport::ScopedDataRoot root;
+  std::atomic<int> alive{0};
+  TestTable t;
+  t.SetThreadFactory(WorkerThreadKind::Status, [&] { return new FakeThread(alive, true, true); });
+  ASSERT_EQ(t.ControlThread(WorkerThreadKind::Status, 1), 1);
+  QTimer::singleShot(200, [] { QCoreApplication::exit(0); });
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(t.ControlThread(WorkerThreadKind::Status, 0), -1);
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_NE(t.ThreadOf(WorkerThreadKind::Status), nullptr);
+  EXPECT_EQ(t.ControlThread(WorkerThreadKind::Address, 1), 0);
+  EXPECT_EQ(t.ThreadOf(WorkerThreadKind::Address), nullptr);
+  // The application's own loop takes the request to end back, as the
+  // program's end does once its loops are left.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+
+  static_cast<FakeThread*>(t.ThreadOf(WorkerThreadKind::Status))->deaf_ = false;
+  EXPECT_EQ(t.AwaitThreadsForExit(QDeadlineTimer(5000)), 0);
+  EXPECT_EQ(alive.load(), 0);
+}
+
+// The display goes while a stop waits on the window thread: the end runs
+// from inside that wait and never returns to it. It awaits the thread the
+// wait was for rather than count it as one that cannot be stopped.
+TEST(ServedWaitTest, TheEndFromInsideAServedStopAwaitsThatStopsThread) {
+  testsupport::ScopedDataRoot root;
+  std::atomic<int> alive{0};
+  TestTable t;
+  t.SetThreadFactory(WorkerThreadKind::Download, [&] { return new SlowEnder(alive, 300); });
+  ASSERT_EQ(t.ControlThread(WorkerThreadKind::Download, 1), 1);
+  int stillRunning = -1;
+  QTimer::singleShot(50, [&] {
+    t.StopThreadsForExit();
+    stillRunning = t.AwaitThreadsForExit(QDeadlineTimer(5000));
+  });
+  EXPECT_EQ(t.ControlThread(WorkerThreadKind::Download, 0), 1);
+  EXPECT_EQ(stillRunning, 0);
+  EXPECT_EQ(alive.load(), 0);
+}

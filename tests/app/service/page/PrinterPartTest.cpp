@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include "common/MainWindowAccess.h"
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -100,6 +101,47 @@ TEST_F(PrinterPart, ClosingTheProgramWithThePartOpenEndsTheEngineCleanly) {
   s = nullptr;
   d = nullptr;
   EXPECT_TRUE(engine.isNull());
+}
+
+// OK while the engine is in the middle of a slow step: the window goes on
+// (its timers run) while the engine finishes, the page is busy meanwhile,
+// and a second close that comes then does nothing of its own.
+TEST_F(PrinterPart, OkWhileTheEngineReadsASlowPrinterServesTheWindowAndClosesOnce) {
+  startProgram();
+  printerOnSim(0, "A");
+  openPrinterPart();
+  ASSERT_TRUE(apptest::pumpUntil([&] { return value("Edit_GeraetTyp") != "?"; }, 10000));
+  // Every byte of a program's reply comes late, each reply within its wait.
+  sim.addFault({"PROG", printersim::FaultAction::SlowBytes, 1, -1, {}, 0, 12});
+  const int seen = sim.commandLog().size();
+  ASSERT_TRUE(apptest::pumpUntil(
+      [&] {
+        const auto log = sim.commandLog();
+        for (int i = seen; i < log.size(); ++i)
+          if (log[i].startsWith("PROG ")) return true;
+        return false;
+      },
+      20000));
+
+  bool timerRan = false;
+  bool pageBusy = false;
+  bool closed = false;
+  QTimer::singleShot(20, [&] {
+    if (closed) return;
+    timerRan = true;
+    pageBusy = !s->isEnabled();
+    s->SpeedButton_Abbrechen->click();
+  });
+  s->SpeedButton_Abbrechen->click();
+  closed = true;
+  EXPECT_TRUE(timerRan) << "nothing of the window ran while the engine ended";
+  EXPECT_TRUE(pageBusy) << "the page took input while the engine ended";
+  EXPECT_TRUE(s->isEnabled());
+  EXPECT_EQ(s->GetViewMode(), -1);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(d->ThreadOf(WorkerThreadKind::Xcom), nullptr);
+  EXPECT_NE(d->ThreadOf(WorkerThreadKind::Status), nullptr);
+  EXPECT_TRUE(d->SpeedButton_Start->isEnabled());
 }
 
 // A top-level window whose type check runs a hook once: looking up the

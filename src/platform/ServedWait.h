@@ -1,0 +1,39 @@
+#pragma once
+// Waiting on the window thread for another thread (a printer thread's end,
+// a start or stop that another caller has in hand) while the window lives
+// on: it repaints, its timers run, the synchronised steps of workers are
+// served, and a box opened meanwhile (a worker's question) takes its
+// answer. The windows that were on screen when the wait began take no clicks
+// or keys until it ends: what the user does there meanwhile is dropped, not
+// queued up for afterwards, so it can never start again what is being
+// waited for. The program's end (a signal, a logout) is served too and cuts
+// the wait at once.
+//
+// A wait inside the end itself (the exit's bounded joins, a destructor) must
+// not serve the window: it uses WorkerThread::WaitFor.
+#include <functional>
+
+namespace platform {
+
+class WorkerThread;
+
+enum class ServedWaitEnd {
+  Done,
+  TimedOut,
+  // The program's end has begun: the caller gives up and starts nothing new.
+  ProgramEnds,
+};
+
+// Waits until done() holds, at most timeoutMs (negative: no bound). done()
+// is looked at every few milliseconds and must be quick. Off the window
+// thread it only polls (and never returns ProgramEnds).
+ServedWaitEnd WaitServingWindow(const std::function<bool()>& done, int timeoutMs);
+
+// The end of a thread, the same way. A thread that frees itself may be
+// gone when this returns Done.
+ServedWaitEnd WaitForThreadServingWindow(WorkerThread& thread, int timeoutMs);
+
+// True while a served wait runs on the window thread (at any depth).
+bool InServedWait();
+
+}  // namespace platform
