@@ -55,6 +55,27 @@ def printer_state(sim):
     return int(m.group(1)), int(m.group(2))
 
 
+def download_to_saved_printer(s, main):
+    """The group opened, the printer page's "Speichern" mode, the row marked
+    and the group its target (as the group download scenario does)."""
+    s.group_page(main)
+    s.open_first_group(main, texts=2)
+    s.show_page(main, s.PRINTER_BUTTON, "the printer page")
+    s.click_until(main, *group_download.SPEICHERN, lambda: len(group_download.row_cells(s, main)) == 4,
+                  "the printer page's Speichern mode")
+    s.click_until(main, *group_download.MARK, lambda: group_download.ticked(s, main), "the printer's row marked")
+    cells = e2e.wait_for("the row's four cells",
+                         lambda: (lambda c: c if len(c) == 4 else None)(group_download.row_cells(s, main)))
+    target = cells[3]
+    empty_target = group_download.cell_text(s, main, target)
+    menu = s.popup_after(lambda: s.click(main, target[0] + 40, 154), window=main)
+    for _ in range(6):
+        s.key("Down", window=menu)
+    s.key("Return", window=menu)
+    s.wait_no_window_id(menu)
+    e2e.wait_for("the group as the row's target", lambda: group_download.cell_text(s, main, target) != empty_target)
+
+
 def start_download(s, transport, sim_args, extra_env=None):
     """The program with a saved group and the printer on `transport`; the
     group's download started to the printer's row. Returns (main window,
@@ -76,23 +97,7 @@ def start_download(s, transport, sim_args, extra_env=None):
     s.start_app(extra_env=extra_env)
     main = s.wait_window(e2e.MAIN_TITLE)
     e2e.wait_for("the printer to be polled", lambda: "ENABLE" in s.lines_of(log))
-    s.group_page(main)
-    s.open_first_group(main, texts=2)
-
-    s.show_page(main, s.PRINTER_BUTTON, "the printer page")
-    s.click_until(main, *group_download.SPEICHERN, lambda: len(group_download.row_cells(s, main)) == 4,
-                  "the printer page's Speichern mode")
-    s.click_until(main, *group_download.MARK, lambda: group_download.ticked(s, main), "the printer's row marked")
-    cells = e2e.wait_for("the row's four cells",
-                         lambda: (lambda c: c if len(c) == 4 else None)(group_download.row_cells(s, main)))
-    target = cells[3]
-    empty_target = group_download.cell_text(s, main, target)
-    menu = s.popup_after(lambda: s.click(main, target[0] + 40, 154), window=main)
-    for _ in range(6):
-        s.key("Down", window=menu)
-    s.key("Return", window=menu)
-    s.wait_no_window_id(menu)
-    e2e.wait_for("the group as the row's target", lambda: group_download.cell_text(s, main, target) != empty_target)
+    download_to_saved_printer(s, main)
     sent = len(s.lines_of(log))
     saved_printers.start_button(s, main)
     return main, sim, log, sent

@@ -5,14 +5,13 @@ before it connects. The window answers all along (it froze 25 s before),
 and the session's end afterwards is quick and clean."""
 
 import os
-import signal
 import sys
 import time
 
 import e2e
 import editor_saved_group
-import group_download
 import saved_printers
+import printer_slow_at_end
 import silent_dns
 
 PRINTER_HOST = "drucker.silent.invalid"
@@ -28,27 +27,6 @@ PING_GAP = 0.2
 END_BOUND = 15.0
 
 
-def download_to_saved_printer(s, main):
-    """The group opened, the printer page's "Speichern" mode, the row marked
-    and the group its target (as the group download scenario does)."""
-    s.group_page(main)
-    s.open_first_group(main, texts=2)
-    s.show_page(main, s.PRINTER_BUTTON, "the printer page")
-    s.click_until(main, *group_download.SPEICHERN, lambda: len(group_download.row_cells(s, main)) == 4,
-                  "the printer page's Speichern mode")
-    s.click_until(main, *group_download.MARK, lambda: group_download.ticked(s, main), "the printer's row marked")
-    cells = e2e.wait_for("the row's four cells",
-                         lambda: (lambda c: c if len(c) == 4 else None)(group_download.row_cells(s, main)))
-    target = cells[3]
-    empty_target = group_download.cell_text(s, main, target)
-    menu = s.popup_after(lambda: s.click(main, target[0] + 40, 154), window=main)
-    for _ in range(6):
-        s.key("Down", window=menu)
-    s.key("Return", window=menu)
-    s.wait_no_window_id(menu)
-    e2e.wait_for("the group as the row's target", lambda: group_download.cell_text(s, main, target) != empty_target)
-
-
 def scenario(argv):
     with e2e.Session(argv) as s:
         s.dns = silent_dns.SilentNameServer(s)
@@ -62,7 +40,7 @@ def scenario(argv):
         s.start_app()
         main = s.wait_window(e2e.MAIN_TITLE)
         s.dns.wait_asked(PRINTER_HOST)
-        download_to_saved_printer(s, main)
+        printer_slow_at_end.download_to_saved_printer(s, main)
 
         # "Starten" while the poll looks the name up.
         before = s.dns.asked(PRINTER_HOST)
@@ -82,14 +60,7 @@ def scenario(argv):
             e2e.wait_for("a pause between two round trips", lambda: time.monotonic() - sent >= PING_GAP)
         sys.stderr.write("the slowest round trip after Starten took %.2f s\n" % slowest)
 
-        t0 = time.monotonic()
-        s.app.send_signal(signal.SIGTERM)
-        ended = e2e.wait_for_quiet(lambda: s.app.poll() is not None, END_BOUND)
-        sys.stderr.write("the program ended %.1f s after SIGTERM\n" % (time.monotonic() - t0))
-        e2e.check(ended, "the program still runs %.0f s after SIGTERM" % END_BOUND)
-        s.check_no_fault()
-        e2e.check(s.app.returncode == 0, "the program ended with %d" % s.app.returncode)
-        e2e.check(s.lists_written() == e2e.KEPT_LISTS, "lists written: %r" % s.lists_written())
+        printer_slow_at_end.end_after(s, END_BOUND, "Starten with a silent name server")
 
 
 if __name__ == "__main__":

@@ -9,9 +9,7 @@ import sys
 import time
 
 import e2e
-from raster_fetch_end import fetch_thread_runs, open_viewer, raster_asks, start_fetch
-from saved_printers import open_service_page, service_mode, start_with_saved_printer
-from setting_printer_away import tell_printer
+from raster_fetch_end import fetch_from_silent_printer, fetch_thread_runs, raster_asks
 
 # The close cuts the fetch at its wait for the printer; its thread ends well
 # within this, also on a busy machine.
@@ -22,13 +20,7 @@ BOX_WAIT = 3.0
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        main, log = start_with_saved_printer(s)
-        service_mode(s, main)
-        open_service_page(s, main, log)
-        viewer = open_viewer(s, main)
-        tell_printer(s.sims[0], "silent")
-
-        start_fetch(s, viewer, log)
+        main, viewer, log = fetch_from_silent_printer(s)
         e2e.check(fetch_thread_runs(s.app.pid), "no fetch thread while the printer is silent")
 
         s.close_window(viewer)

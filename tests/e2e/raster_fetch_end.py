@@ -74,16 +74,22 @@ def open_viewer(s, main):
     return viewer
 
 
+def fetch_from_silent_printer(s):
+    """The program with a saved network printer, its raster viewer open and
+    its "Load from Printer" started once the printer has gone silent.
+    Returns the main window, the viewer and the printer's log."""
+    main, log = start_with_saved_printer(s)
+    service_mode(s, main)
+    open_service_page(s, main, log)
+    viewer = open_viewer(s, main)
+    tell_printer(s.sims[0], "silent")
+    start_fetch(s, viewer, log)
+    return main, viewer, log
+
+
 def scenario(argv):
     with e2e.Session(argv) as s:
-        main, log = start_with_saved_printer(s)
-        service_mode(s, main)
-        open_service_page(s, main, log)
-        viewer = open_viewer(s, main)
-        sim = s.sims[0]
-
-        tell_printer(sim, "silent")
-        start_fetch(s, viewer, log)
+        main, viewer, log = fetch_from_silent_printer(s)
         # The window answers while the fetch waits for the printer.
         s.sync(viewer, timeout=10)
         e2e.check(s.app.poll() is None, "the program ended (%s) during the fetch" % s.app.returncode)

@@ -8,12 +8,12 @@ Part "end": the session ends (SIGTERM) while the OK waits for the engine:
 the program ends at once with 0, the lists written."""
 
 import os
-import signal
 import sys
 import time
 
 import e2e
 import saved_printers
+import printer_slow_at_end
 from printer_slow_at_end import start_serial_sim
 
 # A gap before each byte of a PROG reply: about 0.9 s for the whole reply.
@@ -61,15 +61,7 @@ def end_part(argv):
         main, ok = ok_while_reading(s, "tcp")
         # The OK waits for the engine now, the window answering.
         s._ping(main, ok + ANSWER_BOUND)
-        t0 = time.monotonic()
-        s.app.send_signal(signal.SIGTERM)
-        ended = e2e.wait_for_quiet(lambda: s.app.poll() is not None, END_BOUND)
-        sys.stderr.write("the program ended %.1f s after SIGTERM\n" % (time.monotonic() - t0))
-        e2e.check(ended, "the program still runs %.0f s after SIGTERM" % END_BOUND)
-        s.check_no_fault()
-        e2e.check(s.app.returncode == 0, "the program ended with %d" % s.app.returncode)
-        e2e.check("without clean-up" not in s.app_output(), "the end overstayed its bound")
-        e2e.check(s.lists_written() == e2e.KEPT_LISTS, "lists written: %r" % s.lists_written())
+        printer_slow_at_end.end_after(s, END_BOUND, "OK while the engine reads")
 
 
 def scenario(argv):
