@@ -58,17 +58,29 @@ def start_fetch(s, viewer, log):
                   timeout=60)
 
 
-def open_viewer(s, main):
-    """The console's own command that opens the raster viewer."""
+def open_console(s, main):
+    """The service page's CLI part, its warning answered with Yes."""
     before = s.windows(".")
     warning = s.click_until(main, *CLI_PART, lambda: next((w for w in s.windows(".") if w not in before), None),
                             "the console's warning")
     # Yes: the console is for trained people only.
     s.key("Return", window=warning)
     s.wait_no_window_id(warning)
+
+
+def console_command(s, main, command):
+    """Types the command into the console's field in place of what it
+    holds, and sends it with Enter."""
     s.click(main, *COMMAND_FIELD)
-    s.type_text("RIVEZU50.SHOWDT", window=main)
+    s.key("ctrl+a", window=main)
+    s.type_text(command, window=main)
     s.key("Return", window=main)
+
+
+def open_viewer(s, main):
+    """The console's own command that opens the raster viewer."""
+    open_console(s, main)
+    console_command(s, main, "RIVEZU50.SHOWDT")
     viewer = s.wait_window(VIEWER)
     s.ready(viewer)
     return viewer
