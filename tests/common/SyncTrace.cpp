@@ -110,4 +110,33 @@ std::string missingSyncs(const std::vector<FileStep>& steps, const QString& targ
   return missing.toStdString();
 }
 
+bool straceUsable() {
+  if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty()) return false;
+  QProcess p;
+  p.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                                     QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=none"),
+                                     QStringLiteral("true")});
+  return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+InjectedRun runSelfUnderStrace(const QString& gtestFilter, const QString& calls, const QString& injection,
+                               QProcessEnvironment env, int timeoutMs) {
+  const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+  env.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":detect_leaks=0"));
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.setStandardOutputFile(QProcess::nullDevice());
+  p.start(QStringLiteral("strace"),
+          {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+           QStringLiteral("-e"), QStringLiteral("trace=") + calls, QStringLiteral("-e"), QStringLiteral("inject=") + injection,
+           QStringLiteral("--"), QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
+           QStringLiteral("--gtest_filter=") + gtestFilter});
+  EXPECT_TRUE(p.waitForFinished(timeoutMs));
+  InjectedRun r;
+  r.errors = p.readAllStandardError();
+  r.code = p.exitCode();
+  r.killed = p.exitStatus() == QProcess::CrashExit;
+  return r;
+}
+
 }  // namespace testsupport

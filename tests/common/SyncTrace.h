@@ -9,6 +9,8 @@
 //     if (testsupport::inTracedRun()) return (void)doTheStep();
 //     EXPECT_EQ(testsupport::missingSyncs(testsupport::traceFileSteps(), "G.zgw5"), "");
 //   }
+#include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <string>
@@ -34,5 +36,20 @@ std::vector<FileStep> traceFileSteps();
 // in "/" + targetName: a sync of the file before its (last) rename onto that
 // name and a sync of the target's folder after it. Empty when nothing lacks.
 std::string missingSyncs(const std::vector<FileStep>& steps, const QString& targetName);
+
+// Whether strace is there and may trace this program's children.
+bool straceUsable();
+
+// This test program run again as a helper (a disabled test of its own,
+// named by gtestFilter) under strace, which traces `calls` and injects
+// `injection` ("CALLS:signal=KILL:when=K", say). The leak check of a
+// sanitizer build cannot run under a tracer, so the helper runs without it.
+struct InjectedRun {
+  bool killed = false;  // ended by a signal
+  int code = -1;        // its exit status otherwise
+  QByteArray errors;    // what it wrote to standard error
+};
+InjectedRun runSelfUnderStrace(const QString& gtestFilter, const QString& calls, const QString& injection,
+                               QProcessEnvironment env, int timeoutMs);
 
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 // ("NAME.~PID-N"). No such file may outlive its process: the end's bound
 // removes those of its own writes, and a start removes those a kill left,
 // but only those of a process that no longer runs, and nothing else.
+#include "common/SyncTrace.h"
 #include "common/TempDir.h"
 #include "platform/KeptList.h"
 #include "platform/ThreadShutdown.h"
@@ -127,13 +128,6 @@ namespace {
 // which stops or holds it at one of its steps.
 class ListWriter {
  public:
-  static bool traceable() {
-    if (QStandardPaths::findExecutable("strace").isEmpty()) return false;
-    QProcess p;
-    p.start("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=none", "true"});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  }
-
   ListWriter() : folder_(scratch_.path() + "/CONFIG") { QDir().mkpath(folder_); }
   QString folder() const { return folder_; }
 
@@ -148,20 +142,12 @@ class ListWriter {
     env.insert("RIVEZU50_LISTS_FOLDER", folder_);
     if (boundMs > 0) env.insert("RIVEZU50_LISTS_BOUND_MS", QString::number(boundMs));
     env.insert("TMPDIR", scratch_.path());  // the helper's own data root goes there
-    // The leak check at a sanitized helper's exit cannot run under a tracer.
-    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setStandardOutputFile(QProcess::nullDevice());
     // Only calls it traces are stopped or held.
-    const QString calls = injection.section(':', 0, 0);
-    p.start("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e", "inject=" + injection, "--",
-                       QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
-                       "--gtest_filter=ListWriterHelper.DISABLED_WriteTheLists"});
-    EXPECT_TRUE(p.waitForFinished(120000));
-    output_ = p.readAllStandardError();
-    code = p.exitCode();
-    return p.exitStatus() == QProcess::CrashExit;
+    const testsupport::InjectedRun r = testsupport::runSelfUnderStrace(
+        "ListWriterHelper.DISABLED_WriteTheLists", injection.section(':', 0, 0), injection, env, 120000);
+    output_ = r.errors;
+    code = r.code;
+    return r.killed;
   }
   QByteArray output() const { return output_; }
 
@@ -173,7 +159,7 @@ class ListWriter {
 
 #define REQUIRE_TRACER()                                                             \
   do {                                                                               \
-    if (!ListWriter::traceable()) GTEST_SKIP() << "strace is missing or may not trace"; \
+    if (!testsupport::straceUsable()) GTEST_SKIP() << "strace is missing or may not trace"; \
   } while (false)
 
 // A start: what a cut-off write left goes, and every list reads whole, as it

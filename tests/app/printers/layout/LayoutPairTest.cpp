@@ -2,6 +2,7 @@
 // both are as they were, and no working file stays beside them.
 #include "app/printers/LayoutFile.h"
 #include "common/SmallDisk.h"
+#include "common/SyncTrace.h"
 #include "common/TempDir.h"
 #include "platform/MessageService.h"
 #include "platform/TextList.h"
@@ -256,30 +257,17 @@ namespace {
 // its environment names; under strace, which kills it at one of its calls.
 class KilledSave {
  public:
-  static bool traceable() {
-    if (QStandardPaths::findExecutable("strace").isEmpty()) return false;
-    QProcess p;
-    p.start("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=none", "true"});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  }
   // True when killed; else the helper's exit status in `code`.
   bool run(const QString& folder, const QString& mode, const QString& calls, int k, int& code) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("RIVEZU50_LAYOUT_FOLDER", folder);
     env.insert("RIVEZU50_LAYOUT_SAVE", mode);
-    // The leak check at a sanitized helper's exit cannot run under a tracer.
-    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
-                       QString("inject=%1:signal=KILL:when=%2").arg(calls).arg(k), "--",
-                       QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
-                       "--gtest_filter=LayoutSaveHelper.DISABLED_SaveTheLayout"});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    output_ = p.readAllStandardError();
-    code = p.exitCode();
-    return p.exitStatus() == QProcess::CrashExit;
+    const testsupport::InjectedRun r = testsupport::runSelfUnderStrace(
+        "LayoutSaveHelper.DISABLED_SaveTheLayout", calls, QString("%1:signal=KILL:when=%2").arg(calls).arg(k), env,
+        60000);
+    output_ = r.errors;
+    code = r.code;
+    return r.killed;
   }
   QByteArray output() const { return output_; }
 
@@ -305,7 +293,7 @@ TEST(LayoutSaveHelper, DISABLED_SaveTheLayout) {
 // file is left in the folder.
 TEST(LayoutSaveKilled, AKillAtEveryStepLeavesTheWholePairAfterEachOfTwoStarts) {
   KilledSave helper;
-  if (!KilledSave::traceable()) GTEST_SKIP() << "strace is missing or may not trace";
+  if (!testsupport::straceUsable()) GTEST_SKIP() << "strace is missing or may not trace";
   platform::ScopedMessageRecorder messages;  // a start's message would be a fault here
   QTemporaryDir root;
   const QString folder = root.path() + "/LAYOUT/1";

@@ -45,6 +45,7 @@
 #include "app/service/PcBackup.h"
 #include "common/FifoRelease.h"
 #include "common/Shards.h"
+#include "common/SyncTrace.h"
 #include "common/SmallDisk.h"
 #include "platform/DiskRoom.h"
 #include "common/TempDir.h"
@@ -249,13 +250,6 @@ int fileStepsOfARun(const std::function<void()>& work, bool fsyncToo = false) {
 // environment names.
 class Tracer {
  public:
-  // Whether strace is there and may trace this program's children.
-  static bool available() {
-    if (QStandardPaths::findExecutable("strace").isEmpty()) return false;
-    QProcess p;
-    p.start("strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=none", "true"});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  }
   // The calls of one whole backup, as strace writes them (fd paths included).
   QStringList log(const QString& root, const QString& target, const QString& calls) {
     const QString out = scratch_.filePath("strace.log");
@@ -281,7 +275,7 @@ class Tracer {
 
 #define REQUIRE_TRACER()                                                              \
   do {                                                                                \
-    if (!Tracer::available()) GTEST_SKIP() << "strace is missing or may not trace"; \
+    if (!testsupport::straceUsable()) GTEST_SKIP() << "strace is missing or may not trace"; \
   } while (false)
 
 class PcBackupTest : public ::testing::Test {
