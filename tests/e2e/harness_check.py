@@ -3,10 +3,12 @@ or whose output holds a sanitizer's report, fails the scenario whatever
 status it ends with, a status an end is meant to give among them; a
 program that ends as it should, or that the scenario kills, does not. Run
 with a stand-in for the program, a small script that ends as each case
-says."""
+says. And the simulated printer's log, which scenarios read the moment the
+program has ended: a command is in it before its reply goes out."""
 
 import os
 import signal
+import socket
 import stat
 import sys
 
@@ -58,7 +60,29 @@ def killed_by_scenario(argv):
     return False
 
 
+def log_before_reply(argv):
+    """Commands sent one after the other, each read back from the printer's
+    log the moment its reply is in."""
+    with e2e.Session(argv, name="harness_check_log") as s:
+        log = os.path.join(s.tmp, "printer.log")
+        _sim, port = s.start_sim(log=log)
+        with socket.create_connection(("127.0.0.1", port), timeout=10) as line:
+            for n in range(20):
+                command = "CLI %d" % n
+                line.sendall(command.encode() + b"\r")
+                reply = b""
+                while not reply.endswith(b"\x03"):
+                    chunk = line.recv(256)
+                    e2e.check(chunk, "the simulated printer closed the line after %r" % command)
+                    reply += chunk
+                logged = e2e.Session.lines_of(log)
+                e2e.check(logged[-1:] == [command], "the reply to %r came before its line was in the log (the "
+                          "log ends %r)" % (command, logged[-3:]))
+
+
 def scenario(argv):
+    log_before_reply(argv)
+
     for index, (body, must_fail) in enumerate(CASES):
         failed = run_case(argv, body, index)
         e2e.check(failed == must_fail, "a stand-in that runs %r %s the scenario" %

@@ -248,6 +248,7 @@ PrinterSim::~PrinterSim() {
   stop();
   if (stopPipe_[0] >= 0) ::close(stopPipe_[0]);
   if (stopPipe_[1] >= 0) ::close(stopPipe_[1]);
+  if (logFd_ >= 0) ::close(logFd_);
 }
 
 bool PrinterSim::startPty() {
@@ -383,6 +384,15 @@ void PrinterSim::clearLog() {
   log_.clear();
 }
 
+bool PrinterSim::setLogFile(const QString& path) {
+  const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  std::lock_guard<std::mutex> l(mutex_);
+  if (logFd_ >= 0) ::close(logFd_);
+  logFd_ = fd;
+  return true;
+}
+
 void PrinterSim::addCommand(const QByteArray& word, Handler handler) {
   std::lock_guard<std::mutex> l(mutex_);
   commands_[word] = std::move(handler);
@@ -403,6 +413,17 @@ void PrinterSim::dispatch(Session& s, const QByteArray& line) {
   {
     std::lock_guard<std::mutex> l(mutex_);
     log_ << line;
+    // Under the lock, so lines of two connections never interleave; a
+    // reader of the file sees the line once write() has returned.
+    if (logFd_ >= 0) {
+      const QByteArray entry = line + '\n';
+      for (qsizetype done = 0; done < entry.size();) {
+        const ssize_t n = ::write(logFd_, entry.constData() + done, size_t(entry.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+      }
+    }
     const auto fr = fixedReplies_.find(line);
     if (fr != fixedReplies_.end()) fixed = fr->second;
     if (!args.isEmpty()) {

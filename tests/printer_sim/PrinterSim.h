@@ -122,6 +122,10 @@ class PrinterSim {
   // Every command line received, without its CR.
   QList<QByteArray> commandLog() const;
   void clearLog();
+  // Appends every command line received from now on to a file as well, one
+  // a line, written before the printer answers it: whoever got the reply,
+  // or saw the PC end after it, finds the line in the file.
+  bool setLogFile(const QString& path);
   int connectionCount() const { return connections_.load(); }
 
   // Time the line stood idle waiting for the PC: from the end of what
@@ -161,6 +165,7 @@ class PrinterSim {
   mutable std::mutex mutex_;
   std::map<QByteArray, QByteArray> files_;
   QList<QByteArray> log_;
+  int logFd_ = -1;
   std::vector<Fault> faults_;
   std::map<QByteArray, int> pointCounts_;
   std::map<QByteArray, Handler> commands_;

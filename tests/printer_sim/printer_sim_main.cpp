@@ -4,7 +4,7 @@
 //               [--word WORD] [--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]...
 //               [--slow WORD=MS]... [--late WORD=MS]... [--late-each WORD=MS]...
 //               [--state N] [--enable N] [--maxdt N] [--state-switch MS] [--refuse POINT=TEXT]...
-// --log appends every command line received to PATH as it comes.
+// --log appends every command line received to PATH, before it is answered.
 // --word and --service give the printer a state (so the status poll sees a
 // compatible printer) answering with the service word WORD; it serves the
 // group download, or with --service the service pages' commands.
@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QMap>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -160,6 +161,10 @@ int main(int argc, char** argv) {
       });
     }
   }
+  if (!logPath.isEmpty() && !sim.setLogFile(logPath)) {
+    std::fprintf(stderr, "cannot write %s\n", logPath.toLocal8Bit().constData());
+    return 2;
+  }
   if (tcp ? !sim.startTcp() : !sim.startPty()) {
     std::fprintf(stderr, "cannot start the simulated printer\n");
     return 1;
@@ -167,17 +172,12 @@ int main(int argc, char** argv) {
   if (tcp) std::printf("PORT %d\n", sim.tcpPort());
   else std::printf("PTY %s\n", sim.ptyPath().toLocal8Bit().constData());
   std::fflush(stdout);
-  QFile log(logPath);
-  if (!logPath.isEmpty() && !log.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    std::fprintf(stderr, "cannot write %s\n", logPath.toLocal8Bit().constData());
-    return 2;
-  }
-  qsizetype written = 0;
   char buf[256];
   QByteArray input;
   for (;;) {
     pollfd in{0, POLLIN, 0};
-    const int ready = ::poll(&in, 1, 100);
+    const int ready = ::poll(&in, 1, -1);
+    if (ready < 0 && errno != EINTR) break;
     if (ready > 0) {
       const ssize_t n = ::read(0, buf, sizeof buf);
       if (n <= 0) break;
@@ -205,11 +205,6 @@ int main(int argc, char** argv) {
         std::printf("%s\n", !ok ? "FAILED" : line == "away" ? "AWAY" : "BACK");
         std::fflush(stdout);
       }
-    }
-    if (log.isOpen()) {
-      const QList<QByteArray> lines = sim.commandLog();
-      for (; written < lines.size(); ++written) log.write(lines[written] + '\n');
-      log.flush();
     }
   }
   sim.stop();
