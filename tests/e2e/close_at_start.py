@@ -49,18 +49,15 @@ def lists_now(s):
 def end_program(s, main):
     """Closes until the program has ended: a close it refuses (its printer
     search is still under way) is asked again, a search wizard cancelled."""
-    def step():
-        if s.app.poll() is not None:
-            return True
+    def cancel_wizards():
         for wizard in s.windows(r"^Assistent"):
             try:
                 s.key("Escape", window=wizard)
             except e2e.WindowGone:
                 pass
-        s.close_window(main)
-        return e2e.wait_for_quiet(lambda: s.app.poll() is not None, 1.0)
-    e2e.wait_for("the program to end", step, 40, interval=0)
-    e2e.check(s.app.returncode == 0, "the program ended with %d" % s.app.returncode)
+    s.close_main(main, before_each=cancel_wizards)
+    rc = s.wait_app_exit()
+    e2e.check(rc == 0, "the program ended with %d" % rc)
 
 
 def full_round(s):
@@ -92,10 +89,9 @@ def scenario(argv):
             delay = LATEST_S * n / max(1, ROUNDS - 1)
             s.start_app()
             main = s.wait_window(e2e.MAIN_TITLE)
-            # The moment of the close is this round's input, not a wait for
-            # a condition.
+            # The moment of the first close is this round's input, not a
+            # wait for a condition.
             time.sleep(delay)
-            s.close_window(main)
             end_program(s, main)
             now = lists_now(s)
             for name in e2e.KEPT_LISTS:

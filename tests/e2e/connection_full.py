@@ -91,8 +91,7 @@ def scenario(argv):
         e2e.check("\r\n1\r\n" in e2e.read_bytes(ini).decode("cp1252").split("CheckBox_OnRS232", 1)[1][:20],
                   "the settings file does not hold the COM connection")
         s.wait_pixels_change(main, SUMMARY, summary, "the page showing the new connection")
-        s.close_window(main)
-        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
 
 if __name__ == "__main__":

@@ -77,8 +77,7 @@ def scenario(argv):
         s.wait_no_window(r"^Neu")
         e2e.check(not s.windows(r"^Drucken"), "a print dialog opened after its command was cancelled")
 
-        s.close_window(main)
-        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
 
 if __name__ == "__main__":

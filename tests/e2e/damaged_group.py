@@ -21,8 +21,7 @@ def scenario(argv):
 
         # Save as an operator would, to be sure nothing is left to save.
         s.key("ctrl+s", window=main)
-        s.close_window(main)
-        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly (a group left open?)")
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly (a group left open?)")
         e2e.check(e2e.snapshot_tree(s.path("GROUPS")) == before, "the damaged group's files changed")
 
 

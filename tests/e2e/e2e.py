@@ -867,8 +867,7 @@ class Session:
         main window closes and the program must end cleanly."""
         self.key("Escape", window=dialog)
         self.wait_no_window(self.OPEN_GROUP_DIALOG)
-        self.close_window(main)
-        check(self.wait_app_exit() == 0, "the program did not end cleanly")
+        check(self.close_when_idle(main) == 0, "the program did not end cleanly")
 
     def close_program_box(self, before, label):
         """Waits for a box of the program's own (a window not among `before`),
@@ -903,7 +902,8 @@ class Session:
         self.wait_no_window_id(box)
 
     def close_window(self, wid):
-        """Asks a window to close as a window manager's close button does."""
+        """Asks a window to close as a window manager's close button does,
+        once: the main window closes through close_main."""
         x11 = self._xlib()
         ev = _XEvent()
         ev.xclient.type = 33  # ClientMessage
@@ -915,18 +915,39 @@ class Session:
         x11.XSendEvent(self._dpy, ctypes.c_ulong(wid), False, 0, ctypes.byref(ev))
         x11.XFlush(self._dpy)
 
-    def close_when_idle(self, wid, timeout=DEFAULT_WAIT):
-        """Asks the main window to close again and again until the program
-        ends (it refuses while a printer action is still finishing); returns
-        its exit code."""
+    def close_main(self, wid, until=None, before_each=None, timeout=DEFAULT_WAIT):
+        """Closes the main window as a user does, with the window manager's
+        close button, and again while the window stays: the program refuses
+        a close with a beep while the start's printer search still ends (a
+        while after its wizard has gone) or a printer action finishes. A
+        close goes again only once the program has dealt with the one
+        before. Returns once the window has gone or the program has ended,
+        or once until() holds (a question or a box that the close opened,
+        which holds the window): until()'s value, else None. before_each()
+        runs before every close (to dismiss what would hold it)."""
+        held = until or (lambda: None)
+        def over():
+            return self.app.poll() is not None or not self.viewable(wid)
         def step():
-            if self.app.poll() is not None:
-                return True
+            value = held()
+            if value or over():
+                return value or True
+            if before_each:
+                before_each()
             self.close_window(wid)
-            return wait_for_quiet(lambda: self.app.poll() is not None, 1.0)
-        wait_for("the program to end", step, timeout, interval=0)
-        self.check_no_fault()
-        return self.app.returncode
+            if wait_for_quiet(lambda: held() or over(), 1.0):
+                return held() or True
+            self.sync(wid)
+            return held() or over()
+        value = wait_for("the main window to close", step, timeout, interval=0)
+        return value if until and value is not True else None
+
+    def close_when_idle(self, wid, timeout=DEFAULT_WAIT):
+        """Closes the main window (close_main) and waits for the program to
+        end, both within timeout; returns its exit code."""
+        deadline = time.monotonic() + timeout
+        self.close_main(wid, timeout=timeout)
+        return self.wait_app_exit(timeout=max(0.0, deadline - time.monotonic()))
 
     def _xlib(self):
         if self._x11 is None:

@@ -50,8 +50,7 @@ def scenario(argv):
         editor_page.edit_and_close(s, main, (400, 60), "Abbrechen")
         e2e.check(s.pixels(main, *SAVE_MARK) == saved_mark, "Abbrechen marked the group unsaved")
         e2e.check(e2e.snapshot_tree(s.home) == on_disk, "Abbrechen changed a file")
-        s.close_window(main)
-        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
 
 if __name__ == "__main__":

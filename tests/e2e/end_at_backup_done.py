@@ -38,15 +38,16 @@ def round_(s, how, aim_ms, target):
     while time.monotonic() < until:
         pass
     t0 = time.monotonic()
+    box = None
     if how == "close":
-        s.close_window(main)
+        box = s.close_main(main, until=lambda: [w for w in s.windows(".") if w not in shown], timeout=END_BOUND)
     else:
         s.app.send_signal(how)
-    ended = e2e.wait_for_quiet(lambda: s.app.poll() is not None, END_BOUND)
+    ended = e2e.wait_for_quiet(lambda: s.app.poll() is not None, 1.0 if box else END_BOUND)
     if not ended and how == "close":
         # The box came first and holds the main window, whose close then
         # waits, as any close under a box does: the user answers it first.
-        box = [w for w in s.windows(".") if w not in shown]
+        box = box or [w for w in s.windows(".") if w not in shown]
         e2e.check(box, "%s: neither ended nor a box open" % label)
         s.key("Return", window=box[0])
         s.wait_no_window_id(box[0])

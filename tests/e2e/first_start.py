@@ -31,8 +31,7 @@ def scenario(argv):
         # Esc in the wizard cancels it (once its cancel button shows); then the main window closes as
         # through a window manager's close button.
         s.cancel_wizard(wizard)
-        s.close_window(main)
-        rc = s.wait_app_exit()
+        rc = s.close_when_idle(main)
         e2e.check(rc == 0, "the program ended with %d" % rc)
         e2e.check(not s.data_root_locked(), "the data root is still locked")
 

@@ -226,8 +226,7 @@ def scenario(argv):
         s.wait_no_window(s.OPEN_GROUP_DIALOG)
         e2e.wait_for("the saved group's two print texts opened again", lambda: len(run.texts()) == 2)
         # Saved: the program ends without asking about unsaved data.
-        s.close_window(run.main)
-        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+        e2e.check(s.close_when_idle(run.main) == 0, "the program did not end cleanly")
 
 
 if __name__ == "__main__":

@@ -21,8 +21,7 @@ def scenario(argv):
         s.open_refused_group(main)
 
         s.key("ctrl+s", window=main)
-        s.close_window(main)
-        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly (a group left open?)")
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly (a group left open?)")
         e2e.check(os.path.getsize(path) == size, "the group file changed")
         e2e.check(sorted(os.listdir(folder)) == ["Gross.gw5"], "files appeared beside the group file")
 

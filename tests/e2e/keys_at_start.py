@@ -28,8 +28,7 @@ def scenario(argv):
         e2e.wait_for_quiet(lambda: not group_page_shown(s, main), 2.0)
         e2e.check(group_page_shown(s, main), "the start-up replaced the group page the operator chose")
 
-        s.close_window(main)
-        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
 
 if __name__ == "__main__":

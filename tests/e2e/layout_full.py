@@ -112,8 +112,7 @@ def scenario(argv):
         e2e.check(set(before) <= set(e2e.snapshot_tree(disk)), "the older layout went")
         s.close_window(window)
         s.wait_no_window_id(window)
-        s.close_window(main)
-        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
 
 if __name__ == "__main__":

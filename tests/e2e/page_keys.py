@@ -48,8 +48,7 @@ def scenario(argv):
                   "Ctrl+O opened a group on the printer page")
         e2e.wait_for("the printer page", lambda: not group_page_shown(s, main), timeout=10)
 
-        s.close_window(main)
-        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
 
 if __name__ == "__main__":

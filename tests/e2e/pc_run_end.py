@@ -74,12 +74,12 @@ def start_run(s, main):
 
 
 def end_program(s, main, how):
+    t0 = time.monotonic()
     if how == "close":
-        s.close_window(main)
+        rc = s.close_when_idle(main, timeout=END_BOUND)
     else:
         s.app.send_signal(how)
-    t0 = time.monotonic()
-    rc = s.wait_app_exit(timeout=END_BOUND)
+        rc = s.wait_app_exit(timeout=END_BOUND)
     return rc, time.monotonic() - t0
 
 

@@ -60,8 +60,7 @@ def scenario(argv):
             data = f.read()
         e2e.check(data.startswith(b"%PDF") and re.search(rb"/Type\s*/Page[^s]", data), "the report file holds no page")
 
-        s.close_window(main)
-        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
 
 if __name__ == "__main__":

@@ -147,7 +147,7 @@ def then_users_close(argv):
         s.new_group(main)
         kill_manager(sm)
         before = s.windows(".")
-        s.close_window(main)
+        s.close_main(main, until=lambda: [w for w in s.windows(".") if w not in before])
         box = new_window(s, before, label)
         e2e.check(s.title(box) == "Rivezu50 - Redad AG", "%s: the box has the title %r" % (label, s.title(box)))
         s.screenshot("refused")

@@ -68,8 +68,7 @@ def scenario(argv):
             rss = peak_rss_kib(app.pid)
             e2e.check(rss < MAX_RSS_KIB, "with %s the program took %d MiB" % (what, rss // 1024))
             s.cancel_wizard(wizard)
-            s.close_window(main)
-            rc = s.wait_app_exit()
+            rc = s.close_when_idle(main)
             e2e.check(rc == 0, "with %s the program ended with %d" % (what, rc))
             e2e.check(unchanged(path, kind), "%s was replaced" % what)
 

@@ -42,8 +42,7 @@ def scenario(argv):
         wizard = s.wait_window(r"^Assistent")
         main = s.wait_window(e2e.MAIN_TITLE)
         s.cancel_wizard(wizard)
-        s.close_window(main)
-        rc = s.wait_app_exit()
+        rc = s.close_when_idle(main)
         e2e.check(rc == 0, "the program ended with %d" % rc)
         with open(s.path("GROUPS", "Rivezu50", "Eier.gw5"), "rb") as f:
             e2e.check(f.read() == old_group, "the groups changed after the start")

@@ -10,23 +10,6 @@ import sys
 import e2e
 
 
-def close_main_window(s, main):
-    """Closes the main window as a user does, again while it stays: the
-    start-up's printer search still ends after its wizard has gone (it hands
-    the printer page back a moment later), and a close before that is
-    refused with a beep. Each close again only once the program has dealt
-    with the one before."""
-    def closed():
-        if not s.viewable(main):
-            return True
-        s.close_window(main)
-        if e2e.wait_for_quiet(lambda: not s.viewable(main), 1.0):
-            return True
-        s.sync(main)
-        return False
-    e2e.wait_for("the main window to close", closed, e2e.DEFAULT_WAIT, interval=0)
-
-
 def scenario(argv):
     with e2e.Session(argv) as s:
         outside = os.path.join(s.tmp, "outside")
@@ -44,8 +27,7 @@ def scenario(argv):
         e2e.check(e2e.snapshot_tree(outside) == mine, "the folder behind the link changed")
         e2e.check(os.path.isdir(work) and not os.path.islink(work), "no real work folder in place of the link")
 
-        close_main_window(s, main)
-        e2e.check(s.wait_app_exit() == 0, "the program did not end cleanly")
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
         e2e.check(e2e.snapshot_tree(outside) == mine, "the folder behind the link changed at the end")
 
 
