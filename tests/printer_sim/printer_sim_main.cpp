@@ -40,6 +40,30 @@
 #include <poll.h>
 #include <unistd.h>
 
+namespace {
+
+// The options that hold back the printer's replies to one command word by
+// a number of milliseconds: which fault each one sets, and how often.
+struct TimedFault {
+  const char* option;
+  printersim::FaultAction action;
+  int count;  // -1: every reply
+};
+
+constexpr TimedFault kTimedFaults[] = {
+    {"--slow", printersim::FaultAction::SlowBytes, -1},
+    {"--late", printersim::FaultAction::Late, 1},
+    {"--late-each", printersim::FaultAction::Late, -1},
+};
+
+const TimedFault* timedFault(const char* option) {
+  for (const TimedFault& t : kTimedFaults)
+    if (!std::strcmp(option, t.option)) return &t;
+  return nullptr;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   printersim::PrinterSim sim;
   bool tcp = false;
@@ -88,30 +112,21 @@ int main(int argc, char** argv) {
     } else if (QByteArray name, value; !std::strcmp(argv[i], "--nozzle") && i + 1 < argc && pair(argv[i + 1], name, value)) {
       ++i;
       nozzles[name.toInt()] = value;
-    } else if (QByteArray name, value; !std::strcmp(argv[i], "--slow") && i + 1 < argc && pair(argv[i + 1], name, value)) {
-      ++i;
-      printersim::Fault slow;
-      slow.point = name;
-      slow.action = printersim::FaultAction::SlowBytes;
-      slow.count = -1;
-      slow.gapMs = value.toInt();
-      sim.addFault(slow);
-    } else if (QByteArray name, value; !std::strcmp(argv[i], "--late") && i + 1 < argc && pair(argv[i + 1], name, value)) {
-      ++i;
-      printersim::Fault late;
-      late.point = name;
-      late.action = printersim::FaultAction::Late;
-      late.gapMs = value.toInt();
-      sim.addFault(late);
-    } else if (QByteArray name, value;
-               !std::strcmp(argv[i], "--late-each") && i + 1 < argc && pair(argv[i + 1], name, value)) {
-      ++i;
-      printersim::Fault late;
-      late.point = name;
-      late.action = printersim::FaultAction::Late;
-      late.count = -1;
-      late.gapMs = value.toInt();
-      sim.addFault(late);
+    } else if (const TimedFault* timed = timedFault(argv[i]); timed && i + 1 < argc) {
+      const QByteArray a(argv[++i]);
+      const qsizetype eq = a.indexOf('=');
+      bool ok = false;
+      const int ms = a.mid(eq + 1).toInt(&ok);
+      if (eq <= 0 || !ok || ms < 0) {
+        std::fprintf(stderr, "%s wants WORD=MS, not %s\n", timed->option, a.constData());
+        return 2;
+      }
+      printersim::Fault f;
+      f.point = a.left(eq);
+      f.action = timed->action;
+      f.count = timed->count;
+      f.gapMs = ms;
+      sim.addFault(f);
     } else if (!std::strcmp(argv[i], "--maxdt") && i + 1 < argc) {
       startMaxdt = std::atoi(argv[++i]);
     } else if (!std::strcmp(argv[i], "--state-switch") && i + 1 < argc) {
