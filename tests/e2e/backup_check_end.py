@@ -11,8 +11,8 @@ import sys
 import time
 
 import e2e
-from pc_run_end import (BACKUP_PAGE, check_clean_end, offer_target, open_pc_page, restart_and_close, run_files,
-                        start_run)
+from saved_printers import (BACKUP_PAGE, check_clean_end, offer_target, open_pc_page, restart_and_close, run_files,
+    start_run)
 
 # Incompressible data, so that the packed backup is as large and its check
 # reads it twice: seconds under the sanitizers.

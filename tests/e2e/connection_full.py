@@ -13,7 +13,7 @@ import shutil
 import sys
 
 import e2e
-from group_save_full import NO_ROOM, failure_said, fill, start_small
+from e2e import GROUP_NO_ROOM, failure_said, fill_disk, start_small
 from saved_printers import PC_OWN_PART, PC_PAGE, administrator_mode
 
 DISK = 256 * 1024
@@ -67,13 +67,13 @@ def scenario(argv):
         s.click(dialog, *COM_CHECK)
         s.wait_pixels_change(dialog, COM_BOX, unchecked, "the COM connection switched on")
         filler = os.path.join(disk, "filler")
-        fill(filler, 0)
+        fill_disk(filler, 0)
         ok(dialog)
 
         text = e2e.wait_for("the failed save's text in the output", lambda: failure_said(s))
         e2e.check(os.path.join(config, "Rivezu50.ini") in text.split("\n")[1],
                   "the box does not name the settings file: %r" % text[:600])
-        e2e.check(NO_ROOM.search(text).group(1) == config, "the box names another folder: %r" % text[:600])
+        e2e.check(GROUP_NO_ROOM.search(text).group(1) == config, "the box names another folder: %r" % text[:600])
         e2e.check(e2e.read_bytes(ini) == stored, "the settings file changed")
         e2e.check(sorted(os.listdir(disk)) == sorted(["filler", "Settings.ini", "Rivezu50.ini"]),
                   "the failed save left %r" % sorted(os.listdir(disk)))

@@ -9,9 +9,8 @@ import sys
 import time
 
 import e2e
-from printer_slow_at_end import end_after
-from raster_fetch_end import console_command, open_console
-from saved_printers import open_service_page, service_mode, start_with_saved_printer
+from saved_printers import (console_command, end_after, open_console, open_service_page, service_mode,
+    start_with_saved_printer)
 
 # DIR's answer comes this long after the printer got it: past the link's
 # 30 s read limit, so that the console shows DIR failed first, and inside

@@ -13,9 +13,9 @@ import sys
 import time
 
 import e2e
-from pc_run_end import BACKUP_PAGE, offer_target, open_pc_page, prepare, run_files, start_run
-from saved_printers import SPEED_FIELD, administrator_mode, open_service_page, start_with_saved_printer
-from setting_printer_away import DIALOG_OK, speed_dialog_with, tell_printer
+from saved_printers import (BACKUP_PAGE, DIALOG_OK, SPEED_FIELD, administrator_mode, offer_target, open_pc_page,
+    open_service_page, prepare_big_data, run_files, speed_dialog_with, start_run, start_with_saved_printer,
+    tell_printer)
 
 # The end stops the workers within a few seconds; a hang lasts for ever.
 END_BOUND = e2e.END_WAIT
@@ -110,7 +110,7 @@ def backup_running(argv):
     with e2e.Session(argv, name="display_lost_backup_running") as s:
         folder = os.path.join(s.tmp, "Sicherungen")
         target = os.path.join(folder, "alt.bak50")
-        prepare(s, target)
+        prepare_big_data(s, target)
         older = b"LOCK_V0100 eine aeltere Sicherung"
         e2e.write_bytes(target, older)
         main = s.start_to_main()

@@ -18,18 +18,28 @@ missing, never a click that would undo the one before.
         s.start_app()
         main = s.wait_window(e2e.MAIN_TITLE)
         s.key("ctrl+n")
+
+Below the Session come the steps that several scenarios share; a scenario
+takes its helpers from here and from saved_printers.py (the printer's and
+the pages' steps), never from another scenario.
 """
 
 import ctypes
 import fcntl
+import glob
 import os
+import random
 import re
 import select
 import shutil
 import signal
+import socket
+import stat
+import string
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 MAIN_TITLE = r"^Rivezu50 - Redad AG$"
@@ -1212,6 +1222,935 @@ class PrivateCups:
         return wait_for("%d jobs in the queue %s" % (count, self.queue),
                         lambda: (lambda j: j if len(j) >= count and all(whole(x) for x in j) else None)(self.jobs()),
                         timeout)
+
+
+# --- the editor page -------------------------------------------------------
+
+# Where the editor page puts its controls in the main window (its left
+# column of page buttons is 112 pixels wide; the designer canvas starts just
+# right of the text number and below the header strip).
+CANVAS = (147, 44)
+
+
+def edit_and_close(s, main, canvas_offset, button):
+    """Ctrl+E, a text element placed by two clicks, then OK or Abbrechen."""
+    s.key_until("ctrl+e", main, lambda: s.editor_shown(main), "the editor page")
+    x, y = CANVAS[0] + canvas_offset[0], CANVAS[1] + canvas_offset[1]
+    s.click(main, x, y)  # adds the element, carried by the mouse
+    s.click(main, x, y)  # sets it down
+    s.screenshot("editor-" + button)
+    s.editor_button(main, button)
+
+
+# --- the group page --------------------------------------------------------
+
+OPEN_GROUP_DIALOG = Session.OPEN_GROUP_DIALOG
+
+GROUP_STATUS_BAR = Session.STATUS_BAR
+
+
+def group_page_shown(s, main):
+    """The group page has texts in the status bar; the other pages fold it."""
+    px = s.pixels(main, *GROUP_STATUS_BAR)
+    return len(set(px[i:i + 3] for i in range(0, len(px), 3))) > 2
+
+
+# --- processes and their threads -------------------------------------------
+
+def threads_traced(pid):
+    """True once every thread of the process has a tracer."""
+    try:
+        tasks = os.listdir("/proc/%d/task" % pid)
+        for t in tasks:
+            with open("/proc/%d/task/%s/status" % (pid, t)) as f:
+                tracer = [l for l in f if l.startswith("TracerPid:")][0].split()[1]
+            if tracer == "0":
+                return False
+        return bool(tasks)
+    except (OSError, IndexError):
+        return False
+
+
+def ended_process():
+    """The number of a process that has ended and been reaped."""
+    p = subprocess.Popen(["true"])
+    p.wait()
+    return p.pid
+
+
+# --- a name server that never answers --------------------------------------
+
+# Each query is sent this many times, this many seconds apart, before the
+# system's lookup gives up: a lookup waited for holds its caller two and a
+# half minutes, longer than any bound a scenario waits with.
+RESOLVER_OPTIONS = "options timeout:30 attempts:5"
+
+# The wrapper's status when the namespace could not be set up.
+NOT_IN_PLACE = 97
+
+
+class SilentNameServer:
+    def __init__(self, session, options=RESOLVER_OPTIONS):
+        """options: the resolver's options line of the namespace."""
+        self.session = session
+        self.options = options
+        self.queries = []
+        self._lock = threading.Lock()
+        self._held = []
+        self.address = self._listen()
+        self._write_files()
+        # Every later start of the session runs in a namespace of its own.
+        self.real_app = session.app_path
+        session.app_path = self.wrapper
+
+    def _listen(self):
+        rng = random.Random()
+        for _attempt in range(50):
+            address = "127.53.%d.%d" % (rng.randrange(0, 256), rng.randrange(2, 255))
+            udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            try:
+                udp.bind((address, 53))
+                tcp.bind((address, 53))
+                tcp.listen(16)
+            except OSError:
+                udp.close()
+                tcp.close()
+                continue
+            self._held += [udp, tcp]
+            threading.Thread(target=self._read_udp, args=(udp,), daemon=True).start()
+            threading.Thread(target=self._hold_tcp, args=(tcp,), daemon=True).start()
+            return address
+        raise ScenarioFailed("no loopback address for the silent name server (the scenario needs root)")
+
+    def _note(self, packet):
+        # The question's name: length-prefixed labels after the 12-byte
+        # header; then its type (1 an IPv4 address, 28 an IPv6 one).
+        labels, i = [], 12
+        while i < len(packet) and packet[i] != 0:
+            n = packet[i]
+            labels.append(packet[i + 1:i + 1 + n].decode("ascii", "replace"))
+            i += 1 + n
+        qtype = int.from_bytes(packet[i + 1:i + 3], "big") if i + 3 <= len(packet) else 0
+        with self._lock:
+            self.queries.append((".".join(labels).lower(), qtype))
+
+    def _read_udp(self, udp):
+        while True:
+            try:
+                packet, _peer = udp.recvfrom(4096)
+            except OSError:
+                return
+            self._note(packet)
+
+    def _hold_tcp(self, tcp):
+        while True:
+            try:
+                conn, _peer = tcp.accept()
+            except OSError:
+                return
+            # Kept open and never answered.
+            self._held.append(conn)
+            try:
+                conn.settimeout(0.5)
+                data = conn.recv(4096)
+                if len(data) > 2:
+                    self._note(data[2:])
+            except OSError:
+                pass
+
+    def _write_files(self):
+        d = os.path.join(self.session.tmp, "silent-dns")
+        os.makedirs(d, exist_ok=True)
+        self.resolv = os.path.join(d, "resolv.conf")
+        with open(self.resolv, "w") as f:
+            f.write("nameserver %s\n%s\n" % (self.address, self.options))
+        self.nsswitch = os.path.join(d, "nsswitch.conf")
+        lines = []
+        try:
+            with open("/etc/nsswitch.conf") as f:
+                lines = [l for l in f.read().splitlines() if not l.strip().startswith("hosts:")]
+        except OSError:
+            pass
+        with open(self.nsswitch, "w") as f:
+            f.write("\n".join(lines + ["hosts: dns"]) + "\n")
+        # A name service cache would answer for the machine's name servers.
+        self.wrapper = os.path.join(d, "in-namespace.sh")
+        with open(self.wrapper, "w") as f:
+            f.write("""#!/bin/sh
+exec unshare -m --propagation private sh -c '
+  mount --bind "$1" /etc/resolv.conf || exit %(code)d
+  mount --bind "$2" /etc/nsswitch.conf || exit %(code)d
+  for cache in /run/nscd /var/run/nscd; do
+    if [ -d "$cache" ]; then mount -t tmpfs none "$cache" || exit %(code)d; fi
+  done
+  [ "$(head -n 1 /etc/resolv.conf)" = "nameserver $3" ] || exit %(code)d
+  grep -qx "hosts: dns" /etc/nsswitch.conf || exit %(code)d
+  shift 3
+  exec "$@"' sh "%(resolv)s" "%(nsswitch)s" "%(address)s" "%(app)s" "$@"
+""" % {"code": NOT_IN_PLACE, "resolv": self.resolv, "nsswitch": self.nsswitch, "address": self.address,
+                "app": self.session.app_path})
+        os.chmod(self.wrapper, os.stat(self.wrapper).st_mode | stat.S_IXUSR)
+
+    def asked(self, name, qtype=None):
+        """How often the name (or a name below it) has been asked for, of
+        any type or of the type given (A = 1, AAAA = 28)."""
+        with self._lock:
+            return sum(1 for q, t in self.queries
+                       if (q == name or q.startswith(name + ".")) and qtype in (None, t))
+
+    def wait_asked(self, name, timeout=DEFAULT_WAIT):
+        """Waits until the program has asked for the name: its lookup now
+        waits for an answer that never comes."""
+        def asked():
+            s = self.session
+            check(s.app is None or s.app.poll() != NOT_IN_PLACE,
+                      "the program's namespace with the silent name server could not be set up")
+            return self.asked(name)
+        wait_for("a lookup of %s" % name, asked, timeout)
+
+
+# --- a session manager of the tests' own -----------------------------------
+
+LOGOUT_LISTS = ("Rivezu50_0.ini", "Rivezu50_1.ini", "Rivezu50_2.ini")
+
+# The session manager ends by itself after this long, whatever happens here.
+MANAGER_BOUND = 100
+
+
+class XsmpManager:
+    """The tests' session manager, fed commands on its standard input; its
+    events go to a log file that the scenario polls."""
+
+    def __init__(self, session, args=()):
+        build_tests = os.path.dirname(os.path.dirname(session.sim_path))
+        self.path = os.environ.get("RIVEZU50_XSMP_MANAGER") or os.path.join(build_tests, "session_manager",
+                                                                             "xsmp_manager")
+        if not os.access(self.path, os.X_OK):
+            raise ScenarioFailed("no session manager at %s" % self.path)
+        self.session = session
+        self.log = os.path.join(session.tmp, "xsmp_manager.log")
+        # Neither the manager nor the program reads the user's ICE
+        # authority file: the manager lets in whoever reaches its sockets.
+        self.env = {"ICEAUTHORITY": os.path.join(session.tmp, "iceauthority")}
+        self.args = list(args)
+        self.process = None
+
+    def __enter__(self):
+        with open(self.log, "wb") as out:
+            self.process = subprocess.Popen([self.path, "--timeout", str(MANAGER_BOUND), *self.args],
+                                            stdin=subprocess.PIPE, stdout=out, stderr=subprocess.STDOUT,
+                                            env=dict(os.environ, **self.env), cwd=self.session.tmp)
+        first = self.wait_line(r"^SESSION_MANAGER (\S+)$", "the session manager's address")
+        self.env["SESSION_MANAGER"] = first.group(1)
+        return self
+
+    def __exit__(self, *exc):
+        if exc[0] is not None:
+            sys.stderr.write("--- session manager ---\n%s\n" % "\n".join(self.lines()))
+        p = self.process
+        Session._kill(p)
+        p.stdin.close()
+        return False
+
+    def lines(self):
+        with open(self.log, "r", errors="replace") as f:
+            return f.read().splitlines()
+
+    def wait_line(self, pattern, what, timeout=DEFAULT_WAIT):
+        def found():
+            if self.process.poll() is not None and not any(re.match(pattern, x) for x in self.lines()):
+                raise ScenarioFailed("the session manager ended (%s) before %s: %r" % (
+                    self.process.returncode, what, self.lines()))
+            return next((m for m in (re.match(pattern, x) for x in self.lines()) if m), None)
+        return wait_for(what, found, timeout)
+
+    def send(self, command):
+        self.process.stdin.write((command + "\n").encode())
+        self.process.stdin.flush()
+
+
+def start_with_manager(s, sm):
+    """Starts the program in the manager's session; returns the main window
+    once the program has registered there."""
+    s.start_app(extra_env=sm.env)
+    main = s.wait_window(MAIN_TITLE)
+    sm.wait_line(r"^REGISTER \S+$", "the program to register with the session manager")
+    return main
+
+
+def logout_and_check(s, sm, label):
+    sm.send("logout")
+    rc = s.wait_app_exit(timeout=END_WAIT)
+    check(rc == 0, "%s: the program ended with %d" % (label, rc))
+    for name in LOGOUT_LISTS:
+        check(os.path.isfile(s.path("CONFIG", name)), "%s: %s was not saved" % (label, name))
+    check(not s.data_root_locked(), "%s: the data root is still locked" % label)
+    groups = [f for _b, _d, fs in os.walk(s.path("GROUPS")) for f in fs]
+    check(not groups, "%s: the unsaved group was written: %r" % (label, groups))
+    # The program said goodbye to the manager; the manager then ends.
+    sm.wait_line(r"^ALL_GONE$", "the program to leave the session")
+    seen = sm.lines()
+    check(any(re.match(r"^SAVE_YOURSELF \S+ shutdown=1$", x) for x in seen),
+              "%s: no shutdown save was sent: %r" % (label, seen))
+    check(any(re.match(r"^SAVE_YOURSELF_DONE \S+ success=1$", x) for x in seen),
+              "%s: the program did not finish the shutdown save: %r" % (label, seen))
+    check("DIE" in seen and "SHUTDOWN_CANCELLED" not in seen,
+              "%s: the logout did not go through: %r" % (label, seen))
+    asked = [x for x in seen if re.match(r"^(INTERACT_|SAVE_YOURSELF_REQUEST)", x)]
+    check(not asked, "%s: the program asked the session manager for more: %r" % (label, asked))
+    check(any(re.match(r"^CLOSE \S+$", x) for x in seen),
+              "%s: the program did not close its link to the session manager: %r" % (label, seen))
+    # Once the end has begun, boxes only go to the program's output: the
+    # refusal of a user's close must not be among them.
+    check("Bitte speichern" not in s.app_output(), "%s: the close was refused:\n%s" % (label, s.app_output()))
+
+
+# --- a session that goes on without its manager ----------------------------
+
+# A program that waits for the keyboard uses a small share of a processor
+# while a few windows open and close; one that reads a dead link again and
+# again uses a whole one.
+MAX_CPU_SHARE = 0.5
+
+
+def cpu_seconds(p):
+    """The processor time the process has used so far (user and system)."""
+    with open("/proc/%d/stat" % p.pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class CpuWatch:
+    """The program's processor time against the wall time, from now on."""
+
+    def __init__(self, s):
+        self.s = s
+        self.cpu = cpu_seconds(s.app)
+        self.t0 = time.monotonic()
+
+    def check(self, label):
+        used = cpu_seconds(self.s.app) - self.cpu
+        took = time.monotonic() - self.t0
+        check(used <= MAX_CPU_SHARE * took,
+                  "%s: the program used %.2f s of processor time in %.2f s without its session manager"
+                  % (label, used, took))
+
+
+def check_runs(s, label):
+    check(s.app.poll() is None, "%s: the program ended (%s) when its session manager died:\n%s"
+              % (label, s.app.returncode, s.app_output()[-2000:]))
+
+
+def new_window(s, before, label):
+    """The window a step opens; the program ending meanwhile fails at once."""
+    def opened():
+        if s.app.poll() is not None:
+            return True
+        return next((w for w in s.windows(".") if w not in before), None)
+    wid = wait_for("a new window", opened)
+    check_runs(s, label)
+    return wid
+
+
+def answer(s, window, key, label):
+    """A key that closes the window; the program is still there after it."""
+    s.key(key, window=window)
+    s.wait_no_window_id(window)
+    check_runs(s, label)
+
+
+def answers(s, main, label):
+    """Ctrl+O asks about the unsaved group, Escape answers No: a window
+    opens and closes on a key."""
+    before = s.windows(".")
+    s.key("ctrl+o", window=main)
+    answer(s, new_window(s, before, label), "Escape", label)
+
+
+def check_session_end(s, label, rc, expected):
+    check(rc == expected, "%s: the program ended with %d" % (label, rc))
+    check(s.lists_written() == KEPT_LISTS, "%s: lists written: %r" % (label, s.lists_written()))
+    groups = [f for _b, _d, fs in os.walk(s.path("GROUPS")) for f in fs]
+    check(not groups, "%s: the unsaved group was written: %r" % (label, groups))
+    check(not s.data_root_locked(), "%s: the data root is still locked" % label)
+
+
+# --- a small disk ----------------------------------------------------------
+
+SMALL_DISK_BOX_WAIT = 90.0
+
+# A start under the sanitizers on a busy machine.
+SMALL_DISK_START_WAIT = 60.0
+
+# The program ends within a few seconds of losing its display.
+SMALL_DISK_END_BOUND = END_WAIT
+
+BACKUP_NO_ROOM = re.compile(r'^Nicht genug freier Speicherplatz in "(.+)": (\d+) Bytes nötig\.$')
+
+
+# --- the program on a small disk of its own ------------------------------
+def start_on_small_disk(s, folder, size, content=None):
+    """Starts the program as Session.start_app does, with a memory file
+    system of `size` bytes mounted over `folder` (holding a copy of the
+    folder `content`) that only the program sees."""
+    home = s.home
+    settings = os.path.join(home, "CONFIG", "Settings.ini")
+    if not os.path.exists(settings):
+        os.makedirs(os.path.dirname(settings), exist_ok=True)
+        with open(settings, "w") as f:
+            f.write("FtpHost=127.0.0.1\r\nFtpPort=9\r\nInternetHosts=127.0.0.1:9\r\n")
+    os.makedirs(folder, exist_ok=True)
+    if content is None:
+        content = os.path.join(s.tmp, "empty")
+        os.makedirs(content, exist_ok=True)
+    s.app_log = os.path.join(s.tmp, "program-%d.log" % len(s._procs))
+    env = s._env(RIVEZU50_HOME=home, QT_QPA_PLATFORM="xcb", LANG="de_DE.UTF-8", XDG_RUNTIME_DIR=s._runtime_dir())
+    # The scenario runs as root, as CI does: the mount needs it.
+    unshare = ["unshare", "-m", "--propagation", "private"]
+    script = 'mount -t tmpfs -o "size=$3,mode=0700" rivezu50-e2e "$1" && cp -a "$2/." "$1/" && shift 3 && exec "$@"'
+    log = open(s.app_log, "wb")
+
+    def preexec():
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
+    s.app = subprocess.Popen(unshare + ["sh", "-c", script, "sh", folder, content, str(size), s.app_path], env=env,
+                             stdout=log, stderr=subprocess.STDOUT, cwd=s.tmp, preexec_fn=preexec)
+    log.close()
+    s._procs.append(s.app)
+    return s.app
+
+
+def seen_on_disk(s, path):
+    """A path as the program sees it, in its own mount namespace."""
+    return "/proc/%d/root%s" % (s.app.pid, os.path.abspath(path))
+
+
+def free_bytes(path):
+    st = os.statvfs(path)
+    return st.f_bavail * st.f_frsize
+
+
+def lose_display_over_box(s, label, box):
+    """With the run's box still open, the display lost: the program ends
+    within its bound, with status 1 and no sanitizer report. Returns what it
+    wrote (the box's text among it)."""
+    check(s.app.poll() is None and box in s.windows("."), "%s: the box did not stay open" % label)
+
+    s.lose_display()
+    check(wait_for_quiet(lambda: s.app.poll() is not None, SMALL_DISK_END_BOUND),
+              "%s: the program still runs %.0f s after its display went" % (label, SMALL_DISK_END_BOUND))
+    out = read_bytes(s.app_log).decode("utf-8", "replace")
+    check(s.app.returncode == 1, "%s: the program ended with %d:\n%s" % (label, s.app.returncode, out[-2000:]))
+    check("Sanitizer" not in out and "runtime error" not in out, "%s: a sanitizer report:\n%s" % (label, out))
+    return out
+
+
+def named_room(label, text, folder):
+    """The bytes the box's reason names for `folder`."""
+    m = BACKUP_NO_ROOM.match(text)
+    check(m is not None, "%s: the box says %r" % (label, text))
+    check(m.group(1) == folder, "%s: the box names %r, not %r" % (label, m.group(1), folder))
+    return int(m.group(2))
+
+
+# --- many small print texts on a nearly full data disk --------------------
+SMALL_TEXT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "files", "v13.w56")
+
+SMALL_TEXTS = 400
+
+
+def write_many_texts(home):
+    """Many small print texts in ten groups' folders, each of its own."""
+    base = read_bytes(SMALL_TEXT)
+    rnd = random.Random(50)
+    for i in range(SMALL_TEXTS):
+        line = "".join(rnd.choice(string.ascii_uppercase) for _ in range(rnd.randrange(1200))).encode()
+        write_bytes(os.path.join(home, "GROUPS", "Rivezu50", "Gruppe%d" % (i // 40), "Text_%03d.w56" % i),
+                        base + line)
+
+
+def leave_free(folder, free):
+    """Fills the disk that holds `folder` until `free` bytes are left (up to
+    a block more): one large file, then single blocks."""
+    filler = os.path.join(folder, "filler")
+    if os.path.exists(filler):
+        os.remove(filler)
+    have = free_bytes(folder)
+    check(have >= free, "only %d bytes free, %d wanted" % (have, free))
+    fd = os.open(filler, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+    try:
+        bulk = have - free - 64 * 4096
+        at = 0
+        if bulk > 0:
+            os.posix_fallocate(fd, 0, bulk)
+            at = bulk
+        while free_bytes(folder) - 4096 >= free:
+            os.posix_fallocate(fd, at, 4096)
+            at += 4096
+    finally:
+        os.close(fd)
+    return free_bytes(folder)
+
+
+# --- a group save on a small disk ------------------------------------------
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+GROUP_TEXT = os.path.join(HERE, "..", "data", "files", "v14.w56")
+
+GROUP_SAVE_BUTTON = (350, 75)  # the group page's "Speichern", beside "Öffnen"
+
+GROUP_SAVE_DIALOG = r"^Speichern Daten"
+
+GROUP_HEADER = (112, 0, 450, 40)  # the group's name at the top of the window
+
+GROUP_SAVE_FAILED = "Die Daten können nicht gespeichert werden (Fehler "
+
+GROUP_NO_ROOM = re.compile(r'^Nicht genug freier Speicherplatz in "(.+)": (\d+) Bytes nötig\.\n'
+                     r'Not enough free disk space in "\1": \2 bytes needed\.$', re.M)
+
+
+# Its German line alone, for the boxes whose German is checked.
+NO_ROOM_GERMAN = re.compile(r'^Nicht genug freier Speicherplatz in "(.+)": (\d+) Bytes nötig\.$', re.M)
+
+
+def fill_disk(path, leave):
+    """A file at `path` that takes the disk's room until `leave` bytes are free."""
+    folder = os.path.dirname(path)
+    take = free_bytes(folder) - leave
+    check(take >= 0, "%d bytes free, fewer than %d" % (free_bytes(folder), leave))
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+    try:
+        if take > 0:
+            os.posix_fallocate(fd, 0, take)
+    finally:
+        os.close(fd)
+    check(free_bytes(folder) == leave, "%d bytes free, not %d" % (free_bytes(folder), leave))
+
+
+def start_small(s, folder, size, content=None, unattended=True):
+    """Starts the program on a disk of `size` bytes of its own over `folder`
+    (see start_on_small_disk), watched for a crash or a sanitizer's report,
+    and gets past the start-up wizard. Unattended, the program writes each
+    box's text to its output and takes the box's default answer. Returns the
+    main window and the disk as the program sees it."""
+    if unattended:
+        os.environ["RIVEZU50_NONINTERACTIVE"] = "1"
+    try:
+        start_on_small_disk(s, folder, size, content)
+    finally:
+        os.environ.pop("RIVEZU50_NONINTERACTIVE", None)
+    s.watch_program(s.app, s.app_log)
+    wizard = s.wait_window(r"^Assistent")
+    main = s.wait_window(MAIN_TITLE)
+    s.cancel_wizard(wizard)
+    disk = seen_on_disk(s, folder)
+    check(os.path.ismount(disk), "no disk of its own at %s" % folder)
+    return main, disk
+
+
+def failure_said(s, no_room=GROUP_NO_ROOM):
+    """The failed save's text as the program wrote it, once whole (once
+    `no_room` finds the room it names)."""
+    out = read_bytes(s.app_log).decode("utf-8", "replace")
+    at = out.find("Rivezu50 - Redad AG: " + GROUP_SAVE_FAILED)
+    return out[at:] if at >= 0 and no_room.search(out[at:]) else None
+
+
+def save_as(s, window, button, dialog, name):
+    """"Speichern unter..." (the second item of the menu under `button`),
+    `name` typed into the file dialog titled `dialog`, and its OK."""
+    menu = s.popup_after(lambda: s.click(window, *button))
+    for _ in range(2):
+        s.key("Down", window=menu)
+    s.key("Return", window=menu)
+    shown = s.wait_window(dialog)
+    _x, _y, _w, h = s.geometry(shown)
+    s.click(shown, 150, h - 45)  # the file name, above the OK button
+    s.key("ctrl+a", window=shown)
+    s.type_text(name)
+    s.file_dialog_ok(shown)
+    s.wait_no_window(dialog)
+
+
+def open_on_small_tmp(s, size):
+    """The program, unattended, with its TMP folder on a disk of `size`
+    bytes of its own and the group "G" of one print text opened. Returns the
+    main window, TMP as the program names it, and the disk and its work
+    folder as the program sees them."""
+    s.write_group("G", {"A.w56": GROUP_TEXT})
+    tmp = s.path("TMP")
+    main, disk = start_small(s, tmp, size)
+    s.group_page(main)
+    s.open_first_group(main)
+    return main, tmp, disk, os.path.join(disk, "WORK")
+
+
+def failure_box(s, main, shot):
+    """Ja, the default, to "Daten in einem Ordner speichern?"; returns the
+    box that follows, its picture saved as `shot`."""
+    question = s.wait_new_window([main])
+    s.key("Return", window=question)
+    s.wait_no_window_id(question)
+    box = s.wait_new_window([main])
+    s.screenshot(shot)
+    check(s.title(box) == "Rivezu50 - Redad AG", "the box has the title %r" % s.title(box))
+    return box
+
+
+def open_and_change(s, main):
+    """The first group opened with its one print text, and a second print
+    text inserted: the group is changed and marked unsaved. Returns a
+    function that lists the working print texts' names, sorted."""
+    s.group_page(main)
+    s.open_first_group(main, texts=1)
+    work = s.path("TMP", "WORK")
+
+    def texts():
+        return sorted(f for f in os.listdir(work) if f.endswith(".w56"))
+    s.key("Insert", window=main)
+    wait_for("a second print text in the work folder", lambda: len(texts()) == 2)
+    return texts
+
+
+# --- the layout window -----------------------------------------------------
+
+# The printer page's "Ansicht" button; its menu holds "Tabelle", "Layout",
+# and "Layout einstellen..." (enabled in the layout view).
+LAYOUT_VIEW_BUTTON = (471, 74)
+
+LAYOUT_WINDOW = r"^Layout - "
+
+# The layout window's "Speichern" (its menu holds "Speichern unter...").
+LAYOUT_SAVE_BUTTON = (90, 15)
+
+
+def layout_lines():
+    """A layout file: the picture at (10, 10), 300 x 200, and the printers
+    in three rows."""
+    values = []
+    for block in range(4):
+        row = []
+        for k in range(31):
+            if k == 0:
+                row.append((10, 10, 300, 200)[block])
+            else:
+                r, c = divmod(k - 1, 10)
+                row.append((20 + 210 * c, 20 + 150 * r, 190, 0)[block])
+        values += [str(v) for v in row] + ["-"]
+    return ["V01.01", "-"] + values
+
+
+def subprocess_ok(cmd):
+    return subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
+def view_menu(s, main, downs):
+    """Opens the "Ansicht" menu and takes its item `downs` down."""
+    menu = s.popup_after(lambda: s.click(main, *LAYOUT_VIEW_BUTTON))
+    for _ in range(downs):
+        s.key("Down", window=menu)
+    s.key("Return", window=menu)
+    s.wait_no_window_id(menu)
+
+
+# --- reports and their print dialog ----------------------------------------
+
+# Inside the print dialog with its settings open (its "Einstellungen >>"
+# button pressed), in the dialog's own pixels.
+SETTINGS_BUTTON = (77, 159)
+
+RANGE_RADIO = (38, 243)
+
+FROM_SPIN = (151, 243)
+
+TO_SPIN = (236, 243)
+
+COPIES_SPIN = (436, 223)
+
+REVERSE_BOX = (306, 276)
+
+YELLOW = (255, 255, 0)
+
+
+def pdf_pages(pdf):
+    out = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, timeout=60).stdout
+    m = re.search(r"^Pages:\s+(\d+)", out, re.M)
+    return int(m.group(1)) if m else -1
+
+
+def pdf_title(pdf):
+    out = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, timeout=60).stdout
+    m = re.search(r"^Title:\s*(.*?)\s*$", out, re.M)
+    return m.group(1) if m else None
+
+
+def check_text_margins(pdf, lines):
+    """A printed text: each of the lines stands whole on one line of the
+    paper, and the text keeps 20 mm from every edge of the paper (the page
+    numbers stand in the bottom margin)."""
+    text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True, timeout=60).stdout
+    printed = {" ".join(line.split()) for line in text.splitlines()}
+    missing = [line for line in lines if " ".join(line.split()) not in printed]
+    check(not missing, "%d lines are not printed whole on a line of their own, the first %r"
+              % (len(missing), missing[:1]))
+    boxes = subprocess.run(["pdftotext", "-bbox", pdf, "-"], capture_output=True, text=True, timeout=60).stdout
+    margin = 20 / 25.4 * 72
+    for page in re.finditer(r'<page width="([\d.]+)" height="([\d.]+)">(.*?)</page>', boxes, re.S):
+        width, height = float(page.group(1)), float(page.group(2))
+        words = [(float(a), float(b), float(c), float(d), w) for a, b, c, d, w in re.findall(
+            r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>', page.group(3))]
+        body = [w for w in words if w[1] < height - margin]
+        check(body, "a page without text")
+        left, top = min(w[0] for w in body), min(w[1] for w in body)
+        right, bottom = max(w[2] for w in body), max(w[3] for w in body)
+        check(abs(left - margin) < 2 and abs(top - margin) < 3,
+                  "the text starts at %.1f, %.1f pt, not 20 mm (%.1f pt) from the paper's edges" % (left, top, margin))
+        check(right <= width - margin + 0.5 and bottom <= height - margin + 0.5,
+                  "the text reaches %.1f, %.1f pt, into the 20 mm margins" % (right, bottom))
+
+
+def press_print(s, printing):
+    """Clicks "Drucken", in the bottom row left of "Abbrechen"."""
+    _x, _y, w, h = s.geometry(printing)
+    s.click(printing, w - 151, h - 24)
+
+
+def expect_nothing_printed(s, main, printing, printed, label):
+    """Drucken in the open print dialog whose pages lie past the last page:
+    a box says so (shot as label) and closes with Return, and printed()
+    stays false once the command has ended."""
+    before = s.windows(".")
+    press_print(s, printing)
+    s.wait_no_window(r"^Drucken")
+    # A report's progress panel (yellow) bears the same title as the box.
+    def box():
+        return next((w for w in s.windows(MAIN_TITLE)
+                     if w not in before and s.pixel(w, 4, 4) not in (None, YELLOW)), None)
+    found = wait_for("the box saying that nothing was printed", box)
+    s.screenshot(label)
+    s.key("Return", window=found)
+    s.wait_no_window_id(found)
+    wait_for("the command to end", lambda: s.windows(MAIN_TITLE) == [main], timeout=30)
+    check(not printed(), "pages past the end printed something")
+
+
+def page_pictures(s, pdf, label="page"):
+    """Each page rendered small, as bytes to compare."""
+    prefix = os.path.join(s.tmp, label)
+    subprocess.run(["pdftoppm", "-r", "20", "-gray", pdf, prefix], check=True, timeout=120)
+    files = sorted(f for f in os.listdir(s.tmp) if f.startswith(label + "-") and f.endswith(".pgm"))
+    pictures = []
+    for f in files:
+        with open(os.path.join(s.tmp, f), "rb") as g:
+            pictures.append(g.read())
+        os.remove(os.path.join(s.tmp, f))
+    return pictures
+
+
+def read_pnm(path, magic, kind):
+    """The width, height and pixels of an 8-bit picture as pdftoppm writes
+    it: magic (b"P5" grey, b"P6" colour), width, height, maximum, one blank,
+    then the pixels."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    check(fields[0] == magic and fields[3] == b"255", "%s is not an 8-bit %s picture" % (path, kind))
+    return int(fields[1]), int(fields[2]), data[at + 1:]
+
+
+def closest_page(picture, pages):
+    """The number (from 1) of the page among pages that the picture differs
+    least from: a text drawn again may stand a pixel apart."""
+    def differing(a, b):
+        return sum(x != y for x, y in zip(a, b)) if len(a) == len(b) else len(a) + len(b)
+    return min(range(len(pages)), key=lambda i: differing(picture, pages[i])) + 1
+
+
+def set_spin(s, dialog, where, value):
+    s.click(dialog, *where)
+    s.key("ctrl+a", window=dialog)
+    s.type_text(str(value), window=dialog)
+
+
+def open_settings(s, printing):
+    """"Einstellungen >>" until the print dialog shows its settings; the
+    button folds them away again, so it is clicked again only while they
+    are folded."""
+    s.click_until(printing, *SETTINGS_BUTTON, lambda: s.geometry(printing)[3] > 300, "the print dialog's settings")
+
+
+def print_dialog(s, main):
+    """Ctrl+Q and OK in the options (as they stand); returns the print dialog."""
+    options = s.key_until_window("ctrl+q", main, r"^Rapport drucken", "the report's options")
+    _x, _y, _w, h = s.geometry(options)
+    s.click(options, 48, h - 29)  # OK, left in the bottom row
+    s.wait_no_window(r"^Rapport drucken")
+    return s.wait_window(r"^Drucken")
+
+
+def report_dialog(s, main, choose):
+    """Ctrl+Q, OK in the options, the dialog's settings chosen by choose();
+    returns the print dialog."""
+    printing = print_dialog(s, main)
+    open_settings(s, printing)
+    choose(printing)
+    return printing
+
+
+# --- print texts for reports -----------------------------------------------
+
+TEMPLATE = os.path.join(HERE, "..", "data", "files", "v14.w56")
+
+
+def print_text(place):
+    """A print text whose only element is a 60-pixel black square, its left
+    edge at 40 + 200 * place pixels: the print-text file of the program's
+    version 14 (the template's blocks), its one bitmap element replaced."""
+    with open(TEMPLATE, "rb") as f:
+        data = f.read()
+    head = data[:data.index(b"\r\n\r\n30\r\n") + 4]
+    size = 60
+    lines = ["30", str(40 + 200 * place), "20", str(size), str(size),
+             "1", "0", "1", "00000000", "0", "26", "0", "5", "Arial", "0", "0", "0", ""]
+    lines += ["F" * size] * size
+    return head + "\r\n".join(lines).encode("ascii") + b"\r\n\r\n"
+
+
+# --- the group page's status field -----------------------------------------
+
+def status_field(s, main):
+    """Panel_Unten2 (current print text and count), inside its border: 340
+    pixels left of the main window's right edge, 110 wide, in the bottom row."""
+    _x, _y, w, h = s.geometry(main)
+    return (w - 336, h - 19, 102, 16)
+
+
+# --- a report ended midway -------------------------------------------------
+
+# Some 240 pages: far longer than the end's bound on any machine.
+REPORT_COPIES = 10
+
+
+def start_report(s, main, pdf):
+    """Ctrl+Q, OK in the options, the copies in the print dialog, Drucken
+    (and Ja when the dialog asks to overwrite the file there); returns once
+    the job's working file is there beside the target."""
+    printing = report_dialog(s, main, lambda dialog: set_spin(s, dialog, COPIES_SPIN, REPORT_COPIES))
+    before = s.windows(".")
+    press_print(s, printing)
+    if os.path.exists(pdf):
+        question = s.wait_new_window(before, r"^Drucken")
+        s.key("j", window=question)
+    s.wait_no_window(r"^Drucken")
+    wait_for("the report's working file beside %s" % pdf, lambda: glob.glob(pdf + ".~*"), timeout=60)
+
+
+def end_session(s, how, label, bound):
+    """Ends the session the way how names ("SIGTERM", "SIGHUP" or "display
+    lost") and checks that the program ended within bound, by its own clean
+    end, with status 0 (1 for the display lost). Returns the seconds taken."""
+    t0 = time.monotonic()
+    if how == "display lost":
+        s.lose_display()
+    else:
+        s.app.send_signal(signal.SIGTERM if how == "SIGTERM" else signal.SIGHUP)
+    check(wait_for_quiet(lambda: s.app.poll() is not None, bound),
+              "%s: the program still runs %.0f s after the end began" % (label, bound))
+    took = time.monotonic() - t0
+    rc = s.app.returncode
+    out = s.app_output()
+    check("without clean-up" not in out, "%s: the end overstayed its bound after %.1f s:\n%s"
+              % (label, took, out[-2000:]))
+    # A sanitizer's report would end the program with status 1 as well.
+    check("Sanitizer" not in out and "runtime error" not in out, "%s: a sanitizer report:\n%s"
+              % (label, out[-4000:]))
+    expected = 1 if how == "display lost" else 0
+    check(rc == expected, "%s: the program ended with %d, not %d" % (label, rc, expected))
+    return took
+
+
+# --- the report view -------------------------------------------------------
+
+# CONFIG/Rivezu50_0.ini: the window, the printer page at the start, then
+# the view items Parameter, Datum, Typ1 (Normal), Typ2 (Vorschau), Zoom 400,
+# 200, 150, 100, 75, 50, 25, 10, then the printer and counter pages' views.
+VIEW_ITEMS = ["MenuItem_AnsichtParameter", "MenuItem_AnsichtDatum", "MenuItem_AnsichtTyp1", "MenuItem_AnsichtTyp2",
+              "MenuItem_Zoom400", "MenuItem_Zoom200", "MenuItem_Zoom150", "MenuItem_Zoom100", "MenuItem_Zoom75",
+              "MenuItem_Zoom50", "MenuItem_Zoom25", "MenuItem_Zoom10"]
+
+
+USER_VIEW = ["0", "0", "0", "1", "0", "0", "0", "1", "0", "0", "0", "0"]
+
+# What the report leaves: Normal, 50 %, the user's Parameter and Datum.
+REPORT_VIEW = ["0", "0", "1", "0", "0", "0", "0", "0", "0", "1", "0", "0"]
+
+WINDOW_LIST = ["V02.00", "0", "0", "0", "792", "573", "0", "1", "0", "1", "800", "600"] + USER_VIEW + ["0", "0"]
+
+LONG_GROUP_TEXTS = 43
+
+
+def view_of(s):
+    lines = s.lines_of(s.path("CONFIG", "Rivezu50_0.ini"))
+    return dict(zip(VIEW_ITEMS, lines[12:24])) if len(lines) == len(WINDOW_LIST) else {"lines": lines}
+
+
+def report_view():
+    return dict(zip(VIEW_ITEMS, REPORT_VIEW))
+
+
+def write_user_view(s):
+    os.makedirs(s.path("CONFIG"), exist_ok=True)
+    with open(s.path("CONFIG", "Rivezu50_0.ini"), "w", newline="") as f:
+        f.write("\r\n".join(WINDOW_LIST) + "\r\n")
+
+
+def open_long_group(s):
+    """The long group and the user's view written, the program started with
+    its own home folder and the group opened. Returns the main window and
+    the file the print dialog proposes there."""
+    s.write_group("Lang", {"T%02d.w56" % i: print_text(i % 8) for i in range(1, LONG_GROUP_TEXTS + 1)})
+    write_user_view(s)
+    user_home = os.path.join(s.tmp, "user")
+    os.makedirs(user_home)
+    pdf = os.path.join(user_home, "print.pdf")
+
+    main = s.start_to_main(extra_env={"HOME": user_home})
+    s.group_page(main)
+    s.open_first_group(main, texts=LONG_GROUP_TEXTS)
+    return main, pdf
+
+
+# --- a print service that stops answering ----------------------------------
+
+# The program gives the service 10 s; a busy machine and the sanitizers add to it.
+SERVICE_BOX_WAIT = 60.0
+
+# How long the window may take to answer while the program waits.
+SERVICE_ANSWER_WAIT = 10.0
+
+OLDER_REPORT = b"%PDF-1.4\n% an older report the user keeps\n%%EOF\n"
+
+
+def box_over(s, main, before):
+    """The box that opened over the main window (the progress panel is
+    yellow and bears the same title), or None."""
+    return next((w for w in s.windows(MAIN_TITLE)
+                 if w != main and w not in before and s.pixel(w, 4, 4) not in (None, YELLOW)), None)
+
+
+def check_older_file(pdf, label):
+    check(read_bytes(pdf) == OLDER_REPORT, "%s: the older file changed" % label)
+    left = glob.glob(pdf + ".~*")
+    check(not left, "%s: left beside the older file: %r" % (label, left))
 
 
 def parts(argv, table):

@@ -12,9 +12,7 @@ import os
 import sys
 
 import e2e
-import editor_page
-from group_save_full import NO_ROOM_GERMAN, failure_said, fill, open_on_small_tmp
-from pc_backup_full import END_BOUND
+from e2e import NO_ROOM_GERMAN, SMALL_DISK_END_BOUND, failure_said, fill_disk, open_on_small_tmp
 
 DISK = 1024 * 1024
 
@@ -31,11 +29,11 @@ def scenario(argv):
 
         # A text element added; then the disk is filled and OK clicked.
         s.key_until("ctrl+e", main, lambda: s.editor_shown(main), "the editor page")
-        x, y = editor_page.CANVAS[0] + 300, editor_page.CANVAS[1] + 60
+        x, y = e2e.CANVAS[0] + 300, e2e.CANVAS[1] + 60
         s.click(main, x, y)
         s.click(main, x, y)
         filler = os.path.join(disk, "filler")
-        fill(filler, 0)
+        fill_disk(filler, 0)
         files_before = e2e.snapshot_tree(work)
         _x, _y, w, h = s.geometry(main)
         dx, dy = s.EDITOR_BUTTONS["OK"]
@@ -58,14 +56,14 @@ def scenario(argv):
 
         # The room named made, OK writes the element and leaves the editor.
         os.remove(filler)
-        fill(filler, room)
+        fill_disk(filler, room)
         s.editor_button(main, "OK")
         e2e.wait_for("the edited print text written", lambda: e2e.read_bytes(text) != before)
         added = e2e.read_bytes(text).count(b"[Text Objekt]") - before.count(b"[Text Objekt]")
         e2e.check(added == 1, "the print text holds %d new text elements, not 1" % added)
         s.lose_display()
-        e2e.check(e2e.wait_for_quiet(lambda: s.app.poll() is not None, END_BOUND),
-                  "the program still runs %.0f s after its display went" % END_BOUND)
+        e2e.check(e2e.wait_for_quiet(lambda: s.app.poll() is not None, SMALL_DISK_END_BOUND),
+                  "the program still runs %.0f s after its display went" % SMALL_DISK_END_BOUND)
 
 
 if __name__ == "__main__":

@@ -8,11 +8,7 @@ import os
 import sys
 
 import e2e
-
-# Where the editor page puts its controls in the main window (its left
-# column of page buttons is 112 pixels wide; the designer canvas starts just
-# right of the text number and below the header strip).
-CANVAS = (147, 44)
+from e2e import edit_and_close
 
 
 def print_texts(s):
@@ -21,16 +17,6 @@ def print_texts(s):
 
 def group_files(s):
     return {p: e2e.read_bytes(p) for p in glob.glob(s.path("GROUPS", "**", "*"), recursive=True) if os.path.isfile(p)}
-
-
-def edit_and_close(s, main, canvas_offset, button):
-    """Ctrl+E, a text element placed by two clicks, then OK or Abbrechen."""
-    s.key_until("ctrl+e", main, lambda: s.editor_shown(main), "the editor page")
-    x, y = CANVAS[0] + canvas_offset[0], CANVAS[1] + canvas_offset[1]
-    s.click(main, x, y)  # adds the element, carried by the mouse
-    s.click(main, x, y)  # sets it down
-    s.screenshot("editor-" + button)
-    s.editor_button(main, button)
 
 
 def scenario(argv):

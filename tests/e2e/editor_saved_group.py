@@ -8,10 +8,8 @@ import os
 import sys
 
 import e2e
-import editor_page
+from saved_printers import SAVED_GROUP_TEXTS
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-TEXTS = [os.path.join(HERE, "..", "data", "files", n) for n in ("v14.w56", "v13.w56")]
 SAVE_MARK = (600, 4, 190, 34)     # the header's "Speichern" button, shown while unsaved
 
 
@@ -23,7 +21,7 @@ def texts_of(group):
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        group = s.write_group("Zwei", dict(zip(("A.w56", "B.w56"), TEXTS)))
+        group = s.write_group("Zwei", dict(zip(("A.w56", "B.w56"), SAVED_GROUP_TEXTS)))
         folder = os.path.dirname(group)
         first, second = os.path.join(folder, "A.w56"), os.path.join(folder, "B.w56")
 
@@ -34,7 +32,7 @@ def scenario(argv):
         before = {p: e2e.read_bytes(p) for p in (group, first, second)}
 
         # OK, then Ctrl+S: the element reaches the group folder's file.
-        editor_page.edit_and_close(s, main, (300, 60), "OK")
+        e2e.edit_and_close(s, main, (300, 60), "OK")
         s.wait_pixels_change(main, SAVE_MARK, saved_mark, "the edit to mark the group unsaved")
         s.key("ctrl+s", window=main)
         e2e.wait_for("the group saved", lambda: e2e.read_bytes(group) != before[group])
@@ -47,7 +45,7 @@ def scenario(argv):
 
         # Abbrechen: nothing on disk changes, and the group stays saved.
         on_disk = e2e.snapshot_tree(s.home)
-        editor_page.edit_and_close(s, main, (400, 60), "Abbrechen")
+        e2e.edit_and_close(s, main, (400, 60), "Abbrechen")
         e2e.check(s.pixels(main, *SAVE_MARK) == saved_mark, "Abbrechen marked the group unsaved")
         e2e.check(e2e.snapshot_tree(s.home) == on_disk, "Abbrechen changed a file")
         e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")

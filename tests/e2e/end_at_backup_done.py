@@ -10,7 +10,7 @@ import sys
 import time
 
 import e2e
-from pc_run_end import BACKUP_PAGE, offer_target, open_pc_page, start_run
+from saved_printers import BACKUP_PAGE, offer_target, open_pc_page, start_run
 
 # A box held open by the end's waits keeps it for half a minute; an end
 # that no box holds is over before, the sanitizers' leak check at the

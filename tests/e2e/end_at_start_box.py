@@ -18,7 +18,7 @@ import sys
 import time
 
 import e2e
-from session_manager_logout import XsmpManager
+from e2e import XsmpManager
 
 # An end at the start has no worker to stop: a few seconds at most.
 END_BOUND = e2e.END_WAIT

@@ -9,45 +9,8 @@ import os
 import sys
 
 import e2e
-import editor_saved_group
+from saved_printers import MARK, SPEICHERN, cell_text, row_cells, ticked
 import saved_printers
-
-ROW_Y = 146        # a line of the first printer row above its text
-ROW_TEXT = (8, 140, 100, 24)  # a cell's text: x from the cell's left edge, y, w, h
-MARK = (133, 154)  # the first row's mark box
-MARK_BOX = (124, 146, 16, 18)  # around it: the tick is its only black
-SPEICHERN = (368, 74)  # the mode button third from the left
-
-
-def cell_colour(c):
-    """White or yellow (the chosen row), where the page between is dim."""
-    return c[0] > 200
-
-
-def ticked(s, main):
-    px = s.pixels(main, *MARK_BOX)
-    return sum(1 for i in range(0, len(px), 3) if max(px[i:i + 3]) < 60) > 5
-
-
-def row_cells(s, main):
-    """The first row's cells left to right as (left, right), found along one
-    line of it."""
-    _x, _y, w, _h = s.geometry(main)
-    left = 112  # right of the page buttons
-    px = s.pixels(main, left, ROW_Y, w - left, 1)
-    cells, start = [], None
-    for x in range(w - left + 1):
-        on = x < w - left and cell_colour(px[3 * x:3 * x + 3])
-        if on and start is None:
-            start = x
-        elif not on and start is not None:
-            cells.append((left + start, left + x))
-            start = None
-    return cells
-
-
-def cell_text(s, main, cell):
-    return s.pixels(main, cell[0] + ROW_TEXT[0], ROW_TEXT[1], ROW_TEXT[2], ROW_TEXT[3])
 
 
 def scenario(argv):
@@ -57,7 +20,7 @@ def scenario(argv):
         os.makedirs(s.path("CONFIG"))
         with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
             f.write(saved_printers.settings_file(port))
-        s.write_group("Zwei", dict(zip(("A.w56", "B.w56"), editor_saved_group.TEXTS)))
+        s.write_group("Zwei", dict(zip(("A.w56", "B.w56"), saved_printers.SAVED_GROUP_TEXTS)))
 
         s.start_app()
         main = s.wait_window(e2e.MAIN_TITLE)

@@ -17,8 +17,8 @@ import subprocess
 import sys
 
 import e2e
-from group_save_full import HEADER, SAVE_FAILED, TEXT, open_and_change
-from pc_backup_full import END_BOUND, START_WAIT, free_bytes, seen
+from e2e import (GROUP_HEADER, GROUP_SAVE_FAILED, GROUP_TEXT, SMALL_DISK_END_BOUND, SMALL_DISK_START_WAIT, free_bytes,
+    open_and_change, seen_on_disk)
 
 SAID = "Rivezu50 - Redad AG: "
 DISK_KIB = 4096
@@ -75,16 +75,16 @@ def scenario(argv):
         content = os.path.join(s.tmp, "Gruppen-vorher")
         os.makedirs(content)
         e2e.write_group_file(os.path.join(content, "G.gw5"), "G", ["G_1.w56"])
-        shutil.copy(TEXT, os.path.join(content, "G_1.w56"))
+        shutil.copy(GROUP_TEXT, os.path.join(content, "G_1.w56"))
         start_on_ext4(s, folder, content)
-        wizard = s.wait_window(r"^Assistent", timeout=START_WAIT)
-        main = s.wait_window(e2e.MAIN_TITLE, timeout=START_WAIT)
+        wizard = s.wait_window(r"^Assistent", timeout=SMALL_DISK_START_WAIT)
+        main = s.wait_window(e2e.MAIN_TITLE, timeout=SMALL_DISK_START_WAIT)
         s.cancel_wizard(wizard)
-        disk = seen(s, folder)
+        disk = seen_on_disk(s, folder)
         e2e.check(os.path.ismount(disk), "no disk of its own at %s" % folder)
         texts = open_and_change(s, main)
         names = texts()
-        header = s.pixels(main, *HEADER)
+        header = s.pixels(main, *GROUP_HEADER)
         older = e2e.read_bytes(os.path.join(disk, "G.gw5"))
         take_all_files(disk)
         free = free_bytes(disk)
@@ -95,7 +95,7 @@ def scenario(argv):
 
         def said():
             out = e2e.read_bytes(s.app_log).decode("utf-8", "replace")
-            at = out.find(SAID + SAVE_FAILED)
+            at = out.find(SAID + GROUP_SAVE_FAILED)
             rest = out[at + len(SAID):] if at >= 0 else ""
             # Whole once its reason is there, whichever it gives.
             return rest if "angelegt werden." in rest or "Bytes nötig." in rest else None
@@ -103,7 +103,7 @@ def scenario(argv):
         after = e2e.snapshot_tree(disk)
         e2e.check(after == before, "the failed save changed %r" % sorted(set(after) ^ set(before)))
         e2e.check(e2e.read_bytes(os.path.join(disk, "G.gw5")) == older, "the older group changed")
-        e2e.check(s.pixels(main, *HEADER) == header, "the header changed with the failed save")
+        e2e.check(s.pixels(main, *GROUP_HEADER) == header, "the header changed with the failed save")
         e2e.check(texts() == names, "the print texts were renamed: %r, not %r" % (texts(), names))
 
         lines = text.split("\n")
@@ -115,8 +115,8 @@ def scenario(argv):
         e2e.check("Bytes nötig" not in text and "bytes needed" not in text, "the box names bytes: %r" % text[:600])
 
         s.lose_display()
-        e2e.check(e2e.wait_for_quiet(lambda: s.app.poll() is not None, END_BOUND),
-                  "the program still runs %.0f s after its display went" % END_BOUND)
+        e2e.check(e2e.wait_for_quiet(lambda: s.app.poll() is not None, SMALL_DISK_END_BOUND),
+                  "the program still runs %.0f s after its display went" % SMALL_DISK_END_BOUND)
         e2e.check(s.app.returncode == 1, "the program ended with %d" % s.app.returncode)
         s.check_no_fault()
 

@@ -10,10 +10,9 @@ import os
 import sys
 
 import e2e
-from head_window import HEAD_WINDOW, TYPE_BUTTON_HEAD1, TEST_START, PRINT_BUTTON, SAVE_BUTTON, heads_page, \
-    SAVE_DIALOG, close_and_end, show_test_page
-from report_copies import check_text_margins, pdf_pages, press_print
-from saved_printers import open_service_page, start_with_saved_printer
+from e2e import check_text_margins, pdf_pages, press_print
+from saved_printers import (HEAD_PRINT_BUTTON, HEAD_SAVE_BUTTON, HEAD_SAVE_DIALOG, HEAD_TEST_START, HEAD_WINDOW,
+    TYPE_BUTTON_HEAD1, close_and_end, heads_page, open_service_page, show_test_page, start_with_saved_printer)
 
 
 def scenario(argv):
@@ -27,13 +26,13 @@ def scenario(argv):
 
         # The nozzle test; its result box closed.
         before = s.windows(".")
-        s.click(head, *TEST_START)
+        s.click(head, *HEAD_TEST_START)
         box = s.wait_new_window(before, e2e.MAIN_TITLE, timeout=60)
         s.key("Return", window=box)
         s.wait_no_window_id(box)
 
         def print_report(count):
-            press_print(s, s.click_until_window(head, *PRINT_BUTTON, r"^Drucken", "the print dialog"))
+            press_print(s, s.click_until_window(head, *HEAD_PRINT_BUTTON, r"^Drucken", "the print dialog"))
             s.wait_no_window(r"^Drucken")
             return cups.wait_jobs(count)[count - 1]
 
@@ -42,9 +41,9 @@ def scenario(argv):
         s.screenshot("printed")
 
         # Saved, the report's lines are known; each stands whole on the paper.
-        dialog = s.click_until_window(head, *SAVE_BUTTON, SAVE_DIALOG, "the save dialog")
+        dialog = s.click_until_window(head, *HEAD_SAVE_BUTTON, HEAD_SAVE_DIALOG, "the save dialog")
         s.file_dialog_ok(dialog)
-        s.wait_no_window(SAVE_DIALOG)
+        s.wait_no_window(HEAD_SAVE_DIALOG)
         folder = s.path("TEST")
         saved = e2e.wait_for("the saved report", lambda: [f for f in os.listdir(folder) if f.endswith(".txt")])[0]
         report = os.path.join(folder, saved)

@@ -14,50 +14,15 @@ import re
 import sys
 
 import e2e
-from saved_printers import leave_service_page, open_service_page, start_with_saved_printer
+from saved_printers import (HEAD_SAVE_BUTTON, HEAD_SAVE_DIALOG, HEAD_TEST_START, HEAD_WINDOW, TYPE_BUTTON_HEAD1,
+    close_and_end, heads_page, open_service_page, show_test_page, start_with_saved_printer)
 
-# The service page's "Druckkopf" page button and, on that page, the type
-# button ("...") of head 1 at the right end of its row.
-DRUCKKOPF_PAGE = (482, 66)
-TYPE_BUTTON_HEAD1 = (756, 250)
 # Places in the print-head window (its size is fixed: 438 x 530).
 INFO_START = (58, 432)
-TEST_TAB = (76, 20)
-TEST_START = (58, 432)
-OPEN_BUTTON = (73, 67)
-SAVE_BUTTON = (102, 67)
-PRINT_BUTTON = (131, 67)
-MEMO = (40, 100, 360, 300)
-HEAD_WINDOW = r"^Druckkopf \[1\]"
-SAVE_DIALOG = r"Testfile speichern"
 
 
 ENTER = "STATUS 0 50 " + e2e.SERVICE_WORD
 LEAVE = "STATUS 0 60 " + e2e.SERVICE_WORD
-
-
-
-def show_test_page(s, head):
-    """Clicks the print-head window's Test tab until its empty report shows
-    white (clicks on a locked window are lost)."""
-    def white():
-        px = s.pixels(head, *MEMO)
-        return px and all(b > 240 for b in px)
-    s.click_until(head, *TEST_TAB, white, "the Test page")
-
-
-def heads_page(s, main, log):
-    """The service page's "Druckkopf" part, which reads the heads."""
-    s.show_part(main, DRUCKKOPF_PAGE, "the print-head page")
-    e2e.wait_for("the heads read", lambda: "HEAD 1" in s.lines_of(log))
-
-def close_and_end(s, main, head):
-    """Escape closes the idle print-head window; OK leaves the service page;
-    the program then ends cleanly."""
-    s.key("Escape", window=head)
-    s.wait_no_window(HEAD_WINDOW)
-    leave_service_page(s, main)
-    e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
 
 def in_config_state(lines):
@@ -96,7 +61,7 @@ def scenario(argv):
 
         # Nozzle test; Escape meanwhile is refused.
         before = s.windows(".")
-        s.click(head, *TEST_START)
+        s.click(head, *HEAD_TEST_START)
         e2e.wait_for("the nozzle test", lambda: any(l.startswith("DUESENCHECK 1 ") for l in s.lines_of(log)))
         s.key("Escape", window=head)
         box = s.wait_new_window(before, e2e.MAIN_TITLE, timeout=60)
@@ -116,9 +81,9 @@ def scenario(argv):
         e2e.check(s.windows(e2e.MAIN_TITLE) == [main], "more than one result box for a single open nozzle")
 
         # The report shown, saved from the window under the head's identity.
-        dialog = s.click_until_window(head, *SAVE_BUTTON, SAVE_DIALOG, "the save dialog")
+        dialog = s.click_until_window(head, *HEAD_SAVE_BUTTON, HEAD_SAVE_DIALOG, "the save dialog")
         s.file_dialog_ok(dialog)
-        s.wait_no_window(SAVE_DIALOG)
+        s.wait_no_window(HEAD_SAVE_DIALOG)
         report = s.path("TEST", "0100-0020-21.txt")
         s.wait_file(report, contains=b"ZEIT")
         with open(report, "rb") as f:

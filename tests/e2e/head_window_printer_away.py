@@ -8,8 +8,8 @@ closes with Escape."""
 import sys
 
 import e2e
-from head_window import HEAD_WINDOW, TEST_START, TYPE_BUTTON_HEAD1, heads_page, show_test_page
-from saved_printers import open_service_page, start_with_saved_printer
+from saved_printers import (HEAD_TEST_START, HEAD_WINDOW, TYPE_BUTTON_HEAD1, heads_page, open_service_page,
+    show_test_page, start_with_saved_printer)
 
 
 def scenario(argv):
@@ -30,7 +30,7 @@ def scenario(argv):
         commands_before = len(s.lines_of(log))
 
         before = s.windows(".")
-        s.click(head, *TEST_START)
+        s.click(head, *HEAD_TEST_START)
         box = s.wait_new_window(before, e2e.MAIN_TITLE, timeout=60)
         s.screenshot("printer-away-box")
         e2e.check(head in s.windows(HEAD_WINDOW), "the print-head window closed")

@@ -7,7 +7,7 @@ way, leaves the group page the operator chose."""
 import sys
 
 import e2e
-from page_keys import OPEN_DIALOG, group_page_shown
+from e2e import OPEN_GROUP_DIALOG, group_page_shown
 from saved_printers import start_with_saved_printer
 
 
@@ -17,10 +17,10 @@ def scenario(argv):
         # No wait for anything the program does: the keys go at once, in
         # one go with the focus (a few dozen ms after the window mapped).
         s.run_x(["xdotool", "windowfocus", str(main), "key", "alt+d", "ctrl+o"])
-        dialog = s.wait_window(OPEN_DIALOG, timeout=30)
+        dialog = s.wait_window(OPEN_GROUP_DIALOG, timeout=30)
         e2e.check(group_page_shown(s, main), "the open dialog came, but not over the group page")
         s.key("Escape", window=dialog)
-        s.wait_no_window(OPEN_DIALOG)
+        s.wait_no_window(OPEN_GROUP_DIALOG)
 
         # The start-up is over once the saved printer is polled; the page
         # the operator chose is still there.

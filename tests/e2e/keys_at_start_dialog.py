@@ -10,7 +10,7 @@ import os
 import sys
 
 import e2e
-from page_keys import group_page_shown
+from e2e import group_page_shown
 from saved_printers import settings_file
 
 # The header's "Speichern" mark, shown while the group is unsaved (a new

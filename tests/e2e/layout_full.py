@@ -12,54 +12,19 @@ and takes its default answer."""
 
 import os
 import shutil
-import subprocess
 import sys
 
 import e2e
-from group_save_full import NO_ROOM, failure_said, fill, save_as, start_small
+from e2e import (GROUP_NO_ROOM, LAYOUT_SAVE_BUTTON, LAYOUT_WINDOW, failure_said, fill_disk, layout_lines, save_as,
+    start_small, subprocess_ok, view_menu)
 from saved_printers import administrator_mode
 
 DISK = 512 * 1024
-# The printer page's "Ansicht" button; its menu holds "Tabelle", "Layout",
-# and "Layout einstellen..." (enabled in the layout view).
-VIEW_BUTTON = (471, 74)
-WINDOW = r"^Layout - "
 SAVE_DIALOG = r"^Speichern Layout"
-# The layout window's "Speichern" (its menu holds "Speichern unter...").
-SAVE_BUTTON = (90, 15)
 
 
 def crlf(lines):
     return "".join(line + "\r\n" for line in lines).encode("cp1252")
-
-
-def layout_lines():
-    """A layout file: the picture at (10, 10), 300 x 200, and the printers
-    in three rows."""
-    values = []
-    for block in range(4):
-        row = []
-        for k in range(31):
-            if k == 0:
-                row.append((10, 10, 300, 200)[block])
-            else:
-                r, c = divmod(k - 1, 10)
-                row.append((20 + 210 * c, 20 + 150 * r, 190, 0)[block])
-        values += [str(v) for v in row] + ["-"]
-    return ["V01.01", "-"] + values
-
-
-def subprocess_ok(cmd):
-    return subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-
-
-def view_menu(s, main, downs):
-    """Opens the "Ansicht" menu and takes its item `downs` down."""
-    menu = s.popup_after(lambda: s.click(main, *VIEW_BUTTON))
-    for _ in range(downs):
-        s.key("Down", window=menu)
-    s.key("Return", window=menu)
-    s.wait_no_window_id(menu)
 
 
 def scenario(argv):
@@ -80,20 +45,20 @@ def scenario(argv):
         administrator_mode(s, main)
         view_menu(s, main, 2)  # "Layout"
         view_menu(s, main, 3)  # "Layout einstellen..."
-        window = s.wait_window(WINDOW)
+        window = s.wait_window(LAYOUT_WINDOW)
         s.ready(window)
         e2e.check(s.title(window).startswith("Layout - 'Alt' "), "the window shows %r" % s.title(window))
         before = e2e.snapshot_tree(disk)
         filler = os.path.join(disk, "filler")
-        fill(filler, 0)
+        fill_disk(filler, 0)
         with_filler = e2e.snapshot_tree(disk)
 
-        save_as(s, window, SAVE_BUTTON, SAVE_DIALOG, "Neu")
+        save_as(s, window, LAYOUT_SAVE_BUTTON, SAVE_DIALOG, "Neu")
 
         text = e2e.wait_for("the failed save's text in the output", lambda: failure_said(s))
         e2e.check(os.path.join(folder, "Neu.ly5") in text.split("\n")[1],
                   "the box does not name the layout chosen: %r" % text[:600])
-        e2e.check(NO_ROOM.search(text).group(1) == folder, "the box names another folder: %r" % text[:600])
+        e2e.check(GROUP_NO_ROOM.search(text).group(1) == folder, "the box names another folder: %r" % text[:600])
         e2e.check(e2e.snapshot_tree(disk) == with_filler,
                   "the failed save left %r" % sorted(set(e2e.snapshot_tree(disk)) ^ set(with_filler)))
         e2e.check(s.title(window).startswith("Layout - 'Alt' "),
@@ -101,7 +66,7 @@ def scenario(argv):
 
         # With room, the same save writes both files and takes the new name.
         os.remove(filler)
-        save_as(s, window, SAVE_BUTTON, SAVE_DIALOG, "Neu")
+        save_as(s, window, LAYOUT_SAVE_BUTTON, SAVE_DIALOG, "Neu")
         e2e.wait_for("the layout saved under its new name",
                      lambda: s.title(window).startswith("Layout - 'Neu' "))
         e2e.check(e2e.read_bytes(os.path.join(disk, "Neu.ly5")) == crlf(layout_lines()), "the layout file differs")

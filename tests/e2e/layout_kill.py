@@ -21,8 +21,8 @@ import subprocess
 import sys
 
 import e2e
-from layout_full import SAVE_BUTTON, WINDOW, layout_lines, subprocess_ok, view_menu
-from lists_cut_off import ended_process, threads_traced
+from e2e import (LAYOUT_SAVE_BUTTON, LAYOUT_WINDOW, ended_process, layout_lines, subprocess_ok, threads_traced,
+    view_menu)
 from saved_printers import administrator_mode
 
 CALLS = {"rename": "rename,renameat,renameat2", "unlink": "unlink,unlinkat"}
@@ -81,7 +81,7 @@ def open_layout_window(s, main):
     administrator_mode(s, main)
     view_menu(s, main, 2)  # "Layout"
     view_menu(s, main, 3)  # "Layout einstellen..."
-    window = s.wait_window(WINDOW)
+    window = s.wait_window(LAYOUT_WINDOW)
     s.ready(window)
     return window
 
@@ -100,7 +100,7 @@ def save_killed_at(s, pair, window, calls, k):
     if tracer.poll() is not None:
         raise e2e.ScenarioFailed("strace could not trace the program: %s" % tracer.stderr.read().decode())
     written = os.stat(pair.startup).st_ino
-    menu = s.popup_after(lambda: s.click(window, *SAVE_BUTTON))
+    menu = s.popup_after(lambda: s.click(window, *LAYOUT_SAVE_BUTTON))
     s.key("Down", window=menu)  # "Speichern"
     s.key("Return", window=menu)
     # The save's last step writes Startup.ini anew.

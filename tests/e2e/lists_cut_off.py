@@ -14,33 +14,13 @@ import subprocess
 import sys
 
 import e2e
+from e2e import ended_process, threads_traced
 
 WORKING = re.compile(r"^(.+)\.~([0-9]+)-([0-9]+)$")
 
 
 def working_files(s):
     return sorted(n for n in os.listdir(s.path("CONFIG")) if ".~" in n)
-
-
-def threads_traced(pid):
-    """True once every thread of the process has a tracer."""
-    try:
-        tasks = os.listdir("/proc/%d/task" % pid)
-        for t in tasks:
-            with open("/proc/%d/task/%s/status" % (pid, t)) as f:
-                tracer = [l for l in f if l.startswith("TracerPid:")][0].split()[1]
-            if tracer == "0":
-                return False
-        return bool(tasks)
-    except (OSError, IndexError):
-        return False
-
-
-def ended_process():
-    """The number of a process that has ended and been reaped."""
-    p = subprocess.Popen(["true"])
-    p.wait()
-    return p.pid
 
 
 def scenario(argv):

@@ -11,44 +11,14 @@ import os
 import sys
 
 import e2e
-from head_window import (MEMO, TYPE_BUTTON_HEAD1, OPEN_BUTTON, PRINT_BUTTON, HEAD_WINDOW, heads_page,
-                         close_and_end, show_test_page)
-from report_copies import (open_settings, COPIES_SPIN, RANGE_RADIO, FROM_SPIN, TO_SPIN, REVERSE_BOX, pdf_pages,
-                           pdf_title, page_pictures, set_spin, press_print, expect_nothing_printed, check_text_margins)
-from saved_printers import open_service_page, start_with_saved_printer
+from e2e import (COPIES_SPIN, FROM_SPIN, RANGE_RADIO, REVERSE_BOX, TO_SPIN, check_text_margins,
+    expect_nothing_printed, open_settings, page_pictures, pdf_pages, pdf_title, press_print, set_spin)
+from saved_printers import (HEAD_PRINT_BUTTON, HEAD_WINDOW, TYPE_BUTTON_HEAD1, close_and_end, heads_page, open_report,
+    open_service_page, show_test_page, start_with_saved_printer)
 
-# The second entry in the open dialog's list: the TEST folder's subfolder
-# comes first, then the file.
-REPORT_IN_LIST = (54, 86)
-OPEN_DIALOG = r"Testfile "  # xdotool matches bytes: no umlaut in the pattern
 LINES = 200
 # Lines as wide as those of the nozzle report: 96 characters.
 REPORT = [("Zeile %03d  " % i).ljust(92, ".") + "  OK" for i in range(1, LINES + 1)]
-
-
-def open_report(s, head):
-    """Opens the TEST folder's report into the print-head window's memo: the
-    report chosen in the open dialog's list, then its OK ("Öffnen", disabled
-    while the subfolder is chosen), both again until the dialog has closed;
-    a click that a busy machine drops comes again, and one more does no
-    harm. Returns once the memo shows the report."""
-    empty = s.pixels(head, *MEMO)
-    dialog = s.click_until_window(head, *OPEN_BUTTON, OPEN_DIALOG, "the open dialog")
-
-    def opened():
-        if not s.windows(OPEN_DIALOG):
-            return True
-        try:
-            # Its size may still change after it has come up.
-            _x, _y, _w, h = s.geometry(dialog)
-        except Exception:
-            return not s.windows(OPEN_DIALOG)
-        # The dialog may close between the two clicks.
-        for x, y in (REPORT_IN_LIST, (110, h - 16)):
-            s.run_x(["xdotool", "mousemove", "--window", str(dialog), str(x), str(y), "click", "1"], check_rc=False)
-        return e2e.wait_for_quiet(lambda: not s.windows(OPEN_DIALOG), 1.0)
-    e2e.wait_for("the open dialog to open the report", opened, interval=0)
-    s.wait_pixels_change(head, MEMO, empty, "the opened report in the window")
 
 
 def scenario(argv):
@@ -76,7 +46,7 @@ def scenario(argv):
         def open_print_dialog():
             if os.path.exists(pdf):
                 os.remove(pdf)
-            printing = s.click_until_window(head, *PRINT_BUTTON, r"^Drucken", "the print dialog")
+            printing = s.click_until_window(head, *HEAD_PRINT_BUTTON, r"^Drucken", "the print dialog")
             open_settings(s, printing)
             return printing
 

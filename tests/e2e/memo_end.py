@@ -13,11 +13,9 @@ import os
 import sys
 
 import e2e
-from head_window import DRUCKKOPF_PAGE, TYPE_BUTTON_HEAD1, PRINT_BUTTON, HEAD_WINDOW, show_test_page
-from memo_copies import open_report
-from report_copies import COPIES_SPIN, SETTINGS_BUTTON, press_print, set_spin
-from report_end import end_session
-from saved_printers import open_service_page, start_with_saved_printer
+from e2e import COPIES_SPIN, SETTINGS_BUTTON, end_session, press_print, set_spin
+from saved_printers import (DRUCKKOPF_PAGE, HEAD_PRINT_BUTTON, HEAD_WINDOW, TYPE_BUTTON_HEAD1, open_report,
+    open_service_page, show_test_page, start_with_saved_printer)
 
 LINES = 2000
 # Some 2900 pages: far longer than the end's bound on any machine.
@@ -32,7 +30,7 @@ def start_print(s, head, pdf):
     """The print button, the copies in the print dialog, Drucken and Ja to
     the question whether to overwrite the older file; returns once the job's
     working file is there beside the target."""
-    printing = s.click_until_window(head, *PRINT_BUTTON, r"^Drucken", "the print dialog")
+    printing = s.click_until_window(head, *HEAD_PRINT_BUTTON, r"^Drucken", "the print dialog")
     s.click(printing, *SETTINGS_BUTTON)
     e2e.wait_for("the print dialog's settings", lambda: s.geometry(printing)[3] > 300)
     set_spin(s, printing, COPIES_SPIN, COPIES)

@@ -11,8 +11,7 @@ import os
 import sys
 
 import e2e
-from group_save_full import NO_ROOM_GERMAN, failure_said, fill, open_on_small_tmp
-from pc_backup_full import END_BOUND
+from e2e import NO_ROOM_GERMAN, SMALL_DISK_END_BOUND, failure_said, fill_disk, open_on_small_tmp
 
 DISK = 1024 * 1024
 
@@ -25,7 +24,7 @@ def scenario(argv):
             return sorted(f for f in os.listdir(work) if f.endswith(".w56")) if os.path.isdir(work) else []
         e2e.wait_for("the group's print text in the work folder", lambda: len(texts()) == 1)
         filler = os.path.join(disk, "filler")
-        fill(filler, 0)
+        fill_disk(filler, 0)
         files_before = e2e.snapshot_tree(work)
 
         def said():
@@ -44,12 +43,12 @@ def scenario(argv):
 
         # The room named made, Insert adds the print text.
         os.remove(filler)
-        fill(filler, room)
+        fill_disk(filler, room)
         s.key_until("Insert", main, lambda: len(texts()) == 2, "the new print text in the work folder")
         e2e.check(len(texts()) == 2, "the work folder holds %s" % texts())
         s.lose_display()
-        e2e.check(e2e.wait_for_quiet(lambda: s.app.poll() is not None, END_BOUND),
-                  "the program still runs %.0f s after its display went" % END_BOUND)
+        e2e.check(e2e.wait_for_quiet(lambda: s.app.poll() is not None, SMALL_DISK_END_BOUND),
+                  "the program still runs %.0f s after its display went" % SMALL_DISK_END_BOUND)
 
 
 if __name__ == "__main__":

@@ -8,15 +8,7 @@ import sys
 
 import e2e
 from saved_printers import start_with_saved_printer
-
-OPEN_DIALOG = e2e.Session.OPEN_GROUP_DIALOG
-STATUS_BAR = e2e.Session.STATUS_BAR
-
-
-def group_page_shown(s, main):
-    """The group page has texts in the status bar; the other pages fold it."""
-    px = s.pixels(main, *STATUS_BAR)
-    return len(set(px[i:i + 3] for i in range(0, len(px), 3))) > 2
+from e2e import OPEN_GROUP_DIALOG, group_page_shown
 
 
 def keys_until(s, main, combo, condition, what):
@@ -35,16 +27,16 @@ def scenario(argv):
         # Both keys in one go, 30 ms apart: Ctrl+O meets the group page.
         s.focus(main)
         s.run_x(["xdotool", "key", "--delay", "30", "alt+d", "ctrl+o"])
-        dialog = s.wait_window(OPEN_DIALOG, timeout=10)
+        dialog = s.wait_window(OPEN_GROUP_DIALOG, timeout=10)
         e2e.check(group_page_shown(s, main), "the open dialog came, but not over the group page")
         s.key("Escape", window=dialog)
-        s.wait_no_window(OPEN_DIALOG)
+        s.wait_no_window(OPEN_GROUP_DIALOG)
 
         # The other way: Alt+P, then Ctrl+O 30 ms later meets the printer
         # page, where it does nothing.
         s.focus(main)
         s.run_x(["xdotool", "key", "--delay", "30", "alt+p", "ctrl+o"])
-        e2e.check(not e2e.wait_for_quiet(lambda: s.windows(OPEN_DIALOG), 1.5),
+        e2e.check(not e2e.wait_for_quiet(lambda: s.windows(OPEN_GROUP_DIALOG), 1.5),
                   "Ctrl+O opened a group on the printer page")
         e2e.wait_for("the printer page", lambda: not group_page_shown(s, main), timeout=10)
 

@@ -14,10 +14,10 @@ import shutil
 import sys
 
 import e2e
-from pc_backup_full import (BOX_WAIT, START_WAIT, leave_free, lose_display_over_box, named_room, seen,
-                            start_on_small_disk, write_many_texts)
-from pc_run_end import BACKUP_PAGE, RESTORE_PAGE, offer_target, open_pc_page, start_run, tree
-from saved_printers import administrator_mode
+from e2e import (SMALL_DISK_BOX_WAIT, SMALL_DISK_START_WAIT, leave_free, lose_display_over_box, named_room,
+    seen_on_disk, start_on_small_disk, write_many_texts)
+from saved_printers import (BACKUP_PAGE, RESTORE_PAGE, administrator_mode, files_below, offer_target, open_pc_page,
+    start_run)
 
 DATA_DISK = 24 * 1024 * 1024
 PICTURE_BYTES = 2 * 1024 * 1024
@@ -29,13 +29,13 @@ def make_backup(s, target):
     """A backup of the data root as it is, made by the program on the
     ordinary disk; the program is closed again."""
     s.start_app()
-    wizard = s.wait_window(r"^Assistent", timeout=START_WAIT)
-    main = s.wait_window(e2e.MAIN_TITLE, timeout=START_WAIT)
+    wizard = s.wait_window(r"^Assistent", timeout=SMALL_DISK_START_WAIT)
+    main = s.wait_window(e2e.MAIN_TITLE, timeout=SMALL_DISK_START_WAIT)
     s.cancel_wizard(wizard)
     open_pc_page(s, main, BACKUP_PAGE)
     before = s.windows(".")
     start_run(s, main)
-    done = s.wait_new_window(before, timeout=BOX_WAIT)
+    done = s.wait_new_window(before, timeout=SMALL_DISK_BOX_WAIT)
     s.key("Return", window=done)
     s.wait_no_window_id(done)
     e2e.check(e2e.read_bytes(target).startswith(b"LOCK_V0100 "), "the backup was not written")
@@ -49,19 +49,19 @@ def restore_with_room(s, label, content, free):
     (DONE, or the reason it failed), the bytes free at the start and the
     groups as they are after the run; the program has ended by then."""
     start_on_small_disk(s, s.home, DATA_DISK, content)
-    wizard = s.wait_window(r"^Assistent", timeout=START_WAIT)
-    main = s.wait_window(e2e.MAIN_TITLE, timeout=START_WAIT)
+    wizard = s.wait_window(r"^Assistent", timeout=SMALL_DISK_START_WAIT)
+    main = s.wait_window(e2e.MAIN_TITLE, timeout=SMALL_DISK_START_WAIT)
     s.cancel_wizard(wizard)
-    root = seen(s, s.home)
+    root = seen_on_disk(s, s.home)
     e2e.check(os.path.ismount(root), "%s: no disk of its own at %s" % (label, s.home))
     administrator_mode(s, main)
     open_pc_page(s, main, RESTORE_PAGE)
     at_start = leave_free(root, free)
     before = s.windows(".")
     start_run(s, main)
-    box = s.wait_new_window(before, timeout=BOX_WAIT)
+    box = s.wait_new_window(before, timeout=SMALL_DISK_BOX_WAIT)
     e2e.check(s.title(box) == "Rivezu50 - Redad AG", "%s: the box has the title %r" % (label, s.title(box)))
-    groups = tree(os.path.join(root, "GROUPS"))
+    groups = files_below(os.path.join(root, "GROUPS"))
     left = glob.glob(os.path.join(root, "TMP", "HERSTELLEN-*")) + glob.glob(os.path.join(root, "~HERSTELLEN*"))
     left += [n for n in os.listdir(root) if ".neu-" in n or ".alt-" in n]
     e2e.check(not left, "%s: the restore left %r" % (label, left))
@@ -83,11 +83,11 @@ def scenario(argv):
         e2e.write_bytes(s.path("GROUPS", "Rivezu50", "Bild.bmp"), os.urandom(PICTURE_BYTES))
         offer_target(s, target)
         make_backup(s, target)
-        backed_up = tree(s.path("GROUPS"))
+        backed_up = files_below(s.path("GROUPS"))
         # The live data is small now, and none of it is the backup's.
         shutil.rmtree(s.path("GROUPS", "Rivezu50"))
         e2e.write_bytes(s.path("GROUPS", "Rivezu50", "Neu.gw5"), b"seit der Sicherung")
-        live = tree(s.path("GROUPS"))
+        live = files_below(s.path("GROUPS"))
         content = os.path.join(s.tmp, "home-vorher")
         shutil.copytree(s.home, content, symlinks=True)
         size = os.path.getsize(target)

@@ -12,65 +12,13 @@ import sys
 import time
 
 import e2e
-from saved_printers import PC_PAGE, administrator_mode
+from saved_printers import (BACKUP_PAGE, RESTORE_PAGE, administrator_mode, check_clean_end, files_below, open_pc_page,
+    prepare_big_data, restart_and_close, run_files, start_run)
 
-# On the PC part: the "Sichern" and "Herstellen" page buttons, and the
-# "Starten" button below either page.
-BACKUP_PAGE = (381, 66)
-RESTORE_PAGE = (457, 66)
-START = (451, 513)
 # The restore page's "Einstellungen" box.
 SETTINGS_BOX = (128, 306)
 # The program stops a run at its next check; the end is over well before.
 END_BOUND = e2e.END_WAIT
-BIG_FILES = 40
-BIG_FILE_BYTES = 3 * 1024 * 1024
-
-
-def crlf_lines(lines):
-    return "".join(line + "\r\n" for line in lines).encode("cp1252")
-
-
-def offer_target(s, target):
-    """A backup target that the backup page offers as its last one."""
-    e2e.write_bytes(s.path("CONFIG", "Rivezu50_21.ini"), crlf_lines([target] + [""] * 9))
-
-
-def prepare(s, target):
-    """Large live data, and a target that the page offers as its last one."""
-    for i in range(BIG_FILES):
-        e2e.write_bytes(s.path("GROUPS", "Rivezu50", "G%02d.gw5" % i), os.urandom(BIG_FILE_BYTES))
-    offer_target(s, target)
-
-
-def tree(folder):
-    out = {}
-    for base, _dirs, files in os.walk(folder):
-        for f in files:
-            p = os.path.join(base, f)
-            out[os.path.relpath(p, folder)] = e2e.read_bytes(p)
-    return out
-
-
-def run_files(s):
-    """Whatever a run leaves of its own: work folders, working names, the journal."""
-    left = glob.glob(s.path("TMP", "SICHERN-*")) + glob.glob(s.path("TMP", "HERSTELLEN-*"))
-    left += [n for n in os.listdir(s.path()) if ".neu-" in n or ".alt-" in n or n.startswith("~HERSTELLEN")]
-    return left
-
-
-def open_pc_page(s, main, page):
-    s.show_page(main, PC_PAGE, "the PC page")
-    s.show_part(main, page, "the PC page's part")
-
-
-def start_run(s, main):
-    """"Starten" and Yes to the question; returns once the run works."""
-    before = s.windows(".")
-    box = s.click_until(main, *START, lambda: next((w for w in s.windows(".") if w not in before), None),
-                        "the question before the run")
-    s.key("Return", window=box)
-    s.wait_no_window_id(box)
 
 
 def end_program(s, main, how):
@@ -83,35 +31,11 @@ def end_program(s, main, how):
     return rc, time.monotonic() - t0
 
 
-def check_clean_end(s, rc, took, label):
-    e2e.check(rc == 0, "%s: the program ended with %d after %.1f s" % (label, rc, took))
-    out = s.app_output()
-    e2e.check("erfolgreich" not in out and "not shown" not in out,
-              "%s: a box was asked for at the end:\n%s" % (label, out[-2000:]))
-    e2e.check(not s.data_root_locked(), "%s: the data root is still locked" % label)
-
-
-def restart_and_close(s, label, settles=False):
-    """The next start is not refused and runs; it leaves nothing of a run
-    behind. A restore left to it is settled first, with a box."""
-    s.start_app()
-    if settles:
-        box = s.wait_window(e2e.MAIN_TITLE)
-        s.key("Return", window=box)
-        s.wait_no_window_id(box)
-    wizard = s.wait_window(r"^Assistent")
-    main = s.wait_window(e2e.MAIN_TITLE)
-    s.cancel_wizard(wizard)
-    e2e.check(not run_files(s), "%s: left after the next start: %r" % (label, run_files(s)))
-    rc = s.close_when_idle(main)
-    e2e.check(rc == 0, "%s: the next start ended with %d" % (label, rc))
-
-
 def backup_cut(argv, how, label):
     with e2e.Session(argv, name="pc_run_end_backup_" + label) as s:
         folder = os.path.join(s.tmp, "Sicherungen")
         target = os.path.join(folder, "alt.bak50")
-        prepare(s, target)
+        prepare_big_data(s, target)
         older = b"LOCK_V0100 eine aeltere Sicherung"
         e2e.write_bytes(target, older)
 
@@ -136,8 +60,8 @@ def restore_cut(argv, how, label, settings=False):
         folder = os.path.join(s.tmp, "Sicherungen")
         os.makedirs(folder)
         target = os.path.join(folder, "voll.bak50")
-        prepare(s, target)
-        backed_up = tree(s.path("GROUPS"))
+        prepare_big_data(s, target)
+        backed_up = files_below(s.path("GROUPS"))
 
         s.start_app()
         wizard = s.wait_window(r"^Assistent")
@@ -154,7 +78,7 @@ def restore_cut(argv, how, label, settings=False):
         # The live data changes after it.
         e2e.write_bytes(s.path("GROUPS", "Rivezu50", "G00.gw5"), b"seit der Sicherung geaendert")
         e2e.write_bytes(s.path("GROUPS", "Rivezu50", "Neu.gw5"), b"neu")
-        live = tree(s.path("GROUPS"))
+        live = files_below(s.path("GROUPS"))
 
         administrator_mode(s, main)
         open_pc_page(s, main, RESTORE_PAGE)
@@ -173,14 +97,14 @@ def restore_cut(argv, how, label, settings=False):
         # All old, or (cut off between its swaps) left to the next start.
         journal = os.path.exists(s.path("~HERSTELLEN.JNL"))
         if not journal:
-            e2e.check(tree(s.path("GROUPS")) == live, "%s: the live data changed" % label)
+            e2e.check(files_below(s.path("GROUPS")) == live, "%s: the live data changed" % label)
             e2e.check(not run_files(s), "%s: the restore left %r" % (label, run_files(s)))
             # The restore (of the settings too) was stopped before it
             # replaced anything: the session's lists are written as at any
             # other end.
             e2e.check(s.lists_written() == e2e.KEPT_LISTS, "%s: lists written: %r" % (label, s.lists_written()))
         restart_and_close(s, label, settles=journal)
-        e2e.check(tree(s.path("GROUPS")) in (live, backed_up), "%s: the data is neither old nor new" % label)
+        e2e.check(files_below(s.path("GROUPS")) in (live, backed_up), "%s: the data is neither old nor new" % label)
 
 
 PARTS = {

@@ -11,8 +11,8 @@ import sys
 
 import e2e
 from saved_printers import PC_PAGE
-from report_copies import (COPIES_SPIN, FROM_SPIN, RANGE_RADIO, REVERSE_BOX, TO_SPIN, closest_page,
-                           expect_nothing_printed, page_pictures, pdf_pages, press_print, report_dialog, set_spin)
+from e2e import (COPIES_SPIN, FROM_SPIN, RANGE_RADIO, REVERSE_BOX, TO_SPIN, closest_page, expect_nothing_printed,
+    page_pictures, pdf_pages, press_print, report_dialog, set_spin)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TEXT = os.path.join(HERE, "..", "data", "files", "v14.w56")

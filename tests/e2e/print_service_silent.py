@@ -7,7 +7,6 @@ the dialog would have written stays as it was. An end during the wait
 the lists written. (The window thread used to wait in the print system for as
 long as it did not answer: the window froze, and no end was served.)"""
 
-import glob
 import os
 import socket
 import sys
@@ -15,16 +14,10 @@ import threading
 import time
 
 import e2e
-from report_copies import YELLOW
-from report_end import end_session
-from session_manager_logout import XsmpManager, logout_and_check
+from e2e import (OLDER_REPORT, SERVICE_ANSWER_WAIT, SERVICE_BOX_WAIT, XsmpManager, box_over, check_older_file,
+    end_session, logout_and_check)
 
 SILENT = "Der Druckdienst antwortet nicht."
-# The program gives the service 10 s; a busy machine and the sanitizers add to it.
-BOX_WAIT = 60.0
-# How long the window may take to answer while the program waits.
-ANSWER_WAIT = 10.0
-OLDER = b"%PDF-1.4\n% an older report the user keeps\n%%EOF\n"
 
 
 class SilentServer:
@@ -59,13 +52,6 @@ class SilentServer:
                 c.close()
 
 
-def box_over(s, main, before):
-    """The box that opened over the main window (the progress panel is
-    yellow and bears the same title), or None."""
-    return next((w for w in s.windows(e2e.MAIN_TITLE)
-                 if w != main and w not in before and s.pixel(w, 4, 4) not in (None, YELLOW)), None)
-
-
 def ask_silent_server(s, main, server, label):
     """Ctrl+P once the program has taken it: the program asks the silent
     server, and its window answers meanwhile."""
@@ -73,15 +59,9 @@ def ask_silent_server(s, main, server, label):
     s.key_until("ctrl+p", main, lambda: server.connections() > before, "%s: the program to ask the print service"
                 % label, settle=5.0)
     t0 = time.monotonic()
-    e2e.check(s.sync(main, timeout=ANSWER_WAIT), "%s: the main window went away" % label)
+    e2e.check(s.sync(main, timeout=SERVICE_ANSWER_WAIT), "%s: the main window went away" % label)
     e2e.check(s.app.poll() is None, "%s: the program ended" % label)
     return t0
-
-
-def check_older_file(pdf, label):
-    e2e.check(e2e.read_bytes(pdf) == OLDER, "%s: the older file changed" % label)
-    left = glob.glob(pdf + ".~*")
-    e2e.check(not left, "%s: left beside the older file: %r" % (label, left))
 
 
 def start(s, server_path, extra_env=None):
@@ -91,7 +71,7 @@ def start(s, server_path, extra_env=None):
     user_home = os.path.join(s.tmp, "user")
     os.makedirs(user_home)
     pdf = os.path.join(user_home, "print.pdf")
-    e2e.write_bytes(pdf, OLDER)
+    e2e.write_bytes(pdf, OLDER_REPORT)
     s.cups_server = server_path
     env = {"HOME": user_home}
     env.update(extra_env or {})
@@ -108,7 +88,7 @@ def silent_server_box_then_sigterm(argv):
             main, pdf = start(s, server.path)
             before = s.windows(".")
             t0 = ask_silent_server(s, main, server, label)
-            box = e2e.wait_for("%s: the box" % label, lambda: box_over(s, main, before), timeout=BOX_WAIT)
+            box = e2e.wait_for("%s: the box" % label, lambda: box_over(s, main, before), timeout=SERVICE_BOX_WAIT)
             took = time.monotonic() - t0
             s.screenshot("silent-box")
             e2e.check(took < 40, "%s: the box came after %.1f s" % (label, took))
@@ -138,7 +118,7 @@ def silent_server_logout(argv):
             sm.wait_line(r"^REGISTER \S+$", "the program to register with the session manager")
             ask_silent_server(s, main, server, label)
             e2e.wait_for("%s: the box's text in the output" % label,
-                         lambda: "Rivezu50 - Redad AG: " + SILENT in s.app_output(), timeout=BOX_WAIT)
+                         lambda: "Rivezu50 - Redad AG: " + SILENT in s.app_output(), timeout=SERVICE_BOX_WAIT)
             check_older_file(pdf, label)
 
             ask_silent_server(s, main, server, label)

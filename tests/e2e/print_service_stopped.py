@@ -16,9 +16,8 @@ import sys
 import time
 
 import e2e
-from print_service_silent import ANSWER_WAIT, BOX_WAIT, OLDER, box_over, check_older_file
-from report_copies import COPIES_SPIN, open_settings, press_print, set_spin
-from report_end import end_session
+from e2e import (COPIES_SPIN, OLDER_REPORT, SERVICE_ANSWER_WAIT, SERVICE_BOX_WAIT, box_over, check_older_file,
+    end_session, open_settings, press_print, set_spin)
 
 COPIES = 30
 
@@ -31,7 +30,7 @@ def stop_during_hand_over(s):
     user_home = os.path.join(s.tmp, "user")
     os.makedirs(user_home)
     pdf = os.path.join(user_home, "print.pdf")
-    e2e.write_bytes(pdf, OLDER)
+    e2e.write_bytes(pdf, OLDER_REPORT)
     main = s.start_to_main(extra_env={"HOME": user_home})
     s.group_page(main)
     printing = s.key_until_window("ctrl+p", main, r"^Drucken", "the print dialog")
@@ -61,8 +60,8 @@ def box_then_sigterm(argv):
     with stopped_session(argv, "print_service_stopped_box") as s:
         main, before, pdf = stop_during_hand_over(s)
         t0 = time.monotonic()
-        e2e.check(s.sync(main, timeout=ANSWER_WAIT), "%s: the main window went away" % label)
-        box = e2e.wait_for("%s: the box" % label, lambda: box_over(s, main, before), timeout=BOX_WAIT)
+        e2e.check(s.sync(main, timeout=SERVICE_ANSWER_WAIT), "%s: the main window went away" % label)
+        box = e2e.wait_for("%s: the box" % label, lambda: box_over(s, main, before), timeout=SERVICE_BOX_WAIT)
         took = time.monotonic() - t0
         s.screenshot("stopped-box")
         e2e.check(took < 40, "%s: the box came after %.1f s" % (label, took))
@@ -76,7 +75,7 @@ def box_then_sigterm(argv):
         # The next print asks the stopped scheduler first, and says so again.
         before = s.windows(".")
         s.key_until("ctrl+p", main, lambda: box_over(s, main, before) or s.windows(r"^Drucken"),
-                    "%s: the second box" % label, timeout=BOX_WAIT, settle=BOX_WAIT)
+                    "%s: the second box" % label, timeout=SERVICE_BOX_WAIT, settle=SERVICE_BOX_WAIT)
         e2e.check(not s.windows(r"^Drucken"), "%s: the print dialog opened" % label)
         check_older_file(pdf, label)
         took = end_session(s, "SIGTERM", label + ", SIGTERM over the box", e2e.END_WAIT)
@@ -89,7 +88,7 @@ def sigterm_in_the_wait(argv):
     label = "stopped scheduler, SIGTERM in the wait"
     with stopped_session(argv, "print_service_stopped_end") as s:
         main, _before, pdf = stop_during_hand_over(s)
-        e2e.check(s.sync(main, timeout=ANSWER_WAIT), "%s: the main window went away" % label)
+        e2e.check(s.sync(main, timeout=SERVICE_ANSWER_WAIT), "%s: the main window went away" % label)
         took = end_session(s, "SIGTERM", label, e2e.END_WAIT)
         e2e.check(s.lists_written() == e2e.KEPT_LISTS, "%s: lists written: %r" % (label, s.lists_written()))
         out = s.app_output()

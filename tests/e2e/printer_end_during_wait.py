@@ -12,9 +12,8 @@ import sys
 import time
 
 import e2e
-from printer_slow_at_end import DELETE_LATE_MS, END_AFTER_DELETE, end_after, printer_state, start_download, \
-    wait_for_delete
-from setting_printer_away import tell_printer
+from saved_printers import (DELETE_LATE_MS, END_AFTER_DELETE, end_after, printer_state, start_download, tell_printer,
+    wait_for_delete)
 
 # The deletion's own 5 s, the link's bound for a stop's waits being 10 s,
 # and the end's own steps (more on a busy machine under the sanitizers).

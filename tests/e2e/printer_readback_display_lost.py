@@ -12,7 +12,6 @@ import time
 import zipfile
 
 import e2e
-import printer_slow_at_end as slow
 import saved_printers
 
 OEFFNEN = (268, 74)  # the mode button second from the left
@@ -38,7 +37,7 @@ def run(argv, transport):
             sim, port = s.start_sim(log=log, args=args)
             settings = saved_printers.settings_file(port)
         else:
-            sim = slow.start_serial_sim(s, args, log)
+            sim = saved_printers.start_serial_sim(s, args, log)
             settings = saved_printers.settings_file(54321, network=False, serial=True)
         with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
             f.write(settings)
@@ -64,7 +63,7 @@ def run(argv, transport):
         sys.stderr.write("%s: the program ended %.1f s after its display went\n" % (what, time.monotonic() - t0))
         s.check_no_fault()
         e2e.check(s.app.returncode in (0, 1), "%s: the program ended with %d" % (what, s.app.returncode))
-        state = slow.printer_state(sim)
+        state = saved_printers.printer_state(sim)
         e2e.check(state[0] == 60, "%s: the printer was left at state %d, switch %d" % ((what,) + state))
         # The printer writes its log a moment after it answered.
         stopped = lambda: s.lines_of(log)[sent:][-1:] == ["STATUS 0 60 " + e2e.SERVICE_WORD]

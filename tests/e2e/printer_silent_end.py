@@ -11,8 +11,7 @@ import sys
 import time
 
 import e2e
-from saved_printers import start_with_saved_printer
-from setting_printer_away import tell_printer
+from saved_printers import start_with_saved_printer, tell_printer
 
 # The printer has been silent this long when the end comes.
 SILENT_BEFORE_END = 3.0

@@ -9,10 +9,7 @@ import sys
 import time
 
 import e2e
-import editor_saved_group
 import saved_printers
-import printer_slow_at_end
-import silent_dns
 
 PRINTER_HOST = "drucker.silent.invalid"
 # Each round trip through the window's event loop is answered within this.
@@ -29,18 +26,18 @@ END_BOUND = 15.0
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        s.dns = silent_dns.SilentNameServer(s)
+        s.dns = e2e.SilentNameServer(s)
         os.makedirs(s.path("CONFIG"))
         # The online services on loopback: the printer's is the only name.
         e2e.write_bytes(s.path("CONFIG", "Settings.ini"),
                         b"FtpHost=127.0.0.1\r\nFtpPort=9\r\nInternetHosts=127.0.0.1:9\r\n")
         e2e.write_bytes(s.path("CONFIG", "Rivezu50.ini"),
                         saved_printers.settings_file(9).replace("127.0.0.1", PRINTER_HOST).encode("latin-1"))
-        s.write_group("Zwei", dict(zip(("A.w56", "B.w56"), editor_saved_group.TEXTS)))
+        s.write_group("Zwei", dict(zip(("A.w56", "B.w56"), saved_printers.SAVED_GROUP_TEXTS)))
         s.start_app()
         main = s.wait_window(e2e.MAIN_TITLE)
         s.dns.wait_asked(PRINTER_HOST)
-        printer_slow_at_end.download_to_saved_printer(s, main)
+        saved_printers.download_to_saved_printer(s, main)
 
         # "Starten" while the poll looks the name up.
         before = s.dns.asked(PRINTER_HOST)
@@ -60,7 +57,7 @@ def scenario(argv):
             e2e.wait_for("a pause between two round trips", lambda: time.monotonic() - sent >= PING_GAP)
         sys.stderr.write("the slowest round trip after Starten took %.2f s\n" % slowest)
 
-        printer_slow_at_end.end_after(s, END_BOUND, "Starten with a silent name server")
+        saved_printers.end_after(s, END_BOUND, "Starten with a silent name server")
 
 
 if __name__ == "__main__":

@@ -18,8 +18,7 @@ import sys
 import time
 
 import e2e
-import printer_slow_at_end as slow
-import session_manager_logout as logout
+import saved_printers
 
 WORD = e2e.SERVICE_WORD
 CLOSING = ["STATUS 0 60 " + WORD, "ENABLE 1"]
@@ -55,7 +54,7 @@ def check_closing(s, sim, log, stopped_at, what):
     e2e.check(after[-2:] == CLOSING, "%s: the printer got after the end's start %r" % (what, after))
     # At most the line the download was sending as the end came.
     e2e.check(len(after) <= 3, "%s: the download's work went on after the end: %r" % (what, after))
-    state = slow.printer_state(sim)
+    state = saved_printers.printer_state(sim)
     e2e.check(state == (60, 1), "%s: the printer was left at state %d, switch %d" % ((what,) + state))
 
 
@@ -63,18 +62,18 @@ def run_term(argv, transport, phase):
     what = "%s, %s" % (phase, transport)
     args, ready = phases(transport)[phase]
     with e2e.Session(argv, name="printer_stop_phases_%s_%s" % (transport, phase)) as s:
-        _main, sim, log, sent = slow.start_download(s, transport, args)
+        _main, sim, log, sent = saved_printers.start_download(s, transport, args)
         e2e.wait_for("the download in its phase: " + phase, lambda: ready(s.lines_of(log)[sent:]), timeout=90)
         stopped_at = len(s.lines_of(log))
-        slow.end_after(s, END_BOUND, what)
+        saved_printers.end_after(s, END_BOUND, what)
         check_closing(s, sim, log, stopped_at, what)
 
 
 def run_logout(argv, transport, phase):
     what = "logout, %s, %s" % (phase, transport)
     args, ready = phases(transport)[phase]
-    with e2e.Session(argv, name="printer_stop_phases_logout") as s, logout.XsmpManager(s) as sm:
-        _main, sim, log, sent = slow.start_download(s, transport, args, extra_env=sm.env)
+    with e2e.Session(argv, name="printer_stop_phases_logout") as s, e2e.XsmpManager(s) as sm:
+        _main, sim, log, sent = saved_printers.start_download(s, transport, args, extra_env=sm.env)
         e2e.wait_for("the download in its phase: " + phase, lambda: ready(s.lines_of(log)[sent:]), timeout=90)
         sm.wait_line(r"^REGISTER \S+$", "the program to register with the session manager")
         stopped_at = len(s.lines_of(log))

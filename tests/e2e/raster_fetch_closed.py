@@ -9,7 +9,7 @@ import sys
 import time
 
 import e2e
-from raster_fetch_end import fetch_from_silent_printer, fetch_thread_runs, raster_asks
+from saved_printers import fetch_from_silent_printer, fetch_thread_runs, raster_asks
 
 # The close cuts the fetch at its wait for the printer; its thread ends well
 # within this, also on a busy machine.

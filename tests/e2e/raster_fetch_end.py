@@ -5,20 +5,13 @@ the fetch waits, and SIGTERM then cuts the fetch at once, not after a
 time-out of the fetch's, and ends the program: with 0, the six lists
 written and the data root released."""
 
-import os
 import signal
 import sys
 import time
 
 import e2e
-from saved_printers import open_service_page, service_mode, start_with_saved_printer
-from setting_printer_away import tell_printer
+from saved_printers import fetch_from_silent_printer, fetch_thread_runs, raster_asks
 
-# On the service page: its "CLI" part button and, on that part, the command
-# field.
-CLI_PART = (765, 66)
-COMMAND_FIELD = (430, 129)
-VIEWER = r"^Show DT1 and DT2 RAW from Printer$"
 # The stop cuts the fetch at once wherever it waits (its size, the file, the
 # closing frame): its thread is gone 0.2 to 0.4 s after SIGTERM beside eight
 # busy loops, so 3 s leaves room. A wait for the size taken out to its own
@@ -26,77 +19,6 @@ VIEWER = r"^Show DT1 and DT2 RAW from Printer$"
 # The end's own steps come on top (7 to 8 s on such a machine under the
 # sanitizers): the program's exit is held to the scenarios' bound of an end.
 CUT_BOUND = 3.0
-
-
-def fetch_thread_runs(pid):
-    """Whether the program still has the fetch's thread (named after it)."""
-    try:
-        tasks = os.listdir("/proc/%d/task" % pid)
-    except OSError:
-        return False
-    for t in tasks:
-        try:
-            with open("/proc/%d/task/%s/comm" % (pid, t)) as f:
-                if f.read().strip() == "FetchRasters":
-                    return True
-        except OSError:
-            pass
-    return False
-
-
-def raster_asks(s, log):
-    """The requests for the first raster (the service page reads files of
-    its own over the same link)."""
-    return sum(1 for line in s.lines_of(log) if line.startswith("UPLOADB DATA0\\DT001.R56"))
-
-
-def start_fetch(s, viewer, log):
-    """"Load from Printer", bottom left, until the printer is asked for the
-    first raster (a click while the fetch runs does nothing)."""
-    _x, _y, _w, h = s.geometry(viewer)
-    s.click_until(viewer, 64, h - 31, lambda: raster_asks(s, log) > 0, "the printer asked for the first raster",
-                  timeout=60)
-
-
-def open_console(s, main):
-    """The service page's CLI part, its warning answered with Yes."""
-    before = s.windows(".")
-    warning = s.click_until(main, *CLI_PART, lambda: next((w for w in s.windows(".") if w not in before), None),
-                            "the console's warning")
-    # Yes: the console is for trained people only.
-    s.key("Return", window=warning)
-    s.wait_no_window_id(warning)
-
-
-def console_command(s, main, command):
-    """Types the command into the console's field in place of what it
-    holds, and sends it with Enter."""
-    s.click(main, *COMMAND_FIELD)
-    s.key("ctrl+a", window=main)
-    s.type_text(command, window=main)
-    s.key("Return", window=main)
-
-
-def open_viewer(s, main):
-    """The console's own command that opens the raster viewer."""
-    open_console(s, main)
-    console_command(s, main, "RIVEZU50.SHOWDT")
-    viewer = s.wait_window(VIEWER)
-    s.ready(viewer)
-    return viewer
-
-
-def fetch_from_silent_printer(s):
-    """The program with a saved network printer, its raster viewer open and
-    its "Load from Printer" started once the printer has gone silent.
-    Returns the main window, the viewer and the printer's log."""
-    main, log = start_with_saved_printer(s)
-    service_mode(s, main)
-    open_service_page(s, main, log)
-    viewer = open_viewer(s, main)
-    tell_printer(s.sims[0], "silent")
-    start_fetch(s, viewer, log)
-    return main, viewer, log
 
 
 def scenario(argv):

@@ -10,57 +10,14 @@ a display lost left the job's working file beside the target for good.)"""
 
 import glob
 import os
-import signal
 import sys
-import time
 
 import e2e
-from report_copies import COPIES_SPIN, press_print, report_dialog, set_spin
-from report_order import print_text
+from e2e import end_session, print_text, start_report
 
 TEXTS = 90
-# Some 240 pages: far longer than the end's bound on any machine.
-COPIES = 10
 END_BOUND = e2e.END_WAIT
 OLDER = b"%PDF-1.4\n% an older report the user keeps\n%%EOF\n"
-
-
-def start_report(s, main, pdf):
-    """Ctrl+Q, OK in the options, the copies in the print dialog, Drucken
-    (and Ja when the dialog asks to overwrite the file there); returns once
-    the job's working file is there beside the target."""
-    printing = report_dialog(s, main, lambda dialog: set_spin(s, dialog, COPIES_SPIN, COPIES))
-    before = s.windows(".")
-    press_print(s, printing)
-    if os.path.exists(pdf):
-        question = s.wait_new_window(before, r"^Drucken")
-        s.key("j", window=question)
-    s.wait_no_window(r"^Drucken")
-    e2e.wait_for("the report's working file beside %s" % pdf, lambda: glob.glob(pdf + ".~*"), timeout=60)
-
-
-def end_session(s, how, label, bound):
-    """Ends the session the way how names ("SIGTERM", "SIGHUP" or "display
-    lost") and checks that the program ended within bound, by its own clean
-    end, with status 0 (1 for the display lost). Returns the seconds taken."""
-    t0 = time.monotonic()
-    if how == "display lost":
-        s.lose_display()
-    else:
-        s.app.send_signal(signal.SIGTERM if how == "SIGTERM" else signal.SIGHUP)
-    e2e.check(e2e.wait_for_quiet(lambda: s.app.poll() is not None, bound),
-              "%s: the program still runs %.0f s after the end began" % (label, bound))
-    took = time.monotonic() - t0
-    rc = s.app.returncode
-    out = s.app_output()
-    e2e.check("without clean-up" not in out, "%s: the end overstayed its bound after %.1f s:\n%s"
-              % (label, took, out[-2000:]))
-    # A sanitizer's report would end the program with status 1 as well.
-    e2e.check("Sanitizer" not in out and "runtime error" not in out, "%s: a sanitizer report:\n%s"
-              % (label, out[-4000:]))
-    expected = 1 if how == "display lost" else 0
-    e2e.check(rc == expected, "%s: the program ended with %d, not %d" % (label, rc, expected))
-    return took
 
 
 def run(argv, how, older):

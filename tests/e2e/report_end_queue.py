@@ -12,9 +12,7 @@ import os
 import sys
 
 import e2e
-from report_copies import pdf_pages, press_print, print_dialog
-from report_end import end_session
-from report_order import print_text
+from e2e import end_session, pdf_pages, press_print, print_dialog, print_text
 
 TEXTS = 48
 PRINT_WAIT = 240

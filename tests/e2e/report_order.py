@@ -16,10 +16,8 @@ import subprocess
 import sys
 
 import e2e
-from report_copies import press_print, print_dialog, read_pnm
+from e2e import press_print, print_dialog, print_text, read_pnm
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-TEMPLATE = os.path.join(HERE, "..", "data", "files", "v14.w56")
 DPI = 100
 # A pixel differs when its grey differs by more than this; a page when more
 # than PAGE_TOLERANCE of its pixels do. The group's name in large letters
@@ -27,20 +25,6 @@ DPI = 100
 # differs in some 50 pixels at this resolution.
 GREY_TOLERANCE = 64
 PAGE_TOLERANCE = 10
-
-
-def print_text(place):
-    """A print text whose only element is a 60-pixel black square, its left
-    edge at 40 + 200 * place pixels: the print-text file of the program's
-    version 14 (the template's blocks), its one bitmap element replaced."""
-    with open(TEMPLATE, "rb") as f:
-        data = f.read()
-    head = data[:data.index(b"\r\n\r\n30\r\n") + 4]
-    size = 60
-    lines = ["30", str(40 + 200 * place), "20", str(size), str(size),
-             "1", "0", "1", "00000000", "0", "26", "0", "5", "Arial", "0", "0", "0", ""]
-    lines += ["F" * size] * size
-    return head + "\r\n".join(lines).encode("ascii") + b"\r\n\r\n"
 
 
 def page_pictures(s, pdf, label):

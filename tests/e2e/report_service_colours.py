@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 import e2e
-from report_copies import pdf_pages, read_pnm
+from e2e import pdf_pages, read_pnm
 from saved_printers import open_service_page, start_with_saved_printer
 
 # In the main window: the service page's "Rapport" button and its

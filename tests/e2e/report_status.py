@@ -9,16 +9,10 @@ import re
 import sys
 
 import e2e
+from e2e import status_field
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TEXTS = [os.path.join(HERE, "..", "data", "files", n) for n in ("v14.w56", "v13.w56")]
-
-
-def status_field(s, main):
-    """Panel_Unten2 (current print text and count), inside its border: 340
-    pixels left of the main window's right edge, 110 wide, in the bottom row."""
-    _x, _y, w, h = s.geometry(main)
-    return (w - 336, h - 19, 102, 16)
 
 
 def scenario(argv):

@@ -11,8 +11,7 @@ import signal
 import sys
 
 import e2e
-from report_end import start_report
-from report_view_kept import open_long_group, report_view, view_of
+from e2e import open_long_group, report_view, start_report, view_of
 
 
 def end_during_report(argv, how):

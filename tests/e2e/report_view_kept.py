@@ -16,42 +16,14 @@ import os
 import sys
 
 import e2e
-from report_copies import press_print, print_dialog
-from report_order import print_text
-from report_status import status_field
+from e2e import open_long_group, press_print, print_dialog, report_view, status_field, view_of
 
-# CONFIG/Rivezu50_0.ini: the window, the printer page at the start, then
-# the view items Parameter, Datum, Typ1 (Normal), Typ2 (Vorschau), Zoom 400,
-# 200, 150, 100, 75, 50, 25, 10, then the printer and counter pages' views.
-VIEW_ITEMS = ["MenuItem_AnsichtParameter", "MenuItem_AnsichtDatum", "MenuItem_AnsichtTyp1", "MenuItem_AnsichtTyp2",
-              "MenuItem_Zoom400", "MenuItem_Zoom200", "MenuItem_Zoom150", "MenuItem_Zoom100", "MenuItem_Zoom75",
-              "MenuItem_Zoom50", "MenuItem_Zoom25", "MenuItem_Zoom10"]
-USER_VIEW = ["0", "0", "0", "1", "0", "0", "0", "1", "0", "0", "0", "0"]
-# What the report leaves: Normal, 50 %, the user's Parameter and Datum.
-REPORT_VIEW = ["0", "0", "1", "0", "0", "0", "0", "0", "0", "1", "0", "0"]
-WINDOW_LIST = ["V02.00", "0", "0", "0", "792", "573", "0", "1", "0", "1", "800", "600"] + USER_VIEW + ["0", "0"]
 # The group page's print texts with its scroll bar, above the status bar and
 # below the group's top buttons.
 PAGE_AREA = (120, 110, 670, 420)
 # The current print text's ground.
 MARKED = (255, 204, 0)
-TEXTS = 43
 CURRENT = 10
-
-
-def view_of(s):
-    lines = s.lines_of(s.path("CONFIG", "Rivezu50_0.ini"))
-    return dict(zip(VIEW_ITEMS, lines[12:24])) if len(lines) == len(WINDOW_LIST) else {"lines": lines}
-
-
-def report_view():
-    return dict(zip(VIEW_ITEMS, REPORT_VIEW))
-
-
-def write_user_view(s):
-    os.makedirs(s.path("CONFIG"), exist_ok=True)
-    with open(s.path("CONFIG", "Rivezu50_0.ini"), "w", newline="") as f:
-        f.write("\r\n".join(WINDOW_LIST) + "\r\n")
 
 
 def marked_in_view(s, main):
@@ -77,22 +49,6 @@ def select_text(s, main, number):
     e2e.wait_for("text 1 marked in view", lambda: marked_in_view(s, main))
     for n in range(2, number + 1):
         step("Down", s.pixels(main, *status_field(s, main)), "Down to text %d" % n)
-
-
-def open_long_group(s):
-    """The long group and the user's view written, the program started with
-    its own home folder and the group opened. Returns the main window and
-    the file the print dialog proposes there."""
-    s.write_group("Lang", {"T%02d.w56" % i: print_text(i % 8) for i in range(1, TEXTS + 1)})
-    write_user_view(s)
-    user_home = os.path.join(s.tmp, "user")
-    os.makedirs(user_home)
-    pdf = os.path.join(user_home, "print.pdf")
-
-    main = s.start_to_main(extra_env={"HOME": user_home})
-    s.group_page(main)
-    s.open_first_group(main, texts=TEXTS)
-    return main, pdf
 
 
 def ordinary_report(argv):

@@ -14,9 +14,8 @@ import os
 import sys
 
 import e2e
-from group_save_full import (HEADER, SAVE_BUTTON, SAVE_DIALOG, SAVE_FAILED, TEXT, failure_box, open_and_change,
-                             save_as)
-from pc_backup_full import END_BOUND
+from e2e import (GROUP_HEADER, GROUP_SAVE_BUTTON, GROUP_SAVE_DIALOG, GROUP_SAVE_FAILED, GROUP_TEXT,
+    SMALL_DISK_END_BOUND, failure_box, open_and_change, save_as)
 
 SAID = "Rivezu50 - Redad AG: "
 
@@ -30,15 +29,15 @@ def attempt(s, unattended):
     main = s.start_to_main(extra_env={"RIVEZU50_NONINTERACTIVE": "1"} if unattended else None)
     texts = open_and_change(s, main)
     names = texts()
-    header = s.pixels(main, *HEADER)
+    header = s.pixels(main, *GROUP_HEADER)
     before = e2e.snapshot_tree(folder)
 
     # "Speichern unter...", "Probe", and Ja to a folder of its own.
-    save_as(s, main, SAVE_BUTTON, SAVE_DIALOG, "Probe")
+    save_as(s, main, GROUP_SAVE_BUTTON, GROUP_SAVE_DIALOG, "Probe")
 
     def said():
         out = e2e.read_bytes(s.app_log).decode("utf-8", "replace")
-        at = out.find(SAID + SAVE_FAILED)
+        at = out.find(SAID + GROUP_SAVE_FAILED)
         return out[at + len(SAID):] if at >= 0 and "cannot be created" in out[at:] else None
     text = box = None
     if unattended:
@@ -52,7 +51,7 @@ def attempt(s, unattended):
         after = e2e.snapshot_tree(folder)
         e2e.check(after == before, "%s: the failed save changed %r" % (moment, sorted(set(after) ^ set(before))))
         e2e.check(e2e.read_bytes(blocker) == b"kein Ordner", "%s: the file in the folder's place changed" % moment)
-        e2e.check(s.pixels(main, *HEADER) == header, "%s: the header changed with the failed save" % moment)
+        e2e.check(s.pixels(main, *GROUP_HEADER) == header, "%s: the header changed with the failed save" % moment)
         e2e.check(texts() == names, "%s: the print texts were renamed: %r, not %r" % (moment, texts(), names))
         if box is None:
             break
@@ -66,15 +65,15 @@ def attempt(s, unattended):
 def end(s):
     """The display taken away: the program ends with the status of such an end."""
     s.lose_display()
-    e2e.check(e2e.wait_for_quiet(lambda: s.app.poll() is not None, END_BOUND),
-              "the program still runs %.0f s after its display went" % END_BOUND)
+    e2e.check(e2e.wait_for_quiet(lambda: s.app.poll() is not None, SMALL_DISK_END_BOUND),
+              "the program still runs %.0f s after its display went" % SMALL_DISK_END_BOUND)
     e2e.check(s.app.returncode == 1, "the program ended with %d" % s.app.returncode)
     s.check_no_fault()
 
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        s.write_group("G", {"G_1.w56": TEXT})
+        s.write_group("G", {"G_1.w56": GROUP_TEXT})
         folder = s.path("GROUPS", "Rivezu50")
         blocker = os.path.join(folder, "Probe")
         e2e.write_bytes(blocker, b"kein Ordner")
@@ -82,7 +81,7 @@ def scenario(argv):
         text = attempt(s, unattended=True)
         lines = text.split("\n")
         chosen = os.path.join(folder, "Probe", "Probe.gw5")
-        e2e.check(lines[0] == SAVE_FAILED + "-21):" and lines[1] == chosen,
+        e2e.check(lines[0] == GROUP_SAVE_FAILED + "-21):" and lines[1] == chosen,
                   "the box does not name the file chosen: %r" % lines[:3])
         e2e.check(lines[3:5] == ["The data cannot be saved (error -21):", chosen], "the box's English: %r" % lines[:6])
         cause = ['Der Ordner "%s" kann nicht angelegt werden: an seiner Stelle liegt eine Datei dieses Namens.' % blocker,

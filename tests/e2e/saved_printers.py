@@ -6,9 +6,14 @@ meanwhile is refused, OK returns to the printer page, and the end of the
 session (SIGTERM) while the service page is open still closes cleanly and
 saves the lists."""
 
+import glob
 import os
+import re
+import select
 import signal
+import subprocess
 import sys
+import time
 
 import e2e
 
@@ -174,6 +179,452 @@ def operating_mode(s, main, below_user, password):
     s.click(mode, *MODE_OK)
     s.wait_no_window(MODE_DIALOG)
     s.show_page(main, PRINTER_PAGE, "the printer page")
+
+
+# --- the speed setting -----------------------------------------------------
+
+# The speed button ("...") right of "Taktquelle:" on the printer page.
+SPEED_BUTTON = (315, 284)
+
+SPEED_DIALOG = r"^Druckgeschwindigkeit"
+
+# In the speed dialog (240 x 149): the speed field and OK.
+SPEED_EDIT = (125, 62)
+
+DIALOG_OK = (65, 123)
+
+
+def tell_printer(sim, word):
+    """"away" or "back" to the simulated printer, and its acknowledgement."""
+    sim.stdin.write((word + "\n").encode())
+    sim.stdin.flush()
+    deadline = time.monotonic() + e2e.DEFAULT_WAIT
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([sim.stdout], [], [], 0.5)
+        if ready:
+            answer = sim.stdout.readline().decode().strip()
+            e2e.check(answer == word.upper(), "the printer answered %r to %r" % (answer, word))
+            return
+    raise e2e.ScenarioFailed("the printer did not acknowledge %r" % word)
+
+
+def speed_dialog_with(s, main, speed):
+    """Opens the speed dialog (its button is enabled once the printer's
+    speed is read) and types the speed."""
+    dialog = s.click_until_window(main, *SPEED_BUTTON, SPEED_DIALOG, "the speed dialog", timeout=30)
+    s.click(dialog, *SPEED_EDIT)
+    s.key("ctrl+a", window=dialog)
+    s.type_text(speed, window=dialog)
+    return dialog
+
+
+# --- a saved group's texts -------------------------------------------------
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+SAVED_GROUP_TEXTS = [os.path.join(HERE, "..", "data", "files", n) for n in ("v14.w56", "v13.w56")]
+
+
+# --- the group download page -----------------------------------------------
+
+ROW_Y = 146        # a line of the first printer row above its text
+
+ROW_TEXT = (8, 140, 100, 24)  # a cell's text: x from the cell's left edge, y, w, h
+
+MARK = (133, 154)  # the first row's mark box
+
+MARK_BOX = (124, 146, 16, 18)  # around it: the tick is its only black
+
+SPEICHERN = (368, 74)  # the mode button third from the left
+
+
+def cell_colour(c):
+    """White or yellow (the chosen row), where the page between is dim."""
+    return c[0] > 200
+
+
+def ticked(s, main):
+    px = s.pixels(main, *MARK_BOX)
+    return sum(1 for i in range(0, len(px), 3) if max(px[i:i + 3]) < 60) > 5
+
+
+def row_cells(s, main):
+    """The first row's cells left to right as (left, right), found along one
+    line of it."""
+    _x, _y, w, _h = s.geometry(main)
+    left = 112  # right of the page buttons
+    px = s.pixels(main, left, ROW_Y, w - left, 1)
+    cells, start = [], None
+    for x in range(w - left + 1):
+        on = x < w - left and cell_colour(px[3 * x:3 * x + 3])
+        if on and start is None:
+            start = x
+        elif not on and start is not None:
+            cells.append((left + start, left + x))
+            start = None
+    return cells
+
+
+def cell_text(s, main, cell):
+    return s.pixels(main, cell[0] + ROW_TEXT[0], ROW_TEXT[1], ROW_TEXT[2], ROW_TEXT[3])
+
+
+# --- a download to a saved printer -----------------------------------------
+
+# The deletion's reply comes this late; the printer has 5 s for it.
+DELETE_LATE_MS = 2500
+
+# The end begins this long after the deletion was sent.
+END_AFTER_DELETE = 0.3
+
+
+def start_serial_sim(s, args, log):
+    """A simulated printer on a pseudo-terminal, as COM1 of the data root;
+    returns the process."""
+    cmd = [s.sim_path, "--word", e2e.SERVICE_WORD] + list(args) + ["--log", log]
+    p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    s._procs.append(p)
+    line = p.stdout.readline().decode().strip()
+    m = re.match(r"^PTY (.+)$", line)
+    if not m:
+        raise e2e.ScenarioFailed("the simulated printer did not start: %r" % line)
+    s.sims.append(p)
+    os.makedirs(s.path("PORTS"), exist_ok=True)
+    os.symlink(m.group(1), s.path("PORTS", "COM1"))
+    return p
+
+
+def printer_state(sim):
+    """(state code, switch) of the simulated printer."""
+    sim.stdin.write(b"state\n")
+    sim.stdin.flush()
+    answer = sim.stdout.readline().decode().strip()
+    m = re.match(r"^STATE (-?\d+) (-?\d+)$", answer)
+    e2e.check(m is not None, "the printer answered %r to its state" % answer)
+    return int(m.group(1)), int(m.group(2))
+
+
+def download_to_saved_printer(s, main):
+    """The group opened, the printer page's "Speichern" mode, the row marked
+    and the group its target (as the group download scenario does)."""
+    s.group_page(main)
+    s.open_first_group(main, texts=2)
+    s.show_page(main, s.PRINTER_BUTTON, "the printer page")
+    s.click_until(main, *SPEICHERN, lambda: len(row_cells(s, main)) == 4,
+                  "the printer page's Speichern mode")
+    s.click_until(main, *MARK, lambda: ticked(s, main), "the printer's row marked")
+    cells = e2e.wait_for("the row's four cells",
+                         lambda: (lambda c: c if len(c) == 4 else None)(row_cells(s, main)))
+    target = cells[3]
+    empty_target = cell_text(s, main, target)
+    menu = s.popup_after(lambda: s.click(main, target[0] + 40, 154), window=main)
+    for _ in range(6):
+        s.key("Down", window=menu)
+    s.key("Return", window=menu)
+    s.wait_no_window_id(menu)
+    e2e.wait_for("the group as the row's target", lambda: cell_text(s, main, target) != empty_target)
+
+
+def start_download(s, transport, sim_args, extra_env=None):
+    """The program with a saved group and the printer on `transport`; the
+    group's download started to the printer's row. Returns (main window,
+    printer, its log, the log's length when the download was started).
+    extra_env: more environment for the program (a session manager's)."""
+    log = os.path.join(s.tmp, "printer.log")
+    args = ["--state", "60", "--enable", "1"] + list(sim_args)
+    os.makedirs(s.path("CONFIG"))
+    if transport == "tcp":
+        sim, port = s.start_sim(log=log, args=args)
+        settings = settings_file(port)
+    else:
+        sim = start_serial_sim(s, args, log)
+        settings = settings_file(54321, network=False, serial=True)
+    with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
+        f.write(settings)
+    s.write_group("Zwei", dict(zip(("A.w56", "B.w56"), SAVED_GROUP_TEXTS)))
+
+    s.start_app(extra_env=extra_env)
+    main = s.wait_window(e2e.MAIN_TITLE)
+    e2e.wait_for("the printer to be polled", lambda: "ENABLE" in s.lines_of(log))
+    download_to_saved_printer(s, main)
+    sent = len(s.lines_of(log))
+    start_button(s, main)
+    return main, sim, log, sent
+
+
+def end_after(s, how_long_bound, what, meanwhile=None):
+    """SIGTERM; the end within the bound, with 0, no fault and the lists.
+    meanwhile(t0), when given, runs right after the signal (t0: its time)."""
+    t0 = time.monotonic()
+    s.app.send_signal(signal.SIGTERM)
+    if meanwhile:
+        meanwhile(t0)
+    ended = e2e.wait_for_quiet(lambda: s.app.poll() is not None, how_long_bound)
+    took = time.monotonic() - t0
+    sys.stderr.write("%s: the program ended %.1f s after SIGTERM\n" % (what, took))
+    e2e.check(ended, "%s: the program still runs %.0f s after SIGTERM" % (what, how_long_bound))
+    s.check_no_fault()
+    e2e.check(s.app.returncode == 0, "%s: the program ended with %d" % (what, s.app.returncode))
+    out = s.app_output()
+    e2e.check("without clean-up" not in out, "%s: the end overstayed its bound:\n%s" % (what, out[-2000:]))
+    e2e.check(s.lists_written() == e2e.KEPT_LISTS, "%s: lists written: %r" % (what, s.lists_written()))
+    return took
+
+
+def wait_for_delete(s, log, sent):
+    return e2e.wait_for("the download's first deletion",
+                        lambda: any(l.startswith("DEL ") for l in s.lines_of(log)[sent:]), timeout=60)
+
+
+# --- the print head window -------------------------------------------------
+
+# The service page's "Druckkopf" page button and, on that page, the type
+# button ("...") of head 1 at the right end of its row.
+DRUCKKOPF_PAGE = (482, 66)
+
+TYPE_BUTTON_HEAD1 = (756, 250)
+
+HEAD_TEST_TAB = (76, 20)
+
+HEAD_TEST_START = (58, 432)
+
+HEAD_OPEN_BUTTON = (73, 67)
+
+HEAD_SAVE_BUTTON = (102, 67)
+
+HEAD_PRINT_BUTTON = (131, 67)
+
+HEAD_MEMO = (40, 100, 360, 300)
+
+HEAD_WINDOW = r"^Druckkopf \[1\]"
+
+HEAD_SAVE_DIALOG = r"Testfile speichern"
+
+
+def show_test_page(s, head):
+    """Clicks the print-head window's Test tab until its empty report shows
+    white (clicks on a locked window are lost)."""
+    def white():
+        px = s.pixels(head, *HEAD_MEMO)
+        return px and all(b > 240 for b in px)
+    s.click_until(head, *HEAD_TEST_TAB, white, "the Test page")
+
+
+def heads_page(s, main, log):
+    """The service page's "Druckkopf" part, which reads the heads."""
+    s.show_part(main, DRUCKKOPF_PAGE, "the print-head page")
+    e2e.wait_for("the heads read", lambda: "HEAD 1" in s.lines_of(log))
+
+
+def close_and_end(s, main, head):
+    """Escape closes the idle print-head window; OK leaves the service page;
+    the program then ends cleanly."""
+    s.key("Escape", window=head)
+    s.wait_no_window(HEAD_WINDOW)
+    leave_service_page(s, main)
+    e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+
+
+# --- the head window's memo ------------------------------------------------
+
+# The second entry in the open dialog's list: the TEST folder's subfolder
+# comes first, then the file.
+REPORT_IN_LIST = (54, 86)
+
+MEMO_OPEN_DIALOG = r"Testfile "  # xdotool matches bytes: no umlaut in the pattern
+
+
+def open_report(s, head):
+    """Opens the TEST folder's report into the print-head window's memo: the
+    report chosen in the open dialog's list, then its OK ("Öffnen", disabled
+    while the subfolder is chosen), both again until the dialog has closed;
+    a click that a busy machine drops comes again, and one more does no
+    harm. Returns once the memo shows the report."""
+    empty = s.pixels(head, *HEAD_MEMO)
+    dialog = s.click_until_window(head, *HEAD_OPEN_BUTTON, MEMO_OPEN_DIALOG, "the open dialog")
+
+    def opened():
+        if not s.windows(MEMO_OPEN_DIALOG):
+            return True
+        try:
+            # Its size may still change after it has come up.
+            _x, _y, _w, h = s.geometry(dialog)
+        except Exception:
+            return not s.windows(MEMO_OPEN_DIALOG)
+        # The dialog may close between the two clicks.
+        for x, y in (REPORT_IN_LIST, (110, h - 16)):
+            s.run_x(["xdotool", "mousemove", "--window", str(dialog), str(x), str(y), "click", "1"], check_rc=False)
+        return e2e.wait_for_quiet(lambda: not s.windows(MEMO_OPEN_DIALOG), 1.0)
+    e2e.wait_for("the open dialog to open the report", opened, interval=0)
+    s.wait_pixels_change(head, HEAD_MEMO, empty, "the opened report in the window")
+
+
+# --- the PC page's backup and restore --------------------------------------
+
+# On the PC part: the "Sichern" and "Herstellen" page buttons, and the
+# "Starten" button below either page.
+BACKUP_PAGE = (381, 66)
+
+RESTORE_PAGE = (457, 66)
+
+RUN_START = (451, 513)
+
+BIG_FILES = 40
+
+BIG_FILE_BYTES = 3 * 1024 * 1024
+
+
+def crlf_lines(lines):
+    return "".join(line + "\r\n" for line in lines).encode("cp1252")
+
+
+def offer_target(s, target):
+    """A backup target that the backup page offers as its last one."""
+    e2e.write_bytes(s.path("CONFIG", "Rivezu50_21.ini"), crlf_lines([target] + [""] * 9))
+
+
+def prepare_big_data(s, target):
+    """Large live data, and a target that the page offers as its last one."""
+    for i in range(BIG_FILES):
+        e2e.write_bytes(s.path("GROUPS", "Rivezu50", "G%02d.gw5" % i), os.urandom(BIG_FILE_BYTES))
+    offer_target(s, target)
+
+
+def files_below(folder):
+    out = {}
+    for base, _dirs, files in os.walk(folder):
+        for f in files:
+            p = os.path.join(base, f)
+            out[os.path.relpath(p, folder)] = e2e.read_bytes(p)
+    return out
+
+
+def run_files(s):
+    """Whatever a run leaves of its own: work folders, working names, the journal."""
+    left = glob.glob(s.path("TMP", "SICHERN-*")) + glob.glob(s.path("TMP", "HERSTELLEN-*"))
+    left += [n for n in os.listdir(s.path()) if ".neu-" in n or ".alt-" in n or n.startswith("~HERSTELLEN")]
+    return left
+
+
+def open_pc_page(s, main, page):
+    s.show_page(main, PC_PAGE, "the PC page")
+    s.show_part(main, page, "the PC page's part")
+
+
+def start_run(s, main):
+    """"Starten" and Yes to the question; returns once the run works."""
+    before = s.windows(".")
+    box = s.click_until(main, *RUN_START, lambda: next((w for w in s.windows(".") if w not in before), None),
+                        "the question before the run")
+    s.key("Return", window=box)
+    s.wait_no_window_id(box)
+
+
+def check_clean_end(s, rc, took, label):
+    e2e.check(rc == 0, "%s: the program ended with %d after %.1f s" % (label, rc, took))
+    out = s.app_output()
+    e2e.check("erfolgreich" not in out and "not shown" not in out,
+              "%s: a box was asked for at the end:\n%s" % (label, out[-2000:]))
+    e2e.check(not s.data_root_locked(), "%s: the data root is still locked" % label)
+
+
+def restart_and_close(s, label, settles=False):
+    """The next start is not refused and runs; it leaves nothing of a run
+    behind. A restore left to it is settled first, with a box."""
+    s.start_app()
+    if settles:
+        box = s.wait_window(e2e.MAIN_TITLE)
+        s.key("Return", window=box)
+        s.wait_no_window_id(box)
+    wizard = s.wait_window(r"^Assistent")
+    main = s.wait_window(e2e.MAIN_TITLE)
+    s.cancel_wizard(wizard)
+    e2e.check(not run_files(s), "%s: left after the next start: %r" % (label, run_files(s)))
+    rc = s.close_when_idle(main)
+    e2e.check(rc == 0, "%s: the next start ended with %d" % (label, rc))
+
+
+# --- the service console and raster viewer ---------------------------------
+
+# On the service page: its "CLI" part button and, on that part, the command
+# field.
+CLI_PART = (765, 66)
+
+COMMAND_FIELD = (430, 129)
+
+VIEWER = r"^Show DT1 and DT2 RAW from Printer$"
+
+
+def fetch_thread_runs(pid):
+    """Whether the program still has the fetch's thread (named after it)."""
+    try:
+        tasks = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return False
+    for t in tasks:
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, t)) as f:
+                if f.read().strip() == "FetchRasters":
+                    return True
+        except OSError:
+            pass
+    return False
+
+
+def raster_asks(s, log):
+    """The requests for the first raster (the service page reads files of
+    its own over the same link)."""
+    return sum(1 for line in s.lines_of(log) if line.startswith("UPLOADB DATA0\\DT001.R56"))
+
+
+def start_fetch(s, viewer, log):
+    """"Load from Printer", bottom left, until the printer is asked for the
+    first raster (a click while the fetch runs does nothing)."""
+    _x, _y, _w, h = s.geometry(viewer)
+    s.click_until(viewer, 64, h - 31, lambda: raster_asks(s, log) > 0, "the printer asked for the first raster",
+                  timeout=60)
+
+
+def open_console(s, main):
+    """The service page's CLI part, its warning answered with Yes."""
+    before = s.windows(".")
+    warning = s.click_until(main, *CLI_PART, lambda: next((w for w in s.windows(".") if w not in before), None),
+                            "the console's warning")
+    # Yes: the console is for trained people only.
+    s.key("Return", window=warning)
+    s.wait_no_window_id(warning)
+
+
+def console_command(s, main, command):
+    """Types the command into the console's field in place of what it
+    holds, and sends it with Enter."""
+    s.click(main, *COMMAND_FIELD)
+    s.key("ctrl+a", window=main)
+    s.type_text(command, window=main)
+    s.key("Return", window=main)
+
+
+def open_viewer(s, main):
+    """The console's own command that opens the raster viewer."""
+    open_console(s, main)
+    console_command(s, main, "RIVEZU50.SHOWDT")
+    viewer = s.wait_window(VIEWER)
+    s.ready(viewer)
+    return viewer
+
+
+def fetch_from_silent_printer(s):
+    """The program with a saved network printer, its raster viewer open and
+    its "Load from Printer" started once the printer has gone silent.
+    Returns the main window, the viewer and the printer's log."""
+    main, log = start_with_saved_printer(s)
+    service_mode(s, main)
+    open_service_page(s, main, log)
+    viewer = open_viewer(s, main)
+    tell_printer(s.sims[0], "silent")
+    start_fetch(s, viewer, log)
+    return main, viewer, log
+
 
 
 def scenario(argv):

@@ -13,8 +13,7 @@ import time
 
 import e2e
 import saved_printers
-import printer_slow_at_end
-from printer_slow_at_end import start_serial_sim
+from saved_printers import start_serial_sim
 
 # A gap before each byte of a PROG reply: about 0.9 s for the whole reply.
 PROG_BYTE_GAP_MS = 60
@@ -61,7 +60,7 @@ def end_part(argv):
         main, ok = ok_while_reading(s, "tcp")
         # The OK waits for the engine now, the window answering.
         s._ping(main, ok + ANSWER_BOUND)
-        printer_slow_at_end.end_after(s, END_BOUND, "OK while the engine reads")
+        saved_printers.end_after(s, END_BOUND, "OK while the engine reads")
 
 
 def scenario(argv):

@@ -15,8 +15,7 @@ import signal
 import sys
 
 import e2e
-from session_manager_gone import CpuWatch, answers, check_runs, check_session_end
-from session_manager_logout import XsmpManager, start
+from e2e import CpuWatch, XsmpManager, answers, check_runs, check_session_end, start_with_manager
 
 
 def runs_on(s, label, step):
@@ -55,7 +54,7 @@ def broken_at_save(argv, command, label):
     """The save is asked for while the question about the unsaved group is
     open; the program answers it at once, into the broken link."""
     with e2e.Session(argv, name="session_manager_broken_" + command.replace("-", "_")) as s, XsmpManager(s) as sm:
-        main = start(s, sm)
+        main = start_with_manager(s, sm)
         s.cancel_wizard(s.wait_window(r"^Assistent"))
         # The manager's own save at the registration is over.
         sm.wait_line(r"^SAVE_YOURSELF_DONE \S+ success=1$", "the save at the registration")

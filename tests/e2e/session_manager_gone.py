@@ -11,42 +11,14 @@ The session manager is the tests' own (xsmp_manager), killed with SIGKILL."""
 import os
 import signal
 import sys
-import time
 
 import e2e
-from session_manager_logout import XsmpManager, start
+from e2e import CpuWatch, XsmpManager, answer, answers, check_session_end, new_window, start_with_manager
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TEXT = os.path.join(HERE, "..", "data", "files", "v14.w56")
-# A program that waits for the keyboard uses a small share of a processor
-# while a few windows open and close; one that reads a dead link again and
-# again uses a whole one.
-MAX_CPU_SHARE = 0.5
 # The display-loss end stops the workers within a few seconds.
 END_BOUND = e2e.END_WAIT
-
-
-def cpu_seconds(p):
-    """The processor time the process has used so far (user and system)."""
-    with open("/proc/%d/stat" % p.pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-class CpuWatch:
-    """The program's processor time against the wall time, from now on."""
-
-    def __init__(self, s):
-        self.s = s
-        self.cpu = cpu_seconds(s.app)
-        self.t0 = time.monotonic()
-
-    def check(self, label):
-        used = cpu_seconds(self.s.app) - self.cpu
-        took = time.monotonic() - self.t0
-        e2e.check(used <= MAX_CPU_SHARE * took,
-                  "%s: the program used %.2f s of processor time in %.2f s without its session manager"
-                  % (label, used, took))
 
 
 def kill_manager(sm):
@@ -54,49 +26,10 @@ def kill_manager(sm):
     sm.process.wait(timeout=10)
 
 
-def check_runs(s, label):
-    e2e.check(s.app.poll() is None, "%s: the program ended (%s) when its session manager died:\n%s"
-              % (label, s.app.returncode, s.app_output()[-2000:]))
-
-
-def new_window(s, before, label):
-    """The window a step opens; the program ending meanwhile fails at once."""
-    def opened():
-        if s.app.poll() is not None:
-            return True
-        return next((w for w in s.windows(".") if w not in before), None)
-    wid = e2e.wait_for("a new window", opened)
-    check_runs(s, label)
-    return wid
-
-
-def answer(s, window, key, label):
-    """A key that closes the window; the program is still there after it."""
-    s.key(key, window=window)
-    s.wait_no_window_id(window)
-    check_runs(s, label)
-
-
-def answers(s, main, label):
-    """Ctrl+O asks about the unsaved group, Escape answers No: a window
-    opens and closes on a key."""
-    before = s.windows(".")
-    s.key("ctrl+o", window=main)
-    answer(s, new_window(s, before, label), "Escape", label)
-
-
-def check_session_end(s, label, rc, expected):
-    e2e.check(rc == expected, "%s: the program ended with %d" % (label, rc))
-    e2e.check(s.lists_written() == e2e.KEPT_LISTS, "%s: lists written: %r" % (label, s.lists_written()))
-    groups = [f for _b, _d, fs in os.walk(s.path("GROUPS")) for f in fs]
-    e2e.check(not groups, "%s: the unsaved group was written: %r" % (label, groups))
-    e2e.check(not s.data_root_locked(), "%s: the data root is still locked" % label)
-
-
 def manager_gone_with_question(s, sm, label):
     """The question about an unsaved group is open when the session manager
     dies; it is answered, and the program answers on without a busy loop."""
-    main = start(s, sm)
+    main = start_with_manager(s, sm)
     s.cancel_wizard(s.wait_window(r"^Assistent"))
     question = s.unsaved_group_question(main)
     kill_manager(sm)
@@ -141,7 +74,7 @@ def then_users_close(argv):
     with e2e.Session(argv, name="session_manager_gone_close") as s, XsmpManager(s) as sm:
         s.write_group("Alt", {"Alt_1.w56": TEXT})
         groups = e2e.snapshot_tree(s.path("GROUPS"))
-        main = start(s, sm)
+        main = start_with_manager(s, sm)
         s.cancel_wizard(s.wait_window(r"^Assistent"))
         s.group_page(main)
         s.new_group(main)

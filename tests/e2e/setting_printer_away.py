@@ -7,44 +7,11 @@ sent. Then 366 is confirmed while the printer is away again and the service
 page is closed with its OK at once: the box comes all the same, and the
 printer, back and polled, never gets SPEED 0 366."""
 
-import select
 import sys
-import time
 
 import e2e
-from saved_printers import (SPEED_FIELD, administrator_mode, leave_service_page, open_service_page,
-                            start_with_saved_printer)
-
-# The speed button ("...") right of "Taktquelle:" on the printer page.
-SPEED_BUTTON = (315, 284)
-SPEED_DIALOG = r"^Druckgeschwindigkeit"
-# In the speed dialog (240 x 149): the speed field and OK.
-SPEED_EDIT = (125, 62)
-DIALOG_OK = (65, 123)
-
-
-def tell_printer(sim, word):
-    """"away" or "back" to the simulated printer, and its acknowledgement."""
-    sim.stdin.write((word + "\n").encode())
-    sim.stdin.flush()
-    deadline = time.monotonic() + e2e.DEFAULT_WAIT
-    while time.monotonic() < deadline:
-        ready, _, _ = select.select([sim.stdout], [], [], 0.5)
-        if ready:
-            answer = sim.stdout.readline().decode().strip()
-            e2e.check(answer == word.upper(), "the printer answered %r to %r" % (answer, word))
-            return
-    raise e2e.ScenarioFailed("the printer did not acknowledge %r" % word)
-
-
-def speed_dialog_with(s, main, speed):
-    """Opens the speed dialog (its button is enabled once the printer's
-    speed is read) and types the speed."""
-    dialog = s.click_until_window(main, *SPEED_BUTTON, SPEED_DIALOG, "the speed dialog", timeout=30)
-    s.click(dialog, *SPEED_EDIT)
-    s.key("ctrl+a", window=dialog)
-    s.type_text(speed, window=dialog)
-    return dialog
+from saved_printers import (DIALOG_OK, SPEED_DIALOG, SPEED_FIELD, administrator_mode, leave_service_page,
+    open_service_page, speed_dialog_with, start_with_saved_printer, tell_printer)
 
 
 def take_box(s, before, what):

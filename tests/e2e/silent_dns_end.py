@@ -16,7 +16,6 @@ import sys
 import time
 
 import e2e
-import silent_dns
 from saved_printers import PRINTER_PAGE, choose_row, settings_file, start_place
 
 FTP_HOST = "ftp.silent.invalid"
@@ -86,7 +85,7 @@ def restart(s, how, host):
 
 def online_part(argv, how):
     with e2e.Session(argv, name="silent_dns_end_" + how) as s:
-        s.dns = silent_dns.SilentNameServer(s)
+        s.dns = e2e.SilentNameServer(s)
         online_by_name(s)
         main = s.start_to_main()
         # The update check's lookup now waits for an answer that never comes.
@@ -98,7 +97,7 @@ def online_part(argv, how):
 
 def printer_part(argv):
     with e2e.Session(argv, name="silent_dns_end_printer") as s:
-        s.dns = silent_dns.SilentNameServer(s)
+        s.dns = e2e.SilentNameServer(s)
         printer_by_name(s)
         s.start_app()
         main = s.wait_window(e2e.MAIN_TITLE)
