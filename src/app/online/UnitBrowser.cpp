@@ -9,6 +9,7 @@
 #include "platform/Settings.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QThread>
 #include <QUrl>
@@ -89,17 +90,36 @@ int TForm_Browser::GetThreadStatus() {
 }
 
 int TForm_Browser::WaitForUrls() {
+  // A mail or shop command that arrives during the wait (from a timer, say)
+  // never starts a wait of its own inside this one.
+  if (waiting_) return -1;
+  waiting_ = true;
+  const int result = waitForUrls();
+  waiting_ = false;
+  return result;
+}
+
+int TForm_Browser::waitForUrls() {
   MailBaseUrl.clear();
   ShopBaseUrl.clear();
-  int steps = 0;
+  // Bounded by the clock, not by the steps: serving the window between the
+  // steps takes time of its own on a busy machine.
+  const QDeadlineTimer deadline(qint64(WaitSteps) * 100);
   for (;;) {
     const int status = GetThreadStatus();
     if (status == 1) break;
     // The program's end does not wait for the maker's server.
-    if (status != 0 || steps >= WaitSteps || platform::MessageBoxesEnded()) return -1;
+    if (status != 0 || platform::MessageBoxesEnded()) return -1;
+    // A service that has not answered by now (its name server is silent,
+    // say) gets the answer the other online checks give at their bound.
+    if (deadline.hasExpired()) {
+      ShowNoInternetMessage();
+      return -1;
+    }
     QThread::msleep(100);
-    QApplication::processEvents();
-    ++steps;
+    // The window keeps painting, but takes no input meanwhile: a click
+    // would only start a second wait under this one.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   if (!service_ || !service_->ReadAddresses(MailBaseUrl, ShopBaseUrl)) {
     MailBaseUrl.clear();
