@@ -6,12 +6,10 @@
 #include "platform/DesktopOpen.h"
 #include "platform/HostCheck.h"
 #include "platform/MessageService.h"
+#include "platform/ServedWait.h"
 #include "platform/Settings.h"
 
-#include <QApplication>
-#include <QDeadlineTimer>
 #include <QLabel>
-#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -102,26 +100,20 @@ int TForm_Browser::WaitForUrls() {
 int TForm_Browser::waitForUrls() {
   MailBaseUrl.clear();
   ShopBaseUrl.clear();
-  // Bounded by the clock, not by the steps: serving the window between the
-  // steps takes time of its own on a busy machine.
-  const QDeadlineTimer deadline(qint64(WaitSteps) * 100);
-  for (;;) {
-    const int status = GetThreadStatus();
-    if (status == 1) break;
-    // The program's end does not wait for the maker's server.
-    if (status != 0 || platform::MessageBoxesEnded()) return -1;
+  // The window keeps painting meanwhile; what the user does there is
+  // dropped, so a click cannot start a second wait under this one.
+  const platform::ServedWaitEnd end = platform::WaitServingWindow(
+      [this] { return (service_ ? service_->Status() : online::UrlStatus::Pending) != online::UrlStatus::Pending; },
+      WaitSteps * 100);
+  // The program's end does not wait for the maker's server.
+  if (end == platform::ServedWaitEnd::ProgramEnds || platform::MessageBoxesEnded()) return -1;
+  if (end == platform::ServedWaitEnd::TimedOut) {
     // A service that has not answered by now (its name server is silent,
     // say) gets the answer the other online checks give at their bound.
-    if (deadline.hasExpired()) {
-      ShowNoInternetMessage();
-      return -1;
-    }
-    QThread::msleep(100);
-    // The window keeps painting, but takes no input meanwhile: a click
-    // would only start a second wait under this one.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ShowNoInternetMessage();
+    return -1;
   }
-  if (!service_ || !service_->ReadAddresses(MailBaseUrl, ShopBaseUrl)) {
+  if (GetThreadStatus() != 1 || !service_ || !service_->ReadAddresses(MailBaseUrl, ShopBaseUrl)) {
     MailBaseUrl.clear();
     ShopBaseUrl.clear();
     return -1;
