@@ -770,7 +770,21 @@ void TForm_FileDialog::FormShow() {
   if (Mode != 0 && BaseName.isEmpty()) {
     Edit_FileName->clear();
     SelectItem(-1);
+  } else if (Mode == 1) {
+    OfferOwnName();
   }
+}
+
+// Saving offers the name it was given. A listing selects its first item and
+// the search above matches beginnings, so the selection may be another file,
+// whose name the selection step has put in the field: a save would replace
+// that file. Only the file of that very name stays selected.
+void TForm_FileDialog::OfferOwnName() {
+  const int i = ItemIndex();
+  if (i >= 0 && !Items[i].IsFolder && Items[i].DisplayName.compare(FileName, Qt::CaseInsensitive) == 0) return;
+  SelectItem(-1);
+  Edit_FileName->setText(FileName);
+  SelectionStep();
 }
 
 bool TForm_FileDialog::panelsEnabled() const {
@@ -1168,7 +1182,11 @@ bool TForm_FileDialog::lstvwVirtualListKeyDown(int key, Qt::KeyboardModifiers mo
       if (SpeedButton_Back->isEnabled()) SpeedButton_BackClick();
       break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: lstvwVirtualListDblClick(); break;
+    case Qt::Key_Enter:
+      // With no file chosen in the list, a save takes the name in the field.
+      if (Mode == 1 && ItemIndex() < 0 && SpeedButton_OK->isEnabled()) SpeedButton_OKClick();
+      else lstvwVirtualListDblClick();
+      break;
     case Qt::Key_Escape: SpeedButton_AbbrechenClick(); break;
     case Qt::Key_Delete:
       if (SpeedButton_Delete->isEnabled()) SpeedButton_DeleteClick();

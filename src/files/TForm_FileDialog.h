@@ -272,6 +272,7 @@ class TForm_FileDialog : public QDialog {
   void buildWindow();
   void setIconsOnce();
   void FormShow();
+  void OfferOwnName();
   bool panelsEnabled() const;
   void computeResult(int result);
   void setViewStyle(int style);

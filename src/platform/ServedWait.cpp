@@ -103,17 +103,9 @@ class InputHold : public QObject {
   std::vector<std::vector<QPointer<QWindow>>> levels_;
 };
 
-int gServedWaits = 0;
-
 struct HoldScope {
-  HoldScope() {
-    InputHold::instance().push();
-    ++gServedWaits;
-  }
-  ~HoldScope() {
-    --gServedWaits;
-    InputHold::instance().pop();
-  }
+  HoldScope() { InputHold::instance().push(); }
+  ~HoldScope() { InputHold::instance().pop(); }
   HoldScope(const HoldScope&) = delete;
   HoldScope& operator=(const HoldScope&) = delete;
 };
@@ -165,7 +157,5 @@ ServedWaitEnd WaitForThreadServingWindow(WorkerThread& thread, int timeoutMs) {
   const QPointer<WorkerThread> alive(&thread);
   return WaitServingWindow([&alive] { return !alive || alive->wait(QDeadlineTimer(0)); }, timeoutMs);
 }
-
-bool InServedWait() { return gServedWaits > 0; }
 
 }  // namespace platform

@@ -33,7 +33,4 @@ ServedWaitEnd WaitServingWindow(const std::function<bool()>& done, int timeoutMs
 // gone when this returns Done.
 ServedWaitEnd WaitForThreadServingWindow(WorkerThread& thread, int timeoutMs);
 
-// True while a served wait runs on the window thread (at any depth).
-bool InServedWait();
-
 }  // namespace platform

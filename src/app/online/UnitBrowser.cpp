@@ -6,11 +6,10 @@
 #include "platform/DesktopOpen.h"
 #include "platform/HostCheck.h"
 #include "platform/MessageService.h"
+#include "platform/ServedWait.h"
 #include "platform/Settings.h"
 
-#include <QApplication>
 #include <QLabel>
-#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -89,19 +88,32 @@ int TForm_Browser::GetThreadStatus() {
 }
 
 int TForm_Browser::WaitForUrls() {
+  // A mail or shop command that arrives during the wait (from a timer, say)
+  // never starts a wait of its own inside this one.
+  if (waiting_) return -1;
+  waiting_ = true;
+  const int result = waitForUrls();
+  waiting_ = false;
+  return result;
+}
+
+int TForm_Browser::waitForUrls() {
   MailBaseUrl.clear();
   ShopBaseUrl.clear();
-  int steps = 0;
-  for (;;) {
-    const int status = GetThreadStatus();
-    if (status == 1) break;
-    // The program's end does not wait for the maker's server.
-    if (status != 0 || steps >= WaitSteps || platform::MessageBoxesEnded()) return -1;
-    QThread::msleep(100);
-    QApplication::processEvents();
-    ++steps;
+  // The window keeps painting meanwhile; what the user does there is
+  // dropped, so a click cannot start a second wait under this one.
+  const platform::ServedWaitEnd end = platform::WaitServingWindow(
+      [this] { return (service_ ? service_->Status() : online::UrlStatus::Pending) != online::UrlStatus::Pending; },
+      WaitSteps * 100);
+  // The program's end does not wait for the maker's server.
+  if (end == platform::ServedWaitEnd::ProgramEnds || platform::MessageBoxesEnded()) return -1;
+  if (end == platform::ServedWaitEnd::TimedOut) {
+    // A service that has not answered by now (its name server is silent,
+    // say) gets the answer the other online checks give at their bound.
+    ShowNoInternetMessage();
+    return -1;
   }
-  if (!service_ || !service_->ReadAddresses(MailBaseUrl, ShopBaseUrl)) {
+  if (GetThreadStatus() != 1 || !service_ || !service_->ReadAddresses(MailBaseUrl, ShopBaseUrl)) {
     MailBaseUrl.clear();
     ShopBaseUrl.clear();
     return -1;

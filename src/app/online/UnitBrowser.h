@@ -28,8 +28,10 @@ class TForm_Browser : public QWidget {
   // 0 while no pass has ended, 1 after a good pass; -1 otherwise (for a
   // failed connection after the no-Internet message).
   int GetThreadStatus();
-  // Waits (at most WaitSteps x 100 ms, serving the window) for the service
-  // and reads the two base addresses; 0 when read, -1 otherwise.
+  // Waits (at most WaitSteps x 100 ms, serving the window but dropping the
+  // user's input) for the service and reads the two base addresses; 0 when
+  // read, -1 otherwise. A service that has not answered within that bound
+  // gets the no-Internet box; a call during a wait returns -1 at once.
   int WaitForUrls();
   // Sets the caption and opens base address + query in the desktop's web
   // browser. An address that is not https on an allowed host is treated as
@@ -52,8 +54,11 @@ class TForm_Browser : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  int waitForUrls();
+
   std::unique_ptr<online::UrlService> service_;
   online::PeriodicWorker worker_;
+  bool waiting_ = false;
 };
 
 extern TForm_Browser* Form_Browser;

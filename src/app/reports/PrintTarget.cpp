@@ -93,10 +93,15 @@ QueueOptions QueueOptionsOf(const QPrinter& printer) {
   }
   if (landscape) options.emplace_back("landscape", "");
   // The print dialog keeps the queue's own choices with the printer's
-  // engine, as name and value in turn.
-  constexpr auto kQueueChoices = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+  // engine, as name and value in turn, under Qt's PPK_CupsOptions. That key
+  // is in QtPrintSupport's private header qcups_p.h, which is not installed
+  // (the public <QPrintEngine> ends at PPK_CustomBase, 0xff00); in Qt 6.4.2
+  // QCUPSSupport::setCupsOption and its kin (libQt6PrintSupport.so.6,
+  // Qt_6_PRIVATE_API) set and read the property 0xfe00. A test of the
+  // dialog's page set notices when a Qt release moves it.
+  constexpr auto kQtCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
   if (QPrintEngine* engine = printer.printEngine()) {
-    const QStringList choices = engine->property(kQueueChoices).toStringList();
+    const QStringList choices = engine->property(kQtCupsOptionsKey).toStringList();
     for (qsizetype i = 0; i + 1 < choices.size(); i += 2)
       options.emplace_back(choices.at(i).toUtf8(), choices.at(i + 1).toUtf8());
   }

@@ -13,7 +13,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTcpServer>
+#include <QTimer>
 #include <QToolButton>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "app/AppFixture.h"
 #include "app/language/LanguageFileWriter.h"
@@ -22,6 +28,7 @@
 #include "online/FtpTestServer.h"
 #include "online/Signing.h"
 #include "platform/DataRoot.h"
+#include "platform/NameLookup.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -153,6 +160,70 @@ TEST_F(OnlineWindows, ASilentServerDelaysNeitherStartNorClose) {
   Form_Update->StopService();
   EXPECT_LT(t.elapsed(), 1500);
   EXPECT_FALSE(Form_Update->UpdateReady);
+}
+
+// A name server that takes every question and answers none: the address
+// service stays in its host test. The mail and shop commands say within
+// their bound that there is no Internet, as the other online checks do, and
+// a command that comes during that wait starts no wait of its own.
+TEST_F(OnlineWindows, MailAndShopSayNoInternetWithinTheirBoundWhenNoNameIsAnswered) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> asked{0};
+  };
+  auto gate = std::make_shared<Gate>();
+  platform::ScopedHostResolver silent([gate](const platform::HostQuery&) {
+    ++gate->asked;
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    gate->opened.wait(lock, [&] { return gate->open; });
+    return platform::HostLookup();
+  });
+  platform::Settings& s = platform::Settings::instance();
+  s.setValue(platform::SettingKey::FtpHost, QStringLiteral("ftp.silent.invalid"));
+  s.setValue(platform::SettingKey::InternetHosts, QStringLiteral("www.silent.invalid:443"));
+  Form_Browser->StartService();
+  ASSERT_TRUE(apptest::pumpUntil([&] { return gate->asked.load() > 0; }, 5000));
+  Form_Browser->WaitSteps = 20;  // two seconds
+
+  qint64 innerMs = -1;
+  size_t boxesBeforeInner = 0;
+  QTimer::singleShot(300, [&] {
+    boxesBeforeInner = recorder.boxes().size();
+    QElapsedTimer inner;
+    inner.start();
+    mainWindow().SpeedButton_KaufenClick(Form_Main);
+    innerMs = inner.elapsed();
+  });
+  QElapsedTimer t;
+  t.start();
+  mainWindow().PopupMenu_Hilfe_EmailClick(Form_Main);
+  const qint64 took = t.elapsed();
+  EXPECT_GE(took, 1900);
+  EXPECT_LT(took, 4000);
+  ASSERT_GE(innerMs, 0) << "the second command did not come during the wait";
+  EXPECT_LT(innerMs, 500) << "the second command waited on its own";
+  EXPECT_EQ(boxesBeforeInner, 0u);
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_TRUE(recorder.boxes().front().text.startsWith(QStringLiteral("Es besteht keine Verbindung zum Internet.")));
+  EXPECT_FALSE(Form_Browser->isVisible());
+  EXPECT_TRUE(desktop.opened.isEmpty());
+
+  // The shop says the same on its own.
+  recorder.clear();
+  mainWindow().SpeedButton_KaufenClick(Form_Main);
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  EXPECT_FALSE(Form_Browser->isVisible());
+
+  Form_Browser->SuspendThread();
+  {
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    gate->open = true;
+  }
+  gate->opened.notify_all();
+  // The lookups left behind end before the resolver they use goes.
+  EXPECT_TRUE(apptest::pumpUntil([] { return platform::LookupsInFlight() == 0; }, 5000));
 }
 
 TEST_F(OnlineWindows, InfoWindowShowsReleaseIdentifierAndTheLanguageOfTheLabel) {

@@ -378,6 +378,44 @@ TEST_F(FileDialogTest, ShowSelectsTheDefaultNameAndBrowseModeClearsTheField) {
   d->SpeedButton_AbbrechenClick();
 }
 
+// A save offers the name it was given, never that of another file that a
+// listing selects first or that begins like it: Enter would replace that file.
+TEST_F(FileDialogTest, SaveOffersItsOwnNameAndEnterSavesUnderIt) {
+  touch(QStringLiteral("Abc.gw5"));
+  touch(QStringLiteral("Tag12.gw5"));
+  mkdir(QStringLiteral("Tag3"));
+  struct Case {
+    const char* given;
+    const char* offered;
+    const char* selected;  // empty: nothing
+  } cases[] = {
+      {"Neu", "Neu.gw5", ""},                 // not in the folder
+      {"Tag1", "Tag1.gw5", ""},               // begins another file's name
+      {"Tag3", "Tag3.gw5", ""},               // a folder of its name
+      {"/alt/Ordner/Neu", "Neu.gw5", ""},     // from a folder that is gone
+      {"tag12.GW5", "Tag12.gw5", "Tag12.gw5"},  // its own file is there
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    setup(1, 0x3FF7F, QStringLiteral("gw5"), QString::fromUtf8(c.given));
+    d->show();
+    EXPECT_EQ(field().toStdString(), c.offered);
+    EXPECT_EQ(selected().toStdString(), c.selected);
+    EXPECT_TRUE(d->SpeedButton_OK->isEnabled());
+    EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_Return, Qt::NoModifier));
+    EXPECT_EQ(d->result(), TForm_FileDialog::kResultOk);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->GetFileName().toStdString(), (folder + QLatin1Char('/') + QString::fromUtf8(c.offered)).toStdString());
+  }
+  // The user's own choice of a file in the list still counts.
+  setup(1, 0x3FF7F, QStringLiteral("gw5"), QStringLiteral("Neu"));
+  d->show();
+  select(QStringLiteral("Abc.gw5"));
+  EXPECT_EQ(field(), QStringLiteral("Abc.gw5"));
+  EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_Return, Qt::NoModifier));
+  EXPECT_EQ(d->GetFileName(), folder + QStringLiteral("/Abc.gw5"));
+}
+
 TEST_F(FileDialogTest, ViewButtonsSwitchTheList) {
   setup();
   d->SpeedButton_ReportClick();

@@ -1,7 +1,6 @@
 #include "common/MgmtFixture.h"
 #include "PrinterSim.h"
 #include "platform/PortMap.h"
-#include "platform/ServedWait.h"
 #include "platform/WorkerThread.h"
 #include "printers/PrinterLink.h"
 #include "printers/UnitServiceEthernet.h"
@@ -362,10 +361,14 @@ TEST(ServedWaitTest, AStopOrRestartOnTheWindowThreadKeepsTheWindowAliveAndDropsI
     EXPECT_EQ(seen.typedOnScreen, "") << "a key reached the window that waits";
     EXPECT_EQ(saves, 1) << "a shortcut of the window that waits ran";
     EXPECT_EQ(seen.typedInNewWindow, "y") << "a window opened during the wait took no key";
-    // Afterwards the window takes keys again.
+    // Afterwards the window takes keys and its shortcuts again.
     QTest::keyClick(&onScreen, Qt::Key_Z);
     EXPECT_EQ(onScreen.text(), "z");
-    EXPECT_FALSE(platform::InServedWait());
+    newWindow.hide();
+    onScreen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&onScreen));
+    QTest::keyClick(&onScreen, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saves, 2) << "a shortcut of the window that waited is still held";
   }
 }
 
