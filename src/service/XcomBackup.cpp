@@ -8,6 +8,8 @@
 #include "printers/PrinterLink.h"
 #include "printers/Unitdrucker.h"
 #include "service/Thread_XCOM.h"
+#include "service/XcomBackupFiles.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -88,9 +90,10 @@ void Thread_XCOM::BackupPrinterSettings() {
   const QString tmp = printers_.TmpFolder();
   const QString konfig = tmp + QStringLiteral("KONFIG.SYS"), zevu = tmp + QStringLiteral("ZEVU.SYS");
   const QString scratch = tmp + QStringLiteral("SichernZipUnzip");
-  // The new pair is made beside the old one and put in place only when the
-  // whole backup went through, so that a failure never costs an older backup.
-  QString newZsys, newEcom;
+  // The new archives are made in TMP and put in place of the old pair as one
+  // save only when the whole backup went through, so that a failure never
+  // costs an older backup.
+  const QString newZsys = tmp + QStringLiteral("Sichern.zsys5"), newEcom = tmp + QStringLiteral("Sichern.zecomsys5");
   bool withEcom = false;
   QString path;
   bool entered = false;
@@ -104,8 +107,6 @@ void Thread_XCOM::BackupPrinterSettings() {
     SetProgress(5);
     BackupPath = path;
     BackupEcomPath = EcomPathOf(path);
-    newZsys = BackupPath + QStringLiteral(".neu");
-    newEcom = BackupEcomPath + QStringLiteral(".neu");
     QFile::remove(newZsys);
     QFile::remove(newEcom);
     SetProgress(6);
@@ -133,24 +134,22 @@ void Thread_XCOM::BackupPrinterSettings() {
     }
     SetProgress(11);
     if (!LeaveConfigState()) return false;
-    // One rename each: the old backup stays until a new one that is on the
-    // disk takes its place. No stale ZEVU.SYS archive may stay beside the
-    // new KONFIG.SYS one.
-    if (!platform::replaceFileDurably(newZsys, BackupPath)) return false;
-    if (withEcom) return platform::replaceFileDurably(newEcom, BackupEcomPath);
-    if (!QFile::exists(BackupEcomPath)) return true;
-    if (!QFile::remove(BackupEcomPath)) return false;
-    platform::syncFolder(QFileInfo(BackupEcomPath).absolutePath());
-    return true;
+    // No stale ZEVU.SYS archive may stay beside the new KONFIG.SYS one.
+    QByteArray zsys, ecom;
+    constexpr qint64 kMaxArchiveBytes = 2 * kMaxPrinterSettingsFileBytes;
+    if (platform::readWholeFile(newZsys, kMaxArchiveBytes, zsys) != platform::ReadResult::Ok) return false;
+    if (withEcom && platform::readWholeFile(newEcom, kMaxArchiveBytes, ecom) != platform::ReadResult::Ok)
+      return false;
+    return WriteSettingsBackup(BackupPath, zsys, withEcom ? &ecom : nullptr);
   });
+  QFile::remove(newZsys);
+  QFile::remove(newEcom);
   if (ok) {
     EndBusy();
     tell(platform::MessageKind::Information, pageText(12));
     return;
   }
   if (entered) LeaveConfigState();
-  if (!newZsys.isEmpty()) QFile::remove(newZsys);
-  if (!newEcom.isEmpty()) QFile::remove(newEcom);
   if (!quiet())
     tell(platform::MessageKind::Error, pageText(13));
   EndBusy();

@@ -4,6 +4,7 @@
 #include "app/widgets/ClickLabel.h"
 #include "app/online/UnitBrowser.h"
 #include "app/online/UnitUpdate.h"
+#include "app/main/SavesAtStart.h"
 #include "app/printers/LayoutFile.h"
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/printers/UnitFormular.h"
@@ -283,8 +284,12 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     // program of ours from writing there now.
     platform::removeCutOffWrites(PathTable.value(platform::PathIndex::PathConfig), configFilesWrittenWhole());
     // The same for the layouts, in every folder below LAYOUT; a layout
-    // save cut off between its renames is first finished or undone.
-    layoutfile::SettleLayoutFilesAtStart(PathTable.value(platform::PathIndex::PathLayout));
+    // save cut off between its renames is first finished or undone. Then
+    // every save of several files the register names, wherever it went (a
+    // layout exported, a printer-settings backup). What is left alone is
+    // named once.
+    mainwindow::SettleSavesAtStart(PathTable.value(platform::PathIndex::PathLayout),
+                                   PathTable.value(platform::PathIndex::PathConfig));
     const QString siteSettings =
         PathTable.value(platform::PathIndex::PathConfig) + pcbackup::kSiteSettingsFile;
     if (!platform::Settings::instance().load(siteSettings))
