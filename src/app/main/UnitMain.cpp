@@ -20,6 +20,7 @@
 #include "files/Thread_ExportGruppe.h"
 #include "files/Thread_ImportGruppe.h"
 #include "model/DrucktextFile.h"
+#include "model/FileSetSave.h"
 #include "model/GroupSaveJournal.h"
 #include "platform/GuiDispatch.h"
 #include "platform/DataRoot.h"
@@ -387,6 +388,8 @@ bool TForm_Main::keysWait() {
 
 TForm_Main::~TForm_Main() {
   drucktext::SetWindowTextSource(nullptr);
+  // The register of saves in progress belongs to this window's data root.
+  fileset::SetRegister(QString());
   qApp->removeEventFilter(this);
   if (startupGuard_) {
     // It frees itself; it must not outlive the window it works on.

@@ -391,8 +391,9 @@ TEST_F(LayoutPairTest, TheStartActsOnNoRecordNorFileItDidNotWriteAndNamesThem) {
     platform::ScopedMessageRecorder messages;
     EXPECT_TRUE(SettleLayoutFilesAtStart(dir.path()).contains(file(c.named)));
     EXPECT_EQ(snapshot(dir.path()), before);
-    ASSERT_EQ(messages.boxes().size(), 1u);
-    EXPECT_TRUE(messages.boxes().front().text.contains(file(c.named))) << messages.boxes().front().text.toStdString();
+    EXPECT_EQ(messages.boxes().size(), 1u);
+    if (!messages.boxes().empty())
+      EXPECT_TRUE(messages.boxes().front().text.contains(file(c.named))) << messages.boxes().front().text.toStdString();
   }
 }
 
