@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -332,9 +331,8 @@ TEST(PrinterSettingsBackupKilled, AKillAtEveryFileStepLeavesBothArchivesNewOrBot
   const QString service = root.path() + "/SERVICE", config = root.path() + "/CONFIG";
   const QString zsys = service + "/KONFIG_1.zsys5", ecom = service::EcomPathOf(zsys);
   ASSERT_TRUE(QDir().mkpath(config));
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("RIVEZU50_BACKUP_TARGET", zsys);
-  env.insert("RIVEZU50_SAVE_REGISTER", config + "/" + mainwindow::SaveRegisterName());
+  const std::vector<std::pair<QString, QString>> vars{
+      {"RIVEZU50_BACKUP_TARGET", zsys}, {"RIVEZU50_SAVE_REGISTER", config + "/" + mainwindow::SaveRegisterName()}};
   int broken = 0;
   for (const QString calls : {"rename,renameat,renameat2", "unlink,unlinkat", "link,linkat"}) {
     for (int k = 1;; ++k) {
@@ -343,9 +341,8 @@ TEST(PrinterSettingsBackupKilled, AKillAtEveryFileStepLeavesBothArchivesNewOrBot
       ASSERT_TRUE(QDir().mkpath(service));
       ASSERT_TRUE(testsupport::writeFile(zsys, "older backup"));
       ASSERT_TRUE(testsupport::writeFile(ecom, "older ecom"));
-      const testsupport::InjectedRun r = testsupport::runSelfUnderStrace(
-          "BackupTest.DISABLED_BackUpForAKill", calls, QString("%1:signal=KILL:when=%2").arg(calls).arg(k), env,
-          120000);
+      const testsupport::InjectedRun r = testsupport::runHelperUnderStrace(
+          "BackupTest.DISABLED_BackUpForAKill", QString("%1:signal=KILL:when=%2").arg(calls).arg(k), vars);
       const bool newZsys = testsupport::readFile(zsys) != "older backup";
       if (newZsys != (testsupport::readFile(ecom) != "older ecom")) ++broken;
       for (int start = 1; start <= 2; ++start) {

@@ -432,12 +432,9 @@ class KilledSave {
  public:
   // True when killed; else the helper's exit status in `code`.
   bool run(const QString& folder, const QString& mode, const QString& calls, int k, int& code) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("RIVEZU50_LAYOUT_FOLDER", folder);
-    env.insert("RIVEZU50_LAYOUT_SAVE", mode);
-    env.insert("RIVEZU50_SAVE_REGISTER", register_);
-    const testsupport::InjectedRun r = testsupport::runSelfUnderStrace(
-        "LayoutSaveHelper.DISABLED_SaveTheLayout", calls, QString("%1:signal=KILL:when=%2").arg(calls).arg(k), env,
+    const testsupport::InjectedRun r = testsupport::runHelperUnderStrace(
+        "LayoutSaveHelper.DISABLED_SaveTheLayout", QString("%1:signal=KILL:when=%2").arg(calls).arg(k),
+        {{"RIVEZU50_LAYOUT_FOLDER", folder}, {"RIVEZU50_LAYOUT_SAVE", mode}, {"RIVEZU50_SAVE_REGISTER", register_}},
         60000);
     output_ = r.errors;
     code = r.code;
