@@ -90,10 +90,12 @@ void Thread_XCOM::BackupPrinterSettings() {
   const QString tmp = printers_.TmpFolder();
   const QString konfig = tmp + QStringLiteral("KONFIG.SYS"), zevu = tmp + QStringLiteral("ZEVU.SYS");
   const QString scratch = tmp + QStringLiteral("SichernZipUnzip");
-  // The new archives are made in TMP and put in place of the old pair as one
-  // save only when the whole backup went through, so that a failure never
-  // costs an older backup.
-  const QString newZsys = tmp + QStringLiteral("Sichern.zsys5"), newEcom = tmp + QStringLiteral("Sichern.zecomsys5");
+  // The new archives are made in a folder of TMP of their own (what a killed
+  // backup left there goes with the next one) and put in place of the old
+  // pair as one save only when the whole backup went through, so that a
+  // failure never costs an older backup.
+  const QString made = tmp + QStringLiteral("SichernArchive");
+  const QString newZsys = made + QStringLiteral("/KONFIG.zsys5"), newEcom = made + QStringLiteral("/ZEVU.zecomsys5");
   bool withEcom = false;
   QString path;
   bool entered = false;
@@ -101,14 +103,12 @@ void Thread_XCOM::BackupPrinterSettings() {
   BeginBusy(11);
   const bool ok = Closable([&] {
     // Without a target nothing is sent: the printer goes on printing.
-    if (path.isEmpty()) return false;
+    if (path.isEmpty() || !platform::EmptyWorkFolder(made)) return false;
     entered = true;
     if (!EnterConfigState(false, true)) return false;
     SetProgress(5);
     BackupPath = path;
     BackupEcomPath = EcomPathOf(path);
-    QFile::remove(newZsys);
-    QFile::remove(newEcom);
     SetProgress(6);
     if (Exchange("MAXDF", Timings.exchangeMs) != 0) return false;
     const QByteArray folder = Reply.startsWith("Fehler") ? QByteArray() : QByteArray("SYSTEM\\");
@@ -142,8 +142,7 @@ void Thread_XCOM::BackupPrinterSettings() {
       return false;
     return WriteSettingsBackup(BackupPath, zsys, withEcom ? &ecom : nullptr);
   });
-  QFile::remove(newZsys);
-  QFile::remove(newEcom);
+  platform::RemoveWorkFolder(made);
   if (ok) {
     EndBusy();
     tell(platform::MessageKind::Information, pageText(12));
