@@ -1,6 +1,5 @@
 #include "app/printers/LayoutFile.h"
 
-#include "platform/MessageService.h"
 #include "platform/TextList.h"
 #include "platform/WholeFile.h"
 
@@ -9,15 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <mutex>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace layoutfile {
 
@@ -96,13 +88,6 @@ std::function<int(LayoutSaveStep)>& fault() {
 int injected(LayoutSaveStep step) {
   std::lock_guard<std::mutex> lock(faultLock);
   return fault() ? fault()(step) : 0;
-}
-
-QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
-
-bool isFolder(const QString& path) {
-  struct stat st {};
-  return ::lstat(encoded(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 LayoutSaveStep layoutStep(fileset::Step s, int member) {
