@@ -602,6 +602,11 @@ LeftAlone SettleRegistered(const std::vector<Kind>& kinds) {
     for (const Kind& k : kinds)
       if (k.id == id) kind = &k;
     if (!kind || !lead.startsWith(QLatin1Char('/'))) continue;  // nothing a save of ours wrote
+    // A folder not there now (a disk not mounted) may come back with the save.
+    if (!QFileInfo(folderOf(lead)).isDir()) {
+      kept << e;
+      continue;
+    }
     const Recovery r = Recover(*kind, lead);
     if (r == Recovery::Refused || r == Recovery::Failed) {
       (r == Recovery::Refused ? left.refused : left.failed) << RecordOf(lead);
@@ -612,7 +617,7 @@ LeftAlone SettleRegistered(const std::vector<Kind>& kinds) {
     const QString folder = folderOf(lead);
     QStringList targets{kRecordPrefix + lead.mid(folder.size())};
     for (const QString& p : kind->members(lead)) targets << p.mid(folder.size());
-    if (QFileInfo(folder).isDir()) platform::removeCutOffWrites(folder, targets);
+    platform::removeCutOffWrites(folder, targets);
   }
   if (kept != entries) writeRegister(file, kept, nullptr);
   return left;

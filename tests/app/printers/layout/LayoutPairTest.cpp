@@ -410,6 +410,21 @@ TEST_F(LayoutPairTest, AFolderNamedLikeARecordIsNamed) {
   ASSERT_EQ(messages.boxes().size(), 1u);
 }
 
+// A save the register names in a folder that is not there at a start (a
+// disk not mounted) stays in the register for a later start; one whose
+// folder is there and holds nothing of it goes.
+TEST_F(LayoutPairTest, TheRegisterKeepsASaveWhoseFolderIsNotThereNow) {
+  const QString config = file("CONFIG"), gone = file("Stick/Export.ly5"), here = file("Export.ly5");
+  ASSERT_TRUE(QDir().mkpath(config));
+  const QString list = config + "/" + mainwindow::SaveRegisterName();
+  ASSERT_TRUE(testsupport::writeFile(list, ("LAYOUT\t" + gone + "\nLAYOUT\t" + here + "\n").toUtf8()));
+  platform::ScopedMessageRecorder messages;
+  EXPECT_TRUE(mainwindow::SettleSavesAtStart(file("LAYOUT"), config).isEmpty());
+  fileset::SetRegister(QString());
+  EXPECT_EQ(testsupport::readFile(list), ("LAYOUT\t" + gone + "\n").toUtf8());
+  EXPECT_TRUE(messages.boxes().empty());
+}
+
 // Many records left alone: the start's box names the first and says how
 // many more, so that it stays within the screen with its button.
 TEST_F(LayoutPairTest, ManyRecordsLeftAloneKeepTheBoxWithinTheScreen) {
