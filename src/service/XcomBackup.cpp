@@ -8,6 +8,8 @@
 #include "printers/PrinterLink.h"
 #include "printers/Unitdrucker.h"
 #include "service/Thread_XCOM.h"
+#include "service/XcomBackupFiles.h"
+#include "platform/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -88,9 +90,12 @@ void Thread_XCOM::BackupPrinterSettings() {
   const QString tmp = printers_.TmpFolder();
   const QString konfig = tmp + QStringLiteral("KONFIG.SYS"), zevu = tmp + QStringLiteral("ZEVU.SYS");
   const QString scratch = tmp + QStringLiteral("SichernZipUnzip");
-  // The new pair is made beside the old one and put in place only when the
-  // whole backup went through, so that a failure never costs an older backup.
-  QString newZsys, newEcom;
+  // The new archives are made in a folder of TMP of their own (what a killed
+  // backup left there goes with the next one) and put in place of the old
+  // pair as one save only when the whole backup went through, so that a
+  // failure never costs an older backup.
+  const QString made = tmp + QStringLiteral("SichernArchive");
+  const QString newZsys = made + QStringLiteral("/KONFIG.zsys5"), newEcom = made + QStringLiteral("/ZEVU.zecomsys5");
   bool withEcom = false;
   QString path;
   bool entered = false;
@@ -98,16 +103,12 @@ void Thread_XCOM::BackupPrinterSettings() {
   BeginBusy(11);
   const bool ok = Closable([&] {
     // Without a target nothing is sent: the printer goes on printing.
-    if (path.isEmpty()) return false;
+    if (path.isEmpty() || !platform::EmptyWorkFolder(made)) return false;
     entered = true;
     if (!EnterConfigState(false, true)) return false;
     SetProgress(5);
     BackupPath = path;
     BackupEcomPath = EcomPathOf(path);
-    newZsys = BackupPath + QStringLiteral(".neu");
-    newEcom = BackupEcomPath + QStringLiteral(".neu");
-    QFile::remove(newZsys);
-    QFile::remove(newEcom);
     SetProgress(6);
     if (Exchange("MAXDF", Timings.exchangeMs) != 0) return false;
     const QByteArray folder = Reply.startsWith("Fehler") ? QByteArray() : QByteArray("SYSTEM\\");
@@ -133,24 +134,21 @@ void Thread_XCOM::BackupPrinterSettings() {
     }
     SetProgress(11);
     if (!LeaveConfigState()) return false;
-    // One rename each: the old backup stays until a new one that is on the
-    // disk takes its place. No stale ZEVU.SYS archive may stay beside the
-    // new KONFIG.SYS one.
-    if (!platform::replaceFileDurably(newZsys, BackupPath)) return false;
-    if (withEcom) return platform::replaceFileDurably(newEcom, BackupEcomPath);
-    if (!QFile::exists(BackupEcomPath)) return true;
-    if (!QFile::remove(BackupEcomPath)) return false;
-    platform::syncFolder(QFileInfo(BackupEcomPath).absolutePath());
-    return true;
+    // No stale ZEVU.SYS archive may stay beside the new KONFIG.SYS one.
+    QByteArray zsys, ecom;
+    constexpr qint64 kMaxArchiveBytes = 2 * kMaxPrinterSettingsFileBytes;
+    if (platform::readWholeFile(newZsys, kMaxArchiveBytes, zsys) != platform::ReadResult::Ok) return false;
+    if (withEcom && platform::readWholeFile(newEcom, kMaxArchiveBytes, ecom) != platform::ReadResult::Ok)
+      return false;
+    return WriteSettingsBackup(BackupPath, zsys, withEcom ? &ecom : nullptr);
   });
+  platform::RemoveWorkFolder(made);
   if (ok) {
     EndBusy();
     tell(platform::MessageKind::Information, pageText(12));
     return;
   }
   if (entered) LeaveConfigState();
-  if (!newZsys.isEmpty()) QFile::remove(newZsys);
-  if (!newEcom.isEmpty()) QFile::remove(newEcom);
   if (!quiet())
     tell(platform::MessageKind::Error, pageText(13));
   EndBusy();

@@ -139,4 +139,11 @@ InjectedRun runSelfUnderStrace(const QString& gtestFilter, const QString& calls,
   return r;
 }
 
+InjectedRun runHelperUnderStrace(const QString& helper, const QString& injection,
+                                 const std::vector<std::pair<QString, QString>>& vars, int timeoutMs) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const auto& [name, value] : vars) env.insert(name, value);
+  return runSelfUnderStrace(helper, injection.section(QLatin1Char(':'), 0, 0), injection, env, timeoutMs);
+}
+
 }  // namespace testsupport

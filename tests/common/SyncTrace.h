@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -51,5 +52,11 @@ struct InjectedRun {
 };
 InjectedRun runSelfUnderStrace(const QString& gtestFilter, const QString& calls, const QString& injection,
                                QProcessEnvironment env, int timeoutMs);
+
+// The test program run again as the (disabled) helper test `helper` under
+// strace, which applies `injection` ("CALLS:signal=KILL:when=K" and the
+// like) to the calls it names; `vars` are added to the helper's environment.
+InjectedRun runHelperUnderStrace(const QString& helper, const QString& injection,
+                                 const std::vector<std::pair<QString, QString>>& vars, int timeoutMs = 120000);
 
 }  // namespace testsupport

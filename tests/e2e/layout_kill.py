@@ -12,6 +12,12 @@ new layout file differs from the former one although the window saves the
 same positions. The picture the window writes is its own JPEG of the one it
 read, so it differs from the former picture too.
 
+Part "export": the layout exported ("Exportieren...") under a new name into
+a folder outside LAYOUT, killed at each of its renames (and those of the
+save of the layout in use that follows it). After each kill and each of
+two starts the copy is both files new or neither there, with no working
+file beside it, and nothing is left of the save in CONFIG.
+
 The program runs unattended: a box's text goes to its output."""
 
 import os
@@ -25,7 +31,9 @@ from e2e import (LAYOUT_SAVE_BUTTON, LAYOUT_WINDOW, ended_process, layout_lines,
     view_menu)
 from saved_printers import administrator_mode
 
-CALLS = {"rename": "rename,renameat,renameat2", "unlink": "unlink,unlinkat"}
+CALLS = {"rename": "rename,renameat,renameat2", "unlink": "unlink,unlinkat",
+         "export": "rename,renameat,renameat2"}
+EXPORT_DIALOG = r"^Exportieren Layout"
 UNATTENDED = {"RIVEZU50_NONINTERACTIVE": "1"}
 
 
@@ -86,10 +94,25 @@ def open_layout_window(s, main):
     return window
 
 
-def save_killed_at(s, pair, window, calls, k):
-    """"Speichern" with strace killing the program at its call k of `calls`;
-    True when it was killed, False once the save ran through (strace then
-    lets it go)."""
+def export_to(s, window, path):
+    """"Exportieren..." (the third item of the save button's menu) to `path`."""
+    menu = s.popup_after(lambda: s.click(window, *LAYOUT_SAVE_BUTTON))
+    for _ in range(3):
+        s.key("Down", window=menu)
+    s.key("Return", window=menu)
+    shown = s.wait_window(EXPORT_DIALOG)
+    _x, _y, _w, h = s.geometry(shown)
+    s.click(shown, 150, h - 45)  # the file name, above the OK button
+    s.key("ctrl+a", window=shown)
+    s.type_text(path)
+    s.file_dialog_ok(shown)
+
+
+def save_killed_at(s, pair, window, calls, k, export=None):
+    """"Speichern" (or the export to `export`, which saves the layout in use
+    after the copy) with strace killing the program at its call k of
+    `calls`; True when it was killed, False once the save ran through
+    (strace then lets it go)."""
     app = s.app
     tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls,
                                "-e", "inject=%s:signal=KILL:when=%d" % (calls, k), "-p", str(app.pid)],
@@ -99,13 +122,18 @@ def save_killed_at(s, pair, window, calls, k):
                  lambda: threads_traced(app.pid) or tracer.poll() is not None)
     if tracer.poll() is not None:
         raise e2e.ScenarioFailed("strace could not trace the program: %s" % tracer.stderr.read().decode())
-    written = os.stat(pair.startup).st_ino
-    menu = s.popup_after(lambda: s.click(window, *LAYOUT_SAVE_BUTTON))
-    s.key("Down", window=menu)  # "Speichern"
-    s.key("Return", window=menu)
-    # The save's last step writes Startup.ini anew.
+    # The save's last step writes Startup.ini anew; the export's, the layout
+    # in use.
+    watched = pair.layout if export else pair.startup
+    written = os.stat(watched).st_ino
+    if export:
+        export_to(s, window, export)
+    else:
+        menu = s.popup_after(lambda: s.click(window, *LAYOUT_SAVE_BUTTON))
+        s.key("Down", window=menu)  # "Speichern"
+        s.key("Return", window=menu)
     e2e.wait_for("the save to be killed or to end",
-                 lambda: app.poll() is not None or os.stat(pair.startup).st_ino != written)
+                 lambda: app.poll() is not None or os.stat(watched).st_ino != written)
     if app.poll() is None:
         tracer.terminate()
     e2e.wait_for("strace to end", lambda: tracer.poll() is not None)
@@ -116,10 +144,55 @@ def save_killed_at(s, pair, window, calls, k):
     return True
 
 
+def check_copy(s, folder, pair, when):
+    """The exported copy: both files new, or neither there; nothing else
+    beside them, and nothing of the save left in CONFIG."""
+    left = sorted(os.listdir(folder))
+    e2e.check(left in ([], ["Kopie.jpg", "Kopie.ly5"]), "%s: the export's folder holds %r" % (when, left))
+    if left:
+        e2e.check(e2e.read_bytes(os.path.join(folder, "Kopie.ly5")) == pair.new_layout,
+                  "%s: the copy is no layout of the save" % when)
+        e2e.check(e2e.read_bytes(os.path.join(folder, "Kopie.jpg"))[:2] == b"\xff\xd8",
+                  "%s: the copy's picture is no JPEG" % when)
+    config = [n for n in os.listdir(s.path("CONFIG")) if n.startswith("Speichervorgaenge")]
+    e2e.check(config == [], "%s: CONFIG holds %r" % (when, config))
+    return "new" if left else "none"
+
+
+def export_scenario(s, calls):
+    pair = Pair(s)
+    pair.put_former()
+    folder = os.path.join(s.tmp, "Export")
+    os.makedirs(folder)
+    seen = []
+    main = start(s)
+    for k in range(1, 40):
+        window = open_layout_window(s, main)
+        if not save_killed_at(s, pair, window, calls, k, export=os.path.join(folder, "Kopie.ly5")):
+            break
+        for n in (1, 2):
+            main = start(s)
+            when = "start %d after the kill at call %d" % (n, k)
+            pair.check_whole(when)
+            seen.append(check_copy(s, folder, pair, when))
+            if n == 1:
+                e2e.check(s.close_when_idle(main) == 0, "the start after the kill did not end with 0")
+    else:
+        raise e2e.ScenarioFailed("the export was killed at every call up to 39")
+    s.close_window(window)
+    s.wait_no_window_id(window)
+    e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+    e2e.check(check_copy(s, folder, pair, "after the export") == "new", "the export that ran through left no copy")
+    sys.stderr.write("kills: %d, copies after them: %r\n" % (len(seen) // 2, seen))
+    e2e.check({"new", "none"} <= set(seen), "the kills did not fall where aimed: %r" % seen)
+
+
 def scenario(argv):
     part = argv[3] if len(argv) > 3 else "rename"
     calls = CALLS[part]
     with e2e.Session(argv) as s:
+        if part == "export":
+            return export_scenario(s, calls)
         pair = Pair(s)
         pair.put_former()
         # What a save of another process, killed long ago, left below LAYOUT.

@@ -2,6 +2,11 @@
 // of encrypted archives.
 #include "common/ServiceFixture.h"
 
+#include "app/main/SavesAtStart.h"
+#include "common/TempDir.h"
+#include "model/FileSetSave.h"
+#include "platform/MessageService.h"
+
 #include "common/FileMode.h"
 #include "common/SyncTrace.h"
 #include "printers/PrinterFileTransfer.h"
@@ -10,8 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 struct ZevuFetchCase {
@@ -297,4 +304,70 @@ TEST_F(BackupTest, ARestoreWithASecondArchiveThatDoesNotUnpackSendsNothing) {
     EXPECT_FALSE(sim.file("SYSTEM\\KONFIG.SYS").has_value());
     EXPECT_FALSE(QFile::exists(t.TmpFolder() + "ZEVU.SYS"));
   }
+}
+
+// What the helper does: a backup of the printer's two files into the target
+// its environment names, keeping the register of saves it names, as the
+// program does from its start.
+TEST_F(BackupTest, DISABLED_BackUpForAKill) {
+  target = qEnvironmentVariable("RIVEZU50_BACKUP_TARGET");
+  ASSERT_FALSE(target.isEmpty());
+  fileset::SetRegister(qEnvironmentVariable("RIVEZU50_SAVE_REGISTER"));
+  ui.SetInputText("Label_Backup.Hint", target);
+  sim.setFile("SYSTEM\\KONFIG.SYS", konfig);
+  sim.setFile("SYSTEM\\ZEVU.SYS", zevu);
+  run(93);
+  fileset::SetRegister(QString());
+  ASSERT_EQ(boxTexts(), QStringList{"Die Sicherung der Druckereinstellungen wurde erfolgreich durchgeführt."});
+}
+
+// Killed at every rename, removal and link of a backup over an older one,
+// then started twice: each time both archives are new or both old, and
+// nothing else is left in SERVICE nor in the register.
+TEST(PrinterSettingsBackupKilled, AKillAtEveryFileStepLeavesBothArchivesNewOrBothOldAfterEachOfTwoStarts) {
+  if (!testsupport::straceUsable()) GTEST_SKIP() << "strace is missing or may not trace";
+  platform::ScopedMessageRecorder messages;  // a start's message would be a fault here
+  QTemporaryDir root;
+  const QString service = root.path() + "/SERVICE", config = root.path() + "/CONFIG";
+  const QString zsys = service + "/KONFIG_1.zsys5", ecom = service::EcomPathOf(zsys);
+  ASSERT_TRUE(QDir().mkpath(config));
+  const std::vector<std::pair<QString, QString>> vars{
+      {"RIVEZU50_BACKUP_TARGET", zsys}, {"RIVEZU50_SAVE_REGISTER", config + "/" + mainwindow::SaveRegisterName()}};
+  int broken = 0;
+  for (const QString calls : {"rename,renameat,renameat2", "unlink,unlinkat", "link,linkat"}) {
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE(calls.toStdString() + " killed at its call " + std::to_string(k));
+      QDir(service).removeRecursively();
+      ASSERT_TRUE(QDir().mkpath(service));
+      ASSERT_TRUE(testsupport::writeFile(zsys, "older backup"));
+      ASSERT_TRUE(testsupport::writeFile(ecom, "older ecom"));
+      const testsupport::InjectedRun r = testsupport::runHelperUnderStrace(
+          "BackupTest.DISABLED_BackUpForAKill", QString("%1:signal=KILL:when=%2").arg(calls).arg(k), vars);
+      const bool newZsys = testsupport::readFile(zsys) != "older backup";
+      if (newZsys != (testsupport::readFile(ecom) != "older ecom")) ++broken;
+      for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        EXPECT_TRUE(mainwindow::SettleSavesAtStart(root.path() + "/LAYOUT", config).isEmpty());
+        fileset::SetRegister(QString());
+        const QByteArray first = testsupport::readFile(zsys), second = testsupport::readFile(ecom);
+        EXPECT_EQ(first == "older backup", second == "older ecom") << "one archive new, the other old";
+        EXPECT_FALSE(first.isEmpty());
+        EXPECT_FALSE(second.isEmpty());
+        QStringList left = QDir(service).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.sort();
+        EXPECT_EQ(left, (QStringList{"KONFIG_1.zecomsys5", "KONFIG_1.zsys5"}));
+        EXPECT_EQ(QDir(config).entryList(QDir::Files | QDir::Hidden), QStringList{});
+      }
+      if (!r.killed) {
+        ASSERT_EQ(r.code, 0) << r.errors.toStdString();
+        EXPECT_NE(testsupport::readFile(zsys), "older backup");
+        break;
+      }
+      if (::testing::Test::HasFailure()) return;
+      ASSERT_LT(k, 80) << "the helper never ran through";
+    }
+  }
+  // Some kills fell between the two archives' renames.
+  EXPECT_GT(broken, 0);
+  EXPECT_TRUE(messages.boxes().empty());
 }

@@ -4,6 +4,7 @@
 #include "app/widgets/ClickLabel.h"
 #include "app/online/UnitBrowser.h"
 #include "app/online/UnitUpdate.h"
+#include "app/main/SavesAtStart.h"
 #include "app/printers/LayoutFile.h"
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/printers/UnitFormular.h"
@@ -19,6 +20,7 @@
 #include "files/Thread_ExportGruppe.h"
 #include "files/Thread_ImportGruppe.h"
 #include "model/DrucktextFile.h"
+#include "model/FileSetSave.h"
 #include "model/GroupSaveJournal.h"
 #include "platform/GuiDispatch.h"
 #include "platform/DataRoot.h"
@@ -283,8 +285,12 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     // program of ours from writing there now.
     platform::removeCutOffWrites(PathTable.value(platform::PathIndex::PathConfig), configFilesWrittenWhole());
     // The same for the layouts, in every folder below LAYOUT; a layout
-    // save cut off between its renames is first finished or undone.
-    layoutfile::SettleLayoutFilesAtStart(PathTable.value(platform::PathIndex::PathLayout));
+    // save cut off between its renames is first finished or undone. Then
+    // every save of several files the register names, wherever it went (a
+    // layout exported, a printer-settings backup). What is left alone is
+    // named once.
+    mainwindow::SettleSavesAtStart(PathTable.value(platform::PathIndex::PathLayout),
+                                   PathTable.value(platform::PathIndex::PathConfig));
     const QString siteSettings =
         PathTable.value(platform::PathIndex::PathConfig) + pcbackup::kSiteSettingsFile;
     if (!platform::Settings::instance().load(siteSettings))
@@ -382,6 +388,8 @@ bool TForm_Main::keysWait() {
 
 TForm_Main::~TForm_Main() {
   drucktext::SetWindowTextSource(nullptr);
+  // The register of saves in progress belongs to this window's data root.
+  fileset::SetRegister(QString());
   qApp->removeEventFilter(this);
   if (startupGuard_) {
     // It frees itself; it must not outlive the window it works on.

@@ -3,6 +3,8 @@
 // the rectangle of the background picture and the places of the 30 printer
 // slots; "Startup.ini" in the LAYOUT folder remembers the layout in use.
 // Readers decide by line counts, never by the "-" separator lines.
+#include "model/FileSetSave.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -47,22 +49,11 @@ QStringList LayoutFileLines(const LayoutPositions& positions);
 bool WriteLayoutFile(const QString& path, const LayoutPositions& positions);
 
 // Writes the layout file and its picture (`picture` the JPEG's bytes; null:
-// the layout has none, and an older picture of that name goes) as one:
-// after a failure both are as they were, after success both are new, and a
-// kill at any step leaves a record from which the next start (or the next
-// save of that layout) makes them so.
-//
-// While a save of "NAME.ly5" runs, its folder holds:
-//   NAME.ly5.~PID-N, NAME.jpg.~PID-M  the new files, each written whole first
-//   .~journal~NAME.ly5                the record, written once both are on disk
-//   .~old~NAME.ly5, .~old~NAME.jpg    the former files, set aside meanwhile
-// The record is UTF-8 text, one item a line: "RIVEZU50 LAYOUT SAVE 1", the
-// layout file's name, its picture's name, then "1 WORKING" or "0 WORKING"
-// for the new layout file and for the new picture ("1": a former file of
-// that name was there; "-" in place of the working name: the layout has no
-// picture), and "-". A save cut off before each new file has taken its name
-// is undone, otherwise it is finished. A record that cannot be read or does
-// not name its own layout's files is left alone with everything it names.
+// the layout has none, and an older picture of that name goes) as one save
+// of the two files (model/FileSetSave.h): after a failure both are as they
+// were, after success both are new, and a kill at any step leaves a record
+// from which the next start (or the next save of that layout) makes them so.
+// Only a name ending with ".ly5" is a layout's.
 //
 // False with the failed step's system error and the file it was for (as
 // the user knows it) in `failure`.
@@ -100,18 +91,24 @@ void SetLayoutSaveFault(std::function<int(LayoutSaveStep)> fault);
 // The record a save of the layout keeps beside it.
 QString LayoutSaveRecordOf(const QString& layoutPath);
 
-enum class LayoutRecovery { Nothing, RolledBack, Completed, Refused, Failed };
+using LayoutRecovery = fileset::Recovery;
+// The save of a layout and its picture, for the start's register.
+const fileset::Kind& LayoutSaveKind();
 // Settles a save of the layout file that a kill cut off, from its record.
 // Refused: the record cannot be read or is not this layout's own; nothing
 // was touched. Failed: a step failed; the record stays for the next attempt.
 LayoutRecovery RecoverLayoutSave(const QString& layoutPath);
 
+// What the start runs over the LAYOUT folder, as SettleLayoutFilesAtStart,
+// without a message: what it left alone.
+fileset::LeftAlone SettleLayoutFolder(const QString& folder);
+
 // What the start runs over the LAYOUT folder and every folder below it,
 // while no write of ours runs there: settles every cut-off layout save from
 // its record, then removes what writes of layouts, pictures and
 // "Startup.ini" cut off by a kill left under their working names. Records
-// that could not be settled are named in one message, and their files kept.
-// Returns those records.
+// that could not be settled, and entries under working names that are no
+// save's, are named in one message and kept. Returns them.
 QStringList SettleLayoutFilesAtStart(const QString& folder);
 
 struct StartupPaths {

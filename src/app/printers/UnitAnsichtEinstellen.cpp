@@ -482,20 +482,30 @@ void TForm_AnsichtEinstellen::saveAt(const QString& path) {
     return;
   }
   Modified = 0;
-  // Saved, but the next start shows the layout remembered before: the box
-  // says so, as the caption already shows the saved one.
+  // Saved, but "Startup.ini" cannot be written: the box says whether the
+  // next start opens the saved layout (the file already names it, as when
+  // the layout in use was saved over) or the one remembered before.
   if (!SaveStartupSettings()) {
     const QString layout = QDir::toNativeSeparators(LayoutPath);
-    platform::ShowMessage(
-        platform::MessageKind::Error,
-        QStringLiteral("Das Layout wurde gespeichert:\n%1\n\n"
-                       "Der nächste Start öffnet es aber nicht, sondern das bisher gemerkte Layout: \"%2\" kann "
-                       "nicht geschrieben werden (Fehler %3).\n\n"
-                       "The layout was saved:\n%1\n\n"
-                       "But the next start does not open it, only the layout remembered so far: \"%2\" cannot be "
-                       "written (error %3).\n\n%4")
-            .arg(layout, QDir::toNativeSeparators(SaveFailureFile), QString::number(SaveFailureCode),
-                 SaveFailureCause));
+    layoutfile::StartupPaths remembered;
+    const bool named = layoutfile::ReadStartupFile(StartupPath, remembered) && remembered.Layout == LayoutPath &&
+                       remembered.Picture == PicturePath;
+    const QString text =
+        named ? QStringLiteral("Das Layout wurde gespeichert:\n%1\n\n"
+                               "\"%2\" kann nicht geschrieben werden (Fehler %3), nennt aber schon dieses Layout: "
+                               "der nächste Start öffnet es.\n\n"
+                               "The layout was saved:\n%1\n\n"
+                               "\"%2\" cannot be written (error %3), but already names this layout: the next "
+                               "start opens it.\n\n%4")
+              : QStringLiteral("Das Layout wurde gespeichert:\n%1\n\n"
+                               "Der nächste Start öffnet es aber nicht, sondern das bisher gemerkte Layout: \"%2\" "
+                               "kann nicht geschrieben werden (Fehler %3).\n\n"
+                               "The layout was saved:\n%1\n\n"
+                               "But the next start does not open it, only the layout remembered so far: \"%2\" "
+                               "cannot be written (error %3).\n\n%4");
+    platform::ShowMessage(named ? platform::MessageKind::Warning : platform::MessageKind::Error,
+                          text.arg(layout, QDir::toNativeSeparators(SaveFailureFile), QString::number(SaveFailureCode),
+                                   SaveFailureCause));
   }
 }
 

@@ -138,13 +138,13 @@ class ListWriter {
 
   // The helper's end: killed (true), or its exit status in `code`.
   bool run(const QString& injection, int& code, int boundMs = 0) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("RIVEZU50_LISTS_FOLDER", folder_);
-    if (boundMs > 0) env.insert("RIVEZU50_LISTS_BOUND_MS", QString::number(boundMs));
-    env.insert("TMPDIR", scratch_.path());  // the helper's own data root goes there
+    std::vector<std::pair<QString, QString>> vars{{"RIVEZU50_LISTS_FOLDER", folder_},
+                                                  // the helper's own data root goes there
+                                                  {"TMPDIR", scratch_.path()}};
+    if (boundMs > 0) vars.push_back({"RIVEZU50_LISTS_BOUND_MS", QString::number(boundMs)});
     // Only calls it traces are stopped or held.
-    const testsupport::InjectedRun r = testsupport::runSelfUnderStrace(
-        "ListWriterHelper.DISABLED_WriteTheLists", injection.section(':', 0, 0), injection, env, 120000);
+    const testsupport::InjectedRun r =
+        testsupport::runHelperUnderStrace("ListWriterHelper.DISABLED_WriteTheLists", injection, vars);
     output_ = r.errors;
     code = r.code;
     return r.killed;

@@ -1,5 +1,6 @@
 // A layout file and its picture are saved as one: after any failed step
 // both are as they were, and no working file stays beside them.
+#include "app/main/SavesAtStart.h"
 #include "app/printers/LayoutFile.h"
 #include "common/SmallDisk.h"
 #include "common/SyncTrace.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QDataStream>
 #include <QDir>
 #include <QProcess>
@@ -17,8 +20,11 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <map>
 #include <random>
 #include <string>
+
+#include <unistd.h>
 
 using namespace layoutfile;
 
@@ -206,13 +212,50 @@ TEST_F(LayoutPairTest, TheStartRemovesWhatCutOffLayoutWritesLeftAtEveryLevel) {
   EXPECT_TRUE(messages.boxes().empty());
 }
 
+// A record as a save writes it: for each file whether a former one was
+// there, the new bytes (none: the file goes), its working name and its name.
+struct RecordedFile {
+  bool had;
+  QByteArray bytes;
+  QString working, name;
+};
+QByteArray recordOf(const std::vector<RecordedFile>& files, const QByteArray& kind = "LAYOUT") {
+  QByteArray t = "RIVEZU50 FILE SET SAVE 1\n" + kind + "\n" + QByteArray::number(qint64(files.size())) + "\n";
+  for (const RecordedFile& f : files) {
+    t += f.had ? "1 " : "0 ";
+    t += f.working.isEmpty()
+             ? QByteArray("- -")
+             : QByteArray::number(f.bytes.size()) + " " +
+                   QCryptographicHash::hash(f.bytes, QCryptographicHash::Sha256).toHex();
+    t += "\n" + (f.working.isEmpty() ? QByteArray("-") : f.working.toUtf8()) + "\n" + f.name.toUtf8() + "\n";
+  }
+  return t + "-\n";
+}
+
+// Every entry below the folder with what it holds (a link: where it points).
+std::map<std::string, std::string> snapshot(const QString& folder) {
+  std::map<std::string, std::string> seen;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    const QFileInfo f = it.fileInfo();
+    seen[it.filePath().toStdString()] = (f.isSymLink() ? "-> " + f.symLinkTarget().toUtf8()
+                                         : f.isDir()   ? QByteArray("folder")
+                                                       : testsupport::readFile(it.filePath()))
+                                            .toStdString();
+  }
+  return seen;
+}
+
 // A record that cannot be read or does not name its own layout's files is
 // not acted on: it and every file it names stay, the start names it, and the
 // layout is not saved over it.
 TEST_F(LayoutPairTest, ARecordThatIsNotItsLayoutsOwnIsLeftAloneAndNamed) {
-  const auto record = [](const char* layout, const char* picture, const char* newLayout, const char* newPicture) {
-    return QByteArray("RIVEZU50 LAYOUT SAVE 1\n") + layout + "\n" + picture + "\n1 " + newLayout + "\n1 " +
-           newPicture + "\n-\n";
+  const QByteArray newLayout = "new layout";
+  const auto record = [&](const char* layout, const char* picture, const char* workingLayout,
+                          const char* workingPicture) {
+    return recordOf({{true, newLayout, workingLayout, layout}, {true, "new picture", workingPicture, picture}});
   };
   struct Case {
     const char* what;
@@ -224,16 +267,21 @@ TEST_F(LayoutPairTest, ARecordThatIsNotItsLayoutsOwnIsLeftAloneAndNamed) {
       {"a working name of another file",
        record("Stall.ly5", "Stall.jpg", "Stall.ly5.~999999999-1", "Stall.ly5.~999999999-2")},
       {"a name that is no working name", record("Stall.ly5", "Stall.jpg", "Stall.ly5", "Stall.jpg.~999999999-2")},
-      {"another head", QByteArray("RIVEZU50 GROUP SAVE 1\nStall.ly5\nStall.jpg\n1 x\n1 y\n-\n")},
+      {"another kind", recordOf({{true, newLayout, "Stall.ly5.~999999999-1", "Stall.ly5"},
+                                 {true, "new picture", "Stall.jpg.~999999999-2", "Stall.jpg"}},
+                                "SETTINGS")},
+      {"the earlier format, without checksums",
+       QByteArray("RIVEZU50 LAYOUT SAVE 1\nStall.ly5\nStall.jpg\n1 Stall.ly5.~999999999-1\n1 "
+                  "Stall.jpg.~999999999-2\n-\n")},
       {"cut short", record("Stall.ly5", "Stall.jpg", "Stall.ly5.~999999999-1", "Stall.jpg.~999999999-2").left(70)},
-      {"too large", QByteArray(8192, 'x')},
+      {"too large", QByteArray(32768, 'x')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const QString& n : names()) QFile::remove(file(n));
     earlier();
     // A cut-off save would have left these beside the record.
-    ASSERT_TRUE(testsupport::writeFile(file("Stall.ly5.~999999999-1"), "new layout"));
+    ASSERT_TRUE(testsupport::writeFile(file("Stall.ly5.~999999999-1"), newLayout));
     ASSERT_TRUE(testsupport::writeFile(file(".~old~Stall.jpg"), "set aside"));
     ASSERT_TRUE(testsupport::writeFile(file(".~journal~Stall.ly5"), c.text));
     const QStringList before = names();
@@ -251,6 +299,146 @@ TEST_F(LayoutPairTest, ARecordThatIsNotItsLayoutsOwnIsLeftAloneAndNamed) {
   }
 }
 
+// A record the program wrote, for files that are no longer the ones it
+// wrote (copied in with a LAYOUT folder, or changed by hand), and entries
+// under the save's working names that belong to no record: the start acts
+// on nothing of them, and names them.
+TEST_F(LayoutPairTest, TheStartActsOnNoRecordNorFileItDidNotWriteAndNamesThem) {
+  const QByteArray own = QByteArray::number(qint64(::getpid())) + "-";
+  const QByteArray live = QByteArray::number(qint64(::getppid())) + "-";
+  // Every name and record under `from` given to `to` instead.
+  const auto rename = [&](const QByteArray& from, const QByteArray& to) {
+    for (const QString& n : names()) {
+      QByteArray bytes = testsupport::readFile(file(n));
+      if (n.startsWith(".~journal~")) ASSERT_TRUE(testsupport::writeFile(file(n), bytes.replace(from, to)));
+      if (n.toUtf8().contains(from)) ASSERT_TRUE(QFile::rename(file(n), file(QString::fromUtf8(n.toUtf8().replace(from, to)))));
+    }
+  };
+  struct Case {
+    const char* what;
+    bool earlierPair;
+    const char* layout;
+    std::function<void()> change;
+    const char* named;
+    bool onlyAsSuperuser = false;
+  };
+  const Case cases[] = {
+      {"no former file, and the user's layout in the new one's place", false, "Alt.ly5",
+       [&] { ASSERT_TRUE(testsupport::writeFile(file("Alt.ly5"), "the user's layout")); }, ".~journal~Alt.ly5"},
+      {"Startup.ini named", false, "X.ly5",
+       [&] {
+         QFile::remove(file("X.ly5"));
+         rename("X.", "Startup.");
+         rename("Startup.ly5", "Startup.ini");
+         rename(own, live);
+         ASSERT_TRUE(testsupport::writeFile(file("Startup.ini"), "the user's startup"));
+       },
+       ".~journal~Startup.ini"},
+      {"notes named", false, "X.ly5",
+       [&] {
+         QFile::remove(file("X.ly5"));
+         rename("X.", "notes.");
+         rename("notes.ly5", "notes.txt");
+         rename(own, live);
+         ASSERT_TRUE(testsupport::writeFile(file("notes.txt"), "the user's notes"));
+       },
+       ".~journal~notes.txt"},
+      {"a set-aside link", true, "Stall.ly5",
+       [&] {
+         QFile::remove(file(".~old~Stall.ly5"));
+         ASSERT_TRUE(QFile::link(file("Stall.jpg"), file(".~old~Stall.ly5")));
+       },
+       ".~journal~Stall.ly5"},
+      {"working files of a process that runs", true, "Stall.ly5", [&] { rename(own, live); }, ".~journal~Stall.ly5"},
+      {"a working file that is not the new one", true, "Stall.ly5",
+       [&] {
+         for (const QString& n : names())
+           if (n.startsWith("Stall.jpg.~")) ASSERT_TRUE(testsupport::writeFile(file(n), "something else"));
+       },
+       ".~journal~Stall.ly5"},
+      {"another user's files", true, "Stall.ly5",
+       [&] {
+         for (const QString& n : names())
+           ASSERT_EQ(::lchown(QFile::encodeName(file(n)).constData(), 4242, 4242), 0) << n.toStdString();
+       },
+       ".~journal~Stall.ly5", true},
+      {"a record under a working name", false, nullptr,
+       [&] { ASSERT_TRUE(testsupport::writeFile(file(".~journal~.~Stall.ly5"), "RIVEZU50")); },
+       ".~journal~.~Stall.ly5"},
+      {"a set-aside file without a record", true, nullptr,
+       [&] { ASSERT_TRUE(testsupport::writeFile(file(".~old~Stall.ly5"), "whose?")); }, ".~old~Stall.ly5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.onlyAsSuperuser && ::geteuid() != 0) continue;  // only the superuser gives a file away
+    QDir(dir.path()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir.path()));
+    if (c.earlierPair) earlier();
+    if (c.layout) {
+      // A save whose picture could not take its name, nor the layout go
+      // back: its record stays, with a working file and the new layout.
+      SetLayoutSaveFault([](LayoutSaveStep step) {
+        return step == LayoutSaveStep::PlacePicture || step == LayoutSaveStep::PutBackLayout ? EROFS : 0;
+      });
+      LayoutSaveFailure failure;
+      ASSERT_FALSE(WriteLayoutWithPicture(file(c.layout), moved(), &newPicture, &failure));
+      ASSERT_FALSE(failure.formerKept);
+      SetLayoutSaveFault(nullptr);
+    }
+    c.change();
+    if (HasFatalFailure()) return;
+    const auto before = snapshot(dir.path());
+    platform::ScopedMessageRecorder messages;
+    EXPECT_TRUE(SettleLayoutFilesAtStart(dir.path()).contains(file(c.named)));
+    EXPECT_EQ(snapshot(dir.path()), before);
+    EXPECT_EQ(messages.boxes().size(), 1u);
+    if (!messages.boxes().empty())
+      EXPECT_TRUE(messages.boxes().front().text.contains(file(c.named))) << messages.boxes().front().text.toStdString();
+  }
+}
+
+// A folder named like a record is no record: named, and nothing in it or
+// beside it changes.
+TEST_F(LayoutPairTest, AFolderNamedLikeARecordIsNamed) {
+  earlier();
+  ASSERT_TRUE(QDir().mkpath(file(".~journal~Stall.ly5/inner")));
+  ASSERT_TRUE(testsupport::writeFile(file(".~journal~Stall.ly5/inner/x"), "x"));
+  const auto before = snapshot(dir.path());
+  platform::ScopedMessageRecorder messages;
+  EXPECT_EQ(SettleLayoutFilesAtStart(dir.path()), QStringList{file(".~journal~Stall.ly5")});
+  EXPECT_EQ(snapshot(dir.path()), before);
+  ASSERT_EQ(messages.boxes().size(), 1u);
+}
+
+// A save the register names in a folder that is not there at a start (a
+// disk not mounted) stays in the register for a later start; one whose
+// folder is there and holds nothing of it goes.
+TEST_F(LayoutPairTest, TheRegisterKeepsASaveWhoseFolderIsNotThereNow) {
+  const QString config = file("CONFIG"), gone = file("Stick/Export.ly5"), here = file("Export.ly5");
+  ASSERT_TRUE(QDir().mkpath(config));
+  const QString list = config + "/" + mainwindow::SaveRegisterName();
+  ASSERT_TRUE(testsupport::writeFile(list, ("LAYOUT\t" + gone + "\nLAYOUT\t" + here + "\n").toUtf8()));
+  platform::ScopedMessageRecorder messages;
+  EXPECT_TRUE(mainwindow::SettleSavesAtStart(file("LAYOUT"), config).isEmpty());
+  fileset::SetRegister(QString());
+  EXPECT_EQ(testsupport::readFile(list), ("LAYOUT\t" + gone + "\n").toUtf8());
+  EXPECT_TRUE(messages.boxes().empty());
+}
+
+// Many records left alone: the start's box names the first and says how
+// many more, so that it stays within the screen with its button.
+TEST_F(LayoutPairTest, ManyRecordsLeftAloneKeepTheBoxWithinTheScreen) {
+  for (int i = 0; i < 40; ++i)
+    ASSERT_TRUE(testsupport::writeFile(file(QString(".~journal~L%1.ly5").arg(i, 2, 10, QLatin1Char('0'))), "x"));
+  platform::ScopedMessageRecorder messages;
+  EXPECT_EQ(SettleLayoutFilesAtStart(dir.path()).size(), 40);
+  ASSERT_EQ(messages.boxes().size(), 1u);
+  const QString text = messages.boxes().front().text;
+  EXPECT_LE(text.count(QLatin1Char('\n')), 30) << text.toStdString();
+  EXPECT_TRUE(text.contains(file(".~journal~L00.ly5")));
+  EXPECT_TRUE(text.contains("28 weitere")) << text.toStdString();
+}
+
 namespace {
 
 // The test program run again as a helper that saves a layout in the folder
@@ -259,20 +447,21 @@ class KilledSave {
  public:
   // True when killed; else the helper's exit status in `code`.
   bool run(const QString& folder, const QString& mode, const QString& calls, int k, int& code) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("RIVEZU50_LAYOUT_FOLDER", folder);
-    env.insert("RIVEZU50_LAYOUT_SAVE", mode);
-    const testsupport::InjectedRun r = testsupport::runSelfUnderStrace(
-        "LayoutSaveHelper.DISABLED_SaveTheLayout", calls, QString("%1:signal=KILL:when=%2").arg(calls).arg(k), env,
+    const testsupport::InjectedRun r = testsupport::runHelperUnderStrace(
+        "LayoutSaveHelper.DISABLED_SaveTheLayout", QString("%1:signal=KILL:when=%2").arg(calls).arg(k),
+        {{"RIVEZU50_LAYOUT_FOLDER", folder}, {"RIVEZU50_LAYOUT_SAVE", mode}, {"RIVEZU50_SAVE_REGISTER", register_}},
         60000);
     output_ = r.errors;
     code = r.code;
     return r.killed;
   }
   QByteArray output() const { return output_; }
+  // The register of saves in progress the helper keeps, as the program does.
+  void setRegister(const QString& file) { register_ = file; }
 
  private:
   QByteArray output_;
+  QString register_;
 };
 
 const QByteArray kKilledPicture = QByteArray("\xFF\xD8 the new picture", 18);
@@ -285,18 +474,24 @@ TEST(LayoutSaveHelper, DISABLED_SaveTheLayout) {
   const QString folder = qEnvironmentVariable("RIVEZU50_LAYOUT_FOLDER");
   ASSERT_FALSE(folder.isEmpty());
   const bool bare = qEnvironmentVariable("RIVEZU50_LAYOUT_SAVE") == "bare";
+  fileset::SetRegister(qEnvironmentVariable("RIVEZU50_SAVE_REGISTER"));
   ASSERT_TRUE(WriteLayoutWithPicture(folder + "/Stall.ly5", moved(), bare ? nullptr : &kKilledPicture));
 }
 
-// Killed at every rename, unlink, link and sync of a save, then started
-// twice: each time the pair is whole, both new or both old, and no working
-// file is left in the folder.
+// Killed at every rename, unlink, link and sync of a save, in LAYOUT or
+// exported elsewhere, then started twice: each time the pair is whole, both
+// new or both old, and no working file is left in the folder, nor an entry
+// in the register.
 TEST(LayoutSaveKilled, AKillAtEveryStepLeavesTheWholePairAfterEachOfTwoStarts) {
   KilledSave helper;
   if (!testsupport::straceUsable()) GTEST_SKIP() << "strace is missing or may not trace";
   platform::ScopedMessageRecorder messages;  // a start's message would be a fault here
   QTemporaryDir root;
-  const QString folder = root.path() + "/LAYOUT/1";
+  const QString config = root.path() + "/CONFIG";
+  ASSERT_TRUE(QDir().mkpath(config));
+  ASSERT_TRUE(QDir().mkpath(root.path() + "/LAYOUT"));
+  helper.setRegister(config + "/" + mainwindow::SaveRegisterName());
+  QString folder;
   const auto at = [&](const char* name) { return folder + "/" + name; };
   const QByteArray oldLayout = platform::textListBytes(LayoutFileLines(DefaultPositions()));
   const QByteArray newLayout = platform::textListBytes(LayoutFileLines(moved()));
@@ -305,6 +500,7 @@ TEST(LayoutSaveKilled, AKillAtEveryStepLeavesTheWholePairAfterEachOfTwoStarts) {
     bool earlierPair;
     const char* mode;
     QStringList calls;
+    const char* folder = "LAYOUT/1";
   };
   const QStringList renames{"rename,renameat,renameat2", "unlink,unlinkat"};
   // The record's link and the syncs only set the points between the steps
@@ -313,9 +509,13 @@ TEST(LayoutSaveKilled, AKillAtEveryStepLeavesTheWholePairAfterEachOfTwoStarts) {
       {"over an earlier pair", true, "picture", renames + QStringList{"link,linkat", "fsync,fdatasync"}},
       {"under a new name", false, "picture", renames},
       {"without a picture over an earlier pair", true, "bare", renames},
+      {"exported over an earlier pair", true, "picture",
+       renames + QStringList{"link,linkat", "fsync,fdatasync"}, "Export"},
+      {"exported under a new name", false, "picture", renames, "Export"},
   };
   int recordsLeft = 0;
   for (const Case& c : cases) {
+    folder = root.path() + "/" + c.folder;
     for (const QString& calls : c.calls) {
       for (int k = 1;; ++k) {
         SCOPED_TRACE(std::string(c.what) + ", " + calls.toStdString() + " killed at its call " + std::to_string(k));
@@ -331,7 +531,9 @@ TEST(LayoutSaveKilled, AKillAtEveryStepLeavesTheWholePairAfterEachOfTwoStarts) {
         if (after.contains(".~journal~Stall.ly5")) ++recordsLeft;
         for (int start = 1; start <= 2; ++start) {
           SCOPED_TRACE("start " + std::to_string(start));
-          EXPECT_TRUE(SettleLayoutFilesAtStart(root.path() + "/LAYOUT").isEmpty());
+          EXPECT_TRUE(mainwindow::SettleSavesAtStart(root.path() + "/LAYOUT", config).isEmpty());
+          fileset::SetRegister(QString());
+          EXPECT_EQ(QDir(config).entryList(QDir::Files | QDir::Hidden), QStringList{});
           QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
           const QByteArray layout = testsupport::readFile(at("Stall.ly5"));
           const bool isNew = layout == newLayout;
@@ -357,7 +559,7 @@ TEST(LayoutSaveKilled, AKillAtEveryStepLeavesTheWholePairAfterEachOfTwoStarts) {
           break;
         }
         if (HasFailure()) return;
-        ASSERT_LT(k, 40) << "the helper never ran through";
+        ASSERT_LT(k, 60) << "the helper never ran through";
       }
     }
   }

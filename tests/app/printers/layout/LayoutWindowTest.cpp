@@ -373,6 +373,40 @@ TEST_F(LayoutWindowTest, ASavedLayoutThatTheStartCannotRememberIsToldAsSaved) {
   EXPECT_TRUE(QFileInfo::exists(folder + "B.jpg"));
 }
 
+// "Speichern" over the layout in use while "Startup.ini" cannot be written:
+// the file already names that layout, and the box says that the next start
+// opens it. A layout deep below LAYOUT makes the file larger than the
+// layout file, so a size limit stops only its write.
+TEST_F(LayoutWindowTest, SavingTheLayoutInUseWhileTheStartCannotRememberSaysTheNextStartOpensIt) {
+  QString deep = folder;
+  for (const char c : {'a', 'b', 'c', 'd'}) deep += QString(240, QLatin1Char(c)) + "/";
+  ASSERT_TRUE(QDir().mkpath(deep));
+  ASSERT_TRUE(layoutfile::WriteLayoutFile(deep + "A.ly5", sample()));
+  startupIni(deep + "A.ly5", "");
+  const QByteArray startup = testsupport::readFile(folder + "Startup.ini");
+  w.LoadStartupSettings();
+  w.LoadLayout();
+  type(0, "12");
+  messages.clear();
+  choices = {deep + "A.ly5"};
+  const qint64 layoutBytes = platform::textListBytes(layoutfile::LayoutFileLines(w.Positions())).size();
+  ASSERT_GT(startup.size(), layoutBytes + 64);
+  {
+    testsupport::ScopedFileSizeLimit limit(rlim_t(layoutBytes + 64));
+    ASSERT_TRUE(limit.active());
+    w.AnlageSpeichernClick();
+  }
+  layoutfile::LayoutPositions back;
+  ASSERT_EQ(layoutfile::ReadLayoutFile(deep + "A.ly5", back), layoutfile::ReadResult::Ok);
+  EXPECT_EQ(back, w.Positions());
+  EXPECT_EQ(testsupport::readFile(folder + "Startup.ini"), startup);
+  ASSERT_EQ(messages.boxes().size(), 1u);
+  const QString box = messages.boxes().front().text;
+  EXPECT_TRUE(box.startsWith("Das Layout wurde gespeichert:\n" + deep + "A.ly5\n")) << box.toStdString();
+  EXPECT_TRUE(box.contains("nennt aber schon dieses Layout: der nächste Start öffnet es.")) << box.toStdString();
+  EXPECT_FALSE(box.contains("öffnet es aber nicht")) << box.toStdString();
+}
+
 TEST_F(LayoutWindowTest, ExportWritesACopyAndKeepsTheLayoutInUse) {
   ASSERT_TRUE(layoutfile::WriteLayoutFile(folder + "Main.ly5", sample()));
   picture("Main.jpg");

@@ -1,0 +1,26 @@
+#include "app/main/SavesAtStart.h"
+
+#include "app/printers/LayoutFile.h"
+#include "model/FileSetSave.h"
+#include "platform/WholeFile.h"
+#include "service/XcomBackupFiles.h"
+
+#include <QDir>
+
+namespace mainwindow {
+
+QString SaveRegisterName() { return QStringLiteral("Speichervorgaenge.lst"); }
+
+QStringList SettleSavesAtStart(const QString& layoutFolder, const QString& configFolder) {
+  // A write of the register itself a kill cut off.
+  platform::removeCutOffWrites(configFolder, {SaveRegisterName()});
+  fileset::SetRegister(QDir(configFolder).filePath(SaveRegisterName()));
+  fileset::LeftAlone left = layoutfile::SettleLayoutFolder(layoutFolder);
+  left.add(fileset::SettleRegistered({layoutfile::LayoutSaveKind(), service::SettingsBackupKind()}));
+  // Told at every start while such an entry stays: a record keeps its files
+  // from being saved, and only a person can tell what it stands for.
+  fileset::TellLeftAlone(left);
+  return left.refused + left.failed + left.foreign;
+}
+
+}  // namespace mainwindow

@@ -1,0 +1,107 @@
+#pragma once
+// A save that replaces several files of one folder as one: a layout and its
+// picture, the two archives of a printer-settings backup. After a failure all
+// are as they were, after success all are new, and a kill or a power loss at
+// any step leaves a record from which the next start (or the next save of the
+// same files) makes them so.
+//
+// While a save whose first file is "LEAD" runs, its folder holds:
+//   NAME.~PID-N        each new file, written whole first (the whole-file
+//                      writer's working names, so the start knows them)
+//   .~journal~LEAD     the record, written once every new file is on disk
+//   .~old~NAME         each former file, set aside meanwhile
+// The record is UTF-8 text, one item a line: "RIVEZU50 FILE SET SAVE 1", the
+// kind of save, the number of files, then three lines for each file: "H SIZE
+// SHA256" ("H" 1 when a former file of that name was there, else 0; "- -"
+// for a file the save removes), its working name ("-" for a file removed),
+// its name; and "-". A save cut off before every new file has taken its
+// name is undone, otherwise it is finished.
+//
+// A record is acted on only when every file it names is one the program
+// wrote for that save: the record and each file present under the names it
+// gives are regular files of this user, the names are the ones a save of
+// that kind gives, each new file has the size and checksum written in the
+// record, and no process that runs now writes under those working names.
+// Any other record is left alone with everything it names, and the start
+// names it.
+//
+// Saves outside the folders the start sweeps are remembered in a register
+// (a file in CONFIG, written whole) from before their first file is written
+// until their record is gone, so that the start settles them wherever they
+// went.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace fileset {
+
+// A kind of save: its name in records and in the register, and the files a
+// save with the lead file at `leadPath` replaces, the lead first, all in its
+// folder; empty when the path is no lead file of that kind.
+struct Kind {
+  QString id;
+  std::function<QStringList(const QString& leadPath)> members;
+};
+
+enum class Access { Usual, OwnerOnly };
+
+// The steps of a save and of its way back, for tests that make one fail.
+enum class Step { Write, WriteRecord, SetAside, Place, PutBack };
+using Fault = std::function<int(Step, int member)>;
+
+struct Failure {
+  int error = 0;
+  QString file;  // the file the failed step was for
+  qint64 recordBytes = 0;
+  // False when the former files could not be put back after the failure:
+  // `record` then names the record left, from which the next start puts
+  // them back.
+  bool formerKept = true;
+  // A record beside the files that could not be settled and keeps the
+  // save from running (or the one left, see formerKept).
+  QString record;
+};
+
+// Replaces the kind's files of `leadPath` with `bytes`, one for each member
+// in its order; a null one: that file goes. Usual: a new file gets 0666 less
+// the umask, a replaced one keeps its permissions; OwnerOnly: 0600.
+bool Save(const Kind& kind, const QString& leadPath, const std::vector<const QByteArray*>& bytes, Access access,
+          Failure* failure = nullptr, const Fault& fault = {});
+
+QString RecordOf(const QString& leadPath);
+
+enum class Recovery { Nothing, RolledBack, Completed, Refused, Failed };
+// Settles a save of the lead file cut off earlier, from its record.
+// Refused: the record is not one this program wrote for that save; nothing
+// was touched. Failed: a step failed; the record stays for the next attempt.
+Recovery Recover(const Kind& kind, const QString& leadPath, const Fault& fault = {});
+
+// The register of saves in progress; empty (the default): none is kept.
+void SetRegister(const QString& file);
+QString Register();
+
+struct LeftAlone {
+  QStringList refused;  // records that are not the program's own
+  QStringList failed;   // records that could not be settled
+  QStringList foreign;  // other entries under working names, never the program's own
+  void add(const LeftAlone& other);
+  bool empty() const { return refused.isEmpty() && failed.isEmpty() && foreign.isEmpty(); }
+};
+
+// The start: settles every save the register names, removes what writes of
+// their files and records cut off by a kill left, and keeps in the register
+// only the saves left alone. Only while no save of ours runs.
+LeftAlone SettleRegistered(const std::vector<Kind>& kinds);
+
+// The start's one message naming what it left alone, within the screen: the
+// first names, and how many more.
+void TellLeftAlone(const LeftAlone& left);
+
+// The working-name prefixes, for the sweeps that name what is left alone.
+QString RecordPrefix();
+QString FormerPrefix();
+
+}  // namespace fileset

@@ -1,0 +1,19 @@
+#pragma once
+// The printer-settings backup's two archives, "NAME.zsys5" and
+// "NAME.zecomsys5", replaced as one save (model/FileSetSave.h): after any
+// failure or kill and the next start both are new or both old.
+#include "model/FileSetSave.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace service {
+
+const fileset::Kind& SettingsBackupKind();
+
+// Puts the archives in place of the pair at `zsys5Path`; `ecom` null: the
+// printer has no ZEVU.SYS, and an older second archive goes with the save.
+bool WriteSettingsBackup(const QString& zsys5Path, const QByteArray& zsys, const QByteArray* ecom,
+                         fileset::Failure* failure = nullptr, const fileset::Fault& fault = {});
+
+}  // namespace service
