@@ -42,7 +42,12 @@ ServiceJobInfo LookupServiceJob(std::int32_t code) {
 }
 
 Thread_XCOM::Thread_XCOM(TFrame_DruckerCore& printers, ServiceUi& ui)
-    : WorkerThread(QStringLiteral("ServiceDrucker")), printers_(printers), page_(ui), view_(ui), ui_(view_) {
+    : WorkerThread(QStringLiteral("ServiceDrucker")),
+      printers_(printers),
+      page_(ui),
+      view_(ui),
+      ui_(view_),
+      wayBack_([this] { return !offline_ && printers_.ConnectPrinter(Slot.load()) == 1; }) {
   InterfaceCodeTexts.fill(QStringLiteral("-1"));
   CommunicationTexts.fill(QStringLiteral("?"));
   SpeedTexts.fill(QStringLiteral("?"));
@@ -142,6 +147,9 @@ void Thread_XCOM::EndBusy() {
 bool Thread_XCOM::EnterConfigState(bool clockStates, bool progress) {
   const QByteArray word = platform::Settings::instance().serviceWord().toLatin1();
   if (progress) SetProgress(2);
+  // Without a link nothing goes out, and nothing is owed.
+  if (offline_) return false;
+  if (!wayBack_.Begin({printers::PrinterWayBack::StatusSixty(Timings.exchangeMs)})) return false;
   if (!Accepted("ENABLE 0", Timings.exchangeMs)) return false;
   if (progress) SetProgress(3);
   if (!Accepted("STATUS 0 50 " + word, Timings.exchangeMs)) return false;
@@ -161,10 +169,18 @@ bool Thread_XCOM::EnterConfigState(bool clockStates, bool progress) {
   }
 }
 
-bool Thread_XCOM::LeaveConfigState() {
-  // The link serves this at a stop, within its own time-out.
-  const LinkClosingCommands closing;
-  return Accepted("STATUS 0 60 " + platform::Settings::instance().serviceWord().toLatin1(), Timings.exchangeMs);
+bool Thread_XCOM::LeaveConfigState() { return wayBack_.Run(); }
+
+void Thread_XCOM::OweRestart() {
+  restartSent_ = false;
+  const int ms = Timings.exchangeMs;
+  wayBack_.Owe({[this, ms] {
+    if (printers::PrinterWayBack::Restart(ms)() == printers::Closing::Done) {
+      restartSent_ = true;
+      return printers::Closing::Done;
+    }
+    return printers::PrinterWayBack::StatusSixty(ms)();
+  }});
 }
 
 bool Thread_XCOM::Closable(const std::function<bool()>& step) {
@@ -217,9 +233,10 @@ bool Thread_XCOM::RunConfigWriteTransaction(const WriteMember& m) {
       if (!plan.post.isEmpty()) {
         SetProgress(++step);
         if (plan.post == "RESET 0") {
-          // The printer restarts; its answer does not matter.
-          Exchange(plan.post, Timings.exchangeMs);
-          return true;
+          // The restart gives the printer back, so it is the way back, also
+          // at a stop; a write whose restart could not go out has failed.
+          OweRestart();
+          return LeaveConfigState() && RestartSent();
         }
         if (!Accepted(plan.post, Timings.exchangeMs)) return false;
       }
@@ -230,7 +247,7 @@ bool Thread_XCOM::RunConfigWriteTransaction(const WriteMember& m) {
     ok = false;
   }
   if (!ok) {
-    // Back to Stop whatever happened, even when state 50 was never reached.
+    // The way back, when the job took the printer out of its state.
     LeaveConfigState();
     // A stop request ends the write without a box nobody waits for.
     if (!quiet()) showWriteFailure(m);
@@ -318,6 +335,18 @@ void Thread_XCOM::HeadUnitPoll(int unit) {
 }
 
 bool Thread_XCOM::RunJob(std::int32_t code) {
+  bool known = false;
+  try {
+    known = runJob(code);
+  } catch (...) {
+    LeaveConfigState();
+    throw;
+  }
+  LeaveConfigState();
+  return known;
+}
+
+bool Thread_XCOM::runJob(std::int32_t code) {
   switch (code) {
     case job::WriteCommunication: WriteCommunication(); return true;
     case job::WriteTime: WriteTime(); return true;

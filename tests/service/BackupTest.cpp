@@ -298,3 +298,16 @@ TEST_F(BackupTest, ARestoreWithASecondArchiveThatDoesNotUnpackSendsNothing) {
     EXPECT_FALSE(QFile::exists(t.TmpFolder() + "ZEVU.SYS"));
   }
 }
+
+// The restart is the restore's way back: a printer that refuses it gets its
+// state back with "STATUS 0 60", and the restore has failed.
+TEST_F(BackupTest, ARestoreWhoseRestartIsRefusedFailsAndGivesThePrinterBack) {
+  pack(target, "KONFIG.SYS", konfig);
+  QFile::remove(service::EcomPathOf(target));
+  pages.edit([](auto& v) { v.resetCutsLine = false; });
+  sim.addFault({"RESET", printersim::FaultAction::Reply, 1, 1, "Fehler 9"});
+  run(94);
+  EXPECT_EQ(boxTexts(), QStringList{"Die Druckereinstellungen konnten nicht hergestellt werden."});
+  EXPECT_EQ(log().mid(log().size() - 2), (QList<QByteArray>{"RESET 0", "STATUS 0 60 " + word}));
+  EXPECT_EQ(state.get().state, 60);
+}
