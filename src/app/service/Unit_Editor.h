@@ -15,6 +15,7 @@
 
 #include "platform/WorkerThread.h"
 #include "printers/PrinterFileTransfer.h"
+#include "printers/PrinterWayBack.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -46,8 +47,10 @@ class EditorTransferThread : public platform::WorkerThread {
   // One command under the link lock: 0, or the link's failure code.
   int Exchange(const QString& command, QString& reply, int timeoutMs = 1000);
   // Steps 1 to 3: "ENABLE 0", "STATUS 0 50 <word>", wait for state 50.
-  // 0, or the failure code.
-  int EnterConfigState(int count);
+  // 0, or the failure code. From its first command on the transfer owes the
+  // printer its way back ("STATUS 0 60 <word>") in `wayBack`; a transfer
+  // stopped before it sends nothing.
+  int EnterConfigState(int count, printers::PrinterWayBack& wayBack);
   // The printer path of the file after "MAXDF": false when the exchange failed.
   bool PrinterPath(QByteArray& path);
   QString LocalCopy() const;
