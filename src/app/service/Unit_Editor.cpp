@@ -16,6 +16,9 @@
 #include "platform/WorkingNames.h"
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
+#include "printers/Unitdrucker.h"
+#include "app/main/UnitMain.h"
+#include "app/printers/UnitFrameDrucker.h"
 
 #include <QApplication>
 #include <cerrno>
@@ -80,6 +83,8 @@ int EditorTransferThread::Exchange(const QString& command, QString& reply, int t
   return LinkSendCommand(LinkHandle.load(), command, reply, timeoutMs);
 }
 
+bool EditorTransferThread::connectAgain() { return printers_ && slot_ >= 0 && printers_->ConnectPrinter(slot_) == 1; }
+
 QString EditorTransferThread::LocalCopy() const { return tmpFolder() + QLatin1Char('~') + FileName; }
 
 int EditorTransferThread::EnterConfigState(int count, printers::PrinterWayBack& wayBack) {
@@ -123,7 +128,7 @@ void Thread_EditorLoad::Execute() {
   QStringList lines;
   // The load changes nothing on the printer: whatever ends it, a stop or a
   // failed step, the printer gets its state back.
-  printers::PrinterWayBack wayBack;
+  printers::PrinterWayBack wayBack([this] { return connectAgain(); });
   try {
     ReportProgress(1, 7, QStringLiteral("Upload Printerconfiguration..."));
     r = EnterConfigState(7, wayBack);
@@ -200,7 +205,7 @@ void Thread_EditorSave::Execute() {
   // Until the file is sent the printer gets its state back, whatever ends
   // the save; once it is sent the restart gives it back.
   bool restarted = false;
-  printers::PrinterWayBack wayBack;
+  printers::PrinterWayBack wayBack([this] { return connectAgain(); });
   try {
     ReportProgress(1, 6, QStringLiteral("Download Printerconfiguration..."));
     r = EnterConfigState(6, wayBack);
@@ -416,6 +421,9 @@ void TForm_Editor::ShowProgress(int step, int count, const QString& text) {
 
 void TForm_Editor::startThread(EditorTransferThread* t) {
   t->SetFileName(PrinterFileName());
+  TFrame_DruckerCore* printers = Printers;
+  if (!printers && Form_Main) printers = Form_Main->findChild<TFrame_Drucker*>();
+  t->SetPrinter(printers, printers ? printers->GetConnectedPrinter() : -1);
   t->SetFreeOnTerminate(true);
   // The program's end stops a transfer, which then gives the printer back.
   platform::RegisterForShutdown(t);

@@ -19,6 +19,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class TFrame_DruckerCore;
 class QProgressBar;
 class QToolButton;
 class TForm_Editor;
@@ -30,6 +31,14 @@ class EditorTransferThread : public platform::WorkerThread {
  public:
   EditorTransferThread(const QString& name, TForm_Editor* window);
   void SetFileName(const QString& name) { FileName = name; }
+
+  // The printer the link served when the transfer began: its way back may
+  // connect to it once more (the service page's end closes the link under
+  // a running transfer, a printer may cut it).
+  void SetPrinter(TFrame_DruckerCore* printers, int slot) {
+    printers_ = printers;
+    slot_ = slot;
+  }
 
   QString FileName;
   std::atomic<int> Result{0};
@@ -55,7 +64,11 @@ class EditorTransferThread : public platform::WorkerThread {
   bool PrinterPath(QByteArray& path);
   QString LocalCopy() const;
   void pause(int ms);
+  // One new connection to the printer of SetPrinter: true when made.
+  bool connectAgain();
   QPointer<TForm_Editor> window_;
+  TFrame_DruckerCore* printers_ = nullptr;
+  int slot_ = -1;
 };
 
 class Thread_EditorLoad : public EditorTransferThread {
@@ -99,6 +112,9 @@ class TForm_Editor : public QDialog {
   static inline int LocalPauseMs = 500;
   // The temporary folder when it is not the program's (tests).
   static inline QString TmpFolderOverride;
+  // The printer table whose link the transfers use (the program's when
+  // unset).
+  TFrame_DruckerCore* Printers = nullptr;
 
   void FormShow();
   // False when closing is refused (a transfer runs).

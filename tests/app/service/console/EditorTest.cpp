@@ -26,6 +26,7 @@ class Editor : public ServiceFixture {
     TForm_Editor::LocalPauseMs = 0;
     TForm_Editor::TmpFolderOverride = tmp.path() + QLatin1Char('/');
     w = std::make_unique<TForm_Editor>();
+    w->Printers = &t;
   }
   void TearDown() override {
     w.reset();
@@ -138,6 +139,20 @@ TEST_F(Editor, ASaveWhoseRestartIsRefusedFailsAndGivesThePrinterBack) {
 
 // A stop while the load waits for the configuration state: no further
 // query, the printer gets its state back, and nobody is asked to read a box.
+// A fetch that the printer cuts takes the connection with it: one new
+// connection carries the way back.
+TEST_F(Editor, AFetchCutByThePrinterGivesItBackOverANewConnection) {
+  startPrinter();
+  connect();
+  sim.setFile("SYSTEM\\KONFIG.SYS", QByteArray(4000, 'A'));
+  sim.addFault({"UPLOADB.DATA", printersim::FaultAction::Cut, 1, 1, {}, 100});
+  sim.clearLog();
+  EXPECT_EQ(fetch(), -51);
+  EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
+  EXPECT_EQ(state.get().state, 60);
+  EXPECT_EQ(sim.connectionCount(), 2);
+}
+
 class EditorStop : public Editor, public ::testing::WithParamInterface<Line> {};
 
 TEST_P(EditorStop, ALoadStoppedInItsWaitForTheStateGivesThePrinterBack) {
@@ -234,8 +249,10 @@ class EditorLimit : public Editor {
 
 TEST_F(EditorLimit, OverTheNetworkTheAnnouncedSizeIsRefused) {
   fetchTooLarge(Line::Tcp);
-  // The rest of the file would still be on its way: the link is closed.
-  EXPECT_LT(LinkKind.load(), 0);
+  // The rest of the file would still be on its way: that connection is
+  // closed, and a new one gives the printer back.
+  EXPECT_EQ(sim.connectionCount(), 2);
+  EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
 }
 
 TEST_F(EditorLimit, OverTheSerialLineNoBlockBeyondTheLimitIsAskedFor) {
