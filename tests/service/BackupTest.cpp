@@ -311,3 +311,30 @@ TEST_F(BackupTest, ARestoreWhoseRestartIsRefusedFailsAndGivesThePrinterBack) {
   EXPECT_EQ(log().mid(log().size() - 2), (QList<QByteArray>{"RESET 0", "STATUS 0 60 " + word}));
   EXPECT_EQ(state.get().state, 60);
 }
+
+// A fetch that breaks off closes the network connection: one new
+// connection carries the way back, after a failure and at a stop alike.
+TEST_F(BackupTest, ABackupWhoseFetchIsCutGivesThePrinterBackOverANewConnection) {
+  sim.setFile("SYSTEM\\KONFIG.SYS", konfig);
+  sim.setFile("SYSTEM\\ZEVU.SYS", zevu);
+  sim.addFault({"UPLOADB.DATA", printersim::FaultAction::Cut, 1, 1, {}, 4});
+  run(93);
+  EXPECT_EQ(boxTexts(), QStringList{"Die Sicherung der Druckereinstellungen konnte nicht durchgeführt werden."});
+  EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
+  EXPECT_EQ(state.get().state, 60);
+  EXPECT_EQ(sim.connectionCount(), 2);
+}
+
+TEST_F(BackupTest, ABackupStoppedInItsFetchGivesThePrinterBackOverANewConnection) {
+  sim.setFile("SYSTEM\\KONFIG.SYS", konfig);
+  // Late, but within the link's read limit.
+  sim.addFault({"UPLOADB.DATA", printersim::FaultAction::Late, 1, 1, {}, 0, kTimeoutMs * 2 / 3});
+  e.reset();
+  auto* engine = startEngine();
+  engine->JobCode = 93;
+  ASSERT_TRUE(pumpUntil([&] { return count("UPLOADB SYSTEM\\KONFIG.SYS 8000") == 1; }));
+  EXPECT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 0), 1);
+  EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
+  EXPECT_EQ(state.get().state, 60);
+  EXPECT_GE(sim.connectionCount(), 2);
+}
