@@ -39,6 +39,7 @@ bool PrinterWayBack::Run() {
   steps_.clear();
   const LinkClosingCommands closing;
   bool reconnected = false;
+  bool all = true;
   for (std::size_t i = 0; i < steps.size();) {
     Closing c = Closing::NotOut;
     try {
@@ -46,11 +47,13 @@ bool PrinterWayBack::Run() {
     } catch (...) {
       c = Closing::NotOut;
     }
-    if (c == Closing::Done) {
+    if (c != Closing::NotOut) {
+      // A refusal ends no way back: the printer still gets the rest.
+      all = all && c == Closing::Done;
       ++i;
       continue;
     }
-    if (c != Closing::NotOut || reconnected || !reconnect_ || LinkPrinterGoneAtStop()) return false;
+    if (reconnected || !reconnect_ || LinkPrinterGoneAtStop()) return false;
     reconnected = true;
     bool connected = false;
     try {
@@ -59,7 +62,7 @@ bool PrinterWayBack::Run() {
     }
     if (!connected) return false;
   }
-  return true;
+  return all;
 }
 
 Closing PrinterWayBack::Command(const QByteArray& line, int timeoutMs, bool answerOptional) {

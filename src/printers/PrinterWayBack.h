@@ -47,8 +47,10 @@ class PrinterWayBack {
   // The printer must stay where it is (a half-sent file makes it unsafe to
   // run): nothing is owed any more, and the job says so to the user.
   void Forgo() { steps_.clear(); }
-  // Runs the way back still owed, once; the steps stop at the first that is
-  // not Done. True when every step was Done, or nothing was owed.
+  // Runs the way back still owed, once. A step the printer refuses ends
+  // nothing: the rest still go out. A step that cannot go out is sent again
+  // over the one new connection; without one the way back ends there. True
+  // when every step was Done, or nothing was owed.
   bool Run();
 
   // One closing command on the link in use: Done when it came back empty.

@@ -8,6 +8,7 @@
 #include "printers/BareFileName.h"
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
+#include "printers/PrinterWayBack.h"
 #include "printers/Unitdrucker.h"
 
 #include <QDateTime>
@@ -783,29 +784,20 @@ int Thread_DownloadDT::transferGroup(bool serial) {
   return code;
 }
 
-int Thread_DownloadDT::closeAfterFailure() {
-  const int status = SendStatus(60);
-  if (status == -1) return -1;
+void Thread_DownloadDT::RestoreAfterFailure() {
+  // The closing status and the switch, each within its own time-out, also
+  // at a stop. A connection that broke off takes the link with it, and the
+  // printer would stay in its PC state and disabled: one new connection
+  // (bounded by the connect time-out) carries them. A printer a stop found
+  // gone gets none.
+  printers::PrinterWayBack wayBack([this] { return frame_.ConnectPrinter(slot_) == 1; });
+  std::vector<printers::PrinterWayBack::Step> steps{printers::PrinterWayBack::StatusSixty()};
   // Only a value this run read is written back: one left from an earlier
   // download could enable a machine the operator has switched off.
-  const int enable = enableReadThisRun_ ? EnableControl(1) : 0;
-  if (enable == -5) return -1;
-  return status == 0 && enable == 0 ? 0 : 1;
-}
-
-void Thread_DownloadDT::RestoreAfterFailure() {
-  // The link serves these at a stop, each within its own time-out.
-  const LinkClosingCommands closing;
-  // A connection that broke off takes the link with it, and the printer
-  // would stay in its PC state and disabled: one new connection (bounded by
-  // the connect time-out) carries the closing status and the switch. A
-  // printer a stop found gone gets none.
-  const bool linkUp = LinkKind.load() == 0 || LinkKind.load() == 1;
-  int r = linkUp ? closeAfterFailure() : -1;
-  if (r == -1 && !LinkPrinterGoneAtStop()) {
-    if (frame_.ConnectPrinter(slot_) == 1) r = closeAfterFailure();
-  }
-  PrinterLeftInPcState = r != 0;
+  if (enableReadThisRun_)
+    steps.push_back([] { return printers::PrinterWayBack::Command(SavedEnableState == 1 ? "ENABLE 1" : "ENABLE 0", 1000); });
+  wayBack.Owe(std::move(steps));
+  PrinterLeftInPcState = !wayBack.Run();
 }
 
 QString Thread_DownloadDT::RunDownload() {

@@ -138,7 +138,6 @@ class Thread_DownloadDT : public platform::WorkerThread {
   int emptyReplyCommand(const QByteArray& line, int timeoutMs, int linkCode, int replyCode);
   int transferGroup(bool serial);
   // 0 closed; -1 the link failed; 1 the printer refused.
-  int closeAfterFailure();
   int transferText(int n, bool serial);
   int transferText(int n, bool serial, TextFileSource& source);
   void resetIdent();

@@ -9,6 +9,7 @@
 #include "printers/BareFileName.h"
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
+#include "printers/PrinterWayBack.h"
 #include "printers/Unitdrucker.h"
 
 #include <QElapsedTimer>
@@ -32,7 +33,9 @@ QByteArray fmtUnsigned(const char* f, unsigned a, unsigned b) { return QString::
 }  // namespace
 
 Thread_DownloadRestore::Thread_DownloadRestore(TFrame_DruckerCore& frame)
-    : WorkerThread(QStringLiteral("Restore")), frame_(frame) {}
+    : WorkerThread(QStringLiteral("Restore")),
+      wayBack_([this] { return frame_.ConnectPrinter(Slot) == 1; }),
+      frame_(frame) {}
 
 Thread_DownloadRestore::~Thread_DownloadRestore() {
   Terminate();
@@ -77,7 +80,8 @@ int Thread_DownloadRestore::fetch(const QString& local, const QByteArray& name, 
 int Thread_DownloadRestore::EnterTransferState() {
   const QByteArray serviceWord = platform::Settings::instance().serviceWord().toLatin1();
   QByteArray reply;
-  transferEntered_ = true;
+  // From here on the read-back owes the printer its state, also at a stop.
+  if (!wayBack_.Begin({printers::PrinterWayBack::StatusSixty()})) return -1;
   if (command("ENABLE 0", reply, 1000) != 0) return -1;
   if (!reply.isEmpty()) return -2;
   if (command("STATUS 0 50 " + serviceWord, reply, 1000) != 0) return -3;
@@ -97,16 +101,10 @@ int Thread_DownloadRestore::EnterTransferState() {
 }
 
 void Thread_DownloadRestore::LeaveTransferState() {
-  // The link serves this at a stop, within its own time-out.
-  if (transferLeft_) return;
-  const LinkClosingCommands closing;
-  // A fetch cut by a stop closes a network connection that still carries
-  // the rest of the file: one new connection carries the closing state.
-  const bool linkUp = LinkKind.load() == 0 || LinkKind.load() == 1;
-  if (!linkUp && (!transferEntered_ || LinkPrinterGoneAtStop() || frame_.ConnectPrinter(Slot) != 1)) return;
-  QByteArray reply;
-  if (command("STATUS 0 60 " + platform::Settings::instance().serviceWord().toLatin1(), reply, 1000) == 0)
-    transferLeft_ = true;
+  // Once, each command within its own time-out, also at a stop. A fetch cut
+  // by a stop closes a network connection that still carries the rest of
+  // the file: one new connection carries the closing state.
+  wayBack_.Run();
 }
 
 QByteArray Thread_DownloadRestore::groupFileName() const {
@@ -297,6 +295,8 @@ void Thread_DownloadRestore::Execute() {
     result = -1;
     if (!failedWord.isEmpty()) SetOpenState(word(failedWord));
   }
+  // Whatever ended the run, the printer is never left in its PC state.
+  LeaveTransferState();
   PostResult(result);
   Terminate();
 }
