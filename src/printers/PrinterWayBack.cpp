@@ -3,6 +3,9 @@
 #include "platform/Settings.h"
 #include "printers/PrinterLink.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <utility>
 
 namespace printers {
@@ -90,6 +93,46 @@ PrinterWayBack::Step PrinterWayBack::StatusSixty(int timeoutMs) {
 
 PrinterWayBack::Step PrinterWayBack::Restart(int timeoutMs) {
   return [timeoutMs] { return Command("RESET 0", timeoutMs, true); };
+}
+
+PcEntry EnterPcState(PrinterWayBack& wayBack, const PcStateEntry& how) {
+  const QByteArray word = platform::Settings::instance().serviceWord().toLatin1();
+  auto exchange = [&how](const QByteArray& line, QByteArray& reply) {
+    reply.clear();
+    LinkLockGuard lock;
+    return LinkSendCommand(LinkHandle.load(), line, reply, how.timeoutMs);
+  };
+  auto before = [&how](int phase) {
+    if (how.before) how.before(phase);
+  };
+  QByteArray reply;
+  before(0);
+  std::vector<PrinterWayBack::Step> owed{PrinterWayBack::StatusSixty(how.timeoutMs)};
+  owed.insert(owed.end(), how.alsoOwed.begin(), how.alsoOwed.end());
+  if (!wayBack.Begin(std::move(owed))) return PcEntry::NotBegun;
+  if (exchange("ENABLE 0", reply) != 0) return PcEntry::EnableFailed;
+  if (!reply.isEmpty()) return PcEntry::EnableRefused;
+  before(1);
+  if (exchange("STATUS 0 50 " + word, reply) != 0) return PcEntry::RequestFailed;
+  if (!reply.isEmpty()) return PcEntry::RequestRefused;
+  before(2);
+  // A state and the service word; a longer word than the printer's field
+  // holds can only be a foreign reply.
+  static const QRegularExpression re(QStringLiteral("^\\s*([+-]?\\d+)\\s+(\\S{1,99})"));
+  for (int query = 1;; ++query) {
+    // A stopped job goes straight to its way back.
+    if (LinkRefusedAtStop()) return PcEntry::QueryFailed;
+    if (exchange("STATUS 0", reply) != 0) return PcEntry::QueryFailed;
+    const QRegularExpressionMatch m = re.match(QString::fromLatin1(reply));
+    if (!m.hasMatch()) return PcEntry::Unreadable;
+    if (m.captured(2).toLatin1() != word) return PcEntry::ForeignWord;
+    const int state = m.captured(1).toInt();
+    const bool taken = how.states.empty() ? state == 50
+                                          : std::find(how.states.begin(), how.states.end(), state) != how.states.end();
+    if (taken) return PcEntry::Entered;
+    if (query >= how.queries) return PcEntry::NeverReached;
+    if (how.pause) how.pause();
+  }
 }
 
 }  // namespace printers

@@ -47,6 +47,8 @@ class PrinterWayBack {
   // The printer must stay where it is (a half-sent file makes it unsafe to
   // run): nothing is owed any more, and the job says so to the user.
   void Forgo() { steps_.clear(); }
+  // The job's own last commands gave the printer back: nothing is owed.
+  void Settled() { steps_.clear(); }
   // Runs the way back still owed, once. A step the printer refuses ends
   // nothing: the rest still go out. A step that cannot go out is sent again
   // over the one new connection; without one the way back ends there. True
@@ -68,5 +70,37 @@ class PrinterWayBack {
   std::function<bool()> reconnect_;
   std::vector<Step> steps_;
 };
+
+// The one way into the printer's PC state: "ENABLE 0", "STATUS 0 50 <word>",
+// then "STATUS 0" until the printer answers a state the job takes (50) with
+// the service word. The job owes `wayBack` its closing state
+// ("STATUS 0 60 <word>") from the first command on; a job that the link
+// refuses at a stop sends nothing and owes nothing, and a stop during the
+// wait ends it at once.
+struct PcStateEntry {
+  int timeoutMs = 1000;  // each command's
+  int queries = 22;      // "STATUS 0" queries before the wait gives up
+  // Before each phase: 0 "ENABLE 0", 1 "STATUS 0 50", 2 the wait.
+  std::function<void(int phase)> before;
+  // Between two queries.
+  std::function<void()> pause;
+  // The states the job takes as its PC state (empty: 50 only).
+  std::vector<int> states;
+  // Owed after the closing state (the switch the job read before).
+  std::vector<PrinterWayBack::Step> alsoOwed;
+};
+enum class PcEntry {
+  Entered,
+  NotBegun,        // refused at a stop: nothing sent
+  EnableFailed,    // "ENABLE 0" not answered
+  EnableRefused,   // answered with something
+  RequestFailed,   // "STATUS 0 50 <word>" not answered
+  RequestRefused,
+  QueryFailed,     // a "STATUS 0" not answered, or a stop in the wait
+  Unreadable,      // no state and word
+  ForeignWord,     // another word: no compatible printer
+  NeverReached,    // the queries ran out
+};
+PcEntry EnterPcState(PrinterWayBack& wayBack, const PcStateEntry& how);
 
 }  // namespace printers

@@ -78,24 +78,20 @@ int Thread_DownloadRestore::fetch(const QString& local, const QByteArray& name, 
 }
 
 int Thread_DownloadRestore::EnterTransferState() {
-  const QByteArray serviceWord = platform::Settings::instance().serviceWord().toLatin1();
-  QByteArray reply;
-  // From here on the read-back owes the printer its state, also at a stop.
-  if (!wayBack_.Begin({printers::PrinterWayBack::StatusSixty()})) return -1;
-  if (command("ENABLE 0", reply, 1000) != 0) return -1;
-  if (!reply.isEmpty()) return -2;
-  if (command("STATUS 0 50 " + serviceWord, reply, 1000) != 0) return -3;
-  if (!reply.isEmpty()) return -4;
-  for (int i = 0; i < 22; ++i) {
-    if (i > 0) pause(StatusPauseMs);
+  printers::PcStateEntry how;
+  how.pause = [this] { pause(StatusPauseMs); };
+  using printers::PcEntry;
+  switch (printers::EnterPcState(wayBack_, how)) {
+    case PcEntry::Entered: return 0;
+    case PcEntry::NotBegun: case PcEntry::EnableFailed: return -1;
+    case PcEntry::EnableRefused: return -2;
+    case PcEntry::RequestFailed: return -3;
+    case PcEntry::RequestRefused: return -4;
     // A stopped read-back goes straight to its closing state.
-    if (Terminated()) return -5;
-    if (command("STATUS 0", reply, 1000) != 0) return -5;
-    int state = 0;
-    char text[64] = {};
-    if (std::sscanf(reply.constData(), "%d %63s", &state, text) != 2) return -6;
-    if (QByteArray(text) != serviceWord) return -7;
-    if (state == 50) return 0;
+    case PcEntry::QueryFailed: return -5;
+    case PcEntry::Unreadable: return -6;
+    case PcEntry::ForeignWord: return -7;
+    case PcEntry::NeverReached: return -8;
   }
   return -8;
 }

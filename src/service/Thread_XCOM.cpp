@@ -145,28 +145,20 @@ void Thread_XCOM::EndBusy() {
 // -------------------------------------------------- configuration transaction
 
 bool Thread_XCOM::EnterConfigState(bool clockStates, bool progress) {
-  const QByteArray word = platform::Settings::instance().serviceWord().toLatin1();
-  if (progress) SetProgress(2);
   // Without a link nothing goes out, and nothing is owed.
-  if (offline_) return false;
-  if (!wayBack_.Begin({printers::PrinterWayBack::StatusSixty(Timings.exchangeMs)})) return false;
-  if (!Accepted("ENABLE 0", Timings.exchangeMs)) return false;
-  if (progress) SetProgress(3);
-  if (!Accepted("STATUS 0 50 " + word, Timings.exchangeMs)) return false;
-  if (progress) SetProgress(4);
-  for (int query = 1;; ++query) {
-    if (Terminated()) return false;
-    if (Exchange("STATUS 0", Timings.exchangeMs) != 0) return false;
-    const QList<QByteArray> w = Words(Reply);
-    int state = 0;
-    bool numeric = false;
-    if (w.size() >= 2) state = w[0].toInt(&numeric);
-    // Only a compatible printer answers with the service word.
-    if (!numeric || w[1] != word) return false;
-    if (state == 50 || (clockStates && (state == 100 || state == 110))) return true;
-    if (query >= Timings.statusQueries) return false;
-    pause(Timings.statusPauseMs);
+  if (offline_) {
+    if (progress) SetProgress(2);
+    return false;
   }
+  printers::PcStateEntry how;
+  how.timeoutMs = Timings.exchangeMs;
+  how.queries = Timings.statusQueries;
+  how.before = [this, progress](int phase) {
+    if (progress) SetProgress(2 + phase);
+  };
+  how.pause = [this] { pause(Timings.statusPauseMs); };
+  if (clockStates) how.states = {50, 100, 110};
+  return printers::EnterPcState(wayBack_, how) == printers::PcEntry::Entered;
 }
 
 bool Thread_XCOM::LeaveConfigState() { return wayBack_.Run(); }

@@ -88,28 +88,23 @@ bool EditorTransferThread::connectAgain() { return printers_ && slot_ >= 0 && pr
 QString EditorTransferThread::LocalCopy() const { return tmpFolder() + QLatin1Char('~') + FileName; }
 
 int EditorTransferThread::EnterConfigState(int count, printers::PrinterWayBack& wayBack) {
-  const QString word = platform::Settings::instance().serviceWord();
-  QString reply;
-  pause(StepPauseMs);
-  if (!wayBack.Begin({printers::PrinterWayBack::StatusSixty()})) return -11;
-  if (Exchange(QStringLiteral("ENABLE 0"), reply) != 0) return -11;
-  if (!reply.isEmpty()) return -12;
-  ReportProgress(2, count, QString());
-  pause(StepPauseMs);
-  if (Exchange(QStringLiteral("STATUS 0 50 ") + word, reply) != 0) return -21;
-  if (!reply.isEmpty()) return -22;
-  ReportProgress(3, count, QString());
-  pause(StepPauseMs);
-  // A state and the service word; a longer word than the printer's field
-  // holds can only be a foreign reply.
-  static const QRegularExpression re(QStringLiteral("^\\s*([+-]?\\d+)\\s+(\\S{1,99})"));
-  for (int query = 0; query < 22; ++query) {
-    if (Exchange(QStringLiteral("STATUS 0"), reply) != 0) return -31;
-    const QRegularExpressionMatch m = re.match(reply);
-    if (!m.hasMatch()) return -32;
-    if (m.captured(2) != word) return -33;
-    if (m.captured(1).toInt() == 50) return 0;
-    if (query < 21) pause(StepPauseMs);
+  printers::PcStateEntry how;
+  how.before = [this, count](int phase) {
+    if (phase > 0) ReportProgress(phase + 1, count, QString());
+    pause(StepPauseMs);
+  };
+  how.pause = [this] { pause(StepPauseMs); };
+  using printers::PcEntry;
+  switch (printers::EnterPcState(wayBack, how)) {
+    case PcEntry::Entered: return 0;
+    case PcEntry::NotBegun: case PcEntry::EnableFailed: return -11;
+    case PcEntry::EnableRefused: return -12;
+    case PcEntry::RequestFailed: return -21;
+    case PcEntry::RequestRefused: return -22;
+    case PcEntry::QueryFailed: return -31;
+    case PcEntry::Unreadable: return -32;
+    case PcEntry::ForeignWord: return -33;
+    case PcEntry::NeverReached: return -34;
   }
   return -34;
 }
