@@ -5,9 +5,9 @@ and over a serial line, the printer printing (state 60) before:
 - control: the service page's control-panel write, while the printer stores
   it ("KONFIG/M 0" answered 2.5 s late, within its 3 s): the restart that
   ends the write still goes out;
-- backup: the printer-settings backup while it fetches KONFIG.SYS (its size
-  answered late): the cut fetch closes the network connection, and a new
-  one carries the closing state;
+- backup: the printer-settings backup while it fetches KONFIG.SYS (its data
+  sent late): the cut fetch closes the network connection, and a new one
+  carries the closing state;
 - editor: the configuration editor's load ("EDIT KONFIG.SYS" in the
   console) in its wait for the printer's PC state, which the printer takes
   its time to reach.
