@@ -223,6 +223,12 @@ HostLookup LookUpHost(const HostQuery& query, int boundMs, const std::function<b
         if (pending->ended) return pending->answer;
       }
       if (steadyNowMs() >= deadline) {
+        // A name server that stopped answering: what it said a moment ago
+        // still stands (a job's way back connects again to a printer it has
+        // just talked to).
+        lock.unlock();
+        HostLookup remembered = rememberedOrStopped(key);
+        if (remembered.found()) return remembered;
         answer.outcome = HostLookup::TimedOut;
         return answer;
       }

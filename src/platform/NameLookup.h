@@ -65,11 +65,13 @@ class ScopedHostResolver {
 
 // Looks the host up within boundMs; `stopped` (may be empty) is asked about
 // every 50 ms and ends the wait at once. A dotted or colon address is
-// answered on the spot, without a thread. A lookup cut by a stop answers with
-// what this process last found for the same query, when it found anything in
-// the last ten minutes: a stopping job may still have closing commands for a
-// printer it has just talked to, and the name server that is slow now need
-// not be asked again. Any thread; never throws.
+// answered on the spot, without a thread. A lookup cut by a stop, or one
+// whose name server does not answer within the bound, answers with what this
+// process last found for the same query, when it found anything in the last
+// ten minutes: a job may still have closing commands for a printer it has
+// just talked to (over a new connection after the old one broke), and the
+// name server that is slow now need not be asked again. Any thread; never
+// throws.
 HostLookup LookUpHost(const HostQuery& query, int boundMs, const std::function<bool()>& stopped = {},
                       const HostResolver& resolver = SystemHostResolver());
 

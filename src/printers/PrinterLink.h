@@ -126,9 +126,10 @@ bool LinkTransferCancelled();
 // its work: the link refuses at once every new command and transfer of that
 // thread (nothing is written; the call returns its usual failure code, so
 // that the job falls into its own failure path). What the job sends to give
-// the printer back its state goes inside a LinkClosingCommands scope, which
-// the link serves. A command or transfer already under way when the stop
-// comes is finished within its own time-out.
+// the printer back its state is its way back (printers::PrinterWayBack, the
+// one place that opens a LinkClosingCommands scope), which the link serves.
+// A command or transfer already under way when the stop comes is finished
+// within its own time-out.
 //
 // Each closing command keeps its own time-out, whatever the work before it
 // spent. The work's waits are bounded together by LinkTiming().stopBoundMs

@@ -8,6 +8,7 @@
 #include "printers/BareFileName.h"
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
+#include "printers/PrinterWayBack.h"
 #include "printers/Unitdrucker.h"
 
 #include <QDateTime>
@@ -92,7 +93,13 @@ int ReadGroupFileHeader(const QString& groupPath, int k, int& type, int& count, 
 }
 
 Thread_DownloadDT::Thread_DownloadDT(TFrame_DruckerCore& frame, int slot)
-    : WorkerThread(QStringLiteral("DownloadDT")), frame_(frame), slot_(slot) {
+    : WorkerThread(QStringLiteral("DownloadDT")),
+      frame_(frame),
+      slot_(slot),
+      // A connection that broke off takes the link with it, and the printer
+      // would stay in its PC state and disabled: one new connection (bounded
+      // by the connect time-out) carries the way back.
+      wayBack_([this] { return frame_.ConnectPrinter(slot_) == 1; }) {
   resetIdent();
 }
 
@@ -178,17 +185,29 @@ int Thread_DownloadDT::SendStatus(int n) {
                            -2);
 }
 
-int Thread_DownloadDT::WaitStatus(int n) {
-  for (int i = 0; i < 22; ++i) {
-    if (i > 0) pause(StatusPauseMs);
+int Thread_DownloadDT::EnterPcState() {
+  printers::PcStateEntry how;
+  how.pause = [this] { pause(StatusPauseMs); };
+  // Only a value this run read is written back: one left from an earlier
+  // download could enable a machine the operator has switched off.
+  how.alsoOwed = {[this] {
+    if (!enableReadThisRun_) return printers::Closing::Done;
+    return printers::PrinterWayBack::Command(SavedEnableState == 1 ? "ENABLE 1" : "ENABLE 0", 1000);
+  }};
+  using printers::PcEntry;
+  switch (printers::EnterPcState(wayBack_, how)) {
+    case PcEntry::Entered: return 0;
+    case PcEntry::NotBegun: case PcEntry::EnableFailed: return -1;
+    case PcEntry::EnableRefused: return -2;
+    case PcEntry::RequestFailed: return -3;
+    case PcEntry::RequestRefused: return -4;
     // A stopped download goes straight to its closing commands.
-    if (Terminated()) return -1;
-    int state = -1;
-    const int r = QueryStatus(state);
-    if (r != 0) return r;
-    if (state == n) return 0;
+    case PcEntry::QueryFailed: return -5;
+    case PcEntry::Unreadable: return -6;
+    case PcEntry::ForeignWord: return -7;
+    case PcEntry::NeverReached: return -8;
   }
-  return -4;
+  return -8;
 }
 
 int Thread_DownloadDT::EnableControl(int mode) {
@@ -199,7 +218,7 @@ int Thread_DownloadDT::EnableControl(int mode) {
     if (std::sscanf(reply.constData(), "%d", &v) != 1) return -2;
     SavedEnableState = v;
     enableReadThisRun_ = true;
-    return emptyReplyCommand("ENABLE 0", 1000, -3, -4);
+    return 0;
   }
   if (mode == 1) return emptyReplyCommand(SavedEnableState == 1 ? "ENABLE 1" : "ENABLE 0", 1000, -5, -6);
   return emptyReplyCommand("ENABLE 1", 1000, -7, -8);
@@ -717,9 +736,7 @@ int Thread_DownloadDT::transferGroup(bool serial) {
     int r = QueryStatus(rememberedState);
     if (r == 0) r = EnableControl(0);
     if (r != 0) return -210000 + r;
-    r = SendStatus(50);
-    if (r == 0) r = WaitStatus(50);
-    if (r != 0) return -220000 + r;
+    if ((r = EnterPcState()) != 0) return -220000 + r;
     if ((r = DeletePrinterFile(GroupFolder() + "GROUP.GW5")) != 0) return -230000 + r;
     if ((r = DeletePrinterFile(GroupFolder() + "GROUP.ZIP")) != 0) return -240000 + r;
 
@@ -780,32 +797,14 @@ int Thread_DownloadDT::transferGroup(bool serial) {
     code = -1;
   }
   if (code != 0) RestoreAfterFailure();
+  else wayBack_.Settled();
   return code;
 }
 
-int Thread_DownloadDT::closeAfterFailure() {
-  const int status = SendStatus(60);
-  if (status == -1) return -1;
-  // Only a value this run read is written back: one left from an earlier
-  // download could enable a machine the operator has switched off.
-  const int enable = enableReadThisRun_ ? EnableControl(1) : 0;
-  if (enable == -5) return -1;
-  return status == 0 && enable == 0 ? 0 : 1;
-}
-
 void Thread_DownloadDT::RestoreAfterFailure() {
-  // The link serves these at a stop, each within its own time-out.
-  const LinkClosingCommands closing;
-  // A connection that broke off takes the link with it, and the printer
-  // would stay in its PC state and disabled: one new connection (bounded by
-  // the connect time-out) carries the closing status and the switch. A
-  // printer a stop found gone gets none.
-  const bool linkUp = LinkKind.load() == 0 || LinkKind.load() == 1;
-  int r = linkUp ? closeAfterFailure() : -1;
-  if (r == -1 && !LinkPrinterGoneAtStop()) {
-    if (frame_.ConnectPrinter(slot_) == 1) r = closeAfterFailure();
-  }
-  PrinterLeftInPcState = r != 0;
+  // The closing status and the switch, each within its own time-out, also
+  // at a stop, when the run took the printer out of its state.
+  PrinterLeftInPcState = !wayBack_.Run();
 }
 
 QString Thread_DownloadDT::RunDownload() {

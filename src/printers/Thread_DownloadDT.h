@@ -8,6 +8,7 @@
 // restores its enable switch. The outcome goes to the frame's ProgressText
 // and SaveResult.
 #include "platform/WorkerThread.h"
+#include "printers/PrinterWayBack.h"
 
 #include <QByteArray>
 #include <QString>
@@ -87,8 +88,12 @@ class Thread_DownloadDT : public platform::WorkerThread {
   int QueryMachine(int& machine);
   int QueryStatus(int& state);
   int SendStatus(int n);
-  int WaitStatus(int n);
+  // Mode 0 reads the switch (the value the way back writes back); 1 writes
+  // back the value read, 2 switches printing on.
   int EnableControl(int mode);
+  // Takes the printer to its PC state, owing from its first command on the
+  // closing state and the switch read this run: 0, or -1..-8.
+  int EnterPcState();
   int DeletePrinterFile(const QByteArray& name);
   int QueryMaxDt(int& m);
   int SetMaxDt(int m);
@@ -138,7 +143,6 @@ class Thread_DownloadDT : public platform::WorkerThread {
   int emptyReplyCommand(const QByteArray& line, int timeoutMs, int linkCode, int replyCode);
   int transferGroup(bool serial);
   // 0 closed; -1 the link failed; 1 the printer refused.
-  int closeAfterFailure();
   int transferText(int n, bool serial);
   int transferText(int n, bool serial, TextFileSource& source);
   void resetIdent();
@@ -146,6 +150,7 @@ class Thread_DownloadDT : public platform::WorkerThread {
   TFrame_DruckerCore& frame_;
   int slot_;
   bool enableReadThisRun_ = false;
+  printers::PrinterWayBack wayBack_;
   std::unique_ptr<TFrame_Drucktext> text_;
   friend class DownloadPreparer;
 };

@@ -9,6 +9,7 @@
 #include "printers/BareFileName.h"
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
+#include "printers/PrinterWayBack.h"
 #include "printers/Unitdrucker.h"
 
 #include <QElapsedTimer>
@@ -32,7 +33,9 @@ QByteArray fmtUnsigned(const char* f, unsigned a, unsigned b) { return QString::
 }  // namespace
 
 Thread_DownloadRestore::Thread_DownloadRestore(TFrame_DruckerCore& frame)
-    : WorkerThread(QStringLiteral("Restore")), frame_(frame) {}
+    : WorkerThread(QStringLiteral("Restore")),
+      wayBack_([this] { return frame_.ConnectPrinter(Slot) == 1; }),
+      frame_(frame) {}
 
 Thread_DownloadRestore::~Thread_DownloadRestore() {
   Terminate();
@@ -75,38 +78,29 @@ int Thread_DownloadRestore::fetch(const QString& local, const QByteArray& name, 
 }
 
 int Thread_DownloadRestore::EnterTransferState() {
-  const QByteArray serviceWord = platform::Settings::instance().serviceWord().toLatin1();
-  QByteArray reply;
-  transferEntered_ = true;
-  if (command("ENABLE 0", reply, 1000) != 0) return -1;
-  if (!reply.isEmpty()) return -2;
-  if (command("STATUS 0 50 " + serviceWord, reply, 1000) != 0) return -3;
-  if (!reply.isEmpty()) return -4;
-  for (int i = 0; i < 22; ++i) {
-    if (i > 0) pause(StatusPauseMs);
+  printers::PcStateEntry how;
+  how.pause = [this] { pause(StatusPauseMs); };
+  using printers::PcEntry;
+  switch (printers::EnterPcState(wayBack_, how)) {
+    case PcEntry::Entered: return 0;
+    case PcEntry::NotBegun: case PcEntry::EnableFailed: return -1;
+    case PcEntry::EnableRefused: return -2;
+    case PcEntry::RequestFailed: return -3;
+    case PcEntry::RequestRefused: return -4;
     // A stopped read-back goes straight to its closing state.
-    if (Terminated()) return -5;
-    if (command("STATUS 0", reply, 1000) != 0) return -5;
-    int state = 0;
-    char text[64] = {};
-    if (std::sscanf(reply.constData(), "%d %63s", &state, text) != 2) return -6;
-    if (QByteArray(text) != serviceWord) return -7;
-    if (state == 50) return 0;
+    case PcEntry::QueryFailed: return -5;
+    case PcEntry::Unreadable: return -6;
+    case PcEntry::ForeignWord: return -7;
+    case PcEntry::NeverReached: return -8;
   }
   return -8;
 }
 
 void Thread_DownloadRestore::LeaveTransferState() {
-  // The link serves this at a stop, within its own time-out.
-  if (transferLeft_) return;
-  const LinkClosingCommands closing;
-  // A fetch cut by a stop closes a network connection that still carries
-  // the rest of the file: one new connection carries the closing state.
-  const bool linkUp = LinkKind.load() == 0 || LinkKind.load() == 1;
-  if (!linkUp && (!transferEntered_ || LinkPrinterGoneAtStop() || frame_.ConnectPrinter(Slot) != 1)) return;
-  QByteArray reply;
-  if (command("STATUS 0 60 " + platform::Settings::instance().serviceWord().toLatin1(), reply, 1000) == 0)
-    transferLeft_ = true;
+  // Once, each command within its own time-out, also at a stop. A fetch cut
+  // by a stop closes a network connection that still carries the rest of
+  // the file: one new connection carries the closing state.
+  wayBack_.Run();
 }
 
 QByteArray Thread_DownloadRestore::groupFileName() const {
@@ -297,6 +291,8 @@ void Thread_DownloadRestore::Execute() {
     result = -1;
     if (!failedWord.isEmpty()) SetOpenState(word(failedWord));
   }
+  // Whatever ended the run, the printer is never left in its PC state.
+  LeaveTransferState();
   PostResult(result);
   Terminate();
 }

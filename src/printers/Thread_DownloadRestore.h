@@ -7,6 +7,7 @@
 // printer itself, reports through the printer's read-back state text and
 // leaves its outcome in the frame's OpenResult.
 #include "platform/WorkerThread.h"
+#include "printers/PrinterWayBack.h"
 
 #include <QByteArray>
 #include <QString>
@@ -44,10 +45,9 @@ class Thread_DownloadRestore : public platform::WorkerThread {
   void Init();
   int EnterTransferState();
   void LeaveTransferState();
-  // Whether the printer may have been put into its PC state this run.
-  bool transferEntered_ = false;
-  // The closing state has been sent once already.
-  bool transferLeft_ = false;
+  // The closing state the run owes from its first command that takes the
+  // printer out of its state on.
+  printers::PrinterWayBack wayBack_;
   // Fetches print text n (from 1) and writes it as the target file; 0 or a
   // negative code.
   int FetchPrintText(int n, const QString& target);

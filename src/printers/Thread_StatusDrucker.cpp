@@ -1,12 +1,12 @@
 #include "printers/Thread_StatusDrucker.h"
 
-#include <optional>
 
 #include "model/GroupFile.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
+#include "printers/PrinterWayBack.h"
 #include "printers/Unitdrucker.h"
 
 #include <QElapsedTimer>
@@ -284,16 +284,24 @@ void Thread_StatusDrucker::ControlCounterObject() {
 void Thread_StatusDrucker::StartCounterObject() {
   // A counter started goes with its enable switch, a stop coming between
   // them included.
-  std::optional<LinkClosingCommands> closing;
   QByteArray reply;
-  if (send("COUNTER.OBJEKT 0 1 0 1 0 " + QByteArray::number(frame_.PcIdentity), reply)) closing.emplace();
+  const bool started = send("COUNTER.OBJEKT 0 1 0 1 0 " + QByteArray::number(frame_.PcIdentity), reply);
   const int state = stateCode();
-  if (state == 5) {
-    send("STANDBY 0");
-    send("ENABLE 1");
-  } else if (state != 80) {
-    send("ENABLE 1");
+  if (state == 5) sendOrOwe(started, {"STANDBY 0", "ENABLE 1"});
+  else if (state != 80) sendOrOwe(started, {"ENABLE 1"});
+}
+
+void Thread_StatusDrucker::sendOrOwe(bool owed, const QList<QByteArray>& lines) {
+  if (!owed) {
+    for (const QByteArray& line : lines) send(line);
+    return;
   }
+  std::vector<printers::PrinterWayBack::Step> steps;
+  for (const QByteArray& line : lines)
+    steps.push_back([this, line] { return printers::PrinterWayBack::Command(line, CommandTimeoutMs); });
+  printers::PrinterWayBack wayBack;
+  wayBack.Owe(std::move(steps));
+  wayBack.Run();
 }
 
 void Thread_StatusDrucker::SetCounterObjectTarget(std::int32_t target) {
@@ -350,10 +358,8 @@ void Thread_StatusDrucker::ExecuteRemoteRequest() {
       break;
     case 3: {
       // The standby switch taken off goes with the enable switch.
-      std::optional<LinkClosingCommands> closing;
       QByteArray reply;
-      if (state == 5 && send("STANDBY 0", reply)) closing.emplace();
-      send("ENABLE 1");
+      sendOrOwe(state == 5 && send("STANDBY 0", reply), {"ENABLE 1"});
       break;
     }
     default:

@@ -6,6 +6,7 @@
 #include "platform/WorkerThread.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -51,6 +52,9 @@ class Thread_StatusDrucker : public platform::WorkerThread {
 
  private:
   // One exchange under LinkLock; true when a reply arrived.
+  // The lines, as work; or, owed (a switch that goes with one the printer
+  // has just taken), as the step's way back, which a stop still sends.
+  void sendOrOwe(bool owed, const QList<QByteArray>& lines);
   bool send(const QByteArray& command, QByteArray& reply);
   void send(const QByteArray& command);
   void connectedSequence();

@@ -42,7 +42,12 @@ ServiceJobInfo LookupServiceJob(std::int32_t code) {
 }
 
 Thread_XCOM::Thread_XCOM(TFrame_DruckerCore& printers, ServiceUi& ui)
-    : WorkerThread(QStringLiteral("ServiceDrucker")), printers_(printers), page_(ui), view_(ui), ui_(view_) {
+    : WorkerThread(QStringLiteral("ServiceDrucker")),
+      printers_(printers),
+      page_(ui),
+      view_(ui),
+      ui_(view_),
+      wayBack_([this] { return !offline_ && printers_.ConnectPrinter(Slot.load()) == 1; }) {
   InterfaceCodeTexts.fill(QStringLiteral("-1"));
   CommunicationTexts.fill(QStringLiteral("?"));
   SpeedTexts.fill(QStringLiteral("?"));
@@ -140,31 +145,34 @@ void Thread_XCOM::EndBusy() {
 // -------------------------------------------------- configuration transaction
 
 bool Thread_XCOM::EnterConfigState(bool clockStates, bool progress) {
-  const QByteArray word = platform::Settings::instance().serviceWord().toLatin1();
-  if (progress) SetProgress(2);
-  if (!Accepted("ENABLE 0", Timings.exchangeMs)) return false;
-  if (progress) SetProgress(3);
-  if (!Accepted("STATUS 0 50 " + word, Timings.exchangeMs)) return false;
-  if (progress) SetProgress(4);
-  for (int query = 1;; ++query) {
-    if (Terminated()) return false;
-    if (Exchange("STATUS 0", Timings.exchangeMs) != 0) return false;
-    const QList<QByteArray> w = Words(Reply);
-    int state = 0;
-    bool numeric = false;
-    if (w.size() >= 2) state = w[0].toInt(&numeric);
-    // Only a compatible printer answers with the service word.
-    if (!numeric || w[1] != word) return false;
-    if (state == 50 || (clockStates && (state == 100 || state == 110))) return true;
-    if (query >= Timings.statusQueries) return false;
-    pause(Timings.statusPauseMs);
+  // Without a link nothing goes out, and nothing is owed.
+  if (offline_) {
+    if (progress) SetProgress(2);
+    return false;
   }
+  printers::PcStateEntry how;
+  how.timeoutMs = Timings.exchangeMs;
+  how.queries = Timings.statusQueries;
+  how.before = [this, progress](int phase) {
+    if (progress) SetProgress(2 + phase);
+  };
+  how.pause = [this] { pause(Timings.statusPauseMs); };
+  if (clockStates) how.states = {50, 100, 110};
+  return printers::EnterPcState(wayBack_, how) == printers::PcEntry::Entered;
 }
 
-bool Thread_XCOM::LeaveConfigState() {
-  // The link serves this at a stop, within its own time-out.
-  const LinkClosingCommands closing;
-  return Accepted("STATUS 0 60 " + platform::Settings::instance().serviceWord().toLatin1(), Timings.exchangeMs);
+bool Thread_XCOM::LeaveConfigState() { return wayBack_.Run(); }
+
+void Thread_XCOM::OweRestart() {
+  restartSent_ = false;
+  const int ms = Timings.exchangeMs;
+  wayBack_.Owe({[this, ms] {
+    if (printers::PrinterWayBack::Restart(ms)() == printers::Closing::Done) {
+      restartSent_ = true;
+      return printers::Closing::Done;
+    }
+    return printers::PrinterWayBack::StatusSixty(ms)();
+  }});
 }
 
 bool Thread_XCOM::Closable(const std::function<bool()>& step) {
@@ -217,9 +225,10 @@ bool Thread_XCOM::RunConfigWriteTransaction(const WriteMember& m) {
       if (!plan.post.isEmpty()) {
         SetProgress(++step);
         if (plan.post == "RESET 0") {
-          // The printer restarts; its answer does not matter.
-          Exchange(plan.post, Timings.exchangeMs);
-          return true;
+          // The restart gives the printer back, so it is the way back, also
+          // at a stop; a write whose restart could not go out has failed.
+          OweRestart();
+          return LeaveConfigState() && RestartSent();
         }
         if (!Accepted(plan.post, Timings.exchangeMs)) return false;
       }
@@ -230,7 +239,7 @@ bool Thread_XCOM::RunConfigWriteTransaction(const WriteMember& m) {
     ok = false;
   }
   if (!ok) {
-    // Back to Stop whatever happened, even when state 50 was never reached.
+    // The way back, when the job took the printer out of its state.
     LeaveConfigState();
     // A stop request ends the write without a box nobody waits for.
     if (!quiet()) showWriteFailure(m);
@@ -318,6 +327,18 @@ void Thread_XCOM::HeadUnitPoll(int unit) {
 }
 
 bool Thread_XCOM::RunJob(std::int32_t code) {
+  bool known = false;
+  try {
+    known = runJob(code);
+  } catch (...) {
+    LeaveConfigState();
+    throw;
+  }
+  LeaveConfigState();
+  return known;
+}
+
+bool Thread_XCOM::runJob(std::int32_t code) {
   switch (code) {
     case job::WriteCommunication: WriteCommunication(); return true;
     case job::WriteTime: WriteTime(); return true;

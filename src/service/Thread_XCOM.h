@@ -18,6 +18,7 @@
 // steps on the user-interface thread.
 #include "platform/MessageService.h"
 #include "platform/WorkerThread.h"
+#include "printers/PrinterWayBack.h"
 #include "service/ServiceJobs.h"
 #include "service/ServiceUi.h"
 
@@ -222,9 +223,17 @@ class Thread_XCOM : public platform::WorkerThread {
   bool RunConfigWriteTransaction(const WriteMember& member);
   // Steps 2 to 4 of every transaction: "ENABLE 0", "STATUS 0 50 <word>" and
   // the wait for the configuration state. With progress, positions 2 to 4.
+  // From its first command on the job owes the printer its way back
+  // ("STATUS 0 60 <word>"); a job stopped before it sends nothing.
   bool EnterConfigState(bool clockStates, bool progress);
-  // "STATUS 0 60 <word>" accepted.
+  // Runs the job's way back, if it owes one: true when it went out and was
+  // accepted (or nothing was owed). A broken connection gets one new one.
   bool LeaveConfigState();
+  // From here on the job's way back is "RESET 0": the printer restarts with
+  // what it stored. When the restart cannot go out the way back is
+  // "STATUS 0 60 <word>" and RestartSent() stays false: the job has failed.
+  void OweRestart();
+  bool RestartSent() const { return restartSent_; }
   // Runs a step that may leave the printer in its configuration state. An
   // exception out of it (the window gone under a synchronised step) counts
   // as a failure, so that the caller's closing state still goes out.
@@ -338,7 +347,8 @@ class Thread_XCOM : public platform::WorkerThread {
   void RunPass();
   void PollCycle();
   void HeadUnitPoll(int unit);
-  // Runs a one-shot job; returns false for a code without a job.
+  // Runs a one-shot job; returns false for a code without a job. A way
+  // back the job still owes at its end goes out here.
   bool RunJob(std::int32_t code);
   // True while the pass may go on: not terminated and, for a poll, the
   // request word still holds the code of the pass and no job is queued (a
@@ -380,6 +390,7 @@ class Thread_XCOM : public platform::WorkerThread {
     ServiceValues values;
   };
   bool takeJob(QueuedJob& job);
+  bool runJob(std::int32_t code);
   void showWriteFailure(const WriteMember& m);
 
   TFrame_DruckerCore& printers_;
@@ -396,6 +407,9 @@ class Thread_XCOM : public platform::WorkerThread {
   // While set, no command reaches the printer: every exchange fails at once.
   bool offline_ = false;
   std::vector<std::pair<platform::MessageKind, QString>> keptMessages_;
+  // The running job's way back.
+  printers::PrinterWayBack wayBack_;
+  bool restartSent_ = false;
 };
 
 }  // namespace service

@@ -195,9 +195,10 @@ void Thread_XCOM::RestorePrinterSettings() {
       if (LinkSendFile(zevu, folder + "ZEVU.SYS", 0) != 0) return false;
     }
     SetProgress(11);
-    // The printer restarts with what it received; its answer does not matter.
-    Exchange("RESET 0", Timings.exchangeMs);
-    return true;
+    // The printer restarts with what it received: that is the way back, also
+    // at a stop, and a restore whose restart could not go out has failed.
+    OweRestart();
+    return LeaveConfigState() && RestartSent();
   });
   if (ok) {
     EndBusy();

@@ -75,6 +75,8 @@ class ServiceFixture : public ::testing::Test {
   std::unique_ptr<service::Thread_XCOM> stepper(service::ServiceUi& on) {
     auto e = std::make_unique<service::Thread_XCOM>(t, on);
     e->Timings = timings;
+    // As after the engine's choice of the printer.
+    e->Slot = slot;
     return e;
   }
 

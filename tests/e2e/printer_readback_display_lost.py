@@ -37,7 +37,7 @@ def run(argv, transport):
             sim, port = s.start_sim(log=log, args=args)
             settings = saved_printers.settings_file(port)
         else:
-            sim = saved_printers.start_serial_sim(s, args, log)
+            sim = saved_printers.start_serial_printer(s, args, log)
             settings = saved_printers.settings_file(54321, network=False, serial=True)
         with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
             f.write(settings)

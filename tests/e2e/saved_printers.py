@@ -110,6 +110,73 @@ def start_with_saved_printer(s, sim_args=(), extra_env=None):
     return s.wait_window(e2e.MAIN_TITLE), log
 
 
+def start_serial_printer(s, args, log):
+    """A simulated printer on a pseudo-terminal, as COM1 of the data root;
+    returns the process."""
+    cmd = [s.sim_path, "--word", e2e.SERVICE_WORD] + list(args) + ["--log", log]
+    p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    s._procs.append(p)
+    line = p.stdout.readline().decode().strip()
+    m = re.match(r"^PTY (.+)$", line)
+    if not m:
+        raise e2e.ScenarioFailed("the simulated printer did not start: %r" % line)
+    s.sims.append(p)
+    os.makedirs(s.path("PORTS"), exist_ok=True)
+    os.symlink(m.group(1), s.path("PORTS", "COM1"))
+    return p
+
+
+def start_with_printer_on(s, transport, sim_args=(), extra_env=None):
+    """start_with_saved_printer on "tcp" or "serial" (the printer as COM1).
+    Returns the main window, the printer and its command log."""
+    log = os.path.join(s.tmp, "printer.log")
+    args = ["--service"] + list(sim_args)
+    os.makedirs(s.path("CONFIG"))
+    if transport == "tcp":
+        sim, port = s.start_sim(log=log, args=args)
+        settings = settings_file(port)
+    else:
+        sim = start_serial_printer(s, args, log)
+        settings = settings_file(54321, network=False, serial=True)
+    with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
+        f.write(settings)
+    s.start_app(extra_env=extra_env)
+    return s.wait_window(e2e.MAIN_TITLE), sim, log
+
+
+# The service page's CLI part and the console's command field.
+CLI_PART = (765, 66)
+COMMAND_FIELD = (430, 129)
+
+
+def open_console(s, main):
+    """The service page's CLI part, its warning answered with Yes."""
+    before = s.windows(".")
+    warning = s.click_until(main, *CLI_PART, lambda: next((w for w in s.windows(".") if w not in before), None),
+                            "the console's warning")
+    s.key("Return", window=warning)
+    s.wait_no_window_id(warning)
+
+
+def console_command(s, main, command):
+    """Types the command into the console's field in place of what it
+    holds, and sends it with Enter."""
+    s.click(main, *COMMAND_FIELD)
+    s.key("ctrl+a", window=main)
+    s.type_text(command, window=main)
+    s.key("Return", window=main)
+
+
+def printer_state(sim):
+    """(state code, switch) of the simulated printer."""
+    sim.stdin.write(b"state\n")
+    sim.stdin.flush()
+    answer = sim.stdout.readline().decode().strip()
+    m = re.match(r"^STATE (-?\d+) (-?\d+)$", answer)
+    e2e.check(m is not None, "the printer answered %r to its state" % answer)
+    return int(m.group(1)), int(m.group(2))
+
+
 def open_service_page(s, main, log):
     """Waits for the saved printer's poll, then "Einstellen" and "Starten"."""
     e2e.wait_for("the saved printer to be polled", lambda: "ENABLE" in s.lines_of(log))
@@ -278,32 +345,6 @@ DELETE_LATE_MS = 2500
 END_AFTER_DELETE = 0.3
 
 
-def start_serial_sim(s, args, log):
-    """A simulated printer on a pseudo-terminal, as COM1 of the data root;
-    returns the process."""
-    cmd = [s.sim_path, "--word", e2e.SERVICE_WORD] + list(args) + ["--log", log]
-    p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    s._procs.append(p)
-    line = p.stdout.readline().decode().strip()
-    m = re.match(r"^PTY (.+)$", line)
-    if not m:
-        raise e2e.ScenarioFailed("the simulated printer did not start: %r" % line)
-    s.sims.append(p)
-    os.makedirs(s.path("PORTS"), exist_ok=True)
-    os.symlink(m.group(1), s.path("PORTS", "COM1"))
-    return p
-
-
-def printer_state(sim):
-    """(state code, switch) of the simulated printer."""
-    sim.stdin.write(b"state\n")
-    sim.stdin.flush()
-    answer = sim.stdout.readline().decode().strip()
-    m = re.match(r"^STATE (-?\d+) (-?\d+)$", answer)
-    e2e.check(m is not None, "the printer answered %r to its state" % answer)
-    return int(m.group(1)), int(m.group(2))
-
-
 def download_to_saved_printer(s, main):
     """The group opened, the printer page's "Speichern" mode, the row marked
     and the group its target (as the group download scenario does)."""
@@ -337,7 +378,7 @@ def start_download(s, transport, sim_args, extra_env=None):
         sim, port = s.start_sim(log=log, args=args)
         settings = settings_file(port)
     else:
-        sim = start_serial_sim(s, args, log)
+        sim = start_serial_printer(s, args, log)
         settings = settings_file(54321, network=False, serial=True)
     with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
         f.write(settings)
@@ -546,12 +587,6 @@ def restart_and_close(s, label, settles=False):
 
 # --- the service console and raster viewer ---------------------------------
 
-# On the service page: its "CLI" part button and, on that part, the command
-# field.
-CLI_PART = (765, 66)
-
-COMMAND_FIELD = (430, 129)
-
 VIEWER = r"^Show DT1 and DT2 RAW from Printer$"
 
 
@@ -583,25 +618,6 @@ def start_fetch(s, viewer, log):
     _x, _y, _w, h = s.geometry(viewer)
     s.click_until(viewer, 64, h - 31, lambda: raster_asks(s, log) > 0, "the printer asked for the first raster",
                   timeout=60)
-
-
-def open_console(s, main):
-    """The service page's CLI part, its warning answered with Yes."""
-    before = s.windows(".")
-    warning = s.click_until(main, *CLI_PART, lambda: next((w for w in s.windows(".") if w not in before), None),
-                            "the console's warning")
-    # Yes: the console is for trained people only.
-    s.key("Return", window=warning)
-    s.wait_no_window_id(warning)
-
-
-def console_command(s, main, command):
-    """Types the command into the console's field in place of what it
-    holds, and sends it with Enter."""
-    s.click(main, *COMMAND_FIELD)
-    s.key("ctrl+a", window=main)
-    s.type_text(command, window=main)
-    s.key("Return", window=main)
 
 
 def open_viewer(s, main):

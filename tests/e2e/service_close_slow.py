@@ -13,7 +13,7 @@ import time
 
 import e2e
 import saved_printers
-from saved_printers import start_serial_sim
+from saved_printers import start_serial_printer
 
 # A gap before each byte of a PROG reply: about 0.9 s for the whole reply.
 PROG_BYTE_GAP_MS = 60
@@ -35,7 +35,7 @@ def start(s, transport):
         _sim, port = s.start_sim(log=log, args=args)
         settings = saved_printers.settings_file(port)
     else:
-        start_serial_sim(s, args, log)
+        start_serial_printer(s, args, log)
         settings = saved_printers.settings_file(54321, network=False, serial=True)
     with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
         f.write(settings)

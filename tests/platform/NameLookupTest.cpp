@@ -191,6 +191,25 @@ TEST(NameLookup, StoppedCallerTakesTheRememberedAnswerAndAddressesNeedNoServer) 
   }
 }
 
+// A name server that stops answering: the bound ends the wait with the
+// answer found a moment before for the same name (a way back's new
+// connection to a printer saved by name), and only then.
+TEST(NameLookup, ABoundThatEndsTheWaitTakesTheRememberedAnswer) {
+  const HostResolver answers = [](const HostQuery& q) { return loopbackAnswer(q); };
+  ASSERT_TRUE(LookUpHost(queryFor("answered.test"), 5000, {}, answers).found());
+  auto gate = std::make_shared<Gate>();
+  const HostLookup again = LookUpHost(queryFor("answered.test"), 100, {}, gatedResolver(gate));
+  const HostLookup unknown = LookUpHost(queryFor("never-answered.test"), 100, {}, gatedResolver(gate));
+  // Both lookups asked the silent server; they end once it answers.
+  EXPECT_EQ(gate->asked.load(), 2);
+  gate->Open();
+  EXPECT_TRUE(waitUntil([] { return LookupsInFlight() == 0; }, 5000));
+  ASSERT_TRUE(again.found());
+  EXPECT_EQ(reinterpret_cast<const sockaddr_in*>(&again.addresses.front().address)->sin_addr.s_addr,
+            htonl(INADDR_LOOPBACK));
+  EXPECT_EQ(unknown.outcome, HostLookup::TimedOut);
+}
+
 namespace {
 
 // A printer link's connect on a worker thread, stopped while the name

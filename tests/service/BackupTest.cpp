@@ -370,4 +370,43 @@ TEST(PrinterSettingsBackupKilled, AKillAtEveryFileStepLeavesBothArchivesNewOrBot
   // Some kills fell between the two archives' renames.
   EXPECT_GT(broken, 0);
   EXPECT_TRUE(messages.boxes().empty());
+
+// The restart is the restore's way back: a printer that refuses it gets its
+// state back with "STATUS 0 60", and the restore has failed.
+TEST_F(BackupTest, ARestoreWhoseRestartIsRefusedFailsAndGivesThePrinterBack) {
+  pack(target, "KONFIG.SYS", konfig);
+  QFile::remove(service::EcomPathOf(target));
+  pages.edit([](auto& v) { v.resetCutsLine = false; });
+  sim.addFault({"RESET", printersim::FaultAction::Reply, 1, 1, "Fehler 9"});
+  run(94);
+  EXPECT_EQ(boxTexts(), QStringList{"Die Druckereinstellungen konnten nicht hergestellt werden."});
+  EXPECT_EQ(log().mid(log().size() - 2), (QList<QByteArray>{"RESET 0", "STATUS 0 60 " + word}));
+  EXPECT_EQ(state.get().state, 60);
+}
+
+// A fetch that breaks off closes the network connection: one new
+// connection carries the way back, after a failure and at a stop alike.
+TEST_F(BackupTest, ABackupWhoseFetchIsCutGivesThePrinterBackOverANewConnection) {
+  sim.setFile("SYSTEM\\KONFIG.SYS", konfig);
+  sim.setFile("SYSTEM\\ZEVU.SYS", zevu);
+  sim.addFault({"UPLOADB.DATA", printersim::FaultAction::Cut, 1, 1, {}, 4});
+  run(93);
+  EXPECT_EQ(boxTexts(), QStringList{"Die Sicherung der Druckereinstellungen konnte nicht durchgeführt werden."});
+  EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
+  EXPECT_EQ(state.get().state, 60);
+  EXPECT_EQ(sim.connectionCount(), 2);
+}
+
+TEST_F(BackupTest, ABackupStoppedInItsFetchGivesThePrinterBackOverANewConnection) {
+  sim.setFile("SYSTEM\\KONFIG.SYS", konfig);
+  // Late, but within the link's read limit.
+  sim.addFault({"UPLOADB.DATA", printersim::FaultAction::Late, 1, 1, {}, 0, kTimeoutMs * 2 / 3});
+  e.reset();
+  auto* engine = startEngine();
+  engine->JobCode = 93;
+  ASSERT_TRUE(pumpUntil([&] { return count("UPLOADB SYSTEM\\KONFIG.SYS 8000") == 1; }));
+  EXPECT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 0), 1);
+  EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
+  EXPECT_EQ(state.get().state, 60);
+  EXPECT_GE(sim.connectionCount(), 2);
 }

@@ -361,3 +361,41 @@ TEST_F(EngineTest, TheConnectStepRetriesWithAPauseUntilStopped) {
   EXPECT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 0), 1);
   EXPECT_LT(timer.elapsed(), 1000);
 }
+
+// A stop while the printer stores a write that ends in a restart: the store
+// finishes within its own time-out, and the restart, the write's way back,
+// still goes out, on either line.
+class EngineStopAtStore : public EngineTest, public ::testing::WithParamInterface<Line> {};
+
+TEST_P(EngineStopAtStore, TheRestartThatEndsTheWriteStillGoesOut) {
+  startPrinter(GetParam());
+  timings.storeMs = 3000;
+  // Late, but within the link's read limit.
+  sim.addFault({"KONFIG/M", printersim::FaultAction::Late, 1, 1, {}, 0, kTimeoutMs * 2 / 3});
+  ui.SetItemIndex("FormServiceBedienteil.ComboBox_Typ", 3);
+  auto* e = startEngine();
+  e->JobCode = 70;
+  ASSERT_TRUE(pumpUntil([&] { return count("KONFIG/M 0") == 1; }));
+  EXPECT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 0), 1);
+  EXPECT_EQ(from("KONFIG/M 0"), (QList<QByteArray>{"KONFIG/M 0", "RESET 0"}));
+  EXPECT_EQ(state.get().state, 60);
+  EXPECT_EQ(pages.get().resets, 1);
+  EXPECT_FALSE(ui.busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, EngineStopAtStore, ::testing::Values(Line::Tcp, Line::Serial),
+                         [](const auto& info) { return info.param == Line::Tcp ? "Tcp" : "Serial"; });
+
+// A job stopped before it has taken the printer out of its state sends
+// nothing at its end: a printing printer goes on printing.
+TEST_F(EngineTest, ANozzleTestStoppedWhileItReadsTheHeadSendsNothingMore) {
+  startPrinter(Line::Tcp);
+  sim.addFault({"HEAD", printersim::FaultAction::Late, 1, -1, {}, 0, 250});
+  auto* e = startEngine();
+  e->JobCode = service::job::NozzleTest + 1;
+  ASSERT_TRUE(pumpUntil([&] { return count("HEAD 1") >= 1; }));
+  EXPECT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 0), 1);
+  const QList<QByteArray> tail = from("HEAD 1");
+  EXPECT_EQ(tail, QList<QByteArray>{"HEAD 1"});
+  EXPECT_FALSE(log().contains("STATUS 0 60 " + word));
+}

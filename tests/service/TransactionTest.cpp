@@ -133,8 +133,8 @@ TEST_F(TransactionTest, EveryFailingStepTakesTheFailurePath) {
       {"setting refused", reply("EINLAUF", 1, "Fehler 3 Wert"), {"EINLAUF 9"}, 4, {refusal, failed()}},
       {"setting unanswered", [&] { sim.addFault({"EINLAUF", FaultAction::Silence}); }, {"EINLAUF 9"}, 4, {failed()}},
       {"store refused", reply("KONFIG/M", 1, "Fehler"), {"EINLAUF 9", "KONFIG/M 0"}, 4, {failed()}},
-      {"closing refused", reply("STATUS", 4, "Fehler"), {"EINLAUF 9", "KONFIG/M 0", "STATUS 0 60 " + word}, 4,
-       {failed()}},
+      // The way back goes out once.
+      {"closing refused", reply("STATUS", 4, "Fehler"), {"EINLAUF 9", "KONFIG/M 0"}, 4, {failed()}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,4 +271,19 @@ TEST_F(TransactionTest, TheCounterResetNeedsTheMasterCode) {
   run(51);
   EXPECT_EQ(log().mid(4), (QList<QByteArray>{"COUNTER 0 0", stop()}));
   EXPECT_EQ(boxTexts(), QStringList{failed()});
+}
+
+// The restart that ends a write is its way back: refused, the printer gets
+// its state back with "STATUS 0 60" and the write has failed.
+TEST_F(TransactionTest, AWriteWhoseRestartIsRefusedFailsAndGivesThePrinterBack) {
+  ui.SetItemIndex("FormServiceBedienteil.ComboBox_Typ", 2);
+  pages.edit([](auto& v) { v.resetCutsLine = false; });
+  sim.addFault({"RESET", printersim::FaultAction::Reply, 1, 1, "Fehler 9"});
+  run(70);
+  QList<QByteArray> expected = entry();
+  expected << "MMI 2" << "KONFIG/M 0" << "RESET 0" << stop();
+  EXPECT_EQ(log(), expected);
+  EXPECT_EQ(boxTexts(), QStringList{failed()});
+  EXPECT_EQ(state.get().state, 60);
+  EXPECT_FALSE(ui.busy());
 }

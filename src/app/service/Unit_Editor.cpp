@@ -12,9 +12,13 @@
 #include "platform/Settings.h"
 #include "platform/ShellFiles.h"
 #include "platform/TextList.h"
+#include "platform/ThreadShutdown.h"
 #include "platform/WorkingNames.h"
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
+#include "printers/Unitdrucker.h"
+#include "app/main/UnitMain.h"
+#include "app/printers/UnitFrameDrucker.h"
 
 #include <QApplication>
 #include <cerrno>
@@ -79,30 +83,28 @@ int EditorTransferThread::Exchange(const QString& command, QString& reply, int t
   return LinkSendCommand(LinkHandle.load(), command, reply, timeoutMs);
 }
 
+bool EditorTransferThread::connectAgain() { return printers_ && slot_ >= 0 && printers_->ConnectPrinter(slot_) == 1; }
+
 QString EditorTransferThread::LocalCopy() const { return tmpFolder() + QLatin1Char('~') + FileName; }
 
-int EditorTransferThread::EnterConfigState(int count) {
-  const QString word = platform::Settings::instance().serviceWord();
-  QString reply;
-  pause(StepPauseMs);
-  if (Exchange(QStringLiteral("ENABLE 0"), reply) != 0) return -11;
-  if (!reply.isEmpty()) return -12;
-  ReportProgress(2, count, QString());
-  pause(StepPauseMs);
-  if (Exchange(QStringLiteral("STATUS 0 50 ") + word, reply) != 0) return -21;
-  if (!reply.isEmpty()) return -22;
-  ReportProgress(3, count, QString());
-  pause(StepPauseMs);
-  // A state and the service word; a longer word than the printer's field
-  // holds can only be a foreign reply.
-  static const QRegularExpression re(QStringLiteral("^\\s*([+-]?\\d+)\\s+(\\S{1,99})"));
-  for (int query = 0; query < 22; ++query) {
-    if (Exchange(QStringLiteral("STATUS 0"), reply) != 0) return -31;
-    const QRegularExpressionMatch m = re.match(reply);
-    if (!m.hasMatch()) return -32;
-    if (m.captured(2) != word) return -33;
-    if (m.captured(1).toInt() == 50) return 0;
-    if (query < 21) pause(StepPauseMs);
+int EditorTransferThread::EnterConfigState(int count, printers::PrinterWayBack& wayBack) {
+  printers::PcStateEntry how;
+  how.before = [this, count](int phase) {
+    if (phase > 0) ReportProgress(phase + 1, count, QString());
+    pause(StepPauseMs);
+  };
+  how.pause = [this] { pause(StepPauseMs); };
+  using printers::PcEntry;
+  switch (printers::EnterPcState(wayBack, how)) {
+    case PcEntry::Entered: return 0;
+    case PcEntry::NotBegun: case PcEntry::EnableFailed: return -11;
+    case PcEntry::EnableRefused: return -12;
+    case PcEntry::RequestFailed: return -21;
+    case PcEntry::RequestRefused: return -22;
+    case PcEntry::QueryFailed: return -31;
+    case PcEntry::Unreadable: return -32;
+    case PcEntry::ForeignWord: return -33;
+    case PcEntry::NeverReached: return -34;
   }
   return -34;
 }
@@ -119,9 +121,12 @@ bool EditorTransferThread::PrinterPath(QByteArray& path) {
 void Thread_EditorLoad::Execute() {
   int r = 0;
   QStringList lines;
+  // The load changes nothing on the printer: whatever ends it, a stop or a
+  // failed step, the printer gets its state back.
+  printers::PrinterWayBack wayBack([this] { return connectAgain(); });
   try {
     ReportProgress(1, 7, QStringLiteral("Upload Printerconfiguration..."));
-    r = EnterConfigState(7);
+    r = EnterConfigState(7, wayBack);
     QByteArray path;
     if (r == 0) {
       ReportProgress(4, 7, QString());
@@ -151,15 +156,12 @@ void Thread_EditorLoad::Execute() {
     if (r == 0) {
       ReportProgress(7, 7, QString());
       pause(StepPauseMs);
-      QString reply;
-      if (Exchange(QStringLiteral("STATUS 0 60 ") + platform::Settings::instance().serviceWord(), reply) != 0)
-        r = -71;
-      else if (!reply.isEmpty())
-        r = -72;
+      if (!wayBack.Run()) r = -71;
     }
   } catch (...) {
     if (r == 0) r = -1;
   }
+  wayBack.Run();
   Result = r;
   ReportProgress(0, 0, QString());
   // The memo gets the text only when the whole fetch succeeded.
@@ -181,7 +183,9 @@ void Thread_EditorLoad::Execute() {
       w->Memo_Editor->clear();
       w->Memo_Editor->setEnabled(false);
       w->setMemoColour(wincolour::kRed);
-      platform::ShowMessage(platform::MessageKind::Error, QStringLiteral("Error during Upload... \nFehler beim Upload..."));
+      // At the program's end nobody waits for a box.
+      if (!Terminated())
+        platform::ShowMessage(platform::MessageKind::Error, QStringLiteral("Error during Upload... \nFehler beim Upload..."));
       if (!window_) return;
       w->setMemoColour(ServiceDialog::kWhite);
       w->setButtons(true, true, false, false, false);
@@ -193,9 +197,13 @@ void Thread_EditorLoad::Execute() {
 
 void Thread_EditorSave::Execute() {
   int r = 0;
+  // Until the file is sent the printer gets its state back, whatever ends
+  // the save; once it is sent the restart gives it back.
+  bool restarted = false;
+  printers::PrinterWayBack wayBack([this] { return connectAgain(); });
   try {
     ReportProgress(1, 6, QStringLiteral("Download Printerconfiguration..."));
-    r = EnterConfigState(6);
+    r = EnterConfigState(6, wayBack);
     if (r == 0) {
       ReportProgress(3, 6, QString());
       pause(StepPauseMs);
@@ -221,17 +229,29 @@ void Thread_EditorSave::Execute() {
         LinkLockGuard lock;
         rc = LinkSendFile(LocalCopy(), path, 0, nullptr);
       }
-      if (rc != 0) r = -61;
+      // Part of the file may be in the printer: it must not run on it, and
+      // waits in its PC state for the file to be sent again.
+      if (rc != 0) {
+        r = -61;
+        wayBack.Forgo();
+      }
     }
     if (r == 0) {
       ReportProgress(6, 6, QStringLiteral("Restart Printer..."));
+      wayBack.Owe({[&restarted] {
+        if (printers::PrinterWayBack::Restart()() == printers::Closing::Done) {
+          restarted = true;
+          return printers::Closing::Done;
+        }
+        return printers::PrinterWayBack::StatusSixty()();
+      }});
       pause(2 * StepPauseMs);
-      QString reply;
-      Exchange(QStringLiteral("RESET 0"), reply, 1000);
+      if (!wayBack.Run() || !restarted) r = -71;
     }
   } catch (...) {
     if (r == 0) r = -1;
   }
+  wayBack.Run();
   Result = r;
   ReportProgress(0, 0, QString());
   Synchronize([&] {
@@ -251,8 +271,9 @@ void Thread_EditorSave::Execute() {
       if (r == -61)
         text += QStringLiteral(
             "\n\nThe file in the printer may be incomplete: send it again before the printer is restarted.\n"
-            "Die Datei im Drucker ist möglicherweise unvollständig: vor einem Neustart nochmals senden.");
-      platform::ShowMessage(platform::MessageKind::Error, text);
+            "Die Datei im Drucker ist möglicherweise unvollständig: vor einem Neustart nochmals senden.\n\n"
+            "The printer waits in its PC state.\nDer Drucker wartet im PC-Zustand.");
+      if (!Terminated()) platform::ShowMessage(platform::MessageKind::Error, text);
     }
     if (!window_) return;
     w->Memo_Editor->setEnabled(true);
@@ -395,7 +416,12 @@ void TForm_Editor::ShowProgress(int step, int count, const QString& text) {
 
 void TForm_Editor::startThread(EditorTransferThread* t) {
   t->SetFileName(PrinterFileName());
+  TFrame_DruckerCore* printers = Printers;
+  if (!printers && Form_Main) printers = Form_Main->findChild<TFrame_Drucker*>();
+  t->SetPrinter(printers, printers ? printers->GetConnectedPrinter() : -1);
   t->SetFreeOnTerminate(true);
+  // The program's end stops a transfer, which then gives the printer back.
+  platform::RegisterForShutdown(t);
   // The panel shows from the start, so that closing is refused at once.
   ShowProgress(1, 1, QString());
   t->Resume(QThread::HighPriority);

@@ -15,9 +15,11 @@
 
 #include "platform/WorkerThread.h"
 #include "printers/PrinterFileTransfer.h"
+#include "printers/PrinterWayBack.h"
 
 class QLabel;
 class QPlainTextEdit;
+class TFrame_DruckerCore;
 class QProgressBar;
 class QToolButton;
 class TForm_Editor;
@@ -29,6 +31,14 @@ class EditorTransferThread : public platform::WorkerThread {
  public:
   EditorTransferThread(const QString& name, TForm_Editor* window);
   void SetFileName(const QString& name) { FileName = name; }
+
+  // The printer the link served when the transfer began: its way back may
+  // connect to it once more (the service page's end closes the link under
+  // a running transfer, a printer may cut it).
+  void SetPrinter(TFrame_DruckerCore* printers, int slot) {
+    printers_ = printers;
+    slot_ = slot;
+  }
 
   QString FileName;
   std::atomic<int> Result{0};
@@ -46,13 +56,19 @@ class EditorTransferThread : public platform::WorkerThread {
   // One command under the link lock: 0, or the link's failure code.
   int Exchange(const QString& command, QString& reply, int timeoutMs = 1000);
   // Steps 1 to 3: "ENABLE 0", "STATUS 0 50 <word>", wait for state 50.
-  // 0, or the failure code.
-  int EnterConfigState(int count);
+  // 0, or the failure code. From its first command on the transfer owes the
+  // printer its way back ("STATUS 0 60 <word>") in `wayBack`; a transfer
+  // stopped before it sends nothing.
+  int EnterConfigState(int count, printers::PrinterWayBack& wayBack);
   // The printer path of the file after "MAXDF": false when the exchange failed.
   bool PrinterPath(QByteArray& path);
   QString LocalCopy() const;
   void pause(int ms);
+  // One new connection to the printer of SetPrinter: true when made.
+  bool connectAgain();
   QPointer<TForm_Editor> window_;
+  TFrame_DruckerCore* printers_ = nullptr;
+  int slot_ = -1;
 };
 
 class Thread_EditorLoad : public EditorTransferThread {
@@ -96,6 +112,9 @@ class TForm_Editor : public QDialog {
   static inline int LocalPauseMs = 500;
   // The temporary folder when it is not the program's (tests).
   static inline QString TmpFolderOverride;
+  // The printer table whose link the transfers use (the program's when
+  // unset).
+  TFrame_DruckerCore* Printers = nullptr;
 
   void FormShow();
   // False when closing is refused (a transfer runs).

@@ -26,6 +26,7 @@ class Editor : public ServiceFixture {
     TForm_Editor::LocalPauseMs = 0;
     TForm_Editor::TmpFolderOverride = tmp.path() + QLatin1Char('/');
     w = std::make_unique<TForm_Editor>();
+    w->Printers = &t;
   }
   void TearDown() override {
     w.reset();
@@ -113,8 +114,67 @@ TEST_F(Editor, BrokenSendKeepsTheTextAndSaysThePrinterFileMayBeIncomplete) {
   EXPECT_TRUE(w->Memo_Editor->isEnabled());
   EXPECT_TRUE(w->SpeedButton_Download->isEnabled());
   EXPECT_FALSE(log().contains("RESET 0"));
+  // Nor is it given back: part of the file may be in it.
+  EXPECT_FALSE(log().contains("STATUS 0 60 " + word));
   EXPECT_TRUE(boxTexts().last().contains(QStringLiteral("may be incomplete")));
+  EXPECT_TRUE(boxTexts().last().contains(QStringLiteral("Der Drucker wartet im PC-Zustand.")));
 }
+
+// The restart is the save's way back: refused, the printer gets its state
+// back with "STATUS 0 60" and the save has failed.
+TEST_F(Editor, ASaveWhoseRestartIsRefusedFailsAndGivesThePrinterBack) {
+  startPrinter();
+  connect();
+  sim.setFile("SYSTEM\\KONFIG.SYS", "A=1\r\n");
+  ASSERT_EQ(fetch(), 0);
+  w->Memo_Editor->setPlainText(QStringLiteral("A=2"));
+  pages.edit([](auto& v) { v.resetCutsLine = false; });
+  sim.addFault({"RESET", printersim::FaultAction::Reply, 1, 1, "Fehler 9"});
+  sim.clearLog();
+  EXPECT_NE(download(), 0);
+  EXPECT_EQ(log().mid(log().size() - 2), (QList<QByteArray>{"RESET 0", "STATUS 0 60 " + word}));
+  EXPECT_EQ(state.get().state, 60);
+  EXPECT_TRUE(boxTexts().last().startsWith(QStringLiteral("Error during Download")));
+}
+
+// A stop while the load waits for the configuration state: no further
+// query, the printer gets its state back, and nobody is asked to read a box.
+// A fetch that the printer cuts takes the connection with it: one new
+// connection carries the way back.
+TEST_F(Editor, AFetchCutByThePrinterGivesItBackOverANewConnection) {
+  startPrinter();
+  connect();
+  sim.setFile("SYSTEM\\KONFIG.SYS", QByteArray(4000, 'A'));
+  sim.addFault({"UPLOADB.DATA", printersim::FaultAction::Cut, 1, 1, {}, 100});
+  sim.clearLog();
+  EXPECT_EQ(fetch(), -51);
+  EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
+  EXPECT_EQ(state.get().state, 60);
+  EXPECT_EQ(sim.connectionCount(), 2);
+}
+
+class EditorStop : public Editor, public ::testing::WithParamInterface<Line> {};
+
+TEST_P(EditorStop, ALoadStoppedInItsWaitForTheStateGivesThePrinterBack) {
+  startPrinter(GetParam());
+  connect();
+  pages.edit([](auto& v) { v.targetState = 40; });
+  EditorTransferThread::StepPauseMs = 20;
+  sim.clearLog();
+  w->CurrentFile = QStringLiteral("KONFIG");
+  w->FormShow();
+  ASSERT_TRUE(pumpUntil([&] { return count("STATUS 0") >= 2; }));
+  QPointer<Thread_EditorLoad> load = w->LoadThread;
+  ASSERT_TRUE(load);
+  load->Terminate();
+  EXPECT_NE(waitForThread(w->LoadThread), 0);
+  EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
+  EXPECT_EQ(state.get().state, 60);
+  EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, EditorStop, ::testing::Values(Line::Tcp, Line::Serial),
+                         [](const auto& info) { return info.param == Line::Tcp ? "Tcp" : "Serial"; });
 
 TEST_F(Editor, ZevuIsReadFromTheRootWhenThePrinterRefusesMaxdf) {
   startPrinter();
@@ -143,11 +203,14 @@ TEST_F(Editor, FailedFetchShowsNothingAndCannotBeSent) {
   connect();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // A failed fetch leaves the printer in its configuration state.
     state.edit([](printersim::SimPrinterState::Values& v) { v.state = 60; });
     c.arrange();
+    sim.clearLog();
     w->Memo_Editor->setPlainText(QStringLiteral("old"));
     EXPECT_EQ(fetch(), c.result);
+    // The fetch changed nothing on the printer, which gets its state back.
+    EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
+    EXPECT_EQ(state.get().state, 60);
     EXPECT_TRUE(memo().isEmpty());
     EXPECT_FALSE(w->Memo_Editor->isEnabled());
     EXPECT_FALSE(w->SpeedButton_Download->isEnabled());
@@ -186,8 +249,10 @@ class EditorLimit : public Editor {
 
 TEST_F(EditorLimit, OverTheNetworkTheAnnouncedSizeIsRefused) {
   fetchTooLarge(Line::Tcp);
-  // The rest of the file would still be on its way: the link is closed.
-  EXPECT_LT(LinkKind.load(), 0);
+  // The rest of the file would still be on its way: that connection is
+  // closed, and a new one gives the printer back.
+  EXPECT_EQ(sim.connectionCount(), 2);
+  EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
 }
 
 TEST_F(EditorLimit, OverTheSerialLineNoBlockBeyondTheLimitIsAskedFor) {

@@ -1,0 +1,138 @@
+#include "printers/PrinterWayBack.h"
+
+#include "platform/Settings.h"
+#include "printers/PrinterLink.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <utility>
+
+namespace printers {
+
+namespace {
+
+bool linkUp() {
+  const std::int32_t kind = LinkKind.load();
+  return kind == 0 || kind == 1;
+}
+
+}  // namespace
+
+PrinterWayBack::PrinterWayBack(std::function<bool()> reconnect) : reconnect_(std::move(reconnect)) {}
+
+PrinterWayBack::~PrinterWayBack() {
+  try {
+    Run();
+  } catch (...) {
+  }
+}
+
+bool PrinterWayBack::Begin(std::vector<Step> steps) {
+  if (LinkRefusedAtStop()) return false;
+  steps_ = std::move(steps);
+  return true;
+}
+
+void PrinterWayBack::Owe(std::vector<Step> steps) { steps_ = std::move(steps); }
+
+bool PrinterWayBack::Run() {
+  if (steps_.empty()) return true;
+  const std::vector<Step> steps = std::move(steps_);
+  steps_.clear();
+  const LinkClosingCommands closing;
+  bool reconnected = false;
+  bool all = true;
+  for (std::size_t i = 0; i < steps.size();) {
+    Closing c = Closing::NotOut;
+    try {
+      c = linkUp() ? steps[i]() : Closing::NotOut;
+    } catch (...) {
+      c = Closing::NotOut;
+    }
+    if (c != Closing::NotOut) {
+      // A refusal ends no way back: the printer still gets the rest.
+      all = all && c == Closing::Done;
+      ++i;
+      continue;
+    }
+    if (reconnected || !reconnect_ || LinkPrinterGoneAtStop()) return false;
+    reconnected = true;
+    bool connected = false;
+    try {
+      connected = reconnect_();
+    } catch (...) {
+    }
+    if (!connected) return false;
+  }
+  return all;
+}
+
+Closing PrinterWayBack::Command(const QByteArray& line, int timeoutMs, bool answerOptional) {
+  if (!linkUp() || LinkPrinterGoneAtStop()) return Closing::NotOut;
+  const bool serial = LinkKind.load() == 0;
+  QByteArray reply;
+  std::int32_t r = 0;
+  {
+    LinkLockGuard lock;
+    r = LinkSendCommand(LinkHandle.load(), line, reply, timeoutMs);
+  }
+  if (r == 0) return reply.isEmpty() ? Closing::Done : Closing::Refused;
+  // Only the answer failed to come (serial -2, network -30): the line went
+  // out, unless a stop found the printer gone before it was written.
+  const bool written = serial ? r == -2 : r == -30;
+  if (answerOptional && written) return Closing::Done;
+  return Closing::NotOut;
+}
+
+PrinterWayBack::Step PrinterWayBack::StatusSixty(int timeoutMs) {
+  return [timeoutMs] {
+    return Command("STATUS 0 60 " + platform::Settings::instance().serviceWord().toLatin1(), timeoutMs);
+  };
+}
+
+PrinterWayBack::Step PrinterWayBack::Restart(int timeoutMs) {
+  return [timeoutMs] { return Command("RESET 0", timeoutMs, true); };
+}
+
+PcEntry EnterPcState(PrinterWayBack& wayBack, const PcStateEntry& how) {
+  const QByteArray word = platform::Settings::instance().serviceWord().toLatin1();
+  auto exchange = [&how](const QByteArray& line, QByteArray& reply) {
+    reply.clear();
+    LinkLockGuard lock;
+    return LinkSendCommand(LinkHandle.load(), line, reply, how.timeoutMs);
+  };
+  auto before = [&how](int phase) {
+    if (how.before) how.before(phase);
+  };
+  QByteArray reply;
+  before(0);
+  std::vector<PrinterWayBack::Step> owed{PrinterWayBack::StatusSixty(how.timeoutMs)};
+  owed.insert(owed.end(), how.alsoOwed.begin(), how.alsoOwed.end());
+  if (!wayBack.Begin(std::move(owed))) return PcEntry::NotBegun;
+  if (exchange("ENABLE 0", reply) != 0) return PcEntry::EnableFailed;
+  if (!reply.isEmpty()) return PcEntry::EnableRefused;
+  before(1);
+  if (exchange("STATUS 0 50 " + word, reply) != 0) return PcEntry::RequestFailed;
+  if (!reply.isEmpty()) return PcEntry::RequestRefused;
+  before(2);
+  // A state and the service word; a longer word than the printer's field
+  // holds can only be a foreign reply.
+  static const QRegularExpression re(QStringLiteral("^\\s*([+-]?\\d+)\\s+(\\S{1,99})"));
+  for (int query = 1;; ++query) {
+    // A stopped job goes straight to its way back.
+    if (LinkRefusedAtStop()) return PcEntry::QueryFailed;
+    if (exchange("STATUS 0", reply) != 0) return PcEntry::QueryFailed;
+    const QRegularExpressionMatch m = re.match(QString::fromLatin1(reply));
+    if (!m.hasMatch()) return PcEntry::Unreadable;
+    if (m.captured(2).toLatin1() != word) return PcEntry::ForeignWord;
+    const int state = m.captured(1).toInt();
+    const bool taken = how.states.empty() ? state == 50
+                                          : std::find(how.states.begin(), how.states.end(), state) != how.states.end();
+    if (taken) return PcEntry::Entered;
+    if (query >= how.queries) return PcEntry::NeverReached;
+    if (how.pause) how.pause();
+  }
+}
+
+}  // namespace printers

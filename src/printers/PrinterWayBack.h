@@ -1,0 +1,106 @@
+#pragma once
+// A job that takes a printer out of its state (switched off, in its PC
+// state) owes it a way back: the closing commands that give the printer its
+// state again. The job names them here the moment it takes the printer out,
+// and from then on they are its way back, whatever ends the job: a failed
+// step, an exception, a stop. The way back runs once, inside the link's
+// closing commands (served at a stop, each with its own time-out). A job that
+// never took the printer out owes nothing and sends nothing at its end.
+//
+// A connection that broke off (a fetch cut by a stop closes it, a printer
+// may cut it) takes the link with it: when a closing command cannot go out
+// and the job may connect again, one new connection carries the rest of the
+// way back. A printer a stop found gone gets none.
+#include <QByteArray>
+
+#include <functional>
+#include <vector>
+
+namespace printers {
+
+// What became of one closing command.
+enum class Closing {
+  Done,     // out and accepted
+  NotOut,   // the link failed (no link, not written, no answer): a new connection may carry it
+  Refused,  // the printer answered with a refusal
+};
+
+class PrinterWayBack {
+ public:
+  using Step = std::function<Closing()>;
+  // reconnect: one new connection to the job's printer, true when it was
+  // made; empty for a job that may not connect again.
+  explicit PrinterWayBack(std::function<bool()> reconnect = {});
+  // A way back still owed runs here: no return of the job leaves it out.
+  ~PrinterWayBack();
+  PrinterWayBack(const PrinterWayBack&) = delete;
+  PrinterWayBack& operator=(const PrinterWayBack&) = delete;
+
+  // The job is about to take the printer out of its state: from now on it
+  // owes these steps, in order. False, and nothing owed, once the link
+  // refuses the job's work at a stop: the job then sends nothing at all.
+  bool Begin(std::vector<Step> steps);
+  // Replaces what the job owes (a job whose last command gives the printer
+  // back names that one).
+  void Owe(std::vector<Step> steps);
+  bool Owed() const { return !steps_.empty(); }
+  // The printer must stay where it is (a half-sent file makes it unsafe to
+  // run): nothing is owed any more, and the job says so to the user.
+  void Forgo() { steps_.clear(); }
+  // The job's own last commands gave the printer back: nothing is owed.
+  void Settled() { steps_.clear(); }
+  // Runs the way back still owed, once. A step the printer refuses ends
+  // nothing: the rest still go out. A step that cannot go out is sent again
+  // over the one new connection; without one the way back ends there. True
+  // when every step was Done, or nothing was owed.
+  bool Run();
+
+  // One closing command on the link in use: Done when it came back empty.
+  // answerOptional: a command after which the printer restarts; once it is
+  // written, no answer is needed (an answer other than empty is still a
+  // refusal).
+  static Closing Command(const QByteArray& line, int timeoutMs, bool answerOptional = false);
+  // "STATUS 0 60 <word>": the printer's state given back.
+  static Step StatusSixty(int timeoutMs = 1000);
+  // "RESET 0": the printer restarts with what it stored; its answer does
+  // not matter once the command is written.
+  static Step Restart(int timeoutMs = 1000);
+
+ private:
+  std::function<bool()> reconnect_;
+  std::vector<Step> steps_;
+};
+
+// The one way into the printer's PC state: "ENABLE 0", "STATUS 0 50 <word>",
+// then "STATUS 0" until the printer answers a state the job takes (50) with
+// the service word. The job owes `wayBack` its closing state
+// ("STATUS 0 60 <word>") from the first command on; a job that the link
+// refuses at a stop sends nothing and owes nothing, and a stop during the
+// wait ends it at once.
+struct PcStateEntry {
+  int timeoutMs = 1000;  // each command's
+  int queries = 22;      // "STATUS 0" queries before the wait gives up
+  // Before each phase: 0 "ENABLE 0", 1 "STATUS 0 50", 2 the wait.
+  std::function<void(int phase)> before;
+  // Between two queries.
+  std::function<void()> pause;
+  // The states the job takes as its PC state (empty: 50 only).
+  std::vector<int> states;
+  // Owed after the closing state (the switch the job read before).
+  std::vector<PrinterWayBack::Step> alsoOwed;
+};
+enum class PcEntry {
+  Entered,
+  NotBegun,        // refused at a stop: nothing sent
+  EnableFailed,    // "ENABLE 0" not answered
+  EnableRefused,   // answered with something
+  RequestFailed,   // "STATUS 0 50 <word>" not answered
+  RequestRefused,
+  QueryFailed,     // a "STATUS 0" not answered, or a stop in the wait
+  Unreadable,      // no state and word
+  ForeignWord,     // another word: no compatible printer
+  NeverReached,    // the queries ran out
+};
+PcEntry EnterPcState(PrinterWayBack& wayBack, const PcStateEntry& how);
+
+}  // namespace printers
