@@ -8,7 +8,6 @@ import sys
 import time
 
 import e2e
-import silent_dns
 
 FTP_HOST = "ftp.silent.invalid"
 # The wait's own bound is ten seconds; the box itself, a sanitizer build and
@@ -27,7 +26,7 @@ def shop_button(s, main):
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        dns = silent_dns.SilentNameServer(s)
+        dns = e2e.SilentNameServer(s)
         e2e.write_bytes(s.path("CONFIG", "Settings.ini"),
                         ("FtpHost=%s\r\nFtpPort=21\r\nInternetHosts=www.silent.invalid:443\r\n" % FTP_HOST).encode())
         main = s.start_to_main()
