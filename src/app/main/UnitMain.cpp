@@ -7,6 +7,7 @@
 #include "app/printers/LayoutFile.h"
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/printers/UnitFormular.h"
+#include "app/reports/ReportRuns.h"
 #include "app/service/PcBackup.h"
 #include "app/service/PcThreads.h"
 #include "app/service/ServiceLaunchers.h"
@@ -1347,6 +1348,8 @@ void TForm_Main::LoadWindowSettings() {
 void TForm_Main::PrintScreenClick(QObject*) { mainwindow::printWindow(this, true); }
 
 void TForm_Main::PrintRapportClick(QObject*) {
+  // One print at a time; the one that runs keeps the window disabled.
+  if (reports::ReportCommand::Running()) return;
   // The window is enabled again and the printing mark cleared on every way out.
   struct Restore {
     TForm_Main* m;
