@@ -7,6 +7,7 @@
 #include "app/printers/LayoutFile.h"
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/printers/UnitFormular.h"
+#include "app/reports/PrintTarget.h"
 #include "app/reports/ReportRuns.h"
 #include "app/service/PcBackup.h"
 #include "app/service/PcThreads.h"
@@ -283,6 +284,8 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     // it. The data root's lock, held since the first step, keeps every other
     // program of ours from writing there now.
     platform::removeCutOffWrites(PathTable.value(platform::PathIndex::PathConfig), configFilesWrittenWhole());
+    // The same for a printer job's working file in TMP.
+    reports::RemoveLeftQueueFiles(PathTable.value(platform::PathIndex::PathTmp));
     // The same for the layouts, in every folder below LAYOUT; a layout
     // save cut off between its renames is first finished or undone.
     layoutfile::SettleLayoutFilesAtStart(PathTable.value(platform::PathIndex::PathLayout));

@@ -4,6 +4,7 @@
 #include "platform/DataRoot.h"
 #include "platform/FileSync.h"
 #include "platform/MessageService.h"
+#include "platform/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -107,8 +108,7 @@ QueueOptions QueueOptionsOf(const QPrinter& printer) {
 // readable by the user only ("Druck-PID-N.pdf"). It is removed once handed
 // over or dropped; an end that runs no destructors removes it too, and one
 // that leaves a hand-over under way removes it at the application's end.
-// A process killed outright leaves it to the next print of the data root,
-// which only one process uses at a time.
+// A process killed outright leaves it to the next start.
 class QueueFile {
  public:
   static std::shared_ptr<QueueFile> Make();
@@ -137,17 +137,6 @@ QString spoolFolder() {
   return platform::dataRoot() + QLatin1Char('/') + platform::pathTableFolderName(platform::PathIndex::PathTmp);
 }
 
-// Working files of a process that no longer runs: the data root is one
-// process's at a time, so every other process's file is one left behind.
-void removeLeftSpoolFiles(const QString& folder) {
-  static const QRegularExpression name(QStringLiteral("^Druck-([0-9]+)-[0-9]+\\.pdf\\z"));
-  const QString own = QString::number(qint64(::getpid()));
-  for (const QString& f : QDir(folder).entryList({kSpoolPrefix + QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden)) {
-    const QRegularExpressionMatch m = name.match(f);
-    if (m.hasMatch() && m.captured(1) != own) QFile::remove(folder + QLatin1Char('/') + f);
-  }
-}
-
 std::mutex gLeftMutex;
 std::vector<QString>* gLeftFiles = nullptr;
 
@@ -160,10 +149,18 @@ void removeLeftHandOverFiles() {
 
 }  // namespace
 
+QStringList RemoveLeftQueueFiles(const QString& tmpFolder) {
+  return platform::removeFilesOfEndedProcesses(tmpFolder, [](const QString& name) -> qint64 {
+    // Exactly as Make spells it: a process number, a serial from 1 on.
+    static const QRegularExpression spelt(QStringLiteral("^Druck-([1-9][0-9]{0,9})-[1-9][0-9]{0,9}\\.pdf\\z"));
+    const QRegularExpressionMatch m = spelt.match(name);
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+  });
+}
+
 std::shared_ptr<QueueFile> QueueFile::Make() {
   const QString folder = spoolFolder();
   if (!QDir().mkpath(folder)) return nullptr;
-  removeLeftSpoolFiles(folder);
   static std::atomic<unsigned> serial{0};
   const QString path = folder + QLatin1Char('/') + kSpoolPrefix +
                        QStringLiteral("%1-%2.pdf").arg(qint64(::getpid())).arg(++serial);

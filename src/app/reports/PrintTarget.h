@@ -112,6 +112,11 @@ HandOver HandOverOf(const QPrinter& printer, const QString& title);
 QueueOptions QueueOptionsOf(const QPrinter& printer);
 
 class QueueFile;
+// A printer's job is painted into a working file in the data root's TMP
+// ("Druck-PID-N.pdf"), which a process killed outright leaves behind: the
+// start removes those of processes that no longer run (the data root is
+// one process's at a time). Returns the names removed.
+QStringList RemoveLeftQueueFiles(const QString& tmpFolder);
 
 // A job printed into a file is written into a new file beside it, and takes
 // the file's place only once it is whole: Qt's PDF writer drops a write that
