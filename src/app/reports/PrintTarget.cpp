@@ -360,6 +360,7 @@ bool QPrinterTarget::EndHandedOver() {
     QueueOptions options;
     int id = 0;
     bool taken = false;
+    bool withdrawn = false;
   };
   auto job = std::make_shared<Job>();
   job->system = system_;
@@ -369,21 +370,29 @@ bool QPrinterTarget::EndHandedOver() {
   const ServiceCall called = CallPrintService(
       [job] {
         job->id = job->system->Submit(job->handOver, job->file->Path(), job->options);
+        job->file->Remove();
         // The service's answer is asked of this thread, which made the call.
         job->taken = job->id > 0 && job->system->Taken(job->handOver);
-        // A job the service numbered yet did not confirm is a failed print
-        // too, and must not come out.
-        if (job->id > 0 && !job->taken) job->system->Withdraw(job->handOver, job->id);
-        job->file->Remove();
+        // The queue holds the job: it prints only once released, and only
+        // while the print is still wanted (not yet told as failed or
+        // stopped). A job the service numbered yet did not confirm, or
+        // would not release, is a failed print too.
+        if (job->taken) job->taken = CommitServiceCall() && job->system->Release(job->handOver, job->id);
+        if (job->id > 0 && !job->taken) {
+          job->system->Withdraw(job->handOver, job->id);
+          job->withdrawn = true;
+        }
       },
       // The print has been told as failed (or stopped) meanwhile: a job the
       // queue took after all would come out beside the one a user prints
-      // again.
+      // again. It is still held, and goes before any of it is printed.
       [job] {
-        if (job->id > 0) job->system->Withdraw(job->handOver, job->id);
+        if (job->id > 0 && !job->withdrawn) job->system->Withdraw(job->handOver, job->id);
       });
   if (called == ServiceCall::Silent) NoteServiceSilent();
   if (called != ServiceCall::Answered) file->RemoveAtApplicationEnd();
+  // Released in time, the job is the queue's, though its answer is late.
+  if (called == ServiceCall::Committed) return true;
   return called == ServiceCall::Answered && job->taken;
 }
 

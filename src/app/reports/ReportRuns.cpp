@@ -115,7 +115,8 @@ std::shared_ptr<PrintTarget> SystemPrintDialog(QWidget* parent, int& copies, int
   // this thread, and would wait there for as long as it does not answer.
   TakeServiceSilent();
   switch (ProbePrintService()) {
-    case ServiceCall::Answered: break;
+    case ServiceCall::Answered:
+    case ServiceCall::Committed: break;
     case ServiceCall::Silent: ShowPrintServiceSilent(); return nullptr;
     case ServiceCall::Ended: return nullptr;
   }

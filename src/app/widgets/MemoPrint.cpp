@@ -141,7 +141,8 @@ bool PrintMemo(QWidget* parent, QPlainTextEdit* memo, const QString& title, cons
   // this thread, and would wait there for as long as it does not answer.
   reports::TakeServiceSilent();
   switch (reports::ProbePrintService()) {
-    case reports::ServiceCall::Answered: break;
+    case reports::ServiceCall::Answered:
+    case reports::ServiceCall::Committed: break;
     case reports::ServiceCall::Silent: reports::ShowPrintServiceSilent(); return false;
     case reports::ServiceCall::Ended: return false;
   }

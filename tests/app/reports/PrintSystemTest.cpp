@@ -480,6 +480,57 @@ TEST_F(PrintThroughCups, ACopyTheServiceTakesAfterThePrintFailedIsWithdrawn) {
   EXPECT_EQ(jobs[1].state, IPP_JSTATE_CANCELED);
 }
 
+// A queue that prints at once (raw, to an empty device), its scheduler
+// stopped while a copy is handed over and answering again only after the
+// print was told as failed: the copy it takes then is still held, and is
+// withdrawn before any of it reaches the printer (the queue used to print
+// it, whole or cut, before the withdrawal came). A copy handed over in time
+// is released and printed.
+TEST_F(PrintThroughCups, ACopyTakenAfterThePrintFailedNeverReachesThePrinter) {
+  ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QStringLiteral("printing"), QStringLiteral("-E"),
+                                                   QStringLiteral("-v"), QStringLiteral("file:///dev/null"),
+                                                   QStringLiteral("-m"), QStringLiteral("raw")}))
+      << cups.log().toStdString();
+  struct StopAtHandOver : reports::PrintSystem {
+    qint64 pid = 0;
+    bool stop = true;
+    std::shared_ptr<reports::PrintSystem> real = reports::SystemPrintService();
+    bool Ready(const reports::HandOver& job) override { return real->Ready(job); }
+    bool Taken(const reports::HandOver& job) override { return real->Taken(job); }
+    int Submit(const reports::HandOver& job, const QString& file, const reports::QueueOptions& options) override {
+      if (stop) ::kill(pid_t(pid), SIGSTOP);
+      return reports::PrintSystem::Submit(job, file, options);
+    }
+  };
+  const auto ended = [](const char* queue, size_t count) {
+    std::vector<HeldJob> jobs;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000) {
+      jobs = jobsOn(queue);
+      if (jobs.size() == count && std::none_of(jobs.begin(), jobs.end(), active)) break;
+      QThread::msleep(50);
+    }
+    return jobs;
+  };
+  ShortServiceWait wait;
+  auto system = std::make_shared<StopAtHandOver>();
+  system->pid = cups.Pid();
+  printThrough(printerFor("printing"), system);
+  ::kill(pid_t(cups.Pid()), SIGCONT);
+  EXPECT_EQ(errorBoxes(), QStringList{kServiceSilent});
+  std::vector<HeldJob> jobs = ended("printing", 1);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, IPP_JSTATE_CANCELED);
+
+  system->stop = false;
+  printThrough(printerFor("printing"), system);
+  EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(QLatin1Char(',')).toStdString();
+  jobs = ended("printing", 2);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[1].state, IPP_JSTATE_COMPLETED);
+}
+
 // A server that takes the connection and never replies: the probe that
 // comes before any print dialog gives up after the service's time, and the
 // memo's print says so in place of its dialog, in the reports' language.
