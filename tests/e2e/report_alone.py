@@ -56,7 +56,13 @@ def scenario(argv):
         s.open_first_group(main, texts=TEXTS)
 
         def panel():
-            return next((w for w in s.windows(".") if w != main and s.pixel(w, 4, 4) == YELLOW), None)
+            for w in s.windows("."):
+                try:
+                    if w != main and s.pixel(w, 4, 4) == YELLOW:
+                        return w
+                except e2e.ScenarioFailed:
+                    pass  # a window that closed meanwhile (the panel itself at the end)
+            return None
 
         start_report(s, main)
         e2e.wait_for("the report's pages being painted",
