@@ -139,16 +139,22 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
   auto* ke = static_cast<QKeyEvent*>(event);
   if (hold(ke)) return true;
   if (type != QEvent::KeyPress) return false;
+  // A disabled window takes no keys (a command that runs disabled it): the
+  // application's filter still sees them, but they act on nothing.
+  if (!window_->isEnabled()) return false;
   // A key the focused control ignores travels up to its parents as the same
   // event. The address alone does not tell that apart from the next press: a
   // keyboard sends Ctrl as a press of its own, and the letter that follows
   // may well be delivered in the same place. The same press is the same
   // event, with the same key, going to a parent of where it was seen.
   for (Seen& s : seen_) {
-    const bool travelling = ke == s.event && ke->key() == s.key && ke->modifiers() == s.modifiers &&
-                            ke->timestamp() == s.timestamp && ke->isAutoRepeat() == s.autoRepeat && s.receiver &&
-                            w != s.receiver && w->isAncestorOf(s.receiver);
-    if (travelling) {
+    const bool same = ke == s.event && ke->key() == s.key && ke->modifiers() == s.modifiers &&
+                      ke->timestamp() == s.timestamp && ke->isAutoRepeat() == s.autoRepeat && s.receiver;
+    // Met again where it was last seen: the application's filters changed
+    // while the handler ran (a hold of the input installs one), and Qt
+    // calls this filter once more for the same delivery.
+    if (same && w == s.receiver) return false;
+    if (same && w->isAncestorOf(s.receiver)) {
       s.receiver = w;
       return false;
     }

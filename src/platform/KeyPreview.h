@@ -1,7 +1,7 @@
 #pragma once
 // Key preview for a window: the handler sees every key pressed anywhere in
 // the window before the focused control, exactly once, and never takes it
-// away from that control.
+// away from that control; none while the window is disabled.
 #include <QObject>
 #include <QPointer>
 #include <QString>

@@ -44,8 +44,17 @@ bool isUserInput(QEvent::Type type) {
   }
 }
 
-// The windows on screen when each running served wait began; input aimed
-// at any of them is dropped while one of those waits runs.
+// A box (a modal window) or a menu or list opened from one.
+bool takesAnswer(const QWindow* window) {
+  if (window->modality() != Qt::NonModal || window->type() == Qt::Popup) return true;
+  for (const QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowHandle() == window) return w->isModal() || w->windowType() == Qt::Popup;
+  return false;
+}
+
+// The windows on screen when each running served wait or held command
+// began (and for a held command those it shows meanwhile); input aimed at
+// any of them is dropped while one of those runs.
 class InputHold : public QObject {
  public:
   static InputHold& instance() {
@@ -58,23 +67,28 @@ class InputHold : public QObject {
     return *hold;
   }
 
-  void push() {
-    std::vector<QPointer<QWindow>> shown;
+  // later: the windows shown meanwhile are held too, but for a box (a
+  // modal window) and the menus and lists that open from one.
+  void push(bool later = false) {
+    Level level;
+    level.later = later;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && w->windowHandle()) shown.emplace_back(w->windowHandle());
+      if (w->isVisible() && w->windowHandle()) level.shown.emplace_back(w->windowHandle());
     for (QWindow* w : QGuiApplication::topLevelWindows())
-      if (w->isVisible()) shown.emplace_back(w);
-    if (levels_.empty() && QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
-    levels_.push_back(std::move(shown));
+      if (w->isVisible()) level.shown.emplace_back(w);
+    // First among the application's filters, so that no other one (a
+    // window's key preview) acts on what is dropped. It stays installed:
+    // installed again while first, it changes nothing in the list that Qt
+    // may be walking for the event being handled now.
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    levels_.push_back(std::move(level));
   }
 
-  void pop() {
-    levels_.pop_back();
-    if (levels_.empty() && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
-  }
+  void pop() { levels_.pop_back(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (levels_.empty()) return false;
     QWindow* target = nullptr;
     if (event->type() == QEvent::Shortcut) {
       // A shortcut is served before its key reaches any window, and comes
@@ -87,20 +101,28 @@ class InputHold : public QObject {
       target = qobject_cast<QWindow*>(watched);
       if (auto* w = qobject_cast<QWidget*>(watched)) target = w->window()->windowHandle();
     }
-    if (!target || !held(target)) return false;
+    if (!target || !held(target, event->type())) return false;
     event->ignore();
     return true;
   }
 
  private:
-  bool held(const QWindow* window) const {
-    for (const auto& level : levels_)
-      for (const auto& w : level)
+  bool held(const QWindow* window, QEvent::Type type) const {
+    for (const auto& level : levels_) {
+      for (const auto& w : level.shown)
         if (w == window) return true;
+      // A window shown meanwhile is the command's own, and the command
+      // closes it itself: a window's close comes as the window system's.
+      if (level.later && type != QEvent::Close && !takesAnswer(window)) return true;
+    }
     return false;
   }
 
-  std::vector<std::vector<QPointer<QWindow>>> levels_;
+  struct Level {
+    std::vector<QPointer<QWindow>> shown;
+    bool later = false;
+  };
+  std::vector<Level> levels_;
 };
 
 struct HoldScope {
@@ -156,6 +178,20 @@ ServedWaitEnd WaitForThreadServingWindow(WorkerThread& thread, int timeoutMs) {
   // A thread that frees itself may be deleted by the events served here.
   const QPointer<WorkerThread> alive(&thread);
   return WaitServingWindow([&alive] { return !alive || alive->wait(QDeadlineTimer(0)); }, timeoutMs);
+}
+
+HeldInput::HeldInput() {
+  if (!isGuiThread() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  InputHold::instance().push(true);
+  held_ = true;
+}
+
+HeldInput::~HeldInput() {
+  if (!held_) return;
+  // A wait meanwhile that served all but the user's input left it waiting:
+  // taken now, while the hold still drops it, it is never served after.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  InputHold::instance().pop();
 }
 
 }  // namespace platform

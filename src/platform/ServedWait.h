@@ -33,4 +33,23 @@ ServedWaitEnd WaitServingWindow(const std::function<bool()>& done, int timeoutMs
 // gone when this returns Done.
 ServedWaitEnd WaitForThreadServingWindow(WorkerThread& thread, int timeoutMs);
 
+// For a command that serves the window while it runs (a report painting its
+// pages): while it lives, the user's keys and clicks aimed at the program's
+// windows are dropped, as in a served wait, both at the windows on screen
+// when it began and at those shown meanwhile; only a box opened meanwhile
+// (a modal window, with its menus and lists) takes its answer. Nothing done
+// meanwhile can start the command again inside itself, nor wait to act
+// after it: input that a wait left waiting meanwhile is taken and dropped
+// as the hold ends. On the window thread only; elsewhere it holds nothing.
+class HeldInput {
+ public:
+  HeldInput();
+  ~HeldInput();
+  HeldInput(const HeldInput&) = delete;
+  HeldInput& operator=(const HeldInput&) = delete;
+
+ private:
+  bool held_ = false;
+};
+
 }  // namespace platform

@@ -250,12 +250,19 @@ qint64 cutOffWriteProcess(const QString& fileName) {
 }
 
 QStringList removeCutOffWrites(const QString& folder, const QStringList& targets) {
+  return removeFilesOfEndedProcesses(folder, [&targets](const QString& name) {
+    const qint64 pid = cutOffWriteProcess(name);
+    return pid != 0 && targets.contains(cutOffWriteTarget(name)) ? pid : 0;
+  });
+}
+
+QStringList removeFilesOfEndedProcesses(const QString& folder, const std::function<qint64(const QString&)>& processOf) {
   QStringList removed;
   const QString dir = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
   const QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   for (const QString& name : names) {
-    const qint64 pid = cutOffWriteProcess(name);
-    if (pid == 0 || !targets.contains(cutOffWriteTarget(name))) continue;
+    const qint64 pid = processOf(name);
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) continue;
     // Another process of that number that runs now may be the writer, or
     // one that took the number since: its file stays, and a later start,
     // after that process, removes it. One of this process's own number is

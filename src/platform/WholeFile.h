@@ -51,6 +51,11 @@ qint64 cutOffWriteProcess(const QString& fileName);
 // now. Only while no process of ours writes there (the start, holding the
 // data root's lock, before it writes any of them). Returns the names removed.
 QStringList removeCutOffWrites(const QString& folder, const QStringList& targets);
+// The same rule for any working file whose name carries its process: the
+// files of the folder for which processOf() gives a process number (0 for
+// every other name) are removed when that process no longer runs, and only
+// a regular file of this user. Returns the names removed.
+QStringList removeFilesOfEndedProcesses(const QString& folder, const std::function<qint64(const QString&)>& processOf);
 
 // Reading a whole file that may come from anywhere: only a regular file is
 // read (a FIFO, a device or a folder at the path is refused without waiting

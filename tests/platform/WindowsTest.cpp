@@ -1,5 +1,6 @@
 #include "platform/KeyPreview.h"
 #include "platform/ModalStacking.h"
+#include "platform/ServedWait.h"
 #include "platform/WindowHelpers.h"
 
 #include <QApplication>
@@ -196,6 +197,73 @@ TEST(KeyPreview, KeysBehindOneThatOpensADialogGoToTheDialog) {
   EXPECT_EQ(result, int(QDialog::Accepted));
   EXPECT_TRUE(QTest::qWaitFor([&] { return preview->WaitingKeys() == 0; }, 5000));
   EXPECT_EQ(edit->text(), QStringLiteral("z"));
+}
+
+// A command started from a key runs with the user's input held (a report
+// painting its pages, serving the window at each): the same key typed again
+// meanwhile, in the window or in a window the command shows, is dropped and
+// never acts later; a box the command opens takes its answer, and the
+// command closes its own windows. The key that started it acts once.
+TEST(HeldInput, DropsWhatTheUserDoesWhileACommandRunsButForItsBoxes) {
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  std::vector<int> seen;
+  QString boxText, shownText;
+  bool shownClosed = false, started = false;
+  new KeyPreview(&window, [&](int key, Qt::KeyboardModifiers) {
+    seen.push_back(key);
+    if (key != Qt::Key_Q || started) return;
+    started = true;
+    const HeldInput held;
+    QTest::keyClick(edit, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClicks(edit, QStringLiteral("ab"));
+    // A window the command shows, as a page's picture does.
+    QWidget shown;
+    auto* shownEdit = new QLineEdit(&shown);
+    shown.show();
+    QTest::keyClicks(shownEdit, QStringLiteral("cd"));
+    shownText = shownEdit->text();
+    shown.close();
+    shownClosed = !shown.isVisible();
+    // A box the command opens.
+    QDialog box(&window);
+    box.setModal(true);
+    auto* answer = new QLineEdit(&box);
+    box.show();
+    QTest::keyClicks(answer, QStringLiteral("ja"));
+    boxText = answer->text();
+    box.close();
+  });
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  edit->setFocus();
+
+  QTest::keyClick(edit, Qt::Key_Q, Qt::ControlModifier);
+  QTest::qWait(50);
+  // Ctrl comes as a key of its own.
+  EXPECT_EQ(seen, (std::vector<int>{Qt::Key_Control, Qt::Key_Q}));
+  EXPECT_EQ(edit->text(), QString());
+  EXPECT_EQ(shownText, QString());
+  EXPECT_TRUE(shownClosed);
+  EXPECT_EQ(boxText, QStringLiteral("ja"));
+  // Once the command has ended the window takes keys again.
+  QTest::keyClicks(edit, QStringLiteral("x"));
+  EXPECT_EQ(edit->text(), QStringLiteral("x"));
+}
+
+// A window that a command disabled takes no keys: its preview acts on none.
+TEST(KeyPreview, ADisabledWindowsHandlerSeesNoKeys) {
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  std::vector<int> seen;
+  new KeyPreview(&window, [&](int key, Qt::KeyboardModifiers) { seen.push_back(key); });
+  window.show();
+  edit->setFocus();
+  window.setEnabled(false);
+  QTest::keyClick(edit, Qt::Key_P, Qt::ControlModifier);
+  window.setEnabled(true);
+  QTest::keyClick(edit, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(seen, (std::vector<int>{Qt::Key_Control, Qt::Key_Q}));
 }
 
 // Tags are shared with code that sets the "Tag" property itself (the service

@@ -8,6 +8,8 @@
 #include "app/printers/LayoutFile.h"
 #include "app/printers/UnitAssistentDruckersuchen.h"
 #include "app/printers/UnitFormular.h"
+#include "app/reports/PrintTarget.h"
+#include "app/reports/ReportRuns.h"
 #include "app/service/PcBackup.h"
 #include "app/service/PcThreads.h"
 #include "app/service/ServiceLaunchers.h"
@@ -284,6 +286,8 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     // it. The data root's lock, held since the first step, keeps every other
     // program of ours from writing there now.
     platform::removeCutOffWrites(PathTable.value(platform::PathIndex::PathConfig), configFilesWrittenWhole());
+    // The same for a printer job's working file in TMP.
+    reports::RemoveLeftQueueFiles(PathTable.value(platform::PathIndex::PathTmp));
     // The same for the layouts, in every folder below LAYOUT; a layout
     // save cut off between its renames is first finished or undone. Then
     // every save of several files the register names, wherever it went (a
@@ -1355,6 +1359,8 @@ void TForm_Main::LoadWindowSettings() {
 void TForm_Main::PrintScreenClick(QObject*) { mainwindow::printWindow(this, true); }
 
 void TForm_Main::PrintRapportClick(QObject*) {
+  // One print at a time; the one that runs keeps the window disabled.
+  if (reports::ReportCommand::Running()) return;
   // The window is enabled again and the printing mark cleared on every way out.
   struct Restore {
     TForm_Main* m;

@@ -246,6 +246,8 @@ int TForm_Main::PrintFormPage(reports::PrintTarget& target, const QString& pageT
 // ---------------------------------------------------------- snapshot job
 
 void TForm_Main::PrintFormSnapshot(QWidget* form) {
+  reports::ReportCommand command;
+  if (command.Refused()) return;
   bool failed = false;
   {
     ProgressPanelCloser closer(ReportClosePauseMs);
@@ -254,6 +256,7 @@ void TForm_Main::PrintFormSnapshot(QWidget* form) {
       std::shared_ptr<reports::PrintTarget> target =
           PrintDialog ? PrintDialog(copies) : SystemPrintDialog(this, copies, 1);
       if (!target) return;  // not confirmed: no message
+      command.HoldInput();
       ShowProgress(GetProgressText());
       const auto jobs = reports::PlanJobs(1, copies, target->Options());
       const int total = PlannedPages(jobs);
@@ -281,6 +284,8 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
     ShowNotAvailableMessage();
     return;
   }
+  reports::ReportCommand command;
+  if (command.Refused()) return;
   if (askOptions) {
     if (ShowWindowModal(FormRapport) != 1) return;
     parameter = FormRapport->CheckBox_Parameter->isChecked();
@@ -301,6 +306,7 @@ void TForm_Main::PrintGroupReport(bool askOptions, bool parameter, bool date, bo
     if (!target) {
       if (!failed) return;
     } else {
+      command.HoldInput();
       try {
         // Put back on every way out, a failed or stopped run included. The
         // view is set before the progress shows: a session that ends there
@@ -402,6 +408,8 @@ struct TForm_Main::ServiceReport {
 
 void TForm_Main::ServiceReport::run(TForm_Main* m, QToolButton* button, const std::vector<Page>& pages, int firstPage) {
   const QString title = (button ? button->text() + QStringLiteral(" - ") : QString()) + m->Label_ObenElse->text();
+  reports::ReportCommand command;
+  if (command.Refused()) return;
   bool failed = false;
   {
     ProgressPanelCloser closer(m->ReportClosePauseMs);
@@ -409,6 +417,7 @@ void TForm_Main::ServiceReport::run(TForm_Main* m, QToolButton* button, const st
       int copies = 0;
       std::shared_ptr<reports::PrintTarget> target = m->PrintDialog ? m->PrintDialog(copies) : SystemPrintDialog(m, copies, int(pages.size()));
       if (!target) return;
+      command.HoldInput();
       ShowProgress(m->GetProgressText());
       const int P = int(pages.size());
       const auto jobs = reports::PlanJobs(P, copies, target->Options());

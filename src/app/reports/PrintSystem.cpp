@@ -31,8 +31,12 @@ struct Call {
   std::condition_variable doneChanged;
   bool done = false;
   bool givenUp = false;  // the waiter has left the call to itself
+  bool committed = false;  // the call has committed itself; never given up
   QThread* thread = nullptr;
 };
+
+// The call running on this thread, for CommitServiceCall.
+thread_local Call* tCall = nullptr;
 
 // Calls left to themselves, with all they hold: never freed, since the call
 // may still come back and use it.
@@ -83,15 +87,30 @@ class CupsPrintSystem : public PrintSystem {
 
 int PrintSystem::Submit(const HandOver& job, const QString& file, const QueueOptions& options) {
   std::vector<cups_option_t> choices;
-  choices.reserve(options.size());
+  choices.reserve(options.size() + 1);
   for (const auto& [name, value] : options)
     choices.push_back(cups_option_t{const_cast<char*>(name.constData()), const_cast<char*>(value.constData())});
+  // Held until the program releases it: a job taken after the print was
+  // given up (a service that answers late) is withdrawn before any of it
+  // reaches the printer.
+  static char kHold[] = "job-hold-until", kIndefinite[] = "indefinite";
+  choices.push_back(cups_option_t{kHold, kIndefinite});
   // An instance ("queue/instance") prints on its queue.
   const QByteArray queue = job.queue.section(QLatin1Char('/'), 0, 0).toUtf8();
   const QByteArray path = QFile::encodeName(file);
   const QByteArray title = job.title.toUtf8();
   return cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.constData(), path.constData(), title.constData(), int(choices.size()),
                         choices.empty() ? nullptr : choices.data());
+}
+
+bool PrintSystem::Release(const HandOver&, int id) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", id);
+  ipp_t* request = ippNewRequest(IPP_OP_RELEASE_JOB);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/"));
+  return cupsLastError() < IPP_STATUS_ERROR_BAD_REQUEST;
 }
 
 void PrintSystem::Withdraw(const HandOver& job, int id) {
@@ -111,7 +130,9 @@ ServiceCall CallPrintService(std::function<void()> work, std::function<void()> l
   // A QThread (not a bare one): a call may run Qt code that wants an event
   // dispatcher of its thread.
   call->thread = QThread::create([call] {
+    tCall = call.get();
     call->work();
+    tCall = nullptr;
     std::unique_lock<std::mutex> lock(call->mutex);
     // Whichever of the two decides first holds: a call back just in time
     // counts as answered, one given up a moment earlier runs `late`.
@@ -129,6 +150,7 @@ ServiceCall CallPrintService(std::function<void()> work, std::function<void()> l
   waited.start();
   qint64 bound = PrintServiceAnswerMs();
   bool ending = false;
+  bool leftCommitted = false;
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(call->mutex);
@@ -147,7 +169,9 @@ ServiceCall CallPrintService(std::function<void()> work, std::function<void()> l
     if (waited.elapsed() >= bound) {
       std::unique_lock<std::mutex> lock(call->mutex);
       if (!call->done) {
-        call->givenUp = true;
+        // A step taken while the program still wanted it stands.
+        if (call->committed) leftCommitted = true;
+        else call->givenUp = true;
         break;
       }
       // Back at the last moment: the next round sees it done.
@@ -158,7 +182,17 @@ ServiceCall CallPrintService(std::function<void()> work, std::function<void()> l
     if (serve) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
   }
   keepForGood(std::move(call));
+  if (leftCommitted) return ServiceCall::Committed;
   return ending ? ServiceCall::Ended : ServiceCall::Silent;
+}
+
+bool CommitServiceCall() {
+  Call* call = tCall;
+  if (!call) return true;
+  const std::lock_guard<std::mutex> lock(call->mutex);
+  if (call->givenUp) return false;
+  call->committed = true;
+  return true;
 }
 
 ServiceCall ProbePrintService() {

@@ -4,6 +4,7 @@
 #include "platform/DataRoot.h"
 #include "platform/FileSync.h"
 #include "platform/MessageService.h"
+#include "platform/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -112,8 +113,7 @@ QueueOptions QueueOptionsOf(const QPrinter& printer) {
 // readable by the user only ("Druck-PID-N.pdf"). It is removed once handed
 // over or dropped; an end that runs no destructors removes it too, and one
 // that leaves a hand-over under way removes it at the application's end.
-// A process killed outright leaves it to the next print of the data root,
-// which only one process uses at a time.
+// A process killed outright leaves it to the next start.
 class QueueFile {
  public:
   static std::shared_ptr<QueueFile> Make();
@@ -142,17 +142,6 @@ QString spoolFolder() {
   return platform::dataRoot() + QLatin1Char('/') + platform::pathTableFolderName(platform::PathIndex::PathTmp);
 }
 
-// Working files of a process that no longer runs: the data root is one
-// process's at a time, so every other process's file is one left behind.
-void removeLeftSpoolFiles(const QString& folder) {
-  static const QRegularExpression name(QStringLiteral("^Druck-([0-9]+)-[0-9]+\\.pdf\\z"));
-  const QString own = QString::number(qint64(::getpid()));
-  for (const QString& f : QDir(folder).entryList({kSpoolPrefix + QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden)) {
-    const QRegularExpressionMatch m = name.match(f);
-    if (m.hasMatch() && m.captured(1) != own) QFile::remove(folder + QLatin1Char('/') + f);
-  }
-}
-
 std::mutex gLeftMutex;
 std::vector<QString>* gLeftFiles = nullptr;
 
@@ -165,10 +154,18 @@ void removeLeftHandOverFiles() {
 
 }  // namespace
 
+QStringList RemoveLeftQueueFiles(const QString& tmpFolder) {
+  return platform::removeFilesOfEndedProcesses(tmpFolder, [](const QString& name) -> qint64 {
+    // Exactly as Make spells it: a process number, a serial from 1 on.
+    static const QRegularExpression spelt(QStringLiteral("^Druck-([1-9][0-9]{0,9})-[1-9][0-9]{0,9}\\.pdf\\z"));
+    const QRegularExpressionMatch m = spelt.match(name);
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+  });
+}
+
 std::shared_ptr<QueueFile> QueueFile::Make() {
   const QString folder = spoolFolder();
   if (!QDir().mkpath(folder)) return nullptr;
-  removeLeftSpoolFiles(folder);
   static std::atomic<unsigned> serial{0};
   const QString path = folder + QLatin1Char('/') + kSpoolPrefix +
                        QStringLiteral("%1-%2.pdf").arg(qint64(::getpid())).arg(++serial);
@@ -368,6 +365,7 @@ bool QPrinterTarget::EndHandedOver() {
     QueueOptions options;
     int id = 0;
     bool taken = false;
+    bool withdrawn = false;
   };
   auto job = std::make_shared<Job>();
   job->system = system_;
@@ -377,21 +375,29 @@ bool QPrinterTarget::EndHandedOver() {
   const ServiceCall called = CallPrintService(
       [job] {
         job->id = job->system->Submit(job->handOver, job->file->Path(), job->options);
+        job->file->Remove();
         // The service's answer is asked of this thread, which made the call.
         job->taken = job->id > 0 && job->system->Taken(job->handOver);
-        // A job the service numbered yet did not confirm is a failed print
-        // too, and must not come out.
-        if (job->id > 0 && !job->taken) job->system->Withdraw(job->handOver, job->id);
-        job->file->Remove();
+        // The queue holds the job: it prints only once released, and only
+        // while the print is still wanted (not yet told as failed or
+        // stopped). A job the service numbered yet did not confirm, or
+        // would not release, is a failed print too.
+        if (job->taken) job->taken = CommitServiceCall() && job->system->Release(job->handOver, job->id);
+        if (job->id > 0 && !job->taken) {
+          job->system->Withdraw(job->handOver, job->id);
+          job->withdrawn = true;
+        }
       },
       // The print has been told as failed (or stopped) meanwhile: a job the
       // queue took after all would come out beside the one a user prints
-      // again.
+      // again. It is still held, and goes before any of it is printed.
       [job] {
-        if (job->id > 0) job->system->Withdraw(job->handOver, job->id);
+        if (job->id > 0 && !job->withdrawn) job->system->Withdraw(job->handOver, job->id);
       });
   if (called == ServiceCall::Silent) NoteServiceSilent();
   if (called != ServiceCall::Answered) file->RemoveAtApplicationEnd();
+  // Released in time, the job is the queue's, though its answer is late.
+  if (called == ServiceCall::Committed) return true;
   return called == ServiceCall::Answered && job->taken;
 }
 

@@ -63,10 +63,12 @@ class PrintSystem {
   virtual bool Ready(const HandOver& job) = 0;
   // Called right after the job was handed over; true when it was taken.
   virtual bool Taken(const HandOver& job) = 0;
-  // Hands a whole job's PDF file to the job's queue; the number the queue
-  // gave the job, 0 when it took none. The system's own (CUPS) unless
-  // replaced.
+  // Hands a whole job's PDF file to the job's queue, held: the queue prints
+  // nothing of it until it is released. The number the queue gave the job,
+  // 0 when it took none. The system's own (CUPS) unless replaced.
   virtual int Submit(const HandOver& job, const QString& file, const QueueOptions& options);
+  // Lets the queue print a job it holds; true when it did.
+  virtual bool Release(const HandOver& job, int id);
   // Takes back a job the queue has taken (it then prints nothing of it).
   virtual void Withdraw(const HandOver& job, int id);
 };
@@ -83,6 +85,9 @@ enum class ServiceCall {
   Answered,  // the call returned (whatever it found)
   Silent,    // the service did not answer in time
   Ended,     // the program's end began meanwhile
+  // The call had committed itself (CommitServiceCall) when its time ran
+  // out: what it committed to goes on without the waiter.
+  Committed,
 };
 // Runs `call` on a thread of its own while this thread serves everything but
 // the user's input, until the call returns, its time runs out, or the
@@ -92,6 +97,11 @@ enum class ServiceCall {
 // later runs `late` on its thread then: what the program has already given
 // up (and told as failed) must not go on to take effect.
 ServiceCall CallPrintService(std::function<void()> call, std::function<void()> late = {});
+// Inside such a call, before a step that cannot be taken back (a job's
+// release to the printer): true while the waiter still waits, and from then
+// on the waiter no longer gives the call up; false once it has (the call
+// then takes nothing further). True outside a call.
+bool CommitServiceCall();
 // Asks the print service for its default printer within that time, before
 // anything on the window thread calls into it. A service that is not there
 // at all (nothing listens) answers at once.
@@ -112,6 +122,11 @@ HandOver HandOverOf(const QPrinter& printer, const QString& title);
 QueueOptions QueueOptionsOf(const QPrinter& printer);
 
 class QueueFile;
+// A printer's job is painted into a working file in the data root's TMP
+// ("Druck-PID-N.pdf"), which a process killed outright leaves behind: the
+// start removes those of processes that no longer run (the data root is
+// one process's at a time). Returns the names removed.
+QStringList RemoveLeftQueueFiles(const QString& tmpFolder);
 
 // A job printed into a file is written into a new file beside it, and takes
 // the file's place only once it is whole: Qt's PDF writer drops a write that

@@ -5,6 +5,7 @@
 #include "app/group/UnitFrameParameter.h"
 #include "app/main/UnitMessage.h"
 #include "platform/MessageService.h"
+#include "platform/ServedWait.h"
 
 #include <QAbstractPrintDialog>
 #include <QCoreApplication>
@@ -74,13 +75,32 @@ void ShowProgress(const QString& text) {
   QCoreApplication::processEvents();
 }
 
+namespace {
+int gReportCommands = 0;
+}  // namespace
+
+ReportCommand::ReportCommand() : refused_(gReportCommands > 0) {
+  if (!refused_) ++gReportCommands;
+}
+
+ReportCommand::~ReportCommand() {
+  held_.reset();
+  if (!refused_) --gReportCommands;
+}
+
+void ReportCommand::HoldInput() {
+  if (!refused_ && !held_) held_ = std::make_unique<platform::HeldInput>();
+}
+
+bool ReportCommand::Running() { return gReportCommands > 0; }
+
 ProgressPanelCloser::~ProgressPanelCloser() {
   if (pauseMs_ > 0) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < pauseMs_) {
-      // Keys and clicks wait until the command has ended: taken here, they
-      // would start another command inside this one.
+      // Keys and clicks are not served here: taken, they would start another
+      // command inside this one (the command's hold drops them).
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
       QThread::msleep(10);
     }
@@ -95,7 +115,8 @@ std::shared_ptr<PrintTarget> SystemPrintDialog(QWidget* parent, int& copies, int
   // this thread, and would wait there for as long as it does not answer.
   TakeServiceSilent();
   switch (ProbePrintService()) {
-    case ServiceCall::Answered: break;
+    case ServiceCall::Answered:
+    case ServiceCall::Committed: break;
     case ServiceCall::Silent: ShowPrintServiceSilent(); return nullptr;
     case ServiceCall::Ended: return nullptr;
   }
@@ -120,6 +141,9 @@ RunResult RunJobs(PrintTarget& target, const QString& title, const std::vector<s
   // it has begun.
   const auto ending = [] { return platform::MessageBoxesEnded(); };
   if (ending()) return RunResult::Stopped;
+  // Each page serves the window (its progress, the session's end): what the
+  // user does meanwhile would start another command inside this one.
+  const platform::HeldInput held;
   if (jobs.empty()) {
     ShowNothingToPrint(target.Options());
     return RunResult::Printed;

@@ -13,6 +13,10 @@
 class QWidget;
 class TFrame_Auswahl;
 
+namespace platform {
+class HeldInput;
+}
+
 namespace reports {
 
 // The reports are written in the language the service page's language label
@@ -22,6 +26,29 @@ ReportLanguage CurrentLanguage();
 
 // Shows a text of the run in the message panel.
 void ShowProgress(const QString& text);
+
+// A print command, from its start to its end (its failure box included).
+// One runs at a time: one asked while another runs is refused and does
+// nothing. From the printer chosen on (HoldInput), the user's keys and
+// clicks aimed at the program's windows are dropped until the command has
+// ended, so that nothing started meanwhile runs inside it or after it; only
+// a box the run opens takes its answer. Declared before anything that
+// shows the run (the panel's closer), so that it ends last.
+class ReportCommand {
+ public:
+  ReportCommand();
+  ~ReportCommand();
+  ReportCommand(const ReportCommand&) = delete;
+  ReportCommand& operator=(const ReportCommand&) = delete;
+  bool Refused() const { return refused_; }
+  void HoldInput();
+  // A print command runs now.
+  static bool Running();
+
+ private:
+  bool refused_ = false;
+  std::unique_ptr<platform::HeldInput> held_;
+};
 
 // Waits the pause with the panel still up, then closes it; runs on every
 // way out of a print.
@@ -48,6 +75,7 @@ std::shared_ptr<PrintTarget> SystemPrintDialog(QWidget* parent, int& copies, int
 // progress(position, page) comes before each page, position counting every
 // page of every job from 0. Failed at the first failure, whose job is dropped.
 // No jobs (the chosen range lies past the last page) print nothing and say so.
+// Keys and clicks are dropped while it runs (see ReportCommand).
 // Once the program's end has begun (a session's end, served while the
 // progress is shown), the run stops before the next page as a cancelled
 // print does: the open job is dropped, nothing takes the place of the

@@ -134,17 +134,21 @@ std::shared_ptr<reports::PrintSystem>& PrintService() {
 
 bool PrintMemo(QWidget* parent, QPlainTextEdit* memo, const QString& title, const QString& selectionTitle) {
   if (!memo) return false;
+  reports::ReportCommand command;
+  if (command.Refused()) return false;
   const QString selected = memo->textCursor().selectedText().replace(QChar(0x2029), QLatin1Char('\n'));
   // The printer and its dialog ask the print service for its printers on
   // this thread, and would wait there for as long as it does not answer.
   reports::TakeServiceSilent();
   switch (reports::ProbePrintService()) {
-    case reports::ServiceCall::Answered: break;
+    case reports::ServiceCall::Answered:
+    case reports::ServiceCall::Committed: break;
     case reports::ServiceCall::Silent: reports::ShowPrintServiceSilent(); return false;
     case reports::ServiceCall::Ended: return false;
   }
   const auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
   if (!AskPrinter() || !AskPrinter()(parent, *printer, !selected.isEmpty())) return false;
+  command.HoldInput();
   QString jobTitle = title;
   QString text = memo->toPlainText();
   if (!selected.isEmpty() && printer->printRange() != QPrinter::AllPages) {

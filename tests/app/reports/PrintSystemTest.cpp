@@ -40,6 +40,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -128,6 +129,55 @@ TEST_F(PrintSystemFixture, AFileThatCannotBeWrittenWholeIsAFailedPrintAndKeepsTh
   EXPECT_TRUE(errorBoxes().isEmpty());
   EXPECT_TRUE(testsupport::readFile(pdf).startsWith("%PDF-"));
   EXPECT_EQ(beside(), QStringList{QStringLiteral("Bild.pdf")});
+}
+
+// A printer job's working file that a process killed outright left in TMP
+// goes at the next start; one of a process that runs now stays, and so
+// does whatever only looks like one.
+class LeftQueueFiles : public AppFixture {};
+
+TEST_F(LeftQueueFiles, TheStartRemovesThoseOfProcessesThatNoLongerRun) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const pid_t running = ::fork();
+  if (running == 0) {
+    for (;;) ::pause();
+  }
+  struct Reap {
+    pid_t pid;
+    ~Reap() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } reap{running};
+  const QString tmp = root.path() + QStringLiteral("/TMP/");
+  ASSERT_TRUE(QDir().mkpath(tmp));
+  const auto named = [](const char* pattern, pid_t pid) { return QString::fromLatin1(pattern).arg(pid); };
+  const QStringList removed = {named("Druck-%1-1.pdf", ended), named("Druck-%1-27.pdf", ended)};
+  const QStringList kept = {
+      named("Druck-%1-1.pdf", running),      // its process runs
+      named("Druck-%1-0.pdf", ended),        // no serial a job gives
+      named("Druck-%1.pdf", ended),          // none at all
+      named("Druck-%1-1.pdf.txt", ended),    // more after it
+      named("druck-%1-1.pdf", ended),        // another name
+      named("Bild-%1-1.pdf", ended),
+      QStringLiteral("Ziel.pdf"),
+  };
+  for (const QString& name : removed + kept) ASSERT_TRUE(testsupport::writeFile(tmp + name, "%PDF-1.4\n"));
+  // What stands at such a name but is no file a job made.
+  const QString link = named("Druck-%1-2.pdf", ended), folder = named("Druck-%1-3.pdf", ended);
+  ASSERT_TRUE(QFile::link(tmp + QStringLiteral("Ziel.pdf"), tmp + link));
+  ASSERT_TRUE(QDir(tmp).mkdir(folder));
+
+  start();
+  QStringList expected = kept + QStringList{link, folder};
+  QStringList left = QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString& made : {QStringLiteral("WORK"), QStringLiteral("GW5"), QStringLiteral("HEX")}) left.removeAll(made);
+  expected.sort();
+  left.sort();
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(testsupport::readFile(tmp + QStringLiteral("Ziel.pdf")), "%PDF-1.4\n");
 }
 
 using testsupport::LocalCups;
@@ -428,6 +478,57 @@ TEST_F(PrintThroughCups, ACopyTheServiceTakesAfterThePrintFailedIsWithdrawn) {
   ASSERT_EQ(jobs.size(), 2u);
   EXPECT_EQ(jobs[0].state, IPP_JSTATE_PENDING);
   EXPECT_EQ(jobs[1].state, IPP_JSTATE_CANCELED);
+}
+
+// A queue that prints at once (raw, to an empty device), its scheduler
+// stopped while a copy is handed over and answering again only after the
+// print was told as failed: the copy it takes then is still held, and is
+// withdrawn before any of it reaches the printer (the queue used to print
+// it, whole or cut, before the withdrawal came). A copy handed over in time
+// is released and printed.
+TEST_F(PrintThroughCups, ACopyTakenAfterThePrintFailedNeverReachesThePrinter) {
+  ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QStringLiteral("printing"), QStringLiteral("-E"),
+                                                   QStringLiteral("-v"), QStringLiteral("file:///dev/null"),
+                                                   QStringLiteral("-m"), QStringLiteral("raw")}))
+      << cups.log().toStdString();
+  struct StopAtHandOver : reports::PrintSystem {
+    qint64 pid = 0;
+    bool stop = true;
+    std::shared_ptr<reports::PrintSystem> real = reports::SystemPrintService();
+    bool Ready(const reports::HandOver& job) override { return real->Ready(job); }
+    bool Taken(const reports::HandOver& job) override { return real->Taken(job); }
+    int Submit(const reports::HandOver& job, const QString& file, const reports::QueueOptions& options) override {
+      if (stop) ::kill(pid_t(pid), SIGSTOP);
+      return reports::PrintSystem::Submit(job, file, options);
+    }
+  };
+  const auto ended = [](const char* queue, size_t count) {
+    std::vector<HeldJob> jobs;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000) {
+      jobs = jobsOn(queue);
+      if (jobs.size() == count && std::none_of(jobs.begin(), jobs.end(), active)) break;
+      QThread::msleep(50);
+    }
+    return jobs;
+  };
+  ShortServiceWait wait;
+  auto system = std::make_shared<StopAtHandOver>();
+  system->pid = cups.Pid();
+  printThrough(printerFor("printing"), system);
+  ::kill(pid_t(cups.Pid()), SIGCONT);
+  EXPECT_EQ(errorBoxes(), QStringList{kServiceSilent});
+  std::vector<HeldJob> jobs = ended("printing", 1);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, IPP_JSTATE_CANCELED);
+
+  system->stop = false;
+  printThrough(printerFor("printing"), system);
+  EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(QLatin1Char(',')).toStdString();
+  jobs = ended("printing", 2);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[1].state, IPP_JSTATE_COMPLETED);
 }
 
 // A server that takes the connection and never replies: the probe that
