@@ -94,9 +94,11 @@ namespace {
 // Whether a wait of this thread has ended without what it waited for after
 // its stop.
 thread_local bool printerGoneAtStop = false;
-// When a stop last found the printer gone (-1: not, or since cleared); it
-// holds for every thread asked to stop no later than that.
-std::atomic<std::int64_t> goneAtStopMs{-1};
+// The latest stop (by its sequence number) issued when a stop last found
+// the printer gone (0: not, or since cleared); it holds for every thread
+// whose stop is numbered no higher. A number, not a moment: a job stopped
+// in the same millisecond just after the mark is a later job.
+std::atomic<std::uint64_t> goneUpToStop{0};
 thread_local int closingDepth = 0;
 thread_local int underWayDepth = 0;
 // Until when a reply is owed on the link (-1: none). Set and settled under
@@ -115,16 +117,16 @@ const platform::WorkerThread* currentWorker() {
 bool goneFor(const platform::WorkerThread* t) {
   if (!t || !t->Terminated()) return false;
   if (printerGoneAtStop) return true;
-  const std::int64_t gone = goneAtStopMs.load();
-  const std::int64_t stopped = t->TerminatedAtMs();
-  return gone >= 0 && stopped >= 0 && stopped <= gone;
+  const std::uint64_t stopped = t->StopSequence();
+  return stopped > 0 && stopped <= goneUpToStop.load();
 }
 
 void markGone() {
   printerGoneAtStop = true;
-  const std::int64_t now = platform::steadyNowMs();
-  std::int64_t seen = goneAtStopMs.load();
-  while (seen < now && !goneAtStopMs.compare_exchange_weak(seen, now)) {
+  // Every stop issued so far came no later than this moment.
+  const std::uint64_t latest = platform::WorkerThread::LatestStopSequence();
+  std::uint64_t seen = goneUpToStop.load();
+  while (seen < latest && !goneUpToStop.compare_exchange_weak(seen, latest)) {
   }
 }
 }  // namespace
@@ -186,7 +188,7 @@ bool LinkPrinterGoneAtStop() { return goneFor(currentWorker()); }
 
 void LinkPrinterAnswered() {
   printerGoneAtStop = false;
-  goneAtStopMs = -1;
+  goneUpToStop = 0;
 }
 
 std::int64_t LinkOwedReplyUntilMs() { return owedReplyUntilMs.load(); }

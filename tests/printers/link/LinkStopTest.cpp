@@ -394,6 +394,32 @@ TEST_P(LinkStop, ThreadsStoppedTogetherOnASilentPrinterShareOneTimeOut) {
   EXPECT_EQ(later.result(0), 0);
 }
 
+// A job stopped right after a stop found the printer gone, within the same
+// millisecond, is a later job: it sends its closing commands.
+TEST_P(LinkStop, AJobStoppedJustAfterThePrinterWasFoundGoneIsALaterJob) {
+  link.sim.setSilent(true);
+  link.sim.setReply("ENABLE 1", "");
+  StepThread later({command("ENABLE 1", 1000, "")}, 0);
+  later.waitForStop = true;
+  later.Resume();
+  // The stopped job's closing command waits out its time-out on the silent
+  // printer; the next job is stopped at once after that, as the printer
+  // answers again.
+  StepThread gone({command("CLI", 300), [&] {
+                     link.sim.setSilent(false);
+                     later.Terminate();
+                     return 0;
+                   }},
+                 0);
+  gone.waitForStop = true;
+  gone.Resume();
+  gone.Terminate();
+  ASSERT_TRUE(gone.WaitFor(5000));
+  EXPECT_NE(gone.result(0), 0);
+  ASSERT_TRUE(later.WaitFor(5000));
+  EXPECT_EQ(later.result(0), 0);
+}
+
 // A wait that the stop's bound cuts before its own time-out leaves the
 // reply owed; the next command on the link, sent by another thread (the
 // user's next command after a stopped one), gets its own reply, not that.
