@@ -108,6 +108,9 @@ std::atomic<std::int64_t> owedReplyUntilMs{-1};
 // nothing more of it comes (0: no owe has said; -1: one has none).
 std::atomic<int> owedFrames{1};
 std::atomic<int> owedQuietMs{0};
+// The owed reply was left by a wait that a stop cut (a job ended by the
+// user or by the program's end), not by a read limit.
+std::atomic<bool> owedSinceStop{false};
 thread_local bool inFetchWaits = false;
 
 const platform::WorkerThread* currentWorker() {
@@ -175,7 +178,10 @@ std::function<bool()> LinkStopTest(int ownMs, bool owesReply) {
     if (keepWaiting) return false;
     markGone();
     // Cut before its own time-out: the printer may still answer.
-    if (owesReply && now < ownEnd) owedReplyUntilMs = std::max(owedReplyUntilMs.load(), ownEnd);
+    if (owesReply && now < ownEnd) {
+      owedReplyUntilMs = std::max(owedReplyUntilMs.load(), ownEnd);
+      owedSinceStop = true;
+    }
     return true;
   };
 }
@@ -193,10 +199,15 @@ void LinkPrinterAnswered() {
 
 std::int64_t LinkOwedReplyUntilMs() { return owedReplyUntilMs.load(); }
 
+bool LinkOwedSinceStop() { return owedSinceStop.load() && owedReplyUntilMs.load() >= 0; }
+
+int LinkOwedDrainPauseMs(int ownMs) { return closingDepth > 0 ? std::max(ownMs, 0) : INT_MAX; }
+
 void LinkOwedReplySettled() {
   owedReplyUntilMs = -1;
   owedFrames = 1;
   owedQuietMs = 0;
+  owedSinceStop = false;
 }
 
 void LinkOweReplyUntil(std::int64_t untilMs, int frames, int quietMs) {
@@ -316,9 +327,10 @@ struct ReadingReply {
 // of its last frame (or of a refusal), or until its time-out has passed.
 // Bytes that come after it belong to no one either; the purge that follows
 // takes them.
-void settleOwedReply(platform::SerialPort& port) {
+void settleOwedReply(platform::SerialPort& port, int ownMs) {
   const std::int64_t until = owedReplyUntilMs.load();
   if (until < 0) return;
+  const int pause = LinkOwedDrainPauseMs(ownMs);
   int frames = owedFrames.load();
   const int quiet = owedQuietMs.load();
   QByteArray frame;
@@ -326,7 +338,7 @@ void settleOwedReply(platform::SerialPort& port) {
     const std::int64_t left = until - platform::steadyNowMs();
     if (left <= 0) break;
     std::uint8_t b = 0;
-    const int wait = static_cast<int>(std::min<std::int64_t>(left, quiet > 0 ? quiet : INT_MAX));
+    const int wait = static_cast<int>(std::min<std::int64_t>({left, quiet > 0 ? quiet : INT_MAX, pause}));
     // Only the stop's bound cuts the drain: a reply that does not come in
     // time is no sign of a printer gone.
     if (port.readByte(b, wait, LinkStopTest(INT_MAX)) != 1) break;
@@ -340,6 +352,8 @@ void settleOwedReply(platform::SerialPort& port) {
     }
   }
   // A drain cut by this thread's own stop leaves the reply owed to the next.
+  // One that the way back's pause ended gives it up: the closing command
+  // goes out, and the purge before it takes what has come of the reply.
   if (!LinkPrinterGoneAtStop()) LinkOwedReplySettled();
 }
 }  // namespace
@@ -413,7 +427,7 @@ std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QBy
   // all, would be owed to the next exchange.
   if (LinkRefusedAtStop()) return -2;
   const LinkUnderWay underWay;
-  if (const auto port = portOf(handle)) settleOwedReply(*port);
+  if (const auto port = portOf(handle)) settleOwedReply(*port, timeoutMs);
   if (LinkPrinterGoneAtStop()) return -2;
   ComPortPurge(handle);
   std::int32_t result = 0;

@@ -423,6 +423,8 @@ TEST_P(LinkStop, AJobStoppedJustAfterThePrinterWasFoundGoneIsALaterJob) {
 // A wait that the stop's bound cuts before its own time-out leaves the
 // reply owed; the next command on the link, sent by another thread (the
 // user's next command after a stopped one), gets its own reply, not that.
+// (The printer answers it once it has done with the first: on a serial line
+// after the late reply, on the network on a new connection.)
 TEST_P(LinkStop, AReplyOwedAfterACutWaitIsNotTheNextCommandsReply) {
   LinkTiming().stopBoundMs = 300;
   link.sim.setReply("PING", "pong");
@@ -434,10 +436,76 @@ TEST_P(LinkStop, AReplyOwedAfterACutWaitIsNotTheNextCommandsReply) {
   th.Terminate();
   ASSERT_TRUE(th.WaitFor(300 + kSlackMs + 1000));
   EXPECT_NE(th.result(0), 0);
-  StepThread next({command("PING", 1000, "pong")});
+  StepThread next({command("PING", 3000, "pong")});
   next.Resume();
   ASSERT_TRUE(next.WaitFor(5000 + kSlackMs));
   EXPECT_EQ(next.result(0), 0);
+}
+
+// A reply is owed for long (a console command's minute) and never comes.
+// The way back of a stopped job waits for it no longer than its closing
+// command's own time-out; on the network the owe of a command its job
+// ended, or the rest of the owe, is left behind on the old connection.
+TEST_P(LinkStop, TheWayBackWaitsForAnOwedReplyNoLongerThanItsOwnTimeOut) {
+  struct Case {
+    const char* what;
+    bool cutByStop;  // else by the network read limit
+  };
+  std::vector<Case> cases{{"a command ended by its job's stop", true}};
+  if (GetParam() == Transport::Tcp) cases.push_back({"a command past the read limit", false});
+  constexpr int kOwedMs = 20000;
+  constexpr int kClosingMs = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkTiming().stopBoundMs = 300;
+    if (GetParam() == Transport::Tcp) FormServiceEthernet().setDataReadTimeoutMs(c.cutByStop ? 8000 : 300);
+    link.sim.clearFaults();
+    link.sim.addFault({"DIR", FaultAction::Silence, 1, 1});
+    link.sim.setReply("STATUS 0 60 W", "back");
+    const int logged = link.sim.commandLog().size();
+    StepThread owing({command("DIR", kOwedMs)});
+    owing.Resume();
+    ASSERT_TRUE(waitForCommand(logged, "DIR"));
+    if (c.cutByStop) owing.Terminate();
+    ASSERT_TRUE(owing.WaitFor(2000 + kSlackMs));
+    ASSERT_NE(owing.result(0), 0);
+    ASSERT_GE(LinkOwedReplyUntilMs(), 0);
+    FormServiceEthernet().setDataReadTimeoutMs(8000);
+
+    StepThread wayBack({command("STATUS 0 60 W", kClosingMs, "back")}, 0);
+    wayBack.waitForStop = true;
+    QElapsedTimer clock;
+    clock.start();
+    wayBack.Resume();
+    wayBack.Terminate();
+    ASSERT_TRUE(wayBack.WaitFor(kOwedMs + kSlackMs));
+    EXPECT_LT(clock.elapsed(), 2 * kClosingMs + kSlackMs);
+    EXPECT_EQ(wayBack.result(0), 0);
+    EXPECT_EQ(link.sim.commandLog().mid(logged), (QList<QByteArray>{"DIR", "STATUS 0 60 W"}));
+  }
+}
+
+// The user ends a console command that the printer never answers. On the
+// network the next command (the service page's poll, or the user's next
+// one) owes it nothing and is answered at once.
+TEST_P(LinkStop, ACommandTheUserEndedHoldsNoNextCommandOnTheNetwork) {
+  if (GetParam() == Transport::Serial)
+    GTEST_SKIP() << "a serial line carries the earlier answer first; the console says so";
+  LinkTiming().stopBoundMs = 300;
+  link.sim.addFault({"DIR", FaultAction::Silence, 1, 1});
+  link.sim.setReply("STATUS 0", "60 X");
+  StepThread console({command("DIR", 60000)});
+  console.Resume();
+  ASSERT_TRUE(waitForCommand(0, "DIR"));
+  console.Terminate();
+  ASSERT_TRUE(console.WaitFor(300 + kSlackMs + 1000));
+  QElapsedTimer clock;
+  clock.start();
+  StepThread poll({command("STATUS 0", 1000, "60 X")});
+  poll.Resume();
+  ASSERT_TRUE(poll.WaitFor(60000));
+  EXPECT_EQ(poll.result(0), 0);
+  EXPECT_LT(clock.elapsed(), 1000 + kSlackMs);
 }
 
 // A serial fetch that a stop cuts in the middle of the file: the printer
