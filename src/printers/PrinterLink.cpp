@@ -7,6 +7,8 @@
 #include "platform/TextList.h"
 #include "printers/UnitServiceEthernet.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -38,6 +40,16 @@ LinkHooks hooks;
 std::mutex portsMutex;
 std::map<std::int32_t, std::shared_ptr<platform::SerialPort>> ports;
 std::int32_t nextHandle = 1;
+// The device each open handle was opened on (the port map's link resolved).
+std::map<std::int32_t, QString> portDevices;
+// A reply owed on a port when it was closed: the printer sends it all the
+// same, and it arrives once the port is open again.
+struct ParkedOwe {
+  std::int64_t untilMs;
+  int frames;
+  int quietMs;
+};
+std::map<QString, ParkedOwe> parkedOwes;
 
 // The nearest deadline of the exchange bounds on this thread (-1: none).
 thread_local std::int64_t exchangeDeadlineMs = -1;
@@ -272,8 +284,17 @@ std::int32_t ComPortOpen(unsigned n) {
   const std::int32_t h = nextHandle++;
   if (nextHandle <= 0) nextHandle = 1;
   ports[h] = std::move(port);
+  const QString device = QFileInfo(path).canonicalFilePath();
+  portDevices[h] = device;
+  // What another port owed is nothing to this one; what this port owed at
+  // its close is still owed: a reopening does not take it off the line.
   LinkOwedReplySettled();
   LinkPrinterAnswered();
+  if (const auto it = parkedOwes.find(device); it != parkedOwes.end()) {
+    const ParkedOwe owe = it->second;
+    parkedOwes.erase(it);
+    if (owe.untilMs > platform::steadyNowMs()) LinkOweReplyUntil(owe.untilMs, owe.frames, owe.quietMs);
+  }
   return h;
 }
 
@@ -292,6 +313,13 @@ std::int32_t ComPortClose(std::int32_t handle) {
     if (it == ports.end()) return -1;
     port = it->second;
     ports.erase(it);
+    const auto device = portDevices.find(handle);
+    if (device != portDevices.end()) {
+      const std::int64_t until = owedReplyUntilMs.load();
+      if (until > platform::steadyNowMs() && handle == LinkHandle.load() && !device->second.isEmpty())
+        parkedOwes[device->second] = {until, owedFrames.load(), std::max(owedQuietMs.load(), 0)};
+      portDevices.erase(device);
+    }
   }
   return port->close() ? 0 : -1;
 }

@@ -533,6 +533,39 @@ TEST_P(LinkStop, TheRestOfAFetchCutByAStopIsNotTheNextCommandsReply) {
   EXPECT_EQ(next.result(0), 0);
 }
 
+// The same cut fetch, and the port closed and opened again at once (a
+// printer search after the poll's visit): the rest and its checksum frame
+// are still coming, and the next command still gets its own reply.
+TEST_P(LinkStop, TheRestOfAFetchCutByAStopStaysOwedAcrossThePortsReopening) {
+  if (GetParam() == Transport::Tcp) GTEST_SKIP() << "a new network connection carries nothing of the old one";
+  link.sim.setPaced(true);
+  link.sim.setReply("ZEVU.HOSTNAME", "EIER1");
+  QByteArray data;
+  for (int i = 0; i < 40000; ++i) data.append(char('a' + i % 26));
+  link.sim.setFile("BIG.BIN", data);
+  const QString fetched = link.root.path() + "/big.bin";
+  StepThread th({[&] { return LinkFetchFile(fetched, "BIG.BIN", 1, kAnyFileBytes); }});
+  th.Resume();
+  ASSERT_TRUE(waitForCommand(0, "UPLOADS"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(th.isRunning());
+  th.Terminate();
+  ASSERT_TRUE(th.WaitFor(kOwnMs + kSlackMs));
+  EXPECT_NE(th.result(0), 0);
+  {
+    LinkLockGuard lock;
+    ASSERT_EQ(ComPortClose(LinkHandle.load()), 0);
+    const std::int32_t h = ComPortOpen(7);
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(ComPortConfigure(h, 115200), 0);
+    LinkHandle = h;
+  }
+  StepThread next({command("ZEVU.HOSTNAME", 1000, "EIER1")});
+  next.Resume();
+  ASSERT_TRUE(next.WaitFor(5000 + kSlackMs));
+  EXPECT_EQ(next.result(0), 0);
+}
+
 // A fetch is one transfer: a stop cuts it wherever it waits for the printer
 // (its count or size, the file, the closing frame), as it cuts the file's
 // data, however long that wait's own time-out. The printer is not taken as
