@@ -1,8 +1,12 @@
 #include "ReadBackFixture.h"
+#include "platform/NameLookup.h"
 
 #include <QElapsedTimer>
 
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include <poll.h>
@@ -76,6 +80,36 @@ class NetworkReadBack : public ReadBackTest {
  protected:
   void SetUp() override { startPrinter(false); }
 };
+
+// A printer saved by name while the name server does not answer: the
+// read-back gives up after about one connection bound, not one per try.
+TEST_F(NetworkReadBack, ASilentNameServerCostsTheReadBackOneConnectionBound) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+  };
+  const auto gate = std::make_shared<Gate>();
+  const platform::ScopedHostResolver silent([gate](const platform::HostQuery&) {
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    gate->opened.wait(lock, [&] { return gate->open; });
+    return platform::HostLookup{};
+  });
+  {
+    PrinterLockGuard lock(t);
+    t.Printers[slot].Name = QStringLiteral("drucker.silent.test");
+  }
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(readBack(), "FEHLER VERBINDEN");
+  EXPECT_LT(clock.elapsed(), TFormServiceEthernet::kConnectTimeoutMs + 3000);
+  EXPECT_TRUE(log().isEmpty());
+  {
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    gate->open = true;
+  }
+  gate->opened.notify_all();
+}
 
 TEST_F(NetworkReadBack, ADownloadedGroupComesBackAsItWasAndOpensWithoutAFile) {
   const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
