@@ -446,22 +446,6 @@ class StoppedReadBack : public ReadBackTest, public ::testing::WithParamInterfac
  protected:
   void SetUp() override { startPrinter(GetParam()); }
 
-  // Starts a read-back of the printer of `slot`, as the read-back machine
-  // does; the caller ends it.
-  std::unique_ptr<Thread_DownloadRestore> start() {
-    {
-      PrinterLockGuard lock(t);
-      t.Printers[slot].Marked = 1;
-    }
-    t.SetCurrentPrinter(slot);
-    t.DisconnectPrinter();
-    sim.clearLog();
-    t.OpenResult = 0;
-    auto th = std::make_unique<Thread_DownloadRestore>(t);
-    th->StatusPauseMs = 5;
-    th->Resume();
-    return th;
-  }
   // Serves the thread's synchronised steps until done() or ms.
   static bool serveUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer clock;
@@ -481,7 +465,7 @@ TEST_P(StoppedReadBack, AStopInTheWaitForThePcStateGivesThePrinterItsState) {
   state.edit([](printersim::SimPrinterState::Values& v) { v.state = 60; });
   printer.edit([](printersim::SimDownloadCommands::Values& v) { v.stateSwitchMs = 5000; });
   sim.addFault({"STATUS", printersim::FaultAction::Late, 1, -1, {}, 0, 150});
-  auto th = start();
+  auto th = startReadBack();
   ASSERT_TRUE(serveUntil([&] { return count("STATUS 0") >= 4; }, 20000));
   const int logged = log().size();
   th->Terminate();
@@ -507,7 +491,7 @@ TEST_P(StoppedReadBack, ALostWindowInThePcStateGivesThePrinterItsState) {
     if (!text.isEmpty()) gone = true;
     if (gone) throw platform::GuiThreadGone();
   };
-  auto th = start();
+  auto th = startReadBack();
   const bool ended = th->WaitFor(20000);
   t.onState = nullptr;
   ASSERT_TRUE(ended);
