@@ -8,6 +8,12 @@
 
 namespace platform {
 
+namespace {
+std::atomic<std::uint64_t> stopsSoFar{0};
+}  // namespace
+
+std::uint64_t WorkerThread::LatestStopSequence() { return stopsSoFar.load(); }
+
 WorkerThread::WorkerThread(const QString& name, QObject* parent) : QThread(parent), name_(name) {
   setObjectName(name);
 }
@@ -26,7 +32,7 @@ void WorkerThread::Terminate() {
     // miss the notification.
     std::lock_guard<std::mutex> lock(stopMutex_);
     std::int64_t unset = -1;
-    terminatedAtMs_.compare_exchange_strong(unset, steadyNowMs());
+    if (terminatedAtMs_.compare_exchange_strong(unset, steadyNowMs())) stopSequence_ = ++stopsSoFar;
     terminated_.store(true);
   }
   stopped_.notify_all();

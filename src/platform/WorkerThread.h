@@ -30,6 +30,13 @@ class WorkerThread : public QThread {
   // When Terminate() was first called, on platform::steadyNowMs(); -1 before.
   // Threads stopped together share their end's bounds from this moment.
   std::int64_t TerminatedAtMs() const { return terminatedAtMs_.load(); }
+  // Where this thread's stop stands among all stops of the process: 1 for
+  // the first thread ever asked to stop, and so on; 0 before its stop. Two
+  // stops never share a number, so "stopped no later than" is exact even
+  // for stops that fall into one millisecond.
+  std::uint64_t StopSequence() const { return stopSequence_.load(); }
+  // The number of the latest stop so far (0: none yet).
+  static std::uint64_t LatestStopSequence();
   // Sleeps for ms, or less when the thread is asked to stop meanwhile: one
   // timed wait, not a loop of short sleeps. False when it ended by a stop.
   bool Pause(int ms) const;
@@ -50,6 +57,7 @@ class WorkerThread : public QThread {
   QString name_;
   std::atomic<bool> terminated_{false};
   std::atomic<std::int64_t> terminatedAtMs_{-1};
+  std::atomic<std::uint64_t> stopSequence_{0};
   mutable std::mutex stopMutex_;
   mutable std::condition_variable stopped_;
 };

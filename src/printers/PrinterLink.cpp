@@ -7,6 +7,8 @@
 #include "platform/TextList.h"
 #include "printers/UnitServiceEthernet.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -38,6 +40,16 @@ LinkHooks hooks;
 std::mutex portsMutex;
 std::map<std::int32_t, std::shared_ptr<platform::SerialPort>> ports;
 std::int32_t nextHandle = 1;
+// The device each open handle was opened on (the port map's link resolved).
+std::map<std::int32_t, QString> portDevices;
+// A reply owed on a port when it was closed: the printer sends it all the
+// same, and it arrives once the port is open again.
+struct ParkedOwe {
+  std::int64_t untilMs;
+  int frames;
+  int quietMs;
+};
+std::map<QString, ParkedOwe> parkedOwes;
 
 // The nearest deadline of the exchange bounds on this thread (-1: none).
 thread_local std::int64_t exchangeDeadlineMs = -1;
@@ -94,9 +106,11 @@ namespace {
 // Whether a wait of this thread has ended without what it waited for after
 // its stop.
 thread_local bool printerGoneAtStop = false;
-// When a stop last found the printer gone (-1: not, or since cleared); it
-// holds for every thread asked to stop no later than that.
-std::atomic<std::int64_t> goneAtStopMs{-1};
+// The latest stop (by its sequence number) issued when a stop last found
+// the printer gone (0: not, or since cleared); it holds for every thread
+// whose stop is numbered no higher. A number, not a moment: a job stopped
+// in the same millisecond just after the mark is a later job.
+std::atomic<std::uint64_t> goneUpToStop{0};
 thread_local int closingDepth = 0;
 thread_local int underWayDepth = 0;
 // Until when a reply is owed on the link (-1: none). Set and settled under
@@ -106,6 +120,9 @@ std::atomic<std::int64_t> owedReplyUntilMs{-1};
 // nothing more of it comes (0: no owe has said; -1: one has none).
 std::atomic<int> owedFrames{1};
 std::atomic<int> owedQuietMs{0};
+// The owed reply was left by a wait that a stop cut (a job ended by the
+// user or by the program's end), not by a read limit.
+std::atomic<bool> owedSinceStop{false};
 thread_local bool inFetchWaits = false;
 
 const platform::WorkerThread* currentWorker() {
@@ -115,16 +132,16 @@ const platform::WorkerThread* currentWorker() {
 bool goneFor(const platform::WorkerThread* t) {
   if (!t || !t->Terminated()) return false;
   if (printerGoneAtStop) return true;
-  const std::int64_t gone = goneAtStopMs.load();
-  const std::int64_t stopped = t->TerminatedAtMs();
-  return gone >= 0 && stopped >= 0 && stopped <= gone;
+  const std::uint64_t stopped = t->StopSequence();
+  return stopped > 0 && stopped <= goneUpToStop.load();
 }
 
 void markGone() {
   printerGoneAtStop = true;
-  const std::int64_t now = platform::steadyNowMs();
-  std::int64_t seen = goneAtStopMs.load();
-  while (seen < now && !goneAtStopMs.compare_exchange_weak(seen, now)) {
+  // Every stop issued so far came no later than this moment.
+  const std::uint64_t latest = platform::WorkerThread::LatestStopSequence();
+  std::uint64_t seen = goneUpToStop.load();
+  while (seen < latest && !goneUpToStop.compare_exchange_weak(seen, latest)) {
   }
 }
 }  // namespace
@@ -173,7 +190,10 @@ std::function<bool()> LinkStopTest(int ownMs, bool owesReply) {
     if (keepWaiting) return false;
     markGone();
     // Cut before its own time-out: the printer may still answer.
-    if (owesReply && now < ownEnd) owedReplyUntilMs = std::max(owedReplyUntilMs.load(), ownEnd);
+    if (owesReply && now < ownEnd) {
+      owedReplyUntilMs = std::max(owedReplyUntilMs.load(), ownEnd);
+      owedSinceStop = true;
+    }
     return true;
   };
 }
@@ -186,15 +206,20 @@ bool LinkPrinterGoneAtStop() { return goneFor(currentWorker()); }
 
 void LinkPrinterAnswered() {
   printerGoneAtStop = false;
-  goneAtStopMs = -1;
+  goneUpToStop = 0;
 }
 
 std::int64_t LinkOwedReplyUntilMs() { return owedReplyUntilMs.load(); }
+
+bool LinkOwedSinceStop() { return owedSinceStop.load() && owedReplyUntilMs.load() >= 0; }
+
+int LinkOwedDrainPauseMs(int ownMs) { return closingDepth > 0 ? std::max(ownMs, 0) : INT_MAX; }
 
 void LinkOwedReplySettled() {
   owedReplyUntilMs = -1;
   owedFrames = 1;
   owedQuietMs = 0;
+  owedSinceStop = false;
 }
 
 void LinkOweReplyUntil(std::int64_t untilMs, int frames, int quietMs) {
@@ -259,8 +284,17 @@ std::int32_t ComPortOpen(unsigned n) {
   const std::int32_t h = nextHandle++;
   if (nextHandle <= 0) nextHandle = 1;
   ports[h] = std::move(port);
+  const QString device = QFileInfo(path).canonicalFilePath();
+  portDevices[h] = device;
+  // What another port owed is nothing to this one; what this port owed at
+  // its close is still owed: a reopening does not take it off the line.
   LinkOwedReplySettled();
   LinkPrinterAnswered();
+  if (const auto it = parkedOwes.find(device); it != parkedOwes.end()) {
+    const ParkedOwe owe = it->second;
+    parkedOwes.erase(it);
+    if (owe.untilMs > platform::steadyNowMs()) LinkOweReplyUntil(owe.untilMs, owe.frames, owe.quietMs);
+  }
   return h;
 }
 
@@ -279,6 +313,13 @@ std::int32_t ComPortClose(std::int32_t handle) {
     if (it == ports.end()) return -1;
     port = it->second;
     ports.erase(it);
+    const auto device = portDevices.find(handle);
+    if (device != portDevices.end()) {
+      const std::int64_t until = owedReplyUntilMs.load();
+      if (until > platform::steadyNowMs() && handle == LinkHandle.load() && !device->second.isEmpty())
+        parkedOwes[device->second] = {until, owedFrames.load(), std::max(owedQuietMs.load(), 0)};
+      portDevices.erase(device);
+    }
   }
   return port->close() ? 0 : -1;
 }
@@ -314,9 +355,10 @@ struct ReadingReply {
 // of its last frame (or of a refusal), or until its time-out has passed.
 // Bytes that come after it belong to no one either; the purge that follows
 // takes them.
-void settleOwedReply(platform::SerialPort& port) {
+void settleOwedReply(platform::SerialPort& port, int ownMs) {
   const std::int64_t until = owedReplyUntilMs.load();
   if (until < 0) return;
+  const int pause = LinkOwedDrainPauseMs(ownMs);
   int frames = owedFrames.load();
   const int quiet = owedQuietMs.load();
   QByteArray frame;
@@ -324,7 +366,7 @@ void settleOwedReply(platform::SerialPort& port) {
     const std::int64_t left = until - platform::steadyNowMs();
     if (left <= 0) break;
     std::uint8_t b = 0;
-    const int wait = static_cast<int>(std::min<std::int64_t>(left, quiet > 0 ? quiet : INT_MAX));
+    const int wait = static_cast<int>(std::min<std::int64_t>({left, quiet > 0 ? quiet : INT_MAX, pause}));
     // Only the stop's bound cuts the drain: a reply that does not come in
     // time is no sign of a printer gone.
     if (port.readByte(b, wait, LinkStopTest(INT_MAX)) != 1) break;
@@ -338,6 +380,8 @@ void settleOwedReply(platform::SerialPort& port) {
     }
   }
   // A drain cut by this thread's own stop leaves the reply owed to the next.
+  // One that the way back's pause ended gives it up: the closing command
+  // goes out, and the purge before it takes what has come of the reply.
   if (!LinkPrinterGoneAtStop()) LinkOwedReplySettled();
 }
 }  // namespace
@@ -411,7 +455,7 @@ std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QBy
   // all, would be owed to the next exchange.
   if (LinkRefusedAtStop()) return -2;
   const LinkUnderWay underWay;
-  if (const auto port = portOf(handle)) settleOwedReply(*port);
+  if (const auto port = portOf(handle)) settleOwedReply(*port, timeoutMs);
   if (LinkPrinterGoneAtStop()) return -2;
   ComPortPurge(handle);
   std::int32_t result = 0;

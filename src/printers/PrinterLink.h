@@ -187,6 +187,17 @@ void LinkPrinterAnswered();
 // time-out), so that it is never read as that command's reply.
 // The moment on platform::steadyNowMs() until which a reply is owed, or -1.
 std::int64_t LinkOwedReplyUntilMs();
+// Whether the reply owed was left by a wait that a stop cut: a command its
+// job (or the user) ended. Nothing of it is wanted any more; a network link
+// takes a new connection, which owes nothing, rather than wait for it.
+bool LinkOwedSinceStop();
+// The longest pause the next command, with its own time-out ownMs, waits
+// for the next byte of the owed reply. Inside a job's closing commands (its
+// way back) ownMs: the printer's state comes first, and a reply that does
+// not come on within the command's own time-out is given up; a reply still
+// arriving (the rest of a fetched file) is taken to its end. Else no limit
+// but the owe's own end.
+int LinkOwedDrainPauseMs(int ownMs);
 // A reply (or the rest of a fetched file with its closing frame) is owed
 // until untilMs. frames: how many framed replies (each ended by ETX) may
 // still come; a refusal ("Fehler ...") among them is the last. quietMs: the

@@ -10,7 +10,9 @@
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
 #include "printers/PrinterWayBack.h"
+#include "printers/UnitServiceEthernet.h"
 #include "printers/Unitdrucker.h"
+#include "platform/SteadyClock.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -212,10 +214,20 @@ void Thread_DownloadRestore::Execute() {
     if (Slot < 0) throw 0;
 
     bool connected = false;
+    // A printer that refuses at once (still starting) is tried again; tries
+    // that each wait out the connection's bound (a name server or a printer
+    // that does not answer) would only wait it out again: together they get
+    // one bound, as the download's single try.
+    std::int64_t waitedMs = 0;
     for (int i = 0; i < ConnectTries && !connected && !Terminated(); ++i) {
-      if (i > 0) pause(ConnectPauseMs);
+      if (i > 0) {
+        if (waitedMs >= TFormServiceEthernet::kConnectTimeoutMs * 9 / 10) break;
+        pause(ConnectPauseMs);
+      }
       if (Terminated()) break;
+      const std::int64_t begun = platform::steadyNowMs();
       connected = frame_.ConnectPrinter(Slot) == 1;
+      waitedMs += platform::steadyNowMs() - begun;
     }
     if (!connected && Terminated()) {
       // Stopped while connecting: nothing was asked of the printer. A

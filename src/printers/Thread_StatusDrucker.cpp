@@ -31,8 +31,11 @@ Thread_StatusDrucker::Thread_StatusDrucker(TFrame_DruckerCore& frame)
 
 bool Thread_StatusDrucker::send(const QByteArray& command, QByteArray& reply) {
   reply.clear();
+  if (inVisit_ && visitSilent_) return false;
   LinkLockGuard lock;
-  return LinkSendCommand(LinkHandle.load(), command, reply, CommandTimeoutMs) == 0;
+  const bool answered = LinkSendCommand(LinkHandle.load(), command, reply, CommandTimeoutMs) == 0;
+  if (!answered && inVisit_) visitSilent_ = true;
+  return answered;
 }
 
 void Thread_StatusDrucker::send(const QByteArray& command) {
@@ -199,6 +202,8 @@ void Thread_StatusDrucker::ReadGroupName() {
     PrinterLockGuard lock(frame_);
     textSlots = frame_.Printers[Slot].TextSlots;
   }
+  // A printer silent in this visit sends no file either: the fetch fails.
+  if (inVisit_ && visitSilent_) return SetGroupActual(QStringLiteral("?"));
   const QByteArray printerFile = textSlots == 32 ? QByteArray("GROUP.ZIP") : QByteArray("BACKUP0\\GROUP.ZIP");
   // Fetched on every visit and read at once: it is kept in memory, not
   // written to the temporary folder and read back. Only its head is used,
@@ -386,6 +391,12 @@ void Thread_StatusDrucker::connectedSequence() {
       [this] { ControlCounterObject(); }, [this] { ReadCounterObject(); }, [this] { ExecuteRemoteRequest(); },
       [this] { PollState(); },          [this] { frame_.DisconnectPrinter(); }, [this] { pause(10); },
   };
+  inVisit_ = true;
+  visitSilent_ = false;
+  struct VisitEnd {
+    Thread_StatusDrucker* t;
+    ~VisitEnd() { t->inVisit_ = false; }
+  } end{this};
   for (const auto& step : steps) {
     if (Terminated()) return;
     step();

@@ -58,6 +58,12 @@ class Thread_StatusDrucker : public platform::WorkerThread {
   bool send(const QByteArray& command, QByteArray& reply);
   void send(const QByteArray& command);
   void connectedSequence();
+  // Within a visit's sequence: set by the first exchange that got no reply.
+  // The printer is silent, so the visit's later steps meet a failed
+  // exchange at once instead of waiting for it each (a group file's fetch
+  // waits the network's whole read limit): the next visit finds it back.
+  bool inVisit_ = false;
+  bool visitSilent_ = false;
   void unreachableSequence();
   void counterSteps();
   // The counters page's rows, when they would show anything new.

@@ -25,7 +25,7 @@ TFormServiceEthernet::TFormServiceEthernet() {
 }
 
 void TFormServiceEthernet::ClientSocket_Rivezu50Status(platform::TcpClient::Status status) {
-  if (status == platform::TcpClient::Status::Disconnected) LinkKind = -1;
+  if (status == platform::TcpClient::Status::Disconnected && !reconnecting_) LinkKind = -1;
 }
 
 bool TFormServiceEthernet::connected() { return ClientSocket_Rivezu50.connected(); }
@@ -35,6 +35,8 @@ std::int32_t TFormServiceEthernet::Connect(const QString& host, int port) {
   if (host.isEmpty()) return -20;
   switch (ClientSocket_Rivezu50.connect(host, port, kConnectTimeoutMs, LinkStopTest(kConnectTimeoutMs))) {
     case platform::TcpClient::Ok:
+      host_ = host;
+      port_ = port;
       // A new connection owes nothing, and its printer is there.
       LinkOwedReplySettled();
       LinkPrinterAnswered();
@@ -145,13 +147,13 @@ std::int32_t TFormServiceEthernet::ReadReplyFrame(QByteArray& reply, int timeout
   return -4;
 }
 
-bool TFormServiceEthernet::discardStale() {
+bool TFormServiceEthernet::discardStale(int ownMs) {
   // What is left of an earlier reply that came after its time-out belongs
   // to no one (the serial line purges its buffers the same way). What has
   // arrived is taken without waiting, in pieces, however much it is; a peer
   // that keeps sending meets the exchange's own bounds afterwards. The purge
   // reads from the socket, so it also notices a peer that has closed.
-  settleOwedReply();
+  if (!settleOwedReply(ownMs)) return false;
   char stale[4096];
   for (int i = 0; i < kMaxStalePieces &&
                   ClientSocket_Rivezu50.readExact(stale, sizeof stale, 0) == static_cast<long>(sizeof stale);
@@ -160,23 +162,54 @@ bool TFormServiceEthernet::discardStale() {
   return ClientSocket_Rivezu50.isOpen();
 }
 
-void TFormServiceEthernet::settleOwedReply() {
-  const std::int64_t until = LinkOwedReplyUntilMs();
-  if (until < 0) return;
+bool TFormServiceEthernet::reconnect() {
+  if (host_.isEmpty()) return false;
+  reconnecting_ = true;
+  ClientSocket_Rivezu50.disconnect();
+  const int r = ClientSocket_Rivezu50.connect(host_, port_, kConnectTimeoutMs, LinkStopTest(kConnectTimeoutMs));
+  reconnecting_ = false;
+  if (r != platform::TcpClient::Ok) {
+    if (r == platform::TcpClient::TimedOut) LinkWaitRanOut();
+    LinkKind = -1;
+    return false;
+  }
+  LinkOwedReplySettled();
+  LinkPrinterAnswered();
+  return true;
+}
+
+bool TFormServiceEthernet::settleOwedReply(int ownMs) {
+  const std::int64_t owedUntil = LinkOwedReplyUntilMs();
+  if (owedUntil < 0) return true;
+  // A command its job ended owes nothing to the next one: a new connection
+  // carries nothing of it.
+  if (LinkOwedSinceStop() && ClientSocket_Rivezu50.isOpen()) return reconnect();
+  const std::int64_t until = owedUntil;
+  const int pause = LinkOwedDrainPauseMs(ownMs);
+  bool came = false;
   for (;;) {
     const std::int64_t left = until - platform::steadyNowMs();
     if (left <= 0 || !ClientSocket_Rivezu50.isOpen()) break;
     // Up to the owed time, which may lie beyond the read limit (a command
     // that asked for longer than it).
-    const int wait = static_cast<int>(std::min<std::int64_t>(left, INT_MAX));
+    const int wait = static_cast<int>(std::min<std::int64_t>({left, INT_MAX, pause}));
     char c = 0;
-    // Only the stop's bound cuts the drain: a reply that does not come in
-    // time is no sign of a printer gone.
+    // Only the stop's bound (and the way back's pause) cuts the drain: a
+    // reply that does not come in time is no sign of a printer gone.
     if (ClientSocket_Rivezu50.readExact(&c, 1, wait, until, LinkStopTest(INT_MAX)) != 1) break;
-    if (c == kLinkEtx) break;
+    if (c == kLinkEtx) {
+      came = true;
+      break;
+    }
   }
   // A drain cut by this thread's own stop leaves the reply owed to the next.
-  if (!LinkPrinterGoneAtStop()) LinkOwedReplySettled();
+  if (LinkPrinterGoneAtStop()) return ClientSocket_Rivezu50.isOpen();
+  // The way back could not wait for the rest: the reply may still come on
+  // this connection, so its closing command takes a new one.
+  if (!came && platform::steadyNowMs() < owedUntil && ClientSocket_Rivezu50.isOpen())
+    return reconnect();
+  LinkOwedReplySettled();
+  return ClientSocket_Rivezu50.isOpen();
 }
 
 std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteArray& reply, int timeoutMs) {
@@ -186,7 +219,7 @@ std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteA
     // A stopped job sends nothing more of its work (see LinkRefusedAtStop).
     if (LinkRefusedAtStop()) return -30;
     const LinkUnderWay underWay;
-    if (!discardStale()) return -10;
+    if (!discardStale(timeoutMs)) return -10;
     // A printer this thread's stop found gone gets no more commands.
     if (LinkPrinterGoneAtStop()) return -30;
     const QByteArray line = command + '\r';
@@ -237,7 +270,7 @@ std::int32_t TFormServiceEthernet::uploadInto(QIODevice& out, const QByteArray& 
   if (LinkTransferCancelled()) return -2;
   // The size must be the answer to this request, not a late reply to an
   // earlier one.
-  if (!discardStale() || LinkPrinterGoneAtStop()) return -2;
+  if (!discardStale(LinkTiming().transferTimeoutMs) || LinkPrinterGoneAtStop()) return -2;
   const QByteArray line = "UPLOADB " + printerName + ' ' + QByteArray::number(kUploadArgument) + '\r';
   if (WriteBytes(line.constData(), static_cast<std::int32_t>(line.size())) != line.size()) return -2;
   const LinkFetchWaits fetching;

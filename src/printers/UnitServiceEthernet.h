@@ -79,10 +79,14 @@ class TFormServiceEthernet {
   std::int32_t uploadInto(QIODevice& out, const QByteArray& printerName, qint64 maxBytes);
   // Empties the connection of what arrived before an exchange; false when
   // the connection is gone.
-  bool discardStale();
+  // ownMs: the own time-out of the exchange that follows.
+  bool discardStale(int ownMs);
   // Takes a reply owed since a cut read off the connection (see
-  // LinkOwedReplyUntilMs).
-  void settleOwedReply();
+  // LinkOwedReplyUntilMs), or connects again when nothing of it is wanted
+  // or the way back cannot wait for it; false without a connection.
+  bool settleOwedReply(int ownMs);
+  // A new connection to the printer of the last connect, owing nothing.
+  bool reconnect();
   // The own time-out at a stop of a wait bounded by `wait` (see LinkStopTest).
   int ownWaitAtStop(int wait) const;
   // Pieces of the stale-byte purge; a peer that floods keeps no exchange
@@ -91,6 +95,11 @@ class TFormServiceEthernet {
 
   platform::TcpClient ClientSocket_Rivezu50;
   std::atomic<int> dataReadTimeoutMs_{30000};
+  // The printer of the last connect, for a new connection to it.
+  QString host_;
+  int port_ = 0;
+  // A new connection is being made: the link stays on meanwhile.
+  bool reconnecting_ = false;
 };
 
 // The one instance, created on first use and kept to the program's end.

@@ -1,6 +1,6 @@
 """A network printer stops answering mid-exchange (switched off, its cable
-pulled on the far side): the connection stays up, the status poll has sent
-its command and waits for the reply. A session end 3 s later (SIGTERM, and
+pulled on the far side): the connection stays up, the status poll sends
+its commands and waits for replies. A session end 3 s later (SIGTERM, and
 apart from it the display going away) does not wait out the poll's 30 s
 read: the program ends within a few seconds, with 0 for SIGTERM and 1 for
 the lost display, the six lists are written and the data root is released,
@@ -28,17 +28,14 @@ def run(argv, how):
         sim = s.sims[0]
 
         tell_printer(sim, "silent")
-        # The poll, which sends its commands one after another while the
-        # printer answers, waits for a reply that does not come: no command
-        # follows for as long as it waits.
-        last = {"count": len(s.lines_of(log)), "since": time.monotonic()}
+        # The poll goes on asking the silent printer (each visit ends at its
+        # first unanswered command) and waits for replies that do not come.
+        silenced = {"count": len(s.lines_of(log)), "at": time.monotonic()}
 
         def waiting_long_enough():
-            count = len(s.lines_of(log))
-            if count != last["count"]:
-                last.update(count=count, since=time.monotonic())
-            return time.monotonic() - last["since"] >= SILENT_BEFORE_END
-        e2e.wait_for("the program to wait %.0f s for the silent printer" % SILENT_BEFORE_END, waiting_long_enough,
+            return (len(s.lines_of(log)) > silenced["count"]
+                    and time.monotonic() - silenced["at"] >= SILENT_BEFORE_END)
+        e2e.wait_for("the program to ask the silent printer for %.0f s" % SILENT_BEFORE_END, waiting_long_enough,
                      timeout=30)
         e2e.check(s.app.poll() is None, "%s: the program ended before the session did" % how)
         e2e.check(not s.lists_written(), "%s: lists before the end: %r" % (how, s.lists_written()))

@@ -14,6 +14,7 @@
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
 #include "platform/WholeFile.h"
+#include "platform/SteadyClock.h"
 #include "printers/PrinterLink.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QThread>
+#include <QTime>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -82,6 +84,18 @@ bool readNumber(const QString& rest, qint64* value) {
   return any;
 }
 
+// On a serial line an answer that an earlier command (one the user ended)
+// still owes comes before this command's: the lines that say so, and until
+// when at the latest; none when nothing worth a word is owed.
+QStringList owedAnswerLines() {
+  if (LinkKind.load() != 0) return {};
+  const std::int64_t left = LinkOwedReplyUntilMs() - platform::steadyNowMs();
+  if (left < 1000) return {};
+  const QString until = QTime::currentTime().addMSecs(static_cast<int>(left)).toString(QStringLiteral("HH:mm:ss"));
+  return {QStringLiteral("Waiting for the answer to the previous command until %1...").arg(until),
+          QStringLiteral("Warte auf die Antwort des vorigen Kommandos bis %1...").arg(until)};
+}
+
 QStringList splitReply(const QString& reply) {
   QString t = reply;
   t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -134,6 +148,14 @@ void Thread_CLI::Execute() {
         });
         if (i > repeats || Terminated() || !console_) break;
         onConsole([&](TFrame_Console& c) { c.Label_CountCLI->setText(QStringLiteral("%1/%2").arg(i).arg(repeats)); });
+        if (const QStringList owed = owedAnswerLines(); !owed.isEmpty())
+          onConsole([&](TFrame_Console& c) {
+            QStringList lines = owed;
+            if (*c.options_.Space == 1) lines << QString();
+            c.appendLines(lines);
+            c.waitingLines_ += static_cast<int>(lines.size());
+            c.repaintNow();
+          });
         QString reply;
         std::int32_t rc = 0;
         {

@@ -160,16 +160,33 @@ class DownloadTest : public ::testing::Test {
   // Runs a download of the group into the printer; returns the outcome word.
   // `setup` may change the thread before it starts.
   QString download(const QString& group, const std::function<void(Thread_DownloadDT&)>& setup = {}) {
+    const auto th = startDownload(group, setup);
+    EXPECT_TRUE(th->WaitFor(60000));
+    return t.GetProgressText();
+  }
+  // Starts a download of the group into the printer over the open link (it
+  // connects first when the printer is not connected); the caller ends it.
+  std::unique_ptr<Thread_DownloadDT> startDownload(const QString& group,
+                                                   const std::function<void(Thread_DownloadDT&)>& setup = {}) {
     t.DownloadGroupPath = group;
     if (t.GetConnectedPrinter() != slot) EXPECT_EQ(t.ConnectPrinter(slot), 1);
     sim.clearLog();
-    auto* th = new Thread_DownloadDT(t, slot);
+    auto th = std::make_unique<Thread_DownloadDT>(t, slot);
     th->StatusPauseMs = 5;
     if (setup) setup(*th);
     th->Resume();
-    EXPECT_TRUE(th->WaitFor(60000));
-    delete th;
-    return t.GetProgressText();
+    return th;
+  }
+  // The printer as each case of a table finds it: printing, its switch on,
+  // no fault, and no text's checksum, so that every text travels again.
+  void freshPrinter() {
+    sim.clearFaults();
+    sim.removeFile("DATA0\\DT001.CRC");
+    sim.removeFile("DATA0\\DT002.CRC");
+    state.edit([](printersim::SimPrinterState::Values& v) {
+      v.state = 60;
+      v.enable = 1;
+    });
   }
 
   QList<QByteArray> log() const { return sim.commandLog(); }

@@ -279,13 +279,7 @@ TEST_F(NetworkDownload, ACutConnectionIsReopenedOnceToStopThePrinterAndRestoreIt
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    sim.clearFaults();
-    state.edit([](printersim::SimPrinterState::Values& v) {
-      v.state = 60;
-      v.enable = 1;
-    });
-    sim.removeFile("DATA0\\DT001.CRC");
-    sim.removeFile("DATA0\\DT002.CRC");
+    freshPrinter();
     for (const auto& f : c.faults) sim.addFault(f);
     const int connectionsBefore = sim.connectionCount();
     ASSERT_EQ(t.ConnectPrinter(slot), 1);
@@ -541,25 +535,13 @@ TEST_P(StoppedDownload, GoesStraightToItsClosingCommands) {
   const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    sim.clearFaults();
-    // Every text travels again.
-    sim.removeFile("DATA0\\DT001.CRC");
-    sim.removeFile("DATA0\\DT002.CRC");
-    state.edit([](printersim::SimPrinterState::Values& v) {
-      v.state = 60;
-      v.enable = 1;
-    });
+    freshPrinter();
     printer.edit([&](printersim::SimDownloadCommands::Values& v) {
       v.maxdt = 96;
       v.stateSwitchMs = c.stateSwitchMs;
     });
     for (const auto& f : c.faults) sim.addFault(f);
-    t.DownloadGroupPath = group;
-    if (t.GetConnectedPrinter() != slot) ASSERT_EQ(t.ConnectPrinter(slot), 1);
-    sim.clearLog();
-    auto th = std::make_unique<Thread_DownloadDT>(t, slot);
-    th->StatusPauseMs = 5;
-    th->Resume();
+    const auto th = startDownload(group);
     ASSERT_TRUE(waitUntilLogged(c.stopAt, c.seen, 20000)) << log().join(" | ").toStdString();
     const int logged = log().size();
     QElapsedTimer clock;

@@ -59,6 +59,9 @@ class LinkFixture {
   }
 
   void close() {
+    // The simulated printer goes with the test: nothing it owes is owed to
+    // the next test's printer, whatever port it gets.
+    LinkOwedReplySettled();
     if (transport == Transport::Serial) {
       ComPortClose(LinkHandle.load());
       LinkHandle = 0;

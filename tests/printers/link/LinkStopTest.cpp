@@ -394,9 +394,37 @@ TEST_P(LinkStop, ThreadsStoppedTogetherOnASilentPrinterShareOneTimeOut) {
   EXPECT_EQ(later.result(0), 0);
 }
 
+// A job stopped right after a stop found the printer gone, within the same
+// millisecond, is a later job: it sends its closing commands.
+TEST_P(LinkStop, AJobStoppedJustAfterThePrinterWasFoundGoneIsALaterJob) {
+  link.sim.setSilent(true);
+  link.sim.setReply("ENABLE 1", "");
+  StepThread later({command("ENABLE 1", 1000, "")}, 0);
+  later.waitForStop = true;
+  later.Resume();
+  // The stopped job's closing command waits out its time-out on the silent
+  // printer; the next job is stopped at once after that, as the printer
+  // answers again.
+  StepThread gone({command("CLI", 300), [&] {
+                     link.sim.setSilent(false);
+                     later.Terminate();
+                     return 0;
+                   }},
+                 0);
+  gone.waitForStop = true;
+  gone.Resume();
+  gone.Terminate();
+  ASSERT_TRUE(gone.WaitFor(5000));
+  EXPECT_NE(gone.result(0), 0);
+  ASSERT_TRUE(later.WaitFor(5000));
+  EXPECT_EQ(later.result(0), 0);
+}
+
 // A wait that the stop's bound cuts before its own time-out leaves the
 // reply owed; the next command on the link, sent by another thread (the
 // user's next command after a stopped one), gets its own reply, not that.
+// (The printer answers it once it has done with the first: on a serial line
+// after the late reply, on the network on a new connection.)
 TEST_P(LinkStop, AReplyOwedAfterACutWaitIsNotTheNextCommandsReply) {
   LinkTiming().stopBoundMs = 300;
   link.sim.setReply("PING", "pong");
@@ -408,10 +436,76 @@ TEST_P(LinkStop, AReplyOwedAfterACutWaitIsNotTheNextCommandsReply) {
   th.Terminate();
   ASSERT_TRUE(th.WaitFor(300 + kSlackMs + 1000));
   EXPECT_NE(th.result(0), 0);
-  StepThread next({command("PING", 1000, "pong")});
+  StepThread next({command("PING", 3000, "pong")});
   next.Resume();
   ASSERT_TRUE(next.WaitFor(5000 + kSlackMs));
   EXPECT_EQ(next.result(0), 0);
+}
+
+// A reply is owed for long (a console command's minute) and never comes.
+// The way back of a stopped job waits for it no longer than its closing
+// command's own time-out; on the network the owe of a command its job
+// ended, or the rest of the owe, is left behind on the old connection.
+TEST_P(LinkStop, TheWayBackWaitsForAnOwedReplyNoLongerThanItsOwnTimeOut) {
+  struct Case {
+    const char* what;
+    bool cutByStop;  // else by the network read limit
+  };
+  std::vector<Case> cases{{"a command ended by its job's stop", true}};
+  if (GetParam() == Transport::Tcp) cases.push_back({"a command past the read limit", false});
+  constexpr int kOwedMs = 20000;
+  constexpr int kClosingMs = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkTiming().stopBoundMs = 300;
+    if (GetParam() == Transport::Tcp) FormServiceEthernet().setDataReadTimeoutMs(c.cutByStop ? 8000 : 300);
+    link.sim.clearFaults();
+    link.sim.addFault({"DIR", FaultAction::Silence, 1, 1});
+    link.sim.setReply("STATUS 0 60 W", "back");
+    const int logged = link.sim.commandLog().size();
+    StepThread owing({command("DIR", kOwedMs)});
+    owing.Resume();
+    ASSERT_TRUE(waitForCommand(logged, "DIR"));
+    if (c.cutByStop) owing.Terminate();
+    ASSERT_TRUE(owing.WaitFor(2000 + kSlackMs));
+    ASSERT_NE(owing.result(0), 0);
+    ASSERT_GE(LinkOwedReplyUntilMs(), 0);
+    FormServiceEthernet().setDataReadTimeoutMs(8000);
+
+    StepThread wayBack({command("STATUS 0 60 W", kClosingMs, "back")}, 0);
+    wayBack.waitForStop = true;
+    QElapsedTimer clock;
+    clock.start();
+    wayBack.Resume();
+    wayBack.Terminate();
+    ASSERT_TRUE(wayBack.WaitFor(kOwedMs + kSlackMs));
+    EXPECT_LT(clock.elapsed(), 2 * kClosingMs + kSlackMs);
+    EXPECT_EQ(wayBack.result(0), 0);
+    EXPECT_EQ(link.sim.commandLog().mid(logged), (QList<QByteArray>{"DIR", "STATUS 0 60 W"}));
+  }
+}
+
+// The user ends a console command that the printer never answers. On the
+// network the next command (the service page's poll, or the user's next
+// one) owes it nothing and is answered at once.
+TEST_P(LinkStop, ACommandTheUserEndedHoldsNoNextCommandOnTheNetwork) {
+  if (GetParam() == Transport::Serial)
+    GTEST_SKIP() << "a serial line carries the earlier answer first; the console says so";
+  LinkTiming().stopBoundMs = 300;
+  link.sim.addFault({"DIR", FaultAction::Silence, 1, 1});
+  link.sim.setReply("STATUS 0", "60 X");
+  StepThread console({command("DIR", 60000)});
+  console.Resume();
+  ASSERT_TRUE(waitForCommand(0, "DIR"));
+  console.Terminate();
+  ASSERT_TRUE(console.WaitFor(300 + kSlackMs + 1000));
+  QElapsedTimer clock;
+  clock.start();
+  StepThread poll({command("STATUS 0", 1000, "60 X")});
+  poll.Resume();
+  ASSERT_TRUE(poll.WaitFor(60000));
+  EXPECT_EQ(poll.result(0), 0);
+  EXPECT_LT(clock.elapsed(), 1000 + kSlackMs);
 }
 
 // A serial fetch that a stop cuts in the middle of the file: the printer
@@ -434,6 +528,39 @@ TEST_P(LinkStop, TheRestOfAFetchCutByAStopIsNotTheNextCommandsReply) {
   ASSERT_TRUE(th.WaitFor(kOwnMs + kSlackMs));
   EXPECT_NE(th.result(0), 0);
   StepThread next({command("PING", 1000, "pong")});
+  next.Resume();
+  ASSERT_TRUE(next.WaitFor(5000 + kSlackMs));
+  EXPECT_EQ(next.result(0), 0);
+}
+
+// The same cut fetch, and the port closed and opened again at once (a
+// printer search after the poll's visit): the rest and its checksum frame
+// are still coming, and the next command still gets its own reply.
+TEST_P(LinkStop, TheRestOfAFetchCutByAStopStaysOwedAcrossThePortsReopening) {
+  if (GetParam() == Transport::Tcp) GTEST_SKIP() << "a new network connection carries nothing of the old one";
+  link.sim.setPaced(true);
+  link.sim.setReply("ZEVU.HOSTNAME", "EIER1");
+  QByteArray data;
+  for (int i = 0; i < 40000; ++i) data.append(char('a' + i % 26));
+  link.sim.setFile("BIG.BIN", data);
+  const QString fetched = link.root.path() + "/big.bin";
+  StepThread th({[&] { return LinkFetchFile(fetched, "BIG.BIN", 1, kAnyFileBytes); }});
+  th.Resume();
+  ASSERT_TRUE(waitForCommand(0, "UPLOADS"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(th.isRunning());
+  th.Terminate();
+  ASSERT_TRUE(th.WaitFor(kOwnMs + kSlackMs));
+  EXPECT_NE(th.result(0), 0);
+  {
+    LinkLockGuard lock;
+    ASSERT_EQ(ComPortClose(LinkHandle.load()), 0);
+    const std::int32_t h = ComPortOpen(7);
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(ComPortConfigure(h, 115200), 0);
+    LinkHandle = h;
+  }
+  StepThread next({command("ZEVU.HOSTNAME", 1000, "EIER1")});
   next.Resume();
   ASSERT_TRUE(next.WaitFor(5000 + kSlackMs));
   EXPECT_EQ(next.result(0), 0);

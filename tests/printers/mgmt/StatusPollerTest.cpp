@@ -559,3 +559,66 @@ TEST(PollerSerialTest, AHugeGroupFileIsFetchedOnlyUpToTheBound) {
 }
 
 }  // namespace
+
+namespace {
+
+// A printer that goes silent and answers again: the visit that finds it
+// silent ends its exchanges at the first that gets no reply (shown as off,
+// its group unknown), so that the next visit, soon after, shows it back.
+TEST(PollerSilentPrinterTest, AVisitThatFindsThePrinterSilentSendsNoMoreAndTheNextShowsItBack) {
+  for (const bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "serial" : "network");
+    testsupport::ScopedDataRoot root;
+    LinkLockCreate();
+    LinkTimings saved = LinkTiming();
+    LinkTiming().failurePauseMs = 0;
+    // The network's read limit well above a command's time-out, as on the
+    // real link (30 s).
+    FormServiceEthernet().setDataReadTimeoutMs(8000);
+    TestTable t;
+    printersim::PrinterSim sim;
+    SimPrinterState state(sim);
+    state.edit([](SimPrinterState::Values& v) {
+      v.word = platform::Settings::instance().serviceWord().toLatin1();
+      v.state = 60;
+    });
+    sim.setCliLevel(4);
+    sim.setFile("BACKUP0\\GROUP.ZIP", "V06.00\r\na\r\nb\r\nSonntag\r\n");
+    constexpr int kSlot = 20;
+    if (serial) {
+      ASSERT_TRUE(sim.startPty());
+      ASSERT_TRUE(sim.linkAsComPort(platform::portLinkFolder(), 12));
+      t.present(kSlot, "COM", "EIER1", 12);
+      t.Printers[kSlot].Address = "COM12";
+    } else {
+      ASSERT_TRUE(sim.startTcp());
+      t.present(kSlot, "LAN1", "127.0.0.1", sim.tcpPort());
+      t.Printers[kSlot].Address = "127.0.0.1";
+    }
+    Thread_StatusDrucker poller(t);
+    poller.Phase = 2;  // the next pass shows no dots
+    ASSERT_EQ(poller.RunPass(), 1);
+    ASSERT_EQ(t.Printers[kSlot].GroupActual, "Sonntag.gw5");
+
+    sim.setSilent(true);
+    const int from = sim.commandLog().size();
+    QElapsedTimer clock;
+    clock.start();
+    poller.RunPass();
+    EXPECT_LT(clock.elapsed(), poller.CommandTimeoutMs + 1000);
+    EXPECT_EQ(sim.commandLog().mid(from), QList<QByteArray>{"STATUS 0"});
+    EXPECT_TRUE(t.Printers[kSlot].StateText.startsWith("Ausgeschaltet")) << t.Printers[kSlot].StateText.toStdString();
+    EXPECT_EQ(t.Printers[kSlot].GroupActual, "?");
+
+    sim.setSilent(false);
+    poller.RunPass();
+    EXPECT_EQ(t.Printers[kSlot].StateCode, 60) << t.Printers[kSlot].StateText.toStdString();
+    EXPECT_EQ(t.Printers[kSlot].GroupActual, "Sonntag.gw5");
+    t.DisconnectPrinter();
+    sim.stop();
+    LinkTiming() = saved;
+    FormServiceEthernet().setDataReadTimeoutMs(30000);
+  }
+}
+
+}  // namespace

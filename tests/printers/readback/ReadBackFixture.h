@@ -54,6 +54,14 @@ class ReadBackTest : public DownloadTest {
   // Runs a read-back of the printer of `slot`, as the read-back machine
   // starts it (printer marked and current, link closed); the state text.
   QString readBack(int connectPauseMs = 0) {
+    const auto th = startReadBack(connectPauseMs);
+    EXPECT_TRUE(th->WaitFor(60000));
+    PrinterLockGuard lock(t);
+    return t.Printers[slot].OpenStateText;
+  }
+  // Starts a read-back of the printer of `slot` as the read-back machine
+  // does (printer marked and current, link closed); the caller ends it.
+  std::unique_ptr<Thread_DownloadRestore> startReadBack(int connectPauseMs = 0) {
     {
       PrinterLockGuard lock(t);
       t.Printers[slot].Marked = 1;
@@ -63,14 +71,11 @@ class ReadBackTest : public DownloadTest {
     sim.clearLog();
     t.openStates.clear();
     t.OpenResult = 0;
-    auto* th = new Thread_DownloadRestore(t);
+    auto th = std::make_unique<Thread_DownloadRestore>(t);
     th->StatusPauseMs = 5;
     th->ConnectPauseMs = connectPauseMs;
     th->Resume();
-    EXPECT_TRUE(th->WaitFor(60000));
-    delete th;
-    PrinterLockGuard lock(t);
-    return t.Printers[slot].OpenStateText;
+    return th;
   }
   QString restore() const { return t.TmpFolder() + QStringLiteral("RESTORE/"); }
   // A logged command that names the printer file.
@@ -92,17 +97,8 @@ class ReadBackTest : public DownloadTest {
     sim.setFile(folder + "DT001.ZIP", zipOf({{"A.w56", noise}}));
     // The group file's data first, then the print text's.
     sim.addFault({dataPoint, printersim::FaultAction::SlowBytes, 2, 1, "", 0, 1});
-    {
-      PrinterLockGuard lock(t);
-      t.Printers[slot].Marked = 1;
-    }
-    t.SetCurrentPrinter(slot);
-    t.DisconnectPrinter();
-    sim.clearLog();
-    t.OpenResult = 0;
-    Thread_DownloadRestore th(t);
-    th.StatusPauseMs = 5;
-    th.Resume();
+    const auto started = startReadBack();
+    Thread_DownloadRestore& th = *started;
     QElapsedTimer waited;
     waited.start();
     // The thread's first steps run on this thread, which serves them here.

@@ -1,8 +1,12 @@
 #include "ReadBackFixture.h"
+#include "platform/NameLookup.h"
 
 #include <QElapsedTimer>
 
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include <poll.h>
@@ -76,6 +80,36 @@ class NetworkReadBack : public ReadBackTest {
  protected:
   void SetUp() override { startPrinter(false); }
 };
+
+// A printer saved by name while the name server does not answer: the
+// read-back gives up after about one connection bound, not one per try.
+TEST_F(NetworkReadBack, ASilentNameServerCostsTheReadBackOneConnectionBound) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+  };
+  const auto gate = std::make_shared<Gate>();
+  const platform::ScopedHostResolver silent([gate](const platform::HostQuery&) {
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    gate->opened.wait(lock, [&] { return gate->open; });
+    return platform::HostLookup{};
+  });
+  {
+    PrinterLockGuard lock(t);
+    t.Printers[slot].Name = QStringLiteral("drucker.silent.test");
+  }
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(readBack(), "FEHLER VERBINDEN");
+  EXPECT_LT(clock.elapsed(), TFormServiceEthernet::kConnectTimeoutMs + 3000);
+  EXPECT_TRUE(log().isEmpty());
+  {
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    gate->open = true;
+  }
+  gate->opened.notify_all();
+}
 
 TEST_F(NetworkReadBack, ADownloadedGroupComesBackAsItWasAndOpensWithoutAFile) {
   const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
@@ -412,22 +446,6 @@ class StoppedReadBack : public ReadBackTest, public ::testing::WithParamInterfac
  protected:
   void SetUp() override { startPrinter(GetParam()); }
 
-  // Starts a read-back of the printer of `slot`, as the read-back machine
-  // does; the caller ends it.
-  std::unique_ptr<Thread_DownloadRestore> start() {
-    {
-      PrinterLockGuard lock(t);
-      t.Printers[slot].Marked = 1;
-    }
-    t.SetCurrentPrinter(slot);
-    t.DisconnectPrinter();
-    sim.clearLog();
-    t.OpenResult = 0;
-    auto th = std::make_unique<Thread_DownloadRestore>(t);
-    th->StatusPauseMs = 5;
-    th->Resume();
-    return th;
-  }
   // Serves the thread's synchronised steps until done() or ms.
   static bool serveUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer clock;
@@ -447,7 +465,7 @@ TEST_P(StoppedReadBack, AStopInTheWaitForThePcStateGivesThePrinterItsState) {
   state.edit([](printersim::SimPrinterState::Values& v) { v.state = 60; });
   printer.edit([](printersim::SimDownloadCommands::Values& v) { v.stateSwitchMs = 5000; });
   sim.addFault({"STATUS", printersim::FaultAction::Late, 1, -1, {}, 0, 150});
-  auto th = start();
+  auto th = startReadBack();
   ASSERT_TRUE(serveUntil([&] { return count("STATUS 0") >= 4; }, 20000));
   const int logged = log().size();
   th->Terminate();
@@ -473,7 +491,7 @@ TEST_P(StoppedReadBack, ALostWindowInThePcStateGivesThePrinterItsState) {
     if (!text.isEmpty()) gone = true;
     if (gone) throw platform::GuiThreadGone();
   };
-  auto th = start();
+  auto th = startReadBack();
   const bool ended = th->WaitFor(20000);
   t.onState = nullptr;
   ASSERT_TRUE(ended);

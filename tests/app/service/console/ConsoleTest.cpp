@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTime>
 #include <QToolButton>
 
 #include <algorithm>
@@ -197,6 +198,61 @@ TEST_F(Console, TerminateDuringASilentExchangeGivesTheWindowBackAtOnce) {
   EXPECT_TRUE(console->SpeedButton_SendCmdCLI->isEnabled());
   EXPECT_TRUE(console->ComboBox_CmdCLI->isEnabled());
 }
+
+// The user ends a command the printer never answers. On a serial line the
+// next command waits for that answer first, and the console says so and
+// until when; on the network it owes nothing and is answered at once.
+class ConsoleAfterAnEndedCommand : public Console, public ::testing::WithParamInterface<Line> {};
+
+TEST_P(ConsoleAfterAnEndedCommand, TheNextCommandSaysWhatItWaitsFor) {
+  {
+    const Line line = GetParam();
+    startPrinter(line);
+    connect();
+    const LinkTimings saved = LinkTiming();
+    LinkTiming().stopBoundMs = 300;
+    FormServiceEthernet().setDataReadTimeoutMs(30000);
+    sim.addFault({"ECHO", printersim::FaultAction::Silence, 1, 1});
+    sim.setReply("PING", "pong");
+    console->ComboBox_CmdCLI->setEditText(QStringLiteral("ECHO"));
+    console->SpeedButton_SendCmdCLIClick();
+    ASSERT_TRUE(pumpUntil([&] { return count("ECHO") >= 1; }));
+    console->SpeedButton_TerminateCLIClick();
+    ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 5000));
+
+    const QString waitLine = QStringLiteral("Warte auf die Antwort des vorigen Kommandos bis ");
+    const auto waitShown = [&] {
+      const QStringList lines = console->Lines();
+      for (const QString& l : lines)
+        if (l.startsWith(waitLine)) return l;
+      return QString();
+    };
+    const auto saysItWaits = [&] { return !waitShown().isEmpty(); };
+    QElapsedTimer clock;
+    clock.start();
+    console->ComboBox_CmdCLI->setEditText(QStringLiteral("PING"));
+    console->SpeedButton_SendCmdCLIClick();
+    if (line == Line::Serial) {
+      ASSERT_TRUE(pumpUntil(saysItWaits, 5000));
+      const QString shown = waitShown();
+      const QTime until = QTime::fromString(shown.mid(waitLine.size(), 8), QStringLiteral("HH:mm:ss"));
+      ASSERT_TRUE(until.isValid()) << shown.toStdString();
+      // About the ended command's minute from when it went out.
+      EXPECT_NEAR(QTime::currentTime().secsTo(until), 59, 3);
+      console->SpeedButton_TerminateCLIClick();
+      ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 5000));
+    } else {
+      ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 5000));
+      EXPECT_LT(clock.elapsed(), 3000);
+      EXPECT_FALSE(saysItWaits());
+      EXPECT_TRUE(console->Lines().contains(QStringLiteral("pong")));
+    }
+    LinkTiming() = saved;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ConsoleAfterAnEndedCommand, ::testing::Values(Line::Serial, Line::Tcp),
+                         [](const auto& info) { return info.param == Line::Serial ? "Serial" : "Tcp"; });
 
 // The program's end stops a repeated command in its pause, within the end's
 // bound, as it stops the printer threads.
