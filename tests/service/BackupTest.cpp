@@ -370,6 +370,7 @@ TEST(PrinterSettingsBackupKilled, AKillAtEveryFileStepLeavesBothArchivesNewOrBot
   // Some kills fell between the two archives' renames.
   EXPECT_GT(broken, 0);
   EXPECT_TRUE(messages.boxes().empty());
+}
 
 // The restart is the restore's way back: a printer that refuses it gets its
 // state back with "STATUS 0 60", and the restore has failed.
