@@ -20,8 +20,10 @@ PROG_BYTE_GAP_MS = 60
 # The window answers within this long of the OK (it froze 6.5-7 s before).
 ANSWER_BOUND = 1.5
 # The printer page is back within this long of the OK: the engine's
-# exchange in flight and the start of the idle threads.
-PAGE_BOUND = 2.5
+# exchange in flight and the start of the idle threads, and the screen
+# grabs that see the page, each a process of its own: 2.7-3.3 s on a
+# machine with eight busy processes; the frozen window took 6.5-7 s.
+PAGE_BOUND = 5.0
 # The end during that wait: the engine's exchange in flight and the end's
 # own steps, more under the sanitizers on a busy machine.
 END_BOUND = 15.0
