@@ -137,6 +137,10 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || w->window() != window_) return false;
   auto* ke = static_cast<QKeyEvent*>(event);
+  // A release ends its press's delivery: a press met later at the same
+  // address, with the same key and time (a synthetic one has none), is the
+  // next press, not the former one met again.
+  if (type == QEvent::KeyRelease) std::erase_if(seen_, [ke](const Seen& s) { return s.key == ke->key(); });
   if (hold(ke)) return true;
   if (type != QEvent::KeyPress) return false;
   // A disabled window takes no keys (a command that runs disabled it): the
