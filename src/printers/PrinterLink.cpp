@@ -40,7 +40,7 @@ LinkHooks hooks;
 std::mutex portsMutex;
 std::map<std::int32_t, std::shared_ptr<platform::SerialPort>> ports;
 std::int32_t nextHandle = 1;
-// The device each open handle was opened on (the port map's link resolved).
+// The port and device each open handle was opened on.
 std::map<std::int32_t, QString> portDevices;
 // A reply owed on a port when it was closed: the printer sends it all the
 // same, and it arrives once the port is open again.
@@ -284,7 +284,11 @@ std::int32_t ComPortOpen(unsigned n) {
   const std::int32_t h = nextHandle++;
   if (nextHandle <= 0) nextHandle = 1;
   ports[h] = std::move(port);
-  const QString device = QFileInfo(path).canonicalFilePath();
+  // The port as the map names it and the device it leads to: a reply is owed
+  // only on the same line, and a device freed and given out again under
+  // another port's name (a pseudo-terminal, an adapter plugged elsewhere)
+  // is not that line.
+  const QString device = path + QChar(0) + QFileInfo(path).canonicalFilePath();
   portDevices[h] = device;
   // What another port owed is nothing to this one; what this port owed at
   // its close is still owed: a reopening does not take it off the line.
