@@ -135,4 +135,20 @@ PcEntry EnterPcState(PrinterWayBack& wayBack, const PcStateEntry& how) {
   }
 }
 
+int TransferEntryCode(PcEntry entry) {
+  switch (entry) {
+    case PcEntry::Entered: return 0;
+    case PcEntry::NotBegun: case PcEntry::EnableFailed: return -1;
+    case PcEntry::EnableRefused: return -2;
+    case PcEntry::RequestFailed: return -3;
+    case PcEntry::RequestRefused: return -4;
+    // A stopped job goes straight to its way back.
+    case PcEntry::QueryFailed: return -5;
+    case PcEntry::Unreadable: return -6;
+    case PcEntry::ForeignWord: return -7;
+    case PcEntry::NeverReached: return -8;
+  }
+  return -8;
+}
+
 }  // namespace printers

@@ -102,5 +102,8 @@ enum class PcEntry {
   NeverReached,    // the queries ran out
 };
 PcEntry EnterPcState(PrinterWayBack& wayBack, const PcStateEntry& how);
+// The download's and the read-back's codes for how the entry ended: 0 once
+// entered, -1 to -8 in the order of the steps.
+int TransferEntryCode(PcEntry entry);
 
 }  // namespace printers

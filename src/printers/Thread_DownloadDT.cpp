@@ -194,20 +194,7 @@ int Thread_DownloadDT::EnterPcState() {
     if (!enableReadThisRun_) return printers::Closing::Done;
     return printers::PrinterWayBack::Command(SavedEnableState == 1 ? "ENABLE 1" : "ENABLE 0", 1000);
   }};
-  using printers::PcEntry;
-  switch (printers::EnterPcState(wayBack_, how)) {
-    case PcEntry::Entered: return 0;
-    case PcEntry::NotBegun: case PcEntry::EnableFailed: return -1;
-    case PcEntry::EnableRefused: return -2;
-    case PcEntry::RequestFailed: return -3;
-    case PcEntry::RequestRefused: return -4;
-    // A stopped download goes straight to its closing commands.
-    case PcEntry::QueryFailed: return -5;
-    case PcEntry::Unreadable: return -6;
-    case PcEntry::ForeignWord: return -7;
-    case PcEntry::NeverReached: return -8;
-  }
-  return -8;
+  return printers::TransferEntryCode(printers::EnterPcState(wayBack_, how));
 }
 
 int Thread_DownloadDT::EnableControl(int mode) {

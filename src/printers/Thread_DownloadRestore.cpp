@@ -82,20 +82,7 @@ int Thread_DownloadRestore::fetch(const QString& local, const QByteArray& name, 
 int Thread_DownloadRestore::EnterTransferState() {
   printers::PcStateEntry how;
   how.pause = [this] { pause(StatusPauseMs); };
-  using printers::PcEntry;
-  switch (printers::EnterPcState(wayBack_, how)) {
-    case PcEntry::Entered: return 0;
-    case PcEntry::NotBegun: case PcEntry::EnableFailed: return -1;
-    case PcEntry::EnableRefused: return -2;
-    case PcEntry::RequestFailed: return -3;
-    case PcEntry::RequestRefused: return -4;
-    // A stopped read-back goes straight to its closing state.
-    case PcEntry::QueryFailed: return -5;
-    case PcEntry::Unreadable: return -6;
-    case PcEntry::ForeignWord: return -7;
-    case PcEntry::NeverReached: return -8;
-  }
-  return -8;
+  return printers::TransferEntryCode(printers::EnterPcState(wayBack_, how));
 }
 
 void Thread_DownloadRestore::LeaveTransferState() {

@@ -1757,11 +1757,11 @@ def failure_said(s, no_room=GROUP_NO_ROOM):
     return out[at:] if at >= 0 and no_room.search(out[at:]) else None
 
 
-def save_as(s, window, button, dialog, name):
-    """"Speichern unter..." (the second item of the menu under `button`),
-    `name` typed into the file dialog titled `dialog`, and its OK."""
+def file_from_menu(s, window, button, item, dialog, name):
+    """The item-th entry of the menu under `button`, `name` typed into the
+    file dialog titled `dialog` it opens, and its OK."""
     menu = s.popup_after(lambda: s.click(window, *button))
-    for _ in range(2):
+    for _ in range(item):
         s.key("Down", window=menu)
     s.key("Return", window=menu)
     shown = s.wait_window(dialog)
@@ -1770,6 +1770,12 @@ def save_as(s, window, button, dialog, name):
     s.key("ctrl+a", window=shown)
     s.type_text(name)
     s.file_dialog_ok(shown)
+
+
+def save_as(s, window, button, dialog, name):
+    """"Speichern unter..." (the second item of the menu under `button`)
+    to `name`, until its file dialog has gone."""
+    file_from_menu(s, window, button, 2, dialog, name)
     s.wait_no_window(dialog)
 
 

@@ -96,16 +96,7 @@ def open_layout_window(s, main):
 
 def export_to(s, window, path):
     """"Exportieren..." (the third item of the save button's menu) to `path`."""
-    menu = s.popup_after(lambda: s.click(window, *LAYOUT_SAVE_BUTTON))
-    for _ in range(3):
-        s.key("Down", window=menu)
-    s.key("Return", window=menu)
-    shown = s.wait_window(EXPORT_DIALOG)
-    _x, _y, _w, h = s.geometry(shown)
-    s.click(shown, 150, h - 45)  # the file name, above the OK button
-    s.key("ctrl+a", window=shown)
-    s.type_text(path)
-    s.file_dialog_ok(shown)
+    e2e.file_from_menu(s, window, LAYOUT_SAVE_BUTTON, 3, EXPORT_DIALOG, path)
 
 
 def save_killed_at(s, pair, window, calls, k, export=None):

@@ -126,20 +126,27 @@ def start_serial_printer(s, args, log):
     return p
 
 
-def start_with_printer_on(s, transport, sim_args=(), extra_env=None):
-    """start_with_saved_printer on "tcp" or "serial" (the printer as COM1).
-    Returns the main window, the printer and its command log."""
+def saved_printer_on(s, transport, args):
+    """A simulated printer (started with args) on "tcp" or "serial" (as
+    COM1), saved in the settings file the program reads at start. Returns
+    the printer and its command log."""
     log = os.path.join(s.tmp, "printer.log")
-    args = ["--service"] + list(sim_args)
     os.makedirs(s.path("CONFIG"))
     if transport == "tcp":
-        sim, port = s.start_sim(log=log, args=args)
+        sim, port = s.start_sim(log=log, args=list(args))
         settings = settings_file(port)
     else:
-        sim = start_serial_printer(s, args, log)
+        sim = start_serial_printer(s, list(args), log)
         settings = settings_file(54321, network=False, serial=True)
     with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
         f.write(settings)
+    return sim, log
+
+
+def start_with_printer_on(s, transport, sim_args=(), extra_env=None):
+    """start_with_saved_printer on "tcp" or "serial" (the printer as COM1).
+    Returns the main window, the printer and its command log."""
+    sim, log = saved_printer_on(s, transport, ["--service"] + list(sim_args))
     s.start_app(extra_env=extra_env)
     return s.wait_window(e2e.MAIN_TITLE), sim, log
 
@@ -371,17 +378,7 @@ def start_download(s, transport, sim_args, extra_env=None):
     group's download started to the printer's row. Returns (main window,
     printer, its log, the log's length when the download was started).
     extra_env: more environment for the program (a session manager's)."""
-    log = os.path.join(s.tmp, "printer.log")
-    args = ["--state", "60", "--enable", "1"] + list(sim_args)
-    os.makedirs(s.path("CONFIG"))
-    if transport == "tcp":
-        sim, port = s.start_sim(log=log, args=args)
-        settings = settings_file(port)
-    else:
-        sim = start_serial_printer(s, args, log)
-        settings = settings_file(54321, network=False, serial=True)
-    with open(s.path("CONFIG", "Rivezu50.ini"), "w", newline="") as f:
-        f.write(settings)
+    sim, log = saved_printer_on(s, transport, ["--state", "60", "--enable", "1"] + list(sim_args))
     s.write_group("Zwei", dict(zip(("A.w56", "B.w56"), SAVED_GROUP_TEXTS)))
 
     s.start_app(extra_env=extra_env)
