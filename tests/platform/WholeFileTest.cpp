@@ -169,8 +169,9 @@ TEST_F(WholeFile, ALinkAtThePathIsReplacedNotWrittenThrough) {
 }
 
 // A process killed while it writes a file it keeps leaves the old or the new
-// file, whole, and no temporary file beside it (nothing would ever clean it).
-TEST_F(WholeFile, AKilledWriterLeavesNoTemporaryFile) {
+// file, whole, and at most the named working file of a kill between its link
+// and its rename, which the start's clean-up of that file's folder removes.
+TEST_F(WholeFile, AKilledWriterLeavesAWholeFileAndNothingPastTheStartsCleanUp) {
   const QString folder = root.path() + "/GROUPS/Rivezu50";
   const QString path = folder + "/G.gw5";
   const QByteArray before(1000, 'A');
@@ -188,6 +189,12 @@ TEST_F(WholeFile, AKilledWriterLeavesNoTemporaryFile) {
     ::waitpid(child, &status, 0);
     const QByteArray now = readFile(path);
     EXPECT_TRUE(now == before || now == after) << "round " << round << ": " << now.size() << " bytes";
+    for (const QString& name : leftovers(folder)) {
+      if (name == "G.gw5") continue;
+      EXPECT_EQ(platform::cutOffWriteProcess(name), qint64(child)) << "round " << round << ": " << name.toStdString();
+      EXPECT_EQ(platform::cutOffWriteTarget(name), "G.gw5") << "round " << round;
+    }
+    platform::removeCutOffWrites(folder, {"G.gw5"});
     EXPECT_EQ(leftovers(folder), QStringList({"G.gw5"})) << "round " << round;
   }
 }
