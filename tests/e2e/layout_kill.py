@@ -127,7 +127,13 @@ def save_killed_at(s, pair, window, calls, k, export=None):
                  lambda: app.poll() is not None or os.stat(watched).st_ino != written)
     if app.poll() is None:
         tracer.terminate()
-    e2e.wait_for("strace to end", lambda: tracer.poll() is not None)
+    # The program, once killed, is reaped here as strace lets it go: strace
+    # may wait for the end of a process whose parent has not taken it yet.
+    # A strace that never detaches is ended outright; the kernel then lets
+    # the program go on.
+    if not e2e.wait_for_quiet(lambda: (app.poll(), tracer.poll())[1] is not None, 30):
+        tracer.kill()
+        e2e.wait_for("strace to end", lambda: tracer.poll() is not None)
     if app.poll() is None:
         return False
     rc = s.wait_app_exit()
