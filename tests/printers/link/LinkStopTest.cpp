@@ -510,60 +510,41 @@ TEST_P(LinkStop, ACommandTheUserEndedHoldsNoNextCommandOnTheNetwork) {
 
 // A serial fetch that a stop cuts in the middle of the file: the printer
 // sends the rest at the line's speed, with its checksum frame. The next
-// command, sent by another thread, gets its own reply, not that frame.
+// command, sent by another thread, gets its own reply, not that frame; also
+// when the port was closed and opened again at once in between (a printer
+// search after the poll's visit), while the rest is still coming.
 TEST_P(LinkStop, TheRestOfAFetchCutByAStopIsNotTheNextCommandsReply) {
   if (GetParam() == Transport::Tcp) GTEST_SKIP() << "the network link closes a connection that carries a cut file";
-  link.sim.setPaced(true);
-  link.sim.setReply("PING", "pong");
-  QByteArray data;
-  for (int i = 0; i < 40000; ++i) data.append(char('a' + i % 26));
-  link.sim.setFile("BIG.BIN", data);
-  const QString fetched = link.root.path() + "/big.bin";
-  StepThread th({[&] { return LinkFetchFile(fetched, "BIG.BIN", 1, kAnyFileBytes); }});
-  th.Resume();
-  ASSERT_TRUE(waitForCommand(0, "UPLOADS"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  ASSERT_TRUE(th.isRunning());
-  th.Terminate();
-  ASSERT_TRUE(th.WaitFor(kOwnMs + kSlackMs));
-  EXPECT_NE(th.result(0), 0);
-  StepThread next({command("PING", 1000, "pong")});
-  next.Resume();
-  ASSERT_TRUE(next.WaitFor(5000 + kSlackMs));
-  EXPECT_EQ(next.result(0), 0);
-}
-
-// The same cut fetch, and the port closed and opened again at once (a
-// printer search after the poll's visit): the rest and its checksum frame
-// are still coming, and the next command still gets its own reply.
-TEST_P(LinkStop, TheRestOfAFetchCutByAStopStaysOwedAcrossThePortsReopening) {
-  if (GetParam() == Transport::Tcp) GTEST_SKIP() << "a new network connection carries nothing of the old one";
-  link.sim.setPaced(true);
-  link.sim.setReply("ZEVU.HOSTNAME", "EIER1");
-  QByteArray data;
-  for (int i = 0; i < 40000; ++i) data.append(char('a' + i % 26));
-  link.sim.setFile("BIG.BIN", data);
-  const QString fetched = link.root.path() + "/big.bin";
-  StepThread th({[&] { return LinkFetchFile(fetched, "BIG.BIN", 1, kAnyFileBytes); }});
-  th.Resume();
-  ASSERT_TRUE(waitForCommand(0, "UPLOADS"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  ASSERT_TRUE(th.isRunning());
-  th.Terminate();
-  ASSERT_TRUE(th.WaitFor(kOwnMs + kSlackMs));
-  EXPECT_NE(th.result(0), 0);
-  {
-    LinkLockGuard lock;
-    ASSERT_EQ(ComPortClose(LinkHandle.load()), 0);
-    const std::int32_t h = ComPortOpen(7);
-    ASSERT_GT(h, 0);
-    ASSERT_EQ(ComPortConfigure(h, 115200), 0);
-    LinkHandle = h;
+  for (const bool reopen : {false, true}) {
+    SCOPED_TRACE(reopen ? "the port opened again" : "the port kept open");
+    link.sim.setPaced(true);
+    link.sim.setReply("ZEVU.HOSTNAME", "EIER1");
+    QByteArray data;
+    for (int i = 0; i < 40000; ++i) data.append(char('a' + i % 26));
+    link.sim.setFile("BIG.BIN", data);
+    link.sim.clearLog();
+    const QString fetched = link.root.path() + "/big.bin";
+    StepThread th({[&] { return LinkFetchFile(fetched, "BIG.BIN", 1, kAnyFileBytes); }});
+    th.Resume();
+    ASSERT_TRUE(waitForCommand(0, "UPLOADS"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(th.isRunning());
+    th.Terminate();
+    ASSERT_TRUE(th.WaitFor(kOwnMs + kSlackMs));
+    EXPECT_NE(th.result(0), 0);
+    if (reopen) {
+      LinkLockGuard lock;
+      ASSERT_EQ(ComPortClose(LinkHandle.load()), 0);
+      const std::int32_t h = ComPortOpen(7);
+      ASSERT_GT(h, 0);
+      ASSERT_EQ(ComPortConfigure(h, 115200), 0);
+      LinkHandle = h;
+    }
+    StepThread next({command("ZEVU.HOSTNAME", 1000, "EIER1")});
+    next.Resume();
+    ASSERT_TRUE(next.WaitFor(5000 + kSlackMs));
+    EXPECT_EQ(next.result(0), 0);
   }
-  StepThread next({command("ZEVU.HOSTNAME", 1000, "EIER1")});
-  next.Resume();
-  ASSERT_TRUE(next.WaitFor(5000 + kSlackMs));
-  EXPECT_EQ(next.result(0), 0);
 }
 
 // A fetch is one transfer: a stop cuts it wherever it waits for the printer
