@@ -256,8 +256,8 @@ QStringList removeCutOffWrites(const QString& folder, const QStringList& targets
   });
 }
 
-QStringList removeFilesOfEndedProcesses(const QString& folder, const std::function<qint64(const QString&)>& processOf) {
-  QStringList removed;
+QStringList filesOfEndedProcesses(const QString& folder, const std::function<qint64(const QString&)>& processOf) {
+  QStringList found;
   const QString dir = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
   const QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   for (const QString& name : names) {
@@ -274,8 +274,16 @@ QStringList removeFilesOfEndedProcesses(const QString& folder, const std::functi
     const QByteArray path = QFile::encodeName(dir + name);
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    if (::unlink(path.constData()) == 0) removed << name;
+    found << name;
   }
+  return found;
+}
+
+QStringList removeFilesOfEndedProcesses(const QString& folder, const std::function<qint64(const QString&)>& processOf) {
+  QStringList removed;
+  const QString dir = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+  for (const QString& name : filesOfEndedProcesses(folder, processOf))
+    if (::unlink(QFile::encodeName(dir + name).constData()) == 0) removed << name;
   return removed;
 }
 

@@ -56,6 +56,9 @@ QStringList removeCutOffWrites(const QString& folder, const QStringList& targets
 // every other name) are removed when that process no longer runs, and only
 // a regular file of this user. Returns the names removed.
 QStringList removeFilesOfEndedProcesses(const QString& folder, const std::function<qint64(const QString&)>& processOf);
+// The files that rule would remove, left where they are (for a record that
+// is acted on before it goes).
+QStringList filesOfEndedProcesses(const QString& folder, const std::function<qint64(const QString&)>& processOf);
 
 // Reading a whole file that may come from anywhere: only a regular file is
 // read (a FIFO, a device or a folder at the path is refused without waiting

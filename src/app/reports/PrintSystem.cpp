@@ -2,19 +2,27 @@
 #include "app/reports/PrintTarget.h"
 
 #include "platform/MessageService.h"
+#include "platform/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include <cups/cups.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace reports {
 
@@ -85,7 +93,9 @@ class CupsPrintSystem : public PrintSystem {
 
 }  // namespace
 
-int PrintSystem::Submit(const HandOver& job, const QString& file, const QueueOptions& options) {
+const char kHeldJobMark[] = "rivezu50-job-mark";
+
+int PrintSystem::Create(const HandOver& job, const QueueOptions& options) {
   std::vector<cups_option_t> choices;
   choices.reserve(options.size() + 1);
   for (const auto& [name, value] : options)
@@ -97,10 +107,32 @@ int PrintSystem::Submit(const HandOver& job, const QString& file, const QueueOpt
   choices.push_back(cups_option_t{kHold, kIndefinite});
   // An instance ("queue/instance") prints on its queue.
   const QByteArray queue = job.queue.section(QLatin1Char('/'), 0, 0).toUtf8();
-  const QByteArray path = QFile::encodeName(file);
   const QByteArray title = job.title.toUtf8();
-  return cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.constData(), path.constData(), title.constData(), int(choices.size()),
-                        choices.empty() ? nullptr : choices.data());
+  return cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), int(choices.size()), choices.data());
+}
+
+bool PrintSystem::Send(const HandOver& job, int id, const QString& file) {
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  const QByteArray queue = job.queue.section(QLatin1Char('/'), 0, 0).toUtf8();
+  const QByteArray name = QFile::encodeName(QFileInfo(file).fileName());
+  if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), id, name.constData(), CUPS_FORMAT_AUTO, 1) !=
+      HTTP_STATUS_CONTINUE)
+    return false;
+  bool whole = true;
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    const qint64 n = in.read(buffer.data(), qint64(buffer.size()));
+    if (n == 0) break;
+    if (n < 0 || cupsWriteRequestData(CUPS_HTTP_DEFAULT, buffer.data(), size_t(n)) != HTTP_STATUS_CONTINUE) {
+      whole = false;
+      break;
+    }
+  }
+  // Finished also when cut short: the connection is free for the next
+  // request, and the job the queue holds is withdrawn.
+  const bool taken = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData()) < IPP_STATUS_ERROR_BAD_REQUEST;
+  return whole && taken;
 }
 
 bool PrintSystem::Release(const HandOver&, int id) {
@@ -113,9 +145,174 @@ bool PrintSystem::Release(const HandOver&, int id) {
   return cupsLastError() < IPP_STATUS_ERROR_BAD_REQUEST;
 }
 
-void PrintSystem::Withdraw(const HandOver& job, int id) {
+bool PrintSystem::Withdraw(const HandOver& job, int id) {
   const QByteArray queue = job.queue.section(QLatin1Char('/'), 0, 0).toUtf8();
-  cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), id, 0);
+  return cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), id, 0) < IPP_STATUS_ERROR_BAD_REQUEST;
+}
+
+namespace {
+
+constexpr char kNoteHead[] = "RIVEZU50 HELD JOB 1";
+constexpr qint64 kNoteMaxBytes = 4096;
+
+qint64 noteProcess(const QString& name) {
+  // Exactly as WriteHeldJobNote spells it, after the job's working file.
+  static const QRegularExpression spelt(QStringLiteral("^Druck-([1-9][0-9]{0,9})-[1-9][0-9]{0,9}\\.job\\z"));
+  const QRegularExpressionMatch m = spelt.match(name);
+  return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+std::optional<HeldJobNote> readNote(const QString& path) {
+  QByteArray bytes;
+  if (platform::readWholeFile(path, kNoteMaxBytes, bytes) != platform::ReadResult::Ok) return std::nullopt;
+  if (!bytes.endsWith('\n')) return std::nullopt;
+  bytes.chop(1);
+  const QList<QByteArray> lines = bytes.split('\n');
+  if (lines.size() != 5 || lines[0] != kNoteHead) return std::nullopt;
+  HeldJobNote note;
+  note.path = path;
+  note.server = QByteArray::fromPercentEncoding(lines[1]);
+  note.queue = QByteArray::fromPercentEncoding(lines[2]);
+  note.title = QByteArray::fromPercentEncoding(lines[3]);
+  note.mark = lines[4];
+  static const QRegularExpression markSpelt(QStringLiteral("^m[0-9a-f]{32}\\z"));
+  if (note.server.isEmpty() || note.queue.isEmpty() || !markSpelt.match(QString::fromLatin1(note.mark)).hasMatch())
+    return std::nullopt;
+  return note;
+}
+
+enum class Outcome { Done, Kept, Silent };
+
+// Our own connection, bounded: the thread's default one waits as long as a
+// stopped service does not answer.
+http_t* connectBounded() {
+  const int bound = PrintServiceAnswerMs();
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, bound, nullptr);
+  if (http) httpSetTimeout(http, bound / 1000.0, nullptr, nullptr);
+  return http;
+}
+
+// The status of a request just made: the reply's, or the library's own when
+// none came.
+ipp_status_t statusOf(ipp_t* response) { return response ? ippGetStatusCode(response) : cupsLastError(); }
+
+Outcome withdrawMarked(http_t* http, const HeldJobNote& note) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                   note.queue.constData());
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+  ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
+  static const char* const kWanted[] = {"job-id", "job-state", kHeldJobMark};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, kWanted);
+  ipp_t* response = cupsDoRequest(http, request, "/");
+  const ipp_status_t status = statusOf(response);
+  if (status == IPP_STATUS_ERROR_NOT_FOUND) {
+    // The queue is gone, and every job it held with it.
+    ippDelete(response);
+    return Outcome::Done;
+  }
+  if (!response || status >= IPP_STATUS_ERROR_BAD_REQUEST) {
+    const bool silent = !response;
+    ippDelete(response);
+    return silent ? Outcome::Silent : Outcome::Kept;
+  }
+  // The jobs, each a run of attributes ended by a separator.
+  std::vector<int> held;
+  int id = 0;
+  ipp_jstate_t state = IPP_JSTATE_PENDING;
+  bool marked = false;
+  const auto endOfJob = [&] {
+    if (id > 0 && marked && state == IPP_JSTATE_HELD) held.push_back(id);
+    id = 0;
+    state = IPP_JSTATE_PENDING;
+    marked = false;
+  };
+  for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+    const char* name = ippGetName(a);
+    if (!name || ippGetGroupTag(a) != IPP_TAG_JOB) {
+      endOfJob();
+      continue;
+    }
+    if (!strcmp(name, "job-id")) id = ippGetInteger(a, 0);
+    else if (!strcmp(name, "job-state")) state = ipp_jstate_t(ippGetInteger(a, 0));
+    else if (!strcmp(name, kHeldJobMark)) {
+      const char* value = ippGetString(a, 0, nullptr);
+      marked = value && note.mark == value;
+    }
+  }
+  endOfJob();
+  ippDelete(response);
+  Outcome outcome = Outcome::Done;
+  for (const int job : held) {
+    char jobUri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, jobUri, sizeof jobUri, "ipp", nullptr, "localhost", 0, "/jobs/%d", job);
+    ipp_t* cancel = ippNewRequest(IPP_OP_CANCEL_JOB);
+    ippAddString(cancel, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri);
+    ippAddString(cancel, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* answer = cupsDoRequest(http, cancel, "/");
+    const ipp_status_t cancelled = statusOf(answer);
+    const bool silent = !answer;
+    ippDelete(answer);
+    if (silent) return Outcome::Silent;
+    if (cancelled >= IPP_STATUS_ERROR_BAD_REQUEST && cancelled != IPP_STATUS_ERROR_NOT_FOUND) outcome = Outcome::Kept;
+  }
+  return outcome;
+}
+
+}  // namespace
+
+std::optional<HeldJobNote> WriteHeldJobNote(const QString& file, const HandOver& job) {
+  if (!file.endsWith(QStringLiteral(".pdf"))) return std::nullopt;
+  HeldJobNote note;
+  note.path = file.left(file.size() - 4) + QStringLiteral(".job");
+  note.server = cupsServer();
+  note.queue = job.queue.section(QLatin1Char('/'), 0, 0).toUtf8();
+  note.title = job.title.toUtf8();
+  note.mark = "m" + QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
+              QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
+  const QByteArray text = QByteArray(kNoteHead) + '\n' + note.server.toPercentEncoding() + '\n' +
+                          note.queue.toPercentEncoding() + '\n' + note.title.toPercentEncoding() + '\n' + note.mark +
+                          '\n';
+  const QByteArray path = QFile::encodeName(note.path);
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::nullopt;
+  // One write: a kill leaves the note whole or empty, and an empty one is
+  // removed by the start as not whole.
+  const ssize_t written = ::write(fd, text.constData(), size_t(text.size()));
+  if (::close(fd) != 0 || written != text.size()) {
+    ::unlink(path.constData());
+    return std::nullopt;
+  }
+  return note;
+}
+
+void RemoveHeldJobNote(const HeldJobNote& note) { ::unlink(QFile::encodeName(note.path).constData()); }
+
+std::vector<HeldJobNote> LeftHeldJobNotes(const QString& tmpFolder) {
+  std::vector<HeldJobNote> notes;
+  const QString dir = tmpFolder.endsWith(QLatin1Char('/')) ? tmpFolder : tmpFolder + QLatin1Char('/');
+  for (const QString& name : platform::filesOfEndedProcesses(tmpFolder, noteProcess)) {
+    if (std::optional<HeldJobNote> note = readNote(dir + name)) notes.push_back(std::move(*note));
+    else ::unlink(QFile::encodeName(dir + name).constData());
+  }
+  return notes;
+}
+
+void WithdrawHeldJobs(const std::vector<HeldJobNote>& notes) {
+  http_t* http = nullptr;
+  for (const HeldJobNote& note : notes) {
+    // The service the job went to; another one's notes wait for a start
+    // that has it again.
+    if (note.server != cupsServer()) continue;
+    if (!http && !(http = connectBounded())) return;
+    const Outcome outcome = withdrawMarked(http, note);
+    if (outcome == Outcome::Silent) break;
+    if (outcome == Outcome::Done) RemoveHeldJobNote(note);
+  }
+  if (http) httpClose(http);
 }
 
 int& PrintServiceAnswerMs() {

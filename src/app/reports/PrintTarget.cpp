@@ -363,6 +363,7 @@ bool QPrinterTarget::EndHandedOver() {
     HandOver handOver;
     std::shared_ptr<QueueFile> file;
     QueueOptions options;
+    std::optional<HeldJobNote> note;
     int id = 0;
     bool taken = false;
     bool withdrawn = false;
@@ -372,19 +373,32 @@ bool QPrinterTarget::EndHandedOver() {
   job->handOver = job_;
   job->file = file;
   job->options = QueueOptionsOf(*printer_);
+  // Noted before the queue is asked: an end while it does not answer leaves
+  // the note to the next start, which withdraws the job it marks.
+  job->note = WriteHeldJobNote(file->Path(), job_);
+  if (!job->note) return false;
+  job->options.emplace_back(kHeldJobMark, job->note->mark);
   const ServiceCall called = CallPrintService(
       [job] {
-        job->id = job->system->Submit(job->handOver, job->file->Path(), job->options);
+        job->id = job->system->Create(job->handOver, job->options);
+        const bool sent = job->id > 0 && job->system->Send(job->handOver, job->id, job->file->Path());
         job->file->Remove();
         // The service's answer is asked of this thread, which made the call.
-        job->taken = job->id > 0 && job->system->Taken(job->handOver);
+        job->taken = sent && job->system->Taken(job->handOver);
         // The queue holds the job: it prints only once released, and only
         // while the print is still wanted (not yet told as failed or
         // stopped). A job the service numbered yet did not confirm, or
         // would not release, is a failed print too.
         if (job->taken) job->taken = CommitServiceCall() && job->system->Release(job->handOver, job->id);
-        if (job->id > 0 && !job->taken) {
-          job->system->Withdraw(job->handOver, job->id);
+        if (job->taken) {
+          RemoveHeldJobNote(*job->note);
+        } else if (job->id > 0) {
+          job->withdrawn = job->system->Withdraw(job->handOver, job->id);
+          if (job->withdrawn) RemoveHeldJobNote(*job->note);
+        } else {
+          // No number: the queue may still have taken the job (a reply
+          // lost on the way); whatever it holds with the note's mark goes.
+          WithdrawHeldJobs({*job->note});
           job->withdrawn = true;
         }
       },
@@ -392,7 +406,10 @@ bool QPrinterTarget::EndHandedOver() {
       // queue took after all would come out beside the one a user prints
       // again. It is still held, and goes before any of it is printed.
       [job] {
-        if (job->id > 0 && !job->withdrawn) job->system->Withdraw(job->handOver, job->id);
+        if (job->id > 0 && !job->withdrawn && job->system->Withdraw(job->handOver, job->id)) {
+          job->withdrawn = true;
+          RemoveHeldJobNote(*job->note);
+        }
       });
   if (called == ServiceCall::Silent) NoteServiceSilent();
   if (called != ServiceCall::Answered) file->RemoveAtApplicationEnd();

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -63,14 +64,18 @@ class PrintSystem {
   virtual bool Ready(const HandOver& job) = 0;
   // Called right after the job was handed over; true when it was taken.
   virtual bool Taken(const HandOver& job) = 0;
-  // Hands a whole job's PDF file to the job's queue, held: the queue prints
-  // nothing of it until it is released. The number the queue gave the job,
-  // 0 when it took none. The system's own (CUPS) unless replaced.
-  virtual int Submit(const HandOver& job, const QString& file, const QueueOptions& options);
+  // Asks the job's queue for a job, held: the queue prints nothing of it
+  // until it is released. The number the queue gave the job, 0 when it
+  // gave none. These four are the system's own (CUPS) unless replaced.
+  virtual int Create(const HandOver& job, const QueueOptions& options);
+  // Hands the queue's job `id` its document, the whole PDF file; true when
+  // the queue took it.
+  virtual bool Send(const HandOver& job, int id, const QString& file);
   // Lets the queue print a job it holds; true when it did.
   virtual bool Release(const HandOver& job, int id);
-  // Takes back a job the queue has taken (it then prints nothing of it).
-  virtual void Withdraw(const HandOver& job, int id);
+  // Takes back a job the queue has taken (it then prints nothing of it);
+  // true when the queue answered that it did.
+  virtual bool Withdraw(const HandOver& job, int id);
 };
 // The system's print service (CUPS).
 std::shared_ptr<PrintSystem> SystemPrintService();
@@ -127,6 +132,32 @@ class QueueFile;
 // start removes those of processes that no longer run (the data root is
 // one process's at a time). Returns the names removed.
 QStringList RemoveLeftQueueFiles(const QString& tmpFolder);
+
+// A job handed to a queue is noted in TMP ("Druck-PID-N.job", beside its
+// working file) before the queue is asked for it, and the job carries the
+// note's mark. A process that ends while the queue is asked for the job, or
+// while its document goes, to a print service that does not answer leaves
+// the job held, and empty, where nothing else would ever take it away: the
+// next start withdraws every held job a note of an ended process marks.
+struct HeldJobNote {
+  QString path;
+  QByteArray server, queue, title;
+  QByteArray mark;  // told to the queue with the job (kHeldJobMark)
+};
+extern const char kHeldJobMark[];
+// Writes the note for the job painted into `file`; nothing when it could not
+// be written whole.
+std::optional<HeldJobNote> WriteHeldJobNote(const QString& file, const HandOver& job);
+// The job is released, withdrawn or never was: its note goes.
+void RemoveHeldJobNote(const HeldJobNote& note);
+// The notes of processes that no longer run (the start, before this process
+// writes any). A note that is not whole marks nothing and is removed.
+std::vector<HeldJobNote> LeftHeldJobNotes(const QString& tmpFolder);
+// Withdraws the held jobs the notes mark, each note going once the service
+// has answered that nothing it marks is held any more. Each call to the
+// service waits PrintServiceAnswerMs() at most, and the first one it does
+// not answer ends the round: the notes left stay for a later start.
+void WithdrawHeldJobs(const std::vector<HeldJobNote>& notes);
 
 // A job printed into a file is written into a new file beside it, and takes
 // the file's place only once it is whole: Qt's PDF writer drops a write that

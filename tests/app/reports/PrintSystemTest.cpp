@@ -131,26 +131,32 @@ TEST_F(PrintSystemFixture, AFileThatCannotBeWrittenWholeIsAFailedPrintAndKeepsTh
   EXPECT_EQ(beside(), QStringList{QStringLiteral("Bild.pdf")});
 }
 
+// One process that has ended and one that still runs.
+struct TwoProcesses {
+  TwoProcesses() {
+    ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    running = ::fork();
+    if (running == 0) {
+      for (;;) ::pause();
+    }
+  }
+  ~TwoProcesses() {
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+  }
+  pid_t ended = 0, running = 0;
+};
+
 // A printer job's working file that a process killed outright left in TMP
 // goes at the next start; one of a process that runs now stays, and so
 // does whatever only looks like one.
 class LeftQueueFiles : public AppFixture {};
 
 TEST_F(LeftQueueFiles, TheStartRemovesThoseOfProcessesThatNoLongerRun) {
-  const pid_t ended = ::fork();
-  if (ended == 0) ::_exit(0);
-  ::waitpid(ended, nullptr, 0);
-  const pid_t running = ::fork();
-  if (running == 0) {
-    for (;;) ::pause();
-  }
-  struct Reap {
-    pid_t pid;
-    ~Reap() {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-  } reap{running};
+  const TwoProcesses p;
+  const pid_t ended = p.ended, running = p.running;
   const QString tmp = root.path() + QStringLiteral("/TMP/");
   ASSERT_TRUE(QDir().mkpath(tmp));
   const auto named = [](const char* pattern, pid_t pid) { return QString::fromLatin1(pattern).arg(pid); };
@@ -410,9 +416,9 @@ TEST_F(PrintThroughCups, AStoppedSchedulerIsToldWithinTheServicesTime) {
     std::shared_ptr<reports::PrintSystem> real = reports::SystemPrintService();
     bool Ready(const reports::HandOver& job) override { return real->Ready(job); }
     bool Taken(const reports::HandOver& job) override { return real->Taken(job); }
-    int Submit(const reports::HandOver& job, const QString& file, const reports::QueueOptions& options) override {
+    int Create(const reports::HandOver& job, const reports::QueueOptions& options) override {
       ::kill(pid_t(pid), SIGSTOP);
-      return reports::PrintSystem::Submit(job, file, options);
+      return reports::PrintSystem::Create(job, options);
     }
   };
   const struct {
@@ -497,9 +503,9 @@ TEST_F(PrintThroughCups, ACopyTakenAfterThePrintFailedNeverReachesThePrinter) {
     std::shared_ptr<reports::PrintSystem> real = reports::SystemPrintService();
     bool Ready(const reports::HandOver& job) override { return real->Ready(job); }
     bool Taken(const reports::HandOver& job) override { return real->Taken(job); }
-    int Submit(const reports::HandOver& job, const QString& file, const reports::QueueOptions& options) override {
+    int Create(const reports::HandOver& job, const reports::QueueOptions& options) override {
       if (stop) ::kill(pid_t(pid), SIGSTOP);
-      return reports::PrintSystem::Submit(job, file, options);
+      return reports::PrintSystem::Create(job, options);
     }
   };
   const auto ended = [](const char* queue, size_t count) {
@@ -529,6 +535,152 @@ TEST_F(PrintThroughCups, ACopyTakenAfterThePrintFailedNeverReachesThePrinter) {
   jobs = ended("printing", 2);
   ASSERT_EQ(jobs.size(), 2u);
   EXPECT_EQ(jobs[1].state, IPP_JSTATE_COMPLETED);
+}
+
+// The scheduler stopped as the queue is asked for the job, or as its
+// document goes: while the print is told as failed and the call is left to
+// itself, a note in TMP marks the job, and it goes once the scheduler
+// answers again and the job is withdrawn. (A process that ended meanwhile
+// leaves the note to the next start.)
+TEST_F(PrintThroughCups, AJobLeftToAStoppedServiceIsNotedUntilItIsWithdrawn) {
+  struct StopAt : reports::PrintSystem {
+    qint64 pid = 0;
+    bool atSend = false;
+    std::shared_ptr<reports::PrintSystem> real = reports::SystemPrintService();
+    bool Ready(const reports::HandOver& job) override { return real->Ready(job); }
+    bool Taken(const reports::HandOver& job) override { return real->Taken(job); }
+    int Create(const reports::HandOver& job, const reports::QueueOptions& options) override {
+      if (!atSend) ::kill(pid_t(pid), SIGSTOP);
+      return reports::PrintSystem::Create(job, options);
+    }
+    bool Send(const reports::HandOver& job, int id, const QString& file) override {
+      if (atSend) ::kill(pid_t(pid), SIGSTOP);
+      return reports::PrintSystem::Send(job, id, file);
+    }
+  };
+  const QString tmp = root.path() + QStringLiteral("/TMP");
+  const auto notes = [&] { return QDir(tmp).entryList({QStringLiteral("Druck-*.job")}, QDir::Files | QDir::Hidden); };
+  ShortServiceWait wait;
+  for (const bool atSend : {false, true}) {
+    SCOPED_TRACE(atSend ? "stopped as the document goes" : "stopped as the queue is asked");
+    auto system = std::make_shared<StopAt>();
+    system->pid = cups.Pid();
+    system->atSend = atSend;
+    const size_t before = jobsOn("holding").size();
+    printThrough(printerFor("holding"), system);
+    EXPECT_EQ(errorBoxes(), QStringList{kServiceSilent});
+    EXPECT_EQ(notes().size(), 1) << notes().join(QLatin1Char(' ')).toStdString();
+    ::kill(pid_t(cups.Pid()), SIGCONT);
+    std::vector<HeldJob> jobs;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000) {
+      jobs = jobsOn("holding");
+      if (jobs.size() == before + 1 && std::none_of(jobs.begin(), jobs.end(), active) && notes().isEmpty()) break;
+      QThread::msleep(50);
+    }
+    ASSERT_EQ(jobs.size(), before + 1);
+    EXPECT_EQ(jobs.back().state, IPP_JSTATE_CANCELED);
+    EXPECT_TRUE(notes().isEmpty()) << notes().join(QLatin1Char(' ')).toStdString();
+  }
+}
+
+// Notes that ended processes left in TMP, with their scheduler running
+// before the program starts.
+class LeftHeldJobs : public AppFixture {
+ protected:
+  void SetUp() override {
+    const QString why = cups.Start();
+    if (!why.isEmpty()) GTEST_SKIP() << "no local CUPS scheduler for this test: " << why.toStdString();
+    const QString failed = cups.SetUpQueues();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    ASSERT_TRUE(QDir().mkpath(tmp));
+  }
+  void TearDown() override {
+    cups.Stop();
+    AppFixture::TearDown();
+  }
+  // A job on the holding queue as a hand-over makes it, noted under the
+  // process `pid`; released when asked. Its number and its note's name.
+  std::pair<int, QString> job(pid_t pid, int serial, bool release = false) {
+    const reports::HandOver handOver{QStringLiteral("holding"), QStringLiteral("Printer")};
+    const std::optional<reports::HeldJobNote> note =
+        reports::WriteHeldJobNote(tmp + QStringLiteral("Druck-%1-%2.pdf").arg(pid).arg(serial), handOver);
+    EXPECT_TRUE(note);
+    if (!note) return {0, {}};
+    const int id = system->Create(handOver, {{reports::kHeldJobMark, note->mark}});
+    EXPECT_GT(id, 0);
+    if (release) EXPECT_TRUE(system->Release(handOver, id));
+    return {id, QFileInfo(note->path).fileName()};
+  }
+  ipp_jstate_t stateOf(int id) const {
+    for (const HeldJob& j : jobsOn("holding"))
+      if (j.id == id) return j.state;
+    return ipp_jstate_t(0);
+  }
+  bool noted(const QString& name) const { return QFileInfo::exists(tmp + name) || QFileInfo(tmp + name).isSymLink(); }
+
+  LocalCups cups;
+  const QString tmp = root.path() + QStringLiteral("/TMP/");
+  std::shared_ptr<reports::PrintSystem> system = reports::SystemPrintService();
+};
+
+// The start withdraws the held jobs the notes of ended processes mark, and
+// only those: a job released before its process ended prints, a running
+// process's job and a job no note marks stay held, and nothing but a note
+// as the hand-over writes it is taken for one.
+TEST_F(LeftHeldJobs, TheStartWithdrawsOnlyWhatNotesOfEndedProcessesMark) {
+  const TwoProcesses p;
+  const auto [left, leftNote] = job(p.ended, 1);
+  const auto [released, releasedNote] = job(p.ended, 2, true);
+  const auto [live, liveNote] = job(p.running, 1);
+  const reports::HandOver handOver{QStringLiteral("holding"), QStringLiteral("Printer")};
+  const int unmarked = system->Create(handOver, {{reports::kHeldJobMark, "m0123456789abcdef0123456789abcdef"}});
+  const QString broken = QStringLiteral("Druck-%1-3.job").arg(p.ended);
+  ASSERT_TRUE(testsupport::writeFile(tmp + broken, "RIVEZU50 HELD JOB 1\n"));
+  const QString link = QStringLiteral("Druck-%1-4.job").arg(p.ended);
+  ASSERT_TRUE(testsupport::writeFile(tmp + QStringLiteral("Ziel.txt"), "Ziel\n"));
+  ASSERT_TRUE(QFile::link(tmp + QStringLiteral("Ziel.txt"), tmp + link));
+  for (const int id : {left, live, unmarked}) ASSERT_EQ(stateOf(id), IPP_JSTATE_HELD);
+
+  start();
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 30000 && (stateOf(left) != IPP_JSTATE_CANCELED || noted(leftNote) || noted(releasedNote)))
+    QThread::msleep(50);
+  EXPECT_EQ(stateOf(left), IPP_JSTATE_CANCELED);
+  EXPECT_EQ(stateOf(released), IPP_JSTATE_PENDING);
+  EXPECT_EQ(stateOf(live), IPP_JSTATE_HELD);
+  EXPECT_EQ(stateOf(unmarked), IPP_JSTATE_HELD);
+  EXPECT_FALSE(noted(leftNote));
+  EXPECT_FALSE(noted(releasedNote));
+  EXPECT_FALSE(noted(broken));
+  EXPECT_TRUE(noted(liveNote));
+  EXPECT_TRUE(QFileInfo(tmp + link).isSymLink());
+  EXPECT_EQ(testsupport::readFile(tmp + QStringLiteral("Ziel.txt")), "Ziel\n");
+}
+
+// A scheduler that does not answer at the start holds neither the start
+// nor the note: the job goes once it answers.
+TEST_F(LeftHeldJobs, AStoppedServiceHoldsNotTheStartAndItsJobGoesOnceItAnswers) {
+  const TwoProcesses p;
+  const auto [left, leftNote] = job(p.ended, 1);
+  const int old = reports::PrintServiceAnswerMs();
+  reports::PrintServiceAnswerMs() = 60000;
+  ::kill(pid_t(cups.Pid()), SIGSTOP);
+  QElapsedTimer took;
+  took.start();
+  start();
+  const qint64 started = took.elapsed();
+  EXPECT_TRUE(noted(leftNote));
+  ::kill(pid_t(cups.Pid()), SIGCONT);
+  EXPECT_LT(started, 30000);
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 30000 && (stateOf(left) != IPP_JSTATE_CANCELED || noted(leftNote))) QThread::msleep(50);
+  reports::PrintServiceAnswerMs() = old;
+  EXPECT_EQ(stateOf(left), IPP_JSTATE_CANCELED);
+  EXPECT_FALSE(noted(leftNote));
 }
 
 // A server that takes the connection and never replies: the probe that
