@@ -9,7 +9,7 @@ import os
 import sys
 
 import e2e
-from saved_printers import MARK, SPEICHERN, cell_text, row_cells, ticked
+from saved_printers import cell_text
 import saved_printers
 
 
@@ -25,27 +25,9 @@ def scenario(argv):
         s.start_app()
         main = s.wait_window(e2e.MAIN_TITLE)
         e2e.wait_for("the saved printer to be polled", lambda: "ENABLE" in s.lines_of(log))
-        # Opened once, the group is among the recent groups.
-        s.group_page(main)
-        s.open_first_group(main, texts=2)
-
-        # Printer page, "Speichern", the row marked.
-        s.show_page(main, s.PRINTER_BUTTON, "the printer page")
-        s.click_until(main, *SPEICHERN, lambda: len(row_cells(s, main)) == 4, "the printer page's Speichern mode")
-        # The mark box toggles: clicked again only once the click before is
-        # dealt with and no tick shows.
-        s.click_until(main, *MARK, lambda: ticked(s, main), "the printer's row marked")
-        cells = e2e.wait_for("the row's four cells", lambda: (lambda c: c if len(c) == 4 else None)(row_cells(s, main)))
-        _box, _location, actual, target = cells
-        empty_target = cell_text(s, main, target)
-        # The target: "für diesen", three more modes, "Daten auswählen...",
-        # then the most recent group.
-        menu = s.popup_after(lambda: s.click(main, target[0] + 40, 154), window=main)
-        for _ in range(6):
-            s.key("Down", window=menu)
-        s.key("Return", window=menu)
-        s.wait_no_window_id(menu)
-        e2e.wait_for("the group as the row's target", lambda: cell_text(s, main, target) != empty_target)
+        # Opened once, the group is among the recent groups; the target is
+        # the most recent group.
+        _box, _location, actual, target = saved_printers.download_to_saved_printer(s, main)
         e2e.check(cell_text(s, main, actual) != cell_text(s, main, target), "the printer holds the group already")
         s.screenshot("target")
 

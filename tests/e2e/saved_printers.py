@@ -354,7 +354,7 @@ END_AFTER_DELETE = 0.3
 
 def download_to_saved_printer(s, main):
     """The group opened, the printer page's "Speichern" mode, the row marked
-    and the group its target (as the group download scenario does)."""
+    and the group its target. Returns the row's four cells."""
     s.group_page(main)
     s.open_first_group(main, texts=2)
     s.show_page(main, s.PRINTER_BUTTON, "the printer page")
@@ -371,6 +371,7 @@ def download_to_saved_printer(s, main):
     s.key("Return", window=menu)
     s.wait_no_window_id(menu)
     e2e.wait_for("the group as the row's target", lambda: cell_text(s, main, target) != empty_target)
+    return cells
 
 
 def start_download(s, transport, sim_args, extra_env=None):
