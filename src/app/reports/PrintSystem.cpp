@@ -168,13 +168,12 @@ std::optional<HeldJobNote> readNote(const QString& path) {
   if (!bytes.endsWith('\n')) return std::nullopt;
   bytes.chop(1);
   const QList<QByteArray> lines = bytes.split('\n');
-  if (lines.size() != 5 || lines[0] != kNoteHead) return std::nullopt;
+  if (lines.size() != 4 || lines[0] != kNoteHead) return std::nullopt;
   HeldJobNote note;
   note.path = path;
   note.server = QByteArray::fromPercentEncoding(lines[1]);
   note.queue = QByteArray::fromPercentEncoding(lines[2]);
-  note.title = QByteArray::fromPercentEncoding(lines[3]);
-  note.mark = lines[4];
+  note.mark = lines[3];
   static const QRegularExpression markSpelt(QStringLiteral("^m[0-9a-f]{32}\\z"));
   if (note.server.isEmpty() || note.queue.isEmpty() || !markSpelt.match(QString::fromLatin1(note.mark)).hasMatch())
     return std::nullopt;
@@ -270,12 +269,10 @@ std::optional<HeldJobNote> WriteHeldJobNote(const QString& file, const HandOver&
   note.path = file.left(file.size() - 4) + QStringLiteral(".job");
   note.server = cupsServer();
   note.queue = job.queue.section(QLatin1Char('/'), 0, 0).toUtf8();
-  note.title = job.title.toUtf8();
   note.mark = "m" + QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
               QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
   const QByteArray text = QByteArray(kNoteHead) + '\n' + note.server.toPercentEncoding() + '\n' +
-                          note.queue.toPercentEncoding() + '\n' + note.title.toPercentEncoding() + '\n' + note.mark +
-                          '\n';
+                          note.queue.toPercentEncoding() + '\n' + note.mark + '\n';
   const QByteArray path = QFile::encodeName(note.path);
   const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::nullopt;

@@ -141,7 +141,7 @@ QStringList RemoveLeftQueueFiles(const QString& tmpFolder);
 // next start withdraws every held job a note of an ended process marks.
 struct HeldJobNote {
   QString path;
-  QByteArray server, queue, title;
+  QByteArray server, queue;
   QByteArray mark;  // told to the queue with the job (kHeldJobMark)
 };
 extern const char kHeldJobMark[];
