@@ -57,13 +57,15 @@ void keepForGood(std::shared_ptr<Call> call) {
 
 std::atomic<bool> gServiceSilent{false};
 
+// An instance ("queue/instance") prints on its queue, and is asked as it.
+QByteArray queueOf(const HandOver& job) { return job.queue.section(QLatin1Char('/'), 0, 0).toUtf8(); }
+
 class CupsPrintSystem : public PrintSystem {
  public:
   bool Ready(const HandOver& job) override {
     if (job.queue.isEmpty()) return true;
-    // The queue's own server only (no search for printers on the network);
-    // an instance ("queue/instance") is the queue's.
-    const QByteArray name = job.queue.section(QLatin1Char('/'), 0, 0).toUtf8();
+    // The queue's own server only (no search for printers on the network).
+    const QByteArray name = queueOf(job);
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
                      name.constData());
@@ -105,8 +107,7 @@ int PrintSystem::Create(const HandOver& job, const QueueOptions& options) {
   // reaches the printer.
   static char kHold[] = "job-hold-until", kIndefinite[] = "indefinite";
   choices.push_back(cups_option_t{kHold, kIndefinite});
-  // An instance ("queue/instance") prints on its queue.
-  const QByteArray queue = job.queue.section(QLatin1Char('/'), 0, 0).toUtf8();
+  const QByteArray queue = queueOf(job);
   const QByteArray title = job.title.toUtf8();
   return cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), int(choices.size()), choices.data());
 }
@@ -114,7 +115,7 @@ int PrintSystem::Create(const HandOver& job, const QueueOptions& options) {
 bool PrintSystem::Send(const HandOver& job, int id, const QString& file) {
   QFile in(file);
   if (!in.open(QIODevice::ReadOnly)) return false;
-  const QByteArray queue = job.queue.section(QLatin1Char('/'), 0, 0).toUtf8();
+  const QByteArray queue = queueOf(job);
   const QByteArray name = QFile::encodeName(QFileInfo(file).fileName());
   if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), id, name.constData(), CUPS_FORMAT_AUTO, 1) !=
       HTTP_STATUS_CONTINUE)
@@ -146,7 +147,7 @@ bool PrintSystem::Release(const HandOver&, int id) {
 }
 
 bool PrintSystem::Withdraw(const HandOver& job, int id) {
-  const QByteArray queue = job.queue.section(QLatin1Char('/'), 0, 0).toUtf8();
+  const QByteArray queue = queueOf(job);
   return cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), id, 0) < IPP_STATUS_ERROR_BAD_REQUEST;
 }
 
@@ -154,13 +155,6 @@ namespace {
 
 constexpr char kNoteHead[] = "RIVEZU50 HELD JOB 1";
 constexpr qint64 kNoteMaxBytes = 4096;
-
-qint64 noteProcess(const QString& name) {
-  // Exactly as WriteHeldJobNote spells it, after the job's working file.
-  static const QRegularExpression spelt(QStringLiteral("^Druck-([1-9][0-9]{0,9})-[1-9][0-9]{0,9}\\.job\\z"));
-  const QRegularExpressionMatch m = spelt.match(name);
-  return m.hasMatch() ? m.captured(1).toLongLong() : 0;
-}
 
 std::optional<HeldJobNote> readNote(const QString& path) {
   QByteArray bytes;
@@ -268,7 +262,7 @@ std::optional<HeldJobNote> WriteHeldJobNote(const QString& file, const HandOver&
   HeldJobNote note;
   note.path = file.left(file.size() - 4) + QStringLiteral(".job");
   note.server = cupsServer();
-  note.queue = job.queue.section(QLatin1Char('/'), 0, 0).toUtf8();
+  note.queue = queueOf(job);
   note.mark = "m" + QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
               QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
   const QByteArray text = QByteArray(kNoteHead) + '\n' + note.server.toPercentEncoding() + '\n' +
@@ -291,7 +285,7 @@ void RemoveHeldJobNote(const HeldJobNote& note) { ::unlink(QFile::encodeName(not
 std::vector<HeldJobNote> LeftHeldJobNotes(const QString& tmpFolder) {
   std::vector<HeldJobNote> notes;
   const QString dir = tmpFolder.endsWith(QLatin1Char('/')) ? tmpFolder : tmpFolder + QLatin1Char('/');
-  for (const QString& name : platform::filesOfEndedProcesses(tmpFolder, noteProcess)) {
+  for (const QString& name : platform::filesOfEndedProcesses(tmpFolder, [](const QString& name) { return SpoolFileProcess(name, QStringLiteral("job")); })) {
     if (std::optional<HeldJobNote> note = readNote(dir + name)) notes.push_back(std::move(*note));
     else ::unlink(QFile::encodeName(dir + name).constData());
   }

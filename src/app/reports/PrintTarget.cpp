@@ -154,13 +154,16 @@ void removeLeftHandOverFiles() {
 
 }  // namespace
 
+qint64 SpoolFileProcess(const QString& name, const QString& ending) {
+  // Exactly as Make spells it: a process number, a serial from 1 on.
+  static const QRegularExpression spelt(QStringLiteral("^Druck-([1-9][0-9]{0,9})-[1-9][0-9]{0,9}\\.([a-z]+)\\z"));
+  const QRegularExpressionMatch m = spelt.match(name);
+  return m.hasMatch() && m.captured(2) == ending ? m.captured(1).toLongLong() : 0;
+}
+
 QStringList RemoveLeftQueueFiles(const QString& tmpFolder) {
-  return platform::removeFilesOfEndedProcesses(tmpFolder, [](const QString& name) -> qint64 {
-    // Exactly as Make spells it: a process number, a serial from 1 on.
-    static const QRegularExpression spelt(QStringLiteral("^Druck-([1-9][0-9]{0,9})-[1-9][0-9]{0,9}\\.pdf\\z"));
-    const QRegularExpressionMatch m = spelt.match(name);
-    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
-  });
+  return platform::removeFilesOfEndedProcesses(
+      tmpFolder, [](const QString& name) { return SpoolFileProcess(name, QStringLiteral("pdf")); });
 }
 
 std::shared_ptr<QueueFile> QueueFile::Make() {

@@ -132,6 +132,9 @@ class QueueFile;
 // start removes those of processes that no longer run (the data root is
 // one process's at a time). Returns the names removed.
 QStringList RemoveLeftQueueFiles(const QString& tmpFolder);
+// The process that wrote a file of TMP named as a job's files are
+// ("Druck-PID-N.ending"), or 0 for any other name.
+qint64 SpoolFileProcess(const QString& name, const QString& ending);
 
 // A job handed to a queue is noted in TMP ("Druck-PID-N.job", beside its
 // working file) before the queue is asked for it, and the job carries the

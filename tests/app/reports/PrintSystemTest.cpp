@@ -231,19 +231,27 @@ TEST_F(PrintThroughCups, AServerGoneAfterTheDialogGivesThePrintFailedBox) {
   EXPECT_EQ(errorBoxes(), QStringList{kPrintFailed});
 }
 
+// The real print service, with a test's own step at one of its calls;
+// stopScheduler() stops the scheduler where the test wants it silent.
+struct OverTheRealService : reports::PrintSystem {
+  qint64 pid = 0;
+  std::shared_ptr<reports::PrintSystem> real = reports::SystemPrintService();
+  bool Ready(const reports::HandOver& job) override { return real->Ready(job); }
+  bool Taken(const reports::HandOver& job) override { return real->Taken(job); }
+  void stopScheduler() const { ::kill(pid_t(pid), SIGSTOP); }
+};
+
 TEST_F(PrintThroughCups, AQueueThatStopsTakingJobsAfterTheCheckGivesTheBox) {
   // The queue refuses only once the job's page is drawn: what counts is the
   // print system's answer to the hand-over itself.
   auto printer = printerFor("holding");
-  struct RejectAfterCheck : reports::PrintSystem {
+  struct RejectAfterCheck : OverTheRealService {
     LocalCups* cups;
-    std::shared_ptr<reports::PrintSystem> real = reports::SystemPrintService();
     bool Ready(const reports::HandOver& job) override {
       const bool ready = real->Ready(job);
       cups->run(QStringLiteral("cupsreject"), {QStringLiteral("holding")});
       return ready;
     }
-    bool Taken(const reports::HandOver& job) override { return real->Taken(job); }
   };
   auto system = std::make_shared<RejectAfterCheck>();
   system->cups = &cups;
@@ -411,13 +419,9 @@ class ShortServiceWait {
 // after its time, the print has failed and says why, and the program goes
 // on.
 TEST_F(PrintThroughCups, AStoppedSchedulerIsToldWithinTheServicesTime) {
-  struct StopAtHandOver : reports::PrintSystem {
-    qint64 pid = 0;
-    std::shared_ptr<reports::PrintSystem> real = reports::SystemPrintService();
-    bool Ready(const reports::HandOver& job) override { return real->Ready(job); }
-    bool Taken(const reports::HandOver& job) override { return real->Taken(job); }
+  struct StopAtHandOver : OverTheRealService {
     int Create(const reports::HandOver& job, const reports::QueueOptions& options) override {
-      ::kill(pid_t(pid), SIGSTOP);
+      stopScheduler();
       return reports::PrintSystem::Create(job, options);
     }
   };
@@ -453,16 +457,13 @@ TEST_F(PrintThroughCups, AStoppedSchedulerIsToldWithinTheServicesTime) {
 // is withdrawn, so that a user who prints again does not get it twice, and
 // the third is not handed over.
 TEST_F(PrintThroughCups, ACopyTheServiceTakesAfterThePrintFailedIsWithdrawn) {
-  struct StopAtSecondCopy : reports::PrintSystem {
-    qint64 pid = 0;
+  struct StopAtSecondCopy : OverTheRealService {
     std::atomic<int> asked{0};
-    std::shared_ptr<reports::PrintSystem> real = reports::SystemPrintService();
     bool Ready(const reports::HandOver& job) override {
       const bool ready = real->Ready(job);
-      if (++asked == 2) ::kill(pid_t(pid), SIGSTOP);
+      if (++asked == 2) stopScheduler();
       return ready;
     }
-    bool Taken(const reports::HandOver& job) override { return real->Taken(job); }
   };
   ShortServiceWait wait;
   auto system = std::make_shared<StopAtSecondCopy>();
@@ -497,14 +498,10 @@ TEST_F(PrintThroughCups, ACopyTakenAfterThePrintFailedNeverReachesThePrinter) {
                                                    QStringLiteral("-v"), QStringLiteral("file:///dev/null"),
                                                    QStringLiteral("-m"), QStringLiteral("raw")}))
       << cups.log().toStdString();
-  struct StopAtHandOver : reports::PrintSystem {
-    qint64 pid = 0;
+  struct StopAtHandOver : OverTheRealService {
     bool stop = true;
-    std::shared_ptr<reports::PrintSystem> real = reports::SystemPrintService();
-    bool Ready(const reports::HandOver& job) override { return real->Ready(job); }
-    bool Taken(const reports::HandOver& job) override { return real->Taken(job); }
     int Create(const reports::HandOver& job, const reports::QueueOptions& options) override {
-      if (stop) ::kill(pid_t(pid), SIGSTOP);
+      if (stop) stopScheduler();
       return reports::PrintSystem::Create(job, options);
     }
   };
@@ -543,18 +540,14 @@ TEST_F(PrintThroughCups, ACopyTakenAfterThePrintFailedNeverReachesThePrinter) {
 // answers again and the job is withdrawn. (A process that ended meanwhile
 // leaves the note to the next start.)
 TEST_F(PrintThroughCups, AJobLeftToAStoppedServiceIsNotedUntilItIsWithdrawn) {
-  struct StopAt : reports::PrintSystem {
-    qint64 pid = 0;
+  struct StopAt : OverTheRealService {
     bool atSend = false;
-    std::shared_ptr<reports::PrintSystem> real = reports::SystemPrintService();
-    bool Ready(const reports::HandOver& job) override { return real->Ready(job); }
-    bool Taken(const reports::HandOver& job) override { return real->Taken(job); }
     int Create(const reports::HandOver& job, const reports::QueueOptions& options) override {
-      if (!atSend) ::kill(pid_t(pid), SIGSTOP);
+      if (!atSend) stopScheduler();
       return reports::PrintSystem::Create(job, options);
     }
     bool Send(const reports::HandOver& job, int id, const QString& file) override {
-      if (atSend) ::kill(pid_t(pid), SIGSTOP);
+      if (atSend) stopScheduler();
       return reports::PrintSystem::Send(job, id, file);
     }
   };
