@@ -433,8 +433,15 @@ class Session:
 
     def windows(self, name_regex):
         """Visible top-level windows whose title matches, as ints."""
-        r = self.run_x(["xdotool", "search", "--onlyvisible", "--name", name_regex], check_rc=False)
-        return [int(x) for x in r.stdout.split()]
+        # A window that goes while xdotool looks at it ends xdotool at an X
+        # error with nothing found, which would read as "no such window":
+        # that is no answer, and the question is asked again.
+        for _ in range(50):
+            r = self.run_x(["xdotool", "search", "--onlyvisible", "--name", name_regex], check_rc=False)
+            if b"X Error" not in r.stderr:
+                return [int(x) for x in r.stdout.split()]
+            time.sleep(0.02)
+        raise ScenarioFailed("xdotool search kept failing: %s" % r.stderr.decode(errors="replace")[:300])
 
     def wait_window(self, name_regex, timeout=DEFAULT_WAIT):
         return wait_for("a window named /%s/" % name_regex, lambda: (self.windows(name_regex) or [None])[0], timeout)

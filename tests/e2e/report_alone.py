@@ -61,12 +61,12 @@ def scenario(argv):
                     if w != main and s.pixel(w, 4, 4) == YELLOW:
                         return w
                 except e2e.ScenarioFailed:
-                    pass  # a window that closed meanwhile (the panel itself at the end)
+                    pass  # a window that closed meanwhile
             return None
 
         start_report(s, main)
-        e2e.wait_for("the report's pages being painted",
-                     lambda: panel() and glob.glob(s.path("TMP", "Druck-*.pdf")), timeout=PRINT_WAIT)
+        shown = e2e.wait_for("the report's pages being painted",
+                             lambda: glob.glob(s.path("TMP", "Druck-*.pdf")) and panel(), timeout=PRINT_WAIT)
         e2e.check(len(cups.jobs()) < COPIES, "every copy went out before anything was tried: the report is too short")
 
         # The impatient user, all while the copies are painted.
@@ -82,7 +82,9 @@ def scenario(argv):
         s.screenshot("during")
 
         # The panel goes only once the last copy is in the queue.
-        e2e.wait_for("the report's progress panel to close", lambda: panel() is None, timeout=PRINT_WAIT)
+        # Known by its window from now on: a look at its pixels can miss it
+        # while it is still up (a window over it, a repaint).
+        e2e.wait_for("the report's progress panel to close", lambda: not s.viewable(shown), timeout=PRINT_WAIT)
         went = len(cups.jobs())
         e2e.check(went == COPIES, "the progress panel closed with %d of %d copies in the queue" % (went, COPIES))
         # Nothing waited to act after the report.
