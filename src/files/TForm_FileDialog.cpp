@@ -449,6 +449,7 @@ void TForm_FileDialog::buildWindow() {
   nameRow->addSpacing(3);
   nameRow->addWidget(Edit_FileName, 1);
   middle->addLayout(nameRow);
+  Edit_FileName->installEventFilter(this);
   connect(Edit_FileName, &QLineEdit::textChanged, this, [this] {
     if (Mode != 1) return;
     const QString t = Edit_FileName->text();
@@ -772,6 +773,12 @@ void TForm_FileDialog::FormShow() {
     SelectItem(-1);
   } else if (Mode == 1) {
     OfferOwnName();
+  }
+  // A save asks for a name: what the user types replaces the one offered
+  // instead of searching the list.
+  if (Mode == 1) {
+    Edit_FileName->setFocus();
+    Edit_FileName->selectAll();
   }
 }
 
@@ -1204,6 +1211,17 @@ bool TForm_FileDialog::lstvwVirtualListKeyDown(int key, Qt::KeyboardModifiers mo
       emit printRequested();
       break;
   }
+  return true;
+}
+
+// Return in the name field is the OK button: a save takes the name the
+// field holds, an open the file chosen. Without an OK to give, the key is
+// still taken, so that it does not reach the list or the window behind.
+bool TForm_FileDialog::fileNameKeyDown(const QKeyEvent& key) {
+  const bool enter = key.key() == Qt::Key_Enter ||
+                     (key.key() == Qt::Key_Return && platform::modifiersAre(key.modifiers(), Qt::NoModifier));
+  if (!enter) return false;
+  if (panelsEnabled() && SpeedButton_OK->isVisible() && SpeedButton_OK->isEnabled()) SpeedButton_OKClick();
   return true;
 }
 
@@ -1747,6 +1765,7 @@ void TForm_FileDialog::wheelEvent(QWheelEvent* event) {
 
 bool TForm_FileDialog::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();
+  if (watched == Edit_FileName && t == QEvent::KeyPress) return fileNameKeyDown(*static_cast<QKeyEvent*>(event));
   if ((watched == ListView || watched == DetailsView) && t == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
     return lstvwVirtualListKeyDown(k->key(), k->modifiers());

@@ -30,6 +30,7 @@
 class QAbstractItemView;
 class QAction;
 class QHBoxLayout;
+class QKeyEvent;
 class QSpacerItem;
 class QCheckBox;
 class QLabel;
@@ -124,6 +125,8 @@ class TForm_FileDialog : public QDialog {
   void SpeedButton_ReportClick();
   void lstvwVirtualListDblClick();
   bool lstvwVirtualListKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  // Keys in the name field; true when the key was the dialog's.
+  bool fileNameKeyDown(const QKeyEvent& key);
   // A caption of the detail list's columns 0 to 4 (name, size, type,
   // changed, attributes), as a language file gives it.
   void SetColumnCaption(int column, const QString& caption);

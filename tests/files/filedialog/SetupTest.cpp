@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTreeView>
 
 #include <functional>
@@ -413,6 +414,164 @@ TEST_F(FileDialogTest, SaveOffersItsOwnNameAndEnterSavesUnderIt) {
   select(QStringLiteral("Abc.gw5"));
   EXPECT_EQ(field(), QStringLiteral("Abc.gw5"));
   EXPECT_TRUE(d->lstvwVirtualListKeyDown(Qt::Key_Return, Qt::NoModifier));
+  EXPECT_EQ(d->GetFileName(), folder + QStringLiteral("/Abc.gw5"));
+}
+
+// A save asks for a name: the dialog shows with the keys going to the name
+// field and the offered name selected, so what the user types replaces it,
+// and Return saves under what the field holds, as "Speichern" does.
+TEST_F(FileDialogTest, SaveTakesTheTypedNameAndReturnInTheFieldSaves) {
+  touch(QStringLiteral("Tag12.gw5"));
+  touch(QStringLiteral("Neu.gw5"));
+  mkdir(QStringLiteral("Tag3"));
+  struct Case {
+    const char* offered;  // the name the save was given
+    const char* typed;
+    const char* saved;  // empty: the dialog stays open
+  } const cases[] = {
+      {"Neu", "Tag1", "Tag1.gw5"},         // the new name typed at once
+      {"Neu", "Tag12", "Tag12.gw5"},       // another file's: the caller asks about replacing it
+      {"Tag12", "Tag2.txt", "Tag2.gw5"},   // its own file listed and selected; the extension is the save's
+      {"Tag3", "Tag30", "Tag30.gw5"},      // a folder of the offered name
+      {"", "Tag4", "Tag4.gw5"},            // nothing offered
+      {"Neu", "", ""},                     // nothing to save under: Return does nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    setup(1, 0x3FF7F, QStringLiteral("gw5"), QString::fromUtf8(c.offered));
+    d->show();
+    QApplication::setActiveWindow(d.get());
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(d->Edit_FileName));
+    EXPECT_EQ(d->Edit_FileName->selectedText(), d->Edit_FileName->text());
+    if (*c.typed) QTest::keyClicks(d->Edit_FileName, QString::fromUtf8(c.typed));
+    else QTest::keyClick(d->Edit_FileName, Qt::Key_Backspace);
+    EXPECT_EQ(field().toStdString(), c.typed);
+    QTest::keyClick(d->Edit_FileName, Qt::Key_Return);
+    if (!*c.saved) {
+      EXPECT_TRUE(d->isVisible());
+      d->SpeedButton_AbbrechenClick();
+      continue;
+    }
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->result(), TForm_FileDialog::kResultOk);
+    EXPECT_EQ(d->GetFileName().toStdString(), (folder + QLatin1Char('/') + QString::fromUtf8(c.saved)).toStdString());
+  }
+  // The keypad's Enter is Return too.
+  setup(1, 0x3FF7F, QStringLiteral("gw5"), QStringLiteral("Neu"));
+  d->show();
+  QTest::keyClick(d->Edit_FileName, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(d->GetFileName(), folder + QStringLiteral("/Neu.gw5"));
+}
+
+// Return in the name field goes the way of "Speichern": a name the dialog
+// cannot save under is said, and the dialog stays with the field for a
+// correction.
+TEST_F(FileDialogTest, ReturnInTheFieldRefusesWhatSpeichernRefuses) {
+  platform::ScopedMessageRecorder rec;
+  setup(1, 0x3FF7F, QStringLiteral("gw5"), QStringLiteral("Neu"));
+  d->show();
+  QApplication::setActiveWindow(d.get());
+  QTest::keyClicks(d->Edit_FileName, QStringLiteral("../Tag1"));
+  QTest::keyClick(d->Edit_FileName, Qt::Key_Return);
+  EXPECT_TRUE(d->isVisible());
+  ASSERT_EQ(rec.boxes().size(), 1u);
+  EXPECT_EQ(rec.boxes()[0].kind, platform::MessageKind::Error);
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(d->Edit_FileName));
+  d->SpeedButton_AbbrechenClick();
+}
+
+// The ordinary roads beside the keys: in a save the user may still pick a
+// file or a folder in the list with the mouse and click "Speichern"; an open
+// keeps its keys in the list, where Return moves into a folder and opens a
+// file, and a click on "Öffnen" opens the file chosen.
+TEST_F(FileDialogTest, MouseAndListRoadsOfOpenAndSave) {
+  touch(QStringLiteral("Abc.gw5"));
+  mkdir(QStringLiteral("unten"));
+  ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/unten/Innen.gw5"), "x"));
+  auto clickRow = [this](const QString& name) {
+    const int i = int(names().indexOf(name));
+    ASSERT_GE(i, 0) << name.toStdString();
+    QListView* view = d->ListView;
+    const QRect r = view->visualRect(view->model()->index(i, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+  };
+  auto doubleClickRow = [this](const QString& name) {
+    const int i = int(names().indexOf(name));
+    ASSERT_GE(i, 0) << name.toStdString();
+    QListView* view = d->ListView;
+    const QPoint at = view->visualRect(view->model()->index(i, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  };
+
+  // Save: a file picked by mouse, then "Speichern".
+  setup(1, 0x3FF7F, QStringLiteral("gw5"), QStringLiteral("Neu"));
+  d->SpeedButton_ListClick();
+  d->show();
+  QApplication::setActiveWindow(d.get());
+  clickRow(QStringLiteral("Abc.gw5"));
+  EXPECT_EQ(field(), QStringLiteral("Abc.gw5"));
+  QTest::mouseClick(d->SpeedButton_OK, Qt::LeftButton);
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(d->GetFileName(), folder + QStringLiteral("/Abc.gw5"));
+
+  // Save: into a folder by a double click, then the name clicked into the field.
+  setup(1, 0x3FF7F, QStringLiteral("gw5"), QStringLiteral("Neu"));
+  d->show();
+  QApplication::setActiveWindow(d.get());
+  doubleClickRow(QStringLiteral("unten"));
+  EXPECT_EQ(d->CurrentFolder, folder + QStringLiteral("/unten"));
+  EXPECT_TRUE(d->isVisible());
+  QTest::mouseClick(d->Edit_FileName, Qt::LeftButton);
+  d->Edit_FileName->selectAll();
+  QTest::keyClicks(d->Edit_FileName, QStringLiteral("Tag5"));
+  QTest::mouseClick(d->SpeedButton_OK, Qt::LeftButton);
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(d->GetFileName(), folder + QStringLiteral("/unten/Tag5.gw5"));
+
+  // Open: the keys are the list's.
+  setup(0, 0x3FF7F, QStringLiteral("gw5"));
+  d->show();
+  QApplication::setActiveWindow(d.get());
+  QWidget* list = QApplication::focusWidget();
+  ASSERT_TRUE(list == d->ListView || list == d->DetailsView);
+  select(QStringLiteral("unten"));
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(d->CurrentFolder, folder + QStringLiteral("/unten"));
+  EXPECT_TRUE(d->isVisible());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // the first file, selected by the listing
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(d->result(), TForm_FileDialog::kResultOk);
+  EXPECT_EQ(d->GetFileName(), folder + QStringLiteral("/unten/Innen.gw5"));
+
+  // Open: a file picked by mouse, then "Öffnen".
+  setup(0, 0x3FF7F, QStringLiteral("gw5"));
+  d->show();
+  QApplication::setActiveWindow(d.get());
+  clickRow(QStringLiteral("Abc.gw5"));
+  QTest::mouseClick(d->SpeedButton_OK, Qt::LeftButton);
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(d->GetFileName(), folder + QStringLiteral("/Abc.gw5"));
+}
+
+// In an open the name field only shows the file chosen; Return there is
+// "Öffnen" as well, and does nothing while no file is chosen.
+TEST_F(FileDialogTest, ReturnInTheOpenDialogsNameFieldOpensTheFileChosen) {
+  touch(QStringLiteral("Abc.gw5"));
+  mkdir(QStringLiteral("unten"));
+  setup(0, 0x3FF7F, QStringLiteral("gw5"));
+  d->show();
+  QApplication::setActiveWindow(d.get());
+  select(QStringLiteral("unten"));
+  QTest::mouseClick(d->Edit_FileName, Qt::LeftButton);
+  QTest::keyClick(d->Edit_FileName, Qt::Key_Return);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(d->CurrentFolder, folder);
+  select(QStringLiteral("Abc.gw5"));
+  QTest::keyClick(d->Edit_FileName, Qt::Key_Return);
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(d->result(), TForm_FileDialog::kResultOk);
   EXPECT_EQ(d->GetFileName(), folder + QStringLiteral("/Abc.gw5"));
 }
 
