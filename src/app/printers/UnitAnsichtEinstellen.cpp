@@ -402,6 +402,7 @@ bool TForm_AnsichtEinstellen::chooseWithFileDialog(const LayoutFileRequest& r, Q
   request.FixedExtensions = r.Extensions2;
   request.DefaultExtension = r.DefaultExtension;
   request.Mode = FileDialogMode(r.Mode);
+  request.DefaultFileName = r.DefaultFileName;
   request.StartPlace = r.StartEntry;
   request.Buttons = kFileDialogAllButtons;
   request.ClipboardFolder = TmpFolder() + QStringLiteral("LAYOUT");
@@ -463,9 +464,17 @@ void TForm_AnsichtEinstellen::AnlageSpeichernClick() {
   AnlageSpeichernUnterClick();
 }
 
+// A save offers the layout's own name, as the group's save offers the
+// group's; a layout without a file of its own has none to offer.
+QString TForm_AnsichtEinstellen::ownFileName() const {
+  return LayoutPath.isEmpty() ? QString() : QFileInfo(LayoutPath).fileName();
+}
+
 void TForm_AnsichtEinstellen::AnlageSpeichernUnterClick() {
   QString path;
-  if (!runFileCommand(layoutRequest("Speichern Layout", 0, 1), path)) return;
+  LayoutFileRequest request = layoutRequest("Speichern Layout", 0, 1);
+  request.DefaultFileName = ownFileName();
+  if (!runFileCommand(request, path)) return;
   saveAt(path);
 }
 
@@ -511,7 +520,9 @@ void TForm_AnsichtEinstellen::saveAt(const QString& path) {
 
 void TForm_AnsichtEinstellen::AnlageExportierenNachClick() {
   QString path;
-  if (!runFileCommand(layoutRequest("Exportieren Layout", 2, 1), path)) return;
+  LayoutFileRequest request = layoutRequest("Exportieren Layout", 2, 1);
+  request.DefaultFileName = ownFileName();
+  if (!runFileCommand(request, path)) return;
   const QString keptLayout = LayoutPath, keptPicture = PicturePath;
   LayoutPath = path;
   PicturePath = layoutfile::PicturePathOf(path);

@@ -33,6 +33,7 @@ struct LayoutFileRequest {
   bool LayoutFolderSet = true;  // else the shell places
   QStringList Extensions1;
   QStringList Extensions2;
+  QString DefaultFileName;  // offered in the name field of a save
 };
 
 class TForm_AnsichtEinstellen : public QDialog {
@@ -196,6 +197,7 @@ class TForm_AnsichtEinstellen : public QDialog {
   void newLayout();
   void defaultPositions();
   bool runFileCommand(const LayoutFileRequest& request, QString& path);
+  QString ownFileName() const;
   void popUpBelow(QMenu* menu, QWidget* button, int dx, int dy);
   int focusedField() const;
   void applyPicture(const QImage& picture);

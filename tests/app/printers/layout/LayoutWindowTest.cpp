@@ -7,6 +7,7 @@
 #include "platform/TextList.h"
 #include "common/FileSizeLimit.h"
 #include "common/TempDir.h"
+#include "files/TForm_FileDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cerrno>
@@ -449,6 +451,53 @@ TEST_F(LayoutWindowTest, ExportWritesACopyAndKeepsTheLayoutInUse) {
   QFile::remove(folder + "Main.jpg");
   w.SpeedButton_AnlageSpeichernClick();
   EXPECT_FALSE(w.AnlageExportierenNach->isEnabled()) << "picture file missing";
+}
+
+// "Speichern unter..." and "Exportieren..." offer the layout's own name in
+// the program's file dialog, as the group's save offers the group's; a new
+// layout has no file name to offer. Return there saves under the name offered.
+TEST_F(LayoutWindowTest, SaveAsAndExportOfferTheLayoutsOwnName) {
+  ASSERT_TRUE(layoutfile::WriteLayoutFile(folder + "Stall.ly5", sample()));
+  picture("Stall.jpg");
+  startupIni(folder + "Stall.ly5", folder + "Stall.jpg");
+  TForm_FileDialog dialog;
+  TForm_FileDialog* const kept = Form_FileDialog;
+  Form_FileDialog = &dialog;
+  TForm_AnsichtEinstellen own;  // its own file dialog: the program's
+  own.LoadStartupSettings();
+  own.LoadLayout();
+  ASSERT_EQ(own.LayoutPath, folder + "Stall.ly5");
+  QString offered = "(no dialog)";
+  auto answer = [&](Qt::Key key) {
+    QTimer::singleShot(0, &dialog, [&, key] {
+      offered = dialog.Edit_FileName->text();
+      QTest::keyClick(dialog.Edit_FileName, key);
+      if (dialog.isVisible()) dialog.SpeedButton_AbbrechenClick();  // the key did not close it
+    });
+  };
+  answer(Qt::Key_Escape);
+  own.AnlageSpeichernUnterClick();
+  EXPECT_EQ(offered, "Stall.ly5");
+  answer(Qt::Key_Escape);
+  own.AnlageExportierenNachClick();
+  EXPECT_EQ(offered, "Stall.ly5");
+
+  own.SetPositions(layoutfile::DefaultPositions());
+  own.Modified = 1;
+  answer(Qt::Key_Return);
+  own.AnlageSpeichernUnterClick();
+  EXPECT_EQ(offered, "Stall.ly5");
+  EXPECT_EQ(own.Modified, 0);
+  LayoutPositions saved;
+  ASSERT_EQ(layoutfile::ReadLayoutFile(folder + "Stall.ly5", saved), layoutfile::ReadResult::Ok);
+  EXPECT_EQ(saved, layoutfile::DefaultPositions());
+
+  own.AnlageNeuClick();
+  answer(Qt::Key_Escape);
+  own.AnlageSpeichernUnterClick();
+  EXPECT_EQ(offered, "");
+  own.Modified = 0;
+  Form_FileDialog = kept;
 }
 
 TEST_F(LayoutWindowTest, ImportTakesTheLayoutWithoutItsFiles) {
