@@ -212,6 +212,7 @@ void createOtherWindows() {
   create(FormServiceZeit, "FormServiceZeit");
   create(FormServiceCounter, "FormServiceCounter");
   create(Form_Editor, "Form_Editor");
+  Form_Main->WireEditor(*Form_Editor);
   create(FormFirmwareInstaller, "FormFirmwareInstaller");
   create(FormServicePP, "FormServicePP");
   create(Form_AnsichtEinstellen, "Form_AnsichtEinstellen");

@@ -39,6 +39,7 @@ class MainServices;
 class PrinterPageHost;
 class TForm_AnsichtEinstellen;
 class TForm_AssistentDruckersuchen;
+class TForm_Editor;
 class EditedGroup;
 class ServicePageLinks;
 class TFormInfo;
@@ -94,6 +95,9 @@ class TForm_Main : public QWidget {
   void WireUpdateWindow(TForm_Update& update);
   // Hands the service page the launchers of its setting dialogs.
   void WireServiceLaunchers();
+  // The configuration editor transfers over the printer page's link
+  // (UnitMainService.cpp).
+  void WireEditor(TForm_Editor& editor);
 
   // ---- the process's end
   // The close's last steps, run by the process entry once the worker threads

@@ -8,6 +8,7 @@
 #include "app/printers/UnitFrameDrucker.h"
 #include "app/service/ServicePageLinks.h"
 #include "app/service/UnitFrameService.h"
+#include "app/service/Unit_Editor.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -54,3 +55,5 @@ void TForm_Main::wireServicePage() {
   QPointer<TFrame_Service> page = s;
   SetMessageLanguageSource([page] { return page ? page->LanguageLabel() : QString(); });
 }
+
+void TForm_Main::WireEditor(TForm_Editor& editor) { editor.Printers = FrameDrucker; }

@@ -17,8 +17,6 @@
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
 #include "printers/Unitdrucker.h"
-#include "app/main/UnitMain.h"
-#include "app/printers/UnitFrameDrucker.h"
 
 #include <QApplication>
 #include <cerrno>
@@ -417,7 +415,6 @@ void TForm_Editor::ShowProgress(int step, int count, const QString& text) {
 void TForm_Editor::startThread(EditorTransferThread* t) {
   t->SetFileName(PrinterFileName());
   TFrame_DruckerCore* printers = Printers;
-  if (!printers && Form_Main) printers = Form_Main->findChild<TFrame_Drucker*>();
   t->SetPrinter(printers, printers ? printers->GetConnectedPrinter() : -1);
   t->SetFreeOnTerminate(true);
   // The program's end stops a transfer, which then gives the printer back.

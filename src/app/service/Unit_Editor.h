@@ -112,8 +112,8 @@ class TForm_Editor : public QDialog {
   static inline int LocalPauseMs = 500;
   // The temporary folder when it is not the program's (tests).
   static inline QString TmpFolderOverride;
-  // The printer table whose link the transfers use (the program's when
-  // unset).
+  // The printer table whose link the transfers use: the printer page's,
+  // handed over by the main window (TForm_Main::WireEditor).
   TFrame_DruckerCore* Printers = nullptr;
 
   void FormShow();
