@@ -469,15 +469,20 @@ Recovery RecoverGroupSave(const QString& groupPath) {
   return journal.rollBack() ? Recovery::RolledBack : Recovery::Failed;
 }
 
-QStringList NewDataOfOlderRecord(const QString& groupPath) {
+namespace {
+
+// What lies beside a record of the older form: the files that hold its new
+// data, and the former print texts it set aside. False for any other record.
+bool olderRecordFiles(const QString& groupPath, QStringList& newData, QStringList& former) {
   GroupSaveJournal journal(groupPath);
   QByteArray bytes;
-  if (platform::readWholeFile(journal.recordFile(), kMaxRecordBytes, bytes) != platform::ReadResult::Ok) return {};
+  if (platform::readWholeFile(journal.recordFile(), kMaxRecordBytes, bytes) != platform::ReadResult::Ok) return false;
   const QList<QByteArray> lines = bytes.split('\n');
-  if (lines.isEmpty() || lines[0] != QByteArray(kOlderRecordHead.data(), kOlderRecordHead.size())) return {};
+  if (lines.isEmpty() || lines[0] != QByteArray(kOlderRecordHead.data(), kOlderRecordHead.size())) return false;
   // The new group file waits under its working name until it has taken
   // the group file's.
-  QStringList files{present(journal.newGroupFile()) ? journal.newGroupFile() : groupPath};
+  newData = QStringList{present(journal.newGroupFile()) ? journal.newGroupFile() : groupPath};
+  former.clear();
   // Each print text it lists ("H NAME"): its new version waits under its
   // working name, or stands under its own name beside its set-aside former
   // one. Only names of this folder are looked at.
@@ -485,22 +490,39 @@ QStringList NewDataOfOlderRecord(const QString& groupPath) {
   for (qsizetype i = 3; i < lines.size() && lines[i] != "-"; ++i) {
     const QString name = QString::fromUtf8(lines[i].mid(2));
     if (lines[i].size() < 3 || lines[i][1] != ' ' || name.contains(QLatin1Char('/'))) continue;
-    if (present(folder + kTempPrefix + name)) files << folder + kTempPrefix + name;
-    else if (present(folder + kBackupPrefix + name) && present(folder + name)) files << folder + name;
+    const bool aside = present(folder + kBackupPrefix + name);
+    if (aside) former << folder + kBackupPrefix + name;
+    if (present(folder + kTempPrefix + name)) newData << folder + kTempPrefix + name;
+    else if (aside && present(folder + name)) newData << folder + name;
   }
-  files.removeDuplicates();
-  return files;
+  newData.removeDuplicates();
+  former.removeDuplicates();
+  return true;
+}
+
+// Bare names: they stand beside the record.
+QString bareNames(const QStringList& files) {
+  QStringList names;
+  for (const QString& f : files) names << f.mid(folderOf(f).size());
+  return names.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QStringList NewDataOfOlderRecord(const QString& groupPath) {
+  QStringList newData, former;
+  return olderRecordFiles(groupPath, newData, former) ? newData : QStringList();
 }
 
 QString RecordLeftAloneLine(const QString& groupPath) {
   QString line = QDir::toNativeSeparators(GroupSaveJournal(groupPath).recordFile());
-  const QStringList newData = NewDataOfOlderRecord(groupPath);
-  if (newData.isEmpty()) return line;
-  // Bare names: they stand beside the record.
-  QStringList names;
-  for (const QString& f : newData) names << f.mid(folderOf(f).size());
-  return line + QStringLiteral("\n    (ältere Programmversion, neue Daten in / older version, new data in: %1)")
-                    .arg(names.join(QStringLiteral(", ")));
+  QStringList newData, former;
+  if (!olderRecordFiles(groupPath, newData, former)) return line;
+  line += QStringLiteral("\n    (ältere Programmversion; neue Daten in / older version; new data in: %1")
+              .arg(bareNames(newData));
+  if (!former.isEmpty())
+    line += QStringLiteral("; frühere Drucktexte in / former print texts in: %1").arg(bareNames(former));
+  return line + QLatin1Char(')');
 }
 
 QStringList RecoverGroupSavesBelow(const QString& folder) {

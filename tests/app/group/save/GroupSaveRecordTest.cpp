@@ -163,14 +163,15 @@ TEST_F(GroupSaveRecords, ARecordOfTheOlderFormIsLeftAloneAndNamedWithItsNewData)
     QStringList texts;
     QByteArray record;
     QStringList more;     // working files of the save beside the group
-    QStringList newData;  // the names the words give for the new data
+    QStringList newData;  // the names the words give for the new data and the former texts
   } cases[] = {
       {"a record naming only the first of three texts", "", "T", {"T_1.w56", "T_2.w57", "T_3.w56"},
        older + "T\n1\n1 T_1.w56\n-\n", {}, {"T.gw5"}},
       {"a record naming no text, in a sub-folder", "Kunde/", "S",
        {"S_1.w56", "S_2.w56", "S_3.w57", "S_4.w56", "S_5.w56"}, older + "S\n0\n-\n", {}, {"S.gw5"}},
       {"a record beside a new group file", "", "U", {"U_1.w56", "U_2.w57", "U_3.w56"},
-       older + "U\n2\n0 U_1.w56\n0 U_2.w57\n-\n", {".~U.gw5", ".~U_2.w57"}, {".~U.gw5", ".~U_2.w57"}},
+       older + "U\n2\n1 U_1.w56\n0 U_2.w57\n-\n", {".~U.gw5", ".~U_2.w57", ".~old~U_1.w56"},
+       {".~U.gw5", ".~U_2.w57", "U_1.w56", ".~old~U_1.w56"}},
   };
   const QString groups = root.path() + "/GROUPS";
   for (const Case& c : cases) {
