@@ -668,4 +668,31 @@ void TellLeftAlone(const LeftAlone& left) {
   platform::ShowMessage(platform::MessageKind::Warning, text.trimmed());
 }
 
+bool OwnRegularFile(const QString& path) { return ownRegularFile(path); }
+bool Holds(const QString& path, qint64 size, const QByteArray& checksum) { return holds(path, size, checksum); }
+bool OtherLiveProcess(qint64 pid) { return otherLiveProcess(pid); }
+
+bool SizeAndChecksum(const QString& path, qint64& size, QByteArray& checksum) {
+  const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  qint64 read = 0;
+  char buf[1 << 16];
+  while (ok) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    read += n;
+    hash.addData(QByteArrayView(buf, n));
+  }
+  ::close(fd);
+  if (!ok) return false;
+  size = read;
+  checksum = hash.result().toHex();
+  return true;
+}
+
 }  // namespace fileset

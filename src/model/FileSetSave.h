@@ -104,4 +104,17 @@ void TellLeftAlone(const LeftAlone& left);
 QString RecordPrefix();
 QString FormerPrefix();
 
+// The checks above, for a save that keeps a record of its own working names
+// (the group save): one rule for what counts as a file the program wrote.
+// A regular file of this user, never a link, a folder or a device.
+bool OwnRegularFile(const QString& path);
+// The file holds exactly the bytes of that size and SHA-256 (hex), read
+// without following a link and without waiting on anything that is no file.
+bool Holds(const QString& path, qint64 size, const QByteArray& checksum);
+// The size and SHA-256 (hex) of the regular file at the path, read the same
+// way; false when it cannot be read so.
+bool SizeAndChecksum(const QString& path, qint64& size, QByteArray& checksum);
+// A process that runs now, other than this one.
+bool OtherLiveProcess(qint64 pid);
+
 }  // namespace fileset

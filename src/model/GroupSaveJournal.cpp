@@ -1,17 +1,22 @@
 #include "model/GroupSaveJournal.h"
 
+#include "model/FileSetSave.h"
 #include "model/GroupFile.h"
+#include "platform/AbruptEnd.h"
 #include "platform/FileSync.h"
 #include "platform/MessageService.h"
 #include "platform/WholeFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <set>
 
@@ -23,14 +28,22 @@ namespace groupsave {
 
 namespace {
 
-const QLatin1String kRecordHead("RIVEZU50 GROUP SAVE 1");
+const QLatin1String kRecordHead("RIVEZU50 GROUP SAVE 2");
+// The form before checksums: nothing in it shows which files its save wrote.
+const QLatin1String kOlderRecordHead("RIVEZU50 GROUP SAVE 1");
 const QLatin1String kRecordPrefix(".~journal~");
 const QLatin1String kTempPrefix(".~");
 const QLatin1String kBackupPrefix(".~old~");
 
-// A record lists at most a group's print texts, each a file name of at most
-// 255 bytes: some 26 KiB. Anything larger is not a record.
-constexpr qint64 kMaxRecordBytes = 64 * 1024;
+// A record lists at most a group's print texts and the former ones it
+// removes, each a file name of at most 255 bytes with its size and checksum:
+// some 300 KiB. Anything larger is not a record.
+constexpr qint64 kMaxRecordBytes = 512 * 1024;
+// Former print texts a save removes; more are left where they are.
+constexpr int kMaxRemoved = 1000;
+// What a record counts on before begin() knows it: the longest of each.
+const QByteArray kSizeLike(20, '0');
+const QByteArray kChecksumLike(64, '0');
 
 // An entry of any kind under the name, a dangling link included.
 bool present(const QString& path) {
@@ -61,6 +74,24 @@ bool removeIfPresent(const QString& path) {
 bool ownTextName(const QString& name, const QString& group, qint64 i) {
   const QString base = group + QLatin1Char('_') + QString::number(i + 1);
   return name == base + QLatin1String(".w56") || name == base + QLatin1String(".w57");
+}
+
+// Print texts of the group under the names a save of it gives, of any
+// position: group name, "_", a position, a print-text extension. Compared
+// exactly: "ABC_2.w56" is a text of the group "ABC", never of "abc".
+QRegularExpression ownTextPattern(const QString& group) {
+  return QRegularExpression(QStringLiteral("^%1_[0-9]+\\.w5[67]\\z").arg(QRegularExpression::escape(group)));
+}
+
+// "SIZE SHA256" as a record holds it.
+bool sizeAndChecksum(const QByteArray& size, const QByteArray& checksum, qint64& n, QByteArray& sum) {
+  bool ok = false;
+  n = size.toLongLong(&ok);
+  if (!ok || n < 0 || checksum.size() != 64) return false;
+  for (const char c : checksum)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  sum = checksum;
+  return true;
 }
 
 // The permission bits of the regular file at the path (through a link),
@@ -116,7 +147,7 @@ GroupSaveJournal::GroupSaveJournal(const QString& groupPath)
 GroupSaveJournal::GroupSaveJournal(const QString& groupPath, const QStringList& names)
     : GroupSaveJournal(groupPath) {
   groupName_ = ownGroupName();
-  for (const QString& n : names) entries_.push_back({n, false});
+  for (const QString& n : names) entries_.push_back({n, false, -1, {}});
 }
 
 QString GroupSaveJournal::newGroupFile() const { return folder_ + kTempPrefix + fileName_; }
@@ -146,7 +177,6 @@ bool GroupSaveJournal::place(int i) const { return noted(move(tempOf(i), finalOf
 
 bool GroupSaveJournal::copyText(int i, const QString& source) {
   error_ = 0;
-  const QByteArray to = QFile::encodeName(tempOf(i));
   // Not blocking: a FIFO in the working copy's place has no writer to wait for.
   const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st {};
@@ -156,22 +186,38 @@ bool GroupSaveJournal::copyText(int i, const QString& source) {
     ::close(in);
     return false;
   }
-  // What stands under the working name is a leftover of this group's own
-  // (checked by the caller): it is written over, never through a link.
-  const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // Written whole under the whole-file writer's kind of working name first,
+  // then renamed: a file under the save's working name is always whole, so
+  // that the record's checksum tells it for the save's own. What stands
+  // under the working name is a leftover of this group's own (checked by the
+  // caller): the rename replaces it, never writes through a link.
+  static std::atomic<unsigned> serial{0};
+  const QByteArray scratch = QFile::encodeName(tempOf(i)) + ".~" + QByteArray::number(qint64(::getpid())) + '-' +
+                             QByteArray::number(++serial);
+  platform::WorkingFileName held(scratch);
+  const int out = held.Make(
+      [&] { return ::open(scratch.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
   bool ok = noted(out >= 0);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  qint64 copied = 0;
   char buf[1 << 16];
   while (ok) {
     const ssize_t n = ::read(in, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
+    hash.addData(QByteArrayView(buf, n));
+    copied += n;
     if (int e = 0; !platform::writeAllBytes(out, buf, n, &e)) {
       error_ = e;
       ok = false;
     }
   }
   ::close(in);
+  // The working copy changed since the record was written: the copy is not
+  // the one the record names.
+  if (ok && (copied != entries_[size_t(i)].size || hash.result().toHex() != entries_[size_t(i)].checksum))
+    ok = false;
   if (ok) {
     const int mode = formerMode(finalOf(i));
     if (mode >= 0) ok = noted(::fchmod(out, mode_t(mode)) == 0);
@@ -180,22 +226,67 @@ bool GroupSaveJournal::copyText(int i, const QString& source) {
   // only when they go to it.
   if (ok) ok = noted(::fsync(out) == 0);
   if (out >= 0 && ::close(out) != 0 && ok) ok = noted(false);
+  if (ok) ok = noted(std::rename(scratch.constData(), QFile::encodeName(tempOf(i)).constData()) == 0);
+  if (!ok && out >= 0) ::unlink(scratch.constData());
   return ok;
 }
 
+bool GroupSaveJournal::isNew(int i, const QString& path) const {
+  const Entry& e = entries_[size_t(i)];
+  return !e.checksum.isEmpty() && fileset::Holds(path, e.size, e.checksum);
+}
+
+bool GroupSaveJournal::newGroupFileAt(const QString& path) const {
+  return !groupChecksum_.isEmpty() && fileset::Holds(path, groupSize_, groupChecksum_);
+}
+
 QByteArray GroupSaveJournal::recordText() const {
+  // Before begin() the sizes and checksums are not known: the record's
+  // length then counts the longest of each, for the room a save needs.
+  const auto sized = [](qint64 size, const QByteArray& checksum) {
+    return checksum.isEmpty() ? kSizeLike + ' ' + kChecksumLike : QByteArray::number(size) + ' ' + checksum;
+  };
   QByteArray text = QByteArray(kRecordHead.data(), kRecordHead.size()) + '\n';
-  text += groupName_.toUtf8() + '\n' + QByteArray::number(size()) + '\n';
-  for (const Entry& e : entries_) text += (e.hadFormer ? "1 " : "0 ") + e.name.toUtf8() + '\n';
+  text += groupName_.toUtf8() + '\n';
+  text += (writer_ > 0 ? QByteArray::number(writer_) : QByteArray(10, '0')) + '\n';
+  text += sized(groupSize_, groupChecksum_) + '\n';
+  text += QByteArray::number(size()) + '\n';
+  for (const Entry& e : entries_)
+    text += (e.hadFormer ? "1 " : "0 ") + sized(e.size, e.checksum) + ' ' + e.name.toUtf8() + '\n';
+  text += QByteArray::number(removed_.size()) + '\n';
+  for (const QString& r : removed_) text += r.toUtf8() + '\n';
   text += "-\n";
   return text;
 }
 
 qint64 GroupSaveJournal::recordBytes() const { return recordText().size(); }
 
-bool GroupSaveJournal::begin() {
+bool GroupSaveJournal::begin(const QStringList& sources) {
   error_ = 0;
-  for (Entry& e : entries_) e.hadFormer = present(folder_ + e.name);
+  if (sources.size() != size()) return false;
+  writer_ = qint64(::getpid());
+  if (!noted(fileset::SizeAndChecksum(newGroupFile(), groupSize_, groupChecksum_))) return false;
+  for (int i = 0; i < size(); ++i) {
+    Entry& e = entries_[size_t(i)];
+    e.hadFormer = present(folder_ + e.name);
+    // A working copy that cannot be read is no fault of the group's disk.
+    if (!fileset::SizeAndChecksum(sources[i], e.size, e.checksum)) return false;
+  }
+  // The print texts an earlier version left under the group's name that
+  // this one does not list: the finished save removes them, and no other.
+  removed_.clear();
+  if (!groupName_.isEmpty()) {
+    const QRegularExpression own = ownTextPattern(groupName_);
+    const QStringList files =
+        QDir(folder_.isEmpty() ? QStringLiteral(".") : folder_).entryList(QDir::Files | QDir::System, QDir::Name);
+    for (const QString& f : files) {
+      if (removed_.size() >= kMaxRemoved) break;
+      if (!own.match(f).hasMatch()) continue;
+      bool kept = false;
+      for (const Entry& e : entries_) kept = kept || e.name == f;
+      if (!kept) removed_ << f;
+    }
+  }
   // The folder is synced first so that the new group file's name is on disk
   // before the record that counts on it.
   if (!syncFolder()) return false;
@@ -209,27 +300,88 @@ bool GroupSaveJournal::begin() {
 }
 
 bool GroupSaveJournal::read() {
-  // The record may be anything by now: a pipe, a device, a file that grows.
+  // The record may be anything by now: a pipe, a device, a link, a file of
+  // another user, a file that grows.
+  if (!fileset::OwnRegularFile(recordFile())) return false;
   QByteArray bytes;
   if (platform::readWholeFile(recordFile(), kMaxRecordBytes, bytes) != platform::ReadResult::Ok) return false;
   const QList<QByteArray> lines = bytes.split('\n');
-  if (lines.size() < 4 || lines[0] != QByteArray(kRecordHead.data(), kRecordHead.size())) return false;
+  if (lines.size() < 8 || lines[0] != QByteArray(kRecordHead.data(), kRecordHead.size())) return false;
   const QString group = ownGroupName();
   if (QString::fromUtf8(lines[1]) != group) return false;
   bool ok = false;
-  const qint64 n = lines[2].toLongLong(&ok);
-  if (!ok || n < 0 || n > groupfile::kMaxTexts || lines.size() < n + 4 || lines[n + 3] != "-") return false;
+  // A save that runs now (another of our programs on the same folder) is
+  // not cut off.
+  const qint64 writer = lines[2].toLongLong(&ok);
+  if (!ok || writer <= 0 || writer > INT_MAX || fileset::OtherLiveProcess(writer)) return false;
+  qint64 groupSize = -1;
+  QByteArray groupChecksum;
+  if (const QList<QByteArray> g = lines[3].split(' ');
+      g.size() != 2 || !sizeAndChecksum(g[0], g[1], groupSize, groupChecksum))
+    return false;
+  const qint64 n = lines[4].toLongLong(&ok);
+  if (!ok || n < 0 || n > groupfile::kMaxTexts || lines.size() < n + 8) return false;
   std::vector<Entry> entries;
-  for (qint64 i = 0; i < n; ++i) {
-    const QByteArray& line = lines[i + 3];
-    if (line.size() < 3 || (line[0] != '0' && line[0] != '1') || line[1] != ' ') return false;
-    const QString name = QString::fromUtf8(line.mid(2));
-    if (!ownTextName(name, group, i)) return false;
-    entries.push_back({name, line[0] == '1'});
+  qsizetype at = 5;
+  for (qint64 i = 0; i < n; ++i, ++at) {
+    // "H SIZE SHA256 NAME": the name may hold spaces.
+    const QByteArray& line = lines[at];
+    const qsizetype a = line.indexOf(' '), b = line.indexOf(' ', a + 1), c = line.indexOf(' ', b + 1);
+    if (a != 1 || b < 0 || c < 0 || (line[0] != '0' && line[0] != '1')) return false;
+    Entry e;
+    e.hadFormer = line[0] == '1';
+    if (!sizeAndChecksum(line.mid(a + 1, b - a - 1), line.mid(b + 1, c - b - 1), e.size, e.checksum)) return false;
+    e.name = QString::fromUtf8(line.mid(c + 1));
+    if (!ownTextName(e.name, group, i)) return false;
+    entries.push_back(e);
   }
+  const qint64 m = lines[at++].toLongLong(&ok);
+  if (!ok || m < 0 || m > kMaxRemoved || lines.size() != at + m + 2) return false;
+  const QRegularExpression own = ownTextPattern(group);
+  QStringList removed;
+  for (qint64 i = 0; i < m; ++i, ++at) {
+    const QString name = QString::fromUtf8(lines[at]);
+    if (!own.match(name).hasMatch() || removed.contains(name)) return false;
+    for (const Entry& e : entries)
+      if (e.name == name) return false;
+    removed << name;
+  }
+  if (lines[at] != "-" || !lines[at + 1].isEmpty()) return false;
   groupName_ = group;
   entries_ = std::move(entries);
+  removed_ = removed;
+  groupSize_ = groupSize;
+  groupChecksum_ = groupChecksum;
+  writer_ = writer;
   begun_ = true;
+  return true;
+}
+
+bool GroupSaveJournal::fits() const {
+  // Every file under a name the record gives is one a save makes or sets
+  // aside, or one it removes: never a link, a folder or another's file.
+  QStringList named{groupPath_, newGroupFile()};
+  for (int i = 0; i < size(); ++i) named << finalOf(i) << tempOf(i) << backupOf(i);
+  for (const QString& r : removed_) named << folder_ + r;
+  for (const QString& path : named)
+    if (present(path) && !fileset::OwnRegularFile(path)) return false;
+  if (present(newGroupFile())) {
+    // Undone: the new group file, every waiting print text and every one
+    // already placed (which goes, or gives way to its former file) hold
+    // what the save wrote.
+    if (!newGroupFileAt(newGroupFile())) return false;
+    for (int i = 0; i < size(); ++i) {
+      if (present(tempOf(i)) && !isNew(i, tempOf(i))) return false;
+      const bool replaced = hadFormer(i) ? present(backupOf(i)) : !present(tempOf(i));
+      if (replaced && present(finalOf(i)) && !isNew(i, finalOf(i))) return false;
+    }
+    return true;
+  }
+  // Finished: the new group file has taken its name, and every print text
+  // of the new version stands under its name or waits for it.
+  if (!present(groupPath_) || !newGroupFileAt(groupPath_)) return false;
+  for (int i = 0; i < size(); ++i)
+    if (!isNew(i, present(tempOf(i)) ? tempOf(i) : finalOf(i))) return false;
   return true;
 }
 
@@ -253,15 +405,24 @@ bool GroupSaveJournal::rollBack() {
     // Nothing beside the group file was touched yet.
     return removeIfPresent(newGroupFile());
   }
+  // Only what the save wrote is removed or written over: a file under a
+  // print text's name that does not hold the save's text stays.
   bool ok = true;
   for (int i = 0; i < size(); ++i) {
     if (hadFormer(i)) {
-      if (madeFile(backupOf(i))) ok = move(backupOf(i), finalOf(i)) && ok;
-    } else if (!madeFile(tempOf(i))) {
+      if (madeFile(backupOf(i))) {
+        if (present(finalOf(i)) && !isNew(i, finalOf(i))) ok = false;
+        else ok = move(backupOf(i), finalOf(i)) && ok;
+      }
+    } else if (!madeFile(tempOf(i)) && present(finalOf(i))) {
       // No former file and no waiting copy: what stands there is this save's.
-      ok = removeIfPresent(finalOf(i)) && ok;
+      if (isNew(i, finalOf(i))) ok = removeIfPresent(finalOf(i)) && ok;
+      else ok = false;
     }
-    ok = removeIfPresent(tempOf(i)) && ok;
+    if (present(tempOf(i))) {
+      if (isNew(i, tempOf(i))) ok = removeIfPresent(tempOf(i)) && ok;
+      else ok = false;
+    }
   }
   ok = syncFolder() && ok;
   return ok && removeRecordAndNewGroupFile();
@@ -270,23 +431,12 @@ bool GroupSaveJournal::rollBack() {
 bool GroupSaveJournal::complete() {
   bool ok = true;
   for (int i = 0; i < size(); ++i)
-    if (madeFile(tempOf(i))) ok = move(tempOf(i), finalOf(i)) && ok;
+    if (madeFile(tempOf(i)) && isNew(i, tempOf(i))) ok = move(tempOf(i), finalOf(i)) && ok;
   for (int i = 0; i < size(); ++i) ok = removeIfPresent(backupOf(i)) && ok;
-
-  // Print texts an earlier save of this group left and this one did not
-  // write: group name, "_", a position, a print-text extension. Compared
-  // exactly: "ABC_2.w56" is a text of the group "ABC", never of "abc".
-  if (!groupName_.isEmpty()) {
-    const QRegularExpression own(
-        QStringLiteral("^%1_[0-9]+\\.w5[67]\\z").arg(QRegularExpression::escape(groupName_)));
-    const QStringList files = QDir(folder_.isEmpty() ? QStringLiteral(".") : folder_).entryList(QDir::Files);
-    for (const QString& f : files) {
-      if (!own.match(f).hasMatch()) continue;
-      bool kept = false;
-      for (const Entry& e : entries_) kept = kept || e.name == f;
-      if (!kept) QFile::remove(folder_ + f);
-    }
-  }
+  // The print texts an earlier version left that the record names, and
+  // only those.
+  for (const QString& r : removed_)
+    if (fileset::OwnRegularFile(folder_ + r)) ok = QFile::remove(folder_ + r) && ok;
   ok = syncFolder() && ok;
   return ok && removeRecordAndNewGroupFile();
 }
@@ -308,15 +458,71 @@ Recovery RecoverGroupSave(const QString& groupPath) {
     if (!present(journal.newGroupFile())) return Recovery::Nothing;
     return removeIfPresent(journal.newGroupFile()) ? Recovery::RolledBack : Recovery::Failed;
   }
-  if (!journal.read()) return Recovery::Refused;
+  // Every file it would remove or replace must be one the save wrote; the
+  // checks look at everything before any of it is touched.
+  if (!journal.read() || !journal.fits()) return Recovery::Refused;
   const bool newThere = present(journal.newGroupFile());
-  // Every save ends with the group file in place: a record beside neither
-  // version stands for a group that is not there.
-  if (!newThere && !present(groupPath)) return Recovery::Refused;
   // The record is written only once the new group file is on disk, so a
-  // record without it means that it has taken the group file's name.
+  // record without it means that it has taken the group file's name (and
+  // fits() saw it there, as the record has it).
   if (!newThere) return journal.complete() ? Recovery::Completed : Recovery::Failed;
   return journal.rollBack() ? Recovery::RolledBack : Recovery::Failed;
+}
+
+namespace {
+
+// What lies beside a record of the older form: the files that hold its new
+// data, and the former print texts it set aside. False for any other record.
+bool olderRecordFiles(const QString& groupPath, QStringList& newData, QStringList& former) {
+  GroupSaveJournal journal(groupPath);
+  QByteArray bytes;
+  if (platform::readWholeFile(journal.recordFile(), kMaxRecordBytes, bytes) != platform::ReadResult::Ok) return false;
+  const QList<QByteArray> lines = bytes.split('\n');
+  if (lines.isEmpty() || lines[0] != QByteArray(kOlderRecordHead.data(), kOlderRecordHead.size())) return false;
+  // The new group file waits under its working name until it has taken
+  // the group file's.
+  newData = QStringList{present(journal.newGroupFile()) ? journal.newGroupFile() : groupPath};
+  former.clear();
+  // Each print text it lists ("H NAME"): its new version waits under its
+  // working name, or stands under its own name beside its set-aside former
+  // one. Only names of this folder are looked at.
+  const QString folder = folderOf(groupPath);
+  for (qsizetype i = 3; i < lines.size() && lines[i] != "-"; ++i) {
+    const QString name = QString::fromUtf8(lines[i].mid(2));
+    if (lines[i].size() < 3 || lines[i][1] != ' ' || name.contains(QLatin1Char('/'))) continue;
+    const bool aside = present(folder + kBackupPrefix + name);
+    if (aside) former << folder + kBackupPrefix + name;
+    if (present(folder + kTempPrefix + name)) newData << folder + kTempPrefix + name;
+    else if (aside && present(folder + name)) newData << folder + name;
+  }
+  newData.removeDuplicates();
+  former.removeDuplicates();
+  return true;
+}
+
+// Bare names: they stand beside the record.
+QString bareNames(const QStringList& files) {
+  QStringList names;
+  for (const QString& f : files) names << f.mid(folderOf(f).size());
+  return names.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QStringList NewDataOfOlderRecord(const QString& groupPath) {
+  QStringList newData, former;
+  return olderRecordFiles(groupPath, newData, former) ? newData : QStringList();
+}
+
+QString RecordLeftAloneLine(const QString& groupPath) {
+  QString line = QDir::toNativeSeparators(GroupSaveJournal(groupPath).recordFile());
+  QStringList newData, former;
+  if (!olderRecordFiles(groupPath, newData, former)) return line;
+  line += QStringLiteral("\n    (ältere Programmversion; neue Daten in / older version; new data in: %1")
+              .arg(bareNames(newData));
+  if (!former.isEmpty())
+    line += QStringLiteral("; frühere Drucktexte in / former print texts in: %1").arg(bareNames(former));
+  return line + QLatin1Char(')');
 }
 
 QStringList RecoverGroupSavesBelow(const QString& folder) {
@@ -354,16 +560,21 @@ void SettleGroupSavesAtStart(const QStringList& folders) {
   // being saved, and only a person can tell what it stands for.
   constexpr int kListed = 20;
   QString list;
-  for (int i = 0; i < refused.size() && i < kListed; ++i) list += QDir::toNativeSeparators(refused[i]) + QLatin1Char('\n');
+  for (int i = 0; i < refused.size() && i < kListed; ++i) {
+    const QString folder = folderOf(refused[i]);
+    list += RecordLeftAloneLine(folder + refused[i].mid(folder.size() + kRecordPrefix.size())) + QLatin1Char('\n');
+  }
   if (refused.size() > kListed) list += QStringLiteral("... (+%1)\n").arg(refused.size() - kListed);
   platform::ShowMessage(
       platform::MessageKind::Warning,
-      QStringLiteral("Diese Aufzeichnungen unterbrochener Speichervorgänge passen nicht zu ihrer Gruppe. "
-                     "Sie wurden nicht ausgeführt, und an den Dateien wurde nichts geändert:\n\n%1\n"
+      QStringLiteral("Diese Aufzeichnungen unterbrochener Speichervorgänge stammen nicht von diesem Programm für "
+                     "die Dateien neben ihnen, oder von einer älteren Version, deren Aufzeichnungen das nicht "
+                     "zeigen. Sie wurden nicht ausgeführt, und an den Dateien wurde nichts geändert:\n\n%1\n"
                      "Solange eine solche Aufzeichnung neben ihrer Gruppe liegt, kann die Gruppe nicht "
                      "gespeichert werden. Bitte prüfen Sie die Gruppe und entfernen Sie die Aufzeichnung.\n\n"
-                     "These records of interrupted saves do not fit their groups. They were not carried out, "
-                     "and no file was changed. While such a record lies beside its group, the group cannot "
+                     "These records of interrupted saves were not written by this program for the files beside "
+                     "them, or come from an older version whose records cannot show that. They were not carried "
+                     "out, and no file was changed. While such a record lies beside its group, the group cannot "
                      "be saved. Please check the group and remove the record.")
           .arg(list));
 }

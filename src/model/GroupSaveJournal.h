@@ -11,18 +11,28 @@
 //   .~G.gw5          the new group file, written first, renamed over G.gw5 last
 //   .~journal~G.gw5  the record, written once the new group file is on disk
 //   .~NAME           a print text of the new version waiting for its name
+//                    (written whole under the whole-file writer's working
+//                    name "NAME.~PID-N" first, so that it is whole or absent)
 //   .~old~NAME       the former print text NAME, set aside until the save ends
-// The record is UTF-8 text, one item a line: "RIVEZU50 GROUP SAVE 1", the
-// group name, the number of print texts, then for each print text "1 NAME"
-// (a former file of that name was there) or "0 NAME", and "-".
-// The group file and the print texts keep their own names and formats, and
-// the files a save replaces keep their permissions.
+// The record is UTF-8 text, one item a line: "RIVEZU50 GROUP SAVE 2", the
+// group name, the saving process (PID), "SIZE SHA256" of the new group file,
+// the number of print texts, then for each print text "H SIZE SHA256 NAME"
+// (H 1 when a former file of that name was there, else 0), the number of
+// former print texts the finished save removes, each of their names, and
+// "-". The group file and the print texts keep their own names and formats,
+// and the files a save replaces keep their permissions.
 //
-// A record is acted on only when it can be this group's own: its group name
-// is the group file's name, each print text it lists is the name the save
-// gives that text ("NAME_1.w56", "NAME_2.w57", ... in their order), and the
-// group file or the new one is there. Any other record stands for files the
-// group does not own, so it is left alone, with everything it names.
+// A record is acted on only when every file it would remove or replace is
+// one the program wrote for that save, by the rules the other saves of
+// several files follow (model/FileSetSave.h): the record and every file
+// present under a name it gives are regular files of this user, the names
+// are those the save gives (group name, "NAME_1.w56", "NAME_2.w57", ... in
+// their order), each new file present holds the size and checksum the record
+// gives it, and the saving process no longer runs. Any other record stands
+// for files the group does not own: it is left alone with everything it
+// names. So is a record of the older form ("RIVEZU50 GROUP SAVE 1"), which
+// holds no checksums; the files that hold its new data are named, so that a
+// person can finish the save by hand.
 #include <QString>
 #include <QStringList>
 
@@ -47,14 +57,17 @@ class GroupSaveJournal {
   QString backupOf(int i) const;
   bool hadFormer(int i) const { return entries_[size_t(i)].hadFormer; }
 
-  // Notes which names hold a former file and writes the record to disk. The
-  // new group file must already be on disk.
-  bool begin();
+  // Notes which names hold a former file, what the new files hold (the new
+  // group file and the print texts' working copies `sources`, in order) and
+  // which former print texts the finished save removes, and writes the
+  // record to disk. The new group file must already be on disk.
+  bool begin(const QStringList& sources);
   // The size of the record begin() writes.
   qint64 recordBytes() const;
   // Writes the new print text i under its working name as a copy of
   // `source` (its working copy), with the permissions of the file it is to
-  // replace, and puts it on the disk.
+  // replace, and puts it on the disk; fails when the copy does not hold what
+  // the record says.
   bool copyText(int i, const QString& source);
   // A file already stands under the group file's name (or a link to one).
   bool replacesGroupFile() const;
@@ -76,8 +89,11 @@ class GroupSaveJournal {
   // an earlier version left under the group's name, then the record.
   bool complete();
   // Reads the record on disk; false when there is none, it cannot be read,
-  // or it is not a record of this group's own save.
+  // or it is not a record this program wrote for this group's save.
   bool read();
+  // The files beside the group are as the save the record was read from
+  // left them: every file a settling would remove or replace is the save's.
+  bool fits() const;
 
   // The system error of the last step above that failed, 0 when it failed
   // for no such error. A full disk is told by it, not by the free space.
@@ -87,8 +103,12 @@ class GroupSaveJournal {
   struct Entry {
     QString name;
     bool hadFormer = false;
+    qint64 size = -1;
+    QByteArray checksum;
   };
   bool removeRecordAndNewGroupFile();
+  bool isNew(int i, const QString& path) const;
+  bool newGroupFileAt(const QString& path) const;
   QString ownGroupName() const;
   QByteArray recordText() const;
   // Keeps the system error of a step that failed.
@@ -99,6 +119,10 @@ class GroupSaveJournal {
   QString fileName_;
   QString groupName_;
   std::vector<Entry> entries_;
+  QStringList removed_;  // former print texts the finished save removes
+  qint64 groupSize_ = -1;
+  QByteArray groupChecksum_;
+  qint64 writer_ = 0;
   bool begun_ = false;
   mutable int error_ = 0;
 };
@@ -114,11 +138,21 @@ enum class Recovery { Nothing, RolledBack, Completed, Refused, Failed };
 
 // Settles a save of the group file that was cut off, and removes working
 // files an unfinished save left; Nothing for a group whose name clashes with
-// working names. Refused: a record is there that cannot be
-// read or is not the group's own; nothing was touched, and the record stays
-// until someone looks at it. Failed: a step of settling failed; the record
+// working names. Refused: a record is there that cannot be read, is of the
+// older form, or is not one the program wrote for the files beside it;
+// nothing was touched, and the record stays until someone looks at it. Failed: a step of settling failed; the record
 // stays for the next attempt. A group with either is not saved over it.
 Recovery RecoverGroupSave(const QString& groupPath);
+
+// For a record of the older form beside the group: the files that hold the
+// save's new data (the new group file, or the group file once it has taken
+// its place, and the new print texts), so that a person can finish the save
+// by hand. Empty for any other record.
+QStringList NewDataOfOlderRecord(const QString& groupPath);
+
+// The words that name a record left alone, with the new data of one of the
+// older form: a line for the start's list and for the group's own boxes.
+QString RecordLeftAloneLine(const QString& groupPath);
 
 // The same for every group file below the folder (sub-folders included)
 // that has a record or a new group file beside it; returns the records

@@ -27,6 +27,7 @@ the pages' steps), never from another scenario.
 import ctypes
 import fcntl
 import glob
+import hashlib
 import os
 import random
 import re
@@ -154,6 +155,20 @@ def write_group_file(path, name, texts):
     files it lists, in order."""
     with open(path, "w", newline="\r\n") as f:
         f.write("\n".join(["V06.00", "-", "0", name, str(len(texts)), "0", "0", "0", "", "-"] + texts + ["-"]) + "\n")
+
+
+def write_group_save_record(folder, name, new_group, texts, removed=(), pid=None):
+    """The record a save of the group "name" keeps beside its group file, as
+    the program writes it: the new group file's bytes, then for each new print
+    text (file name, bytes, whether a former file of that name was there), and
+    the former texts the finished save removes. pid: the saving process (one
+    that has ended, unless given)."""
+    def sized(data):
+        return "%d %s" % (len(data), hashlib.sha256(data).hexdigest())
+    lines = ["RIVEZU50 GROUP SAVE 2", name, str(pid or ended_process()), sized(new_group), str(len(texts))]
+    lines += ["%d %s %s" % (1 if had else 0, sized(data), text) for text, data, had in texts]
+    lines += [str(len(removed))] + list(removed) + ["-"]
+    write_bytes(os.path.join(folder, ".~journal~%s.gw5" % name), ("\n".join(lines) + "\n").encode())
 
 
 class _XClientMessage(ctypes.Structure):

@@ -14,14 +14,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FORMER, NEW = (os.path.join(HERE, "..", "data", "files", n) for n in ("v14.w56", "v13.w56"))
 
 
-def write_record(folder, group_file, name, texts):
-    """The record a save keeps beside the group file: every text had a former file but the last."""
-    lines = ["RIVEZU50 GROUP SAVE 1", name, str(len(texts))]
-    lines += ["%d %s" % (0 if i == len(texts) - 1 else 1, t) for i, t in enumerate(texts)] + ["-"]
-    with open(os.path.join(folder, ".~journal~" + group_file), "w") as f:
-        f.write("\n".join(lines) + "\n")
-
-
 def scenario(argv):
     with e2e.Session(argv) as s:
         # Cut off while placing: two former texts set aside, the first new
@@ -36,7 +28,8 @@ def scenario(argv):
         shutil.copy(NEW, os.path.join(undone, ".~Alt_3.w56"))
         new_texts = ["Alt_1.w56", "Alt_2.w56", "Alt_3.w56"]
         e2e.write_group_file(os.path.join(undone, ".~Alt.gw5"), "Alt", new_texts)
-        write_record(undone, "Alt.gw5", "Alt", new_texts)
+        e2e.write_group_save_record(undone, "Alt", e2e.read_bytes(os.path.join(undone, ".~Alt.gw5")),
+                                    [(t, e2e.read_bytes(NEW), t != "Alt_3.w56") for t in new_texts])
         former_group = e2e.read_bytes(os.path.join(undone, "Alt.gw5"))
 
         # Cut off after its group file took its name: two new texts over
@@ -48,7 +41,9 @@ def scenario(argv):
             shutil.copy(NEW, os.path.join(finished, n))
             shutil.copy(FORMER, os.path.join(finished, ".~old~" + n))
         shutil.copy(FORMER, os.path.join(finished, "Neu_3.w56"))
-        write_record(finished, "Neu.gw5", "Neu", ["Neu_1.w56", "Neu_2.w56"])
+        e2e.write_group_save_record(finished, "Neu", e2e.read_bytes(os.path.join(finished, "Neu.gw5")),
+                                    [(t, e2e.read_bytes(NEW), True) for t in ("Neu_1.w56", "Neu_2.w56")],
+                                    removed=["Neu_3.w56"])
         new_group = e2e.read_bytes(os.path.join(finished, "Neu.gw5"))
 
         main = s.start_to_main()

@@ -49,7 +49,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   groupsave::GroupSaveJournal journal(folder() + QStringLiteral("G.gw5"),
                                       {QStringLiteral("G_1.w56"), QStringLiteral("G_2.w57"), QStringLiteral("G_3.w56")});
   put(journal.newGroupFile(), "new group file");
-  if (journal.begin()) {
+  QStringList sources;
+  for (int i = 1; i <= 3; ++i) {
+    sources << fuzz::ScratchPath(QStringLiteral("source_%1.w56").arg(i));
+    put(sources.last(), "new text " + QByteArray::number(i));
+  }
+  if (journal.begin(sources)) {
     const QByteArray record = fuzz::ReadAll(journal.recordFile());
     for (char way : {'\1', '\3', '\5', '\x0f'}) fuzz::WriteSeed(QStringLiteral("record-%1").arg(int(way)), way + record);
   }

@@ -113,9 +113,10 @@ TEST_F(GroupSaveFailure, ASaveThatDoesNotFitLeavesTheFormerGroupWhole) {
   } cases[] = {
       {&empty, 0, -20},
       {&empty, emptySize - 1, -20},
-      // The new group file goes first, then the record, then the texts.
+      // The new group file goes first, then the record (which holds each
+      // file's checksum, and is larger), then the texts.
       {&g, 0, -20},
-      {&g, rlim_t(groupFile.size()) + 64, -10},
+      {&g, rlim_t(groupFile.size()), -20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.group == &g ? "same group" : "empty group") << " limit " << c.limit);

@@ -58,6 +58,9 @@ class GroupSaveKill : public groupsave::GroupFolderTest {
     EXPECT_EQ(opened, numbered(first, count));
     EXPECT_EQ(folderFiles(), filesOf(count));
     if (!settled.empty()) EXPECT_EQ(settled, filesOf(count)) << "as the start left it";
+    // A second start finds nothing to settle and nothing to name.
+    EXPECT_EQ(text(groupsave::RecoverGroupSavesBelow(root.path() + "/GROUPS")), "");
+    EXPECT_EQ(folderFiles(), filesOf(count)) << "as a second start left it";
   }
 
   // The former version on disk: texts 500, 501, ...
@@ -110,7 +113,8 @@ class GroupSaveKill : public groupsave::GroupFolderTest {
   std::string reopen(bool startUp) {
     settled.clear();
     if (startUp) {
-      groupsave::RecoverGroupSavesBelow(root.path() + "/GROUPS");
+      // The save's own record is never one to leave alone.
+      EXPECT_EQ(text(groupsave::RecoverGroupSavesBelow(root.path() + "/GROUPS")), "");
       settled = folderFiles();
     }
     auto reader = panel();

@@ -12,11 +12,14 @@
 #include "platform/MessageService.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -31,6 +34,10 @@ class GroupSaveRecords : public ::testing::Test {
  protected:
   void SetUp() override {
     folder = root.path() + "/GROUPS/Rivezu50/";
+    layOut();
+  }
+  void layOut() {
+    QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     // Two groups of this folder, G and H, as a save leaves them.
     put("G.gw5", groupFile("G", {"G_1.w56", "G_2.w56"}));
@@ -49,6 +56,18 @@ class GroupSaveRecords : public ::testing::Test {
     return out + "-\r\n";
   }
   void put(const QString& name, const QByteArray& bytes) { ASSERT_TRUE(testsupport::writeFile(folder + name, bytes)); }
+
+  // A save of the group begun as the program begins it: its new group file,
+  // then its record; each new print text holds `text` (in `source`).
+  std::unique_ptr<groupsave::GroupSaveJournal> begun(const QString& group, const QStringList& texts,
+                                                     const QByteArray& text) {
+    EXPECT_TRUE(testsupport::writeFile(source(), text));
+    auto j = std::make_unique<groupsave::GroupSaveJournal>(folder + group + ".gw5", texts);
+    EXPECT_TRUE(testsupport::writeFile(j->newGroupFile(), groupFile(group, texts)));
+    EXPECT_TRUE(j->begin(QStringList(qsizetype(texts.size()), source())));
+    return j;
+  }
+  QString source() const { return root.path() + "/source.w56"; }
 
   // Every entry of the folder with what it holds (a link: where it points),
   // as plain strings so that a failure shows which file changed.
@@ -114,6 +133,145 @@ TEST_F(GroupSaveRecords, ARecordActsOnlyOnItsOwnGroupsFiles) {
   }
 }
 
+// Every entry below GROUPS with what it holds, sub-folders included.
+std::map<std::string, std::string> tree(const QString& top) {
+  std::map<std::string, std::string> out;
+  QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    const QFileInfo f = it.fileInfo();
+    out[f.filePath().mid(top.size()).toStdString()] =
+        f.isSymLink() ? "-> " + f.symLinkTarget().toStdString()
+        : f.isFile()  ? testsupport::readFile(f.filePath()).toHex().left(80).toStdString()
+                      : std::string("(folder)");
+  }
+  return out;
+}
+
+// Records of the older form (before checksums), as one copied in with a
+// group folder from another computer brings them: they cannot show which
+// files their save wrote, so none of them is acted on. Each is named at the
+// start, when its group is opened and when it is saved, with the files that
+// hold its new data.
+TEST_F(GroupSaveRecords, ARecordOfTheOlderFormIsLeftAloneAndNamedWithItsNewData) {
+  const QByteArray older = "RIVEZU50 GROUP SAVE 1\n";
+  const QByteArray text = testsupport::readFile(QStringLiteral(RIVEZU50_TEST_DATA "/files/v14.w56"));
+  struct Case {
+    const char* what;
+    QString sub, group;
+    QStringList texts;
+    QByteArray record;
+    QStringList more;     // working files of the save beside the group
+    QStringList newData;  // the names the words give for the new data and the former texts
+  } cases[] = {
+      {"a record naming only the first of three texts", "", "T", {"T_1.w56", "T_2.w57", "T_3.w56"},
+       older + "T\n1\n1 T_1.w56\n-\n", {}, {"T.gw5"}},
+      {"a record naming no text, in a sub-folder", "Kunde/", "S",
+       {"S_1.w56", "S_2.w56", "S_3.w57", "S_4.w56", "S_5.w56"}, older + "S\n0\n-\n", {}, {"S.gw5"}},
+      {"a record beside a new group file", "", "U", {"U_1.w56", "U_2.w57", "U_3.w56"},
+       older + "U\n2\n1 U_1.w56\n0 U_2.w57\n-\n", {".~U.gw5", ".~U_2.w57", ".~old~U_1.w56"},
+       {".~U.gw5", ".~U_2.w57", "U_1.w56", ".~old~U_1.w56"}},
+  };
+  const QString groups = root.path() + "/GROUPS";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString at = folder + c.sub;
+    QDir().mkpath(at);
+    const QString group = at + c.group + ".gw5";
+    ASSERT_TRUE(testsupport::writeFile(group, groupFile(c.group, c.texts)));
+    for (const QString& t : c.texts) ASSERT_TRUE(testsupport::writeFile(at + t, text));
+    for (const QString& f : c.more) ASSERT_TRUE(testsupport::writeFile(at + f, "new " + f.toUtf8()));
+    const QString record = at + ".~journal~" + c.group + ".gw5";
+    ASSERT_TRUE(testsupport::writeFile(record, c.record));
+    const auto before = tree(groups);
+    const auto named = [&](const QString& words) {
+      EXPECT_TRUE(words.contains(QDir::toNativeSeparators(record))) << words.toStdString();
+      for (const QString& f : c.newData) EXPECT_TRUE(words.contains(f)) << f.toStdString() << ": " << words.toStdString();
+    };
+
+    EXPECT_EQ(groupsave::RecoverGroupSave(group), groupsave::Recovery::Refused);
+    EXPECT_EQ(tree(groups), before);
+    for (int start = 1; start <= 2; ++start) {
+      recorder.clear();
+      groupsave::SettleGroupSavesAtStart({groups});
+      EXPECT_EQ(tree(groups), before) << "start " << start;
+      ASSERT_EQ(recorder.boxes().size(), 1u);
+      named(recorder.boxes()[0].text);
+    }
+    // Opened by the user: told; saved: refused with the same names.
+    TFrame_Auswahl panel;
+    ASSERT_EQ(panel.Init(), 0);
+    ASSERT_EQ(panel.SetWorkFolder(root.path() + "/TMP/" + c.group + "/"), 0);
+    recorder.clear();
+    ASSERT_EQ(panel.LoadGroup(group, 1, 0), 0);
+    EXPECT_EQ(panel.CountUsedSlots(), c.texts.size());
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_EQ(recorder.boxes()[0].kind, platform::MessageKind::Warning);
+    named(recorder.boxes()[0].text);
+    EXPECT_EQ(panel.SaveGroup(group, 0, 0), -10);
+    named(panel.SaveFailure());
+    EXPECT_EQ(tree(groups), before);
+    QDir(at).removeRecursively();
+    layOut();
+  }
+}
+
+// Records of the current form that do not fit the files beside them: a
+// group folder copied in with a record of another version of its files,
+// or one changed since. Each file a settling would remove or replace must
+// hold what the save wrote, and be a plain file of this user; else nothing
+// is touched and the record is named.
+TEST_F(GroupSaveRecords, ARecordWhoseFilesAreNotTheSavesOwnChangesNothing) {
+  using Journal = groupsave::GroupSaveJournal;
+  struct Case {
+    const char* what;
+    QStringList texts;  // the new version's print texts
+    std::function<void(Journal&)> lay;  // from the begun save to what lies on disk
+  } cases[] = {
+      {"finished, by the record, but the group file is not the new one", {"G_1.w56"},
+       [](Journal& j) { QFile::remove(j.newGroupFile()); }},
+      {"finished, but a new print text is not the save's", {"G_1.w56", "G_2.w56"},
+       [&](Journal& j) {
+         ASSERT_TRUE(j.copyText(0, source()) && j.copyText(1, source()));
+         ASSERT_TRUE(j.setAside(0) && j.setAside(1) && j.place(0) && j.place(1) && j.replaceGroupFile());
+         ASSERT_TRUE(testsupport::writeFile(j.finalOf(1), "changed since"));
+       }},
+      {"undone, but the placed text its former one would replace is not the save's", {"G_1.w56"},
+       [&](Journal& j) {
+         ASSERT_TRUE(j.copyText(0, source()) && j.setAside(0) && j.place(0));
+         ASSERT_TRUE(testsupport::writeFile(j.finalOf(0), "changed since"));
+       }},
+      {"undone, but a text without a former one is not the save's", {"G_1.w56", "G_2.w56", "G_3.w56"},
+       [&](Journal&) { put("G_3.w56", "of somebody"); }},
+      {"a waiting print text that is a link", {"G_1.w56"},
+       [&](Journal& j) { ASSERT_EQ(::symlink(QFile::encodeName(source()).constData(), QFile::encodeName(j.tempOf(0)).constData()), 0); }},
+      {"a record that is a link", {"G_1.w56"},
+       [&](Journal& j) {
+         ASSERT_TRUE(QFile::rename(j.recordFile(), root.path() + "/record"));
+         ASSERT_TRUE(QFile::link(root.path() + "/record", j.recordFile()));
+       }},
+      {"a record of a save that runs now", {"G_1.w56"},
+       [&](Journal& j) {
+         QList<QByteArray> lines = testsupport::readFile(j.recordFile()).split('\n');
+         lines[2] = QByteArray::number(qint64(::getppid()));
+         ASSERT_TRUE(testsupport::writeFile(j.recordFile(), lines.join('\n')));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto save = begun("G", c.texts, "new text of G");
+    c.lay(*save);
+    const auto before = snapshot();
+    EXPECT_EQ(groupsave::RecoverGroupSave(folder + "G.gw5"), groupsave::Recovery::Refused);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(groupsave::RecoverGroupSavesBelow(root.path() + "/GROUPS").join(' ').toStdString(),
+              save->recordFile().toStdString());
+    EXPECT_EQ(snapshot(), before);
+    layOut();
+  }
+}
+
 // A group whose name starts as a save's working names do would take another
 // group's working files for its own: "journal~G" G's record, "old~G" G's
 // set-aside texts, ".~H" H's new group file. With G's save cut off and not
@@ -122,11 +280,13 @@ TEST_F(GroupSaveRecords, ARecordActsOnlyOnItsOwnGroupsFiles) {
 TEST_F(GroupSaveRecords, AGroupNamedLikeAWorkingFileLeavesAnotherGroupsSaveAlone) {
   const QByteArray former = testsupport::readFile(folder + "G_1.w56");
   // G's save, cut off after its first text stepped aside for the new one.
-  put(".~G.gw5", groupFile("G", {"G_1.w56", "G_2.w56"}));
-  put(".~journal~G.gw5", kHead + "G\n2\n1 G_1.w56\n1 G_2.w56\n-\n");
-  ASSERT_TRUE(QFile::rename(folder + "G_1.w56", folder + ".~old~G_1.w56"));
-  put("G_1.w56", "new text of G");
-  put(".~G_2.w56", "new text of G");
+  {
+    const auto save = begun("G", {"G_1.w56", "G_2.w56"}, "new text of G");
+    ASSERT_TRUE(save->copyText(0, source()));
+    ASSERT_TRUE(save->copyText(1, source()));
+    ASSERT_TRUE(save->setAside(0));
+    ASSERT_TRUE(save->place(0));
+  }
 
   for (const QString name : {"journal~G", "old~G", "Journal~G", "OLD~G", ".~H"}) {
     SCOPED_TRACE(name.toStdString());
@@ -225,8 +385,7 @@ TEST_F(GroupSaveRecords, TheStartNamesEachRefusedRecordOnce) {
   ASSERT_TRUE(testsupport::writeFile(other + ".~journal~Y.gw5", kHead + "Y\n2147483647\n-\n"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(other + ".~journal~Z.gw5").constData(), 0600), 0);
   // A genuine record of H: its save was cut off before its group file moved.
-  put(".~journal~H.gw5", kHead + "H\n1\n1 H_1.w56\n-\n");
-  put(".~H.gw5", groupFile("H", {"H_1.w56"}));
+  begun("H", {"H_1.w56"}, "new text of H");
   const QStringList refused{folder + ".~journal~X.gw5", other + ".~journal~Y.gw5", other + ".~journal~Z.gw5"};
 
   for (int start = 1; start <= 2; ++start) {
