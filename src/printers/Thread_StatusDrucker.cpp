@@ -216,6 +216,10 @@ void Thread_StatusDrucker::ReadGroupName() {
   }
   // A printer silent in this visit sends no file either: the fetch fails.
   if (skipping()) return SetGroupActual(QStringLiteral("?"));
+  // Nor is the file asked for right after a lost reply: were the printer
+  // silent from there on, the fetch would wait out the network's whole read
+  // limit. The group shown stays until the next visit reads it.
+  if (inVisit_ && replyLost_) return;
   const QByteArray printerFile = textSlots == 32 ? QByteArray("GROUP.ZIP") : QByteArray("BACKUP0\\GROUP.ZIP");
   // Fetched on every visit and read at once: it is kept in memory, not
   // written to the temporary folder and read back. Only its head is used,

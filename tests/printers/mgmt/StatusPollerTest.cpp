@@ -709,6 +709,26 @@ TEST(PollerSilentPrinterTest, AVisitThatFindsThePrinterSilentSendsNoMoreAndTheNe
   }
 }
 
+// A printer switched off in the middle of a visit, right after it took
+// "MAXDF": the visit does not ask it for its group file (whose fetch would
+// wait out the network's read limit) and ends at its next unanswered
+// exchange.
+TEST(PollerSilentPrinterTest, APrinterThatFallsSilentMidVisitIsNotAskedForItsGroupFile) {
+  for (const bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "serial" : "network");
+    VisitedPrinter p(serial);
+    ASSERT_TRUE(p.start());
+    p.sim.addCommand("MAXDF", [&p](printersim::Session&, const QList<QByteArray>&, const QByteArray&) {
+      p.sim.setSilent(true);
+    });
+    qint64 ms = 0;
+    const QList<QByteArray> sent = p.pass(&ms);
+    EXPECT_LT(ms, 2 * p.poller.CommandTimeoutMs + 1000);
+    for (const QByteArray& line : sent) EXPECT_FALSE(line.startsWith("UPLOAD")) << line.toStdString();
+    EXPECT_TRUE(p.row().StateText.startsWith("Ausgeschaltet")) << p.row().StateText.toStdString();
+  }
+}
+
 // A switch asked of a printer while it is silent goes out once it answers
 // again, from the state it then has.
 TEST(PollerSilentPrinterTest, ASwitchAskedOfASilentPrinterGoesOutOnceItAnswers) {
