@@ -10,7 +10,7 @@ import sys
 import time
 
 import e2e
-from saved_printers import saved_printer_on, tell_printer
+from saved_printers import printer_state, saved_printer_on, tell_printer
 
 # The first row's state field, where its text begins ("Drucken", "Stop",
 # "Ausgeschaltet"): its first letters tell the states apart, whatever dots
@@ -51,6 +51,7 @@ def scenario(argv):
             return switched["at"] is not None and time.monotonic() - switched["at"] >= WATCH_AFTER
         e2e.wait_for("ENABLE 0 to reach the printer", switched_and_watched, timeout=20, interval=0.05)
         stopped = shown()
+        e2e.check(printer_state(sim)[1] == 0, "the printer's switch is still on after ENABLE 0")
         e2e.check(stopped != printing, "the page still shows the printer printing after ENABLE 0")
 
         # The printer goes silent for good: now the page shows it off.
