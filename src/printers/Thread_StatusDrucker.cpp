@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -126,10 +127,14 @@ void Thread_StatusDrucker::SetGroupActual(const QString& text) {
 
 void Thread_StatusDrucker::PollState() {
   QByteArray reply;
-  if (!send("STATUS 0", reply)) {
+  const bool answered = send("STATUS 0", reply);
+  const bool lostBefore = std::exchange(stateReplyLost_[Slot], !answered && !skipping());
+  if (!answered) {
     // One lost reply says nothing of the state: the row keeps what it shows
-    // until the printer answers or is found silent.
-    if (inVisit_ && !visitSilent_) return;
+    // until the printer answers, or is found silent, or loses the next
+    // state reply too.
+    if (inVisit_ && !visitSilent_ && !lostBefore) return;
+    stateReplyLost_[Slot] = false;
     return SetStateText(frame_.UiText(QStringLiteral("Ausgeschaltet")), 0);
   }
   if (refused(reply)) return SetStateText(frame_.UiText(QStringLiteral("?")), 0);

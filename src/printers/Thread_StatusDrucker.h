@@ -73,6 +73,9 @@ class Thread_StatusDrucker : public platform::WorkerThread {
   // Per slot: the printer's last visit found it silent (or it has not
   // answered yet).
   std::array<bool, 30> silentLastVisit_;
+  // Per slot: the last "STATUS 0" went unanswered and the row kept the
+  // state it showed; the next unanswered one shows the printer off.
+  std::array<bool, 30> stateReplyLost_{};
   // The visit's exchanges are no longer sent.
   bool skipping() const { return inVisit_ && visitSilent_; }
   void unreachableSequence();
