@@ -13,9 +13,9 @@ import e2e
 from saved_printers import printer_state, saved_printer_on, tell_printer
 
 # The first row's state field, where its text begins ("Drucken", "Stop",
-# "Ausgeschaltet"): its first letters tell the states apart, whatever dots
-# follow them.
-STATE_TEXT = (268, 147, 34, 14)
+# "Ausgeschaltet"): its first two letters tell the states apart, whatever
+# dots follow them.
+STATE_TEXT = (268, 147, 20, 14)
 # A click on the state field opens its menu of switches.
 STATE_FIELD = (330, 155)
 # After the switch the state is watched this long more.
@@ -59,6 +59,7 @@ def scenario(argv):
         tell_printer(sim, "silent")
         e2e.wait_for("the silent printer shown off", lambda: shown() not in (printing, stopped), timeout=20)
         off = shown()
+        e2e.check(not e2e.wait_for_quiet(lambda: shown() != off, 2.0), "the page shows the silent printer unsteadily")
         e2e.check(off not in seen, "the page showed the printer switched off while it answered")
         tell_printer(sim, "answer")
 
