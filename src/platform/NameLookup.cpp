@@ -98,8 +98,12 @@ HostLookup systemLookup(const HostQuery& q, int extraFlags) {
   addrinfo* list = nullptr;
   const int rc = ::getaddrinfo(q.host.constData(), q.service.isEmpty() ? nullptr : q.service.constData(), &hints,
                                &list);
-  if (rc != 0) return HostLookup{};
-  HostLookup answer = fromList(list);
+  HostLookup answer;
+  // The system's own tries got no answer from the name server: no word on
+  // the host either way.
+  if (rc == EAI_AGAIN) answer.outcome = HostLookup::TimedOut;
+  if (rc != 0) return answer;
+  answer = fromList(list);
   ::freeaddrinfo(list);
   return answer;
 }

@@ -47,7 +47,9 @@ int TcpClient::connect(const QString& host, int port, int timeoutMs, const std::
   const HostLookup found = LookUpHost(query, timeoutMs, [&cancelled] {
     return CallingWorkerStopped() || (cancelled && cancelled());
   });
-  if (!found.found()) return NoHost;
+  // A name server that does not answer has used the connection's time, as
+  // a printer that does not answer would: a time-out, not a missing host.
+  if (!found.found()) return found.outcome == HostLookup::TimedOut ? TimedOut : NoHost;
   int result = SocketError;
   for (const HostAddress& ai : found.addresses) {
     const int fd = ::socket(ai.family, ai.socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.protocol);

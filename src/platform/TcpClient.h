@@ -32,7 +32,8 @@ class TcpClient {
   // empty) says so; it is looked at every 50 ms.
   // Resolves host (a name or a dotted address) and connects within timeoutMs.
   // A name lookup is not waited for once `cancelled` says so or the calling
-  // worker thread is asked to stop (see NameLookup.h): NoHost.
+  // worker thread is asked to stop (see NameLookup.h): NoHost. A lookup
+  // whose name server does not answer: TimedOut.
   int connect(const QString& host, int port, int timeoutMs, const std::function<bool()>& cancelled = {});
   // Closes the connection. False when it was not connected.
   bool disconnect();

@@ -12,7 +12,6 @@
 #include "printers/PrinterWayBack.h"
 #include "printers/UnitServiceEthernet.h"
 #include "printers/Unitdrucker.h"
-#include "platform/SteadyClock.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,6 +27,10 @@ bool toInt(const QString& s, int& v) {
   v = s.trimmed().toInt(&ok);
   return ok;
 }
+
+// TFrame_DruckerCore::ConnectPrinter's result for a network connection (its
+// name lookup included) that waited out its whole bound.
+constexpr int kConnectTimedOut = -40;
 
 QByteArray fmtUnsigned(const char* f, unsigned a) { return QString::asprintf(f, a).toLatin1(); }
 QByteArray fmtUnsigned(const char* f, unsigned a, unsigned b) { return QString::asprintf(f, a, b).toLatin1(); }
@@ -201,20 +204,17 @@ void Thread_DownloadRestore::Execute() {
     if (Slot < 0) throw 0;
 
     bool connected = false;
-    // A printer that refuses at once (still starting) is tried again; tries
-    // that each wait out the connection's bound (a name server or a printer
-    // that does not answer) would only wait it out again: together they get
-    // one bound, as the download's single try.
-    std::int64_t waitedMs = 0;
+    // A printer that does not accept yet (still starting: it refuses, or
+    // its tries fail, quickly or slowly) is tried again. A try that waits
+    // out the connection's bound (a name server or a printer that does not
+    // answer at all) would only wait it out again: it is the last, as the
+    // download's single try.
     for (int i = 0; i < ConnectTries && !connected && !Terminated(); ++i) {
-      if (i > 0) {
-        if (waitedMs >= TFormServiceEthernet::kConnectTimeoutMs * 9 / 10) break;
-        pause(ConnectPauseMs);
-      }
+      if (i > 0) pause(ConnectPauseMs);
       if (Terminated()) break;
-      const std::int64_t begun = platform::steadyNowMs();
-      connected = frame_.ConnectPrinter(Slot) == 1;
-      waitedMs += platform::steadyNowMs() - begun;
+      const int r = frame_.ConnectPrinter(Slot);
+      connected = r == 1;
+      if (r == kConnectTimedOut) break;
     }
     if (!connected && Terminated()) {
       // Stopped while connecting: nothing was asked of the printer. A

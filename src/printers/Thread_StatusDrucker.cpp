@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -27,14 +29,20 @@ int scan(const QByteArray& reply, const char* format, T*... fields) {
 }  // namespace
 
 Thread_StatusDrucker::Thread_StatusDrucker(TFrame_DruckerCore& frame)
-    : WorkerThread(QStringLiteral("StatusDrucker")), frame_(frame) {}
+    : WorkerThread(QStringLiteral("StatusDrucker")), frame_(frame) {
+  static_assert(std::tuple_size_v<decltype(silentLastVisit_)> == kPrinterSlots);
+  silentLastVisit_.fill(true);
+}
 
 bool Thread_StatusDrucker::send(const QByteArray& command, QByteArray& reply) {
   reply.clear();
-  if (inVisit_ && visitSilent_) return false;
+  if (skipping()) return false;
   LinkLockGuard lock;
   const bool answered = LinkSendCommand(LinkHandle.load(), command, reply, CommandTimeoutMs) == 0;
-  if (!answered && inVisit_) visitSilent_ = true;
+  if (inVisit_) {
+    if (!answered && (replyLost_ || silentLastVisit_[Slot])) visitSilent_ = true;
+    replyLost_ = !answered;
+  }
   return answered;
 }
 
@@ -119,7 +127,16 @@ void Thread_StatusDrucker::SetGroupActual(const QString& text) {
 
 void Thread_StatusDrucker::PollState() {
   QByteArray reply;
-  if (!send("STATUS 0", reply)) return SetStateText(frame_.UiText(QStringLiteral("Ausgeschaltet")), 0);
+  const bool answered = send("STATUS 0", reply);
+  const bool lostBefore = std::exchange(stateReplyLost_[Slot], !answered && !skipping());
+  if (!answered) {
+    // One lost reply says nothing of the state: the row keeps what it shows
+    // until the printer answers, or is found silent, or loses the next
+    // state reply too.
+    if (inVisit_ && !visitSilent_ && !lostBefore) return;
+    stateReplyLost_[Slot] = false;
+    return SetStateText(frame_.UiText(QStringLiteral("Ausgeschaltet")), 0);
+  }
   if (refused(reply)) return SetStateText(frame_.UiText(QStringLiteral("?")), 0);
   unsigned s = 0, x = 0, y = 0;
   char word[64] = {0};
@@ -203,7 +220,11 @@ void Thread_StatusDrucker::ReadGroupName() {
     textSlots = frame_.Printers[Slot].TextSlots;
   }
   // A printer silent in this visit sends no file either: the fetch fails.
-  if (inVisit_ && visitSilent_) return SetGroupActual(QStringLiteral("?"));
+  if (skipping()) return SetGroupActual(QStringLiteral("?"));
+  // Nor is the file asked for right after a lost reply: were the printer
+  // silent from there on, the fetch would wait out the network's whole read
+  // limit. The group shown stays until the next visit reads it.
+  if (inVisit_ && replyLost_) return;
   const QByteArray printerFile = textSlots == 32 ? QByteArray("GROUP.ZIP") : QByteArray("BACKUP0\\GROUP.ZIP");
   // Fetched on every visit and read at once: it is kept in memory, not
   // written to the temporary folder and read back. Only its head is used,
@@ -354,6 +375,10 @@ void Thread_StatusDrucker::ExecuteRemoteRequest() {
     level = frame_.Printers[Slot].CliLevel;
   }
   std::atomic<std::int32_t>& request = frame_.Counters.RemoteRequest[Slot];
+  // A request whose commands this visit no longer sends (the printer found
+  // silent) stays for the next visit that reaches the printer, and is
+  // carried out from the state found then.
+  if (skipping()) return;
   switch (request.load()) {
     case 1:
       send(level < 4 ? "ENABLE 0" : "STANDBY 1");
@@ -364,7 +389,9 @@ void Thread_StatusDrucker::ExecuteRemoteRequest() {
     case 3: {
       // The standby switch taken off goes with the enable switch.
       QByteArray reply;
-      sendOrOwe(state == 5 && send("STANDBY 0", reply), {"ENABLE 1"});
+      const bool standbyOff = state == 5 && send("STANDBY 0", reply);
+      if (state == 5 && !standbyOff && skipping()) return;
+      sendOrOwe(standbyOff, {"ENABLE 1"});
       break;
     }
     default:
@@ -393,9 +420,13 @@ void Thread_StatusDrucker::connectedSequence() {
   };
   inVisit_ = true;
   visitSilent_ = false;
+  replyLost_ = false;
   struct VisitEnd {
     Thread_StatusDrucker* t;
-    ~VisitEnd() { t->inVisit_ = false; }
+    ~VisitEnd() {
+      t->inVisit_ = false;
+      t->silentLastVisit_[t->Slot] = t->visitSilent_;
+    }
   } end{this};
   for (const auto& step : steps) {
     if (Terminated()) return;
@@ -411,6 +442,7 @@ void Thread_StatusDrucker::unreachableSequence() {
       [this] { counterSteps(); },
       [this] { ResetPrinterCount(); },
       [this] { frame_.Counters.RemoteRequest[Slot] = 0; },
+      [this] { silentLastVisit_[Slot] = true; },
   };
   for (const auto& step : steps) {
     if (Terminated()) return;

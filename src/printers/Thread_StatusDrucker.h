@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 
 class TFrame_DruckerCore;
@@ -58,12 +59,25 @@ class Thread_StatusDrucker : public platform::WorkerThread {
   bool send(const QByteArray& command, QByteArray& reply);
   void send(const QByteArray& command);
   void connectedSequence();
-  // Within a visit's sequence: set by the first exchange that got no reply.
-  // The printer is silent, so the visit's later steps meet a failed
-  // exchange at once instead of waiting for it each (a group file's fetch
-  // waits the network's whole read limit): the next visit finds it back.
+  // Within a visit's sequence: set once the printer is found silent, so
+  // that the visit's later steps meet a failed exchange at once instead of
+  // waiting for it each (a group file's fetch waits the network's whole
+  // read limit): the next visit finds it back. One reply lost on a busy
+  // printer or a noisy line is no silence: the printer that answered its
+  // last visit is silent only when the exchange after the lost one goes
+  // unanswered too; one silent in its last visit is silent at its first
+  // unanswered exchange.
   bool inVisit_ = false;
   bool visitSilent_ = false;
+  bool replyLost_ = false;
+  // Per slot: the printer's last visit found it silent (or it has not
+  // answered yet).
+  std::array<bool, 30> silentLastVisit_;
+  // Per slot: the last "STATUS 0" went unanswered and the row kept the
+  // state it showed; the next unanswered one shows the printer off.
+  std::array<bool, 30> stateReplyLost_{};
+  // The visit's exchanges are no longer sent.
+  bool skipping() const { return inVisit_ && visitSilent_; }
   void unreachableSequence();
   void counterSteps();
   // The counters page's rows, when they would show anything new.

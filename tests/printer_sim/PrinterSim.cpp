@@ -229,6 +229,10 @@ bool Session::send(const QByteArray&, const QByteArray& bytes, const std::option
 
 bool Session::reply(const QByteArray& point, const QByteArray& text) {
   const std::optional<Fault> f = sim_.nextFault(point);
+  if (!lostOne_ && sim_.losesFirstReply(point)) {
+    lostOne_ = true;
+    return false;
+  }
   if (f && f->action == FaultAction::Reply) {
     send(point, STX + f->text + ETX, f);
     return false;  // refused in place of the normal reply: nothing follows
@@ -345,6 +349,25 @@ void PrinterSim::clearFaults() {
   std::lock_guard<std::mutex> l(mutex_);
   faults_.clear();
   pointCounts_.clear();
+}
+
+void PrinterSim::dropNextReply(const QByteArray& point) {
+  std::lock_guard<std::mutex> l(mutex_);
+  Fault f;
+  f.point = point;
+  f.action = FaultAction::Silence;
+  f.first = pointCounts_[point] + 1;
+  faults_.push_back(f);
+}
+
+void PrinterSim::loseFirstReplyOfEachConnection(const QByteArray& point) {
+  std::lock_guard<std::mutex> l(mutex_);
+  lossyPoint_ = point;
+}
+
+bool PrinterSim::losesFirstReply(const QByteArray& point) const {
+  std::lock_guard<std::mutex> l(mutex_);
+  return !lossyPoint_.isEmpty() && lossyPoint_ == point;
 }
 
 std::optional<Fault> PrinterSim::nextFault(const QByteArray& point) {

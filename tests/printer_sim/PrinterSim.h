@@ -107,6 +107,12 @@ class PrinterSim {
 
   void addFault(const Fault& f);
   void clearFaults();
+  // The next reply at `point` is lost (a busy printer, a noisy line): the
+  // command is taken and nothing comes back; later replies come as usual.
+  void dropNextReply(const QByteArray& point);
+  // The first reply at `point` on every connection is lost, as on a line
+  // that loses one reply in each of the PC's visits; empty: none.
+  void loseFirstReplyOfEachConnection(const QByteArray& point);
   // A printer that stops answering mid-exchange (switched off behind a
   // switch, its cable pulled on the far side): while silent it still takes
   // and logs what the PC sends, the connection stays up, and nothing comes
@@ -151,6 +157,7 @@ class PrinterSim {
 
   // --- used by Session and handlers ---
   std::optional<Fault> nextFault(const QByteArray& point);
+  bool losesFirstReply(const QByteArray& point) const;
   QByteArray cliReplyText() const;
   int stopFd() const { return stopPipe_[0]; }
   bool stopping() const { return stopping_.load(); }
@@ -168,6 +175,7 @@ class PrinterSim {
   int logFd_ = -1;
   std::vector<Fault> faults_;
   std::map<QByteArray, int> pointCounts_;
+  QByteArray lossyPoint_;
   std::map<QByteArray, Handler> commands_;
   std::map<QByteArray, QByteArray> fixedReplies_;
   int cliLevel_ = 3;
@@ -226,6 +234,7 @@ class Session {
   double txClock_ = 0, rxClock_ = 0;  // seconds on the steady clock
   double lineFreeAt_ = 0;  // when the last byte either way left the line; 0 before the first
   bool printerBusy_ = false;
+  bool lostOne_ = false;
 };
 
 }  // namespace printersim

@@ -24,8 +24,12 @@
 // port again; each is acknowledged with "AWAY" or "BACK" (or "FAILED").
 // "silent" makes the printer stop answering mid-exchange while the line
 // stays up (it still logs what it gets), "answer" ends that; acknowledged
-// with "SILENT" and "ANSWER". "state" is answered with "STATE <code> <switch>"
-// (with --word or --service).#include "PrinterSim.h"
+// with "SILENT" and "ANSWER". "lose WORD" loses the first reply to the
+// command WORD on every connection from then on (a line that loses one
+// reply in each visit of the PC), "keep" ends that; acknowledged with
+// "LOSE WORD" and "KEEP". "state" is answered with "STATE <code> <switch>"
+// (with --word or --service).
+#include "PrinterSim.h"
 #include "SimDownloadCommands.h"
 #include "SimPrinterState.h"
 #include "SimServiceCommands.h"
@@ -204,6 +208,13 @@ int main(int argc, char** argv) {
         if (line == "silent" || line == "answer") {
           sim.setSilent(line == "silent");
           std::printf("%s\n", line == "silent" ? "SILENT" : "ANSWER");
+          std::fflush(stdout);
+          continue;
+        }
+        if (line.startsWith("lose ") || line == "keep") {
+          const QByteArray point = line == "keep" ? QByteArray() : line.mid(5).trimmed();
+          sim.loseFirstReplyOfEachConnection(point);
+          std::printf("%s\n", point.isEmpty() ? "KEEP" : ("LOSE " + point).constData());
           std::fflush(stdout);
           continue;
         }

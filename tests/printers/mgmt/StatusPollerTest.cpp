@@ -562,62 +562,189 @@ TEST(PollerSerialTest, AHugeGroupFileIsFetchedOnlyUpToTheBound) {
 
 namespace {
 
-// A printer that goes silent and answers again: the visit that finds it
-// silent ends its exchanges at the first that gets no reply (shown as off,
-// its group unknown), so that the next visit, soon after, shows it back.
-TEST(PollerSilentPrinterTest, AVisitThatFindsThePrinterSilentSendsNoMoreAndTheNextShowsItBack) {
-  for (const bool serial : {true, false}) {
-    SCOPED_TRACE(serial ? "serial" : "network");
-    testsupport::ScopedDataRoot root;
+// One printer at state 70 in slot 20, on a serial line or the network, with
+// the link's own time-outs; the poller's passes run on the test thread.
+class VisitedPrinter {
+ public:
+  explicit VisitedPrinter(bool serial) : serial_(serial) {
     LinkLockCreate();
-    LinkTimings saved = LinkTiming();
     LinkTiming().failurePauseMs = 0;
     // The network's read limit well above a command's time-out, as on the
     // real link (30 s).
     FormServiceEthernet().setDataReadTimeoutMs(8000);
-    TestTable t;
-    printersim::PrinterSim sim;
-    SimPrinterState state(sim);
     state.edit([](SimPrinterState::Values& v) {
       v.word = platform::Settings::instance().serviceWord().toLatin1();
-      v.state = 60;
+      v.state = 70;
+      v.enable = 1;
     });
     sim.setCliLevel(4);
     sim.setFile("BACKUP0\\GROUP.ZIP", "V06.00\r\na\r\nb\r\nSonntag\r\n");
-    constexpr int kSlot = 20;
-    if (serial) {
-      ASSERT_TRUE(sim.startPty());
-      ASSERT_TRUE(sim.linkAsComPort(platform::portLinkFolder(), 12));
+  }
+  ~VisitedPrinter() {
+    t.DisconnectPrinter();
+    sim.stop();
+    LinkTiming() = saved_;
+    FormServiceEthernet().setDataReadTimeoutMs(30000);
+  }
+  bool start() {
+    if (serial_) {
+      if (!sim.startPty() || !sim.linkAsComPort(platform::portLinkFolder(), 12)) return false;
       t.present(kSlot, "COM", "EIER1", 12);
       t.Printers[kSlot].Address = "COM12";
     } else {
-      ASSERT_TRUE(sim.startTcp());
+      if (!sim.startTcp()) return false;
       t.present(kSlot, "LAN1", "127.0.0.1", sim.tcpPort());
       t.Printers[kSlot].Address = "127.0.0.1";
     }
-    Thread_StatusDrucker poller(t);
-    poller.Phase = 2;  // the next pass shows no dots
-    ASSERT_EQ(poller.RunPass(), 1);
-    ASSERT_EQ(t.Printers[kSlot].GroupActual, "Sonntag.gw5");
-
-    sim.setSilent(true);
+    poller.Phase = 3;  // the next pass shows no dots
+    return poller.RunPass() == 1;
+  }
+  // One pass; the commands it sent and how long it took.
+  QList<QByteArray> pass(qint64* ms = nullptr) {
     const int from = sim.commandLog().size();
     QElapsedTimer clock;
     clock.start();
+    poller.Phase = 3;  // no dots
     poller.RunPass();
-    EXPECT_LT(clock.elapsed(), poller.CommandTimeoutMs + 1000);
-    EXPECT_EQ(sim.commandLog().mid(from), QList<QByteArray>{"STATUS 0"});
-    EXPECT_TRUE(t.Printers[kSlot].StateText.startsWith("Ausgeschaltet")) << t.Printers[kSlot].StateText.toStdString();
-    EXPECT_EQ(t.Printers[kSlot].GroupActual, "?");
+    if (ms) *ms = clock.elapsed();
+    return sim.commandLog().mid(from);
+  }
+  const struct_Verbindung& row() const { return t.Printers[kSlot]; }
 
-    sim.setSilent(false);
-    poller.RunPass();
-    EXPECT_EQ(t.Printers[kSlot].StateCode, 60) << t.Printers[kSlot].StateText.toStdString();
-    EXPECT_EQ(t.Printers[kSlot].GroupActual, "Sonntag.gw5");
-    t.DisconnectPrinter();
-    sim.stop();
-    LinkTiming() = saved;
-    FormServiceEthernet().setDataReadTimeoutMs(30000);
+  // Every state text the printer's row has been shown with.
+  class WatchedTable : public TestTable {
+   public:
+    void RowChanged(int slot) override {
+      if (slot == kSlot) shown.push_back(Printers[slot].StateText);
+    }
+    std::vector<QString> shown;
+  };
+
+  static constexpr int kSlot = 20;
+  testsupport::ScopedDataRoot root;
+  LinkTimings saved_ = LinkTiming();
+  WatchedTable t;
+  printersim::PrinterSim sim;
+  SimPrinterState state{sim};
+  Thread_StatusDrucker poller{t};
+
+ private:
+  bool serial_;
+};
+
+// The user switches a printing printer off while one reply of the visit
+// that carries the switch is lost (a busy printer, a noisy line), and the
+// printer answers again after it: the switch still goes out in that visit,
+// and the row never shows the printer switched off.
+TEST(PollerLostReplyTest, OneLostReplyNeitherDropsTheUsersSwitchNorShowsThePrinterOff) {
+  for (const bool serial : {true, false}) {
+    for (const char* lost : {"STATUS", "CLI", "MAXDF"}) {
+      SCOPED_TRACE(std::string(serial ? "serial, " : "network, ") + lost + " lost");
+      VisitedPrinter p(serial);
+      ASSERT_TRUE(p.start());
+      ASSERT_EQ(p.row().StateText, "Drucken");
+
+      p.t.Counters.RemoteRequest[VisitedPrinter::kSlot] = 2;
+      p.sim.dropNextReply(lost);
+      p.t.shown.clear();
+      const QList<QByteArray> sent = p.pass();
+      EXPECT_TRUE(sent.contains("ENABLE 0")) << sent.join(' ').toStdString();
+      EXPECT_EQ(p.t.Counters.RemoteRequest[VisitedPrinter::kSlot].load(), 0);
+      EXPECT_EQ(p.row().StateCode, 60) << p.row().StateText.toStdString();
+      EXPECT_EQ(p.row().StateText, "Stop");
+      for (const QString& text : p.t.shown) EXPECT_FALSE(text.startsWith("Ausgeschaltet"));
+    }
+  }
+}
+
+// The ordinary road beside it: a switch with every reply answered goes out
+// in the visit and the row shows its effect.
+TEST(PollerLostReplyTest, ASwitchWithEveryReplyAnsweredGoesOutInTheVisit) {
+  for (const bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "serial" : "network");
+    VisitedPrinter p(serial);
+    ASSERT_TRUE(p.start());
+    p.t.Counters.RemoteRequest[VisitedPrinter::kSlot] = 2;
+    const QList<QByteArray> sent = p.pass();
+    EXPECT_EQ(sent.count("ENABLE 0"), 1) << sent.join(' ').toStdString();
+    EXPECT_EQ(sent.count("STATUS 0"), 2);
+    EXPECT_EQ(p.t.Counters.RemoteRequest[VisitedPrinter::kSlot].load(), 0);
+    EXPECT_EQ(p.row().StateText, "Stop");
+    EXPECT_EQ(p.row().GroupActual, "Sonntag.gw5");
+  }
+}
+
+// A printer that goes silent and answers again: a visit that finds it
+// silent asks it for its state once, fetches no group file (the group
+// shows unknown at once), shows it off, and keeps what the user asked of
+// it; a printer that stays silent costs each later visit one exchange. The
+// visit after it answers again shows it back.
+TEST(PollerSilentPrinterTest, AVisitThatFindsThePrinterSilentSendsNoMoreAndTheNextShowsItBack) {
+  for (const bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "serial" : "network");
+    VisitedPrinter p(serial);
+    ASSERT_TRUE(p.start());
+    ASSERT_EQ(p.row().GroupActual, "Sonntag.gw5");
+
+    p.sim.setSilent(true);
+    qint64 ms = 0;
+    QList<QByteArray> sent = p.pass(&ms);
+    EXPECT_LT(ms, 2 * p.poller.CommandTimeoutMs + 1000);
+    EXPECT_EQ(sent.value(0), "STATUS 0");
+    EXPECT_EQ(sent.count("STATUS 0"), 1) << sent.join(' ').toStdString();
+    for (const QByteArray& line : sent) EXPECT_FALSE(line.startsWith("UPLOAD")) << line.toStdString();
+    EXPECT_TRUE(p.row().StateText.startsWith("Ausgeschaltet")) << p.row().StateText.toStdString();
+    EXPECT_EQ(p.row().GroupActual, "?");
+
+    sent = p.pass(&ms);
+    EXPECT_LT(ms, p.poller.CommandTimeoutMs + 1000);
+    EXPECT_EQ(sent, QList<QByteArray>{"STATUS 0"});
+    EXPECT_TRUE(p.row().StateText.startsWith("Ausgeschaltet")) << p.row().StateText.toStdString();
+    EXPECT_EQ(p.row().GroupActual, "?");
+
+    p.sim.setSilent(false);
+    p.pass();
+    EXPECT_EQ(p.row().StateCode, 70) << p.row().StateText.toStdString();
+    EXPECT_EQ(p.row().GroupActual, "Sonntag.gw5");
+  }
+}
+
+// A printer switched off in the middle of a visit, right after it took
+// "MAXDF": the visit does not ask it for its group file (whose fetch would
+// wait out the network's read limit) and ends at its next unanswered
+// exchange.
+TEST(PollerSilentPrinterTest, APrinterThatFallsSilentMidVisitIsNotAskedForItsGroupFile) {
+  for (const bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "serial" : "network");
+    VisitedPrinter p(serial);
+    ASSERT_TRUE(p.start());
+    p.sim.addCommand("MAXDF", [&p](printersim::Session&, const QList<QByteArray>&, const QByteArray&) {
+      p.sim.setSilent(true);
+    });
+    qint64 ms = 0;
+    const QList<QByteArray> sent = p.pass(&ms);
+    EXPECT_LT(ms, 2 * p.poller.CommandTimeoutMs + 1000);
+    for (const QByteArray& line : sent) EXPECT_FALSE(line.startsWith("UPLOAD")) << line.toStdString();
+    EXPECT_TRUE(p.row().StateText.startsWith("Ausgeschaltet")) << p.row().StateText.toStdString();
+  }
+}
+
+// A switch asked of a printer while it is silent goes out once it answers
+// again, from the state it then has.
+TEST(PollerSilentPrinterTest, ASwitchAskedOfASilentPrinterGoesOutOnceItAnswers) {
+  for (const bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "serial" : "network");
+    VisitedPrinter p(serial);
+    ASSERT_TRUE(p.start());
+    p.sim.setSilent(true);
+    p.pass();
+    p.t.Counters.RemoteRequest[VisitedPrinter::kSlot] = 2;
+    EXPECT_EQ(p.pass(), QList<QByteArray>{"STATUS 0"});
+    EXPECT_EQ(p.t.Counters.RemoteRequest[VisitedPrinter::kSlot].load(), 2);
+    p.sim.setSilent(false);
+    EXPECT_TRUE(p.pass().contains("ENABLE 0"));
+    EXPECT_EQ(p.t.Counters.RemoteRequest[VisitedPrinter::kSlot].load(), 0);
+    EXPECT_EQ(p.row().StateText, "Stop");
   }
 }
 

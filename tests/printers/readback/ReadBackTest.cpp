@@ -3,7 +3,10 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -353,6 +356,75 @@ class LatePrinter {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+// The printer's name found, as a name server answers it: the loopback
+// address with the given port.
+platform::HostLookup loopbackAt(int port) {
+  sockaddr_in in{};
+  in.sin_family = AF_INET;
+  in.sin_port = htons(static_cast<uint16_t>(port));
+  in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  platform::HostAddress a;
+  a.family = AF_INET;
+  a.socktype = SOCK_STREAM;
+  a.protocol = IPPROTO_TCP;
+  std::memcpy(&a.address, &in, sizeof in);
+  a.length = sizeof in;
+  platform::HostLookup found;
+  found.outcome = platform::HostLookup::Found;
+  found.addresses.push_back(a);
+  return found;
+}
+
+// A printer saved by name that does not accept a connection yet (being
+// switched on) gets its twelve tries, whether each fails at once or only
+// after a while; a name server that gives no answer ends them at once.
+TEST_F(NetworkReadBack, APrinterThatDoesNotAcceptYetGetsItsTries) {
+  struct Case {
+    const char* what;
+    int lookupMs;          // each try's name lookup takes this long, then the connection is refused
+    bool nameServerSilent; // the lookup ends without an answer instead
+    int listensAfterMs;    // -1: never
+    int pauseMs;
+    const char* word;
+    int tries;
+  };
+  const std::vector<Case> cases = {
+      {"refused at once", 0, false, -1, 1, "FEHLER VERBINDEN", 12},
+      {"each try fails after 2.3 s, the printer listens after 9 s", 2300, false, 9000, 500, "OK", 4},
+      {"the name server's own tries give up", 0, true, -1, 1, "FEHLER VERBINDEN", 1},
+  };
+  sim.setFile("BACKUP0\\GROUP.ZIP", groupFile("Gruppe", {"A.w56"}));
+  sim.setFile("BACKUP0\\DT001.ZIP", zipOf({{"A.w56", "text A"}}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int port = refusedPort();
+    const auto lookups = std::make_shared<std::atomic<int>>(0);
+    const platform::ScopedHostResolver resolver([=](const platform::HostQuery&) {
+      ++*lookups;
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.lookupMs));
+      platform::HostLookup none;
+      none.outcome = platform::HostLookup::TimedOut;
+      return c.nameServerSilent ? none : loopbackAt(port);
+    });
+    {
+      PrinterLockGuard lock(t);
+      t.Printers[slot].Name = QStringLiteral("drucker.starting.test");
+      t.Printers[slot].Port = port;
+    }
+    std::unique_ptr<LatePrinter> late;
+    if (c.listensAfterMs >= 0) late = std::make_unique<LatePrinter>(port, sim.tcpPort(), c.listensAfterMs);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(readBack(c.pauseMs), c.word);
+    EXPECT_EQ(lookups->load(), c.tries);
+    if (c.listensAfterMs >= 0) {
+      EXPECT_GE(clock.elapsed(), c.listensAfterMs);
+      EXPECT_EQ(testsupport::readFile(restore() + "A.w56"), "text A");
+    }
+    t.DisconnectPrinter();
+  }
+}
 
 TEST_F(NetworkReadBack, ABusyPrinterThatBecomesFreeIsReadBack) {
   sim.setFile("BACKUP0\\GROUP.ZIP", groupFile("Gruppe", {"A.w56"}));

@@ -1,0 +1,71 @@
+"""A printer at state 70 is polled on the printer page; the user switches it
+off ("Stop" in its state field's menu) while the line loses one reply in
+every visit of the poll (a busy printer, a noisy line). The switch still
+goes out (the printer's log shows "ENABLE 0", and the printer stops), and
+the page never shows the printing printer as "Ausgeschaltet". Once the
+printer goes silent for good the page does show it switched off, and the
+program ends cleanly."""
+
+import sys
+import time
+
+import e2e
+from saved_printers import printer_state, saved_printer_on, tell_printer
+
+# The first row's state field, where its text begins ("Drucken", "Stop",
+# "Ausgeschaltet"): its first two letters tell the states apart, whatever
+# dots follow them.
+STATE_TEXT = (268, 147, 20, 14)
+# A click on the state field opens its menu of switches.
+STATE_FIELD = (330, 155)
+# After the switch the state is watched this long more.
+WATCH_AFTER = 3.0
+
+
+def scenario(argv):
+    with e2e.Session(argv) as s:
+        sim, log = saved_printer_on(s, "tcp", ["--state", "70", "--enable", "1"])
+        s.start_app()
+        main = s.wait_window(e2e.MAIN_TITLE)
+        e2e.wait_for("the printer to be polled", lambda: "ENABLE" in s.lines_of(log), timeout=30)
+
+        def shown():
+            return s.pixels(main, *STATE_TEXT)
+
+        printing = shown()
+        # From here on each visit of the poll loses its first reply.
+        tell_printer(sim, "lose STATUS")
+        menu = s.popup_after(lambda: s.click(main, *STATE_FIELD))
+        # "Drucken", "Stop", "Standby": the second.
+        for key in ("Down", "Down", "Return"):
+            s.key(key)
+        s.wait_no_window_id(menu)
+
+        seen = []
+        switched = {"at": None}
+
+        def switched_and_watched():
+            seen.append(shown())
+            if switched["at"] is None and "ENABLE 0" in s.lines_of(log):
+                switched["at"] = time.monotonic()
+            return switched["at"] is not None and time.monotonic() - switched["at"] >= WATCH_AFTER
+        e2e.wait_for("ENABLE 0 to reach the printer", switched_and_watched, timeout=20, interval=0.05)
+        stopped = shown()
+        e2e.check(printer_state(sim)[1] == 0, "the printer's switch is still on after ENABLE 0")
+        e2e.check(stopped != printing, "the page still shows the printer printing after ENABLE 0")
+
+        # The printer goes silent for good: now the page shows it off.
+        tell_printer(sim, "keep")
+        tell_printer(sim, "silent")
+        e2e.wait_for("the silent printer shown off", lambda: shown() not in (printing, stopped), timeout=20)
+        off = shown()
+        e2e.check(not e2e.wait_for_quiet(lambda: shown() != off, 2.0), "the page shows the silent printer unsteadily")
+        e2e.check(off not in seen, "the page showed the printer switched off while it answered")
+        tell_printer(sim, "answer")
+
+        rc = s.close_when_idle(main)
+        e2e.check(rc == 0, "the program ended with %d" % rc)
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))
