@@ -368,6 +368,7 @@ bool QPrinterTarget::EndHandedOver() {
     QueueOptions options;
     std::optional<HeldJobNote> note;
     int id = 0;
+    ReleaseAnswer released = ReleaseAnswer::Unconfirmed;
     bool taken = false;
     bool withdrawn = false;
   };
@@ -387,21 +388,35 @@ bool QPrinterTarget::EndHandedOver() {
         const bool sent = job->id > 0 && job->system->Send(job->handOver, job->id, job->file->Path());
         job->file->Remove();
         // The service's answer is asked of this thread, which made the call.
-        job->taken = sent && job->system->Taken(job->handOver);
         // The queue holds the job: it prints only once released, and only
         // while the print is still wanted (not yet told as failed or
-        // stopped). A job the service numbered yet did not confirm, or
-        // would not release, is a failed print too.
-        if (job->taken) job->taken = CommitServiceCall() && job->system->Release(job->handOver, job->id);
-        if (job->taken) {
-          RemoveHeldJobNote(*job->note);
-        } else if (job->id > 0) {
+        // stopped). From its release on, the print counts as handed over,
+        // and the job is never withdrawn: a queue that keeps it for its
+        // operator has it, and a release the service does not confirm is
+        // asked again, now and by a later start.
+        if (sent && job->system->Taken(job->handOver) && CommitServiceCall()) {
+          NoteHeldJobForRelease(*job->note);
+          job->released = job->system->Release(job->handOver, job->id);
+          if (job->released == ReleaseAnswer::Unconfirmed) {
+            HeldJobNote again = *job->note;
+            again.release = true;
+            if (SettleHeldJobs({again}) == 0) job->released = ReleaseAnswer::Released;
+          }
+          if (job->released != ReleaseAnswer::Refused) {
+            job->taken = true;
+            if (job->released != ReleaseAnswer::Unconfirmed) RemoveHeldJobNote(*job->note);
+            return;
+          }
+        }
+        // A job the service numbered yet did not confirm, or refused to
+        // release, is a failed print.
+        if (job->id > 0) {
           job->withdrawn = job->system->Withdraw(job->handOver, job->id);
           if (job->withdrawn) RemoveHeldJobNote(*job->note);
         } else {
           // No number: the queue may still have taken the job (a reply
           // lost on the way); whatever it holds with the note's mark goes.
-          WithdrawHeldJobs({*job->note});
+          SettleHeldJobs({*job->note});
           job->withdrawn = true;
         }
       },
@@ -416,8 +431,13 @@ bool QPrinterTarget::EndHandedOver() {
       });
   if (called == ServiceCall::Silent) NoteServiceSilent();
   if (called != ServiceCall::Answered) file->RemoveAtApplicationEnd();
-  // Released in time, the job is the queue's, though its answer is late.
-  if (called == ServiceCall::Committed) return true;
+  // Released in time, the job is the queue's, though its answer is late:
+  // whether it prints cannot be known, and the user is told so.
+  if (called == ServiceCall::Committed ||
+      (called == ServiceCall::Answered && job->taken && job->released == ReleaseAnswer::Unconfirmed)) {
+    NoteReleaseUnconfirmed();
+    return true;
+  }
   return called == ServiceCall::Answered && job->taken;
 }
 

@@ -57,6 +57,17 @@ struct HandOver {
 // What a queue is told about a job besides its file: name and value pairs
 // ("media" "A4", "sides" "two-sided-long-edge", ...).
 using QueueOptions = std::vector<std::pair<QByteArray, QByteArray>>;
+// What a queue answered a job's release.
+enum class ReleaseAnswer {
+  Released,
+  // Its policy keeps the release from the job's owner (a site's released
+  // printing): the job waits there for its operator.
+  KeptByQueue,
+  // Refused, and the job is gone from the queue.
+  Refused,
+  // No answer that tells.
+  Unconfirmed,
+};
 class PrintSystem {
  public:
   virtual ~PrintSystem() = default;
@@ -71,8 +82,8 @@ class PrintSystem {
   // Hands the queue's job `id` its document, the whole PDF file; true when
   // the queue took it.
   virtual bool Send(const HandOver& job, int id, const QString& file);
-  // Lets the queue print a job it holds; true when it did.
-  virtual bool Release(const HandOver& job, int id);
+  // Lets the queue print a job it holds.
+  virtual ReleaseAnswer Release(const HandOver& job, int id);
   // Takes back a job the queue has taken (it then prints nothing of it);
   // true when the queue answered that it did.
   virtual bool Withdraw(const HandOver& job, int id);
@@ -115,6 +126,10 @@ ServiceCall ProbePrintService();
 // then says so (and takes the note).
 void NoteServiceSilent();
 bool TakeServiceSilent();
+// A job was handed over, but the service did not confirm its release: the
+// print ends with a box that says so (and takes the note).
+void NoteReleaseUnconfirmed();
+bool TakeReleaseUnconfirmed();
 
 // The dialog's choices held by a printer whose printer or file is chosen.
 JobOptions OptionsOf(const QPrinter& printer);
@@ -142,25 +157,34 @@ qint64 SpoolFileProcess(const QString& name, const QString& ending);
 // while its document goes, to a print service that does not answer leaves
 // the job held, and empty, where nothing else would ever take it away: the
 // next start withdraws every held job a note of an ended process marks.
+// Once the print counts as handed over (its release is asked), the note
+// says so, and a job whose release the service never confirmed is released
+// by the next start instead: a print told done is never withdrawn.
 struct HeldJobNote {
   QString path;
   QByteArray server, queue;
   QByteArray mark;  // told to the queue with the job (kHeldJobMark)
+  bool release = false;
 };
 extern const char kHeldJobMark[];
 // Writes the note for the job painted into `file`; nothing when it could not
 // be written whole.
 std::optional<HeldJobNote> WriteHeldJobNote(const QString& file, const HandOver& job);
+// The job counts as handed over from now on; false when the note could not
+// say so.
+bool NoteHeldJobForRelease(HeldJobNote& note);
 // The job is released, withdrawn or never was: its note goes.
 void RemoveHeldJobNote(const HeldJobNote& note);
 // The notes of processes that no longer run (the start, before this process
 // writes any). A note that is not whole marks nothing and is removed.
 std::vector<HeldJobNote> LeftHeldJobNotes(const QString& tmpFolder);
-// Withdraws the held jobs the notes mark, each note going once the service
-// has answered that nothing it marks is held any more. Each call to the
-// service waits PrintServiceAnswerMs() at most, and the first one it does
-// not answer ends the round: the notes left stay for a later start.
-void WithdrawHeldJobs(const std::vector<HeldJobNote>& notes);
+// Withdraws the held jobs the notes mark, or releases them where the note
+// counts them as handed over, each note going once the service has answered
+// that nothing it marks is held any more. Each call to the service waits
+// PrintServiceAnswerMs() at most, and the first one it does not answer ends
+// the round: the notes left stay for a later start.
+// Returns how many notes are left.
+size_t SettleHeldJobs(const std::vector<HeldJobNote>& notes);
 
 // A job printed into a file is written into a new file beside it, and takes
 // the file's place only once it is whole: Qt's PDF writer drops a write that

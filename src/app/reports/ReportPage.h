@@ -32,6 +32,9 @@ QString PrintFailedText(ReportLanguage lang);
 // The box shown when the print service did not answer in time: nothing was
 // printed, or the job was lost.
 QString PrintServiceSilentText(ReportLanguage lang);
+// The box shown when a job was handed over but the print service did not
+// confirm its release.
+QString ReleaseUnconfirmedText(ReportLanguage lang);
 // Shows the print-failed box in the language of the main window's reports;
 // when the print failed because the print service did not answer, that box
 // instead.

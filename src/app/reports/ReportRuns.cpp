@@ -144,6 +144,7 @@ RunResult RunJobs(PrintTarget& target, const QString& title, const std::vector<s
   // Each page serves the window (its progress, the session's end): what the
   // user does meanwhile would start another command inside this one.
   const platform::HeldInput held;
+  TakeReleaseUnconfirmed();
   if (jobs.empty()) {
     ShowNothingToPrint(target.Options());
     return RunResult::Printed;
@@ -170,6 +171,9 @@ RunResult RunJobs(PrintTarget& target, const QString& title, const std::vector<s
     job.open = false;
     if (!target.End()) return ending() ? RunResult::Stopped : RunResult::Failed;
   }
+  // Counted as printed, yet the service did not confirm a job's release.
+  if (TakeReleaseUnconfirmed())
+    platform::ShowMessage(platform::MessageKind::Information, ReleaseUnconfirmedText(CurrentLanguage()));
   return RunResult::Printed;
 }
 

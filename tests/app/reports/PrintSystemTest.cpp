@@ -534,6 +534,81 @@ TEST_F(PrintThroughCups, ACopyTakenAfterThePrintFailedNeverReachesThePrinter) {
   EXPECT_EQ(jobs[1].state, IPP_JSTATE_COMPLETED);
 }
 
+// A site's released printing: the queue's policy lets only its operator
+// release a held job, while its owner may withdraw it. The program's job
+// stays held there by the queue's own rule: it is handed over, without a
+// box, and nothing withdraws it, neither the print nor a later start (no
+// note is left for one). Beside it, a queue that lets the owner release
+// gets the job released.
+TEST_F(PrintThroughCups, AJobTheQueueKeepsForItsOperatorIsHandedOverAndStays) {
+  ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"),
+                       {QStringLiteral("-p"), QStringLiteral("released"), QStringLiteral("-E"), QStringLiteral("-v"),
+                        QStringLiteral("file:///dev/null"), QStringLiteral("-m"), QStringLiteral("raw"),
+                        QStringLiteral("-o"), QStringLiteral("printer-op-policy=released")}))
+      << cups.output.toStdString() << cups.log().toStdString();
+  ASSERT_TRUE(cups.run(QStringLiteral("cupsdisable"), {QStringLiteral("released")}));
+  const QString tmp = root.path() + QStringLiteral("/TMP");
+  const auto notes = [&] { return QDir(tmp).entryList({QStringLiteral("Druck-*.job")}, QDir::Files | QDir::Hidden); };
+  const struct {
+    const char* queue;
+    ipp_jstate_t state;
+  } cases[] = {{"released", IPP_JSTATE_HELD}, {"holding", IPP_JSTATE_PENDING}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.queue);
+    printThrough(printerFor(c.queue), nullptr);
+    EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(QLatin1Char(',')).toStdString();
+    std::vector<HeldJob> jobs = jobsOn(c.queue);
+    ASSERT_EQ(jobs.size(), 1u) << cups.log().toStdString();
+    EXPECT_EQ(jobs[0].state, c.state);
+    EXPECT_TRUE(notes().isEmpty()) << notes().join(QLatin1Char(' ')).toStdString();
+  }
+  // The site's operator releases it: the job is the queue's.
+  const int held = jobsOn("released")[0].id;
+  ASSERT_TRUE(cups.run(QStringLiteral("lp"), {QStringLiteral("-U"), QStringLiteral("rivezu-operator"),
+                                              QStringLiteral("-i"), QString::number(held), QStringLiteral("-H"),
+                                              QStringLiteral("resume")}))
+      << cups.output.toStdString();
+  EXPECT_EQ(jobsOn("released")[0].state, IPP_JSTATE_PENDING);
+}
+
+// The service stalls past its time exactly at the release, and the request
+// is lost (a relay held it back and dropped it). The waiter has counted the
+// print as handed over: it ends without the failure box, says that the
+// release was not confirmed, and the job is released once the service
+// answers again, never withdrawn.
+TEST_F(PrintThroughCups, AReleaseTheServiceDoesNotConfirmIsAskedAgainNeverWithdrawn) {
+  struct LoseTheRelease : OverTheRealService {
+    reports::ReleaseAnswer Release(const reports::HandOver&, int) override {
+      stopScheduler();
+      QThread::msleep(kAnswerMs + 500);
+      ::kill(pid_t(pid), SIGCONT);
+      return reports::ReleaseAnswer::Unconfirmed;
+    }
+  };
+  ShortServiceWait wait;
+  auto system = std::make_shared<LoseTheRelease>();
+  system->pid = cups.Pid();
+  printThrough(printerFor("holding"), system);
+  EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(QLatin1Char(',')).toStdString();
+  QStringList told;
+  for (const auto& b : recorder.boxes())
+    if (b.kind == platform::MessageKind::Information) told << b.text;
+  EXPECT_EQ(told, QStringList{reports::ReleaseUnconfirmedText(reports::ReportLanguage::German)});
+  const QString tmp = root.path() + QStringLiteral("/TMP");
+  const auto notes = [&] { return QDir(tmp).entryList({QStringLiteral("Druck-*.job")}, QDir::Files | QDir::Hidden); };
+  std::vector<HeldJob> jobs;
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 20000) {
+    jobs = jobsOn("holding");
+    if (jobs.size() == 1 && jobs[0].state != IPP_JSTATE_HELD && notes().isEmpty()) break;
+    QThread::msleep(50);
+  }
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, IPP_JSTATE_PENDING);
+  EXPECT_TRUE(notes().isEmpty()) << notes().join(QLatin1Char(' ')).toStdString();
+}
+
 // The scheduler stopped as the queue is asked for the job, or as its
 // document goes: while the print is told as failed and the call is left to
 // itself, a note in TMP marks the job, and it goes once the scheduler
@@ -603,7 +678,7 @@ class LeftHeldJobs : public AppFixture {
     if (!note) return {0, {}};
     const int id = system->Create(handOver, {{reports::kHeldJobMark, note->mark}});
     EXPECT_GT(id, 0);
-    if (release) EXPECT_TRUE(system->Release(handOver, id));
+    if (release) EXPECT_EQ(system->Release(handOver, id), reports::ReleaseAnswer::Released);
     return {id, QFileInfo(note->path).fileName()};
   }
   ipp_jstate_t stateOf(int id) const {
@@ -651,6 +726,29 @@ TEST_F(LeftHeldJobs, TheStartWithdrawsOnlyWhatNotesOfEndedProcessesMark) {
   EXPECT_TRUE(noted(liveNote));
   EXPECT_TRUE(QFileInfo(tmp + link).isSymLink());
   EXPECT_EQ(testsupport::readFile(tmp + QStringLiteral("Ziel.txt")), "Ziel\n");
+}
+
+// A print counted as handed over whose release was not confirmed when its
+// process ended: the next start releases its job, and withdraws the job of
+// a print told failed beside it.
+TEST_F(LeftHeldJobs, TheStartReleasesAJobCountedAsHandedOver) {
+  const TwoProcesses p;
+  const auto [handed, handedNote] = job(p.ended, 1);
+  const auto [failed, failedNote] = job(p.ended, 2);
+  for (reports::HeldJobNote& n : reports::LeftHeldJobNotes(tmp))
+    if (QFileInfo(n.path).fileName() == handedNote) ASSERT_TRUE(reports::NoteHeldJobForRelease(n));
+  for (const int id : {handed, failed}) ASSERT_EQ(stateOf(id), IPP_JSTATE_HELD);
+
+  start();
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 30000 && (stateOf(handed) == IPP_JSTATE_HELD || stateOf(failed) == IPP_JSTATE_HELD ||
+                                      noted(handedNote) || noted(failedNote)))
+    QThread::msleep(50);
+  EXPECT_EQ(stateOf(handed), IPP_JSTATE_PENDING);
+  EXPECT_EQ(stateOf(failed), IPP_JSTATE_CANCELED);
+  EXPECT_FALSE(noted(handedNote));
+  EXPECT_FALSE(noted(failedNote));
 }
 
 // A scheduler that does not answer at the start holds neither the start
