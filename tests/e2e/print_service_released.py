@@ -38,15 +38,17 @@ def scenario(argv):
         press_print(s, printing)
         s.wait_no_window(r"^Drucken")
         job = cups.wait_jobs(1)[0]
-        e2e.wait_for("the report's progress window to close or a box",
-                     lambda: box_over(s, main, before) or s.windows(e2e.MAIN_TITLE) == [main], timeout=60)
-        # Whatever the print ends with is up once the window has served all
-        # it was sent.
-        e2e.check(s.sync(main, timeout=e2e.SERVICE_ANSWER_WAIT), "the main window went away")
+        # The print command has ended once the next one opens its options;
+        # a box it ends with comes before that.
+        s.key_until("ctrl+q", main, lambda: box_over(s, main, before) or s.windows(r"^Rapport drucken"),
+                    "the box or the next report's options", timeout=e2e.SERVICE_BOX_WAIT)
         box = box_over(s, main, before)
         if box:
             s.screenshot("released-box")
         e2e.check(not box, "a box came over the handed-over print")
+        options = s.wait_window(r"^Rapport drucken")
+        s.key("Escape", window=options)
+        s.wait_no_window(r"^Rapport drucken")
         e2e.check(state(cups, job["id"]) == JOB_HELD, "the job's state is %d, not held" % state(cups, job["id"]))
         e2e.check(not notes(s), "a note for the next start to withdraw the job: %r" % notes(s))
         e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
