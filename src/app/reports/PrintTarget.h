@@ -37,14 +37,19 @@ struct JobOptions {
   bool collate = true;           // 1,2 / 1,2 rather than 1,1 / 2,2
   bool toFile = false;           // every job would replace the one output file
   bool reverse = false;          // the last page first
+  // Odd or even pages only, by the document's own page numbers.
+  enum class PageSet { All, Odd, Even } pageSet = PageSet::All;
 };
 
 // The jobs of a print, each the document's page numbers (1-based) in the
 // order they go out. A printer gets one job per copy; a file gets one job
 // holding every copy, since a second job would overwrite the first; copies
 // that are not collated are one job with each page repeated. Reversed, each
-// job runs from its last page to its first. Empty when the range holds none
-// of the document's pages.
+// job runs from its last page to its first. Odd or even pages are those of
+// the document's own numbers, chosen before the order and the copies are
+// arranged (the queue is not told the page set: it would count the pages of
+// the arranged job). Empty when the range holds none of the document's
+// pages.
 std::vector<std::vector<int>> PlanJobs(int pageCount, int copies, const JobOptions& options);
 
 // The print system behind a printer queue, asked before and after a job is
@@ -137,8 +142,8 @@ JobOptions OptionsOf(const QPrinter& printer);
 HandOver HandOverOf(const QPrinter& printer, const QString& title);
 // What a printer's queue is told with each job, from the dialog's choices:
 // the paper, copies, the sides, a turned paper, and the queue's own choices
-// the dialog keeps for the job (page set, pages per sheet, its driver's
-// settings).
+// the dialog keeps for the job (pages per sheet, its driver's settings; not
+// the page set, which the jobs' plan holds).
 QueueOptions QueueOptionsOf(const QPrinter& printer);
 
 class QueueFile;

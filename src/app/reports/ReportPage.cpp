@@ -104,6 +104,8 @@ QString NothingToPrintText(ReportLanguage lang, int from, int to) {
       break;
   }
   missing = one ? missing.arg(from) : missing.arg(from).arg(to);
+  // No range to name: the page set left none of the pages.
+  if (from <= 0 && to <= 0) return nothing;
   return missing + QLatin1Char(' ') + nothing;
 }
 

@@ -42,7 +42,8 @@ void ShowPrintFailed();
 // Shows the box of a print service that does not answer.
 void ShowPrintServiceSilent();
 // The box shown when the chosen pages `from` to `to` lie past the document's
-// last page, so that nothing was printed.
+// last page, so that nothing was printed; given no range (0 and 0), only
+// that nothing was printed (odd or even pages where there are none).
 QString NothingToPrintText(ReportLanguage lang, int from, int to);
 // Shows that box for the range of `options`, in the reports' language.
 void ShowNothingToPrint(const JobOptions& options);

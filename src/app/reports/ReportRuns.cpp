@@ -66,8 +66,11 @@ void ShowPrintServiceSilent() {
 }
 
 void ShowNothingToPrint(const JobOptions& options) {
-  platform::ShowMessage(platform::MessageKind::Warning,
-                        NothingToPrintText(CurrentLanguage(), options.fromPage, options.toPage));
+  // With odd or even pages only, the range may well be there and hold none
+  // of them.
+  const bool all = options.pageSet == JobOptions::PageSet::All;
+  platform::ShowMessage(platform::MessageKind::Warning, NothingToPrintText(CurrentLanguage(), all ? options.fromPage : 0,
+                                                                           all ? options.toPage : 0));
 }
 
 void ShowProgress(const QString& text) {

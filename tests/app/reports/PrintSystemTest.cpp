@@ -381,6 +381,8 @@ TEST_F(PrintThroughCups, WholeJobsGoOutWithTheDialogsChoices) {
   printer->setFromTo(2, 3);
   reports::QPrinterTarget target(printer);
   const auto plan = reports::PlanJobs(5, 2, target.Options());
+  // Of pages 2 to 3, the odd one.
+  ASSERT_EQ(plan, (std::vector<std::vector<int>>{{3}, {3}}));
   const reports::RunResult run = reports::RunJobs(target, QStringLiteral("Auswahl"), plan, [](int, int) {},
                                                   [&](int) { return paintPages(target, 1); });
   ASSERT_EQ(run, reports::RunResult::Printed);
@@ -389,15 +391,73 @@ TEST_F(PrintThroughCups, WholeJobsGoOutWithTheDialogsChoices) {
   for (HeldJob& job : jobs) {
     readJob(job, root.path());
     EXPECT_EQ(job.title, QStringLiteral("Auswahl"));
-    EXPECT_EQ(job.pages, 2);
+    EXPECT_EQ(job.pages, 1);
     EXPECT_EQ(job.attributes[QStringLiteral("sides")], QStringLiteral("one-sided"));
     EXPECT_EQ(job.attributes[QStringLiteral("number-up")], QStringLiteral("2"));
-    EXPECT_EQ(job.attributes[QStringLiteral("page-set")], QStringLiteral("odd"));
+    // The page set is the plan's: the queue would count the job's pages.
+    EXPECT_EQ(job.attributes.count(QStringLiteral("page-set")), 0u);
     EXPECT_EQ(job.attributes[QStringLiteral("media")], QStringLiteral("A5"));
     EXPECT_NEAR(job.paper.width(), 419.5, 1);
     EXPECT_NEAR(job.paper.height(), 595.3, 1);
     EXPECT_EQ(job.attributes.count(QStringLiteral("copies")), 0u) << job.attributes[QStringLiteral("copies")].toStdString();
   }
+}
+
+// "Ungerade Seiten" or "Gerade Seiten" with the last page first, or with
+// copies not collated, through the dialog's printer to a raw queue and to
+// one with a driver (which would apply a page set it is told to the job's
+// own pages): each job holds the document's odd or even pages as the plan
+// arranged them, and the queue is told no page set to apply again.
+TEST_F(PrintThroughCups, APageSetIsTakenFromTheDocumentsPagesAndNotAgainByTheQueue) {
+  const QString ppd = root.path() + QStringLiteral("/filtering.ppd");
+  ASSERT_TRUE(testsupport::writeFile(
+      ppd, "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+           "*LanguageEncoding: ISOLatin1\n*PCFileName: \"FILTER.PPD\"\n*Manufacturer: \"Test\"\n"
+           "*Product: \"(Filtering)\"\n*ModelName: \"Filtering\"\n*ShortNickName: \"Filtering\"\n"
+           "*NickName: \"Filtering\"\n*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n"
+           "*ColorDevice: True\n*DefaultColorSpace: RGB\n*FileSystem: False\n*Throughput: \"1\"\n"
+           "*cupsFilter2: \"application/pdf application/vnd.cups-pdf 0 -\"\n"
+           "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n"
+           "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+           "*DefaultImageableArea: A4\n*ImageableArea A4: \"0 0 595 842\"\n*DefaultPaperDimension: A4\n"
+           "*PaperDimension A4: \"595 842\"\n"));
+  ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QStringLiteral("filtering"), QStringLiteral("-E"),
+                                                   QStringLiteral("-v"), QStringLiteral("file:///dev/null"),
+                                                   QStringLiteral("-P"), ppd}))
+      << cups.output.toStdString() << cups.log().toStdString();
+  ASSERT_TRUE(cups.run(QStringLiteral("cupsdisable"), {QStringLiteral("filtering")}));
+  const struct {
+    const char* what;
+    const char* set;
+    bool reverse, collate;
+    int copies;
+    std::vector<std::vector<int>> plan;
+  } cases[] = {
+      {"odd pages, the last first", "odd", true, true, 1, {{5, 3, 1}}},
+      {"even pages, two copies not collated", "even", false, false, 2, {{2, 2, 4, 4, 6, 6}}},
+  };
+  for (const char* queue : {"holding", "filtering"})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << queue << ": " << c.what);
+      auto printer = printerFor(queue);
+      printer->printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
+                                          QStringList{QStringLiteral("page-set"), QString::fromLatin1(c.set)});
+      printer->setPageOrder(c.reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
+      printer->setCollateCopies(c.collate);
+      reports::QPrinterTarget target(printer);
+      const auto plan = reports::PlanJobs(6, c.copies, target.Options());
+      EXPECT_EQ(plan, c.plan);
+      const size_t before = jobsOn(queue).size();
+      ASSERT_EQ(reports::RunJobs(target, QStringLiteral("Seiten"), plan, [](int, int) {},
+                                 [&](int) { return paintPages(target, 1); }),
+                reports::RunResult::Printed);
+      std::vector<HeldJob> jobs = jobsOn(queue);
+      ASSERT_EQ(jobs.size(), before + 1);
+      readJob(jobs.back(), root.path());
+      EXPECT_EQ(jobs.back().pages, int(c.plan[0].size()));
+      EXPECT_EQ(jobs.back().attributes.count(QStringLiteral("page-set")), 0u)
+          << jobs.back().attributes[QStringLiteral("page-set")].toStdString();
+    }
 }
 
 // A print service that does not answer is given PrintServiceAnswerMs() for
