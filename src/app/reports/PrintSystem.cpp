@@ -40,6 +40,7 @@ struct Call {
   bool done = false;
   bool givenUp = false;  // the waiter has left the call to itself
   bool committed = false;  // the call has committed itself; never given up
+  std::atomic<quint64> progress{0};  // steps the call has made (ServiceCallProgressed)
   QThread* thread = nullptr;
 };
 
@@ -130,6 +131,7 @@ bool PrintSystem::Send(const HandOver& job, int id, const QString& file) {
       whole = false;
       break;
     }
+    ServiceCallProgressed();
   }
   // Finished also when cut short: the connection is free for the next
   // request, and the job the queue holds is withdrawn.
@@ -409,9 +411,14 @@ ServiceCall CallPrintService(std::function<void()> work, std::function<void()> l
   });
   call->thread->start();
   const bool serve = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-  QElapsedTimer waited;
+  QElapsedTimer waited, idle;
   waited.start();
-  qint64 bound = PrintServiceAnswerMs();
+  idle.start();
+  // The bound is on a stall: a call that goes on (a big document on a slow
+  // link) is waited for as long as it makes progress.
+  const qint64 bound = PrintServiceAnswerMs();
+  quint64 seen = 0;
+  qint64 endAt = -1;
   bool ending = false;
   bool leftCommitted = false;
   for (;;) {
@@ -425,11 +432,15 @@ ServiceCall CallPrintService(std::function<void()> work, std::function<void()> l
         return ServiceCall::Answered;
       }
     }
+    if (const quint64 now = call->progress.load(); now != seen) {
+      seen = now;
+      idle.restart();
+    }
     if (!ending && platform::MessageBoxesEnded()) {
       ending = true;
-      bound = std::min(bound, waited.elapsed() + kEndGraceMs);
+      endAt = waited.elapsed() + std::min(kEndGraceMs, bound - idle.elapsed());
     }
-    if (waited.elapsed() >= bound) {
+    if (idle.elapsed() >= bound || (endAt >= 0 && waited.elapsed() >= endAt)) {
       std::unique_lock<std::mutex> lock(call->mutex);
       if (!call->done) {
         // A step taken while the program still wanted it stands.
@@ -447,6 +458,10 @@ ServiceCall CallPrintService(std::function<void()> work, std::function<void()> l
   keepForGood(std::move(call));
   if (leftCommitted) return ServiceCall::Committed;
   return ending ? ServiceCall::Ended : ServiceCall::Silent;
+}
+
+void ServiceCallProgressed() {
+  if (Call* call = tCall) ++call->progress;
 }
 
 bool CommitServiceCall() {

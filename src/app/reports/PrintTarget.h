@@ -100,7 +100,8 @@ std::shared_ptr<PrintSystem> SystemPrintService();
 // answer: a scheduler that is stopped, or a server that takes the connection
 // and never replies, would hold the window thread, and with it the program's
 // end, for minutes. Such calls run on a thread of their own and get this long
-// (10 s; tests shorten it).
+// (10 s; tests shorten it) without progress: a call that makes progress (a
+// big document sent over a slow link) is waited for as long as it does.
 int& PrintServiceAnswerMs();
 enum class ServiceCall {
   Answered,  // the call returned (whatever it found)
@@ -111,8 +112,9 @@ enum class ServiceCall {
   Committed,
 };
 // Runs `call` on a thread of its own while this thread serves everything but
-// the user's input, until the call returns, its time runs out, or the
-// program's end has begun (the call then gets a second more at most). A call
+// the user's input, until the call returns, its time runs out with no
+// progress, or the program's end has begun (the call then gets a second more
+// at most). A call
 // that is not back is left to itself, and whatever it holds is kept until
 // the process ends: it must own all it uses. A left call that comes back
 // later runs `late` on its thread then: what the program has already given
@@ -123,6 +125,9 @@ ServiceCall CallPrintService(std::function<void()> call, std::function<void()> l
 // on the waiter no longer gives the call up; false once it has (the call
 // then takes nothing further). True outside a call.
 bool CommitServiceCall();
+// Inside such a call: a step of progress (a part of a document sent); the
+// call's time starts again.
+void ServiceCallProgressed();
 // Asks the print service for its default printer within that time, before
 // anything on the window thread calls into it. A service that is not there
 // at all (nothing listens) answers at once.

@@ -31,14 +31,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <cups/cups.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -508,6 +515,155 @@ TEST_F(PrintThroughCups, AStoppedSchedulerIsToldWithinTheServicesTime) {
     recorder.clear();
     printThrough(printerFor("holding"), nullptr);
     EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(QLatin1Char(',')).toStdString();
+  }
+}
+
+// A link to the scheduler that carries what the program sends at a bounded
+// rate, and stops reading it altogether after so many bytes (0: never).
+// Connections it relays get through in the other direction as they come.
+class SlowLink {
+ public:
+  SlowLink(const QString& path, const QString& upstream, qint64 bytesPerSecond, qint64 stopAfter)
+      : upstream_(upstream.toLocal8Bit()), rate_(bytesPerSecond), stopAfter_(stopAfter) {
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray name = path.toLocal8Bit();
+    std::memcpy(addr.sun_path, name.constData(), std::min(size_t(name.size()), sizeof addr.sun_path - 1));
+    listening_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(listener_, 16) == 0;
+    if (listening_) threads_.emplace_back([this] { accept(); });
+  }
+  ~SlowLink() {
+    closing_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    // The connections it took are all known once it has stopped taking.
+    if (listening_) threads_.front().join();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      for (const int fd : fds_) ::shutdown(fd, SHUT_RDWR);
+    }
+    stopped_.notify_all();
+    for (std::thread& t : threads_)
+      if (t.joinable()) t.join();
+    for (const int fd : fds_) ::close(fd);
+    ::close(listener_);
+  }
+  bool listening() const { return listening_; }
+  qint64 carried() const { return carried_; }
+
+ private:
+  void accept() {
+    for (;;) {
+      const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0 || closing_) {
+        if (client >= 0) ::close(client);
+        return;
+      }
+      const int up = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::memcpy(addr.sun_path, upstream_.constData(), std::min(size_t(upstream_.size()), sizeof addr.sun_path - 1));
+      ::connect(up, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      const std::lock_guard<std::mutex> lock(mutex_);
+      fds_.push_back(client);
+      fds_.push_back(up);
+      threads_.emplace_back([this, client, up] { carry(client, up, true); });
+      threads_.emplace_back([this, client, up] { carry(up, client, false); });
+    }
+  }
+  void carry(int from, int to, bool slow) {
+    char buffer[16 * 1024];
+    QElapsedTimer since;
+    since.start();
+    qint64 sent = 0;
+    for (;;) {
+      if (slow && stopAfter_ > 0 && carried_ >= stopAfter_) {
+        // Reads nothing more until the link goes.
+        std::unique_lock<std::mutex> lock(mutex_);
+        stopped_.wait(lock, [this] { return closing_.load(); });
+        break;
+      }
+      const ssize_t n = ::read(from, buffer, slow ? 4096 : sizeof buffer);
+      if (n <= 0 || ::send(to, buffer, size_t(n), MSG_NOSIGNAL) != n) break;
+      if (!slow) continue;
+      carried_ += n;
+      sent += n;
+      const qint64 due = sent * 1000 / rate_;
+      if (due > since.elapsed()) QThread::msleep(unsigned(due - since.elapsed()));
+    }
+    ::shutdown(to, SHUT_WR);
+  }
+
+  const QByteArray upstream_;
+  const qint64 rate_, stopAfter_;
+  int listener_ = -1;
+  bool listening_ = false;
+  std::atomic<bool> closing_{false};
+  std::atomic<qint64> carried_{0};
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  std::vector<int> fds_;
+  std::deque<std::thread> threads_;
+};
+
+// A big report over a slow but working link goes through: the bound is on
+// a stall, not on the whole hand-over (its document took four times the
+// service's time here). A link that stops carrying the document ends the
+// print within the bound, saying that the service does not answer.
+TEST_F(PrintThroughCups, ABigDocumentGoesOverASlowLinkAndAStalledOneEndsInTime) {
+  // A PDF as big as a report of many pictures.
+  const QString big = root.path() + QStringLiteral("/gross.pdf");
+  {
+    QByteArray pdf = "%PDF-1.4\n";
+    const QByteArray line = QByteArray(78, 'x').prepend('%') + '\n';
+    while (pdf.size() < 4 * 1024 * 1024) pdf += line;
+    pdf += "%%EOF\n";
+    ASSERT_TRUE(testsupport::writeFile(big, pdf));
+  }
+  struct SendBig : OverTheRealService {
+    QString file;
+    bool Send(const reports::HandOver& job, int id, const QString&) override {
+      return reports::PrintSystem::Send(job, id, file);
+    }
+  };
+  const struct {
+    const char* what;
+    qint64 stopAfter;
+    QStringList boxes;
+  } cases[] = {
+      {"1 MB/s throughout", 0, {}},
+      {"no more read after 1 MB", 1024 * 1024, {kServiceSilent}},
+  };
+  ShortServiceWait wait;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = root.path() + QStringLiteral("/slow.sock");
+    QFile::remove(path);
+    SlowLink link(path, cups.socket, 1024 * 1024, c.stopAfter);
+    ASSERT_TRUE(link.listening());
+    qputenv("CUPS_SERVER", path.toLocal8Bit());
+    cupsSetServer(path.toLocal8Bit().constData());
+    auto system = std::make_shared<SendBig>();
+    system->file = big;
+    const size_t before = jobsOn("holding").size();
+    QElapsedTimer took;
+    took.start();
+    printThrough(printerFor("holding"), system);
+    const qint64 elapsed = took.elapsed();
+    qputenv("CUPS_SERVER", cups.socket.toLocal8Bit());
+    cupsSetServer(cups.socket.toLocal8Bit().constData());
+    EXPECT_EQ(errorBoxes(), c.boxes);
+    const std::vector<HeldJob> jobs = jobsOn("holding");
+    if (c.boxes.isEmpty()) {
+      EXPECT_GE(link.carried(), 4 * 1024 * 1024);
+      ASSERT_EQ(jobs.size(), before + 1);
+      EXPECT_EQ(jobs.back().state, IPP_JSTATE_PENDING);
+    } else {
+      // The page itself takes its time on a busy machine; the stall is
+      // given up after the service's time.
+      EXPECT_LT(elapsed, 30000);
+      EXPECT_LT(link.carried(), 2 * 1024 * 1024);
+    }
   }
 }
 
