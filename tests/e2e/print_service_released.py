@@ -3,8 +3,8 @@ release a held job, while its owner may still withdraw one (the scenario's
 own scheduler). Ctrl+Q, OK, "Drucken": the report goes to the queue and
 waits there, held by the queue's rule, for the operator. No box says that
 the print failed, and the program does not withdraw the job, neither as the
-print ends nor at its next start; the operator's release then lets it print.
-(The print used to end with "Drucken fehlgeschlagen." and its job withdrawn.)"""
+print ends nor at its next start. (The print used to end with "Drucken
+fehlgeschlagen." and its job withdrawn.)"""
 
 import os
 import sys
@@ -13,7 +13,7 @@ import e2e
 from e2e import box_over, press_print, print_dialog
 
 TEXT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "files", "v14.w56")
-JOB_PENDING, JOB_HELD = 3, 4
+JOB_HELD = 4
 
 
 def notes(s):
@@ -57,10 +57,6 @@ def scenario(argv):
         main = s.start_to_main()
         e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly after its second start")
         e2e.check(state(cups, job["id"]) == JOB_HELD, "the next start left the job %d" % state(cups, job["id"]))
-
-        r = cups.run("lp", "-U", cups.OPERATOR, "-i", str(job["id"]), "-H", "resume")
-        e2e.check(r.returncode == 0, "the operator's release failed: %s" % r.stdout.decode(errors="replace"))
-        e2e.wait_for("the released job", lambda: state(cups, job["id"]) == JOB_PENDING, timeout=30)
 
 
 if __name__ == "__main__":

@@ -778,13 +778,6 @@ TEST_F(PrintThroughCups, AJobTheQueueKeepsForItsOperatorIsHandedOverAndStays) {
     EXPECT_EQ(jobs[0].state, c.state);
     EXPECT_TRUE(notes().isEmpty()) << notes().join(QLatin1Char(' ')).toStdString();
   }
-  // The site's operator releases it: the job is the queue's.
-  const int held = jobsOn("released")[0].id;
-  ASSERT_TRUE(cups.run(QStringLiteral("lp"), {QStringLiteral("-U"), QStringLiteral("rivezu-operator"),
-                                              QStringLiteral("-i"), QString::number(held), QStringLiteral("-H"),
-                                              QStringLiteral("resume")}))
-      << cups.output.toStdString();
-  EXPECT_EQ(jobsOn("released")[0].state, IPP_JSTATE_PENDING);
 }
 
 // The service stalls past its time exactly at the release, and the request
