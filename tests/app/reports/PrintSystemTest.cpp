@@ -610,7 +610,9 @@ class SlowLink {
 // a stall, not on the whole hand-over (its document took four times the
 // service's time here). A link that stops carrying the document ends the
 // print within the bound, saying that the service does not answer.
-TEST_F(PrintThroughCups, ABigDocumentGoesOverASlowLinkAndAStalledOneEndsInTime) {
+class SlowLinkToCups : public PrintThroughCups {};
+
+TEST_F(SlowLinkToCups, ABigDocumentGoesThroughAndAStalledOneEndsInTime) {
   // A PDF as big as a report of many pictures.
   const QString big = root.path() + QStringLiteral("/gross.pdf");
   {
