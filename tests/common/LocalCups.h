@@ -35,7 +35,12 @@ class LocalCups {
     write(d + QStringLiteral("/cupsd.conf"),
           QStringLiteral("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
                          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                         "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
+                         "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
+                         // A site's released printing: only its operator
+                         // releases a held job, its owner may withdraw it.
+                         "<Policy released>\n  <Limit Release-Job>\n    Require user rivezu-operator\n"
+                         "    Order deny,allow\n  </Limit>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                         "</Policy>\n")
               .arg(socket));
     write(d + QStringLiteral("/cups-files.conf"),
           QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\n"

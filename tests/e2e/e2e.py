@@ -415,10 +415,11 @@ class Session:
         check(not faults, "the program crashed or a sanitizer reported a fault: %s" % "; ".join(faults[:3]))
 
     # --- print system ---------------------------------------------------
-    def start_cups(self, queue="Ablage"):
+    def start_cups(self, queue="Ablage", policy="default"):
         """Starts a CUPS scheduler of the scenario's own and points the
-        program at it; returns it (a PrivateCups)."""
-        self.cups = PrivateCups(os.path.join(self.tmp, "cups"), queue)
+        program at it; returns it (a PrivateCups). policy: the queue's, "default"
+        or "released" (only the site's operator releases a held job)."""
+        self.cups = PrivateCups(os.path.join(self.tmp, "cups"), queue, policy)
         self._procs.append(self.cups.start())
         self.cups_server = self.cups.socket
         return self.cups
@@ -1155,9 +1156,16 @@ class PrivateCups:
     every job it takes (document and attributes in its spool) and prints
     nothing anywhere."""
 
-    def __init__(self, folder, queue):
+    # A site's released printing: only its operator releases a held job;
+    # its owner may still withdraw one.
+    OPERATOR = "rivezu-operator"
+    RELEASED_POLICY = ("<Policy released>\n  <Limit Release-Job>\n    Require user %s\n    Order deny,allow\n"
+                       "  </Limit>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n" % OPERATOR)
+
+    def __init__(self, folder, queue, policy="default"):
         self.folder = folder
         self.queue = queue
+        self.policy = policy
         self.socket = os.path.join(folder, "cups.sock")
         self.spool = os.path.join(folder, "spool")
         self.process = None
@@ -1184,7 +1192,8 @@ class PrivateCups:
             # DirtyCleanInterval 0: a job's control file is written as it is taken.
             f.write("Listen %s\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
                     "DirtyCleanInterval 0\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                    "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n" % self.socket)
+                    "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n" % self.socket
+                    + self.RELEASED_POLICY)
         with open(os.path.join(self.folder, "cups-files.conf"), "w") as f:
             f.write("".join("%s %s\n" % kv for kv in (
                 ("ServerRoot", self.folder), ("RequestRoot", self.spool),
@@ -1202,7 +1211,8 @@ class PrivateCups:
             os.path.exists(self.socket) and b"scheduler is running" in self.run("lpstat", "-r").stdout))
         if self.process.poll() is not None:
             raise ScenarioFailed("cupsd ended at start: %s" % self.log())
-        for cmd in (["lpadmin", "-p", self.queue, "-E", "-v", "file:///dev/null", "-m", "raw"],
+        for cmd in (["lpadmin", "-p", self.queue, "-E", "-v", "file:///dev/null", "-m", "raw",
+                     "-o", "printer-op-policy=%s" % self.policy],
                     ["cupsdisable", self.queue], ["lpadmin", "-d", self.queue]):
             r = self.run(*cmd)
             if r.returncode != 0:

@@ -291,10 +291,11 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     // The same for a printer job's working file in TMP.
     reports::RemoveLeftQueueFiles(PathTable.value(platform::PathIndex::PathTmp));
     // A printer job an ended process left held in its queue goes once the
-    // print service answers; the start does not wait for that.
+    // print service answers, or prints if it was counted as handed over;
+    // the start does not wait for that.
     if (std::vector<reports::HeldJobNote> held = reports::LeftHeldJobNotes(PathTable.value(platform::PathIndex::PathTmp));
         !held.empty())
-      std::thread([held = std::move(held)] { reports::WithdrawHeldJobs(held); }).detach();
+      std::thread([held = std::move(held)] { reports::SettleHeldJobs(held); }).detach();
     // The same for the layouts, in every folder below LAYOUT; a layout
     // save cut off between its renames is first finished or undone. Then
     // every save of several files the register names, wherever it went (a

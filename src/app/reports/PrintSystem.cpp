@@ -40,6 +40,7 @@ struct Call {
   bool done = false;
   bool givenUp = false;  // the waiter has left the call to itself
   bool committed = false;  // the call has committed itself; never given up
+  std::atomic<quint64> progress{0};  // steps the call has made (ServiceCallProgressed)
   QThread* thread = nullptr;
 };
 
@@ -56,6 +57,7 @@ void keepForGood(std::shared_ptr<Call> call) {
 }
 
 std::atomic<bool> gServiceSilent{false};
+std::atomic<bool> gReleaseUnconfirmed{false};
 
 // An instance ("queue/instance") prints on its queue, and is asked as it.
 QByteArray queueOf(const HandOver& job) { return job.queue.section(QLatin1Char('/'), 0, 0).toUtf8(); }
@@ -129,6 +131,7 @@ bool PrintSystem::Send(const HandOver& job, int id, const QString& file) {
       whole = false;
       break;
     }
+    ServiceCallProgressed();
   }
   // Finished also when cut short: the connection is free for the next
   // request, and the job the queue holds is withdrawn.
@@ -136,14 +139,60 @@ bool PrintSystem::Send(const HandOver& job, int id, const QString& file) {
   return whole && taken;
 }
 
-bool PrintSystem::Release(const HandOver&, int id) {
+namespace {
+
+// The status of a request just made: the reply's, or the library's own when
+// none came.
+ipp_status_t statusOf(ipp_t* response) { return response ? ippGetStatusCode(response) : cupsLastError(); }
+
+// The queue's policy keeps the operation from the job's owner.
+bool refusedToOwner(ipp_status_t status) {
+  return status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHENTICATED ||
+         status == IPP_STATUS_ERROR_NOT_AUTHORIZED || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
+}
+
+// The job's state, asked on `http`; 0 when the service did not tell it.
+int jobState(http_t* http, int id) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", id);
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  static const char* const kWanted[] = {"job-state"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, kWanted);
+  ipp_t* response = cupsDoRequest(http, request, "/");
+  int state = 0;
+  if (response && ippGetStatusCode(response) < IPP_STATUS_ERROR_BAD_REQUEST)
+    if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) state = ippGetInteger(a, 0);
+  ippDelete(response);
+  return state;
+}
+
+ipp_status_t releaseJob(http_t* http, int id) {
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", id);
   ipp_t* request = ippNewRequest(IPP_OP_RELEASE_JOB);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/"));
-  return cupsLastError() < IPP_STATUS_ERROR_BAD_REQUEST;
+  ipp_t* response = cupsDoRequest(http, request, "/jobs/");
+  const ipp_status_t status = statusOf(response);
+  ippDelete(response);
+  return status;
+}
+
+}  // namespace
+
+ReleaseAnswer PrintSystem::Release(const HandOver&, int id) {
+  const ipp_status_t status = releaseJob(CUPS_HTTP_DEFAULT, id);
+  if (status < IPP_STATUS_ERROR_BAD_REQUEST) return ReleaseAnswer::Released;
+  if (refusedToOwner(status)) {
+    // A site's released printing: its operator releases the job, which
+    // waits for that in the queue. Gone from it, it prints nowhere.
+    const int state = jobState(CUPS_HTTP_DEFAULT, id);
+    return state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED ? ReleaseAnswer::Refused
+                                                                       : ReleaseAnswer::KeptByQueue;
+  }
+  return ReleaseAnswer::Unconfirmed;
 }
 
 bool PrintSystem::Withdraw(const HandOver& job, int id) {
@@ -155,6 +204,8 @@ namespace {
 
 constexpr char kNoteHead[] = "RIVEZU50 HELD JOB 1";
 constexpr qint64 kNoteMaxBytes = 4096;
+// The line a note gets once its job is counted as handed over.
+constexpr char kNoteRelease[] = "release";
 
 std::optional<HeldJobNote> readNote(const QString& path) {
   QByteArray bytes;
@@ -162,12 +213,14 @@ std::optional<HeldJobNote> readNote(const QString& path) {
   if (!bytes.endsWith('\n')) return std::nullopt;
   bytes.chop(1);
   const QList<QByteArray> lines = bytes.split('\n');
-  if (lines.size() != 4 || lines[0] != kNoteHead) return std::nullopt;
+  if (lines.size() < 4 || lines.size() > 5 || lines[0] != kNoteHead) return std::nullopt;
+  if (lines.size() == 5 && lines[4] != kNoteRelease) return std::nullopt;
   HeldJobNote note;
   note.path = path;
   note.server = QByteArray::fromPercentEncoding(lines[1]);
   note.queue = QByteArray::fromPercentEncoding(lines[2]);
   note.mark = lines[3];
+  note.release = lines.size() == 5;
   static const QRegularExpression markSpelt(QStringLiteral("^m[0-9a-f]{32}\\z"));
   if (note.server.isEmpty() || note.queue.isEmpty() || !markSpelt.match(QString::fromLatin1(note.mark)).hasMatch())
     return std::nullopt;
@@ -185,11 +238,7 @@ http_t* connectBounded() {
   return http;
 }
 
-// The status of a request just made: the reply's, or the library's own when
-// none came.
-ipp_status_t statusOf(ipp_t* response) { return response ? ippGetStatusCode(response) : cupsLastError(); }
-
-Outcome withdrawMarked(http_t* http, const HeldJobNote& note) {
+Outcome settleMarked(http_t* http, const HeldJobNote& note) {
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
                    note.queue.constData());
@@ -240,6 +289,17 @@ Outcome withdrawMarked(http_t* http, const HeldJobNote& note) {
   ippDelete(response);
   Outcome outcome = Outcome::Done;
   for (const int job : held) {
+    if (note.release) {
+      // Counted as handed over: released, never withdrawn. A queue that
+      // keeps it for its operator has it as it should.
+      const ipp_status_t released = releaseJob(http, job);
+      if (released == IPP_STATUS_ERROR_INTERNAL || released == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+        return Outcome::Silent;
+      if (released >= IPP_STATUS_ERROR_BAD_REQUEST && !refusedToOwner(released) &&
+          released != IPP_STATUS_ERROR_NOT_FOUND && released != IPP_STATUS_ERROR_NOT_POSSIBLE)
+        outcome = Outcome::Kept;
+      continue;
+    }
     char jobUri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, jobUri, sizeof jobUri, "ipp", nullptr, "localhost", 0, "/jobs/%d", job);
     ipp_t* cancel = ippNewRequest(IPP_OP_CANCEL_JOB);
@@ -280,6 +340,18 @@ std::optional<HeldJobNote> WriteHeldJobNote(const QString& file, const HandOver&
   return note;
 }
 
+bool NoteHeldJobForRelease(HeldJobNote& note) {
+  const QByteArray path = QFile::encodeName(note.path);
+  const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  // One write: a kill leaves the note as it was or with the line whole.
+  const QByteArray line = QByteArray(kNoteRelease) + '\n';
+  const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
+  const bool whole = ::close(fd) == 0 && written == line.size();
+  if (whole) note.release = true;
+  return whole;
+}
+
 void RemoveHeldJobNote(const HeldJobNote& note) { ::unlink(QFile::encodeName(note.path).constData()); }
 
 std::vector<HeldJobNote> LeftHeldJobNotes(const QString& tmpFolder) {
@@ -292,18 +364,23 @@ std::vector<HeldJobNote> LeftHeldJobNotes(const QString& tmpFolder) {
   return notes;
 }
 
-void WithdrawHeldJobs(const std::vector<HeldJobNote>& notes) {
+size_t SettleHeldJobs(const std::vector<HeldJobNote>& notes) {
+  size_t left = notes.size();
   http_t* http = nullptr;
   for (const HeldJobNote& note : notes) {
     // The service the job went to; another one's notes wait for a start
     // that has it again.
     if (note.server != cupsServer()) continue;
-    if (!http && !(http = connectBounded())) return;
-    const Outcome outcome = withdrawMarked(http, note);
+    if (!http && !(http = connectBounded())) break;
+    const Outcome outcome = settleMarked(http, note);
     if (outcome == Outcome::Silent) break;
-    if (outcome == Outcome::Done) RemoveHeldJobNote(note);
+    if (outcome == Outcome::Done) {
+      RemoveHeldJobNote(note);
+      --left;
+    }
   }
   if (http) httpClose(http);
+  return left;
 }
 
 int& PrintServiceAnswerMs() {
@@ -334,9 +411,14 @@ ServiceCall CallPrintService(std::function<void()> work, std::function<void()> l
   });
   call->thread->start();
   const bool serve = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-  QElapsedTimer waited;
+  QElapsedTimer waited, idle;
   waited.start();
-  qint64 bound = PrintServiceAnswerMs();
+  idle.start();
+  // The bound is on a stall: a call that goes on (a big document on a slow
+  // link) is waited for as long as it makes progress.
+  const qint64 bound = PrintServiceAnswerMs();
+  quint64 seen = 0;
+  qint64 endAt = -1;
   bool ending = false;
   bool leftCommitted = false;
   for (;;) {
@@ -350,11 +432,15 @@ ServiceCall CallPrintService(std::function<void()> work, std::function<void()> l
         return ServiceCall::Answered;
       }
     }
+    if (const quint64 now = call->progress.load(); now != seen) {
+      seen = now;
+      idle.restart();
+    }
     if (!ending && platform::MessageBoxesEnded()) {
       ending = true;
-      bound = std::min(bound, waited.elapsed() + kEndGraceMs);
+      endAt = waited.elapsed() + std::min(kEndGraceMs, bound - idle.elapsed());
     }
-    if (waited.elapsed() >= bound) {
+    if (idle.elapsed() >= bound || (endAt >= 0 && waited.elapsed() >= endAt)) {
       std::unique_lock<std::mutex> lock(call->mutex);
       if (!call->done) {
         // A step taken while the program still wanted it stands.
@@ -372,6 +458,10 @@ ServiceCall CallPrintService(std::function<void()> work, std::function<void()> l
   keepForGood(std::move(call));
   if (leftCommitted) return ServiceCall::Committed;
   return ending ? ServiceCall::Ended : ServiceCall::Silent;
+}
+
+void ServiceCallProgressed() {
+  if (Call* call = tCall) ++call->progress;
 }
 
 bool CommitServiceCall() {
@@ -396,6 +486,10 @@ ServiceCall ProbePrintService() {
 }
 
 void NoteServiceSilent() { gServiceSilent = true; }
+
+void NoteReleaseUnconfirmed() { gReleaseUnconfirmed = true; }
+
+bool TakeReleaseUnconfirmed() { return gReleaseUnconfirmed.exchange(false); }
 
 bool TakeServiceSilent() { return gServiceSilent.exchange(false); }
 

@@ -33,7 +33,9 @@ std::vector<std::vector<int>> PlanJobs(int pageCount, int copies, const JobOptio
     if (options.toPage > 0) last = std::min(last, options.toPage);
   }
   std::vector<int> pages;
-  for (int p = first; p <= last; ++p) pages.push_back(p);
+  for (int p = first; p <= last; ++p)
+    if (options.pageSet == JobOptions::PageSet::All || (p % 2 == 1) == (options.pageSet == JobOptions::PageSet::Odd))
+      pages.push_back(p);
   if (pages.empty()) return {};
   if (options.reverse) std::reverse(pages.begin(), pages.end());
   copies = std::max(copies, 1);
@@ -52,6 +54,30 @@ std::vector<std::vector<int>> PlanJobs(int pageCount, int copies, const JobOptio
   return jobs;
 }
 
+namespace {
+
+const QByteArray kPageSet = QByteArrayLiteral("page-set");
+
+// The queue's own choices the print dialog keeps with the printer.
+QueueOptions dialogQueueChoices(const QPrinter& printer) {
+  // The dialog keeps them with the printer's engine, as name and value in
+  // turn, under Qt's PPK_CupsOptions. That key is in QtPrintSupport's
+  // private header qcups_p.h, which is not installed (the public
+  // <QPrintEngine> ends at PPK_CustomBase, 0xff00); in Qt 6.4.2
+  // QCUPSSupport::setCupsOption and its kin (libQt6PrintSupport.so.6,
+  // Qt_6_PRIVATE_API) set and read the property 0xfe00. A test of the
+  // dialog's page set notices when a Qt release moves it.
+  constexpr auto kQtCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+  QueueOptions choices;
+  if (QPrintEngine* engine = printer.printEngine()) {
+    const QStringList kept = engine->property(kQtCupsOptionsKey).toStringList();
+    for (qsizetype i = 0; i + 1 < kept.size(); i += 2) choices.emplace_back(kept.at(i).toUtf8(), kept.at(i + 1).toUtf8());
+  }
+  return choices;
+}
+
+}  // namespace
+
 JobOptions OptionsOf(const QPrinter& printer) {
   JobOptions o;
   if (printer.printRange() == QPrinter::PageRange) {
@@ -61,6 +87,11 @@ JobOptions OptionsOf(const QPrinter& printer) {
   o.collate = printer.collateCopies();
   o.reverse = printer.pageOrder() == QPrinter::LastPageFirst;
   o.toFile = printer.outputFormat() == QPrinter::PdfFormat || !printer.outputFileName().isEmpty();
+  for (const auto& [name, value] : dialogQueueChoices(printer))
+    if (name == kPageSet) {
+      if (value == "odd") o.pageSet = JobOptions::PageSet::Odd;
+      else if (value == "even") o.pageSet = JobOptions::PageSet::Even;
+    }
   return o;
 }
 
@@ -93,19 +124,8 @@ QueueOptions QueueOptionsOf(const QPrinter& printer) {
     case QPrinter::DuplexShortSide: options.emplace_back("sides", "two-sided-short-edge"); break;
   }
   if (landscape) options.emplace_back("landscape", "");
-  // The print dialog keeps the queue's own choices with the printer's
-  // engine, as name and value in turn, under Qt's PPK_CupsOptions. That key
-  // is in QtPrintSupport's private header qcups_p.h, which is not installed
-  // (the public <QPrintEngine> ends at PPK_CustomBase, 0xff00); in Qt 6.4.2
-  // QCUPSSupport::setCupsOption and its kin (libQt6PrintSupport.so.6,
-  // Qt_6_PRIVATE_API) set and read the property 0xfe00. A test of the
-  // dialog's page set notices when a Qt release moves it.
-  constexpr auto kQtCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-  if (QPrintEngine* engine = printer.printEngine()) {
-    const QStringList choices = engine->property(kQtCupsOptionsKey).toStringList();
-    for (qsizetype i = 0; i + 1 < choices.size(); i += 2)
-      options.emplace_back(choices.at(i).toUtf8(), choices.at(i + 1).toUtf8());
-  }
+  for (const auto& [name, value] : dialogQueueChoices(printer))
+    if (name != kPageSet) options.emplace_back(name, value);
   return options;
 }
 
@@ -368,6 +388,7 @@ bool QPrinterTarget::EndHandedOver() {
     QueueOptions options;
     std::optional<HeldJobNote> note;
     int id = 0;
+    ReleaseAnswer released = ReleaseAnswer::Unconfirmed;
     bool taken = false;
     bool withdrawn = false;
   };
@@ -387,21 +408,35 @@ bool QPrinterTarget::EndHandedOver() {
         const bool sent = job->id > 0 && job->system->Send(job->handOver, job->id, job->file->Path());
         job->file->Remove();
         // The service's answer is asked of this thread, which made the call.
-        job->taken = sent && job->system->Taken(job->handOver);
         // The queue holds the job: it prints only once released, and only
         // while the print is still wanted (not yet told as failed or
-        // stopped). A job the service numbered yet did not confirm, or
-        // would not release, is a failed print too.
-        if (job->taken) job->taken = CommitServiceCall() && job->system->Release(job->handOver, job->id);
-        if (job->taken) {
-          RemoveHeldJobNote(*job->note);
-        } else if (job->id > 0) {
+        // stopped). From its release on, the print counts as handed over,
+        // and the job is never withdrawn: a queue that keeps it for its
+        // operator has it, and a release the service does not confirm is
+        // asked again, now and by a later start.
+        if (sent && job->system->Taken(job->handOver) && CommitServiceCall()) {
+          NoteHeldJobForRelease(*job->note);
+          job->released = job->system->Release(job->handOver, job->id);
+          if (job->released == ReleaseAnswer::Unconfirmed) {
+            HeldJobNote again = *job->note;
+            again.release = true;
+            if (SettleHeldJobs({again}) == 0) job->released = ReleaseAnswer::Released;
+          }
+          if (job->released != ReleaseAnswer::Refused) {
+            job->taken = true;
+            if (job->released != ReleaseAnswer::Unconfirmed) RemoveHeldJobNote(*job->note);
+            return;
+          }
+        }
+        // A job the service numbered yet did not confirm, or refused to
+        // release, is a failed print.
+        if (job->id > 0) {
           job->withdrawn = job->system->Withdraw(job->handOver, job->id);
           if (job->withdrawn) RemoveHeldJobNote(*job->note);
         } else {
           // No number: the queue may still have taken the job (a reply
           // lost on the way); whatever it holds with the note's mark goes.
-          WithdrawHeldJobs({*job->note});
+          SettleHeldJobs({*job->note});
           job->withdrawn = true;
         }
       },
@@ -416,8 +451,13 @@ bool QPrinterTarget::EndHandedOver() {
       });
   if (called == ServiceCall::Silent) NoteServiceSilent();
   if (called != ServiceCall::Answered) file->RemoveAtApplicationEnd();
-  // Released in time, the job is the queue's, though its answer is late.
-  if (called == ServiceCall::Committed) return true;
+  // Released in time, the job is the queue's, though its answer is late:
+  // whether it prints cannot be known, and the user is told so.
+  if (called == ServiceCall::Committed ||
+      (called == ServiceCall::Answered && job->taken && job->released == ReleaseAnswer::Unconfirmed)) {
+    NoteReleaseUnconfirmed();
+    return true;
+  }
   return called == ServiceCall::Answered && job->taken;
 }
 

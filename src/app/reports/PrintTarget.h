@@ -37,14 +37,19 @@ struct JobOptions {
   bool collate = true;           // 1,2 / 1,2 rather than 1,1 / 2,2
   bool toFile = false;           // every job would replace the one output file
   bool reverse = false;          // the last page first
+  // Odd or even pages only, by the document's own page numbers.
+  enum class PageSet { All, Odd, Even } pageSet = PageSet::All;
 };
 
 // The jobs of a print, each the document's page numbers (1-based) in the
 // order they go out. A printer gets one job per copy; a file gets one job
 // holding every copy, since a second job would overwrite the first; copies
 // that are not collated are one job with each page repeated. Reversed, each
-// job runs from its last page to its first. Empty when the range holds none
-// of the document's pages.
+// job runs from its last page to its first. Odd or even pages are those of
+// the document's own numbers, chosen before the order and the copies are
+// arranged (the queue is not told the page set: it would count the pages of
+// the arranged job). Empty when the range holds none of the document's
+// pages.
 std::vector<std::vector<int>> PlanJobs(int pageCount, int copies, const JobOptions& options);
 
 // The print system behind a printer queue, asked before and after a job is
@@ -57,6 +62,17 @@ struct HandOver {
 // What a queue is told about a job besides its file: name and value pairs
 // ("media" "A4", "sides" "two-sided-long-edge", ...).
 using QueueOptions = std::vector<std::pair<QByteArray, QByteArray>>;
+// What a queue answered a job's release.
+enum class ReleaseAnswer {
+  Released,
+  // Its policy keeps the release from the job's owner (a site's released
+  // printing): the job waits there for its operator.
+  KeptByQueue,
+  // Refused, and the job is gone from the queue.
+  Refused,
+  // No answer that tells.
+  Unconfirmed,
+};
 class PrintSystem {
  public:
   virtual ~PrintSystem() = default;
@@ -71,8 +87,8 @@ class PrintSystem {
   // Hands the queue's job `id` its document, the whole PDF file; true when
   // the queue took it.
   virtual bool Send(const HandOver& job, int id, const QString& file);
-  // Lets the queue print a job it holds; true when it did.
-  virtual bool Release(const HandOver& job, int id);
+  // Lets the queue print a job it holds.
+  virtual ReleaseAnswer Release(const HandOver& job, int id);
   // Takes back a job the queue has taken (it then prints nothing of it);
   // true when the queue answered that it did.
   virtual bool Withdraw(const HandOver& job, int id);
@@ -84,7 +100,8 @@ std::shared_ptr<PrintSystem> SystemPrintService();
 // answer: a scheduler that is stopped, or a server that takes the connection
 // and never replies, would hold the window thread, and with it the program's
 // end, for minutes. Such calls run on a thread of their own and get this long
-// (10 s; tests shorten it).
+// (10 s; tests shorten it) without progress: a call that makes progress (a
+// big document sent over a slow link) is waited for as long as it does.
 int& PrintServiceAnswerMs();
 enum class ServiceCall {
   Answered,  // the call returned (whatever it found)
@@ -95,8 +112,9 @@ enum class ServiceCall {
   Committed,
 };
 // Runs `call` on a thread of its own while this thread serves everything but
-// the user's input, until the call returns, its time runs out, or the
-// program's end has begun (the call then gets a second more at most). A call
+// the user's input, until the call returns, its time runs out with no
+// progress, or the program's end has begun (the call then gets a second more
+// at most). A call
 // that is not back is left to itself, and whatever it holds is kept until
 // the process ends: it must own all it uses. A left call that comes back
 // later runs `late` on its thread then: what the program has already given
@@ -107,6 +125,9 @@ ServiceCall CallPrintService(std::function<void()> call, std::function<void()> l
 // on the waiter no longer gives the call up; false once it has (the call
 // then takes nothing further). True outside a call.
 bool CommitServiceCall();
+// Inside such a call: a step of progress (a part of a document sent); the
+// call's time starts again.
+void ServiceCallProgressed();
 // Asks the print service for its default printer within that time, before
 // anything on the window thread calls into it. A service that is not there
 // at all (nothing listens) answers at once.
@@ -115,6 +136,10 @@ ServiceCall ProbePrintService();
 // then says so (and takes the note).
 void NoteServiceSilent();
 bool TakeServiceSilent();
+// A job was handed over, but the service did not confirm its release: the
+// print ends with a box that says so (and takes the note).
+void NoteReleaseUnconfirmed();
+bool TakeReleaseUnconfirmed();
 
 // The dialog's choices held by a printer whose printer or file is chosen.
 JobOptions OptionsOf(const QPrinter& printer);
@@ -122,8 +147,8 @@ JobOptions OptionsOf(const QPrinter& printer);
 HandOver HandOverOf(const QPrinter& printer, const QString& title);
 // What a printer's queue is told with each job, from the dialog's choices:
 // the paper, copies, the sides, a turned paper, and the queue's own choices
-// the dialog keeps for the job (page set, pages per sheet, its driver's
-// settings).
+// the dialog keeps for the job (pages per sheet, its driver's settings; not
+// the page set, which the jobs' plan holds).
 QueueOptions QueueOptionsOf(const QPrinter& printer);
 
 class QueueFile;
@@ -142,25 +167,34 @@ qint64 SpoolFileProcess(const QString& name, const QString& ending);
 // while its document goes, to a print service that does not answer leaves
 // the job held, and empty, where nothing else would ever take it away: the
 // next start withdraws every held job a note of an ended process marks.
+// Once the print counts as handed over (its release is asked), the note
+// says so, and a job whose release the service never confirmed is released
+// by the next start instead: a print told done is never withdrawn.
 struct HeldJobNote {
   QString path;
   QByteArray server, queue;
   QByteArray mark;  // told to the queue with the job (kHeldJobMark)
+  bool release = false;
 };
 extern const char kHeldJobMark[];
 // Writes the note for the job painted into `file`; nothing when it could not
 // be written whole.
 std::optional<HeldJobNote> WriteHeldJobNote(const QString& file, const HandOver& job);
+// The job counts as handed over from now on; false when the note could not
+// say so.
+bool NoteHeldJobForRelease(HeldJobNote& note);
 // The job is released, withdrawn or never was: its note goes.
 void RemoveHeldJobNote(const HeldJobNote& note);
 // The notes of processes that no longer run (the start, before this process
 // writes any). A note that is not whole marks nothing and is removed.
 std::vector<HeldJobNote> LeftHeldJobNotes(const QString& tmpFolder);
-// Withdraws the held jobs the notes mark, each note going once the service
-// has answered that nothing it marks is held any more. Each call to the
-// service waits PrintServiceAnswerMs() at most, and the first one it does
-// not answer ends the round: the notes left stay for a later start.
-void WithdrawHeldJobs(const std::vector<HeldJobNote>& notes);
+// Withdraws the held jobs the notes mark, or releases them where the note
+// counts them as handed over, each note going once the service has answered
+// that nothing it marks is held any more. Each call to the service waits
+// PrintServiceAnswerMs() at most, and the first one it does not answer ends
+// the round: the notes left stay for a later start.
+// Returns how many notes are left.
+size_t SettleHeldJobs(const std::vector<HeldJobNote>& notes);
 
 // A job printed into a file is written into a new file beside it, and takes
 // the file's place only once it is whole: Qt's PDF writer drops a write that

@@ -72,6 +72,20 @@ QString PrintServiceSilentText(ReportLanguage lang) {
   return QStringLiteral("The print service does not answer.");
 }
 
+QString ReleaseUnconfirmedText(ReportLanguage lang) {
+  switch (lang) {
+    case ReportLanguage::German:
+      return QStringLiteral("Der Druckdienst hat die Freigabe des Druckauftrags nicht bestätigt. "
+                            "Ob er gedruckt wird, ist nicht bekannt; das Programm zieht ihn nicht zurück.");
+    case ReportLanguage::French:
+      return QStringLiteral("Le service d'impression n'a pas confirmé la libération de la tâche. "
+                            "On ne sait pas si elle sera imprimée ; le programme ne la retire pas.");
+    case ReportLanguage::English: break;
+  }
+  return QStringLiteral("The print service did not confirm the print job's release. "
+                        "Whether it prints cannot be known; the program does not withdraw it.");
+}
+
 QString NothingToPrintText(ReportLanguage lang, int from, int to) {
   const bool one = to <= from;
   QString missing, nothing;
@@ -90,6 +104,8 @@ QString NothingToPrintText(ReportLanguage lang, int from, int to) {
       break;
   }
   missing = one ? missing.arg(from) : missing.arg(from).arg(to);
+  // No range to name: the page set left none of the pages.
+  if (from <= 0 && to <= 0) return nothing;
   return missing + QLatin1Char(' ') + nothing;
 }
 

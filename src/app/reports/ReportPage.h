@@ -32,6 +32,9 @@ QString PrintFailedText(ReportLanguage lang);
 // The box shown when the print service did not answer in time: nothing was
 // printed, or the job was lost.
 QString PrintServiceSilentText(ReportLanguage lang);
+// The box shown when a job was handed over but the print service did not
+// confirm its release.
+QString ReleaseUnconfirmedText(ReportLanguage lang);
 // Shows the print-failed box in the language of the main window's reports;
 // when the print failed because the print service did not answer, that box
 // instead.
@@ -39,7 +42,8 @@ void ShowPrintFailed();
 // Shows the box of a print service that does not answer.
 void ShowPrintServiceSilent();
 // The box shown when the chosen pages `from` to `to` lie past the document's
-// last page, so that nothing was printed.
+// last page, so that nothing was printed; given no range (0 and 0), only
+// that nothing was printed (odd or even pages where there are none).
 QString NothingToPrintText(ReportLanguage lang, int from, int to);
 // Shows that box for the range of `options`, in the reports' language.
 void ShowNothingToPrint(const JobOptions& options);

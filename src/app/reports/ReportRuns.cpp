@@ -66,8 +66,11 @@ void ShowPrintServiceSilent() {
 }
 
 void ShowNothingToPrint(const JobOptions& options) {
-  platform::ShowMessage(platform::MessageKind::Warning,
-                        NothingToPrintText(CurrentLanguage(), options.fromPage, options.toPage));
+  // With odd or even pages only, the range may well be there and hold none
+  // of them.
+  const bool all = options.pageSet == JobOptions::PageSet::All;
+  platform::ShowMessage(platform::MessageKind::Warning, NothingToPrintText(CurrentLanguage(), all ? options.fromPage : 0,
+                                                                           all ? options.toPage : 0));
 }
 
 void ShowProgress(const QString& text) {
@@ -144,6 +147,7 @@ RunResult RunJobs(PrintTarget& target, const QString& title, const std::vector<s
   // Each page serves the window (its progress, the session's end): what the
   // user does meanwhile would start another command inside this one.
   const platform::HeldInput held;
+  TakeReleaseUnconfirmed();
   if (jobs.empty()) {
     ShowNothingToPrint(target.Options());
     return RunResult::Printed;
@@ -170,6 +174,9 @@ RunResult RunJobs(PrintTarget& target, const QString& title, const std::vector<s
     job.open = false;
     if (!target.End()) return ending() ? RunResult::Stopped : RunResult::Failed;
   }
+  // Counted as printed, yet the service did not confirm a job's release.
+  if (TakeReleaseUnconfirmed())
+    platform::ShowMessage(platform::MessageKind::Information, ReleaseUnconfirmedText(CurrentLanguage()));
   return RunResult::Printed;
 }
 

@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -125,7 +127,9 @@ TEST_F(PrintChoices, GroupReportPrintsTheChosenPagesInTheChosenOrder) {
     bool collate, toFile, reverse;
     Jobs jobs;  // page numbers of the first run
     QString warning;
+    reports::JobOptions::PageSet set = reports::JobOptions::PageSet::All;
   };
+  using PageSet = reports::JobOptions::PageSet;
   const Case cases[] = {
       {"a range to a printer", 2, 2, 3, true, false, false, {{2, 3}, {2, 3}}, {}},
       {"copies not collated", 2, 0, 0, false, false, false, {{1, 1, 2, 2, 3, 3}}, {}},
@@ -136,10 +140,13 @@ TEST_F(PrintChoices, GroupReportPrintsTheChosenPagesInTheChosenOrder) {
       {"a range backwards, not collated", 2, 1, 2, false, false, true, {{2, 2, 1, 1}}, {}},
       {"a range beyond the report", 2, 5, 6, true, false, false, {},
        QStringLiteral("Die Seiten 5 bis 6 gibt es nicht. Es wurde nichts gedruckt.")},
+      {"odd pages, the last first", 1, 0, 0, true, false, true, {{3, 1}}, {}, PageSet::Odd},
+      {"even pages of a range holding none", 1, 3, 3, true, false, false, {},
+       QStringLiteral("Es wurde nichts gedruckt."), PageSet::Even},
   };
   for (const Case& c : cases) {
     copies = c.copies;
-    target->options = reports::JobOptions{c.from, c.to, c.collate, c.toFile, c.reverse};
+    target->options = reports::JobOptions{c.from, c.to, c.collate, c.toFile, c.reverse, c.set};
     recorder.clear();
     mainWindow(m).PrintRapportClick(m);
     EXPECT_EQ(pageNumbers(takeJobs(), page), c.jobs) << c.what;
@@ -149,6 +156,46 @@ TEST_F(PrintChoices, GroupReportPrintsTheChosenPagesInTheChosenOrder) {
       if (b.kind == platform::MessageKind::Warning) warnings << b.text;
     EXPECT_EQ(warnings, c.warning.isEmpty() ? QStringList() : QStringList{c.warning}) << c.what;
   }
+}
+
+// Every combination of the dialog's page set, order, copies and collation,
+// to a printer and into a file, against what the dialog promises: the odd
+// or even pages of the document's own numbers (of the chosen range), in the
+// chosen order, as many times as the copies, each copy whole when collated,
+// each page repeated in place when not.
+TEST(PlanJobs, EachCombinationPrintsWhatTheDialogPromises) {
+  using PageSet = reports::JobOptions::PageSet;
+  const int count = 6;
+  for (const PageSet set : {PageSet::All, PageSet::Odd, PageSet::Even})
+    for (const auto& [from, to] : {std::pair{0, 0}, std::pair{2, 5}})
+      for (const bool reverse : {false, true})
+        for (const int copies : {1, 2, 3})
+          for (const bool collate : {true, false})
+            for (const bool toFile : {false, true}) {
+              SCOPED_TRACE(testing::Message() << "set " << int(set) << " range " << from << "-" << to << " reverse "
+                                              << reverse << " copies " << copies << " collate " << collate
+                                              << " file " << toFile);
+              std::vector<int> chosen;
+              for (int p = std::max(from, 1); p <= (to ? to : count); ++p)
+                if (set == PageSet::All || (set == PageSet::Odd ? p % 2 == 1 : p % 2 == 0)) chosen.push_back(p);
+              if (reverse) std::reverse(chosen.begin(), chosen.end());
+              std::vector<int> promised;
+              if (collate)
+                for (int c = 0; c < copies; ++c) promised.insert(promised.end(), chosen.begin(), chosen.end());
+              else
+                for (const int p : chosen) promised.insert(promised.end(), size_t(copies), p);
+
+              reports::JobOptions options{from, to, collate, toFile, reverse};
+              options.pageSet = set;
+              const Jobs jobs = reports::PlanJobs(count, copies, options);
+              std::vector<int> printed;
+              for (const auto& job : jobs) printed.insert(printed.end(), job.begin(), job.end());
+              EXPECT_EQ(printed, promised);
+              // A printer gets each collated copy as a job of its own; a
+              // file, and copies not collated, one job.
+              const size_t expectedJobs = collate && !toFile && chosen.size() > 0 ? size_t(copies) : 1;
+              if (!chosen.empty() && (collate || chosen.size() > 1)) EXPECT_EQ(jobs.size(), expectedJobs);
+            }
 }
 
 TEST_F(PrintChoices, WindowPictureCopiesIntoAFileAreOneJob) {

@@ -31,14 +31,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <cups/cups.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -381,6 +388,8 @@ TEST_F(PrintThroughCups, WholeJobsGoOutWithTheDialogsChoices) {
   printer->setFromTo(2, 3);
   reports::QPrinterTarget target(printer);
   const auto plan = reports::PlanJobs(5, 2, target.Options());
+  // Of pages 2 to 3, the odd one.
+  ASSERT_EQ(plan, (std::vector<std::vector<int>>{{3}, {3}}));
   const reports::RunResult run = reports::RunJobs(target, QStringLiteral("Auswahl"), plan, [](int, int) {},
                                                   [&](int) { return paintPages(target, 1); });
   ASSERT_EQ(run, reports::RunResult::Printed);
@@ -389,15 +398,73 @@ TEST_F(PrintThroughCups, WholeJobsGoOutWithTheDialogsChoices) {
   for (HeldJob& job : jobs) {
     readJob(job, root.path());
     EXPECT_EQ(job.title, QStringLiteral("Auswahl"));
-    EXPECT_EQ(job.pages, 2);
+    EXPECT_EQ(job.pages, 1);
     EXPECT_EQ(job.attributes[QStringLiteral("sides")], QStringLiteral("one-sided"));
     EXPECT_EQ(job.attributes[QStringLiteral("number-up")], QStringLiteral("2"));
-    EXPECT_EQ(job.attributes[QStringLiteral("page-set")], QStringLiteral("odd"));
+    // The page set is the plan's: the queue would count the job's pages.
+    EXPECT_EQ(job.attributes.count(QStringLiteral("page-set")), 0u);
     EXPECT_EQ(job.attributes[QStringLiteral("media")], QStringLiteral("A5"));
     EXPECT_NEAR(job.paper.width(), 419.5, 1);
     EXPECT_NEAR(job.paper.height(), 595.3, 1);
     EXPECT_EQ(job.attributes.count(QStringLiteral("copies")), 0u) << job.attributes[QStringLiteral("copies")].toStdString();
   }
+}
+
+// "Ungerade Seiten" or "Gerade Seiten" with the last page first, or with
+// copies not collated, through the dialog's printer to a raw queue and to
+// one with a driver (which would apply a page set it is told to the job's
+// own pages): each job holds the document's odd or even pages as the plan
+// arranged them, and the queue is told no page set to apply again.
+TEST_F(PrintThroughCups, APageSetIsTakenFromTheDocumentsPagesAndNotAgainByTheQueue) {
+  const QString ppd = root.path() + QStringLiteral("/filtering.ppd");
+  ASSERT_TRUE(testsupport::writeFile(
+      ppd, "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+           "*LanguageEncoding: ISOLatin1\n*PCFileName: \"FILTER.PPD\"\n*Manufacturer: \"Test\"\n"
+           "*Product: \"(Filtering)\"\n*ModelName: \"Filtering\"\n*ShortNickName: \"Filtering\"\n"
+           "*NickName: \"Filtering\"\n*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n"
+           "*ColorDevice: True\n*DefaultColorSpace: RGB\n*FileSystem: False\n*Throughput: \"1\"\n"
+           "*cupsFilter2: \"application/pdf application/vnd.cups-pdf 0 -\"\n"
+           "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n"
+           "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+           "*DefaultImageableArea: A4\n*ImageableArea A4: \"0 0 595 842\"\n*DefaultPaperDimension: A4\n"
+           "*PaperDimension A4: \"595 842\"\n"));
+  ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QStringLiteral("filtering"), QStringLiteral("-E"),
+                                                   QStringLiteral("-v"), QStringLiteral("file:///dev/null"),
+                                                   QStringLiteral("-P"), ppd}))
+      << cups.output.toStdString() << cups.log().toStdString();
+  ASSERT_TRUE(cups.run(QStringLiteral("cupsdisable"), {QStringLiteral("filtering")}));
+  const struct {
+    const char* what;
+    const char* set;
+    bool reverse, collate;
+    int copies;
+    std::vector<std::vector<int>> plan;
+  } cases[] = {
+      {"odd pages, the last first", "odd", true, true, 1, {{5, 3, 1}}},
+      {"even pages, two copies not collated", "even", false, false, 2, {{2, 2, 4, 4, 6, 6}}},
+  };
+  for (const char* queue : {"holding", "filtering"})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << queue << ": " << c.what);
+      auto printer = printerFor(queue);
+      printer->printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
+                                          QStringList{QStringLiteral("page-set"), QString::fromLatin1(c.set)});
+      printer->setPageOrder(c.reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
+      printer->setCollateCopies(c.collate);
+      reports::QPrinterTarget target(printer);
+      const auto plan = reports::PlanJobs(6, c.copies, target.Options());
+      EXPECT_EQ(plan, c.plan);
+      const size_t before = jobsOn(queue).size();
+      ASSERT_EQ(reports::RunJobs(target, QStringLiteral("Seiten"), plan, [](int, int) {},
+                                 [&](int) { return paintPages(target, 1); }),
+                reports::RunResult::Printed);
+      std::vector<HeldJob> jobs = jobsOn(queue);
+      ASSERT_EQ(jobs.size(), before + 1);
+      readJob(jobs.back(), root.path());
+      EXPECT_EQ(jobs.back().pages, int(c.plan[0].size()));
+      EXPECT_EQ(jobs.back().attributes.count(QStringLiteral("page-set")), 0u)
+          << jobs.back().attributes[QStringLiteral("page-set")].toStdString();
+    }
 }
 
 // A print service that does not answer is given PrintServiceAnswerMs() for
@@ -448,6 +515,157 @@ TEST_F(PrintThroughCups, AStoppedSchedulerIsToldWithinTheServicesTime) {
     recorder.clear();
     printThrough(printerFor("holding"), nullptr);
     EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(QLatin1Char(',')).toStdString();
+  }
+}
+
+// A link to the scheduler that carries what the program sends at a bounded
+// rate, and stops reading it altogether after so many bytes (0: never).
+// Connections it relays get through in the other direction as they come.
+class SlowLink {
+ public:
+  SlowLink(const QString& path, const QString& upstream, qint64 bytesPerSecond, qint64 stopAfter)
+      : upstream_(upstream.toLocal8Bit()), rate_(bytesPerSecond), stopAfter_(stopAfter) {
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray name = path.toLocal8Bit();
+    std::memcpy(addr.sun_path, name.constData(), std::min(size_t(name.size()), sizeof addr.sun_path - 1));
+    listening_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(listener_, 16) == 0;
+    if (listening_) threads_.emplace_back([this] { accept(); });
+  }
+  ~SlowLink() {
+    closing_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    // The connections it took are all known once it has stopped taking.
+    if (listening_) threads_.front().join();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      for (const int fd : fds_) ::shutdown(fd, SHUT_RDWR);
+    }
+    stopped_.notify_all();
+    for (std::thread& t : threads_)
+      if (t.joinable()) t.join();
+    for (const int fd : fds_) ::close(fd);
+    ::close(listener_);
+  }
+  bool listening() const { return listening_; }
+  qint64 carried() const { return carried_; }
+
+ private:
+  void accept() {
+    for (;;) {
+      const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0 || closing_) {
+        if (client >= 0) ::close(client);
+        return;
+      }
+      const int up = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::memcpy(addr.sun_path, upstream_.constData(), std::min(size_t(upstream_.size()), sizeof addr.sun_path - 1));
+      ::connect(up, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      const std::lock_guard<std::mutex> lock(mutex_);
+      fds_.push_back(client);
+      fds_.push_back(up);
+      threads_.emplace_back([this, client, up] { carry(client, up, true); });
+      threads_.emplace_back([this, client, up] { carry(up, client, false); });
+    }
+  }
+  void carry(int from, int to, bool slow) {
+    char buffer[16 * 1024];
+    QElapsedTimer since;
+    since.start();
+    qint64 sent = 0;
+    for (;;) {
+      if (slow && stopAfter_ > 0 && carried_ >= stopAfter_) {
+        // Reads nothing more until the link goes.
+        std::unique_lock<std::mutex> lock(mutex_);
+        stopped_.wait(lock, [this] { return closing_.load(); });
+        break;
+      }
+      const ssize_t n = ::read(from, buffer, slow ? 4096 : sizeof buffer);
+      if (n <= 0 || ::send(to, buffer, size_t(n), MSG_NOSIGNAL) != n) break;
+      if (!slow) continue;
+      carried_ += n;
+      sent += n;
+      const qint64 due = sent * 1000 / rate_;
+      if (due > since.elapsed()) QThread::msleep(unsigned(due - since.elapsed()));
+    }
+    ::shutdown(to, SHUT_WR);
+  }
+
+  const QByteArray upstream_;
+  const qint64 rate_, stopAfter_;
+  int listener_ = -1;
+  bool listening_ = false;
+  std::atomic<bool> closing_{false};
+  std::atomic<qint64> carried_{0};
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  std::vector<int> fds_;
+  std::deque<std::thread> threads_;
+};
+
+// A big report over a slow but working link goes through: the bound is on
+// a stall, not on the whole hand-over (its document took four times the
+// service's time here). A link that stops carrying the document ends the
+// print within the bound, saying that the service does not answer.
+class SlowLinkToCups : public PrintThroughCups {};
+
+TEST_F(SlowLinkToCups, ABigDocumentGoesThroughAndAStalledOneEndsInTime) {
+  // A PDF as big as a report of many pictures.
+  const QString big = root.path() + QStringLiteral("/gross.pdf");
+  {
+    QByteArray pdf = "%PDF-1.4\n";
+    const QByteArray line = QByteArray(78, 'x').prepend('%') + '\n';
+    while (pdf.size() < 4 * 1024 * 1024) pdf += line;
+    pdf += "%%EOF\n";
+    ASSERT_TRUE(testsupport::writeFile(big, pdf));
+  }
+  struct SendBig : OverTheRealService {
+    QString file;
+    bool Send(const reports::HandOver& job, int id, const QString&) override {
+      return reports::PrintSystem::Send(job, id, file);
+    }
+  };
+  const struct {
+    const char* what;
+    qint64 stopAfter;
+    QStringList boxes;
+  } cases[] = {
+      {"1 MB/s throughout", 0, {}},
+      {"no more read after 1 MB", 1024 * 1024, {kServiceSilent}},
+  };
+  ShortServiceWait wait;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = root.path() + QStringLiteral("/slow.sock");
+    QFile::remove(path);
+    SlowLink link(path, cups.socket, 1024 * 1024, c.stopAfter);
+    ASSERT_TRUE(link.listening());
+    qputenv("CUPS_SERVER", path.toLocal8Bit());
+    cupsSetServer(path.toLocal8Bit().constData());
+    auto system = std::make_shared<SendBig>();
+    system->file = big;
+    const size_t before = jobsOn("holding").size();
+    QElapsedTimer took;
+    took.start();
+    printThrough(printerFor("holding"), system);
+    const qint64 elapsed = took.elapsed();
+    qputenv("CUPS_SERVER", cups.socket.toLocal8Bit());
+    cupsSetServer(cups.socket.toLocal8Bit().constData());
+    EXPECT_EQ(errorBoxes(), c.boxes);
+    const std::vector<HeldJob> jobs = jobsOn("holding");
+    if (c.boxes.isEmpty()) {
+      EXPECT_GE(link.carried(), 4 * 1024 * 1024);
+      ASSERT_EQ(jobs.size(), before + 1);
+      EXPECT_EQ(jobs.back().state, IPP_JSTATE_PENDING);
+    } else {
+      // The page itself takes its time on a busy machine; the stall is
+      // given up after the service's time.
+      EXPECT_LT(elapsed, 30000);
+      EXPECT_LT(link.carried(), 2 * 1024 * 1024);
+    }
   }
 }
 
@@ -534,6 +752,74 @@ TEST_F(PrintThroughCups, ACopyTakenAfterThePrintFailedNeverReachesThePrinter) {
   EXPECT_EQ(jobs[1].state, IPP_JSTATE_COMPLETED);
 }
 
+// A site's released printing: the queue's policy lets only its operator
+// release a held job, while its owner may withdraw it. The program's job
+// stays held there by the queue's own rule: it is handed over, without a
+// box, and nothing withdraws it, neither the print nor a later start (no
+// note is left for one). Beside it, a queue that lets the owner release
+// gets the job released.
+TEST_F(PrintThroughCups, AJobTheQueueKeepsForItsOperatorIsHandedOverAndStays) {
+  ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"),
+                       {QStringLiteral("-p"), QStringLiteral("released"), QStringLiteral("-E"), QStringLiteral("-v"),
+                        QStringLiteral("file:///dev/null"), QStringLiteral("-m"), QStringLiteral("raw"),
+                        QStringLiteral("-o"), QStringLiteral("printer-op-policy=released")}))
+      << cups.output.toStdString() << cups.log().toStdString();
+  ASSERT_TRUE(cups.run(QStringLiteral("cupsdisable"), {QStringLiteral("released")}));
+  const QString tmp = root.path() + QStringLiteral("/TMP");
+  const auto notes = [&] { return QDir(tmp).entryList({QStringLiteral("Druck-*.job")}, QDir::Files | QDir::Hidden); };
+  const struct {
+    const char* queue;
+    ipp_jstate_t state;
+  } cases[] = {{"released", IPP_JSTATE_HELD}, {"holding", IPP_JSTATE_PENDING}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.queue);
+    printThrough(printerFor(c.queue), nullptr);
+    EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(QLatin1Char(',')).toStdString();
+    std::vector<HeldJob> jobs = jobsOn(c.queue);
+    ASSERT_EQ(jobs.size(), 1u) << cups.log().toStdString();
+    EXPECT_EQ(jobs[0].state, c.state);
+    EXPECT_TRUE(notes().isEmpty()) << notes().join(QLatin1Char(' ')).toStdString();
+  }
+}
+
+// The service stalls past its time exactly at the release, and the request
+// is lost (a relay held it back and dropped it). The waiter has counted the
+// print as handed over: it ends without the failure box, says that the
+// release was not confirmed, and the job is released once the service
+// answers again, never withdrawn.
+TEST_F(PrintThroughCups, AReleaseTheServiceDoesNotConfirmIsAskedAgainNeverWithdrawn) {
+  struct LoseTheRelease : OverTheRealService {
+    reports::ReleaseAnswer Release(const reports::HandOver&, int) override {
+      stopScheduler();
+      QThread::msleep(kAnswerMs + 500);
+      ::kill(pid_t(pid), SIGCONT);
+      return reports::ReleaseAnswer::Unconfirmed;
+    }
+  };
+  ShortServiceWait wait;
+  auto system = std::make_shared<LoseTheRelease>();
+  system->pid = cups.Pid();
+  printThrough(printerFor("holding"), system);
+  EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join(QLatin1Char(',')).toStdString();
+  QStringList told;
+  for (const auto& b : recorder.boxes())
+    if (b.kind == platform::MessageKind::Information) told << b.text;
+  EXPECT_EQ(told, QStringList{reports::ReleaseUnconfirmedText(reports::ReportLanguage::German)});
+  const QString tmp = root.path() + QStringLiteral("/TMP");
+  const auto notes = [&] { return QDir(tmp).entryList({QStringLiteral("Druck-*.job")}, QDir::Files | QDir::Hidden); };
+  std::vector<HeldJob> jobs;
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 20000) {
+    jobs = jobsOn("holding");
+    if (jobs.size() == 1 && jobs[0].state != IPP_JSTATE_HELD && notes().isEmpty()) break;
+    QThread::msleep(50);
+  }
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, IPP_JSTATE_PENDING);
+  EXPECT_TRUE(notes().isEmpty()) << notes().join(QLatin1Char(' ')).toStdString();
+}
+
 // The scheduler stopped as the queue is asked for the job, or as its
 // document goes: while the print is told as failed and the call is left to
 // itself, a note in TMP marks the job, and it goes once the scheduler
@@ -603,7 +889,7 @@ class LeftHeldJobs : public AppFixture {
     if (!note) return {0, {}};
     const int id = system->Create(handOver, {{reports::kHeldJobMark, note->mark}});
     EXPECT_GT(id, 0);
-    if (release) EXPECT_TRUE(system->Release(handOver, id));
+    if (release) EXPECT_EQ(system->Release(handOver, id), reports::ReleaseAnswer::Released);
     return {id, QFileInfo(note->path).fileName()};
   }
   ipp_jstate_t stateOf(int id) const {
@@ -651,6 +937,29 @@ TEST_F(LeftHeldJobs, TheStartWithdrawsOnlyWhatNotesOfEndedProcessesMark) {
   EXPECT_TRUE(noted(liveNote));
   EXPECT_TRUE(QFileInfo(tmp + link).isSymLink());
   EXPECT_EQ(testsupport::readFile(tmp + QStringLiteral("Ziel.txt")), "Ziel\n");
+}
+
+// A print counted as handed over whose release was not confirmed when its
+// process ended: the next start releases its job, and withdraws the job of
+// a print told failed beside it.
+TEST_F(LeftHeldJobs, TheStartReleasesAJobCountedAsHandedOver) {
+  const TwoProcesses p;
+  const auto [handed, handedNote] = job(p.ended, 1);
+  const auto [failed, failedNote] = job(p.ended, 2);
+  for (reports::HeldJobNote& n : reports::LeftHeldJobNotes(tmp))
+    if (QFileInfo(n.path).fileName() == handedNote) ASSERT_TRUE(reports::NoteHeldJobForRelease(n));
+  for (const int id : {handed, failed}) ASSERT_EQ(stateOf(id), IPP_JSTATE_HELD);
+
+  start();
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 30000 && (stateOf(handed) == IPP_JSTATE_HELD || stateOf(failed) == IPP_JSTATE_HELD ||
+                                      noted(handedNote) || noted(failedNote)))
+    QThread::msleep(50);
+  EXPECT_EQ(stateOf(handed), IPP_JSTATE_PENDING);
+  EXPECT_EQ(stateOf(failed), IPP_JSTATE_CANCELED);
+  EXPECT_FALSE(noted(handedNote));
+  EXPECT_FALSE(noted(failedNote));
 }
 
 // A scheduler that does not answer at the start holds neither the start

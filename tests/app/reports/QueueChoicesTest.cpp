@@ -10,9 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
-TEST(QueueChoices, APageSetChosenInThePrintDialogReachesTheJobOptions) {
+// The page set is the jobs' plan's: the queue is told none, which it would
+// apply to the pages the plan arranged.
+TEST(QueueChoices, APageSetChosenInThePrintDialogReachesTheJobsPlan) {
   testsupport::LocalCups cups;
   const QString why = cups.Start();
   if (!why.isEmpty()) GTEST_SKIP() << "no local CUPS scheduler for this test: " << why.toStdString();
@@ -28,15 +32,21 @@ TEST(QueueChoices, APageSetChosenInThePrintDialogReachesTheJobOptions) {
     return QByteArray("(none)");
   };
   EXPECT_EQ(pageSetOf().toStdString(), "(none)");
+  EXPECT_EQ(reports::OptionsOf(printer).pageSet, reports::JobOptions::PageSet::All);
 
-  // As a user chooses "Odd Pages" on the dialog's options page and prints.
-  QPrintDialog dialog(&printer);
-  QComboBox* pageSet = dialog.findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
-  ASSERT_NE(pageSet, nullptr);
-  ASSERT_EQ(pageSet->count(), 3);
-  pageSet->setCurrentIndex(1);
-  dialog.accept();
-  EXPECT_EQ(pageSetOf().toStdString(), "odd");
+  // As a user chooses "Odd Pages" or "Even Pages" on the dialog's options
+  // page and prints.
+  using PageSet = reports::JobOptions::PageSet;
+  for (const auto& [index, set] : {std::pair{1, PageSet::Odd}, std::pair{2, PageSet::Even}}) {
+    QPrintDialog dialog(&printer);
+    QComboBox* pageSet = dialog.findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
+    ASSERT_NE(pageSet, nullptr);
+    ASSERT_EQ(pageSet->count(), 3);
+    pageSet->setCurrentIndex(index);
+    dialog.accept();
+    EXPECT_EQ(reports::OptionsOf(printer).pageSet, set) << index;
+    EXPECT_EQ(pageSetOf().toStdString(), "(none)") << index;
+  }
 }
 
 }  // namespace
