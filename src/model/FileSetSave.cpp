@@ -8,11 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -380,6 +383,9 @@ QString& registerFile() {
 
 const QLatin1Char kTab('\t');
 constexpr qint64 kMaxRegisterBytes = 256 * 1024;
+// The entries the start settles at once; a save cut off leaves one, and
+// only a disk away or a record left alone keeps it.
+constexpr int kMaxEntriesAtStart = 64;
 
 QStringList readRegister(const QString& file) {
   QByteArray bytes;
@@ -400,8 +406,34 @@ bool writeRegister(const QString& file, const QStringList& entries, int* error) 
                                   platform::FileAccess::OwnerOnly, error);
 }
 
+// An entry: the kind, the process that saves and the lead file's path
+// ("KIND\tPID\tPATH"). The process tells the start which working names
+// are the save's own; an entry of the earlier form ("KIND\tPATH") names
+// none, and the start settles only its record.
 QString entryOf(const QString& kind, const QString& leadPath) {
-  return kind + kTab + QDir::cleanPath(QDir(leadPath).absolutePath());
+  return kind + kTab + QString::number(qint64(::getpid())) + kTab + QDir::cleanPath(QDir(leadPath).absolutePath());
+}
+
+struct Entry {
+  QString kind, lead;
+  qint64 process = 0;  // 0: the earlier form
+};
+
+bool parseEntry(const QString& line, Entry& e) {
+  const qsizetype tab = line.indexOf(kTab);
+  if (tab <= 0) return false;
+  e.kind = line.left(tab);
+  QString rest = line.mid(tab + 1);
+  // A path is absolute, so a number before a tab is the process.
+  const qsizetype second = rest.indexOf(kTab);
+  if (second > 0 && !rest.startsWith(QLatin1Char('/'))) {
+    bool ok = false;
+    e.process = rest.left(second).toLongLong(&ok);
+    if (!ok || e.process <= 0 || e.process > std::numeric_limits<pid_t>::max()) return false;
+    rest = rest.mid(second + 1);
+  }
+  e.lead = rest;
+  return e.lead.startsWith(QLatin1Char('/'));
 }
 
 // Adds the save to the register before it writes anything; false when the
@@ -594,32 +626,89 @@ LeftAlone SettleRegistered(const std::vector<Kind>& kinds) {
   const QString file = registerFile();
   if (file.isEmpty()) return left;
   const QStringList entries = readRegister(file);
-  QStringList kept;
-  for (const QString& e : entries) {
-    const qsizetype tab = e.indexOf(kTab);
-    const QString id = e.left(tab), lead = e.mid(tab + 1);
+  // The start waits for this: a bounded share of the entries each time, the
+  // rest first at the next start.
+  QStringList later, kept;
+  QSet<QString> seen;
+  struct Pending {
+    QString line, lead, folder;
+    const Kind* kind;
+    qint64 process;
+    bool settled;
+  };
+  std::vector<Pending> pending;
+  QHash<QString, bool> folderThere;
+  QSet<QString> leftLeads;
+  int taken = 0;
+  for (const QString& line : entries) {
+    if (seen.contains(line)) continue;  // the same save named twice
+    seen.insert(line);
+    if (taken == kMaxEntriesAtStart) {
+      later << line;
+      continue;
+    }
+    ++taken;
+    Entry e;
+    if (!parseEntry(line, e)) continue;  // nothing a save of ours wrote
     const Kind* kind = nullptr;
     for (const Kind& k : kinds)
-      if (k.id == id) kind = &k;
-    if (!kind || !lead.startsWith(QLatin1Char('/'))) continue;  // nothing a save of ours wrote
+      if (k.id == e.kind) kind = &k;
+    const QString folder = folderOf(e.lead);
+    if (!kind || !ownName(e.lead.mid(folder.size())) || kind->members(e.lead).isEmpty()) continue;
     // A folder not there now (a disk not mounted) may come back with the save.
-    if (!QFileInfo(folderOf(lead)).isDir()) {
-      kept << e;
+    auto there = folderThere.find(folder);
+    if (there == folderThere.end()) there = folderThere.insert(folder, isFolder(folder));
+    if (!*there) {
+      kept << line;
       continue;
     }
-    const Recovery r = Recover(*kind, lead);
+    const Recovery r = Recover(*kind, e.lead);
     if (r == Recovery::Refused || r == Recovery::Failed) {
-      (r == Recovery::Refused ? left.refused : left.failed) << RecordOf(lead);
-      kept << e;
+      (r == Recovery::Refused ? left.refused : left.failed) << RecordOf(e.lead);
+      leftLeads.insert(e.lead);
+      kept << line;
       continue;
     }
-    // What the save's writes left under working names, its record's included.
-    const QString folder = folderOf(lead);
-    QStringList targets{kRecordPrefix + lead.mid(folder.size())};
-    for (const QString& p : kind->members(lead)) targets << p.mid(folder.size());
-    platform::removeCutOffWrites(folder, targets);
+    pending.push_back({line, e.lead, folder, kind, e.process, r != Recovery::Nothing});
   }
-  if (kept != entries) writeRegister(file, kept, nullptr);
+
+  // What the saves' writes left under their own working names (their
+  // process's), their records' included; each folder listed once.
+  QHash<QString, QList<int>> byFolder;
+  for (int i = 0; i < int(pending.size()); ++i) byFolder[pending[size_t(i)].folder] << i;
+  std::vector<bool> traced(pending.size(), false);
+  for (auto f = byFolder.cbegin(); f != byFolder.cend(); ++f) {
+    QHash<QString, int> owner;  // "TARGET\tPID": the entry
+    for (int i : f.value()) {
+      const Pending& p = pending[size_t(i)];
+      if (p.process == 0 || leftLeads.contains(p.lead)) continue;
+      QStringList targets{kRecordPrefix + p.lead.mid(p.folder.size())};
+      for (const QString& m : p.kind->members(p.lead)) targets << m.mid(p.folder.size());
+      for (const QString& t : targets) owner.insert(t + kTab + QString::number(p.process), i);
+    }
+    if (owner.isEmpty()) continue;
+    const auto ownerOf = [&](const QString& name) {
+      const qint64 pid = platform::cutOffWriteProcess(name);
+      if (pid == 0) return -1;
+      return owner.value(platform::cutOffWriteTarget(name) + kTab + QString::number(pid), -1);
+    };
+    const QStringList removed = platform::removeFilesOfEndedProcesses(
+        f.key(), [&](const QString& name) { return ownerOf(name) < 0 ? 0 : platform::cutOffWriteProcess(name); });
+    for (const QString& name : removed) traced[size_t(ownerOf(name))] = true;
+  }
+
+  // An entry goes once its save is seen settled: its record settled now,
+  // or its folder showing its files or its working files and no record.
+  // An empty folder may be where a disk is mounted that is away now.
+  for (int i = 0; i < int(pending.size()); ++i) {
+    const Pending& p = pending[size_t(i)];
+    if (p.settled || traced[size_t(i)]) continue;
+    bool shown = false;
+    for (const QString& m : p.kind->members(p.lead)) shown = shown || present(m);
+    if (!shown) kept << p.line;
+  }
+  const QStringList next = later + kept;
+  if (next != entries) writeRegister(file, next, nullptr);
   return left;
 }
 

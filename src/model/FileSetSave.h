@@ -25,10 +25,9 @@
 // Any other record is left alone with everything it names, and the start
 // names it.
 //
-// Saves outside the folders the start sweeps are remembered in a register
-// (a file in CONFIG, written whole) from before their first file is written
-// until their record is gone, so that the start settles them wherever they
-// went.
+// Saves are remembered in a register (a file in CONFIG, written whole) with
+// the process that saves, from before their first file is written until
+// their record is gone, so that the start settles them wherever they went.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -91,9 +90,13 @@ struct LeftAlone {
   bool empty() const { return refused.isEmpty() && failed.isEmpty() && foreign.isEmpty(); }
 };
 
-// The start: settles every save the register names, removes what writes of
-// their files and records cut off by a kill left, and keeps in the register
-// only the saves left alone. Only while no save of ours runs.
+// The start: settles every save the register names (a bounded number each
+// start, the rest first at the next), removes what writes of their files and
+// records cut off by a kill left under the working names of the process the
+// entry names (each folder listed once), and keeps in the register the saves
+// left alone and those not seen settled: a folder not there, or there with
+// nothing of the save (a disk away from its mount folder). Only while no
+// save of ours runs.
 LeftAlone SettleRegistered(const std::vector<Kind>& kinds);
 
 // The start's one message naming what it left alone, within the screen: the

@@ -15,8 +15,10 @@ QStringList SettleSavesAtStart(const QString& layoutFolder, const QString& confi
   // A write of the register itself a kill cut off.
   platform::removeCutOffWrites(configFolder, {SaveRegisterName()});
   fileset::SetRegister(QDir(configFolder).filePath(SaveRegisterName()));
-  fileset::LeftAlone left = layoutfile::SettleLayoutFolder(layoutFolder);
-  left.add(fileset::SettleRegistered({layoutfile::LayoutSaveKind(), service::SettingsBackupKind()}));
+  // The register first: the saves it names know their own working files,
+  // and see them before the sweep of LAYOUT removes them.
+  fileset::LeftAlone left = fileset::SettleRegistered({layoutfile::LayoutSaveKind(), service::SettingsBackupKind()});
+  left.add(layoutfile::SettleLayoutFolder(layoutFolder));
   // Told at every start while such an entry stays: a record keeps its files
   // from being saved, and only a person can tell what it stands for.
   fileset::TellLeftAlone(left);

@@ -410,18 +410,96 @@ TEST_F(LayoutPairTest, AFolderNamedLikeARecordIsNamed) {
   ASSERT_EQ(messages.boxes().size(), 1u);
 }
 
-// A save the register names in a folder that is not there at a start (a
-// disk not mounted) stays in the register for a later start; one whose
-// folder is there and holds nothing of it goes.
-TEST_F(LayoutPairTest, TheRegisterKeepsASaveWhoseFolderIsNotThereNow) {
-  const QString config = file("CONFIG"), gone = file("Stick/Export.ly5"), here = file("Export.ly5");
+// An entry of the register stays until its save is seen settled: a folder
+// not there, or there and empty (where a disk is mounted that is away now),
+// keeps it. In a folder that is there the start acts only on the save's own
+// record and the working names of the process that saved; a working name of
+// another process, or one an entry of the earlier form (no process) cannot
+// claim, stays.
+TEST_F(LayoutPairTest, TheRegisterKeepsASaveUntilItIsSeenSettledAndTouchesOnlyItsOwnWorkingNames) {
+  const QString config = file("CONFIG");
   ASSERT_TRUE(QDir().mkpath(config));
   const QString list = config + "/" + mainwindow::SaveRegisterName();
-  ASSERT_TRUE(testsupport::writeFile(list, ("LAYOUT\t" + gone + "\nLAYOUT\t" + here + "\n").toUtf8()));
+  const QByteArray user = "the user's layout";
+  struct Case {
+    const char* what;
+    const char* process;  // null: an entry of the earlier form
+    bool folder;
+    QStringList files;  // in the folder before the start
+    bool entryKept;
+    QStringList after;  // in the folder after it
+  };
+  const Case cases[] = {
+      {"a folder not there", "999999998", false, {}, true, {}},
+      {"an empty folder, a disk away", "999999998", true, {}, true, {}},
+      {"an empty folder, an entry of the earlier form", nullptr, true, {}, true, {}},
+      {"the layout, no record", "999999998", true, {"Export.ly5"}, false, {"Export.ly5"}},
+      {"the save's own working files, no record", "999999998", true,
+       {"Export.ly5.~999999998-1", "Export.jpg.~999999998-2", ".~journal~Export.ly5.~999999998-3"}, false, {}},
+      {"another process's working file", "999999998", true, {"Export.ly5", "Export.ly5.~999999999-1"}, false,
+       {"Export.ly5", "Export.ly5.~999999999-1"}},
+      {"a working file beside an entry of the earlier form", nullptr, true,
+       {"Export.ly5", "Export.ly5.~999999999-1"}, false, {"Export.ly5", "Export.ly5.~999999999-1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString folder = file("Stick");
+    QDir(folder).removeRecursively();
+    if (c.folder) ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& n : c.files) ASSERT_TRUE(testsupport::writeFile(folder + "/" + n, user));
+    const QByteArray entry = QByteArray("LAYOUT\t") + (c.process ? QByteArray(c.process) + "\t" : QByteArray()) +
+                             (folder + "/Export.ly5").toUtf8() + "\n";
+    ASSERT_TRUE(testsupport::writeFile(list, entry));
+    platform::ScopedMessageRecorder messages;
+    EXPECT_TRUE(mainwindow::SettleSavesAtStart(file("LAYOUT"), config).isEmpty());
+    fileset::SetRegister(QString());
+    EXPECT_EQ(testsupport::readFile(list), c.entryKept ? entry : QByteArray());
+    QStringList after = QDir(folder).entryList(QDir::Files | QDir::Hidden), expected = c.after;
+    after.sort();
+    expected.sort();
+    EXPECT_EQ(after.join(", ").toStdString(), expected.join(", ").toStdString());
+    EXPECT_TRUE(messages.boxes().empty());
+    QFile::remove(list);
+  }
+}
+
+// An export to a disk that is away at the next start, its mount folder
+// left empty: the entry stays, and the start once the disk is back settles
+// the save.
+TEST_F(LayoutPairTest, AnExportToADiskAwayAtTheStartIsSettledWhenTheDiskIsBack) {
+  const QString config = file("CONFIG"), stick = file("Stick"), disk = file("Disk");
+  ASSERT_TRUE(QDir().mkpath(config));
+  ASSERT_TRUE(QDir().mkpath(stick));
+  ASSERT_TRUE(QDir().mkpath(disk));
+  const QString list = config + "/" + mainwindow::SaveRegisterName();
+  // The save on the disk: the new layout placed, the picture not, nor the
+  // way back; its record stays. Written as the program wrote the register.
+  ASSERT_TRUE(WriteLayoutFile(disk + "/Export.ly5", DefaultPositions()));
+  ASSERT_TRUE(testsupport::writeFile(disk + "/Export.jpg", "the earlier picture"));
+  SetLayoutSaveFault([](LayoutSaveStep step) {
+    return step == LayoutSaveStep::PlacePicture || step == LayoutSaveStep::PutBackLayout ? EROFS : 0;
+  });
+  ASSERT_FALSE(WriteLayoutWithPicture(disk + "/Export.ly5", moved(), &newPicture));
+  SetLayoutSaveFault(nullptr);
+  ASSERT_TRUE(QFile::exists(disk + "/.~journal~Export.ly5"));
+  const QByteArray entry = ("LAYOUT\t" + stick + "/Export.ly5\n").toUtf8();
+  ASSERT_TRUE(testsupport::writeFile(list, entry));
+
   platform::ScopedMessageRecorder messages;
   EXPECT_TRUE(mainwindow::SettleSavesAtStart(file("LAYOUT"), config).isEmpty());
   fileset::SetRegister(QString());
-  EXPECT_EQ(testsupport::readFile(list), ("LAYOUT\t" + gone + "\n").toUtf8());
+  EXPECT_EQ(testsupport::readFile(list), entry);
+
+  // The disk is back.
+  ASSERT_TRUE(QDir().rmdir(stick));
+  ASSERT_TRUE(QDir().rename(disk, stick));
+  EXPECT_TRUE(mainwindow::SettleSavesAtStart(file("LAYOUT"), config).isEmpty());
+  fileset::SetRegister(QString());
+  EXPECT_FALSE(QFile::exists(list));
+  QStringList left = QDir(stick).entryList(QDir::Files | QDir::Hidden);
+  left.sort();
+  EXPECT_EQ(left.join(", ").toStdString(), "Export.jpg, Export.ly5");
+  EXPECT_EQ(testsupport::readFile(stick + "/Export.jpg"), "the earlier picture");
   EXPECT_TRUE(messages.boxes().empty());
 }
 
