@@ -1,6 +1,7 @@
 #include "model/FileSetSave.h"
 
 #include "platform/AbruptEnd.h"
+#include "platform/DataRoot.h"
 #include "platform/MessageService.h"
 #include "platform/WholeFile.h"
 
@@ -11,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -618,6 +620,14 @@ void LeftAlone::add(const LeftAlone& other) {
     if (!failed.contains(r)) failed << r;
   for (const QString& r : other.foreign)
     if (!foreign.contains(r)) foreign << r;
+  for (const OlderRecord& r : other.older)
+    if (std::find(older.begin(), older.end(), r) == older.end()) older.push_back(r);
+}
+
+QStringList LeftAlone::all() const {
+  QStringList paths = refused + failed;
+  for (const OlderRecord& r : older) paths << r.record;
+  return paths + foreign;
 }
 
 LeftAlone SettleRegistered(const std::vector<Kind>& kinds) {
@@ -714,46 +724,71 @@ LeftAlone SettleRegistered(const std::vector<Kind>& kinds) {
 
 void TellLeftAlone(const LeftAlone& left) {
   if (left.empty()) return;
-  // A box taller than the screen hides its button: the first names, and
-  // how many more.
-  constexpr int kListed = 12;
-  int shown = 0;
+  // A box taller than the screen hides its end and its button: what to do
+  // comes first, then a few names of each kind, and how many more; a path
+  // below the data root is shown from there, so that the names stay short
+  // enough to be read.
+  constexpr int kListed = 3;
+  const QString root = platform::dataRoot() + QLatin1Char('/');
+  constexpr qsizetype kLongest = 96;
+  const auto shown = [&](const QString& path) {
+    QString s = QDir::toNativeSeparators(path.startsWith(root) ? path.mid(root.size()) : path);
+    // A path too long for the box keeps its start and its end, the name.
+    if (s.size() > kLongest) s = s.left(24) + QStringLiteral("…") + s.right(kLongest - 25);
+    return s;
+  };
+  const auto more = [](qsizetype n) {
+    return n > 0 ? QStringLiteral("… und %1 weitere / and %1 more\n").arg(n) : QString();
+  };
   const auto listed = [&](const QStringList& names) {
     QString list;
-    int i = 0;
-    for (; i < names.size() && shown < kListed; ++i, ++shown) list += QDir::toNativeSeparators(names[i]) + QLatin1Char('\n');
-    if (i < names.size())
-      list += QStringLiteral("… und %1 weitere / and %1 more\n").arg(names.size() - i);
-    return list;
+    for (qsizetype i = 0; i < names.size() && i < kListed; ++i) list += shown(names[i]) + QLatin1Char('\n');
+    return list + more(names.size() - kListed);
   };
   QString text;
+  if (!left.refused.isEmpty() || !left.failed.isEmpty() || !left.older.empty())
+    text += QStringLiteral(
+        "Solange eine Aufzeichnung eines unterbrochenen Speichervorgangs neben ihren Dateien liegt, können diese "
+        "nicht gespeichert werden. Bitte prüfen Sie die Dateien und entfernen Sie die Aufzeichnung.\n"
+        "While a record of an interrupted save lies beside its files, they cannot be saved. Please check the "
+        "files and remove the record.\n\n");
+  if (!left.older.empty()) {
+    QString list;
+    for (size_t i = 0; i < left.older.size() && i < size_t(kListed); ++i) {
+      list += shown(left.older[i].record) + QLatin1Char('\n');
+      for (const QString& f : left.older[i].newData)
+        list += QStringLiteral("    neu / new: %1\n").arg(shown(f));
+    }
+    list += more(qsizetype(left.older.size()) - kListed);
+    text += QStringLiteral(
+                "Diese Aufzeichnungen stammen von einer älteren Version des Programms und wurden nicht ausgeführt. "
+                "Die neuen Daten stehen in den Dateien „neu“: um sie zu behalten, geben Sie jeder den Namen ohne "
+                "die Endung „.~…“, bevor Sie die Aufzeichnung und die Dateien „.~old~…“ daneben entfernen.\n%1\n"
+                "These records come from an older version of the program and were not carried out. The new data "
+                "are in the files marked \"new\": to keep them, give each the name without its ending \".~…\" "
+                "before you remove the record and the files \".~old~…\" beside it.\n\n")
+                .arg(list);
+  }
   if (!left.refused.isEmpty())
     text += QStringLiteral(
-                "Diese Aufzeichnungen unterbrochener Speichervorgänge stammen nicht von diesem Programm für die "
-                "Dateien, die sie nennen. Sie wurden nicht ausgeführt, und an den Dateien wurde nichts "
-                "geändert:\n\n%1\n"
-                "These records of interrupted saves were not written by this program for the files they name. "
-                "They were not carried out, and no file was changed.\n\n")
+                "Diese Aufzeichnungen stammen nicht von diesem Programm für die Dateien, die sie nennen. Sie "
+                "wurden nicht ausgeführt, und an den Dateien wurde nichts geändert:\n%1\n"
+                "These records were not written by this program for the files they name. They were not carried "
+                "out, and no file was changed.\n\n")
                 .arg(listed(left.refused));
   if (!left.failed.isEmpty())
     text += QStringLiteral(
                 "Diese unterbrochenen Speichervorgänge konnten nicht zu Ende geführt werden; der nächste Start "
-                "versucht es wieder:\n\n%1\n"
+                "versucht es wieder:\n%1\n"
                 "These interrupted saves could not be settled; the next start tries again.\n\n")
                 .arg(listed(left.failed));
   if (!left.foreign.isEmpty())
     text += QStringLiteral(
                 "Diese Einträge tragen Namen, unter denen das Programm beim Speichern arbeitet, stammen aber "
-                "von keinem seiner Speichervorgänge. Sie wurden nicht verändert:\n\n%1\n"
+                "von keinem seiner Speichervorgänge. Sie wurden nicht verändert:\n%1\n"
                 "These entries bear the names this program works under while it saves, but come from none of "
                 "its saves. They were not changed.\n\n")
                 .arg(listed(left.foreign));
-  if (!left.refused.isEmpty() || !left.failed.isEmpty())
-    text += QStringLiteral(
-        "Solange eine solche Aufzeichnung neben ihren Dateien liegt, können diese nicht gespeichert werden. "
-        "Bitte prüfen Sie die Dateien und entfernen Sie die Aufzeichnung.\n\n"
-        "While such a record lies beside its files, they cannot be saved. Please check the files and remove "
-        "the record.");
   platform::ShowMessage(platform::MessageKind::Warning, text.trimmed());
 }
 

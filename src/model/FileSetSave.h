@@ -82,12 +82,25 @@ Recovery Recover(const Kind& kind, const QString& leadPath, const Fault& fault =
 void SetRegister(const QString& file);
 QString Register();
 
+// A record of the form an older version of the program wrote: it cannot
+// show that its files are the program's own, so it is left alone; the
+// working files that hold the save's new data are named with it, so that a
+// person can finish the save by hand.
+struct OlderRecord {
+  QString record;
+  QStringList newData;  // working files present, each "NAME.~PID-N" for NAME
+  bool operator==(const OlderRecord&) const = default;
+};
+
 struct LeftAlone {
   QStringList refused;  // records that are not the program's own
   QStringList failed;   // records that could not be settled
   QStringList foreign;  // other entries under working names, never the program's own
+  std::vector<OlderRecord> older;
   void add(const LeftAlone& other);
-  bool empty() const { return refused.isEmpty() && failed.isEmpty() && foreign.isEmpty(); }
+  bool empty() const { return refused.isEmpty() && failed.isEmpty() && foreign.isEmpty() && older.empty(); }
+  // Every path left alone: records first, then the other entries.
+  QStringList all() const;
 };
 
 // The start: settles every save the register names (a bounded number each
@@ -99,8 +112,9 @@ struct LeftAlone {
 // save of ours runs.
 LeftAlone SettleRegistered(const std::vector<Kind>& kinds);
 
-// The start's one message naming what it left alone, within the screen: the
-// first names, and how many more.
+// The start's one message naming what it left alone, within the screen:
+// what to do first, then the first names of each kind (below the data root
+// as paths from it), and how many more.
 void TellLeftAlone(const LeftAlone& left);
 
 // The working-name prefixes, for the sweeps that name what is left alone.

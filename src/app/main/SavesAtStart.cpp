@@ -22,7 +22,7 @@ QStringList SettleSavesAtStart(const QString& layoutFolder, const QString& confi
   // Told at every start while such an entry stays: a record keeps its files
   // from being saved, and only a person can tell what it stands for.
   fileset::TellLeftAlone(left);
-  return left.refused + left.failed + left.foreign;
+  return left.all();
 }
 
 }  // namespace mainwindow

@@ -299,6 +299,44 @@ TEST_F(LayoutPairTest, ARecordThatIsNotItsLayoutsOwnIsLeftAloneAndNamed) {
   }
 }
 
+// An older version's record (no checksums), left by a kill after its layout
+// took its name and before its picture did: the start leaves it alone, says
+// that it comes from an older version and names the working file that holds
+// the new picture; done as the box says, the next start is quiet and the
+// new pair stays.
+TEST_F(LayoutPairTest, AnOlderVersionsRecordIsNamedWithTheFileThatHoldsTheNewPicture) {
+  earlier();
+  ASSERT_TRUE(QFile::rename(file("Stall.ly5"), file(".~old~Stall.ly5")));
+  ASSERT_TRUE(QFile::rename(file("Stall.jpg"), file(".~old~Stall.jpg")));
+  ASSERT_TRUE(WriteLayoutFile(file("Stall.ly5"), moved()));
+  ASSERT_TRUE(testsupport::writeFile(file("Stall.jpg.~999999999-2"), newPicture));
+  ASSERT_TRUE(testsupport::writeFile(
+      file(".~journal~Stall.ly5"),
+      "RIVEZU50 LAYOUT SAVE 1\nStall.ly5\nStall.jpg\n1 Stall.ly5.~999999999-1\n1 Stall.jpg.~999999999-2\n-\n"));
+  const QStringList before = names();
+  {
+    platform::ScopedMessageRecorder messages;
+    EXPECT_EQ(SettleLayoutFilesAtStart(dir.path()), QStringList{file(".~journal~Stall.ly5")});
+    EXPECT_EQ(names(), before);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    const QString text = messages.boxes().front().text;
+    EXPECT_TRUE(text.contains("älteren Version")) << text.toStdString();
+    EXPECT_FALSE(text.contains("nicht von diesem Programm")) << text.toStdString();
+    EXPECT_TRUE(text.contains(file(".~journal~Stall.ly5")));
+    EXPECT_TRUE(text.contains(file("Stall.jpg.~999999999-2"))) << text.toStdString();
+  }
+  // What the box asks for.
+  ASSERT_TRUE(QFile::rename(file("Stall.jpg.~999999999-2"), file("Stall.jpg")));
+  for (const char* n : {".~journal~Stall.ly5", ".~old~Stall.ly5", ".~old~Stall.jpg"}) ASSERT_TRUE(QFile::remove(file(n)));
+  platform::ScopedMessageRecorder messages;
+  EXPECT_TRUE(SettleLayoutFilesAtStart(dir.path()).isEmpty());
+  EXPECT_TRUE(messages.boxes().empty());
+  EXPECT_EQ(testsupport::readFile(file("Stall.jpg")), newPicture);
+  LayoutPositions back;
+  ASSERT_EQ(ReadLayoutFile(file("Stall.ly5"), back), ReadResult::Ok);
+  EXPECT_EQ(back, moved());
+}
+
 // A record the program wrote, for files that are no longer the ones it
 // wrote (copied in with a LAYOUT folder, or changed by hand), and entries
 // under the save's working names that belong to no record: the start acts
@@ -503,18 +541,33 @@ TEST_F(LayoutPairTest, AnExportToADiskAwayAtTheStartIsSettledWhenTheDiskIsBack) 
   EXPECT_TRUE(messages.boxes().empty());
 }
 
-// Many records left alone: the start's box names the first and says how
-// many more, so that it stays within the screen with its button.
+// Many records left alone deep below the data root: the start's box says
+// first what to do, then names a few records by their paths from the data
+// root, short enough to show each record's own name, and how many more.
 TEST_F(LayoutPairTest, ManyRecordsLeftAloneKeepTheBoxWithinTheScreen) {
+  testsupport::ScopedDataRoot root;
+  const QString deep = root.path() + "/LAYOUT/" + QString("Halle Nord Stallungen Reihe ").repeated(6) + "/Eier";
+  ASSERT_TRUE(QDir().mkpath(deep));
   for (int i = 0; i < 40; ++i)
-    ASSERT_TRUE(testsupport::writeFile(file(QString(".~journal~L%1.ly5").arg(i, 2, 10, QLatin1Char('0'))), "x"));
+    ASSERT_TRUE(testsupport::writeFile(deep + QString("/.~journal~L%1.ly5").arg(i, 2, 10, QLatin1Char('0')), "x"));
   platform::ScopedMessageRecorder messages;
-  EXPECT_EQ(SettleLayoutFilesAtStart(dir.path()).size(), 40);
+  EXPECT_EQ(SettleLayoutFilesAtStart(root.path() + "/LAYOUT").size(), 40);
   ASSERT_EQ(messages.boxes().size(), 1u);
   const QString text = messages.boxes().front().text;
-  EXPECT_LE(text.count(QLatin1Char('\n')), 30) << text.toStdString();
-  EXPECT_TRUE(text.contains(file(".~journal~L00.ly5")));
-  EXPECT_TRUE(text.contains("28 weitere")) << text.toStdString();
+  const QStringList lines = text.split('\n');
+  EXPECT_LE(lines.size(), 16) << text.toStdString();
+  EXPECT_TRUE(lines.front().contains("entfernen Sie die Aufzeichnung")) << text.toStdString();
+  EXPECT_TRUE(text.contains("37 weitere")) << text.toStdString();
+  EXPECT_FALSE(text.contains(root.path())) << text.toStdString();
+  int named = 0;
+  for (const QString& line : lines) {
+    if (!line.contains(".~journal~")) continue;
+    ++named;
+    EXPECT_LE(line.size(), 100) << line.toStdString();
+    EXPECT_TRUE(line.startsWith("LAYOUT/")) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(".ly5") && line.contains("/.~journal~L")) << line.toStdString();
+  }
+  EXPECT_GE(named, 1);
 }
 
 namespace {
