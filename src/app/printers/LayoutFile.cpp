@@ -204,14 +204,17 @@ fileset::LeftAlone SettleLayoutFolder(const QString& folder) {
   const QString top = QDir::cleanPath(folder);
   const QString recordPrefix = fileset::RecordPrefix(), formerPrefix = fileset::FormerPrefix();
   QStringList folders{top};
-  QDirIterator dirs(top, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-  while (dirs.hasNext()) {
-    dirs.next();
-    // A folder under a working name is none of ours: named, and not entered.
-    if (dirs.fileName().startsWith(recordPrefix) || dirs.fileName().startsWith(formerPrefix))
-      left.foreign << dirs.filePath();
-    if (!dirs.fileInfo().isSymLink()) folders << dirs.filePath();
+  for (qsizetype next = 0; next < folders.size(); ++next) {
+    QDirIterator dirs(folders[next], QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (dirs.hasNext()) {
+      dirs.next();
+      // A folder under a working name is none of ours: named, and neither it
+      // nor anything below it is entered.
+      if (dirs.fileName().startsWith(recordPrefix) || dirs.fileName().startsWith(formerPrefix))
+        left.foreign << dirs.filePath();
+      else if (!dirs.fileInfo().isSymLink())
+        folders << dirs.filePath();
+    }
   }
   for (const QString& dir : folders) {
     const QString base = dir + QLatin1Char('/');

@@ -441,9 +441,14 @@ TEST_F(LayoutPairTest, AFolderNamedLikeARecordIsNamed) {
   earlier();
   ASSERT_TRUE(QDir().mkpath(file(".~journal~Stall.ly5/inner")));
   ASSERT_TRUE(testsupport::writeFile(file(".~journal~Stall.ly5/inner/x"), "x"));
+  // What the start would remove in a layout folder of its own.
+  ASSERT_TRUE(testsupport::writeFile(file(".~journal~Stall.ly5/Halle.ly5.~999999999-1"), "not entered"));
+  ASSERT_TRUE(testsupport::writeFile(file(".~journal~Stall.ly5/inner/Halle.jpg.~999999999-2"), "not entered"));
+  ASSERT_TRUE(QDir().mkpath(file(".~old~Halle.ly5")));
+  ASSERT_TRUE(testsupport::writeFile(file(".~old~Halle.ly5/Halle.ly5.~999999999-1"), "not entered"));
   const auto before = snapshot(dir.path());
   platform::ScopedMessageRecorder messages;
-  EXPECT_EQ(SettleLayoutFilesAtStart(dir.path()), QStringList{file(".~journal~Stall.ly5")});
+  EXPECT_EQ(SettleLayoutFilesAtStart(dir.path()), (QStringList{file(".~journal~Stall.ly5"), file(".~old~Halle.ly5")}));
   EXPECT_EQ(snapshot(dir.path()), before);
   ASSERT_EQ(messages.boxes().size(), 1u);
 }
