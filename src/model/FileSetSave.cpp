@@ -722,6 +722,26 @@ LeftAlone SettleRegistered(const std::vector<Kind>& kinds) {
   return left;
 }
 
+LeftAlone SettleRecordsIn(const Kind& kind, const QString& folder) {
+  LeftAlone left;
+  if (folder.isEmpty() || !isFolder(folder)) return left;
+  const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+  const QStringList records =
+      QDir(base).entryList({kRecordPrefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System);
+  for (const QString& record : records) {
+    if (record == QLatin1String(".") || record == QLatin1String("..")) continue;
+    if (!platform::cutOffWriteTarget(record).isEmpty()) continue;  // a record's own cut-off write
+    const QString lead = base + record.mid(kRecordPrefix.size());
+    const Recovery r = Recover(kind, lead);
+    if (r == Recovery::Completed || r == Recovery::RolledBack) continue;
+    if (r == Recovery::Nothing)
+      left.foreign << base + record;  // no save's of this kind, or no file at all
+    else
+      (r == Recovery::Refused ? left.refused : left.failed) << base + record;
+  }
+  return left;
+}
+
 void TellLeftAlone(const LeftAlone& left) {
   if (left.empty()) return;
   // A box taller than the screen hides its end and its button: what to do

@@ -112,6 +112,11 @@ struct LeftAlone {
 // save of ours runs.
 LeftAlone SettleRegistered(const std::vector<Kind>& kinds);
 
+// The start over a folder where saves of that kind go (not below it):
+// settles every record there from which the program can, whatever the
+// register says, and names every other. Only while no save of ours runs.
+LeftAlone SettleRecordsIn(const Kind& kind, const QString& folder);
+
 // The start's one message naming what it left alone, within the screen:
 // what to do first, then the first names of each kind (below the data root
 // as paths from it), and how many more.
