@@ -307,6 +307,42 @@ TEST_F(BackupTest, ARestoreWithASecondArchiveThatDoesNotUnpackSendsNothing) {
   }
 }
 
+// A backup whose archives find no room on the disk, at each file it
+// writes: the box says why, with the room the backup needs, as every save
+// does; the older pair stays.
+TEST_F(BackupTest, ABackupThatFindsNoRoomSaysWhy) {
+  struct Case {
+    const char* what;
+    fileset::Step step;
+    int member;
+  };
+  const Case cases[] = {
+      {"the first archive", fileset::Step::Write, 0},
+      {"the second archive", fileset::Step::Write, 1},
+      {"the record", fileset::Step::WriteRecord, 0},
+  };
+  const QString ecom = service::EcomPathOf(target);
+  sim.setFile("SYSTEM\\KONFIG.SYS", konfig);
+  sim.setFile("SYSTEM\\ZEVU.SYS", zevu);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(testsupport::writeFile(target, "older backup"));
+    ASSERT_TRUE(testsupport::writeFile(ecom, "older ecom"));
+    service::SetSettingsBackupFault(
+        [&](fileset::Step step, int member) { return step == c.step && member == c.member ? ENOSPC : 0; });
+    run(93);
+    service::SetSettingsBackupFault(nullptr);
+    const QStringList boxes = boxTexts();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Die Sicherung der Druckereinstellungen konnte nicht durchgeführt werden.\n\n"))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains("Speicherplatz")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QDir::toNativeSeparators(root.path() + "/SERVICE"))) << boxes[0].toStdString();
+    EXPECT_EQ(testsupport::readFile(target), "older backup");
+    EXPECT_EQ(testsupport::readFile(ecom), "older ecom");
+  }
+}
+
 // What the helper does: a backup of the printer's two files into the target
 // its environment names, keeping the register of saves it names, as the
 // program does from its start.
