@@ -506,6 +506,47 @@ TEST_F(LayoutPairTest, TheRegisterKeepsASaveUntilItIsSeenSettledAndTouchesOnlyIt
   }
 }
 
+// A register far longer than any the program leaves (the same save named
+// again and again, many saves): each start settles a bounded share, the
+// rest first at the next start; no entry is lost on the way, and each save
+// named many times is one entry.
+TEST_F(LayoutPairTest, ALongRegisterIsSettledInBoundedSharesOverStarts) {
+  const QString config = file("CONFIG"), away = file("Away"), here = file("Here");
+  ASSERT_TRUE(QDir().mkpath(config));
+  ASSERT_TRUE(QDir().mkpath(away));
+  ASSERT_TRUE(QDir().mkpath(here));
+  const QString list = config + "/" + mainwindow::SaveRegisterName();
+  QByteArray text;
+  for (int i = 0; i < 100; ++i) {
+    // A save in a folder that holds nothing of it: kept.
+    text += ("LAYOUT\t999999998\t" + away + QString("/A%1.ly5\n").arg(i)).toUtf8();
+    // A save whose layout is there without a record: settled.
+    ASSERT_TRUE(testsupport::writeFile(here + QString("/H%1.ly5").arg(i), "layout"));
+    text += ("LAYOUT\t999999998\t" + here + QString("/H%1.ly5\n").arg(i)).toUtf8();
+  }
+  for (int i = 0; i < 300; ++i) text += ("LAYOUT\t999999998\t" + away + "/A0.ly5\n").toUtf8();
+  ASSERT_TRUE(testsupport::writeFile(list, text));
+  const auto entries = [&] {
+    QStringList e = QString::fromUtf8(testsupport::readFile(list)).split('\n', Qt::SkipEmptyParts);
+    e.sort();
+    return e;
+  };
+  platform::ScopedMessageRecorder messages;
+  int starts = 0;
+  for (; starts < 10; ++starts) {
+    mainwindow::SettleSavesAtStart(file("LAYOUT"), config);
+    fileset::SetRegister(QString());
+    if (entries().size() == 100) break;
+  }
+  EXPECT_GT(starts, 0) << "one start settled all 200 saves";
+  EXPECT_LT(starts, 10);
+  QStringList left = entries();
+  ASSERT_EQ(left.size(), 100);
+  for (const QString& e : left) EXPECT_TRUE(e.contains(away + "/A")) << e.toStdString();
+  EXPECT_EQ(left.removeDuplicates(), 0);
+  EXPECT_TRUE(messages.boxes().empty());
+}
+
 // An export to a disk that is away at the next start, its mount folder
 // left empty: the entry stays, and the start once the disk is back settles
 // the save.
