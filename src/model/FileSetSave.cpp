@@ -1,6 +1,7 @@
 #include "model/FileSetSave.h"
 
 #include "platform/AbruptEnd.h"
+#include "platform/DataRoot.h"
 #include "platform/MessageService.h"
 #include "platform/WholeFile.h"
 
@@ -8,11 +9,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -380,6 +385,9 @@ QString& registerFile() {
 
 const QLatin1Char kTab('\t');
 constexpr qint64 kMaxRegisterBytes = 256 * 1024;
+// The entries the start settles at once; a save cut off leaves one, and
+// only a disk away or a record left alone keeps it.
+constexpr int kMaxEntriesAtStart = 64;
 
 QStringList readRegister(const QString& file) {
   QByteArray bytes;
@@ -400,8 +408,34 @@ bool writeRegister(const QString& file, const QStringList& entries, int* error) 
                                   platform::FileAccess::OwnerOnly, error);
 }
 
+// An entry: the kind, the process that saves and the lead file's path
+// ("KIND\tPID\tPATH"). The process tells the start which working names
+// are the save's own; an entry of the earlier form ("KIND\tPATH") names
+// none, and the start settles only its record.
 QString entryOf(const QString& kind, const QString& leadPath) {
-  return kind + kTab + QDir::cleanPath(QDir(leadPath).absolutePath());
+  return kind + kTab + QString::number(qint64(::getpid())) + kTab + QDir::cleanPath(QDir(leadPath).absolutePath());
+}
+
+struct Entry {
+  QString kind, lead;
+  qint64 process = 0;  // 0: the earlier form
+};
+
+bool parseEntry(const QString& line, Entry& e) {
+  const qsizetype tab = line.indexOf(kTab);
+  if (tab <= 0) return false;
+  e.kind = line.left(tab);
+  QString rest = line.mid(tab + 1);
+  // A path is absolute, so a number before a tab is the process.
+  const qsizetype second = rest.indexOf(kTab);
+  if (second > 0 && !rest.startsWith(QLatin1Char('/'))) {
+    bool ok = false;
+    e.process = rest.left(second).toLongLong(&ok);
+    if (!ok || e.process <= 0 || e.process > std::numeric_limits<pid_t>::max()) return false;
+    rest = rest.mid(second + 1);
+  }
+  e.lead = rest;
+  return e.lead.startsWith(QLatin1Char('/'));
 }
 
 // Adds the save to the register before it writes anything; false when the
@@ -586,6 +620,14 @@ void LeftAlone::add(const LeftAlone& other) {
     if (!failed.contains(r)) failed << r;
   for (const QString& r : other.foreign)
     if (!foreign.contains(r)) foreign << r;
+  for (const OlderRecord& r : other.older)
+    if (std::find(older.begin(), older.end(), r) == older.end()) older.push_back(r);
+}
+
+QStringList LeftAlone::all() const {
+  QStringList paths = refused + failed;
+  for (const OlderRecord& r : older) paths << r.record;
+  return paths + foreign;
 }
 
 LeftAlone SettleRegistered(const std::vector<Kind>& kinds) {
@@ -594,77 +636,179 @@ LeftAlone SettleRegistered(const std::vector<Kind>& kinds) {
   const QString file = registerFile();
   if (file.isEmpty()) return left;
   const QStringList entries = readRegister(file);
-  QStringList kept;
-  for (const QString& e : entries) {
-    const qsizetype tab = e.indexOf(kTab);
-    const QString id = e.left(tab), lead = e.mid(tab + 1);
+  // The start waits for this: a bounded share of the entries each time, the
+  // rest first at the next start.
+  QStringList later, kept;
+  QSet<QString> seen;
+  struct Pending {
+    QString line, lead, folder;
+    const Kind* kind;
+    qint64 process;
+    bool settled;
+  };
+  std::vector<Pending> pending;
+  QHash<QString, bool> folderThere;
+  QSet<QString> leftLeads;
+  int taken = 0;
+  for (const QString& line : entries) {
+    if (seen.contains(line)) continue;  // the same save named twice
+    seen.insert(line);
+    if (taken == kMaxEntriesAtStart) {
+      later << line;
+      continue;
+    }
+    ++taken;
+    Entry e;
+    if (!parseEntry(line, e)) continue;  // nothing a save of ours wrote
     const Kind* kind = nullptr;
     for (const Kind& k : kinds)
-      if (k.id == id) kind = &k;
-    if (!kind || !lead.startsWith(QLatin1Char('/'))) continue;  // nothing a save of ours wrote
+      if (k.id == e.kind) kind = &k;
+    const QString folder = folderOf(e.lead);
+    if (!kind || !ownName(e.lead.mid(folder.size())) || kind->members(e.lead).isEmpty()) continue;
     // A folder not there now (a disk not mounted) may come back with the save.
-    if (!QFileInfo(folderOf(lead)).isDir()) {
-      kept << e;
+    auto there = folderThere.find(folder);
+    if (there == folderThere.end()) there = folderThere.insert(folder, isFolder(folder));
+    if (!*there) {
+      kept << line;
       continue;
     }
-    const Recovery r = Recover(*kind, lead);
+    const Recovery r = Recover(*kind, e.lead);
     if (r == Recovery::Refused || r == Recovery::Failed) {
-      (r == Recovery::Refused ? left.refused : left.failed) << RecordOf(lead);
-      kept << e;
+      (r == Recovery::Refused ? left.refused : left.failed) << RecordOf(e.lead);
+      leftLeads.insert(e.lead);
+      kept << line;
       continue;
     }
-    // What the save's writes left under working names, its record's included.
-    const QString folder = folderOf(lead);
-    QStringList targets{kRecordPrefix + lead.mid(folder.size())};
-    for (const QString& p : kind->members(lead)) targets << p.mid(folder.size());
-    platform::removeCutOffWrites(folder, targets);
+    pending.push_back({line, e.lead, folder, kind, e.process, r != Recovery::Nothing});
   }
-  if (kept != entries) writeRegister(file, kept, nullptr);
+
+  // What the saves' writes left under their own working names (their
+  // process's), their records' included; each folder listed once.
+  QHash<QString, QList<int>> byFolder;
+  for (int i = 0; i < int(pending.size()); ++i) byFolder[pending[size_t(i)].folder] << i;
+  std::vector<bool> traced(pending.size(), false);
+  for (auto f = byFolder.cbegin(); f != byFolder.cend(); ++f) {
+    QHash<QString, int> owner;  // "TARGET\tPID": the entry
+    for (int i : f.value()) {
+      const Pending& p = pending[size_t(i)];
+      if (p.process == 0 || leftLeads.contains(p.lead)) continue;
+      QStringList targets{kRecordPrefix + p.lead.mid(p.folder.size())};
+      for (const QString& m : p.kind->members(p.lead)) targets << m.mid(p.folder.size());
+      for (const QString& t : targets) owner.insert(t + kTab + QString::number(p.process), i);
+    }
+    if (owner.isEmpty()) continue;
+    const auto ownerOf = [&](const QString& name) {
+      const qint64 pid = platform::cutOffWriteProcess(name);
+      if (pid == 0) return -1;
+      return owner.value(platform::cutOffWriteTarget(name) + kTab + QString::number(pid), -1);
+    };
+    const QStringList removed = platform::removeFilesOfEndedProcesses(
+        f.key(), [&](const QString& name) { return ownerOf(name) < 0 ? 0 : platform::cutOffWriteProcess(name); });
+    for (const QString& name : removed) traced[size_t(ownerOf(name))] = true;
+  }
+
+  // An entry goes once its save is seen settled: its record settled now,
+  // or its folder showing its files or its working files and no record.
+  // An empty folder may be where a disk is mounted that is away now.
+  for (int i = 0; i < int(pending.size()); ++i) {
+    const Pending& p = pending[size_t(i)];
+    if (p.settled || traced[size_t(i)]) continue;
+    bool shown = false;
+    for (const QString& m : p.kind->members(p.lead)) shown = shown || present(m);
+    if (!shown) kept << p.line;
+  }
+  const QStringList next = later + kept;
+  if (next != entries) writeRegister(file, next, nullptr);
+  return left;
+}
+
+LeftAlone SettleRecordsIn(const Kind& kind, const QString& folder) {
+  LeftAlone left;
+  if (folder.isEmpty() || !isFolder(folder)) return left;
+  const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+  const QStringList records =
+      QDir(base).entryList({kRecordPrefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System);
+  for (const QString& record : records) {
+    if (record == QLatin1String(".") || record == QLatin1String("..")) continue;
+    if (!platform::cutOffWriteTarget(record).isEmpty()) continue;  // a record's own cut-off write
+    const QString lead = base + record.mid(kRecordPrefix.size());
+    const Recovery r = Recover(kind, lead);
+    if (r == Recovery::Completed || r == Recovery::RolledBack) continue;
+    if (r == Recovery::Nothing)
+      left.foreign << base + record;  // no save's of this kind, or no file at all
+    else
+      (r == Recovery::Refused ? left.refused : left.failed) << base + record;
+  }
   return left;
 }
 
 void TellLeftAlone(const LeftAlone& left) {
   if (left.empty()) return;
-  // A box taller than the screen hides its button: the first names, and
-  // how many more.
-  constexpr int kListed = 12;
-  int shown = 0;
+  // A box taller than the screen hides its end and its button: what to do
+  // comes first, then a few names of each kind, and how many more; a path
+  // below the data root is shown from there, so that the names stay short
+  // enough to be read.
+  constexpr int kListed = 3;
+  const QString root = platform::dataRoot() + QLatin1Char('/');
+  constexpr qsizetype kLongest = 96;
+  const auto shown = [&](const QString& path) {
+    QString s = QDir::toNativeSeparators(path.startsWith(root) ? path.mid(root.size()) : path);
+    // A path too long for the box keeps its start and its end, the name.
+    if (s.size() > kLongest) s = s.left(24) + QStringLiteral("…") + s.right(kLongest - 25);
+    return s;
+  };
+  const auto more = [](qsizetype n) {
+    return n > 0 ? QStringLiteral("… und %1 weitere / and %1 more\n").arg(n) : QString();
+  };
   const auto listed = [&](const QStringList& names) {
     QString list;
-    int i = 0;
-    for (; i < names.size() && shown < kListed; ++i, ++shown) list += QDir::toNativeSeparators(names[i]) + QLatin1Char('\n');
-    if (i < names.size())
-      list += QStringLiteral("… und %1 weitere / and %1 more\n").arg(names.size() - i);
-    return list;
+    for (qsizetype i = 0; i < names.size() && i < kListed; ++i) list += shown(names[i]) + QLatin1Char('\n');
+    return list + more(names.size() - kListed);
   };
   QString text;
+  if (!left.refused.isEmpty() || !left.failed.isEmpty() || !left.older.empty())
+    text += QStringLiteral(
+        "Solange eine Aufzeichnung eines unterbrochenen Speichervorgangs neben ihren Dateien liegt, können diese "
+        "nicht gespeichert werden. Bitte prüfen Sie die Dateien und entfernen Sie die Aufzeichnung.\n"
+        "While a record of an interrupted save lies beside its files, they cannot be saved. Please check the "
+        "files and remove the record.\n\n");
+  if (!left.older.empty()) {
+    QString list;
+    for (size_t i = 0; i < left.older.size() && i < size_t(kListed); ++i) {
+      list += shown(left.older[i].record) + QLatin1Char('\n');
+      for (const QString& f : left.older[i].newData)
+        list += QStringLiteral("    neu / new: %1\n").arg(shown(f));
+    }
+    list += more(qsizetype(left.older.size()) - kListed);
+    text += QStringLiteral(
+                "Diese Aufzeichnungen stammen von einer älteren Version des Programms und wurden nicht ausgeführt. "
+                "Die neuen Daten stehen in den Dateien „neu“: um sie zu behalten, geben Sie jeder den Namen ohne "
+                "die Endung „.~…“, bevor Sie die Aufzeichnung und die Dateien „.~old~…“ daneben entfernen.\n%1\n"
+                "These records come from an older version of the program and were not carried out. The new data "
+                "are in the files marked \"new\": to keep them, give each the name without its ending \".~…\" "
+                "before you remove the record and the files \".~old~…\" beside it.\n\n")
+                .arg(list);
+  }
   if (!left.refused.isEmpty())
     text += QStringLiteral(
-                "Diese Aufzeichnungen unterbrochener Speichervorgänge stammen nicht von diesem Programm für die "
-                "Dateien, die sie nennen. Sie wurden nicht ausgeführt, und an den Dateien wurde nichts "
-                "geändert:\n\n%1\n"
-                "These records of interrupted saves were not written by this program for the files they name. "
-                "They were not carried out, and no file was changed.\n\n")
+                "Diese Aufzeichnungen stammen nicht von diesem Programm für die Dateien, die sie nennen. Sie "
+                "wurden nicht ausgeführt, und an den Dateien wurde nichts geändert:\n%1\n"
+                "These records were not written by this program for the files they name. They were not carried "
+                "out, and no file was changed.\n\n")
                 .arg(listed(left.refused));
   if (!left.failed.isEmpty())
     text += QStringLiteral(
                 "Diese unterbrochenen Speichervorgänge konnten nicht zu Ende geführt werden; der nächste Start "
-                "versucht es wieder:\n\n%1\n"
+                "versucht es wieder:\n%1\n"
                 "These interrupted saves could not be settled; the next start tries again.\n\n")
                 .arg(listed(left.failed));
   if (!left.foreign.isEmpty())
     text += QStringLiteral(
                 "Diese Einträge tragen Namen, unter denen das Programm beim Speichern arbeitet, stammen aber "
-                "von keinem seiner Speichervorgänge. Sie wurden nicht verändert:\n\n%1\n"
+                "von keinem seiner Speichervorgänge. Sie wurden nicht verändert:\n%1\n"
                 "These entries bear the names this program works under while it saves, but come from none of "
                 "its saves. They were not changed.\n\n")
                 .arg(listed(left.foreign));
-  if (!left.refused.isEmpty() || !left.failed.isEmpty())
-    text += QStringLiteral(
-        "Solange eine solche Aufzeichnung neben ihren Dateien liegt, können diese nicht gespeichert werden. "
-        "Bitte prüfen Sie die Dateien und entfernen Sie die Aufzeichnung.\n\n"
-        "While such a record lies beside its files, they cannot be saved. Please check the files and remove "
-        "the record.");
   platform::ShowMessage(platform::MessageKind::Warning, text.trimmed());
 }
 

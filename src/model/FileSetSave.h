@@ -25,10 +25,9 @@
 // Any other record is left alone with everything it names, and the start
 // names it.
 //
-// Saves outside the folders the start sweeps are remembered in a register
-// (a file in CONFIG, written whole) from before their first file is written
-// until their record is gone, so that the start settles them wherever they
-// went.
+// Saves are remembered in a register (a file in CONFIG, written whole) with
+// the process that saves, from before their first file is written until
+// their record is gone, so that the start settles them wherever they went.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -83,21 +82,44 @@ Recovery Recover(const Kind& kind, const QString& leadPath, const Fault& fault =
 void SetRegister(const QString& file);
 QString Register();
 
+// A record of the form an older version of the program wrote: it cannot
+// show that its files are the program's own, so it is left alone; the
+// working files that hold the save's new data are named with it, so that a
+// person can finish the save by hand.
+struct OlderRecord {
+  QString record;
+  QStringList newData;  // working files present, each "NAME.~PID-N" for NAME
+  bool operator==(const OlderRecord&) const = default;
+};
+
 struct LeftAlone {
   QStringList refused;  // records that are not the program's own
   QStringList failed;   // records that could not be settled
   QStringList foreign;  // other entries under working names, never the program's own
+  std::vector<OlderRecord> older;
   void add(const LeftAlone& other);
-  bool empty() const { return refused.isEmpty() && failed.isEmpty() && foreign.isEmpty(); }
+  bool empty() const { return refused.isEmpty() && failed.isEmpty() && foreign.isEmpty() && older.empty(); }
+  // Every path left alone: records first, then the other entries.
+  QStringList all() const;
 };
 
-// The start: settles every save the register names, removes what writes of
-// their files and records cut off by a kill left, and keeps in the register
-// only the saves left alone. Only while no save of ours runs.
+// The start: settles every save the register names (a bounded number each
+// start, the rest first at the next), removes what writes of their files and
+// records cut off by a kill left under the working names of the process the
+// entry names (each folder listed once), and keeps in the register the saves
+// left alone and those not seen settled: a folder not there, or there with
+// nothing of the save (a disk away from its mount folder). Only while no
+// save of ours runs.
 LeftAlone SettleRegistered(const std::vector<Kind>& kinds);
 
-// The start's one message naming what it left alone, within the screen: the
-// first names, and how many more.
+// The start over a folder where saves of that kind go (not below it):
+// settles every record there from which the program can, whatever the
+// register says, and names every other. Only while no save of ours runs.
+LeftAlone SettleRecordsIn(const Kind& kind, const QString& folder);
+
+// The start's one message naming what it left alone, within the screen:
+// what to do first, then the first names of each kind (below the data root
+// as paths from it), and how many more.
 void TellLeftAlone(const LeftAlone& left);
 
 // The working-name prefixes, for the sweeps that name what is left alone.

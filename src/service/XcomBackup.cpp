@@ -3,6 +3,7 @@
 #include "model/UnitZipUnzip.h"
 #include "platform/FileSync.h"
 #include "platform/MessageService.h"
+#include "platform/SaveFailure.h"
 #include "platform/ShellFiles.h"
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
@@ -11,6 +12,7 @@
 #include "service/XcomBackupFiles.h"
 #include "platform/WholeFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -34,13 +36,17 @@ TForm_ZipUnzip& zipService() {
   return own;
 }
 
-int zipFile(const QString& scratch, const QString& file, const QString& archive) {
+// `writeError` gets the system error of a write of the packer that failed.
+int zipFile(const QString& scratch, const QString& file, const QString& archive, int& writeError) {
+  writeError = 0;
   try {
     TForm_ZipUnzip& zip = zipService();
     auto lock = zip.Lock();
     zip.SetTempFolder(scratch);
     // The printer's settings are for its owner's eyes only.
-    return zip.Zip(file, archive, QString(), TForm_ZipUnzip::ArchivePassword(), TForm_ZipUnzip::kZipPrivate);
+    const int r = zip.Zip(file, archive, QString(), TForm_ZipUnzip::ArchivePassword(), TForm_ZipUnzip::kZipPrivate);
+    if (r != 0) writeError = zip.LastWriteError();
+    return r;
   } catch (...) {
     return -1;
   }
@@ -99,6 +105,14 @@ void Thread_XCOM::BackupPrinterSettings() {
   bool withEcom = false;
   QString path;
   bool entered = false;
+  // Why a write of the backup failed, as every save tells it.
+  QString cause;
+  const auto packed = [&](const QString& file, const QString& archive) {
+    int error = 0;
+    if (zipFile(scratch, file, archive, error) == 0) return true;
+    if (error != 0) cause = platform::WriteFailureCause(error, archive, {QFileInfo(file).size()});
+    return false;
+  };
   sync([&] { path = ui_.Text(QStringLiteral("Label_Backup.Hint")); });
   BeginBusy(11);
   const bool ok = Closable([&] {
@@ -118,7 +132,7 @@ void Thread_XCOM::BackupPrinterSettings() {
       if (LinkFetchFile(konfig, folder + "KONFIG.SYS", 0, kMaxPrinterSettingsFileBytes) != 0) return false;
     }
     SetProgress(8);
-    if (zipFile(scratch, konfig, newZsys) != 0) return false;
+    if (!packed(konfig, newZsys)) return false;
     SetProgress(9);
     int fetched = 0;
     {
@@ -127,7 +141,7 @@ void Thread_XCOM::BackupPrinterSettings() {
     }
     if (fetched == 0) {
       SetProgress(10);
-      if (zipFile(scratch, zevu, newEcom) != 0) return false;
+      if (!packed(zevu, newEcom)) return false;
       withEcom = true;
     } else if (!printerHasNoSuchFile(fetched, folder + "ZEVU.SYS")) {
       return false;
@@ -140,7 +154,20 @@ void Thread_XCOM::BackupPrinterSettings() {
     if (platform::readWholeFile(newZsys, kMaxArchiveBytes, zsys) != platform::ReadResult::Ok) return false;
     if (withEcom && platform::readWholeFile(newEcom, kMaxArchiveBytes, ecom) != platform::ReadResult::Ok)
       return false;
-    return WriteSettingsBackup(BackupPath, zsys, withEcom ? &ecom : nullptr);
+    fileset::Failure failure;
+    if (WriteSettingsBackup(BackupPath, zsys, withEcom ? &ecom : nullptr, &failure)) return true;
+    if (!failure.record.isEmpty() && failure.formerKept)
+      // A record of an earlier backup that could not be settled stands beside it.
+      cause = QStringLiteral("Neben der Sicherung liegt die Aufzeichnung eines unterbrochenen Speichervorgangs, die "
+                             "nicht ausgeführt werden kann: \"%1\". Bitte prüfen Sie die Sicherung und entfernen "
+                             "Sie die Aufzeichnung.\n"
+                             "Beside the backup lies the record of an interrupted save that cannot be carried out: "
+                             "\"%1\". Please check the backup and remove the record.")
+                  .arg(QDir::toNativeSeparators(failure.record));
+    else
+      cause = platform::WriteFailureCause(failure.error, failure.file,
+                                          {zsys.size(), withEcom ? ecom.size() : 0, failure.recordBytes});
+    return false;
   });
   platform::RemoveWorkFolder(made);
   if (ok) {
@@ -150,7 +177,7 @@ void Thread_XCOM::BackupPrinterSettings() {
   }
   if (entered) LeaveConfigState();
   if (!quiet())
-    tell(platform::MessageKind::Error, pageText(13));
+    tell(platform::MessageKind::Error, cause.isEmpty() ? pageText(13) : pageText(13) + QStringLiteral("\n\n") + cause);
   EndBusy();
 }
 

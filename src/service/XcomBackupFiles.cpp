@@ -2,6 +2,8 @@
 
 #include "service/Thread_XCOM.h"
 
+#include <mutex>
+
 namespace service {
 
 const fileset::Kind& SettingsBackupKind() {
@@ -13,10 +15,30 @@ const fileset::Kind& SettingsBackupKind() {
   return kind;
 }
 
+namespace {
+
+std::mutex faultLock;
+fileset::Fault& testFault() {
+  static fileset::Fault fault;
+  return fault;
+}
+
+}  // namespace
+
+void SetSettingsBackupFault(fileset::Fault fault) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  testFault() = std::move(fault);
+}
+
 bool WriteSettingsBackup(const QString& zsys5Path, const QByteArray& zsys, const QByteArray* ecom,
                          fileset::Failure* failure, const fileset::Fault& fault) {
+  fileset::Fault used = fault;
+  if (!used) {
+    std::lock_guard<std::mutex> lock(faultLock);
+    used = testFault();
+  }
   // The printer's settings are for its owner's eyes only.
-  return fileset::Save(SettingsBackupKind(), zsys5Path, {&zsys, ecom}, fileset::Access::OwnerOnly, failure, fault);
+  return fileset::Save(SettingsBackupKind(), zsys5Path, {&zsys, ecom}, fileset::Access::OwnerOnly, failure, used);
 }
 
 }  // namespace service

@@ -210,8 +210,10 @@ def scenario(argv):
                 e2e.check(not os.path.exists(leftover), "the start left %s" % leftover)
                 e2e.check(os.path.exists(foreign) and os.path.exists(foreign_working),
                           "the start acted on a record that is not its layout's own")
+                # Named by its path from the data root.
+                named = os.path.relpath(foreign, s.home).encode()
                 e2e.wait_for("the start to name the record it left alone",
-                             lambda: foreign.encode() in e2e.read_bytes(s.app_log))
+                             lambda: named in e2e.read_bytes(s.app_log))
                 os.remove(foreign)
                 os.remove(foreign_working)
                 pair.check_whole("the first start")

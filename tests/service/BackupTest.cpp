@@ -6,6 +6,7 @@
 #include "common/TempDir.h"
 #include "model/FileSetSave.h"
 #include "platform/MessageService.h"
+#include "service/XcomBackupFiles.h"
 
 #include "common/FileMode.h"
 #include "common/SyncTrace.h"
@@ -306,6 +307,42 @@ TEST_F(BackupTest, ARestoreWithASecondArchiveThatDoesNotUnpackSendsNothing) {
   }
 }
 
+// A backup whose archives find no room on the disk, at each file it
+// writes: the box says why, with the room the backup needs, as every save
+// does; the older pair stays.
+TEST_F(BackupTest, ABackupThatFindsNoRoomSaysWhy) {
+  struct Case {
+    const char* what;
+    fileset::Step step;
+    int member;
+  };
+  const Case cases[] = {
+      {"the first archive", fileset::Step::Write, 0},
+      {"the second archive", fileset::Step::Write, 1},
+      {"the record", fileset::Step::WriteRecord, 0},
+  };
+  const QString ecom = service::EcomPathOf(target);
+  sim.setFile("SYSTEM\\KONFIG.SYS", konfig);
+  sim.setFile("SYSTEM\\ZEVU.SYS", zevu);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(testsupport::writeFile(target, "older backup"));
+    ASSERT_TRUE(testsupport::writeFile(ecom, "older ecom"));
+    service::SetSettingsBackupFault(
+        [&](fileset::Step step, int member) { return step == c.step && member == c.member ? ENOSPC : 0; });
+    run(93);
+    service::SetSettingsBackupFault(nullptr);
+    const QStringList boxes = boxTexts();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Die Sicherung der Druckereinstellungen konnte nicht durchgeführt werden.\n\n"))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains("Speicherplatz")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QDir::toNativeSeparators(root.path() + "/SERVICE"))) << boxes[0].toStdString();
+    EXPECT_EQ(testsupport::readFile(target), "older backup");
+    EXPECT_EQ(testsupport::readFile(ecom), "older ecom");
+  }
+}
+
 // What the helper does: a backup of the printer's two files into the target
 // its environment names, keeping the register of saves it names, as the
 // program does from its start.
@@ -347,7 +384,7 @@ TEST(PrinterSettingsBackupKilled, AKillAtEveryFileStepLeavesBothArchivesNewOrBot
       if (newZsys != (testsupport::readFile(ecom) != "older ecom")) ++broken;
       for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
-        EXPECT_TRUE(mainwindow::SettleSavesAtStart(root.path() + "/LAYOUT", config).isEmpty());
+        EXPECT_TRUE(mainwindow::SettleSavesAtStart(root.path() + "/LAYOUT", config, service).isEmpty());
         fileset::SetRegister(QString());
         const QByteArray first = testsupport::readFile(zsys), second = testsupport::readFile(ecom);
         EXPECT_EQ(first == "older backup", second == "older ecom") << "one archive new, the other old";
@@ -370,6 +407,43 @@ TEST(PrinterSettingsBackupKilled, AKillAtEveryFileStepLeavesBothArchivesNewOrBot
   // Some kills fell between the two archives' renames.
   EXPECT_GT(broken, 0);
   EXPECT_TRUE(messages.boxes().empty());
+}
+
+// Records of backups in SERVICE that the register does not name (a register
+// lost, or a record copied in): the start settles the one the program wrote
+// for its files, and names the others without touching them.
+TEST(PrinterSettingsBackupRecords, TheStartNamesRecordsInServiceThatTheRegisterDoesNotName) {
+  QTemporaryDir root;
+  const QString service = root.path() + "/SERVICE", config = root.path() + "/CONFIG";
+  ASSERT_TRUE(QDir().mkpath(service));
+  ASSERT_TRUE(QDir().mkpath(config));
+  // A backup over an older one whose second archive could not take its
+  // name, nor the first go back: its record stays.
+  const QString own = service + "/KONFIG_1.zsys5";
+  ASSERT_TRUE(testsupport::writeFile(own, "older backup"));
+  ASSERT_TRUE(testsupport::writeFile(service::EcomPathOf(own), "older ecom"));
+  const QByteArray zsys = "new backup", ecom = "new ecom";
+  ASSERT_FALSE(service::WriteSettingsBackup(own, zsys, &ecom, nullptr, [](fileset::Step step, int member) {
+    return (step == fileset::Step::Place && member == 1) || step == fileset::Step::PutBack ? EROFS : 0;
+  }));
+  ASSERT_TRUE(QFile::exists(service + "/.~journal~KONFIG_1.zsys5"));
+  // Two records the program did not write.
+  const QString foreign = service + "/.~journal~KONFIG_2.zsys5", odd = service + "/.~journal~notes.txt";
+  ASSERT_TRUE(testsupport::writeFile(service + "/KONFIG_2.zsys5", "the user's backup"));
+  ASSERT_TRUE(testsupport::writeFile(foreign, "RIVEZU50 FILE SET SAVE 1\nSETTINGS\n"));
+  ASSERT_TRUE(testsupport::writeFile(odd, "notes"));
+
+  platform::ScopedMessageRecorder messages;
+  const QStringList left = mainwindow::SettleSavesAtStart(root.path() + "/LAYOUT", config, service);
+  fileset::SetRegister(QString());
+  EXPECT_EQ(left, (QStringList{foreign, odd}));
+  EXPECT_EQ(testsupport::readFile(own), "older backup");
+  EXPECT_EQ(testsupport::readFile(service::EcomPathOf(own)), "older ecom");
+  EXPECT_FALSE(QFile::exists(service + "/.~journal~KONFIG_1.zsys5"));
+  EXPECT_EQ(testsupport::readFile(foreign), "RIVEZU50 FILE SET SAVE 1\nSETTINGS\n");
+  EXPECT_EQ(testsupport::readFile(service + "/KONFIG_2.zsys5"), "the user's backup");
+  ASSERT_EQ(messages.boxes().size(), 1u);
+  EXPECT_TRUE(messages.boxes().front().text.contains(foreign)) << messages.boxes().front().text.toStdString();
 }
 
 // The restart is the restore's way back: a printer that refuses it gets its

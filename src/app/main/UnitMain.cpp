@@ -299,10 +299,11 @@ TForm_Main::TForm_Main(QWidget* owner) : QWidget(owner) {
     // The same for the layouts, in every folder below LAYOUT; a layout
     // save cut off between its renames is first finished or undone. Then
     // every save of several files the register names, wherever it went (a
-    // layout exported, a printer-settings backup). What is left alone is
-    // named once.
+    // layout exported, a printer-settings backup), and every backup record
+    // in SERVICE. What is left alone is named once.
     mainwindow::SettleSavesAtStart(PathTable.value(platform::PathIndex::PathLayout),
-                                   PathTable.value(platform::PathIndex::PathConfig));
+                                   PathTable.value(platform::PathIndex::PathConfig),
+                                   PathTable.value(platform::PathIndex::PathService));
     const QString siteSettings =
         PathTable.value(platform::PathIndex::PathConfig) + pcbackup::kSiteSettingsFile;
     if (!platform::Settings::instance().load(siteSettings))

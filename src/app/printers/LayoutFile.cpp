@@ -169,6 +169,33 @@ bool writtenByLayoutSaves(const QString& target, bool top) {
          (top && target == QLatin1String("Startup.ini"));
 }
 
+// A record of the form an older version wrote for this layout ("RIVEZU50
+// LAYOUT SAVE 1": the layout and its picture, then for each a former-file
+// mark and its working name, or "-" for no picture; no checksums): the
+// working files it names that are there, which hold the new layout and
+// picture. False for any other record.
+bool olderLayoutRecord(const QString& base, const QString& layout, QStringList& newData) {
+  newData.clear();
+  const QString record = base + fileset::RecordPrefix() + layout;
+  QByteArray bytes;
+  if (platform::readWholeFile(record, 4096, bytes) != platform::ReadResult::Ok) return false;
+  const QList<QByteArray> lines = bytes.split('\n');
+  const QString picture = PicturePathOf(base + layout).mid(base.size());
+  if (lines.size() < 6 || lines[0] != "RIVEZU50 LAYOUT SAVE 1" || lines[5] != "-" ||
+      QString::fromUtf8(lines[1]) != layout || QString::fromUtf8(lines[2]) != picture)
+    return false;
+  for (int i = 3; i <= 4; ++i) {
+    const QByteArray& line = lines[i];
+    if (line.size() < 3 || (line[0] != '0' && line[0] != '1') || line[1] != ' ') return false;
+    const QString working = QString::fromUtf8(line.mid(2));
+    if (i == 4 && working == QLatin1String("-")) continue;
+    if (platform::cutOffWriteTarget(working) != (i == 3 ? layout : picture) || working.contains(QLatin1Char('/')))
+      return false;
+    if (QFileInfo::exists(base + working)) newData << base + working;
+  }
+  return true;
+}
+
 }  // namespace
 
 fileset::LeftAlone SettleLayoutFolder(const QString& folder) {
@@ -177,14 +204,17 @@ fileset::LeftAlone SettleLayoutFolder(const QString& folder) {
   const QString top = QDir::cleanPath(folder);
   const QString recordPrefix = fileset::RecordPrefix(), formerPrefix = fileset::FormerPrefix();
   QStringList folders{top};
-  QDirIterator dirs(top, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-  while (dirs.hasNext()) {
-    dirs.next();
-    // A folder under a working name is none of ours: named, and not entered.
-    if (dirs.fileName().startsWith(recordPrefix) || dirs.fileName().startsWith(formerPrefix))
-      left.foreign << dirs.filePath();
-    if (!dirs.fileInfo().isSymLink()) folders << dirs.filePath();
+  for (qsizetype next = 0; next < folders.size(); ++next) {
+    QDirIterator dirs(folders[next], QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (dirs.hasNext()) {
+      dirs.next();
+      // A folder under a working name is none of ours: named, and neither it
+      // nor anything below it is entered.
+      if (dirs.fileName().startsWith(recordPrefix) || dirs.fileName().startsWith(formerPrefix))
+        left.foreign << dirs.filePath();
+      else if (!dirs.fileInfo().isSymLink())
+        folders << dirs.filePath();
+    }
   }
   for (const QString& dir : folders) {
     const QString base = dir + QLatin1Char('/');
@@ -203,7 +233,11 @@ fileset::LeftAlone SettleLayoutFolder(const QString& folder) {
         kept << record.mid(recordPrefix.size()) << record;
         continue;
       }
-      (settled == LayoutRecovery::Refused ? left.refused : left.failed) << base + record;
+      QStringList newData;
+      if (settled == LayoutRecovery::Refused && olderLayoutRecord(base, record.mid(recordPrefix.size()), newData))
+        left.older.push_back({base + record, newData});
+      else
+        (settled == LayoutRecovery::Refused ? left.refused : left.failed) << base + record;
       kept << record.mid(recordPrefix.size()) << PicturePathOf(layout).mid(base.size()) << record;
     }
     QStringList targets;
@@ -230,7 +264,7 @@ QStringList SettleLayoutFilesAtStart(const QString& folder) {
   // Told at every start while such a record stays: it keeps its layout from
   // being saved, and only a person can tell what it stands for.
   fileset::TellLeftAlone(left);
-  return left.refused + left.failed + left.foreign;
+  return left.all();
 }
 
 bool ReadStartupFile(const QString& path, StartupPaths& paths) {

@@ -299,6 +299,44 @@ TEST_F(LayoutPairTest, ARecordThatIsNotItsLayoutsOwnIsLeftAloneAndNamed) {
   }
 }
 
+// An older version's record (no checksums), left by a kill after its layout
+// took its name and before its picture did: the start leaves it alone, says
+// that it comes from an older version and names the working file that holds
+// the new picture; done as the box says, the next start is quiet and the
+// new pair stays.
+TEST_F(LayoutPairTest, AnOlderVersionsRecordIsNamedWithTheFileThatHoldsTheNewPicture) {
+  earlier();
+  ASSERT_TRUE(QFile::rename(file("Stall.ly5"), file(".~old~Stall.ly5")));
+  ASSERT_TRUE(QFile::rename(file("Stall.jpg"), file(".~old~Stall.jpg")));
+  ASSERT_TRUE(WriteLayoutFile(file("Stall.ly5"), moved()));
+  ASSERT_TRUE(testsupport::writeFile(file("Stall.jpg.~999999999-2"), newPicture));
+  ASSERT_TRUE(testsupport::writeFile(
+      file(".~journal~Stall.ly5"),
+      "RIVEZU50 LAYOUT SAVE 1\nStall.ly5\nStall.jpg\n1 Stall.ly5.~999999999-1\n1 Stall.jpg.~999999999-2\n-\n"));
+  const QStringList before = names();
+  {
+    platform::ScopedMessageRecorder messages;
+    EXPECT_EQ(SettleLayoutFilesAtStart(dir.path()), QStringList{file(".~journal~Stall.ly5")});
+    EXPECT_EQ(names(), before);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    const QString text = messages.boxes().front().text;
+    EXPECT_TRUE(text.contains("älteren Version")) << text.toStdString();
+    EXPECT_FALSE(text.contains("nicht von diesem Programm")) << text.toStdString();
+    EXPECT_TRUE(text.contains(file(".~journal~Stall.ly5")));
+    EXPECT_TRUE(text.contains(file("Stall.jpg.~999999999-2"))) << text.toStdString();
+  }
+  // What the box asks for.
+  ASSERT_TRUE(QFile::rename(file("Stall.jpg.~999999999-2"), file("Stall.jpg")));
+  for (const char* n : {".~journal~Stall.ly5", ".~old~Stall.ly5", ".~old~Stall.jpg"}) ASSERT_TRUE(QFile::remove(file(n)));
+  platform::ScopedMessageRecorder messages;
+  EXPECT_TRUE(SettleLayoutFilesAtStart(dir.path()).isEmpty());
+  EXPECT_TRUE(messages.boxes().empty());
+  EXPECT_EQ(testsupport::readFile(file("Stall.jpg")), newPicture);
+  LayoutPositions back;
+  ASSERT_EQ(ReadLayoutFile(file("Stall.ly5"), back), ReadResult::Ok);
+  EXPECT_EQ(back, moved());
+}
+
 // A record the program wrote, for files that are no longer the ones it
 // wrote (copied in with a LAYOUT folder, or changed by hand), and entries
 // under the save's working names that belong to no record: the start acts
@@ -403,40 +441,179 @@ TEST_F(LayoutPairTest, AFolderNamedLikeARecordIsNamed) {
   earlier();
   ASSERT_TRUE(QDir().mkpath(file(".~journal~Stall.ly5/inner")));
   ASSERT_TRUE(testsupport::writeFile(file(".~journal~Stall.ly5/inner/x"), "x"));
+  // What the start would remove in a layout folder of its own.
+  ASSERT_TRUE(testsupport::writeFile(file(".~journal~Stall.ly5/Halle.ly5.~999999999-1"), "not entered"));
+  ASSERT_TRUE(testsupport::writeFile(file(".~journal~Stall.ly5/inner/Halle.jpg.~999999999-2"), "not entered"));
+  ASSERT_TRUE(QDir().mkpath(file(".~old~Halle.ly5")));
+  ASSERT_TRUE(testsupport::writeFile(file(".~old~Halle.ly5/Halle.ly5.~999999999-1"), "not entered"));
   const auto before = snapshot(dir.path());
   platform::ScopedMessageRecorder messages;
-  EXPECT_EQ(SettleLayoutFilesAtStart(dir.path()), QStringList{file(".~journal~Stall.ly5")});
+  EXPECT_EQ(SettleLayoutFilesAtStart(dir.path()), (QStringList{file(".~journal~Stall.ly5"), file(".~old~Halle.ly5")}));
   EXPECT_EQ(snapshot(dir.path()), before);
   ASSERT_EQ(messages.boxes().size(), 1u);
 }
 
-// A save the register names in a folder that is not there at a start (a
-// disk not mounted) stays in the register for a later start; one whose
-// folder is there and holds nothing of it goes.
-TEST_F(LayoutPairTest, TheRegisterKeepsASaveWhoseFolderIsNotThereNow) {
-  const QString config = file("CONFIG"), gone = file("Stick/Export.ly5"), here = file("Export.ly5");
+// An entry of the register stays until its save is seen settled: a folder
+// not there, or there and empty (where a disk is mounted that is away now),
+// keeps it. In a folder that is there the start acts only on the save's own
+// record and the working names of the process that saved; a working name of
+// another process, or one an entry of the earlier form (no process) cannot
+// claim, stays.
+TEST_F(LayoutPairTest, TheRegisterKeepsASaveUntilItIsSeenSettledAndTouchesOnlyItsOwnWorkingNames) {
+  const QString config = file("CONFIG");
   ASSERT_TRUE(QDir().mkpath(config));
   const QString list = config + "/" + mainwindow::SaveRegisterName();
-  ASSERT_TRUE(testsupport::writeFile(list, ("LAYOUT\t" + gone + "\nLAYOUT\t" + here + "\n").toUtf8()));
+  const QByteArray user = "the user's layout";
+  struct Case {
+    const char* what;
+    const char* process;  // null: an entry of the earlier form
+    bool folder;
+    QStringList files;  // in the folder before the start
+    bool entryKept;
+    QStringList after;  // in the folder after it
+  };
+  const Case cases[] = {
+      {"a folder not there", "999999998", false, {}, true, {}},
+      {"an empty folder, a disk away", "999999998", true, {}, true, {}},
+      {"an empty folder, an entry of the earlier form", nullptr, true, {}, true, {}},
+      {"the layout, no record", "999999998", true, {"Export.ly5"}, false, {"Export.ly5"}},
+      {"the save's own working files, no record", "999999998", true,
+       {"Export.ly5.~999999998-1", "Export.jpg.~999999998-2", ".~journal~Export.ly5.~999999998-3"}, false, {}},
+      {"another process's working file", "999999998", true, {"Export.ly5", "Export.ly5.~999999999-1"}, false,
+       {"Export.ly5", "Export.ly5.~999999999-1"}},
+      {"a working file beside an entry of the earlier form", nullptr, true,
+       {"Export.ly5", "Export.ly5.~999999999-1"}, false, {"Export.ly5", "Export.ly5.~999999999-1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString folder = file("Stick");
+    QDir(folder).removeRecursively();
+    if (c.folder) ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& n : c.files) ASSERT_TRUE(testsupport::writeFile(folder + "/" + n, user));
+    const QByteArray entry = QByteArray("LAYOUT\t") + (c.process ? QByteArray(c.process) + "\t" : QByteArray()) +
+                             (folder + "/Export.ly5").toUtf8() + "\n";
+    ASSERT_TRUE(testsupport::writeFile(list, entry));
+    platform::ScopedMessageRecorder messages;
+    EXPECT_TRUE(mainwindow::SettleSavesAtStart(file("LAYOUT"), config).isEmpty());
+    fileset::SetRegister(QString());
+    EXPECT_EQ(testsupport::readFile(list), c.entryKept ? entry : QByteArray());
+    QStringList after = QDir(folder).entryList(QDir::Files | QDir::Hidden), expected = c.after;
+    after.sort();
+    expected.sort();
+    EXPECT_EQ(after.join(", ").toStdString(), expected.join(", ").toStdString());
+    EXPECT_TRUE(messages.boxes().empty());
+    QFile::remove(list);
+  }
+}
+
+// A register far longer than any the program leaves (the same save named
+// again and again, many saves): each start settles a bounded share, the
+// rest first at the next start; no entry is lost on the way, and each save
+// named many times is one entry.
+TEST_F(LayoutPairTest, ALongRegisterIsSettledInBoundedSharesOverStarts) {
+  const QString config = file("CONFIG"), away = file("Away"), here = file("Here");
+  ASSERT_TRUE(QDir().mkpath(config));
+  ASSERT_TRUE(QDir().mkpath(away));
+  ASSERT_TRUE(QDir().mkpath(here));
+  const QString list = config + "/" + mainwindow::SaveRegisterName();
+  QByteArray text;
+  for (int i = 0; i < 100; ++i) {
+    // A save in a folder that holds nothing of it: kept.
+    text += ("LAYOUT\t999999998\t" + away + QString("/A%1.ly5\n").arg(i)).toUtf8();
+    // A save whose layout is there without a record: settled.
+    ASSERT_TRUE(testsupport::writeFile(here + QString("/H%1.ly5").arg(i), "layout"));
+    text += ("LAYOUT\t999999998\t" + here + QString("/H%1.ly5\n").arg(i)).toUtf8();
+  }
+  for (int i = 0; i < 300; ++i) text += ("LAYOUT\t999999998\t" + away + "/A0.ly5\n").toUtf8();
+  ASSERT_TRUE(testsupport::writeFile(list, text));
+  const auto entries = [&] {
+    QStringList e = QString::fromUtf8(testsupport::readFile(list)).split('\n', Qt::SkipEmptyParts);
+    e.sort();
+    return e;
+  };
   platform::ScopedMessageRecorder messages;
-  EXPECT_TRUE(mainwindow::SettleSavesAtStart(file("LAYOUT"), config).isEmpty());
-  fileset::SetRegister(QString());
-  EXPECT_EQ(testsupport::readFile(list), ("LAYOUT\t" + gone + "\n").toUtf8());
+  int starts = 0;
+  for (; starts < 10; ++starts) {
+    mainwindow::SettleSavesAtStart(file("LAYOUT"), config);
+    fileset::SetRegister(QString());
+    if (entries().size() == 100) break;
+  }
+  EXPECT_GT(starts, 0) << "one start settled all 200 saves";
+  EXPECT_LT(starts, 10);
+  QStringList left = entries();
+  ASSERT_EQ(left.size(), 100);
+  for (const QString& e : left) EXPECT_TRUE(e.contains(away + "/A")) << e.toStdString();
+  EXPECT_EQ(left.removeDuplicates(), 0);
   EXPECT_TRUE(messages.boxes().empty());
 }
 
-// Many records left alone: the start's box names the first and says how
-// many more, so that it stays within the screen with its button.
-TEST_F(LayoutPairTest, ManyRecordsLeftAloneKeepTheBoxWithinTheScreen) {
-  for (int i = 0; i < 40; ++i)
-    ASSERT_TRUE(testsupport::writeFile(file(QString(".~journal~L%1.ly5").arg(i, 2, 10, QLatin1Char('0'))), "x"));
+// An export to a disk that is away at the next start, its mount folder
+// left empty: the entry stays, and the start once the disk is back settles
+// the save.
+TEST_F(LayoutPairTest, AnExportToADiskAwayAtTheStartIsSettledWhenTheDiskIsBack) {
+  const QString config = file("CONFIG"), stick = file("Stick"), disk = file("Disk");
+  ASSERT_TRUE(QDir().mkpath(config));
+  ASSERT_TRUE(QDir().mkpath(stick));
+  ASSERT_TRUE(QDir().mkpath(disk));
+  const QString list = config + "/" + mainwindow::SaveRegisterName();
+  // The save on the disk: the new layout placed, the picture not, nor the
+  // way back; its record stays. Written as the program wrote the register.
+  ASSERT_TRUE(WriteLayoutFile(disk + "/Export.ly5", DefaultPositions()));
+  ASSERT_TRUE(testsupport::writeFile(disk + "/Export.jpg", "the earlier picture"));
+  SetLayoutSaveFault([](LayoutSaveStep step) {
+    return step == LayoutSaveStep::PlacePicture || step == LayoutSaveStep::PutBackLayout ? EROFS : 0;
+  });
+  ASSERT_FALSE(WriteLayoutWithPicture(disk + "/Export.ly5", moved(), &newPicture));
+  SetLayoutSaveFault(nullptr);
+  ASSERT_TRUE(QFile::exists(disk + "/.~journal~Export.ly5"));
+  const QByteArray entry = ("LAYOUT\t" + stick + "/Export.ly5\n").toUtf8();
+  ASSERT_TRUE(testsupport::writeFile(list, entry));
+
   platform::ScopedMessageRecorder messages;
-  EXPECT_EQ(SettleLayoutFilesAtStart(dir.path()).size(), 40);
+  EXPECT_TRUE(mainwindow::SettleSavesAtStart(file("LAYOUT"), config).isEmpty());
+  fileset::SetRegister(QString());
+  EXPECT_EQ(testsupport::readFile(list), entry);
+
+  // The disk is back.
+  ASSERT_TRUE(QDir().rmdir(stick));
+  ASSERT_TRUE(QDir().rename(disk, stick));
+  EXPECT_TRUE(mainwindow::SettleSavesAtStart(file("LAYOUT"), config).isEmpty());
+  fileset::SetRegister(QString());
+  EXPECT_FALSE(QFile::exists(list));
+  QStringList left = QDir(stick).entryList(QDir::Files | QDir::Hidden);
+  left.sort();
+  EXPECT_EQ(left.join(", ").toStdString(), "Export.jpg, Export.ly5");
+  EXPECT_EQ(testsupport::readFile(stick + "/Export.jpg"), "the earlier picture");
+  EXPECT_TRUE(messages.boxes().empty());
+}
+
+// Many records left alone deep below the data root: the start's box says
+// first what to do, then names a few records by their paths from the data
+// root, short enough to show each record's own name, and how many more.
+TEST_F(LayoutPairTest, ManyRecordsLeftAloneKeepTheBoxWithinTheScreen) {
+  testsupport::ScopedDataRoot root;
+  const QString deep = root.path() + "/LAYOUT/" + QString("Halle Nord Stallungen Reihe ").repeated(6) + "/Eier";
+  ASSERT_TRUE(QDir().mkpath(deep));
+  for (int i = 0; i < 40; ++i)
+    ASSERT_TRUE(testsupport::writeFile(deep + QString("/.~journal~L%1.ly5").arg(i, 2, 10, QLatin1Char('0')), "x"));
+  platform::ScopedMessageRecorder messages;
+  EXPECT_EQ(SettleLayoutFilesAtStart(root.path() + "/LAYOUT").size(), 40);
   ASSERT_EQ(messages.boxes().size(), 1u);
   const QString text = messages.boxes().front().text;
-  EXPECT_LE(text.count(QLatin1Char('\n')), 30) << text.toStdString();
-  EXPECT_TRUE(text.contains(file(".~journal~L00.ly5")));
-  EXPECT_TRUE(text.contains("28 weitere")) << text.toStdString();
+  const QStringList lines = text.split('\n');
+  EXPECT_LE(lines.size(), 16) << text.toStdString();
+  EXPECT_TRUE(lines.front().contains("entfernen Sie die Aufzeichnung")) << text.toStdString();
+  EXPECT_TRUE(text.contains("37 weitere")) << text.toStdString();
+  EXPECT_FALSE(text.contains(root.path())) << text.toStdString();
+  int named = 0;
+  for (const QString& line : lines) {
+    if (!line.contains(".~journal~")) continue;
+    ++named;
+    EXPECT_LE(line.size(), 100) << line.toStdString();
+    EXPECT_TRUE(line.startsWith("LAYOUT/")) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(".ly5") && line.contains("/.~journal~L")) << line.toStdString();
+  }
+  EXPECT_GE(named, 1);
 }
 
 namespace {
