@@ -18,7 +18,9 @@
 #include "printers/PrinterLink.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -230,6 +232,15 @@ TFrame_Console::TFrame_Console(QWidget* parent, ConsoleOptions options) : QWidge
     e->setText(upper);
     e->setCursorPosition(pos);
   });
+  // The field offers the entries that begin with what is typed in a list
+  // below it, and never writes one into the field: Return sends the typed
+  // text, not the longer entry that it begins ("HEADPOS 1", not
+  // "HEADPOS 127"). An entry goes out only once picked.
+  if (QCompleter* offer = ComboBox_CmdCLI->completer()) {
+    offer->setCompletionMode(QCompleter::PopupCompletion);
+    offer->setCaseSensitivity(Qt::CaseInsensitive);
+    offer->popup()->installEventFilter(this);
+  }
   ComboBox_CmdCLI->installEventFilter(this);
   ComboBox_CmdCLI->lineEdit()->installEventFilter(this);
   row->addWidget(ComboBox_CmdCLI, 1);
@@ -323,6 +334,17 @@ TFrame_Console::~TFrame_Console() {
 bool TFrame_Console::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
+    QCompleter* offer = ComboBox_CmdCLI->completer();
+    if (offer && watched == offer->popup()) {
+      // Return on an entry of the offer picks it into the field; with none
+      // chosen the offer closes and the typed text goes out.
+      if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !offer->popup()->currentIndex().isValid()) {
+        offer->popup()->hide();
+        ComboBox_CmdCLIKeyDown(13);
+        return true;
+      }
+      return QWidget::eventFilter(watched, event);
+    }
     if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && ComboBox_CmdCLIKeyDown(13)) return true;
     if (k->key() == Qt::Key_Escape && ComboBox_CmdCLIKeyDown(27)) return true;
   }

@@ -18,6 +18,10 @@
 #include <QTextDocument>
 #include <QTime>
 #include <QToolButton>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QTest>
 
 #include <algorithm>
 
@@ -253,6 +257,75 @@ TEST_P(ConsoleAfterAnEndedCommand, TheNextCommandSaysWhatItWaitsFor) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, ConsoleAfterAnEndedCommand, ::testing::Values(Line::Serial, Line::Tcp),
                          [](const auto& info) { return info.param == Line::Serial ? "Serial" : "Tcp"; });
+
+// The keys of a user at the command field: typed text, Down in the offer of
+// fitting entries (each Down moves to the next) and Return; or an entry
+// picked from the list. What went to the printer is checked.
+class ConsoleField : public Console {
+ protected:
+  struct Keys {
+    const char* typed;
+    int downs;
+    // An entry picked from the list instead of typing.
+    const char* listed;
+    QByteArray sent;
+  };
+  void SetUp() override {
+    Console::SetUp();
+    ASSERT_NO_FATAL_FAILURE(startPrinter());
+    ASSERT_NO_FATAL_FAILURE(connect());
+    console->resize(600, 300);
+    console->show();
+    console->activateWindow();
+  }
+  // Keys go where the user's keys go: to the offer while it shows.
+  QWidget* target() const {
+    QLineEdit* field = console->ComboBox_CmdCLI->lineEdit();
+    QAbstractItemView* offer = field->completer() ? field->completer()->popup() : nullptr;
+    if (offer && offer->isVisible()) return offer;
+    return field;
+  }
+  void press(const Keys& c) {
+    SCOPED_TRACE(c.typed ? c.typed : c.listed);
+    console->ComboBox_CmdCLI->setCurrentIndex(-1);
+    console->ComboBox_CmdCLI->setEditText(QString());
+    const auto before = log().size();
+    QLineEdit* field = console->ComboBox_CmdCLI->lineEdit();
+    field->setFocus();
+    if (c.typed) QTest::keyClicks(field, QString::fromLatin1(c.typed));
+    else console->ComboBox_CmdCLI->setCurrentIndex(console->ComboBox_CmdCLI->findText(QString::fromLatin1(c.listed)));
+    for (int i = 0; i < c.downs; ++i) QTest::keyClick(target(), Qt::Key_Down);
+    // Return on the entry picks it; the next Return sends.
+    if (c.downs > 0) QTest::keyClick(target(), Qt::Key_Return);
+    QTest::keyClick(target(), Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return !console->Sending() && log().size() > before; }, 10000));
+    EXPECT_EQ(log().mid(before), (QList<QByteArray>{c.sent}));
+  }
+};
+
+// A typed command that begins a longer list entry goes out as typed; the
+// entry is offered and goes out when picked.
+TEST_F(ConsoleField, ReturnSendsTheTypedTextNotTheLongerEntryItBegins) {
+  const Keys cases[] = {
+      {"HEADPOS 1", 0, nullptr, "HEADPOS 1"},
+      {"STATUS 0", 0, nullptr, "STATUS 0"},
+      {"SRAM 0", 0, nullptr, "SRAM 0"},
+      {"richtung 1", 0, nullptr, "RICHTUNG 1"},
+      // The longer entry goes out once picked from the offer.
+      {"HEADPOS.DOTS 1", 1, nullptr, "HEADPOS.DOTS 127"},
+  };
+  for (const Keys& c : cases) ASSERT_NO_FATAL_FAILURE(press(c));
+}
+
+// Beside it: an entry picked from the list goes out as picked, and a typed
+// lower-case command in upper case.
+TEST_F(ConsoleField, PickedEntriesAndLowerCaseCommandsGoOutAsShown) {
+  const Keys cases[] = {
+      {nullptr, 0, "EIERSENSOR 127", "EIERSENSOR 127"},
+      {"echo hallo", 0, nullptr, "ECHO HALLO"},
+  };
+  for (const Keys& c : cases) ASSERT_NO_FATAL_FAILURE(press(c));
+}
 
 // The program's end stops a repeated command in its pause, within the end's
 // bound, as it stops the printer threads.
