@@ -176,32 +176,68 @@ TEST_F(Console, TerminateStopsALongPauseAtOnce) {
   EXPECT_TRUE(console->ComboBox_CmdCLI->isEnabled());
 }
 
-// A printer silent at the command: the stop leaves the exchange its own
-// time-out, which the window does not sit out. The page stays locked, with
-// nothing more to stop, until the thread has ended.
-TEST_F(Console, TerminateDuringASilentExchangeGivesTheWindowBackAtOnce) {
+// A printer silent at the command (its own minute, and the link's stop
+// bound of seconds): "Abbrechen" gives the field back at once and says that
+// the command was ended, and nothing later says it failed. The program's
+// end during such a command is as quick.
+TEST_F(Console, TerminateDuringASilentExchangeGivesTheFieldBackAtOnceAndSaysItWasEnded) {
   startPrinter();
   connect();
   sim.addFault({"ECHO", printersim::FaultAction::Silence, 1, -1});
-  // The console's own time-out, not the fixture's short read limit: a stop
-  // then leaves the exchange the link's stop bound, seconds.
   FormServiceEthernet().setDataReadTimeoutMs(30000);
+  const QStringList ended{"Command terminated...", "Kommando abgebrochen...", ""};
   console->ComboBox_CmdCLI->setEditText(QStringLiteral("ECHO"));
   console->SpeedButton_SendCmdCLIClick();
   ASSERT_TRUE(pumpUntil([&] { return count("ECHO") >= 1; }));
+  QPointer<Thread_CLI> t = console->CliThread();
   QElapsedTimer clock;
   clock.start();
   console->SpeedButton_TerminateCLIClick();
-  EXPECT_LT(clock.elapsed(), 5000);
-  ASSERT_TRUE(console->Sending());
-  {
-    EXPECT_FALSE(console->SpeedButton_TerminateCLI->isEnabled());
-    EXPECT_FALSE(console->SpeedButton_SendCmdCLI->isEnabled());
-  }
-  ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 30000));
-  EXPECT_TRUE(console->SpeedButton_SendCmdCLI->isEnabled());
+  EXPECT_LT(clock.elapsed(), 500);
+  EXPECT_FALSE(console->Sending());
   EXPECT_TRUE(console->ComboBox_CmdCLI->isEnabled());
+  EXPECT_TRUE(console->SpeedButton_SendCmdCLI->isEnabled());
+  EXPECT_EQ(console->Lines(), ended);
+  EXPECT_EQ(colour(), 0xC0C0C0u);
+  // The ended command's thread goes soon, and says nothing more.
+  ASSERT_TRUE(pumpUntil([&] { return t.isNull() || t->isFinished(); }, 3000));
+  pumpUntil([] { return false; }, 200);
+  EXPECT_EQ(console->Lines(), ended);
+
+  console->ComboBox_CmdCLI->setEditText(QStringLiteral("ECHO"));
+  console->SpeedButton_SendCmdCLIClick();
+  ASSERT_TRUE(pumpUntil([&] { return count("ECHO") >= 2; }));
+  clock.restart();
+  EXPECT_EQ(platform::StopRegisteredThreads(3000), 0);
+  EXPECT_LT(clock.elapsed(), 2000);
 }
+
+// Beside it: "Abbrechen" while the printer answers soon after. The next
+// command shows its own reply, on the serial line once the ended one's
+// answer has come, on the network over a new connection.
+class ConsoleAfterALateAnswer : public Console, public ::testing::WithParamInterface<Line> {};
+
+TEST_P(ConsoleAfterALateAnswer, TheNextCommandShowsItsOwnReply) {
+  startPrinter(GetParam());
+  connect();
+  const LinkTimings saved = LinkTiming();
+  LinkTiming().stopBoundMs = 300;
+  FormServiceEthernet().setDataReadTimeoutMs(30000);
+  sim.setReply("ECHO", "late");
+  sim.addFault({"ECHO", printersim::FaultAction::Late, 1, 1, {}, 0, 1000});
+  sim.setReply("PING", "pong");
+  console->ComboBox_CmdCLI->setEditText(QStringLiteral("ECHO"));
+  console->SpeedButton_SendCmdCLIClick();
+  ASSERT_TRUE(pumpUntil([&] { return count("ECHO") >= 1; }));
+  console->SpeedButton_TerminateCLIClick();
+  ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 5000));
+  send(QStringLiteral("PING"));
+  EXPECT_EQ(console->Lines(), (QStringList{"pong"}));
+  LinkTiming() = saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ConsoleAfterALateAnswer, ::testing::Values(Line::Serial, Line::Tcp),
+                         [](const auto& info) { return info.param == Line::Serial ? "Serial" : "Tcp"; });
 
 // The user ends a command the printer never answers. On a serial line the
 // next command waits for that answer first, and the console says so and
