@@ -536,6 +536,37 @@ TEST_P(LinkStop, ALateAnswerOnTheNewConnectionIsNotTheNextCommandsReply) {
   EXPECT_EQ(next.result(0), 0);
 }
 
+// Beside it: a printer that serves two connections at once answers the
+// poll and the next command on the new connection at once, while it still
+// works on the ended command.
+TEST_P(LinkStop, APrinterServingConnectionsAtOnceAnswersOnTheNewConnectionAtOnce) {
+  if (GetParam() == Transport::Serial) GTEST_SKIP() << "a serial line has no connections";
+  link.sim.stop();
+  link.sim.setServesConnectionsAtOnce(true);
+  ASSERT_TRUE(link.sim.restartTcp());
+  FormServiceEthernet().Disconnect();
+  ASSERT_EQ(FormServiceEthernet().Connect(QStringLiteral("127.0.0.1"), link.sim.tcpPort()), 0);
+  LinkKind = 1;
+  LinkTiming().stopBoundMs = 300;
+  link.sim.setReply("DIR", "listing");
+  link.sim.setReply("MASCHINE", "0 1");
+  link.sim.setReply("ZEVU.MAC", "mac");
+  link.sim.addFault({"DIR", FaultAction::Late, 1, 1, {}, 0, 3000});
+  StepThread ended({command("DIR", 10000)});
+  ended.Resume();
+  ASSERT_TRUE(waitForCommand(0, "DIR"));
+  ended.Terminate();
+  ASSERT_TRUE(ended.WaitFor(300 + kSlackMs + 1000));
+  QElapsedTimer clock;
+  clock.start();
+  StepThread next({command("MASCHINE", 1000, "0 1"), command("ZEVU.MAC", 1000, "mac")});
+  next.Resume();
+  ASSERT_TRUE(next.WaitFor(2000 + kSlackMs + 5000));
+  EXPECT_EQ(next.result(0), 0);
+  EXPECT_EQ(next.result(1), 0);
+  EXPECT_LT(clock.elapsed(), 1000 + kSlackMs);
+}
+
 TEST_P(LinkStop, APollAnsweredLateIsNotTheNextCommandsReply) {
   if (GetParam() == Transport::Serial) GTEST_SKIP() << "a serial line has no connections";
   link.sim.setReply("MASCHINE", "0 1");
