@@ -4,8 +4,8 @@ gives the field back at once with "Kommando abgebrochen...", not the red
 failure. The next command, ZEVU.MAC, goes out while the printer still works
 on DIR (meanwhile the service page's polls time out on the new connection
 and are answered late): ZEVU.MAC shows its own answer, the MAC address, and
-neither DIR's nor a poll's. The session then ends cleanly: 0, the six lists
-written."""
+neither DIR's nor a poll's. The session then ends during a second DIR,
+within a few seconds: 0, no fault, the six lists written."""
 
 import sys
 import time
@@ -31,11 +31,14 @@ def terminate_place(s, main):
 # The field is free again at once after "Abbrechen".
 FREE_WITHIN = 3.0
 MAC_DONE_WITHIN = 60.0
+# The end during a command the printer does not answer yet (the stop's bound
+# of the link's other waits is 10 s).
+END_DURING_COMMAND = 6.0
 
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        main, log = start_with_saved_printer(s, ["--late", "DIR=%d" % DIR_LATE_MS])
+        main, log = start_with_saved_printer(s, ["--late-each", "DIR=%d" % DIR_LATE_MS])
         service_mode(s, main)
         open_service_page(s, main, log)
         open_console(s, main)
@@ -67,7 +70,11 @@ def scenario(argv):
         lines = s.lines_of(log)[before:]
         e2e.check("MASCHINE" in lines[:lines.index("ZEVU.MAC")], "no poll between DIR and ZEVU.MAC: %r" % lines)
 
-        end_after(s, e2e.END_WAIT, "console")
+        # The end while the printer works on a command: the console's wait is
+        # not sat out.
+        console_command(s, main, "DIR")
+        e2e.wait_for("the second DIR at the printer", lambda: s.lines_of(log)[before:].count("DIR") == 2)
+        end_after(s, END_DURING_COMMAND, "console")
 
 
 if __name__ == "__main__":
