@@ -112,6 +112,7 @@ thread_local bool printerGoneAtStop = false;
 // in the same millisecond just after the mark is a later job.
 std::atomic<std::uint64_t> goneUpToStop{0};
 thread_local int closingDepth = 0;
+thread_local int unwantedDepth = 0;
 thread_local int underWayDepth = 0;
 // Until when a reply is owed on the link (-1: none). Set and settled under
 // LinkLock, read by any thread.
@@ -158,6 +159,15 @@ LinkClosingCommands::~LinkClosingCommands() { --closingDepth; }
 
 bool LinkInClosingCommands() { return closingDepth > 0; }
 
+LinkUnwantedAtStop::LinkUnwantedAtStop() { ++unwantedDepth; }
+
+LinkUnwantedAtStop::~LinkUnwantedAtStop() { --unwantedDepth; }
+
+bool LinkStoppedUnwanted() {
+  const auto* t = currentWorker();
+  return unwantedDepth > 0 && closingDepth == 0 && t && t->Terminated();
+}
+
 LinkUnderWay::LinkUnderWay() { ++underWayDepth; }
 
 LinkUnderWay::~LinkUnderWay() { --underWayDepth; }
@@ -173,12 +183,22 @@ std::function<bool()> LinkStopTest(int ownMs, bool owesReply) {
   if (!t) return {};
   const std::int64_t begun = platform::steadyNowMs();
   const bool closing = closingDepth > 0;
+  const bool unwanted = unwantedDepth > 0 && !closing;
   // Runs on this thread only: the wait that polls it is this thread's.
-  return [t, begun, ownMs, owesReply, closing] {
+  return [t, begun, ownMs, owesReply, closing, unwanted] {
     if (!t->Terminated()) return false;
     if (goneFor(t)) return true;
     const std::int64_t now = platform::steadyNowMs();
     const std::int64_t ownEnd = begun + std::max(ownMs, 0);
+    if (unwanted) {
+      // Nothing of it is wanted: the wait ends now, and says nothing about
+      // the printer.
+      if (owesReply && now < ownEnd) {
+        owedReplyUntilMs = std::max(owedReplyUntilMs.load(), ownEnd);
+        owedSinceStop = true;
+      }
+      return true;
+    }
     bool keepWaiting = now < ownEnd;
     if (!closing) {
       // The work's waits end at the stop's bound, counted from the stop
@@ -199,7 +219,7 @@ std::function<bool()> LinkStopTest(int ownMs, bool owesReply) {
 }
 
 void LinkWaitRanOut() {
-  if (LinkTransferCancelled()) markGone();
+  if (LinkTransferCancelled() && unwantedDepth == 0) markGone();
 }
 
 bool LinkPrinterGoneAtStop() { return goneFor(currentWorker()); }
@@ -386,7 +406,7 @@ void settleOwedReply(platform::SerialPort& port, int ownMs) {
   // A drain cut by this thread's own stop leaves the reply owed to the next.
   // One that the way back's pause ended gives it up: the closing command
   // goes out, and the purge before it takes what has come of the reply.
-  if (!LinkPrinterGoneAtStop()) LinkOwedReplySettled();
+  if (!LinkPrinterGoneAtStop() && !LinkStoppedUnwanted()) LinkOwedReplySettled();
 }
 }  // namespace
 
@@ -460,7 +480,7 @@ std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QBy
   if (LinkRefusedAtStop()) return -2;
   const LinkUnderWay underWay;
   if (const auto port = portOf(handle)) settleOwedReply(*port, timeoutMs);
-  if (LinkPrinterGoneAtStop()) return -2;
+  if (LinkPrinterGoneAtStop() || LinkStoppedUnwanted()) return -2;
   ComPortPurge(handle);
   std::int32_t result = 0;
   if (command.size() > kLinkMaxCommandChars) {

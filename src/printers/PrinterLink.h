@@ -152,6 +152,21 @@ class LinkClosingCommands {
   LinkClosingCommands& operator=(const LinkClosingCommands&) = delete;
 };
 bool LinkInClosingCommands();
+// The commands of a thread whose stop means that nothing of them is wanted
+// any more (the user ended a console command): a stop ends their waits at
+// once rather than at the stop's bound, and leaves the reply owed (see
+// LinkOwedSinceStop). The printer is not taken as gone by it: it may be
+// only slow, and other jobs' closing commands still go out.
+class LinkUnwantedAtStop {
+ public:
+  LinkUnwantedAtStop();
+  ~LinkUnwantedAtStop();
+  LinkUnwantedAtStop(const LinkUnwantedAtStop&) = delete;
+  LinkUnwantedAtStop& operator=(const LinkUnwantedAtStop&) = delete;
+};
+// Whether this thread has been stopped inside a LinkUnwantedAtStop scope:
+// it then sends nothing more, and leaves what is owed owed.
+bool LinkStoppedUnwanted();
 // A command or transfer that has passed the stop's refusal: the exchanges
 // it is made of (a block transfer's headers, a probe before a file) belong
 // to it and are not refused one by one.

@@ -37,6 +37,7 @@ std::int32_t TFormServiceEthernet::Connect(const QString& host, int port) {
     case platform::TcpClient::Ok:
       host_ = host;
       port_ = port;
+      outOfStep_ = false;
       // A new connection owes nothing, and its printer is there.
       LinkOwedReplySettled();
       LinkPrinterAnswered();
@@ -51,6 +52,7 @@ std::int32_t TFormServiceEthernet::Connect(const QString& host, int port) {
 
 std::int32_t TFormServiceEthernet::Disconnect() {
   LinkOwedReplySettled();
+  outOfStep_ = false;
   return ClientSocket_Rivezu50.disconnect() ? 1 : 0;
 }
 
@@ -90,6 +92,7 @@ std::int32_t TFormServiceEthernet::WriteBytes(const void* bytes, std::int32_t n)
       ClientSocket_Rivezu50.writeAll(bytes, static_cast<std::size_t>(n), limit, LinkStopTest(ownWaitAtStop(limit)));
   if (r == n) return n;
   if (r == platform::TcpClient::NotConnected) return -10;
+  outOfStep_ = ClientSocket_Rivezu50.isOpen();
   if (r == platform::TcpClient::IoTimedOut) {
     LinkWaitRanOut();
     return -40;
@@ -118,6 +121,11 @@ std::int32_t TFormServiceEthernet::ReadReplyFrame(QByteArray& reply, int timeout
     if (!fetching) LinkWaitRanOut();
     return false;
   };
+  // A reply not taken whole may still come (a fetch's cut is its own).
+  const auto unanswered = [&](std::int32_t code) {
+    if (!fetching && ClientSocket_Rivezu50.isOpen()) outOfStep_ = true;
+    return code;
+  };
   // A command may ask for longer than the read limit (a console command
   // waits a minute): the reply the limit cut is still owed until the
   // command's own time-out, so that the next command never reads it as its
@@ -126,12 +134,12 @@ std::int32_t TFormServiceEthernet::ReadReplyFrame(QByteArray& reply, int timeout
   const auto cutByLimit = [&](std::int32_t code) {
     if (!fetching && timeoutMs > wait && platform::steadyNowMs() < ownEnd && ClientSocket_Rivezu50.isOpen())
       LinkOweReplyUntil(ownEnd);
-    return code;
+    return unanswered(code);
   };
   char c = 0;
   // Noise before the STX is skipped, within the same bound as a reply.
   for (int skipped = 0;; ++skipped) {
-    if (skipped >= kMaxReplyBytes) return -2;
+    if (skipped >= kMaxReplyBytes) return unanswered(-2);
     if (!readByte(c)) return cutByLimit(-2);
     if (c == kLinkStx) break;
   }
@@ -144,7 +152,7 @@ std::int32_t TFormServiceEthernet::ReadReplyFrame(QByteArray& reply, int timeout
     reply.append(c);
   }
   reply.clear();
-  return -4;
+  return unanswered(-4);
 }
 
 bool TFormServiceEthernet::discardStale(int ownMs) {
@@ -175,12 +183,20 @@ bool TFormServiceEthernet::reconnect() {
   }
   LinkOwedReplySettled();
   LinkPrinterAnswered();
+  outOfStep_ = false;
   return true;
 }
 
 bool TFormServiceEthernet::settleOwedReply(int ownMs) {
+  // A thread whose command nobody wants any more sends nothing, and leaves
+  // what is owed to the next.
+  if (LinkStoppedUnwanted()) return ClientSocket_Rivezu50.isOpen();
   const std::int64_t owedUntil = LinkOwedReplyUntilMs();
-  if (owedUntil < 0) return true;
+  // A reply this connection owes is never read as another command's: the
+  // next command goes on a new connection. A reply owed for a known time
+  // (a command that asked for longer than the read limit) is first waited
+  // for below.
+  if (owedUntil < 0) return outOfStep_ && ClientSocket_Rivezu50.isOpen() ? reconnect() : true;
   // A command its job ended owes nothing to the next one: a new connection
   // carries nothing of it.
   if (LinkOwedSinceStop() && ClientSocket_Rivezu50.isOpen()) return reconnect();
@@ -204,11 +220,12 @@ bool TFormServiceEthernet::settleOwedReply(int ownMs) {
   }
   // A drain cut by this thread's own stop leaves the reply owed to the next.
   if (LinkPrinterGoneAtStop()) return ClientSocket_Rivezu50.isOpen();
-  // The way back could not wait for the rest: the reply may still come on
-  // this connection, so its closing command takes a new one.
-  if (!came && platform::steadyNowMs() < owedUntil && ClientSocket_Rivezu50.isOpen())
-    return reconnect();
+  // The way back could not wait for the rest, or the reply did not come in
+  // its time: it may still come on this connection, so the command takes a
+  // new one.
+  if (!came && ClientSocket_Rivezu50.isOpen()) return reconnect();
   LinkOwedReplySettled();
+  outOfStep_ = false;
   return ClientSocket_Rivezu50.isOpen();
 }
 
@@ -220,12 +237,14 @@ std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteA
     if (LinkRefusedAtStop()) return -30;
     const LinkUnderWay underWay;
     if (!discardStale(timeoutMs)) return -10;
-    // A printer this thread's stop found gone gets no more commands.
-    if (LinkPrinterGoneAtStop()) return -30;
+    // A printer this thread's stop found gone gets no more commands, nor
+    // does a command that nobody wants any more.
+    if (LinkPrinterGoneAtStop() || LinkStoppedUnwanted()) return -30;
     const QByteArray line = command + '\r';
     const int limit = dataReadTimeoutMs_.load();
     if (ClientSocket_Rivezu50.writeAll(line.constData(), static_cast<std::size_t>(line.size()), limit,
                                        LinkStopTest(ownWaitAtStop(limit))) != line.size()) {
+      outOfStep_ = ClientSocket_Rivezu50.isOpen();
       LinkWaitRanOut();
       return -20;
     }

@@ -100,6 +100,12 @@ class TFormServiceEthernet {
   int port_ = 0;
   // A new connection is being made: the link stays on meanwhile.
   bool reconnecting_ = false;
+  // An exchange on this connection ended without its reply (or its command
+  // went out only in part): the printer may still answer it, later than
+  // any wait, and on this connection replies come in the order of the
+  // commands. The next exchange takes a new connection, which owes nothing;
+  // the late reply is left on the old one.
+  bool outOfStep_ = false;
 };
 
 // The one instance, created on first use and kept to the program's end.

@@ -1,5 +1,7 @@
 #include "PrinterSim.h"
 
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 
@@ -496,25 +498,33 @@ void PrinterSim::servePty() {
 }
 
 void PrinterSim::serveTcp() {
-  while (!stopping_) {
-    pollfd p[2] = {{listen_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (p[1].revents & POLLIN) return;
-    const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ++connections_;
+  const auto serve = [this](int fd) {
     {
       Session s(*this, fd, true);
       QByteArray line;
       while (!stopping_ && s.alive() && readLine(s, line)) dispatch(s, line);
     }
     ::close(fd);
+  };
+  std::vector<std::thread> atOnce;
+  while (!stopping_) {
+    pollfd p[2] = {{listen_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    if (::poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (p[1].revents & POLLIN) break;
+    const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ++connections_;
+    if (atOnce_) atOnce.emplace_back(serve, fd);
+    else serve(fd);
   }
+  // The sessions served at once end with the printer.
+  if (!atOnce.empty()) stopping_ = true;
+  for (std::thread& t : atOnce) t.join();
 }
 
 // ---------------------------------------------------------------- built-in commands

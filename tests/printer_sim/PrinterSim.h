@@ -86,7 +86,9 @@ class PrinterSim {
   QString ptyPath() const { return ptyPath_; }
   // Creates folder/COM<n> as a link to the pseudo-terminal.
   bool linkAsComPort(const QString& folder, unsigned n) const;
-  // Serves loopback TCP on an ephemeral port (one connection at a time).
+  // Serves loopback TCP on an ephemeral port (one connection at a time: a
+  // second is accepted by the system but read only once the first has
+  // closed; see setServesConnectionsAtOnce).
   bool startTcp();
   // The same on a given loopback address (127.x.y.z) and port (0: an
   // ephemeral one): several printers that share one port number, as the
@@ -104,6 +106,10 @@ class PrinterSim {
   // Paces every byte like a 115200-baud 8N1 line (86.8 us each way).
   void setPaced(bool paced) { paced_ = paced; }
   bool paced() const { return paced_; }
+
+  // A printer that serves every connection at once, each on its own; set
+  // before startTcp.
+  void setServesConnectionsAtOnce(bool atOnce) { atOnce_ = atOnce; }
 
   void addFault(const Fault& f);
   void clearFaults();
@@ -196,6 +202,7 @@ class PrinterSim {
   QByteArray address_;
   int port_ = 0;
   std::thread thread_;
+  bool atOnce_ = false;
 };
 
 // One conversation on the line: byte input with time-outs, paced output, and

@@ -9,7 +9,6 @@
 #include "app/service/ServiceDialog.h"
 #include "app/service/UnitServicePP.h"
 #include "platform/SaveFailure.h"
-#include "platform/ServedWait.h"
 #include "platform/ThreadShutdown.h"
 #include "platform/DataRoot.h"
 #include "platform/MessageService.h"
@@ -18,7 +17,9 @@
 #include "printers/PrinterLink.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -110,12 +111,21 @@ QStringList splitReply(const QString& reply) {
 Thread_CLI::Thread_CLI(TFrame_Console* console, const QString& command)
     : platform::WorkerThread(QStringLiteral("CLI")), console_(console), command_(command) {}
 
+void Thread_CLI::EndByUser() {
+  endedByUser_ = true;
+  Terminate();
+}
+
 void Thread_CLI::Execute() {
   auto onConsole = [this](const std::function<void(TFrame_Console&)>& fn) {
     Synchronize([&] {
-      if (console_) fn(*console_);
+      if (console_ && !endedByUser_) fn(*console_);
     });
   };
+  // A command the user ended is not waited for: its reply, should it still
+  // come, is owed to the link (the next command on a serial line waits for
+  // it and says so; the network takes a new connection).
+  const LinkUnwantedAtStop unwanted;
   try {
     if (command_ == QStringLiteral("RESET 0")) {
       onConsole([](TFrame_Console& c) {
@@ -148,7 +158,14 @@ void Thread_CLI::Execute() {
         });
         if (i > repeats || Terminated() || !console_) break;
         onConsole([&](TFrame_Console& c) { c.Label_CountCLI->setText(QStringLiteral("%1/%2").arg(i).arg(repeats)); });
-        if (const QStringList owed = owedAnswerLines(); !owed.isEmpty())
+        // Read under the link's lock: a command ended just before leaves
+        // its owe once its wait has noticed the end.
+        QStringList owedLines;
+        {
+          LinkLockGuard lock;
+          owedLines = owedAnswerLines();
+        }
+        if (const QStringList owed = owedLines; !owed.isEmpty())
           onConsole([&](TFrame_Console& c) {
             QStringList lines = owed;
             if (*c.options_.Space == 1) lines << QString();
@@ -230,6 +247,15 @@ TFrame_Console::TFrame_Console(QWidget* parent, ConsoleOptions options) : QWidge
     e->setText(upper);
     e->setCursorPosition(pos);
   });
+  // The field offers the entries that begin with what is typed in a list
+  // below it, and never writes one into the field: Return sends the typed
+  // text, not the longer entry that it begins ("HEADPOS 1", not
+  // "HEADPOS 127"). An entry goes out only once picked.
+  if (QCompleter* offer = ComboBox_CmdCLI->completer()) {
+    offer->setCompletionMode(QCompleter::PopupCompletion);
+    offer->setCaseSensitivity(Qt::CaseInsensitive);
+    offer->popup()->installEventFilter(this);
+  }
   ComboBox_CmdCLI->installEventFilter(this);
   ComboBox_CmdCLI->lineEdit()->installEventFilter(this);
   row->addWidget(ComboBox_CmdCLI, 1);
@@ -323,6 +349,17 @@ TFrame_Console::~TFrame_Console() {
 bool TFrame_Console::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
+    QCompleter* offer = ComboBox_CmdCLI->completer();
+    if (offer && watched == offer->popup()) {
+      // Return on an entry of the offer picks it into the field; with none
+      // chosen the offer closes and the typed text goes out.
+      if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !offer->popup()->currentIndex().isValid()) {
+        offer->popup()->hide();
+        ComboBox_CmdCLIKeyDown(13);
+        return true;
+      }
+      return QWidget::eventFilter(watched, event);
+    }
     if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && ComboBox_CmdCLIKeyDown(13)) return true;
     if (k->key() == Qt::Key_Escape && ComboBox_CmdCLIKeyDown(27)) return true;
   }
@@ -617,19 +654,20 @@ bool TFrame_Console::ComboBox_CmdCLIKeyDown(int key) {
 }
 
 void TFrame_Console::SpeedButton_TerminateCLIClick() {
-  try {
-    if (thread_ && thread_->isRunning()) {
-      thread_->Terminate();
-      // A pause ends at once. An exchange in progress keeps its own
-      // time-out, so that a slow printer's late reply is not taken for the
-      // next command's: the window does not sit that out, and the thread's
-      // end gives the page back (threadEnded).
-      if (platform::WaitForThreadServingWindow(*thread_, kTerminateWaitMs) != platform::ServedWaitEnd::Done) {
-        SpeedButton_TerminateCLI->setEnabled(false);
-        return;
-      }
-    }
-  } catch (...) {
+  if (thread_ && thread_->isRunning()) {
+    // The field is the user's again at once. The thread ends its wait (or
+    // its pause) by itself and shows nothing more; the reply the printer
+    // may still send is the link's to keep apart from the next command's.
+    thread_->EndByUser();
+    thread_ = nullptr;
+    Label_CountCLI->clear();
+    Label_CountCLI->hide();
+    setColour(wincolour::kSilver);
+    if (*options_.ClearMode == 1) clearLines();
+    else removeWaitingLines();
+    QStringList lines{QStringLiteral("Command terminated..."), QStringLiteral("Kommando abgebrochen...")};
+    if (*options_.Space == 1) lines << QString();
+    appendLines(lines);
   }
   leaveSending();
 }

@@ -30,6 +30,9 @@ class Thread_CLI : public platform::WorkerThread {
   Q_OBJECT
  public:
   Thread_CLI(TFrame_Console* console, const QString& command);
+  // The user ended the command: the thread stops, shows nothing more and
+  // leaves the console alone (it has its field back already).
+  void EndByUser();
 
  protected:
   void Execute() override;
@@ -37,6 +40,7 @@ class Thread_CLI : public platform::WorkerThread {
  private:
   QPointer<TFrame_Console> console_;
   QString command_;
+  std::atomic<bool> endedByUser_{false};
 };
 
 class TFrame_Console : public QWidget {
@@ -86,8 +90,6 @@ class TFrame_Console : public QWidget {
   static constexpr int kMaxListEntries = 2000;
   // The pause after the waiting lines (tests shorten it).
   static inline int WaitPauseMs = 250;
-  // How long "Terminate CLI" waits for the thread on the window thread.
-  static constexpr int kTerminateWaitMs = 1000;
 
   QLabel* Label_CmdCLI = nullptr;
   QLabel* Label_ReturnCLI = nullptr;

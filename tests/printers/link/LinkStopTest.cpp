@@ -508,6 +508,79 @@ TEST_P(LinkStop, ACommandTheUserEndedHoldsNoNextCommandOnTheNetwork) {
   EXPECT_LT(clock.elapsed(), 1000 + kSlackMs);
 }
 
+// A printer that serves one connection at a time (the simulated one) is
+// still busy with a command its job ended when the next commands go out on
+// the new connection: a poll times out there, and its late answer comes
+// once the printer reads that connection. It is owed on the connection the
+// poll was asked on: the next command never shows it as its own. Beside
+// it, a poll with a late answer on the same connection, with no stop.
+TEST_P(LinkStop, ALateAnswerOnTheNewConnectionIsNotTheNextCommandsReply) {
+  if (GetParam() == Transport::Serial) GTEST_SKIP() << "a serial line has no connections";
+  LinkTiming().stopBoundMs = 300;
+  link.sim.setReply("DIR", "listing");
+  link.sim.setReply("MASCHINE", "0 1");
+  link.sim.setReply("ZEVU.MAC", "mac");
+  link.sim.addFault({"DIR", FaultAction::Late, 1, 1, {}, 0, 1500});
+  StepThread ended({command("DIR", 5000)});
+  ended.Resume();
+  ASSERT_TRUE(waitForCommand(0, "DIR"));
+  ended.Terminate();
+  ASSERT_TRUE(ended.WaitFor(300 + kSlackMs + 1000));
+  StepThread poll({command("MASCHINE", 200, "0 1")});
+  poll.Resume();
+  ASSERT_TRUE(poll.WaitFor(200 + kSlackMs + 5000));
+  EXPECT_NE(poll.result(0), 0);
+  StepThread next({command("ZEVU.MAC", 5000, "mac")});
+  next.Resume();
+  ASSERT_TRUE(next.WaitFor(5000 + kSlackMs + 5000));
+  EXPECT_EQ(next.result(0), 0);
+}
+
+// Beside it: a printer that serves two connections at once answers the
+// poll and the next command on the new connection at once, while it still
+// works on the ended command.
+TEST_P(LinkStop, APrinterServingConnectionsAtOnceAnswersOnTheNewConnectionAtOnce) {
+  if (GetParam() == Transport::Serial) GTEST_SKIP() << "a serial line has no connections";
+  link.sim.stop();
+  link.sim.setServesConnectionsAtOnce(true);
+  ASSERT_TRUE(link.sim.restartTcp());
+  FormServiceEthernet().Disconnect();
+  ASSERT_EQ(FormServiceEthernet().Connect(QStringLiteral("127.0.0.1"), link.sim.tcpPort()), 0);
+  LinkKind = 1;
+  LinkTiming().stopBoundMs = 300;
+  link.sim.setReply("DIR", "listing");
+  link.sim.setReply("MASCHINE", "0 1");
+  link.sim.setReply("ZEVU.MAC", "mac");
+  link.sim.addFault({"DIR", FaultAction::Late, 1, 1, {}, 0, 3000});
+  StepThread ended({command("DIR", 10000)});
+  ended.Resume();
+  ASSERT_TRUE(waitForCommand(0, "DIR"));
+  ended.Terminate();
+  ASSERT_TRUE(ended.WaitFor(300 + kSlackMs + 1000));
+  QElapsedTimer clock;
+  clock.start();
+  StepThread next({command("MASCHINE", 1000, "0 1"), command("ZEVU.MAC", 1000, "mac")});
+  next.Resume();
+  ASSERT_TRUE(next.WaitFor(2000 + kSlackMs + 5000));
+  EXPECT_EQ(next.result(0), 0);
+  EXPECT_EQ(next.result(1), 0);
+  EXPECT_LT(clock.elapsed(), 1000 + kSlackMs);
+}
+
+TEST_P(LinkStop, APollAnsweredLateIsNotTheNextCommandsReply) {
+  if (GetParam() == Transport::Serial) GTEST_SKIP() << "a serial line has no connections";
+  link.sim.setReply("MASCHINE", "0 1");
+  link.sim.setReply("ZEVU.MAC", "mac");
+  link.sim.addFault({"MASCHINE", FaultAction::Late, 1, 1, {}, 0, 500});
+  StepThread poll({command("MASCHINE", 200, "0 1"), command("ZEVU.MAC", 3000, "mac"),
+                   command("MASCHINE", 1000, "0 1")});
+  poll.Resume();
+  ASSERT_TRUE(poll.WaitFor(200 + 3000 + 1000 + kSlackMs + 5000));
+  EXPECT_NE(poll.result(0), 0);
+  EXPECT_EQ(poll.result(1), 0);
+  EXPECT_EQ(poll.result(2), 0);
+}
+
 // A serial fetch that a stop cuts in the middle of the file: the printer
 // sends the rest at the line's speed, with its checksum frame. The next
 // command, sent by another thread, gets its own reply, not that frame; also

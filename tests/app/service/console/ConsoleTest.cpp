@@ -18,6 +18,10 @@
 #include <QTextDocument>
 #include <QTime>
 #include <QToolButton>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QTest>
 
 #include <algorithm>
 
@@ -172,32 +176,68 @@ TEST_F(Console, TerminateStopsALongPauseAtOnce) {
   EXPECT_TRUE(console->ComboBox_CmdCLI->isEnabled());
 }
 
-// A printer silent at the command: the stop leaves the exchange its own
-// time-out, which the window does not sit out. The page stays locked, with
-// nothing more to stop, until the thread has ended.
-TEST_F(Console, TerminateDuringASilentExchangeGivesTheWindowBackAtOnce) {
+// A printer silent at the command (its own minute, and the link's stop
+// bound of seconds): "Abbrechen" gives the field back at once and says that
+// the command was ended, and nothing later says it failed. The program's
+// end during such a command is as quick.
+TEST_F(Console, TerminateDuringASilentExchangeGivesTheFieldBackAtOnceAndSaysItWasEnded) {
   startPrinter();
   connect();
   sim.addFault({"ECHO", printersim::FaultAction::Silence, 1, -1});
-  // The console's own time-out, not the fixture's short read limit: a stop
-  // then leaves the exchange the link's stop bound, seconds.
   FormServiceEthernet().setDataReadTimeoutMs(30000);
+  const QStringList ended{"Command terminated...", "Kommando abgebrochen...", ""};
   console->ComboBox_CmdCLI->setEditText(QStringLiteral("ECHO"));
   console->SpeedButton_SendCmdCLIClick();
   ASSERT_TRUE(pumpUntil([&] { return count("ECHO") >= 1; }));
+  QPointer<Thread_CLI> t = console->CliThread();
   QElapsedTimer clock;
   clock.start();
   console->SpeedButton_TerminateCLIClick();
-  EXPECT_LT(clock.elapsed(), 5000);
-  ASSERT_TRUE(console->Sending());
-  {
-    EXPECT_FALSE(console->SpeedButton_TerminateCLI->isEnabled());
-    EXPECT_FALSE(console->SpeedButton_SendCmdCLI->isEnabled());
-  }
-  ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 30000));
-  EXPECT_TRUE(console->SpeedButton_SendCmdCLI->isEnabled());
+  EXPECT_LT(clock.elapsed(), 500);
+  EXPECT_FALSE(console->Sending());
   EXPECT_TRUE(console->ComboBox_CmdCLI->isEnabled());
+  EXPECT_TRUE(console->SpeedButton_SendCmdCLI->isEnabled());
+  EXPECT_EQ(console->Lines(), ended);
+  EXPECT_EQ(colour(), 0xC0C0C0u);
+  // The ended command's thread goes soon, and says nothing more.
+  ASSERT_TRUE(pumpUntil([&] { return t.isNull() || t->isFinished(); }, 3000));
+  pumpUntil([] { return false; }, 200);
+  EXPECT_EQ(console->Lines(), ended);
+
+  console->ComboBox_CmdCLI->setEditText(QStringLiteral("ECHO"));
+  console->SpeedButton_SendCmdCLIClick();
+  ASSERT_TRUE(pumpUntil([&] { return count("ECHO") >= 2; }));
+  clock.restart();
+  EXPECT_EQ(platform::StopRegisteredThreads(3000), 0);
+  EXPECT_LT(clock.elapsed(), 2000);
 }
+
+// Beside it: "Abbrechen" while the printer answers soon after. The next
+// command shows its own reply, on the serial line once the ended one's
+// answer has come, on the network over a new connection.
+class ConsoleAfterALateAnswer : public Console, public ::testing::WithParamInterface<Line> {};
+
+TEST_P(ConsoleAfterALateAnswer, TheNextCommandShowsItsOwnReply) {
+  startPrinter(GetParam());
+  connect();
+  const LinkTimings saved = LinkTiming();
+  LinkTiming().stopBoundMs = 300;
+  FormServiceEthernet().setDataReadTimeoutMs(30000);
+  sim.setReply("ECHO", "late");
+  sim.addFault({"ECHO", printersim::FaultAction::Late, 1, 1, {}, 0, 1000});
+  sim.setReply("PING", "pong");
+  console->ComboBox_CmdCLI->setEditText(QStringLiteral("ECHO"));
+  console->SpeedButton_SendCmdCLIClick();
+  ASSERT_TRUE(pumpUntil([&] { return count("ECHO") >= 1; }));
+  console->SpeedButton_TerminateCLIClick();
+  ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 5000));
+  send(QStringLiteral("PING"));
+  EXPECT_EQ(console->Lines(), (QStringList{"pong"}));
+  LinkTiming() = saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ConsoleAfterALateAnswer, ::testing::Values(Line::Serial, Line::Tcp),
+                         [](const auto& info) { return info.param == Line::Serial ? "Serial" : "Tcp"; });
 
 // The user ends a command the printer never answers. On a serial line the
 // next command waits for that answer first, and the console says so and
@@ -253,6 +293,75 @@ TEST_P(ConsoleAfterAnEndedCommand, TheNextCommandSaysWhatItWaitsFor) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, ConsoleAfterAnEndedCommand, ::testing::Values(Line::Serial, Line::Tcp),
                          [](const auto& info) { return info.param == Line::Serial ? "Serial" : "Tcp"; });
+
+// The keys of a user at the command field: typed text, Down in the offer of
+// fitting entries (each Down moves to the next) and Return; or an entry
+// picked from the list. What went to the printer is checked.
+class ConsoleField : public Console {
+ protected:
+  struct Keys {
+    const char* typed;
+    int downs;
+    // An entry picked from the list instead of typing.
+    const char* listed;
+    QByteArray sent;
+  };
+  void SetUp() override {
+    Console::SetUp();
+    ASSERT_NO_FATAL_FAILURE(startPrinter());
+    ASSERT_NO_FATAL_FAILURE(connect());
+    console->resize(600, 300);
+    console->show();
+    console->activateWindow();
+  }
+  // Keys go where the user's keys go: to the offer while it shows.
+  QWidget* target() const {
+    QLineEdit* field = console->ComboBox_CmdCLI->lineEdit();
+    QAbstractItemView* offer = field->completer() ? field->completer()->popup() : nullptr;
+    if (offer && offer->isVisible()) return offer;
+    return field;
+  }
+  void press(const Keys& c) {
+    SCOPED_TRACE(c.typed ? c.typed : c.listed);
+    console->ComboBox_CmdCLI->setCurrentIndex(-1);
+    console->ComboBox_CmdCLI->setEditText(QString());
+    const auto before = log().size();
+    QLineEdit* field = console->ComboBox_CmdCLI->lineEdit();
+    field->setFocus();
+    if (c.typed) QTest::keyClicks(field, QString::fromLatin1(c.typed));
+    else console->ComboBox_CmdCLI->setCurrentIndex(console->ComboBox_CmdCLI->findText(QString::fromLatin1(c.listed)));
+    for (int i = 0; i < c.downs; ++i) QTest::keyClick(target(), Qt::Key_Down);
+    // Return on the entry picks it; the next Return sends.
+    if (c.downs > 0) QTest::keyClick(target(), Qt::Key_Return);
+    QTest::keyClick(target(), Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return !console->Sending() && log().size() > before; }, 10000));
+    EXPECT_EQ(log().mid(before), (QList<QByteArray>{c.sent}));
+  }
+};
+
+// A typed command that begins a longer list entry goes out as typed; the
+// entry is offered and goes out when picked.
+TEST_F(ConsoleField, ReturnSendsTheTypedTextNotTheLongerEntryItBegins) {
+  const Keys cases[] = {
+      {"HEADPOS 1", 0, nullptr, "HEADPOS 1"},
+      {"STATUS 0", 0, nullptr, "STATUS 0"},
+      {"SRAM 0", 0, nullptr, "SRAM 0"},
+      {"richtung 1", 0, nullptr, "RICHTUNG 1"},
+      // The longer entry goes out once picked from the offer.
+      {"HEADPOS.DOTS 1", 1, nullptr, "HEADPOS.DOTS 127"},
+  };
+  for (const Keys& c : cases) ASSERT_NO_FATAL_FAILURE(press(c));
+}
+
+// Beside it: an entry picked from the list goes out as picked, and a typed
+// lower-case command in upper case.
+TEST_F(ConsoleField, PickedEntriesAndLowerCaseCommandsGoOutAsShown) {
+  const Keys cases[] = {
+      {nullptr, 0, "EIERSENSOR 127", "EIERSENSOR 127"},
+      {"echo hallo", 0, nullptr, "ECHO HALLO"},
+  };
+  for (const Keys& c : cases) ASSERT_NO_FATAL_FAILURE(press(c));
+}
 
 // The program's end stops a repeated command in its pause, within the end's
 // bound, as it stops the printer threads.

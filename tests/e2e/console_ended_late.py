@@ -1,0 +1,81 @@
+"""The service page's console over the network, with a printer that serves
+one connection at a time and answers DIR late. "Abbrechen" while DIR waits
+gives the field back at once with "Kommando abgebrochen...", not the red
+failure. The next command, ZEVU.MAC, goes out while the printer still works
+on DIR (meanwhile the service page's polls time out on the new connection
+and are answered late): ZEVU.MAC shows its own answer, the MAC address, and
+neither DIR's nor a poll's. The session then ends during a second DIR,
+within a few seconds: 0, no fault, the six lists written."""
+
+import sys
+import time
+
+import e2e
+from console_late_reply import REPLY_SPOT, reply_colour, saved_reply
+from saved_printers import (COMMAND_FIELD, console_command, end_after, open_console, open_service_page,
+    service_mode, start_with_saved_printer)
+
+# DIR's answer comes this long after the printer got it. ZEVU.MAC goes out
+# before, and its answer comes after it, within the link's 30 s read limit.
+DIR_LATE_MS = 20000
+MAC_ANSWER = "00-11-22-33-44-55"
+ENDED = ["Command terminated...", "Kommando abgebrochen...", ""]
+
+
+def terminate_place(s, main):
+    """"Abbrechen", at the right end of the command field's row while a
+    command is under way."""
+    _x, _y, w, _h = s.geometry(main)
+    return w - 40, COMMAND_FIELD[1]
+
+# The field is free again at once after "Abbrechen".
+FREE_WITHIN = 3.0
+MAC_DONE_WITHIN = 60.0
+# The end during a command the printer does not answer yet (the stop's bound
+# of the link's other waits is 10 s).
+END_DURING_COMMAND = 6.0
+
+
+def scenario(argv):
+    with e2e.Session(argv) as s:
+        main, log = start_with_saved_printer(s, ["--late-each", "DIR=%d" % DIR_LATE_MS])
+        service_mode(s, main)
+        open_service_page(s, main, log)
+        open_console(s, main)
+
+        before = len(s.lines_of(log))
+        console_command(s, main, "DIR")
+        e2e.wait_for("DIR at the printer", lambda: "DIR" in s.lines_of(log)[before:])
+        asked = time.monotonic()
+        e2e.wait_for("DIR under way", lambda: reply_colour(s, main) == "yellow", timeout=10)
+        s.click(main, *terminate_place(s, main))
+        clicked = time.monotonic()
+        e2e.wait_for("the field free again", lambda: reply_colour(s, main) == "silver", timeout=FREE_WITHIN)
+        sys.stderr.write("the field was free %.1f s after Abbrechen\n" % (time.monotonic() - clicked))
+        s.sync(main)
+        e2e.check(saved_reply(s, main) == ENDED, "after Abbrechen the console shows %r" % saved_reply(s, main))
+
+        console_command(s, main, "ZEVU.MAC")
+        e2e.wait_for("ZEVU.MAC under way", lambda: reply_colour(s, main) == "yellow", timeout=10)
+        sent = time.monotonic() - asked
+        sys.stderr.write("ZEVU.MAC under way %.1f s after the printer got DIR\n" % sent)
+        e2e.check(sent < DIR_LATE_MS / 1000.0, "ZEVU.MAC went out only after DIR's answer had come")
+        e2e.wait_for("ZEVU.MAC answered or failed", lambda: reply_colour(s, main) in ("silver", "red"),
+                     timeout=MAC_DONE_WITHIN)
+        s.screenshot("zevu-mac")
+        shown = saved_reply(s, main)
+        e2e.check(shown == [MAC_ANSWER], "ZEVU.MAC shows %r" % shown)
+        # The page's polls went out after DIR, before ZEVU.MAC: the road where
+        # their late answers were taken for the console's.
+        lines = s.lines_of(log)[before:]
+        e2e.check("MASCHINE" in lines[:lines.index("ZEVU.MAC")], "no poll between DIR and ZEVU.MAC: %r" % lines)
+
+        # The end while the printer works on a command: the console's wait is
+        # not sat out.
+        console_command(s, main, "DIR")
+        e2e.wait_for("the second DIR at the printer", lambda: s.lines_of(log)[before:].count("DIR") == 2)
+        end_after(s, END_DURING_COMMAND, "console")
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))
