@@ -1,6 +1,6 @@
 """A printer at state 70 is polled on the printer page; the user switches it
-off ("Stop" in its state field's menu) while the line loses one reply in
-every visit of the poll (a busy printer, a noisy line). The switch still
+off ("Stop" in its state field's menu) while the line loses every other
+state reply (a busy printer, a noisy line). The switch still
 goes out (the printer's log shows "ENABLE 0", and the printer stops), and
 the page never shows the printing printer as "Ausgeschaltet". Once the
 printer goes silent for good the page does show it switched off, and the
@@ -33,7 +33,7 @@ def scenario(argv):
             return s.pixels(main, *STATE_TEXT)
 
         printing = shown()
-        # From here on each visit of the poll loses its first reply.
+        # From here on every other state reply is lost.
         tell_printer(sim, "lose STATUS")
         menu = s.popup_after(lambda: s.click(main, *STATE_FIELD))
         # "Drucken", "Stop", "Standby": the second.

@@ -231,10 +231,7 @@ bool Session::send(const QByteArray&, const QByteArray& bytes, const std::option
 
 bool Session::reply(const QByteArray& point, const QByteArray& text) {
   const std::optional<Fault> f = sim_.nextFault(point);
-  if (!lostOne_ && sim_.losesFirstReply(point)) {
-    lostOne_ = true;
-    return false;
-  }
+  if (sim_.losesReply(point)) return false;
   if (f && f->action == FaultAction::Reply) {
     send(point, STX + f->text + ETX, f);
     return false;  // refused in place of the normal reply: nothing follows
@@ -362,14 +359,17 @@ void PrinterSim::dropNextReply(const QByteArray& point) {
   faults_.push_back(f);
 }
 
-void PrinterSim::loseFirstReplyOfEachConnection(const QByteArray& point) {
+void PrinterSim::loseEveryOtherReply(const QByteArray& point) {
   std::lock_guard<std::mutex> l(mutex_);
   lossyPoint_ = point;
+  lostLast_ = false;
 }
 
-bool PrinterSim::losesFirstReply(const QByteArray& point) const {
+bool PrinterSim::losesReply(const QByteArray& point) {
   std::lock_guard<std::mutex> l(mutex_);
-  return !lossyPoint_.isEmpty() && lossyPoint_ == point;
+  if (lossyPoint_.isEmpty() || lossyPoint_ != point) return false;
+  lostLast_ = !lostLast_;
+  return lostLast_;
 }
 
 std::optional<Fault> PrinterSim::nextFault(const QByteArray& point) {

@@ -116,9 +116,10 @@ class PrinterSim {
   // The next reply at `point` is lost (a busy printer, a noisy line): the
   // command is taken and nothing comes back; later replies come as usual.
   void dropNextReply(const QByteArray& point);
-  // The first reply at `point` on every connection is lost, as on a line
-  // that loses one reply in each of the PC's visits; empty: none.
-  void loseFirstReplyOfEachConnection(const QByteArray& point);
+  // Every other reply at `point` is lost, on whichever connection it is
+  // asked, as on a line that loses one reply now and then and carries the
+  // next; empty: none.
+  void loseEveryOtherReply(const QByteArray& point);
   // A printer that stops answering mid-exchange (switched off behind a
   // switch, its cable pulled on the far side): while silent it still takes
   // and logs what the PC sends, the connection stays up, and nothing comes
@@ -163,7 +164,7 @@ class PrinterSim {
 
   // --- used by Session and handlers ---
   std::optional<Fault> nextFault(const QByteArray& point);
-  bool losesFirstReply(const QByteArray& point) const;
+  bool losesReply(const QByteArray& point);
   QByteArray cliReplyText() const;
   int stopFd() const { return stopPipe_[0]; }
   bool stopping() const { return stopping_.load(); }
@@ -182,6 +183,7 @@ class PrinterSim {
   std::vector<Fault> faults_;
   std::map<QByteArray, int> pointCounts_;
   QByteArray lossyPoint_;
+  bool lostLast_ = false;
   std::map<QByteArray, Handler> commands_;
   std::map<QByteArray, QByteArray> fixedReplies_;
   int cliLevel_ = 3;
@@ -241,7 +243,6 @@ class Session {
   double txClock_ = 0, rxClock_ = 0;  // seconds on the steady clock
   double lineFreeAt_ = 0;  // when the last byte either way left the line; 0 before the first
   bool printerBusy_ = false;
-  bool lostOne_ = false;
 };
 
 }  // namespace printersim

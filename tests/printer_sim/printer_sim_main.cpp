@@ -24,9 +24,9 @@
 // port again; each is acknowledged with "AWAY" or "BACK" (or "FAILED").
 // "silent" makes the printer stop answering mid-exchange while the line
 // stays up (it still logs what it gets), "answer" ends that; acknowledged
-// with "SILENT" and "ANSWER". "lose WORD" loses the first reply to the
-// command WORD on every connection from then on (a line that loses one
-// reply in each visit of the PC), "keep" ends that; acknowledged with
+// with "SILENT" and "ANSWER". "lose WORD" loses every other reply to the
+// command WORD from then on, on whichever connection it is asked (a line
+// that loses one reply now and then), "keep" ends that; acknowledged with
 // "LOSE WORD" and "KEEP". "state" is answered with "STATE <code> <switch>"
 // (with --word or --service).
 #include "PrinterSim.h"
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
         }
         if (line.startsWith("lose ") || line == "keep") {
           const QByteArray point = line == "keep" ? QByteArray() : line.mid(5).trimmed();
-          sim.loseFirstReplyOfEachConnection(point);
+          sim.loseEveryOtherReply(point);
           std::printf("%s\n", point.isEmpty() ? "KEEP" : ("LOSE " + point).constData());
           std::fflush(stdout);
           continue;
