@@ -234,17 +234,20 @@ void Thread_EditorSave::Execute() {
       if (rc != 0) {
         r = -61;
         wayBack.Forgo();
+      } else {
+        // The file is in: the restart is the way back from here, whatever
+        // ends the save (a stop, a window gone in a progress step).
+        wayBack.Owe({[&restarted] {
+          if (printers::PrinterWayBack::Restart()() == printers::Closing::Done) {
+            restarted = true;
+            return printers::Closing::Done;
+          }
+          return printers::PrinterWayBack::StatusSixty()();
+        }});
       }
     }
     if (r == 0) {
       ReportProgress(6, 6, QStringLiteral("Restart Printer..."));
-      wayBack.Owe({[&restarted] {
-        if (printers::PrinterWayBack::Restart()() == printers::Closing::Done) {
-          restarted = true;
-          return printers::Closing::Done;
-        }
-        return printers::PrinterWayBack::StatusSixty()();
-      }});
       pause(2 * StepPauseMs);
       if (!wayBack.Run() || !restarted) r = -71;
     }
