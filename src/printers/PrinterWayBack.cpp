@@ -30,6 +30,7 @@ PrinterWayBack::~PrinterWayBack() {
 }
 
 bool PrinterWayBack::Begin(std::vector<Step> steps) {
+  leftOut_ = false;
   if (LinkRefusedAtStop()) return false;
   steps_ = std::move(steps);
   return true;
@@ -73,7 +74,12 @@ bool PrinterWayBack::Run() {
       ++i;
     }
   }
+  leftOut_ = !all;
   return all;
+}
+
+QString PrinterWayBack::LeftOutText() {
+  return QStringLiteral("The printer waits in its PC state.\nDer Drucker wartet im PC-Zustand.");
 }
 
 Closing PrinterWayBack::Command(const QByteArray& line, int timeoutMs, bool answerOptional) {

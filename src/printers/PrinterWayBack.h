@@ -15,8 +15,10 @@
 // and the job may connect again, one new connection carries the rest of the
 // way back. A printer a stop found gone gets none.
 #include <QByteArray>
+#include <QString>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace printers {
@@ -59,6 +61,12 @@ class PrinterWayBack {
   // out. True when every step was Done, or nothing was owed; false tells the
   // job that the printer may be left out of its state (switched off).
   bool Run();
+  // Whether the last way back that ran could not be completed: the printer
+  // may be left out of its state, switched off. Cleared by the asking, and
+  // by the next Begin.
+  bool TakeLeftOut() { return std::exchange(leftOut_, false); }
+  // What the user is told then.
+  static QString LeftOutText();
 
   // One closing command on the link in use: Done when it came back empty.
   // answerOptional: a command after which the printer restarts; once it is
@@ -76,6 +84,7 @@ class PrinterWayBack {
  private:
   std::function<bool()> reconnect_;
   std::vector<Step> steps_;
+  bool leftOut_ = false;
 };
 
 // The one way into the printer's PC state: "ENABLE 0", "STATUS 0 50 <word>",

@@ -342,6 +342,9 @@ bool Thread_XCOM::RunJob(std::int32_t code) {
     throw;
   }
   LeaveConfigState();
+  // Every job that took the printer out of its state comes through here:
+  // one whose way back could not be completed says so, after its own box.
+  if (wayBack_.TakeLeftOut() && !quiet()) showError(printers::PrinterWayBack::LeftOutText());
   return known;
 }
 

@@ -119,6 +119,7 @@ TEST_F(TransactionTest, EveryFailingStepTakesTheFailurePath) {
     QStringList boxes;
   };
   using printersim::FaultAction;
+  const QString leftOut = printers::PrinterWayBack::LeftOutText();
   auto reply = [&](const char* point, int nth, const QByteArray& text) {
     return [this, point, nth, text] { sim.addFault({point, FaultAction::Reply, nth, 1, text}); };
   };
@@ -133,8 +134,11 @@ TEST_F(TransactionTest, EveryFailingStepTakesTheFailurePath) {
       {"setting refused", reply("EINLAUF", 1, "Fehler 3 Wert"), {"EINLAUF 9"}, 4, {refusal, failed()}},
       {"setting unanswered", [&] { sim.addFault({"EINLAUF", FaultAction::Silence}); }, {"EINLAUF 9"}, 4, {failed()}},
       {"store refused", reply("KONFIG/M", 1, "Fehler"), {"EINLAUF 9", "KONFIG/M 0"}, 4, {failed()}},
-      // The way back goes out once.
-      {"closing refused", reply("STATUS", 4, "Fehler"), {"EINLAUF 9", "KONFIG/M 0"}, 4, {failed()}},
+      // The way back goes out once; one not completed says that the
+      // printer waits in its PC state.
+      {"closing refused", reply("STATUS", 4, "Fehler"), {"EINLAUF 9", "KONFIG/M 0"}, 4, {failed(), leftOut}},
+      {"closing unanswered", [&] { sim.addFault({"STATUS", FaultAction::Silence, 4, 1}); }, {"EINLAUF 9", "KONFIG/M 0"},
+       4, {failed(), leftOut}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -162,6 +162,7 @@ void Thread_EditorLoad::Execute() {
     if (r == 0) r = -1;
   }
   wayBack.Run();
+  const bool leftOut = wayBack.TakeLeftOut();
   Result = r;
   ReportProgress(0, 0, QString());
   // The memo gets the text only when the whole fetch succeeded.
@@ -185,7 +186,9 @@ void Thread_EditorLoad::Execute() {
       w->setMemoColour(wincolour::kRed);
       // At the program's end nobody waits for a box.
       if (!Terminated())
-        platform::ShowMessage(platform::MessageKind::Error, QStringLiteral("Error during Upload... \nFehler beim Upload..."));
+        platform::ShowMessage(platform::MessageKind::Error,
+                              QStringLiteral("Error during Upload... \nFehler beim Upload...") +
+                                  (leftOut ? QStringLiteral("\n\n") + printers::PrinterWayBack::LeftOutText() : QString()));
       if (!window_) return;
       w->setMemoColour(ServiceDialog::kWhite);
       w->setButtons(true, true, false, false, false);
@@ -255,6 +258,7 @@ void Thread_EditorSave::Execute() {
     if (r == 0) r = -1;
   }
   wayBack.Run();
+  const bool leftOut = wayBack.TakeLeftOut();
   Result = r;
   ReportProgress(0, 0, QString());
   Synchronize([&] {
@@ -274,8 +278,10 @@ void Thread_EditorSave::Execute() {
       if (r == -61)
         text += QStringLiteral(
             "\n\nThe file in the printer may be incomplete: send it again before the printer is restarted.\n"
-            "Die Datei im Drucker ist möglicherweise unvollständig: vor einem Neustart nochmals senden.\n\n"
-            "The printer waits in its PC state.\nDer Drucker wartet im PC-Zustand.");
+            "Die Datei im Drucker ist möglicherweise unvollständig: vor einem Neustart nochmals senden.\n\n") +
+            printers::PrinterWayBack::LeftOutText();
+      else if (leftOut)
+        text += QStringLiteral("\n\n") + printers::PrinterWayBack::LeftOutText();
       if (!Terminated()) platform::ShowMessage(platform::MessageKind::Error, text);
     }
     if (!window_) return;

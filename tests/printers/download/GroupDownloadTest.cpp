@@ -275,7 +275,7 @@ TEST_F(NetworkDownload, ACutConnectionIsReopenedOnceToStopThePrinterAndRestoreIt
       {"cut, and the new connection cut at once",
        {{"DOWNLOADB.END", printersim::FaultAction::Cut, 3, 1, {}, 0},
         {"STATUS", printersim::FaultAction::Cut, 4, -1, {}, 0}},
-       "FEHLER VERBINDEN", 60, 0},
+       "FEHLER DRUCKER STATUS", 60, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -610,6 +610,9 @@ TEST_P(StoppedDownload, ALateAnswerToTheStopStateStillLetsTheSwitchGoOut) {
     EXPECT_EQ(state.get().state, 60);
     EXPECT_EQ(state.get().enable, 1);
     EXPECT_EQ(t.SaveResult.load(), -1);
+    // Neither answer came in time: the row says that the printer may be
+    // left switched off.
+    if (c.stopAt.isEmpty()) EXPECT_EQ(t.GetProgressText(), "FEHLER DRUCKER STATUS");
     t.DisconnectPrinter();
   }
 }
