@@ -127,7 +127,13 @@ PcEntry EnterPcState(PrinterWayBack& wayBack, const PcStateEntry& how) {
   std::vector<PrinterWayBack::Step> owed{PrinterWayBack::StatusSixty(how.timeoutMs)};
   owed.insert(owed.end(), how.alsoOwed.begin(), how.alsoOwed.end());
   if (!wayBack.Begin(std::move(owed))) return PcEntry::NotBegun;
-  if (exchange("ENABLE 0", reply) != 0) return PcEntry::EnableFailed;
+  if (const std::int32_t r = exchange("ENABLE 0", reply); r != 0) {
+    // Not written (no link, or not the whole line): the printer was never
+    // taken out, and is owed nothing.
+    const bool notWritten = r == kLinkNoTransport || (LinkKind.load() == 0 ? r == -1 : r == -10 || r == -20);
+    if (notWritten) wayBack.Settled();
+    return PcEntry::EnableFailed;
+  }
   if (!reply.isEmpty()) return PcEntry::EnableRefused;
   before(1);
   if (exchange("STATUS 0 50 " + word, reply) != 0) return PcEntry::RequestFailed;
