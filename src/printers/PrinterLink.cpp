@@ -104,16 +104,20 @@ bool LinkTransferCancelled() {
 
 namespace {
 // Whether a wait of this thread has ended without what it waited for after
-// its stop.
+// its stop: its work sends nothing more (its closing commands still go).
 thread_local bool printerGoneAtStop = false;
+// The latest stop when such a wait last ran out, while the printer has not
+// answered since (0: none). A closing scope that ends so finds the printer
+// gone for every stop up to it.
+thread_local std::uint64_t silentUpToStop = 0;
+thread_local int closingDepth = 0;
+thread_local int unwantedDepth = 0;
+thread_local int underWayDepth = 0;
 // The latest stop (by its sequence number) issued when a stop last found
 // the printer gone (0: not, or since cleared); it holds for every thread
 // whose stop is numbered no higher. A number, not a moment: a job stopped
 // in the same millisecond just after the mark is a later job.
 std::atomic<std::uint64_t> goneUpToStop{0};
-thread_local int closingDepth = 0;
-thread_local int unwantedDepth = 0;
-thread_local int underWayDepth = 0;
 // Until when a reply is owed on the link (-1: none). Set and settled under
 // LinkLock, read by any thread.
 std::atomic<std::int64_t> owedReplyUntilMs{-1};
@@ -132,18 +136,25 @@ const platform::WorkerThread* currentWorker() {
 
 bool goneFor(const platform::WorkerThread* t) {
   if (!t || !t->Terminated()) return false;
-  if (printerGoneAtStop) return true;
+  // A late printer is not a gone one: each closing command gets its own
+  // time-out whatever the waits before it came to.
+  if (printerGoneAtStop && closingDepth == 0) return true;
   const std::uint64_t stopped = t->StopSequence();
   return stopped > 0 && stopped <= goneUpToStop.load();
 }
 
-void markGone() {
+void markGoneUpTo(std::uint64_t stop) {
+  std::uint64_t seen = goneUpToStop.load();
+  while (seen < stop && !goneUpToStop.compare_exchange_weak(seen, stop)) {
+  }
+}
+
+// A wait of a stopped thread ran out: its work is over, and the printer is
+// gone once its closing commands get no answer either.
+void markSilent() {
   printerGoneAtStop = true;
   // Every stop issued so far came no later than this moment.
-  const std::uint64_t latest = platform::WorkerThread::LatestStopSequence();
-  std::uint64_t seen = goneUpToStop.load();
-  while (seen < latest && !goneUpToStop.compare_exchange_weak(seen, latest)) {
-  }
+  silentUpToStop = platform::WorkerThread::LatestStopSequence();
 }
 }  // namespace
 
@@ -155,7 +166,11 @@ bool LinkInFetchWaits() { return inFetchWaits; }
 
 LinkClosingCommands::LinkClosingCommands() { ++closingDepth; }
 
-LinkClosingCommands::~LinkClosingCommands() { --closingDepth; }
+LinkClosingCommands::~LinkClosingCommands() {
+  // Not one answer since a wait ran out, the closing commands' own waits
+  // included: the printer is gone for every thread stopped by then.
+  if (--closingDepth == 0 && silentUpToStop > 0 && LinkTransferCancelled()) markGoneUpTo(silentUpToStop);
+}
 
 bool LinkInClosingCommands() { return closingDepth > 0; }
 
@@ -208,7 +223,7 @@ std::function<bool()> LinkStopTest(int ownMs, bool owesReply) {
       keepWaiting = keepWaiting && now - stopped < LinkTiming().stopBoundMs;
     }
     if (keepWaiting) return false;
-    markGone();
+    markSilent();
     // Cut before its own time-out: the printer may still answer.
     if (owesReply && now < ownEnd) {
       owedReplyUntilMs = std::max(owedReplyUntilMs.load(), ownEnd);
@@ -219,13 +234,14 @@ std::function<bool()> LinkStopTest(int ownMs, bool owesReply) {
 }
 
 void LinkWaitRanOut() {
-  if (LinkTransferCancelled() && unwantedDepth == 0) markGone();
+  if (LinkTransferCancelled() && unwantedDepth == 0) markSilent();
 }
 
 bool LinkPrinterGoneAtStop() { return goneFor(currentWorker()); }
 
 void LinkPrinterAnswered() {
   printerGoneAtStop = false;
+  silentUpToStop = 0;
   goneUpToStop = 0;
 }
 
@@ -397,6 +413,8 @@ void settleOwedReply(platform::SerialPort& port, int ownMs) {
     if (b == kLinkStx) {
       frame.clear();
     } else if (b == kLinkEtx) {
+      // A late reply is an answer all the same: the printer is there.
+      LinkPrinterAnswered();
       if (--frames <= 0 || frame.startsWith("Fehler")) break;
       frame.clear();
     } else if (frame.size() < 8) {

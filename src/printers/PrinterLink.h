@@ -137,13 +137,16 @@ bool LinkTransferCancelled();
 // together (several on one link, queued on its lock) share one bound rather
 // than adding up theirs.
 //
-// A wait that ends without what it waited for after the stop finds the
-// printer gone: nothing more is sent to it, closing commands included, by
-// that thread or by any thread that was asked to stop no later than that
-// moment. A printer that answers nothing thus costs the end the in-flight
-// command's time-out, or one closing command's. A later job (stopped after
-// that moment) does not inherit it; a complete reply or a new connection
-// clears it.
+// A wait that ends without what it waited for after the stop ends that
+// thread's work, but says nothing yet about the printer: one that is only
+// slow (a store that takes longer than its bound) answers late, and still
+// gets every closing command, each with its own time-out. When the thread's
+// closing commands end without one answer since that wait, the printer is
+// gone: nothing more is sent to it by any thread that was asked to stop no
+// later than that wait. A printer that answers nothing thus costs the end
+// the in-flight command's time-out and one job's closing commands. A later
+// job (stopped after that moment) does not inherit it; a complete reply
+// (a late one taken off the link included) or a new connection clears it.
 class LinkClosingCommands {
  public:
   LinkClosingCommands();
@@ -190,7 +193,8 @@ bool LinkRefusedAtStop();
 // LinkOwedReplyUntilMs).
 std::function<bool()> LinkStopTest(int ownMs, bool owesReply = false);
 // Told by the link when a wait ended without what it waited for; on a
-// stopped thread the printer is from then on taken as gone (see above).
+// stopped thread its work is over, and the printer gone unless its closing
+// commands get an answer (see above).
 void LinkWaitRanOut();
 // Whether a stop has found the printer gone, for this thread.
 bool LinkPrinterGoneAtStop();

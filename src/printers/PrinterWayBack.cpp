@@ -1,6 +1,7 @@
 #include "printers/PrinterWayBack.h"
 
 #include "platform/Settings.h"
+#include "platform/SteadyClock.h"
 #include "printers/PrinterLink.h"
 
 #include <QRegularExpression>
@@ -29,6 +30,7 @@ PrinterWayBack::~PrinterWayBack() {
 }
 
 bool PrinterWayBack::Begin(std::vector<Step> steps) {
+  leftOut_ = false;
   if (LinkRefusedAtStop()) return false;
   steps_ = std::move(steps);
   return true;
@@ -51,21 +53,33 @@ bool PrinterWayBack::Run() {
       c = Closing::NotOut;
     }
     if (c != Closing::NotOut) {
-      // A refusal ends no way back: the printer still gets the rest.
+      // A refusal or a late answer ends no way back: the printer still gets
+      // the rest, each with its own time-out.
       all = all && c == Closing::Done;
       ++i;
       continue;
     }
-    if (reconnected || !reconnect_ || LinkPrinterGoneAtStop()) return false;
-    reconnected = true;
+    // Not written: sent again over the one new connection; without one it is
+    // left out, and the rest still go where a link is.
     bool connected = false;
-    try {
-      connected = reconnect_();
-    } catch (...) {
+    if (!reconnected && reconnect_ && !LinkPrinterGoneAtStop()) {
+      reconnected = true;
+      try {
+        connected = reconnect_();
+      } catch (...) {
+      }
     }
-    if (!connected) return false;
+    if (!connected) {
+      all = false;
+      ++i;
+    }
   }
+  leftOut_ = !all;
   return all;
+}
+
+QString PrinterWayBack::LeftOutText() {
+  return QStringLiteral("The printer waits in its PC state.\nDer Drucker wartet im PC-Zustand.");
 }
 
 Closing PrinterWayBack::Command(const QByteArray& line, int timeoutMs, bool answerOptional) {
@@ -73,16 +87,19 @@ Closing PrinterWayBack::Command(const QByteArray& line, int timeoutMs, bool answ
   const bool serial = LinkKind.load() == 0;
   QByteArray reply;
   std::int32_t r = 0;
-  {
-    LinkLockGuard lock;
-    r = LinkSendCommand(LinkHandle.load(), line, reply, timeoutMs);
-  }
+  LinkLockGuard lock;
+  r = LinkSendCommand(LinkHandle.load(), line, reply, timeoutMs);
   if (r == 0) return reply.isEmpty() ? Closing::Done : Closing::Refused;
   // Only the answer failed to come (serial -2, network -30): the line went
   // out, unless a stop found the printer gone before it was written.
-  const bool written = serial ? r == -2 : r == -30;
-  if (answerOptional && written) return Closing::Done;
-  return Closing::NotOut;
+  const bool written = (serial ? r == -2 : r == -30) && !LinkPrinterGoneAtStop();
+  if (!written) return Closing::NotOut;
+  if (answerOptional) return Closing::Done;
+  // A printer busy with it answers after all: the next closing command
+  // takes that answer off the link within its own time-out (on the network
+  // it takes a new connection when the answer has not come by then).
+  LinkOweReplyUntil(platform::steadyNowMs() + 2 * static_cast<std::int64_t>(timeoutMs));
+  return Closing::Unanswered;
 }
 
 PrinterWayBack::Step PrinterWayBack::StatusSixty(int timeoutMs) {
@@ -110,7 +127,13 @@ PcEntry EnterPcState(PrinterWayBack& wayBack, const PcStateEntry& how) {
   std::vector<PrinterWayBack::Step> owed{PrinterWayBack::StatusSixty(how.timeoutMs)};
   owed.insert(owed.end(), how.alsoOwed.begin(), how.alsoOwed.end());
   if (!wayBack.Begin(std::move(owed))) return PcEntry::NotBegun;
-  if (exchange("ENABLE 0", reply) != 0) return PcEntry::EnableFailed;
+  if (const std::int32_t r = exchange("ENABLE 0", reply); r != 0) {
+    // Not written (no link, or not the whole line): the printer was never
+    // taken out, and is owed nothing.
+    const bool notWritten = r == kLinkNoTransport || (LinkKind.load() == 0 ? r == -1 : r == -10 || r == -20);
+    if (notWritten) wayBack.Settled();
+    return PcEntry::EnableFailed;
+  }
   if (!reply.isEmpty()) return PcEntry::EnableRefused;
   before(1);
   if (exchange("STATUS 0 50 " + word, reply) != 0) return PcEntry::RequestFailed;

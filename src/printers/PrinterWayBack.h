@@ -7,13 +7,18 @@
 // closing commands (served at a stop, each with its own time-out). A job that
 // never took the printer out owes nothing and sends nothing at its end.
 //
+// Each closing command goes out with its own time-out, whatever became of
+// the one before: a printer that answers one late (busy storing) still gets
+// the rest, and the next command first takes the late answer off the link.
 // A connection that broke off (a fetch cut by a stop closes it, a printer
 // may cut it) takes the link with it: when a closing command cannot go out
 // and the job may connect again, one new connection carries the rest of the
 // way back. A printer a stop found gone gets none.
 #include <QByteArray>
+#include <QString>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace printers {
@@ -21,8 +26,9 @@ namespace printers {
 // What became of one closing command.
 enum class Closing {
   Done,     // out and accepted
-  NotOut,   // the link failed (no link, not written, no answer): a new connection may carry it
-  Refused,  // the printer answered with a refusal
+  NotOut,      // not written (no link, a write that failed): a new connection may carry it
+  Refused,     // the printer answered with a refusal
+  Unanswered,  // written, but no answer within its time-out: its answer is owed to the next
 };
 
 class PrinterWayBack {
@@ -49,16 +55,25 @@ class PrinterWayBack {
   void Forgo() { steps_.clear(); }
   // The job's own last commands gave the printer back: nothing is owed.
   void Settled() { steps_.clear(); }
-  // Runs the way back still owed, once. A step the printer refuses ends
-  // nothing: the rest still go out. A step that cannot go out is sent again
-  // over the one new connection; without one the way back ends there. True
-  // when every step was Done, or nothing was owed.
+  // Runs the way back still owed, once. A step the printer refuses or
+  // answers late ends nothing: the rest still go out. A step that cannot go
+  // out is sent again over the one new connection; without one it is left
+  // out. True when every step was Done, or nothing was owed; false tells the
+  // job that the printer may be left out of its state (switched off).
   bool Run();
+  // Whether the last way back that ran could not be completed: the printer
+  // may be left out of its state, switched off. Cleared by the asking, and
+  // by the next Begin.
+  bool TakeLeftOut() { return std::exchange(leftOut_, false); }
+  // What the user is told then.
+  static QString LeftOutText();
 
   // One closing command on the link in use: Done when it came back empty.
   // answerOptional: a command after which the printer restarts; once it is
   // written, no answer is needed (an answer other than empty is still a
-  // refusal).
+  // refusal). A command written but not answered in time leaves its answer
+  // owed for another time-out, so that the next one takes it off the link
+  // rather than read it as its own.
   static Closing Command(const QByteArray& line, int timeoutMs, bool answerOptional = false);
   // "STATUS 0 60 <word>": the printer's state given back.
   static Step StatusSixty(int timeoutMs = 1000);
@@ -69,6 +84,7 @@ class PrinterWayBack {
  private:
   std::function<bool()> reconnect_;
   std::vector<Step> steps_;
+  bool leftOut_ = false;
 };
 
 // The one way into the printer's PC state: "ENABLE 0", "STATUS 0 50 <word>",

@@ -813,9 +813,9 @@ QString Thread_DownloadDT::RunDownload() {
   if (LinkKind == 0) r = TransferGroupSerial();
   else if (LinkKind == 1) r = TransferGroupNetwork();
   if (r == 0) return QStringLiteral("OK");
-  // The row tells apart a printer that could not even be given back its
-  // state and switch: it waits in its PC state for the operator.
-  return PrinterLeftInPcState ? QStringLiteral("FEHLER VERBINDEN") : QStringLiteral("FEHLER");
+  // The row tells apart a printer that could not for certain be given back
+  // its state and switch: it may be left switched off, for the operator.
+  return PrinterLeftInPcState ? QStringLiteral("FEHLER DRUCKER STATUS") : QStringLiteral("FEHLER");
 }
 
 void Thread_DownloadDT::Finish(const QString& outcome) {

@@ -124,7 +124,8 @@ class Thread_DownloadDT : public platform::WorkerThread {
   void RestoreAfterFailure();
   bool PrinterLeftInPcState = false;
   // The outcome word of the checks and the sequence ("OK", "FEHLER ...";
-  // "FEHLER VERBINDEN" when the printer could not be given back its state).
+  // "FEHLER DRUCKER STATUS" when the printer could not for certain be given
+  // back its state and switch).
   QString RunDownload();
   void Finish(const QString& outcome);
 

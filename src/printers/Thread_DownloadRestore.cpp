@@ -88,11 +88,12 @@ int Thread_DownloadRestore::EnterTransferState() {
   return printers::TransferEntryCode(printers::EnterPcState(wayBack_, how));
 }
 
-void Thread_DownloadRestore::LeaveTransferState() {
+bool Thread_DownloadRestore::LeaveTransferState() {
   // Once, each command within its own time-out, also at a stop. A fetch cut
   // by a stop closes a network connection that still carries the rest of
   // the file: one new connection carries the closing state.
   wayBack_.Run();
+  return !wayBack_.TakeLeftOut();
 }
 
 QByteArray Thread_DownloadRestore::groupFileName() const {
@@ -264,7 +265,9 @@ void Thread_DownloadRestore::Execute() {
 
     GroupPath = folder + groupName + QStringLiteral(".gw5");
     if (fetch(GroupPath, groupFileName(), groupfile::kMaxBytes) != 0) throw QStringLiteral("FEHLER");
-    LeaveTransferState();
+    // The group is read, but a printer that could not for certain be given
+    // back its state may be left switched off: the row says so.
+    const bool givenBack = LeaveTransferState();
 
     int opened = -1;
     Synchronize([this, &opened] { opened = OpenRestoredGroup(); });
@@ -272,7 +275,7 @@ void Thread_DownloadRestore::Execute() {
       // The group loader has said why; the row must not read "OK".
       SetOpenState(word(QStringLiteral("FEHLER DATEN")));
     } else {
-      SetOpenState(word(QStringLiteral("OK")));
+      SetOpenState(word(givenBack ? QStringLiteral("OK") : QStringLiteral("FEHLER DRUCKER STATUS")));
       result = 1;
     }
   } catch (const QString& german) {
@@ -286,7 +289,8 @@ void Thread_DownloadRestore::Execute() {
     // The printer first: the row's word needs the window, which may be
     // gone (a lost display), and the printer must not stay in its PC state
     // for that.
-    LeaveTransferState();
+    if (!LeaveTransferState() && failedWord == QLatin1String("FEHLER"))
+      failedWord = QStringLiteral("FEHLER DRUCKER STATUS");
     result = -1;
     if (!failedWord.isEmpty()) SetOpenState(word(failedWord));
   }

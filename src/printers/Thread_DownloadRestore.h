@@ -44,7 +44,9 @@ class Thread_DownloadRestore : public platform::WorkerThread {
   // --- steps (public so that tests can run them on the test thread) ---
   void Init();
   int EnterTransferState();
-  void LeaveTransferState();
+  // False when the way back could not be completed (the printer may be
+  // left switched off).
+  bool LeaveTransferState();
   // The closing state the run owes from its first command that takes the
   // printer out of its state on.
   printers::PrinterWayBack wayBack_;

@@ -214,6 +214,8 @@ bool TFormServiceEthernet::settleOwedReply(int ownMs) {
     // reply that does not come in time is no sign of a printer gone.
     if (ClientSocket_Rivezu50.readExact(&c, 1, wait, until, LinkStopTest(INT_MAX)) != 1) break;
     if (c == kLinkEtx) {
+      // A late reply is an answer all the same: the printer is there.
+      LinkPrinterAnswered();
       came = true;
       break;
     }

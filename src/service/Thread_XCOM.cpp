@@ -218,18 +218,25 @@ bool Thread_XCOM::RunConfigWriteTransaction(const WriteMember& m) {
           }
         }
       }
+      // The restart gives the printer back, so it is the way back from the
+      // moment the store is asked for, whatever ends the write after that
+      // (a stop, a display gone in a progress step); a write whose restart
+      // could not go out has failed.
+      const bool restart = plan.post == "RESET 0";
       if (m.storeTimeoutMs > 0) {
         SetProgress(++step);
-        if (!Accepted("KONFIG/M 0", m.storeTimeoutMs)) return false;
+        if (restart) OweRestart();
+        if (Exchange("KONFIG/M 0", m.storeTimeoutMs) != 0) return false;
+        if (!Reply.isEmpty()) {
+          // Refused: nothing was stored, and the state alone gives it back.
+          if (restart) wayBack_.Owe({printers::PrinterWayBack::StatusSixty(Timings.exchangeMs)});
+          return false;
+        }
       }
       if (!plan.post.isEmpty()) {
+        if (restart) OweRestart();
         SetProgress(++step);
-        if (plan.post == "RESET 0") {
-          // The restart gives the printer back, so it is the way back, also
-          // at a stop; a write whose restart could not go out has failed.
-          OweRestart();
-          return LeaveConfigState() && RestartSent();
-        }
+        if (restart) return LeaveConfigState() && RestartSent();
         if (!Accepted(plan.post, Timings.exchangeMs)) return false;
       }
       SetProgress(++step);
@@ -335,6 +342,9 @@ bool Thread_XCOM::RunJob(std::int32_t code) {
     throw;
   }
   LeaveConfigState();
+  // Every job that took the printer out of its state comes through here:
+  // one whose way back could not be completed says so, after its own box.
+  if (wayBack_.TakeLeftOut() && !quiet()) showError(printers::PrinterWayBack::LeftOutText());
   return known;
 }
 

@@ -211,20 +211,23 @@ void Thread_XCOM::RestorePrinterSettings() {
     const QByteArray folder = Reply.startsWith("Fehler") ? QByteArray() : QByteArray("SYSTEM\\");
     SetProgress(7);
     SetProgress(8);
+    // The printer restarts with what it received: that is the way back from
+    // the moment the last file is in, whatever ends the restore after that
+    // (a stop, a display gone in a progress step), and a restore whose
+    // restart could not go out has failed.
     {
       LinkLockGuard lock;
       if (LinkSendFile(konfig, folder + "KONFIG.SYS", 0) != 0) return false;
     }
+    if (!withEcom) OweRestart();
     SetProgress(9);
     if (withEcom) {
       SetProgress(10);
       LinkLockGuard lock;
       if (LinkSendFile(zevu, folder + "ZEVU.SYS", 0) != 0) return false;
+      OweRestart();
     }
     SetProgress(11);
-    // The printer restarts with what it received: that is the way back, also
-    // at a stop, and a restore whose restart could not go out has failed.
-    OweRestart();
     return LeaveConfigState() && RestartSent();
   });
   if (ok) {

@@ -25,12 +25,26 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 enum class Line { Serial, Tcp };
 
 using testsupport::pumpUntil;
+
+// The page's store as the engine meets it. From progress position
+// `lostFrom` on, every progress step throws, as a step through a display
+// that has gone does.
+class LosableServiceUi : public service::ServiceUiStore {
+ public:
+  int lostFrom = INT_MAX;
+  void SetProgress(int position) override {
+    if (position >= lostFrom) throw std::runtime_error("the display is gone");
+    ServiceUiStore::SetProgress(position);
+  }
+};
 
 class ServiceFixture : public ::testing::Test {
  protected:
@@ -130,7 +144,7 @@ class ServiceFixture : public ::testing::Test {
   printersim::PrinterSim sim;
   printersim::SimPrinterState state{sim};
   printersim::SimServiceCommands pages{sim, state};
-  service::ServiceUiStore ui;
+  LosableServiceUi ui;
   service::XcomTimings timings = fast();
   QByteArray word;
   int slot = 3;

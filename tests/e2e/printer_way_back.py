@@ -4,7 +4,8 @@ and over a serial line, the printer printing (state 60) before:
 
 - control: the service page's control-panel write, while the printer stores
   it ("KONFIG/M 0" answered 2.5 s late, within its 3 s): the restart that
-  ends the write still goes out;
+  ends the write still goes out; also when the printer answers the store
+  only after 4.1 s, past its bound: a printer that is slow is not gone;
 - backup: the printer-settings backup while it fetches KONFIG.SYS (its data
   sent late): the cut fetch closes the network connection, and a new one
   carries the closing state;
@@ -67,10 +68,11 @@ def service_page(s, transport, sim_args, service=False):
     return main, sim, log
 
 
-def control_panel(argv, transport):
-    what = "control panel, " + transport
-    with e2e.Session(argv, name="printer_way_back_control_" + transport) as s:
-        main, sim, log = service_page(s, transport, ["--late", "KONFIG/M=2500"])
+def control_panel(argv, transport, late_ms=2500):
+    what = "control panel, " + transport + ", the store answered after %d ms" % late_ms
+    name = "printer_way_back_control_" + transport + ("" if late_ms == 2500 else "_%d" % late_ms)
+    with e2e.Session(argv, name=name) as s:
+        main, sim, log = service_page(s, transport, ["--late", "KONFIG/M=%d" % late_ms])
         dialog = s.click_until_window(main, *CONTROL_PANEL_BUTTON, CONTROL_PANEL_DIALOG, "the control-panel dialog")
         s.click(dialog, *DIALOG_OK)
         e2e.wait_for("the store at the printer", lambda: "KONFIG/M 0" in s.lines_of(log), timeout=30)
@@ -124,6 +126,8 @@ def editor(argv, transport):
 PARTS = {
     "control_tcp": [lambda argv: control_panel(argv, "tcp")],
     "control_serial": [lambda argv: control_panel(argv, "serial")],
+    "control_late_tcp": [lambda argv: control_panel(argv, "tcp", 4100)],
+    "control_late_serial": [lambda argv: control_panel(argv, "serial", 4100)],
     "backup_tcp": [lambda argv: backup(argv, "tcp")],
     "editor_tcp": [lambda argv: editor(argv, "tcp")],
     "editor_serial": [lambda argv: editor(argv, "serial")],

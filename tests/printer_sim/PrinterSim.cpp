@@ -382,6 +382,13 @@ std::optional<Fault> PrinterSim::nextFault(const QByteArray& point) {
   return std::nullopt;
 }
 
+bool PrinterSim::hasFault(const QByteArray& point) const {
+  std::lock_guard<std::mutex> l(mutex_);
+  for (const Fault& f : faults_)
+    if (f.point == point) return true;
+  return false;
+}
+
 void PrinterSim::setFile(const QByteArray& name, const QByteArray& data) {
   std::lock_guard<std::mutex> l(mutex_);
   files_[upper(name)] = data;

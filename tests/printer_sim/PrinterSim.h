@@ -165,6 +165,9 @@ class PrinterSim {
   // --- used by Session and handlers ---
   std::optional<Fault> nextFault(const QByteArray& point);
   bool losesReply(const QByteArray& point);
+  // Whether a fault names the point (a handler that answers under a
+  // narrower point than its command word only where a fault asks for it).
+  bool hasFault(const QByteArray& point) const;
   QByteArray cliReplyText() const;
   int stopFd() const { return stopPipe_[0]; }
   bool stopping() const { return stopping_.load(); }

@@ -47,7 +47,10 @@ SimDownloadCommands::SimDownloadCommands(PrinterSim& sim, SimPrinterState& state
         state.edit([n](SimPrinterState::Values& x) { x.state = n; });
       }
     }
-    s.reply("STATUS", "");
+    // "STATUS.<n>": a fault on the request for state n alone (not on the
+    // queries of the state).
+    const QByteArray point = "STATUS." + QByteArray::number(n);
+    s.reply(s.sim().hasFault(point) ? point : QByteArray("STATUS"), "");
   });
   sim.addCommand("DEL", [&sim](Session& s, const Args& a, const QByteArray&) {
     if (a.size() != 2) return void(s.reply("DEL", "Fehler Syntax"));

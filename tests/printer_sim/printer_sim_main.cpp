@@ -13,7 +13,8 @@
 // --slow: every reply to the command WORD comes with MS ms before each byte.
 // --late: the first reply to the command WORD comes whole after MS ms (a
 // printer busy with it); the printer takes no other command meanwhile.
-// --late-each: the same for every reply to WORD (or at a transfer's point).
+// --late-each: the same for every reply to WORD (or at a transfer's point;
+// STATUS.<n> is the request for state n alone).
 // --maxdt: the printer's print-text count at its start.
 // --state-switch: a state change takes effect MS ms after it was accepted.
 // --refuse: the first reply at the fault point POINT (a command word, or a

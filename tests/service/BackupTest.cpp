@@ -459,6 +459,34 @@ TEST_F(BackupTest, ARestoreWhoseRestartIsRefusedFailsAndGivesThePrinterBack) {
   EXPECT_EQ(state.get().state, 60);
 }
 
+// The display goes away once the files are in (a progress step after them
+// throws): the restore still ends with the printer's restart.
+TEST_F(BackupTest, ARestoreWhoseDisplayGoesAfterTheFilesStillRestartsThePrinter) {
+  struct Case {
+    const char* what;
+    bool withEcom;
+    int lostFrom;
+  };
+  const Case cases[] = {
+      {"KONFIG.SYS alone, lost at once", false, 9},
+      {"both files, lost at the last step", true, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pack(target, "KONFIG.SYS", konfig);
+    QFile::remove(service::EcomPathOf(target));
+    if (c.withEcom) pack(service::EcomPathOf(target), "ZEVU.SYS", zevu);
+    ui.lostFrom = c.lostFrom;
+    run(94);
+    ui.lostFrom = INT_MAX;
+    EXPECT_EQ(sim.file("SYSTEM\\KONFIG.SYS").value_or(sim.file("KONFIG.SYS").value_or(QByteArray())), konfig);
+    EXPECT_EQ(log().last(), "RESET 0") << log().join(" | ").toStdString();
+    EXPECT_FALSE(log().contains("STATUS 0 60 " + word));
+    EXPECT_FALSE(ui.busy());
+    connect();
+  }
+}
+
 // A fetch that breaks off closes the network connection: one new
 // connection carries the way back, after a failure and at a stop alike.
 TEST_F(BackupTest, ABackupWhoseFetchIsCutGivesThePrinterBackOverANewConnection) {

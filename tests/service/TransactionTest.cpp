@@ -119,6 +119,7 @@ TEST_F(TransactionTest, EveryFailingStepTakesTheFailurePath) {
     QStringList boxes;
   };
   using printersim::FaultAction;
+  const QString leftOut = printers::PrinterWayBack::LeftOutText();
   auto reply = [&](const char* point, int nth, const QByteArray& text) {
     return [this, point, nth, text] { sim.addFault({point, FaultAction::Reply, nth, 1, text}); };
   };
@@ -133,8 +134,11 @@ TEST_F(TransactionTest, EveryFailingStepTakesTheFailurePath) {
       {"setting refused", reply("EINLAUF", 1, "Fehler 3 Wert"), {"EINLAUF 9"}, 4, {refusal, failed()}},
       {"setting unanswered", [&] { sim.addFault({"EINLAUF", FaultAction::Silence}); }, {"EINLAUF 9"}, 4, {failed()}},
       {"store refused", reply("KONFIG/M", 1, "Fehler"), {"EINLAUF 9", "KONFIG/M 0"}, 4, {failed()}},
-      // The way back goes out once.
-      {"closing refused", reply("STATUS", 4, "Fehler"), {"EINLAUF 9", "KONFIG/M 0"}, 4, {failed()}},
+      // The way back goes out once; one not completed says that the
+      // printer waits in its PC state.
+      {"closing refused", reply("STATUS", 4, "Fehler"), {"EINLAUF 9", "KONFIG/M 0"}, 4, {failed(), leftOut}},
+      {"closing unanswered", [&] { sim.addFault({"STATUS", FaultAction::Silence, 4, 1}); }, {"EINLAUF 9", "KONFIG/M 0"},
+       4, {failed(), leftOut}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,4 +290,60 @@ TEST_F(TransactionTest, AWriteWhoseRestartIsRefusedFailsAndGivesThePrinterBack) 
   EXPECT_EQ(boxTexts(), QStringList{failed()});
   EXPECT_EQ(state.get().state, 60);
   EXPECT_FALSE(ui.busy());
+}
+
+// The display goes away while the printer stores a write (the progress step
+// after the store throws): a write that ends with a restart still sends it,
+// from the moment the store was asked for; the others give the printer back
+// its state as before. A store the printer refuses stored nothing: the state
+// alone gives it back.
+TEST_F(TransactionTest, TheRestartIsOwedFromTheStoreWhateverTheDisplayDoes) {
+  struct Case {
+    const char* name;
+    int code;
+    UiSetup setup;
+    QList<QByteArray> tail;  // from the store on
+    int lostFrom;
+    bool refused = false;
+  };
+  const QString comm = QStringLiteral("FormServiceKommunikation.");
+  const Case cases[] = {
+      {"control panel", 70, [](auto& u) { u.SetItemIndex("FormServiceBedienteil.ComboBox_Typ", 2); },
+       {"KONFIG/M 0", "RESET 0"}, 7},
+      {"machine", 90,
+       [](auto& u) {
+         u.SetItemIndex("FormServiceGeraet.ComboBox_Typ", 9);
+         u.SetItemIndex("FormServiceGeraet.ComboBox_DruckkopfAnzahl", 2);
+       },
+       {"KONFIG/M 0", "RESET 0"}, 7},
+      {"communication", 21,
+       [comm](auto& u) {
+         u.SetInputText(comm + "Edit_DruckerNameLAN", "EIER1");
+         u.SetInputText(comm + "Edit_PortLAN", "54321");
+       },
+       {"KONFIG/M 0", "RESET 0"}, 12},
+      {"control panel, the store refused", 70,
+       [](auto& u) { u.SetItemIndex("FormServiceBedienteil.ComboBox_Typ", 2); }, {"KONFIG/M 0", "STATUS 0 60 "}, 7,
+       true},
+      {"start-up, no restart", 91, [](auto& u) { u.SetItemIndex("FormServiceAufstarten.ComboBox_Modus", 1); },
+       {"KONFIG/M 0", "STATUS 0 60 "}, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setup(ui);
+    state.edit([](auto& v) { v.state = 60; });
+    sim.clearFaults();
+    if (c.refused) sim.addFault({"KONFIG/M", printersim::FaultAction::Reply, 1, 1, "Fehler 3"});
+    ui.lostFrom = c.lostFrom;
+    run(c.code);
+    ui.lostFrom = INT_MAX;
+    QList<QByteArray> tail;
+    for (const QByteArray& l : c.tail) tail << (l == "STATUS 0 60 " ? l + word : l);
+    const QList<QByteArray> sent = log();
+    ASSERT_GE(sent.size(), tail.size());
+    EXPECT_EQ(sent.mid(sent.size() - tail.size()), tail) << sent.join(" | ").toStdString();
+    EXPECT_EQ(state.get().state, 60);
+    EXPECT_EQ(ui.busyEnds(), ui.busyBegins());
+    if (tail.contains("RESET 0")) connect();
+  }
 }

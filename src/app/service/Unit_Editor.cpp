@@ -160,6 +160,7 @@ void Thread_EditorLoad::Execute() {
     if (r == 0) r = -1;
   }
   wayBack.Run();
+  const bool leftOut = wayBack.TakeLeftOut();
   Result = r;
   ReportProgress(0, 0, QString());
   // The memo gets the text only when the whole fetch succeeded.
@@ -183,7 +184,9 @@ void Thread_EditorLoad::Execute() {
       w->setMemoColour(wincolour::kRed);
       // At the program's end nobody waits for a box.
       if (!Terminated())
-        platform::ShowMessage(platform::MessageKind::Error, QStringLiteral("Error during Upload... \nFehler beim Upload..."));
+        platform::ShowMessage(platform::MessageKind::Error,
+                              QStringLiteral("Error during Upload... \nFehler beim Upload...") +
+                                  (leftOut ? QStringLiteral("\n\n") + printers::PrinterWayBack::LeftOutText() : QString()));
       if (!window_) return;
       w->setMemoColour(ServiceDialog::kWhite);
       w->setButtons(true, true, false, false, false);
@@ -232,17 +235,20 @@ void Thread_EditorSave::Execute() {
       if (rc != 0) {
         r = -61;
         wayBack.Forgo();
+      } else {
+        // The file is in: the restart is the way back from here, whatever
+        // ends the save (a stop, a window gone in a progress step).
+        wayBack.Owe({[&restarted] {
+          if (printers::PrinterWayBack::Restart()() == printers::Closing::Done) {
+            restarted = true;
+            return printers::Closing::Done;
+          }
+          return printers::PrinterWayBack::StatusSixty()();
+        }});
       }
     }
     if (r == 0) {
       ReportProgress(6, 6, QStringLiteral("Restart Printer..."));
-      wayBack.Owe({[&restarted] {
-        if (printers::PrinterWayBack::Restart()() == printers::Closing::Done) {
-          restarted = true;
-          return printers::Closing::Done;
-        }
-        return printers::PrinterWayBack::StatusSixty()();
-      }});
       pause(2 * StepPauseMs);
       if (!wayBack.Run() || !restarted) r = -71;
     }
@@ -250,6 +256,7 @@ void Thread_EditorSave::Execute() {
     if (r == 0) r = -1;
   }
   wayBack.Run();
+  const bool leftOut = wayBack.TakeLeftOut();
   Result = r;
   ReportProgress(0, 0, QString());
   Synchronize([&] {
@@ -269,8 +276,10 @@ void Thread_EditorSave::Execute() {
       if (r == -61)
         text += QStringLiteral(
             "\n\nThe file in the printer may be incomplete: send it again before the printer is restarted.\n"
-            "Die Datei im Drucker ist möglicherweise unvollständig: vor einem Neustart nochmals senden.\n\n"
-            "The printer waits in its PC state.\nDer Drucker wartet im PC-Zustand.");
+            "Die Datei im Drucker ist möglicherweise unvollständig: vor einem Neustart nochmals senden.\n\n") +
+            printers::PrinterWayBack::LeftOutText();
+      else if (leftOut)
+        text += QStringLiteral("\n\n") + printers::PrinterWayBack::LeftOutText();
       if (!Terminated()) platform::ShowMessage(platform::MessageKind::Error, text);
     }
     if (!window_) return;

@@ -275,7 +275,7 @@ TEST_F(NetworkDownload, ACutConnectionIsReopenedOnceToStopThePrinterAndRestoreIt
       {"cut, and the new connection cut at once",
        {{"DOWNLOADB.END", printersim::FaultAction::Cut, 3, 1, {}, 0},
         {"STATUS", printersim::FaultAction::Cut, 4, -1, {}, 0}},
-       "FEHLER VERBINDEN", 60, 0},
+       "FEHLER DRUCKER STATUS", 60, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -565,3 +565,54 @@ TEST_P(StoppedDownload, GoesStraightToItsClosingCommands) {
 
 INSTANTIATE_TEST_SUITE_P(Download, StoppedDownload, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Serial" : "Tcp"; });
+
+// A printer that answers each request for its stop state 2.5 s late (its
+// command has 1 s): the way back does not end at that late answer. The
+// switch still goes out, each closing command with its own time-out,
+// without a stop, with a stop at the first file, and with a stop while a
+// command of the download waits for its own late answer. The row says that
+// the printer could not be given back for certain.
+TEST_P(StoppedDownload, ALateAnswerToTheStopStateStillLetsTheSwitchGoOut) {
+  const bool serial = GetParam();
+  const QByteArray transfer = serial ? "DOWNLOADS" : "DOWNLOADB";
+  constexpr int kLateMs = 2500;
+  struct Case {
+    const char* what;
+    QByteArray lateToo;  // another command answered late
+    QByteArray stopAt;   // empty: no stop
+    bool serialOnly = false;
+  };
+  const Case cases[] = {
+      {"no stop", {}, {}},
+      {"a stop at the first file", {}, transfer},
+      // The serial transfers ask for the command level first.
+      {"a stop while a command waits for its late answer", "CLI", "CLI", true},
+  };
+  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+  for (const Case& c : cases) {
+    if (c.serialOnly && !serial) continue;
+    SCOPED_TRACE(c.what);
+    freshPrinter();
+    printer.edit([&](printersim::SimDownloadCommands::Values& v) { v.maxdt = 96; });
+    sim.addFault({"STATUS.60", printersim::FaultAction::Late, 1, -1, {}, 0, kLateMs});
+    if (!c.lateToo.isEmpty()) sim.addFault({c.lateToo, printersim::FaultAction::Late, 1, -1, {}, 0, kLateMs});
+    const auto th = startDownload(group);
+    if (!c.stopAt.isEmpty()) {
+      ASSERT_TRUE(waitUntilLogged(c.stopAt, 1, 20000)) << log().join(" | ").toStdString();
+      th->Terminate();
+    }
+    ASSERT_TRUE(th->WaitFor(60000));
+    // The printer takes each line once it has answered the one before.
+    EXPECT_TRUE(waitUntilLogged("ENABLE 1", 1, 4 * kLateMs)) << log().join(" | ").toStdString();
+    const QList<QByteArray> lines = log();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), "ENABLE 1") << lines.join(" | ").toStdString();
+    EXPECT_EQ(state.get().state, 60);
+    EXPECT_EQ(state.get().enable, 1);
+    EXPECT_EQ(t.SaveResult.load(), -1);
+    // Neither answer came in time: the row says that the printer may be
+    // left switched off.
+    if (c.stopAt.isEmpty()) EXPECT_EQ(t.GetProgressText(), "FEHLER DRUCKER STATUS");
+    t.DisconnectPrinter();
+  }
+}

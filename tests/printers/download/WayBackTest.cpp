@@ -5,6 +5,7 @@
 #include "common/ServiceFixture.h"
 #include "printers/PrinterWayBack.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 using printers::Closing;
@@ -124,5 +125,55 @@ TEST_F(WayBack, AtAStopOnlyTheWayBackOfAJobThatBeganGoesOut) {
     ASSERT_TRUE(job.WaitFor(10000));
     EXPECT_EQ(begun, began);
     EXPECT_EQ(log(), began ? (QList<QByteArray>{"ENABLE 0", "STATUS 0 60 X"}) : QList<QByteArray>{});
+  }
+}
+
+// Each closing command goes out with its own time-out, whatever became of
+// the one before: a printer busy with the first (it answers well after its
+// time-out) still gets the second, which first takes the late answer off
+// the link; a silent printer costs each command its time-out and no more.
+// Only a way back whose every command was answered is a printer given back.
+TEST_F(WayBack, EachClosingCommandGoesOutWhateverBecameOfTheOneBefore) {
+  constexpr int kLateMs = 3 * kTimeoutMs;
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    bool result;
+  };
+  const Case cases[] = {
+      {"an answering printer", [] {}, true},
+      {"the first answered late",
+       [this] { sim.addFault({"STATUS", printersim::FaultAction::Late, 1, 1, {}, 0, kLateMs}); }, false},
+      {"a silent printer", [this] { sim.setSilent(true); }, false},
+  };
+  sim.setReply("STATUS 0 60 X", "");
+  sim.setReply("ENABLE 1", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (LinkKind.load() < 0) connect();
+    sim.clearFaults();
+    c.arrange();
+    sim.clearLog();
+    reconnects = 0;
+    QElapsedTimer clock;
+    clock.start();
+    bool result = false;
+    {
+      PrinterWayBack wayBack(reconnect());
+      wayBack.Owe({command("STATUS 0 60 X"), command("ENABLE 1")});
+      result = wayBack.Run();
+    }
+    // Each command within its time-out, with the wait for the answer owed
+    // before it and one new connection.
+    EXPECT_LT(clock.elapsed(), 2 * 2 * kTimeoutMs + 2000);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(reconnects, 0) << "the link was up all along";
+    // The printer takes the second line once it has answered the first.
+    QElapsedTimer waited;
+    waited.start();
+    while (log().size() < 2 && waited.elapsed() < 5000) QThread::msleep(5);
+    EXPECT_EQ(log(), (QList<QByteArray>{"STATUS 0 60 X", "ENABLE 1"}));
+    sim.setSilent(false);
+    t.DisconnectPrinter();
   }
 }

@@ -305,6 +305,43 @@ TEST_P(LinkStop, ASlowReplyAtAStopIsTakenAndTheClosingCommandsFollow) {
   }
 }
 
+// The stop comes while the printer stores a write and answers past the
+// store's own time-out: it is only slow, not gone. Its closing commands
+// still go out, each with its own time-out; the printer takes them once it
+// has answered the store.
+TEST_P(LinkStop, AStoreAnsweredPastItsTimeOutAtAStopStillGetsTheClosingCommands) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> closing;
+  };
+  const Case cases[] = {
+      {"the restart that ends a write", {"RESET 0"}},
+      {"the stop state and the switch", {"STATUS 0 60 W", "ENABLE 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link.sim.clearFaults();
+    link.sim.setReply("KONFIG/M 0", "");
+    link.sim.addFault({"KONFIG/M", FaultAction::Late, 1, 1, {}, 0, kOwnMs + 1100});
+    std::vector<std::function<std::int32_t()>> steps{command("KONFIG/M 0", kOwnMs)};
+    QList<QByteArray> lines{"KONFIG/M 0"};
+    for (const char* l : c.closing) {
+      link.sim.setReply(l, "");
+      steps.push_back(command(l, 1000));
+      lines << l;
+    }
+    const int logged = link.sim.commandLog().size();
+    StepThread th(steps, 1);
+    th.Resume();
+    ASSERT_TRUE(waitForCommand(logged, "KONFIG/M 0"));
+    th.Terminate();
+    // The store's time-out, then each closing command's.
+    ASSERT_TRUE(th.WaitFor(kOwnMs + int(c.closing.size()) * 1000 + 2 * kSlackMs));
+    EXPECT_TRUE(waitUntil([&] { return link.sim.commandLog().size() >= logged + lines.size(); }, 5000));
+    EXPECT_EQ(link.sim.commandLog().mid(logged), lines);
+  }
+}
+
 // A stop in the middle of a job's work, each command answered late but well
 // within its own time-out: the command under way gets its reply, nothing
 // more of the work goes, and the closing commands follow, each within its
@@ -360,10 +397,11 @@ TEST_P(LinkStop, AStopInTheWorkGoesStraightToTheClosingCommands) {
 
 // Three threads on one printer that has gone silent, stopped together as at
 // the program's end: the one waiting on the line ends by its command's own
-// time-out and finds the printer gone; the others, queued on the link's
-// lock, send nothing, closing commands included. The end waits one time-out,
-// not one per thread. A job started after that is not taken as stopped on a
-// gone printer.
+// time-out, and its closing commands still go out, each with its own (a
+// printer that is only late would answer them); none answered, the printer
+// is gone, and the others, queued on the link's lock, send nothing, closing
+// commands included. The end waits for one job, not one per thread. A job
+// started after that is not taken as stopped on a gone printer.
 TEST_P(LinkStop, ThreadsStoppedTogetherOnASilentPrinterShareOneTimeOut) {
   link.sim.setSilent(true);
   std::vector<std::unique_ptr<StepThread>> threads;
@@ -380,9 +418,9 @@ TEST_P(LinkStop, ThreadsStoppedTogetherOnASilentPrinterShareOneTimeOut) {
   clock.start();
   for (auto& t : threads) t->Terminate();
   for (auto& t : threads) ASSERT_TRUE(t->WaitFor(3 * (kOwnMs + 2000) + kSlackMs));
-  EXPECT_LT(clock.elapsed(), kOwnMs + kSlackMs);
+  EXPECT_LT(clock.elapsed(), kOwnMs + 2 * 1000 + kSlackMs);
   const QList<QByteArray> log = link.sim.commandLog().mid(logged);
-  EXPECT_EQ(log, QList<QByteArray>{"CLI"});
+  EXPECT_EQ(log, (QList<QByteArray>{"CLI", "STATUS 0 60 W", "ENABLE 1"}));
 
   link.sim.setSilent(false);
   link.sim.setReply("ENABLE 1", "");

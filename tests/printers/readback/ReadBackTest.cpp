@@ -230,6 +230,39 @@ TEST_F(NetworkReadBack, FailuresShowTheirWordAndStillStopThePrinter) {
   }
 }
 
+// A read-back whose printer refuses its stop state at the end: the group
+// read is still opened, but the row does not read "OK": the printer may be
+// left switched off. A failure with no word of its own says the same.
+TEST_F(NetworkReadBack, APrinterNotGivenBackItsStateIsNamedInTheRow) {
+  struct Case {
+    const char* what;
+    bool textMissing;
+    bool stopRefused;
+    QString state;
+    int result;
+  };
+  const Case cases[] = {
+      {"all answered", false, false, "OK", 1},
+      {"the stop state refused", false, true, "FEHLER DRUCKER STATUS", 1},
+      {"a print text missing", true, false, "FEHLER", -1},
+      {"a print text missing, the stop state refused", true, true, "FEHLER DRUCKER STATUS", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim.clearFaults();
+    sim.setFile("BACKUP0\\GROUP.ZIP", groupFile("Gruppe", {"A.w56", "B.w56"}));
+    sim.setFile("BACKUP0\\DT001.ZIP", zipOf({{"A.w56", "text A"}}));
+    if (c.textMissing) sim.removeFile("BACKUP0\\DT002.ZIP");
+    else sim.setFile("BACKUP0\\DT002.ZIP", zipOf({{"B.w56", "text B"}}));
+    if (c.stopRefused) sim.addFault({"STATUS.60", printersim::FaultAction::Reply, 1, 1, "Fehler 5"});
+    state.edit([](printersim::SimPrinterState::Values& v) { v.state = 60; });
+    t.opened.clear();
+    EXPECT_EQ(readBack(), c.state);
+    EXPECT_EQ(t.OpenResult.load(), c.result);
+    EXPECT_EQ(t.opened.size(), c.result == 1 ? 1 : 0);
+  }
+}
+
 TEST_F(NetworkReadBack, AFailedTextLeavesTheTextsFetchedSoFarAndNoGroupFile) {
   sim.setFile("BACKUP0\\GROUP.ZIP", groupFile("Gruppe", {"A.w56", "B.w56"}));
   sim.setFile("BACKUP0\\DT001.ZIP", zipOf({{"A.w56", "text A"}}));

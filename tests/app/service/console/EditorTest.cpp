@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <cstdlib>
+#include <unistd.h>
+
 namespace {
 
 class Editor : public ServiceFixture {
@@ -118,6 +121,39 @@ TEST_F(Editor, BrokenSendKeepsTheTextAndSaysThePrinterFileMayBeIncomplete) {
   EXPECT_FALSE(log().contains("STATUS 0 60 " + word));
   EXPECT_TRUE(boxTexts().last().contains(QStringLiteral("may be incomplete")));
   EXPECT_TRUE(boxTexts().last().contains(QStringLiteral("Der Drucker wartet im PC-Zustand.")));
+}
+
+// The display goes while the save sends the file (every step through the
+// window thread fails from then on): the file is in, and the save still
+// ends with the printer's restart, not with its stop state.
+TEST_F(Editor, ASaveWhoseDisplayGoesOnceTheFileIsOnItsWayStillRestartsThePrinter) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(40);
+        startPrinter();
+        connect();
+        sim.setFile("SYSTEM\\KONFIG.SYS", "A=1\r\n");
+        if (fetch() != 0) std::_Exit(3);
+        w->Memo_Editor->setPlainText(QStringLiteral("A=2"));
+        pages.edit([](auto& v) { v.resetCutsLine = false; });
+        sim.clearLog();
+        w->SpeedButton_DownloadClick();
+        const auto sending = [&] {
+          for (const QByteArray& l : log())
+            if (l.startsWith("DOWNLOAD")) return true;
+          return false;
+        };
+        if (!pumpUntil(sending, 15000)) std::_Exit(4);
+        platform::AbandonGuiJobs();
+        const QByteArray stopState = "STATUS 0 60 " + word;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 15000 && !log().contains("RESET 0") && !log().contains(stopState)) QThread::msleep(5);
+        QThread::msleep(200);
+        std::_Exit(log().contains("RESET 0") && !log().contains(stopState) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The restart is the save's way back: refused, the printer gets its state
