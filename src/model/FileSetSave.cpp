@@ -91,13 +91,14 @@ QByteArray checksumOf(const QByteArray& bytes) {
   return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
-// The file holds exactly these bytes, by size and checksum; read without
-// following a link and without waiting on anything that is not a file.
-bool holds(const QString& path, qint64 size, const QByteArray& checksum) {
+// Reads a regular file whole, without following a link and without waiting
+// on anything that is not a file, into its size and checksum; a file that
+// turns out longer than `limit` bytes is not read on.
+bool readSizeAndChecksum(const QString& path, qint64 limit, qint64& size, QByteArray& checksum) {
   const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= limit;
   QCryptographicHash hash(QCryptographicHash::Sha256);
   qint64 read = 0;
   char buf[1 << 16];
@@ -107,11 +108,21 @@ bool holds(const QString& path, qint64 size, const QByteArray& checksum) {
     if (n < 0) ok = false;
     if (n <= 0) break;
     read += n;
-    if (read > size) ok = false;
+    if (read > limit) ok = false;
     hash.addData(QByteArrayView(buf, n));
   }
   ::close(fd);
-  return ok && read == size && hash.result().toHex() == checksum;
+  if (!ok) return false;
+  size = read;
+  checksum = hash.result().toHex();
+  return true;
+}
+
+// The file holds exactly these bytes, by size and checksum.
+bool holds(const QString& path, qint64 size, const QByteArray& checksum) {
+  qint64 found = -1;
+  QByteArray sum;
+  return readSizeAndChecksum(path, size, found, sum) && found == size && sum == checksum;
 }
 
 // Every step: a test's fault first, then the system's answer; the error of
@@ -817,26 +828,7 @@ bool Holds(const QString& path, qint64 size, const QByteArray& checksum) { retur
 bool OtherLiveProcess(qint64 pid) { return otherLiveProcess(pid); }
 
 bool SizeAndChecksum(const QString& path, qint64& size, QByteArray& checksum) {
-  const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  qint64 read = 0;
-  char buf[1 << 16];
-  while (ok) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    read += n;
-    hash.addData(QByteArrayView(buf, n));
-  }
-  ::close(fd);
-  if (!ok) return false;
-  size = read;
-  checksum = hash.result().toHex();
-  return true;
+  return readSizeAndChecksum(path, std::numeric_limits<qint64>::max(), size, checksum);
 }
 
 }  // namespace fileset

@@ -11,9 +11,8 @@ import sys
 import time
 
 import e2e
-from console_late_reply import REPLY_SPOT, reply_colour, saved_reply
-from saved_printers import (COMMAND_FIELD, console_command, end_after, open_console, open_service_page,
-    service_mode, start_with_saved_printer)
+from console_late_reply import dir_asked, reply_colour, saved_reply
+from saved_printers import COMMAND_FIELD, console_command, end_after
 
 # DIR's answer comes this long after the printer got it. ZEVU.MAC goes out
 # before, and its answer comes after it, within the link's 30 s read limit.
@@ -38,15 +37,7 @@ END_DURING_COMMAND = 6.0
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        main, log = start_with_saved_printer(s, ["--late-each", "DIR=%d" % DIR_LATE_MS])
-        service_mode(s, main)
-        open_service_page(s, main, log)
-        open_console(s, main)
-
-        before = len(s.lines_of(log))
-        console_command(s, main, "DIR")
-        e2e.wait_for("DIR at the printer", lambda: "DIR" in s.lines_of(log)[before:])
-        asked = time.monotonic()
+        main, log, before, asked = dir_asked(s, ["--late-each", "DIR=%d" % DIR_LATE_MS])
         e2e.wait_for("DIR under way", lambda: reply_colour(s, main) == "yellow", timeout=10)
         s.click(main, *terminate_place(s, main))
         clicked = time.monotonic()

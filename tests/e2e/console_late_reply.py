@@ -63,17 +63,24 @@ def saved_reply(s, main):
     return data.decode("latin-1").split("\r\n")[:-1]
 
 
+def dir_asked(s, printer_args):
+    """The console of the saved printer's service page, with DIR sent and at
+    the printer: the main window, the printer's log, how many lines it had
+    before DIR, and when the printer was seen to have DIR."""
+    main, log = start_with_saved_printer(s, printer_args)
+    service_mode(s, main)
+    open_service_page(s, main, log)
+    open_console(s, main)
+
+    before = len(s.lines_of(log))
+    console_command(s, main, "DIR")
+    e2e.wait_for("DIR at the printer", lambda: "DIR" in s.lines_of(log)[before:])
+    return main, log, before, time.monotonic()
+
+
 def scenario(argv):
     with e2e.Session(argv) as s:
-        main, log = start_with_saved_printer(s, ["--late", "DIR=%d" % DIR_LATE_MS])
-        service_mode(s, main)
-        open_service_page(s, main, log)
-        open_console(s, main)
-
-        before = len(s.lines_of(log))
-        console_command(s, main, "DIR")
-        e2e.wait_for("DIR at the printer", lambda: "DIR" in s.lines_of(log)[before:])
-        asked = time.monotonic()
+        main, log, before, asked = dir_asked(s, ["--late", "DIR=%d" % DIR_LATE_MS])
         e2e.wait_for("DIR shown as failed", lambda: reply_colour(s, main) == "red", timeout=DIR_FAILS_WITHIN)
         sys.stderr.write("DIR failed %.1f s after the printer got it\n" % (time.monotonic() - asked))
         # The console's field takes input again once the program is through

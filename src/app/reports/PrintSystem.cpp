@@ -151,13 +151,19 @@ bool refusedToOwner(ipp_status_t status) {
          status == IPP_STATUS_ERROR_NOT_AUTHORIZED || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
 }
 
-// The job's state, asked on `http`; 0 when the service did not tell it.
-int jobState(http_t* http, int id) {
+// A request about one job, asked in this user's name.
+ipp_t* jobRequest(ipp_op_t op, int id) {
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", id);
-  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  ipp_t* request = ippNewRequest(op);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  return request;
+}
+
+// The job's state, asked on `http`; 0 when the service did not tell it.
+int jobState(http_t* http, int id) {
+  ipp_t* request = jobRequest(IPP_OP_GET_JOB_ATTRIBUTES, id);
   static const char* const kWanted[] = {"job-state"};
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, kWanted);
   ipp_t* response = cupsDoRequest(http, request, "/");
@@ -169,12 +175,7 @@ int jobState(http_t* http, int id) {
 }
 
 ipp_status_t releaseJob(http_t* http, int id) {
-  char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", id);
-  ipp_t* request = ippNewRequest(IPP_OP_RELEASE_JOB);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  ipp_t* response = cupsDoRequest(http, request, "/jobs/");
+  ipp_t* response = cupsDoRequest(http, jobRequest(IPP_OP_RELEASE_JOB, id), "/jobs/");
   const ipp_status_t status = statusOf(response);
   ippDelete(response);
   return status;
@@ -300,12 +301,7 @@ Outcome settleMarked(http_t* http, const HeldJobNote& note) {
         outcome = Outcome::Kept;
       continue;
     }
-    char jobUri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, jobUri, sizeof jobUri, "ipp", nullptr, "localhost", 0, "/jobs/%d", job);
-    ipp_t* cancel = ippNewRequest(IPP_OP_CANCEL_JOB);
-    ippAddString(cancel, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri);
-    ippAddString(cancel, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ipp_t* answer = cupsDoRequest(http, cancel, "/");
+    ipp_t* answer = cupsDoRequest(http, jobRequest(IPP_OP_CANCEL_JOB, job), "/");
     const ipp_status_t cancelled = statusOf(answer);
     const bool silent = !answer;
     ippDelete(answer);

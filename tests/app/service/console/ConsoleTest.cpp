@@ -60,6 +60,21 @@ class Console : public ServiceFixture {
     console->SpeedButton_SendCmdCLIClick();
     ASSERT_TRUE(pumpUntil([&] { return count("ECHO") >= 1; }));
   }
+  // ECHO sent with `fault` at the printer and ended by "Abbrechen" once the
+  // printer has it; PING is then answered "pong". The link's read limit is
+  // long, the stop's bound short; the caller puts `saved` back.
+  void endEchoUnderWay(const printersim::Fault& fault, LinkTimings& saved) {
+    saved = LinkTiming();
+    LinkTiming().stopBoundMs = 300;
+    FormServiceEthernet().setDataReadTimeoutMs(30000);
+    sim.addFault(fault);
+    sim.setReply("PING", "pong");
+    console->ComboBox_CmdCLI->setEditText(QStringLiteral("ECHO"));
+    console->SpeedButton_SendCmdCLIClick();
+    ASSERT_TRUE(pumpUntil([&] { return count("ECHO") >= 1; }));
+    console->SpeedButton_TerminateCLIClick();
+    ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 5000));
+  }
 
   int repeats = 1, period = 100, clearMode = 1, space = 1;
   std::atomic<std::int32_t> enginePeriod{100};
@@ -220,17 +235,9 @@ class ConsoleAfterALateAnswer : public Console, public ::testing::WithParamInter
 TEST_P(ConsoleAfterALateAnswer, TheNextCommandShowsItsOwnReply) {
   startPrinter(GetParam());
   connect();
-  const LinkTimings saved = LinkTiming();
-  LinkTiming().stopBoundMs = 300;
-  FormServiceEthernet().setDataReadTimeoutMs(30000);
   sim.setReply("ECHO", "late");
-  sim.addFault({"ECHO", printersim::FaultAction::Late, 1, 1, {}, 0, 1000});
-  sim.setReply("PING", "pong");
-  console->ComboBox_CmdCLI->setEditText(QStringLiteral("ECHO"));
-  console->SpeedButton_SendCmdCLIClick();
-  ASSERT_TRUE(pumpUntil([&] { return count("ECHO") >= 1; }));
-  console->SpeedButton_TerminateCLIClick();
-  ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 5000));
+  LinkTimings saved;
+  ASSERT_NO_FATAL_FAILURE(endEchoUnderWay({"ECHO", printersim::FaultAction::Late, 1, 1, {}, 0, 1000}, saved));
   send(QStringLiteral("PING"));
   EXPECT_EQ(console->Lines(), (QStringList{"pong"}));
   LinkTiming() = saved;
@@ -249,16 +256,8 @@ TEST_P(ConsoleAfterAnEndedCommand, TheNextCommandSaysWhatItWaitsFor) {
     const Line line = GetParam();
     startPrinter(line);
     connect();
-    const LinkTimings saved = LinkTiming();
-    LinkTiming().stopBoundMs = 300;
-    FormServiceEthernet().setDataReadTimeoutMs(30000);
-    sim.addFault({"ECHO", printersim::FaultAction::Silence, 1, 1});
-    sim.setReply("PING", "pong");
-    console->ComboBox_CmdCLI->setEditText(QStringLiteral("ECHO"));
-    console->SpeedButton_SendCmdCLIClick();
-    ASSERT_TRUE(pumpUntil([&] { return count("ECHO") >= 1; }));
-    console->SpeedButton_TerminateCLIClick();
-    ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 5000));
+    LinkTimings saved;
+    ASSERT_NO_FATAL_FAILURE(endEchoUnderWay({"ECHO", printersim::FaultAction::Silence, 1, 1}, saved));
 
     const QString waitLine = QStringLiteral("Warte auf die Antwort des vorigen Kommandos bis ");
     const auto waitShown = [&] {
