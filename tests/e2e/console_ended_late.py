@@ -11,7 +11,7 @@ import sys
 import time
 
 import e2e
-from console_late_reply import dir_asked, reply_colour, saved_reply
+from console_late_reply import dir_asked, mac_while_dir_owed, reply_colour, saved_reply
 from saved_printers import COMMAND_FIELD, console_command, end_after
 
 # DIR's answer comes this long after the printer got it. ZEVU.MAC goes out
@@ -46,15 +46,7 @@ def scenario(argv):
         s.sync(main)
         e2e.check(saved_reply(s, main) == ENDED, "after Abbrechen the console shows %r" % saved_reply(s, main))
 
-        console_command(s, main, "ZEVU.MAC")
-        e2e.wait_for("ZEVU.MAC under way", lambda: reply_colour(s, main) == "yellow", timeout=10)
-        sent = time.monotonic() - asked
-        sys.stderr.write("ZEVU.MAC under way %.1f s after the printer got DIR\n" % sent)
-        e2e.check(sent < DIR_LATE_MS / 1000.0, "ZEVU.MAC went out only after DIR's answer had come")
-        e2e.wait_for("ZEVU.MAC answered or failed", lambda: reply_colour(s, main) in ("silver", "red"),
-                     timeout=MAC_DONE_WITHIN)
-        s.screenshot("zevu-mac")
-        shown = saved_reply(s, main)
+        shown = mac_while_dir_owed(s, main, asked, DIR_LATE_MS, MAC_DONE_WITHIN)
         e2e.check(shown == [MAC_ANSWER], "ZEVU.MAC shows %r" % shown)
         # The page's polls went out after DIR, before ZEVU.MAC: the road where
         # their late answers were taken for the console's.

@@ -78,6 +78,23 @@ def dir_asked(s, printer_args):
     return main, log, before, time.monotonic()
 
 
+def mac_while_dir_owed(s, main, asked, dir_late_ms, done_within):
+    """ZEVU.MAC sent while DIR's answer is still to come (DIR reached the
+    printer at `asked` and is answered `dir_late_ms` later); what the console
+    shows once ZEVU.MAC is answered or failed."""
+    console_command(s, main, "ZEVU.MAC")
+    e2e.wait_for("ZEVU.MAC under way", lambda: reply_colour(s, main) == "yellow", timeout=10)
+    sent = time.monotonic() - asked
+    sys.stderr.write("ZEVU.MAC under way %.1f s after the printer got DIR\n" % sent)
+    # Sent after DIR's answer had come, ZEVU.MAC would show its own answer
+    # whatever the link owes: the scenario would prove nothing.
+    e2e.check(sent < dir_late_ms / 1000.0, "ZEVU.MAC went out only after DIR's answer had come")
+    e2e.wait_for("ZEVU.MAC answered or failed", lambda: reply_colour(s, main) in ("silver", "red"),
+                 timeout=done_within)
+    s.screenshot("zevu-mac")
+    return saved_reply(s, main)
+
+
 def scenario(argv):
     with e2e.Session(argv) as s:
         main, log, before, asked = dir_asked(s, ["--late", "DIR=%d" % DIR_LATE_MS])
@@ -87,17 +104,7 @@ def scenario(argv):
         # the failure's steps.
         s.sync(main)
 
-        console_command(s, main, "ZEVU.MAC")
-        e2e.wait_for("ZEVU.MAC under way", lambda: reply_colour(s, main) == "yellow", timeout=10)
-        sent = time.monotonic() - asked
-        sys.stderr.write("ZEVU.MAC under way %.1f s after the printer got DIR\n" % sent)
-        # Sent after DIR's answer had come, ZEVU.MAC would show its own answer
-        # whatever the link owes: the scenario would prove nothing.
-        e2e.check(sent < DIR_LATE_MS / 1000.0, "ZEVU.MAC went out only after DIR's answer had come")
-        e2e.wait_for("ZEVU.MAC answered or failed", lambda: reply_colour(s, main) in ("silver", "red"),
-                     timeout=MAC_DONE_WITHIN)
-        s.screenshot("zevu-mac")
-        shown = saved_reply(s, main)
+        shown = mac_while_dir_owed(s, main, asked, DIR_LATE_MS, MAC_DONE_WITHIN)
         e2e.check(shown != [DIR_ANSWER], "ZEVU.MAC shows DIR's answer %r" % shown)
         e2e.check(shown in ([MAC_ANSWER], FAILURE), "ZEVU.MAC shows %r" % shown)
         colour = reply_colour(s, main)
