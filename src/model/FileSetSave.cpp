@@ -81,12 +81,6 @@ bool removeFile(const QString& path) {
   return ::unlink(encoded(path).constData()) == 0 || errno == ENOENT;
 }
 
-// A process that runs now, other than this one.
-bool otherLiveProcess(qint64 pid) {
-  if (pid <= 0 || pid == qint64(::getpid())) return false;
-  return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
-}
-
 QByteArray checksumOf(const QByteArray& bytes) {
   return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
@@ -199,7 +193,7 @@ struct Plan {
         if (!ok || m.size < 0 || m.checksum.size() != 64) return false;
         if (platform::cutOffWriteTarget(m.working) != m.name) return false;
         const qint64 writer = platform::cutOffWriteProcess(m.working);
-        if (writer == 0 || otherLiveProcess(writer)) return false;
+        if (writer == 0 || OtherLiveProcess(writer, record())) return false;
       } else if (head[1] != "-" || head[2] != "-") {
         return false;
       }
@@ -825,7 +819,7 @@ void TellLeftAlone(const LeftAlone& left) {
 
 bool OwnRegularFile(const QString& path) { return ownRegularFile(path); }
 bool Holds(const QString& path, qint64 size, const QByteArray& checksum) { return holds(path, size, checksum); }
-bool OtherLiveProcess(qint64 pid) { return otherLiveProcess(pid); }
+bool OtherLiveProcess(qint64 pid, const QString& record) { return platform::writerMayRun(pid, record); }
 
 bool SizeAndChecksum(const QString& path, qint64& size, QByteArray& checksum) {
   return readSizeAndChecksum(path, std::numeric_limits<qint64>::max(), size, checksum);

@@ -21,7 +21,8 @@
 // wrote for that save: the record and each file present under the names it
 // gives are regular files of this user, the names are the ones a save of
 // that kind gives, each new file has the size and checksum written in the
-// record, and no process that runs now writes under those working names.
+// record, and no process that runs now writes under those working names
+// (one that started after the record was written does not).
 // Any other record is left alone with everything it names, and the start
 // names it.
 //
@@ -136,7 +137,9 @@ bool Holds(const QString& path, qint64 size, const QByteArray& checksum);
 // The size and SHA-256 (hex) of the regular file at the path, read the same
 // way; false when it cannot be read so.
 bool SizeAndChecksum(const QString& path, qint64& size, QByteArray& checksum);
-// A process that runs now, other than this one.
-bool OtherLiveProcess(qint64 pid);
+// A save that another process runs now wrote the record naming that
+// process: the process runs, and had started by the time the record was
+// written (its number is not one given again since).
+bool OtherLiveProcess(qint64 pid, const QString& record);
 
 }  // namespace fileset

@@ -313,7 +313,7 @@ bool GroupSaveJournal::read() {
   // A save that runs now (another of our programs on the same folder) is
   // not cut off.
   const qint64 writer = lines[2].toLongLong(&ok);
-  if (!ok || writer <= 0 || writer > INT_MAX || fileset::OtherLiveProcess(writer)) return false;
+  if (!ok || writer <= 0 || writer > INT_MAX || fileset::OtherLiveProcess(writer, recordFile())) return false;
   qint64 groupSize = -1;
   QByteArray groupChecksum;
   if (const QList<QByteArray> g = lines[3].split(' ');

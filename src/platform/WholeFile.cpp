@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <mutex>
 
@@ -256,6 +257,83 @@ QStringList removeCutOffWrites(const QString& folder, const QStringList& targets
   });
 }
 
+namespace {
+
+// A process's start on the wall clock: its start in clock ticks since the
+// boot (the 22nd field of its stat) added to the boot's time on the wall
+// clock (what /proc/stat gives as "btime", here not cut to the second).
+// False when it cannot be read.
+bool processStart(pid_t pid, struct timespec& start) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+  // A line of some 50 numbers and a short name, given whole by one read:
+  // anything longer is no stat.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char line[4096];
+  ssize_t n = -1;
+  do n = ::read(fd, line, sizeof line);
+  while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0 || size_t(n) >= sizeof line) return false;
+  const QByteArray stat(line, qsizetype(n));
+  // The name in parentheses may hold anything, spaces and ")" included:
+  // the fields count from after its last ")", the state being field 3.
+  const qsizetype close = stat.lastIndexOf(')');
+  if (close < 0) return false;
+  const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+  if (fields.size() < 20) return false;
+  bool ok = false;
+  const qulonglong ticks = fields[19].toULongLong(&ok);
+  const long perSecond = ::sysconf(_SC_CLK_TCK);
+  if (!ok || perSecond <= 0) return false;
+  struct timespec now {}, sinceBoot {};
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0) return false;
+  const qint64 bootNs = (qint64(now.tv_sec) - sinceBoot.tv_sec) * 1000000000 + (now.tv_nsec - sinceBoot.tv_nsec);
+  const qint64 startNs = bootNs + qint64(ticks / qulonglong(perSecond)) * 1000000000 +
+                         qint64(ticks % qulonglong(perSecond)) * (1000000000 / perSecond);
+  start.tv_sec = time_t(startNs / 1000000000);
+  start.tv_nsec = long(startNs % 1000000000);
+  if (start.tv_nsec < 0) {
+    start.tv_nsec += 1000000000;
+    --start.tv_sec;
+  }
+  return true;
+}
+
+// How much earlier than its write a file's time may read: the coarsest
+// steps a disk the files may be on keeps (FAT's 2 s, rounded down) and a
+// tick of the clock that stamps them. A fixed step of the clocks, not a
+// margin for a slow machine: the writer's start comes before its write
+// however long it takes.
+constexpr qint64 kStampSlackNs = 3000000000LL;
+
+bool writerMayRun(qint64 pid, const struct stat& written) {
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == qint64(::getpid())) return false;
+  if (::kill(pid_t(pid), 0) != 0) {
+    if (errno == ESRCH) return false;
+    // Another user's: signals are refused between users only.
+    if (errno == EPERM && written.st_uid == ::geteuid()) return false;
+  }
+  struct timespec started {};
+  if (!processStart(pid_t(pid), started)) return true;
+  const qint64 startNs = qint64(started.tv_sec) * 1000000000 + started.tv_nsec;
+  const qint64 writtenNs = qint64(written.st_mtim.tv_sec) * 1000000000 + written.st_mtim.tv_nsec;
+  return startNs <= writtenNs + kStampSlackNs;
+}
+
+}  // namespace
+
+bool writerMayRun(qint64 pid, const QString& writtenFile) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(writtenFile).constData(), &st) != 0) {
+    // Nothing to tell its time by: any process of the number may be it.
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == qint64(::getpid())) return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+  }
+  return writerMayRun(pid, st);
+}
+
 QStringList filesOfEndedProcesses(const QString& folder, const std::function<qint64(const QString&)>& processOf) {
   QStringList found;
   const QString dir = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -263,17 +341,16 @@ QStringList filesOfEndedProcesses(const QString& folder, const std::function<qin
   for (const QString& name : names) {
     const qint64 pid = processOf(name);
     if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) continue;
-    // Another process of that number that runs now may be the writer, or
-    // one that took the number since: its file stays, and a later start,
-    // after that process, removes it. One of this process's own number is
-    // from an earlier process that had it (this one writes nothing there
-    // before the start is through), and it would stand in the way of this
-    // process's own write of that name.
-    if (pid != ::getpid() && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)) continue;
     // Only a file as the writer makes it: a regular file of this user.
     const QByteArray path = QFile::encodeName(dir + name);
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    // A process that runs now and may be the writer keeps its file; a later
+    // start, after that process, removes it. One of this process's own
+    // number is from an earlier process that had it (this one writes
+    // nothing there before the start is through), and it would stand in
+    // the way of this process's own write of that name.
+    if (writerMayRun(pid, st)) continue;
     found << name;
   }
   return found;

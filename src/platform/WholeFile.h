@@ -60,6 +60,17 @@ QStringList removeFilesOfEndedProcesses(const QString& folder, const std::functi
 // is acted on before it goes).
 QStringList filesOfEndedProcesses(const QString& folder, const std::function<qint64(const QString&)>& processOf);
 
+// The one rule for whether a file that names the process that wrote it (in
+// its working name, or in a record) may still be that process's, busy with
+// it: a process other than this one runs now under that number, and it had
+// started by the time the file was last written. A number is given again
+// once its process has ended (after a restart from low numbers on, on a
+// busy machine at any time), and a process that started after the file was
+// written is not its writer. Where the start cannot be read, a running
+// process of a number counts as the writer, as any process of this user
+// does; one of another user never wrote a file of this user's.
+bool writerMayRun(qint64 pid, const QString& writtenFile);
+
 // Reading a whole file that may come from anywhere: only a regular file is
 // read (a FIFO, a device or a folder at the path is refused without waiting
 // on it), and never more than maxBytes, counted by the bytes actually read, so

@@ -2,6 +2,7 @@
 // old file; throw-away files below TMP are not, and both replace the target
 // whole or leave it as it was.
 #include "common/FileSizeLimit.h"
+#include "common/LiveProcess.h"
 #include "common/TempDir.h"
 #include "platform/FileSync.h"
 #include "platform/TextList.h"
@@ -197,6 +198,40 @@ TEST_F(WholeFile, AKilledWriterLeavesAWholeFileAndNothingPastTheStartsCleanUp) {
     platform::removeCutOffWrites(folder, {"G.gw5"});
     EXPECT_EQ(leftovers(folder), QStringList({"G.gw5"})) << "round " << round;
   }
+}
+
+// A working file named with a process number under which a process runs
+// now stays while that process may be its writer (it started before the
+// file was written); one whose number was given again to a process that
+// started after the file was last written (after a restart, on a busy
+// machine) goes, by the start's sweep of cut-off writes and by the sweep of
+// any working file that names its process.
+TEST_F(WholeFile, AWorkingFileWhoseProcessNumberIsGivenAgainGoes) {
+  const QString folder = root.path() + "/GROUPS/Rivezu50/";
+  const testsupport::LiveProcess writer;
+  ASSERT_TRUE(writer.running());
+  const QString running = QStringLiteral("Startup.ini.~%1-1").arg(writer.pid());
+  const QString sameWriter = QStringLiteral("Rivezu50.ini.~%1-2").arg(writer.pid());
+  const testsupport::LiveProcess later;
+  ASSERT_TRUE(later.running());
+  const QString givenAgain = QStringLiteral("Rivezu50.ini.~%1-3").arg(later.pid());
+  const auto lay = [&] {
+    for (const QString& n : {running, sameWriter, givenAgain}) ASSERT_TRUE(testsupport::writeFile(folder + n, "cut off"));
+    // Left before the process under its number started.
+    ASSERT_TRUE(testsupport::writtenEarlier(folder + givenAgain, 3600));
+  };
+  // By their number alone, as the sweep of TMP's job files and notes asks.
+  const auto numbered = [](const QString& name) { return platform::cutOffWriteProcess(name); };
+
+  lay();
+  QStringList found = platform::filesOfEndedProcesses(folder, numbered);
+  EXPECT_EQ(found, QStringList{givenAgain});
+  EXPECT_EQ(platform::removeFilesOfEndedProcesses(folder, numbered), QStringList{givenAgain});
+  EXPECT_EQ(leftovers(folder), (QStringList{sameWriter, running}));
+
+  lay();
+  EXPECT_EQ(platform::removeCutOffWrites(folder, {"Startup.ini", "Rivezu50.ini"}), QStringList{givenAgain});
+  EXPECT_EQ(leftovers(folder), (QStringList{sameWriter, running}));
 }
 
 // The recovery of a cut-off save finds the write's leftover by its name.

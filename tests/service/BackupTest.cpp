@@ -9,6 +9,7 @@
 #include "service/XcomBackupFiles.h"
 
 #include "common/FileMode.h"
+#include "common/LiveProcess.h"
 #include "common/SyncTrace.h"
 #include "printers/PrinterFileTransfer.h"
 #include "model/UnitZipUnzip.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -444,6 +446,85 @@ TEST(PrinterSettingsBackupRecords, TheStartNamesRecordsInServiceThatTheRegisterD
   EXPECT_EQ(testsupport::readFile(service + "/KONFIG_2.zsys5"), "the user's backup");
   ASSERT_EQ(messages.boxes().size(), 1u);
   EXPECT_TRUE(messages.boxes().front().text.contains(foreign)) << messages.boxes().front().text.toStdString();
+}
+
+// A backup cut off with its record (here by a way back that failed) whose
+// process number a process that started later has taken since (after a
+// restart, or on a busy machine): the start settles it, and so does the
+// next backup into that file. A backup whose writer still runs (started
+// before it wrote the record) is left alone by both.
+TEST(PrinterSettingsBackupRecords, ACutBackupWhoseProcessNumberIsGivenAgainIsSettled) {
+  struct Case {
+    const char* what;
+    bool writerRuns, atStart;
+  };
+  const Case cases[] = {
+      {"number given again, the start", false, true},
+      {"number given again, the next backup", false, false},
+      {"writer still running, the start", true, true},
+      {"writer still running, the next backup", true, false},
+  };
+  const QByteArray own = QByteArray::number(qint64(::getpid())) + "-";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir root;
+    const QString service = root.path() + "/SERVICE", config = root.path() + "/CONFIG";
+    ASSERT_TRUE(QDir().mkpath(service));
+    ASSERT_TRUE(QDir().mkpath(config));
+    const QString zsys = service + "/KONFIG_1.zsys5", ecom = service::EcomPathOf(zsys);
+    const QString record = service + "/.~journal~KONFIG_1.zsys5";
+    ASSERT_TRUE(testsupport::writeFile(zsys, "older backup"));
+    ASSERT_TRUE(testsupport::writeFile(ecom, "older ecom"));
+    std::optional<testsupport::LiveProcess> writer;
+    if (c.writerRuns) writer.emplace();
+    const QByteArray newZsys = "new backup", newEcom = "new ecom";
+    ASSERT_FALSE(service::WriteSettingsBackup(zsys, newZsys, &newEcom, nullptr, [](fileset::Step step, int member) {
+      return (step == fileset::Step::Place && member == 1) || step == fileset::Step::PutBack ? EROFS : 0;
+    }));
+    ASSERT_TRUE(QFile::exists(record));
+    std::optional<testsupport::LiveProcess> later;
+    if (!c.writerRuns) later.emplace();
+    const testsupport::LiveProcess& holder = c.writerRuns ? *writer : *later;
+    ASSERT_TRUE(holder.running());
+    const QByteArray taken = QByteArray::number(holder.pid()) + "-";
+    // The record and its working names name that process as the writer.
+    for (const QString& n : QDir(service).entryList(QDir::Files | QDir::Hidden)) {
+      if (n.startsWith(".~journal~")) {
+        QByteArray bytes = testsupport::readFile(service + "/" + n);
+        ASSERT_TRUE(testsupport::writeFile(service + "/" + n, bytes.replace(own, taken)));
+      }
+      if (n.toUtf8().contains(own))
+        ASSERT_TRUE(QFile::rename(service + "/" + n, service + "/" + QString::fromUtf8(n.toUtf8().replace(own, taken))));
+    }
+    if (!c.writerRuns)
+      for (const QString& n : QDir(service).entryList(QDir::Files | QDir::Hidden))
+        ASSERT_TRUE(testsupport::writtenEarlier(service + "/" + n, 3600));
+    QStringList before = QDir(service).entryList(QDir::Files | QDir::Hidden);
+    const QByteArray zsysBefore = testsupport::readFile(zsys), ecomBefore = testsupport::readFile(ecom);
+    platform::ScopedMessageRecorder messages;
+
+    bool done = false;
+    if (c.atStart) {
+      const QStringList left = mainwindow::SettleSavesAtStart(root.path() + "/LAYOUT", config, service);
+      fileset::SetRegister(QString());
+      EXPECT_EQ(left, c.writerRuns ? QStringList{record} : QStringList{});
+    } else {
+      done = service::WriteSettingsBackup(zsys, newZsys, &newEcom);
+      EXPECT_EQ(done, !c.writerRuns);
+    }
+    if (c.writerRuns) {
+      EXPECT_EQ(QDir(service).entryList(QDir::Files | QDir::Hidden), before);
+      EXPECT_EQ(testsupport::readFile(zsys), zsysBefore);
+      EXPECT_EQ(testsupport::readFile(ecom), ecomBefore);
+      continue;
+    }
+    EXPECT_EQ(testsupport::readFile(zsys), done ? newZsys : QByteArray("older backup"));
+    EXPECT_EQ(testsupport::readFile(ecom), done ? newEcom : QByteArray("older ecom"));
+    QStringList left = QDir(service).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"KONFIG_1.zecomsys5", "KONFIG_1.zsys5"}));
+    EXPECT_TRUE(messages.boxes().empty());
+  }
 }
 
 // The restart is the restore's way back: a printer that refuses it gets its

@@ -9,6 +9,7 @@
 #include "app/widgets/MemoPrint.h"
 #include "common/FakePrintSystem.h"
 #include "common/FileSizeLimit.h"
+#include "common/LiveProcess.h"
 #include "common/LocalCups.h"
 #include "platform/WindowHelpers.h"
 
@@ -191,6 +192,35 @@ TEST_F(LeftQueueFiles, TheStartRemovesThoseOfProcessesThatNoLongerRun) {
   left.sort();
   EXPECT_EQ(left, expected);
   EXPECT_EQ(testsupport::readFile(tmp + QStringLiteral("Ziel.pdf")), "%PDF-1.4\n");
+}
+
+// A job's working file and its note named with a process number that a
+// process took after they were written (after a restart, on a busy
+// machine): the start takes them as left by an ended process; those of a
+// process that runs and started before them stay.
+TEST_F(LeftQueueFiles, ThoseOfAProcessNumberGivenAgainAreTakenAsLeft) {
+  const testsupport::LiveProcess writer;
+  const QString tmp = root.path() + QStringLiteral("/TMP/");
+  ASSERT_TRUE(QDir().mkpath(tmp));
+  const reports::HandOver handOver{QStringLiteral("holding"), QStringLiteral("Printer")};
+  const auto lay = [&](qint64 pid) {
+    const QString pdf = tmp + QStringLiteral("Druck-%1-1.pdf").arg(pid);
+    EXPECT_TRUE(testsupport::writeFile(pdf, "%PDF-1.4\n"));
+    const std::optional<reports::HeldJobNote> note = reports::WriteHeldJobNote(pdf, handOver);
+    EXPECT_TRUE(note);
+    return QStringList{QFileInfo(pdf).fileName(), note ? QFileInfo(note->path).fileName() : QString()};
+  };
+  const QStringList running = lay(writer.pid());
+  const testsupport::LiveProcess later;
+  const QStringList givenAgain = lay(later.pid());
+  for (const QString& n : givenAgain) ASSERT_TRUE(testsupport::writtenEarlier(tmp + n, 3600));
+
+  const std::vector<reports::HeldJobNote> notes = reports::LeftHeldJobNotes(tmp);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(QFileInfo(notes.front().path).fileName(), givenAgain[1]);
+  EXPECT_EQ(reports::RemoveLeftQueueFiles(tmp), QStringList{givenAgain[0]});
+  for (const QString& n : running) EXPECT_TRUE(QFileInfo::exists(tmp + n)) << n.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(tmp + givenAgain[1])) << "the note goes once its job is settled";
 }
 
 using testsupport::LocalCups;

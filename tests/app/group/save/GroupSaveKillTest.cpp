@@ -6,6 +6,7 @@
 
 #include "GroupSaveFiles.h"
 #include "app/group/UnitAuswahl.h"
+#include "common/LiveProcess.h"
 #include "common/Shards.h"
 #include "common/TempDir.h"
 #include "model/GroupSaveJournal.h"
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include <sys/wait.h>
@@ -236,6 +238,80 @@ TEST_F(GroupSaveKill, ScratchFilesOfCutOffWritesAreRemoved) {
     saveFormer(2);
     for (const QString& f : c.left) ASSERT_TRUE(testsupport::writeFile(folder + f, "cut off"));
     expectVersion(reopen(c.startUp), 500, 2);
+  }
+}
+
+// A save cut off (killed once its first new text had taken its name) whose
+// process number a process that started later has taken since (after a
+// restart, numbers start low again; a busy machine gives them again at any
+// time): the start, the opening of the group and its next save each settle
+// the cut save. A record whose writer still runs (another of the program's
+// processes, started before it wrote the record) is left alone by each.
+TEST_F(GroupSaveKill, ACutSaveWhoseProcessNumberIsGivenAgainIsSettled) {
+  enum class Then { Start, Open, Save };
+  struct Case {
+    const char* what;
+    bool writerRuns;
+    Then then;
+  };
+  const Case cases[] = {
+      {"number given again, the start", false, Then::Start},
+      {"number given again, the group opened", false, Then::Open},
+      {"number given again, the group saved", false, Then::Save},
+      {"writer still running, the start", true, Then::Start},
+      {"writer still running, the group opened", true, Then::Open},
+      {"writer still running, the group saved", true, Then::Save},
+  };
+  const QString record = folder + ".~journal~G.gw5";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saveFormer(2);
+    auto g = changed(3);
+    std::optional<testsupport::LiveProcess> writer;
+    if (c.writerRuns) writer.emplace();
+    const int status = saveInChild(*g, [](Step step, int index) { return step == Step::PlaceText && index == 1; }, -1);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_TRUE(QFileInfo::exists(record));
+    std::optional<testsupport::LiveProcess> later;
+    if (!c.writerRuns) later.emplace();
+    const testsupport::LiveProcess& holder = c.writerRuns ? *writer : *later;
+    ASSERT_TRUE(holder.running());
+    // The record names that process as its writer.
+    QList<QByteArray> lines = testsupport::readFile(record).split('\n');
+    ASSERT_GT(lines.size(), 2);
+    lines[2] = QByteArray::number(holder.pid());
+    ASSERT_TRUE(testsupport::writeFile(record, lines.join('\n')));
+    // A cut save left before the process under its number started.
+    if (!c.writerRuns)
+      for (const QString& f : folderList()) ASSERT_TRUE(testsupport::writtenEarlier(folder + f, 3600));
+
+    const std::string before = folderFiles();
+    if (c.writerRuns) {
+      switch (c.then) {
+        case Then::Start:
+          EXPECT_EQ(text(groupsave::RecoverGroupSavesBelow(root.path() + "/GROUPS")), record.toStdString());
+          break;
+        case Then::Open:
+          EXPECT_NE(panel()->LoadGroup(folder + "G.gw5", 0, 0), 0);
+          break;
+        case Then::Save:
+          EXPECT_EQ(g->SaveGroup(folder + "G.gw5", 0, 0), -10);
+          break;
+      }
+      EXPECT_EQ(folderFiles(), before) << "the running save's files are as it left them";
+      continue;
+    }
+    switch (c.then) {
+      case Then::Start:
+      case Then::Open:
+        expectVersion(reopen(c.then == Then::Start), 500, 2);
+        break;
+      case Then::Save:
+        ASSERT_EQ(g->SaveGroup(folder + "G.gw5", 0, 0), 0);
+        EXPECT_EQ(folderFiles(), filesOf(3));
+        EXPECT_EQ(reopen(false), numbered(700, 3));
+        break;
+    }
   }
 }
 

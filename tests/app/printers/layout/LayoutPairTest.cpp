@@ -2,6 +2,7 @@
 // both are as they were, and no working file stays beside them.
 #include "app/main/SavesAtStart.h"
 #include "app/printers/LayoutFile.h"
+#include "common/LiveProcess.h"
 #include "common/SmallDisk.h"
 #include "common/SyncTrace.h"
 #include "common/TempDir.h"
@@ -21,6 +22,7 @@
 
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -47,6 +49,14 @@ class LayoutPairTest : public ::testing::Test {
     ASSERT_TRUE(WriteLayoutFile(file("Stall.ly5"), DefaultPositions()));
     ASSERT_TRUE(testsupport::writeFile(file("Stall.jpg"), "the earlier picture"));
     oldLayout = testsupport::readFile(file("Stall.ly5"));
+  }
+  // Every name and record under `from` given to `to` instead.
+  void rename(const QByteArray& from, const QByteArray& to) {
+    for (const QString& n : names()) {
+      QByteArray bytes = testsupport::readFile(file(n));
+      if (n.startsWith(".~journal~")) ASSERT_TRUE(testsupport::writeFile(file(n), bytes.replace(from, to)));
+      if (n.toUtf8().contains(from)) ASSERT_TRUE(QFile::rename(file(n), file(QString::fromUtf8(n.toUtf8().replace(from, to)))));
+    }
   }
   QTemporaryDir dir;
   QByteArray oldLayout;
@@ -344,14 +354,6 @@ TEST_F(LayoutPairTest, AnOlderVersionsRecordIsNamedWithTheFileThatHoldsTheNewPic
 TEST_F(LayoutPairTest, TheStartActsOnNoRecordNorFileItDidNotWriteAndNamesThem) {
   const QByteArray own = QByteArray::number(qint64(::getpid())) + "-";
   const QByteArray live = QByteArray::number(qint64(::getppid())) + "-";
-  // Every name and record under `from` given to `to` instead.
-  const auto rename = [&](const QByteArray& from, const QByteArray& to) {
-    for (const QString& n : names()) {
-      QByteArray bytes = testsupport::readFile(file(n));
-      if (n.startsWith(".~journal~")) ASSERT_TRUE(testsupport::writeFile(file(n), bytes.replace(from, to)));
-      if (n.toUtf8().contains(from)) ASSERT_TRUE(QFile::rename(file(n), file(QString::fromUtf8(n.toUtf8().replace(from, to)))));
-    }
-  };
   struct Case {
     const char* what;
     bool earlierPair;
@@ -432,6 +434,71 @@ TEST_F(LayoutPairTest, TheStartActsOnNoRecordNorFileItDidNotWriteAndNamesThem) {
     EXPECT_EQ(messages.boxes().size(), 1u);
     if (!messages.boxes().empty())
       EXPECT_TRUE(messages.boxes().front().text.contains(file(c.named))) << messages.boxes().front().text.toStdString();
+  }
+}
+
+// A save cut off with its record (here by a way back that failed) whose
+// process number a process that started later has taken since (after a
+// restart, or on a busy machine): the start settles it, and so does the
+// next save of the layout. A save whose writer still runs (started before
+// it wrote the record) is left alone by both.
+TEST_F(LayoutPairTest, ACutSaveWhoseProcessNumberIsGivenAgainIsSettled) {
+  const QByteArray own = QByteArray::number(qint64(::getpid())) + "-";
+  struct Case {
+    const char* what;
+    bool writerRuns, atStart;
+  };
+  const Case cases[] = {
+      {"number given again, the start", false, true},
+      {"number given again, the next save", false, false},
+      {"writer still running, the start", true, true},
+      {"writer still running, the next save", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(dir.path()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir.path()));
+    earlier();
+    std::optional<testsupport::LiveProcess> writer;
+    if (c.writerRuns) writer.emplace();
+    SetLayoutSaveFault([](LayoutSaveStep step) {
+      return step == LayoutSaveStep::PlacePicture || step == LayoutSaveStep::PutBackLayout ? EROFS : 0;
+    });
+    LayoutSaveFailure failure;
+    ASSERT_FALSE(WriteLayoutWithPicture(file("Stall.ly5"), moved(), &newPicture, &failure));
+    ASSERT_FALSE(failure.formerKept);
+    SetLayoutSaveFault(nullptr);
+    std::optional<testsupport::LiveProcess> later;
+    if (!c.writerRuns) later.emplace();
+    const testsupport::LiveProcess& holder = c.writerRuns ? *writer : *later;
+    ASSERT_TRUE(holder.running());
+    rename(own, QByteArray::number(holder.pid()) + "-");
+    if (HasFatalFailure()) return;
+    if (!c.writerRuns)
+      for (const QString& n : names()) ASSERT_TRUE(testsupport::writtenEarlier(file(n), 3600));
+    const auto before = snapshot(dir.path());
+    platform::ScopedMessageRecorder messages;
+
+    if (c.writerRuns) {
+      if (c.atStart) {
+        EXPECT_TRUE(SettleLayoutFilesAtStart(dir.path()).contains(file(".~journal~Stall.ly5")));
+      } else {
+        EXPECT_FALSE(WriteLayoutWithPicture(file("Stall.ly5"), moved(), &newPicture));
+      }
+      EXPECT_EQ(snapshot(dir.path()), before) << "the running save's files are as it left them";
+      continue;
+    }
+    if (c.atStart) {
+      EXPECT_EQ(SettleLayoutFilesAtStart(dir.path()), QStringList{});
+      EXPECT_EQ(testsupport::readFile(file("Stall.ly5")), oldLayout);
+      EXPECT_EQ(testsupport::readFile(file("Stall.jpg")), "the earlier picture");
+    } else {
+      EXPECT_TRUE(WriteLayoutWithPicture(file("Stall.ly5"), moved(), &newPicture));
+      EXPECT_EQ(testsupport::readFile(file("Stall.jpg")), newPicture);
+      EXPECT_NE(testsupport::readFile(file("Stall.ly5")), oldLayout);
+    }
+    EXPECT_EQ(names(), (QStringList{"Stall.jpg", "Stall.ly5"}));
+    EXPECT_TRUE(messages.boxes().empty());
   }
 }
 
