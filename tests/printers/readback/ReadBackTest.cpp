@@ -459,6 +459,34 @@ TEST_F(NetworkReadBack, APrinterThatDoesNotAcceptYetGetsItsTries) {
   }
 }
 
+// A printer switched off on the network: each try fails only after about
+// 3 s ("no route to host"), not at once and not by the connection's bound.
+// The read-back says so within about 15 s, not after its twelve tries
+// (some 42 s); it still tries more than once.
+TEST_F(NetworkReadBack, APrinterSwitchedOffOnTheNetworkIsToldWithinAboutFifteenSeconds) {
+  const int port = refusedPort();
+  const auto lookups = std::make_shared<std::atomic<int>>(0);
+  const platform::ScopedHostResolver resolver([=](const platform::HostQuery&) {
+    ++*lookups;
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    return loopbackAt(port);
+  });
+  {
+    PrinterLockGuard lock(t);
+    t.Printers[slot].Name = QStringLiteral("drucker.off.test");
+    t.Printers[slot].Port = port;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(readBack(500), "FEHLER VERBINDEN");
+  // Four tries of 3 s with their pauses end within 15 s; a busy machine may
+  // stretch them, never to the twelve tries' 42 s.
+  EXPECT_GE(lookups->load(), 2);
+  EXPECT_LE(lookups->load(), 5);
+  EXPECT_LT(clock.elapsed(), 25000);
+  EXPECT_TRUE(log().isEmpty());
+}
+
 TEST_F(NetworkReadBack, ABusyPrinterThatBecomesFreeIsReadBack) {
   sim.setFile("BACKUP0\\GROUP.ZIP", groupFile("Gruppe", {"A.w56"}));
   sim.setFile("BACKUP0\\DT001.ZIP", zipOf({{"A.w56", "text A"}}));
