@@ -135,6 +135,12 @@ void Thread_StatusDrucker::PollState() {
     // state reply too.
     if (inVisit_ && !visitSilent_ && !lostBefore) return;
     stateReplyLost_[Slot] = false;
+    // A switch the user asked is kept over a lost reply, not until a printer
+    // shown off answers again (minutes or a morning later, from whatever
+    // state it is in then): the row showing it off ends the switch, as the
+    // unreachable printer's does, and the row shows the state it is in once
+    // it answers again, the switch not carried out.
+    frame_.Counters.RemoteRequest[Slot] = 0;
     return SetStateText(frame_.UiText(QStringLiteral("Ausgeschaltet")), 0);
   }
   if (refused(reply)) return SetStateText(frame_.UiText(QStringLiteral("?")), 0);
@@ -376,8 +382,8 @@ void Thread_StatusDrucker::ExecuteRemoteRequest() {
   }
   std::atomic<std::int32_t>& request = frame_.Counters.RemoteRequest[Slot];
   // A request whose commands this visit no longer sends (the printer found
-  // silent) stays for the next visit that reaches the printer, and is
-  // carried out from the state found then.
+  // silent) is not cleared here: it ends with the visit's last state poll,
+  // which shows the printer off (PollState).
   if (skipping()) return;
   switch (request.load()) {
     case 1:
