@@ -410,8 +410,10 @@ platform::HostLookup loopbackAt(int port) {
 }
 
 // A printer saved by name that does not accept a connection yet (being
-// switched on) gets its twelve tries, whether each fails at once or only
-// after a while; a name server that gives no answer ends them at once.
+// switched on) gets its tries, twelve when each fails at once, and as many
+// as end within about 15 s when each fails only after a while (it is
+// reached when it listens after 9 s); a name server that gives no answer
+// ends them at once.
 TEST_F(NetworkReadBack, APrinterThatDoesNotAcceptYetGetsItsTries) {
   struct Case {
     const char* what;
