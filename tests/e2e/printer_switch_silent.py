@@ -44,9 +44,12 @@ def scenario(argv):
                 return v if ok else None
             return same_twice
 
+        # Two whole visits of the answering printer (two state queries each):
+        # the row shows what the first found, not what it showed before.
+        e2e.wait_for("two visits of the answering printer", lambda: state_polls() >= 4, timeout=30)
         printing = e2e.wait_for("the printer shown printing", settled([]), timeout=20, interval=0.2)
         tell_printer(sim, "silent")
-        off = e2e.wait_for("the silent printer shown off", settled([printing]), timeout=20, interval=0.2)
+        off = e2e.wait_for("the silent printer shown off", settled([printing]), timeout=30, interval=0.2)
 
         menu = s.popup_after(lambda: s.click(main, *STATE_FIELD))
         # "Drucken", "Stop", "Standby": the second.
