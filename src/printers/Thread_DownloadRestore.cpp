@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -209,11 +210,24 @@ void Thread_DownloadRestore::Execute() {
     // its tries fail, quickly or slowly) is tried again. A try that waits
     // out the connection's bound (a name server or a printer that does not
     // answer at all) would only wait it out again: it is the last, as the
-    // download's single try.
+    // download's single try. A printer switched off on the network fails
+    // each try only after a while ("no route to host" after some 3 s): the
+    // tries end where the next one, as long as the longest so far, would
+    // end past ConnectWithinMs, so that a printer that is gone is told
+    // within that time, however its tries fail.
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    qint64 longestTryMs = 0;
     for (int i = 0; i < ConnectTries && !connected && !Terminated(); ++i) {
-      if (i > 0) pause(ConnectPauseMs);
+      if (i > 0) {
+        if (sinceFirst.elapsed() + ConnectPauseMs + longestTryMs > ConnectWithinMs) break;
+        pause(ConnectPauseMs);
+      }
       if (Terminated()) break;
+      QElapsedTimer thisTry;
+      thisTry.start();
       const int r = frame_.ConnectPrinter(Slot);
+      longestTryMs = std::max(longestTryMs, thisTry.elapsed());
       connected = r == 1;
       if (r == kConnectTimedOut) break;
     }

@@ -35,6 +35,9 @@ class Thread_DownloadRestore : public platform::WorkerThread {
   // printer needs a moment to become free).
   int ConnectTries = 12;
   int ConnectPauseMs = 500;
+  // The time within which the tries end, the last one included, as far as
+  // the tries so far tell how long one takes.
+  int ConnectWithinMs = 15000;
   // Pause between two "STATUS 0" queries while waiting for state 50.
   int StatusPauseMs = 250;
 

@@ -135,7 +135,7 @@ void Thread_StatusDrucker::PollState() {
     // state reply too.
     if (inVisit_ && !visitSilent_ && !lostBefore) return;
     stateReplyLost_[Slot] = false;
-    return SetStateText(frame_.UiText(QStringLiteral("Ausgeschaltet")), 0);
+    return showSwitchedOff();
   }
   if (refused(reply)) return SetStateText(frame_.UiText(QStringLiteral("?")), 0);
   unsigned s = 0, x = 0, y = 0;
@@ -164,6 +164,16 @@ void Thread_StatusDrucker::PollState() {
     return SetStateText(frame_.UiText(QStringLiteral("?")), 0);
   }
   SetStateText(StateName(d), d);
+}
+
+void Thread_StatusDrucker::showSwitchedOff() {
+  // A switch the user asked is kept over a lost reply, not until a printer
+  // shown off answers again (minutes or a morning later, from whatever
+  // state it is in then): the row showing it off ends the switch, and the
+  // row shows the state the printer is in once it answers again, the
+  // switch not carried out.
+  frame_.Counters.RemoteRequest[Slot] = 0;
+  SetStateText(frame_.UiText(QStringLiteral("Ausgeschaltet")), 0);
 }
 
 void Thread_StatusDrucker::ShowErrorState(int s) {
@@ -376,8 +386,8 @@ void Thread_StatusDrucker::ExecuteRemoteRequest() {
   }
   std::atomic<std::int32_t>& request = frame_.Counters.RemoteRequest[Slot];
   // A request whose commands this visit no longer sends (the printer found
-  // silent) stays for the next visit that reaches the printer, and is
-  // carried out from the state found then.
+  // silent) is not cleared here: it ends with the visit's last state poll,
+  // which shows the printer off (showSwitchedOff).
   if (skipping()) return;
   switch (request.load()) {
     case 1:
@@ -436,12 +446,11 @@ void Thread_StatusDrucker::connectedSequence() {
 
 void Thread_StatusDrucker::unreachableSequence() {
   const std::function<void()> steps[] = {
-      [this] { SetStateText(frame_.UiText(QStringLiteral("Ausgeschaltet")), 0); },
+      [this] { showSwitchedOff(); },
       [this] { SetGroupActual(QString()); },
       [this] { ReleaseCounterObject(); },
       [this] { counterSteps(); },
       [this] { ResetPrinterCount(); },
-      [this] { frame_.Counters.RemoteRequest[Slot] = 0; },
       [this] { silentLastVisit_[Slot] = true; },
   };
   for (const auto& step : steps) {

@@ -79,6 +79,9 @@ class Thread_StatusDrucker : public platform::WorkerThread {
   // The visit's exchanges are no longer sent.
   bool skipping() const { return inVisit_ && visitSilent_; }
   void unreachableSequence();
+  // The row shows the printer switched off ("Ausgeschaltet"); the switch
+  // asked of it ends there.
+  void showSwitchedOff();
   void counterSteps();
   // The counters page's rows, when they would show anything new.
   void refreshCounterRows();

@@ -729,22 +729,37 @@ TEST(PollerSilentPrinterTest, APrinterThatFallsSilentMidVisitIsNotAskedForItsGro
   }
 }
 
-// A switch asked of a printer while it is silent goes out once it answers
-// again, from the state it then has.
-TEST(PollerSilentPrinterTest, ASwitchAskedOfASilentPrinterGoesOutOnceItAnswers) {
+// A switch asked of a printer that is silent (switched off at its own
+// switch, a serial line unplugged), whether it falls silent after the user
+// asked or was shown off already: the row shows it off, which ends the
+// switch. When the printer answers again, a minute or a morning later,
+// nothing is switched; the row shows it in the state it is in, so the user
+// sees the switch did not go out.
+TEST(PollerSilentPrinterTest, ASwitchAskedOfASilentPrinterEndsOnceItsRowShowsItOff) {
   for (const bool serial : {true, false}) {
-    SCOPED_TRACE(serial ? "serial" : "network");
-    VisitedPrinter p(serial);
-    ASSERT_TRUE(p.start());
-    p.sim.setSilent(true);
-    p.pass();
-    p.t.Counters.RemoteRequest[VisitedPrinter::kSlot] = 2;
-    EXPECT_EQ(p.pass(), QList<QByteArray>{"STATUS 0"});
-    EXPECT_EQ(p.t.Counters.RemoteRequest[VisitedPrinter::kSlot].load(), 2);
-    p.sim.setSilent(false);
-    EXPECT_TRUE(p.pass().contains("ENABLE 0"));
-    EXPECT_EQ(p.t.Counters.RemoteRequest[VisitedPrinter::kSlot].load(), 0);
-    EXPECT_EQ(p.row().StateText, "Stop");
+    for (const bool shownOffFirst : {false, true}) {
+      SCOPED_TRACE(std::string(serial ? "serial, " : "network, ") +
+                   (shownOffFirst ? "asked while shown off" : "falls silent after the switch was asked"));
+      VisitedPrinter p(serial);
+      ASSERT_TRUE(p.start());
+      p.sim.setSilent(true);
+      if (shownOffFirst) {
+        p.pass();
+        ASSERT_TRUE(p.row().StateText.startsWith("Ausgeschaltet")) << p.row().StateText.toStdString();
+      }
+      p.t.Counters.RemoteRequest[VisitedPrinter::kSlot] = 2;
+      p.t.shown.clear();
+      for (const QByteArray& line : p.pass()) EXPECT_FALSE(line.startsWith("ENABLE 0"));
+      EXPECT_TRUE(p.row().StateText.startsWith("Ausgeschaltet")) << p.row().StateText.toStdString();
+      EXPECT_EQ(p.t.Counters.RemoteRequest[VisitedPrinter::kSlot].load(), 0);
+
+      p.sim.setSilent(false);
+      const QList<QByteArray> sent = p.pass();
+      EXPECT_FALSE(sent.contains("ENABLE 0")) << sent.join(' ').toStdString();
+      EXPECT_EQ(p.state.get().enable, 1);
+      EXPECT_EQ(p.row().StateCode, 70) << p.row().StateText.toStdString();
+      EXPECT_EQ(p.row().StateText, "Drucken");
+    }
   }
 }
 

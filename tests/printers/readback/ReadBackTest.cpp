@@ -410,8 +410,10 @@ platform::HostLookup loopbackAt(int port) {
 }
 
 // A printer saved by name that does not accept a connection yet (being
-// switched on) gets its twelve tries, whether each fails at once or only
-// after a while; a name server that gives no answer ends them at once.
+// switched on) gets its tries, twelve when each fails at once, and as many
+// as end within about 15 s when each fails only after a while (it is
+// reached when it listens after 9 s); a name server that gives no answer
+// ends them at once.
 TEST_F(NetworkReadBack, APrinterThatDoesNotAcceptYetGetsItsTries) {
   struct Case {
     const char* what;
@@ -457,6 +459,34 @@ TEST_F(NetworkReadBack, APrinterThatDoesNotAcceptYetGetsItsTries) {
     }
     t.DisconnectPrinter();
   }
+}
+
+// A printer switched off on the network: each try fails only after about
+// 3 s ("no route to host"), not at once and not by the connection's bound.
+// The read-back says so within about 15 s, not after its twelve tries
+// (some 42 s); it still tries more than once.
+TEST_F(NetworkReadBack, APrinterSwitchedOffOnTheNetworkIsToldWithinAboutFifteenSeconds) {
+  const int port = refusedPort();
+  const auto lookups = std::make_shared<std::atomic<int>>(0);
+  const platform::ScopedHostResolver resolver([=](const platform::HostQuery&) {
+    ++*lookups;
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    return loopbackAt(port);
+  });
+  {
+    PrinterLockGuard lock(t);
+    t.Printers[slot].Name = QStringLiteral("drucker.off.test");
+    t.Printers[slot].Port = port;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(readBack(500), "FEHLER VERBINDEN");
+  // Four tries of 3 s with their pauses end within 15 s; a busy machine may
+  // stretch them, never to the twelve tries' 42 s.
+  EXPECT_GE(lookups->load(), 2);
+  EXPECT_LE(lookups->load(), 5);
+  EXPECT_LT(clock.elapsed(), 25000);
+  EXPECT_TRUE(log().isEmpty());
 }
 
 TEST_F(NetworkReadBack, ABusyPrinterThatBecomesFreeIsReadBack) {
