@@ -28,8 +28,11 @@ def state(cups, job):
 
 
 def no_prompt(s, label):
-    told = s.terminal_output()
-    e2e.check(b"Password" not in told, "%s: a password was asked on the terminal: %r" % (label, told[-500:]))
+    """Nothing asked for a password, on the terminal nor anywhere else the
+    program writes (the print service's library asks in the user's language)."""
+    told = s.terminal_output().decode(errors="replace") + s.app_output()
+    asked = [w for w in ("Password", "Passwort") if w in told]
+    e2e.check(not asked, "%s: a password was asked: %r" % (label, told[-500:]))
 
 
 def scenario(argv):

@@ -938,8 +938,10 @@ TEST_F(PasswordAtRelease, TheStartWithdrawsAHandedOverJobWhoseReleaseWantsAPassw
   const int other = system->Create(handOver, {{reports::kHeldJobMark, "m0123456789abcdef0123456789abcdef"}});
   ASSERT_GT(marked, 0);
   ASSERT_GT(other, 0);
-  size_t passwordWanted = 0;
-  EXPECT_EQ(reports::SettleHeldJobs(reports::LeftHeldJobNotes(tmp), &passwordWanted), 0u) << cups.log().toStdString();
+  // On a thread of its own, as the start settles them.
+  size_t passwordWanted = 0, left = 0;
+  std::thread([&] { left = reports::SettleHeldJobs(reports::LeftHeldJobNotes(tmp), &passwordWanted); }).join();
+  EXPECT_EQ(left, 0u) << cups.log().toStdString();
   EXPECT_EQ(passwordWanted, 1u);
   const std::vector<HeldJob> jobs = jobsOn("password");
   cups.UseTcp(false);
@@ -994,7 +996,9 @@ TEST_F(PasswordAtRelease, NothingIsAskedOnTheTerminalTheProgramWasStartedFrom) {
     if (n > 0) seen.append(buffer, int(n));
     return n > 0;
   };
-  while (waited.elapsed() < 120000 && !seen.contains("Password for")) {
+  // The library's prompt, in English or German.
+  const auto asked = [&] { return seen.contains("Password for") || seen.contains("Passwort f"); };
+  while (waited.elapsed() < 120000 && !asked()) {
     read(200);
     if (::waitpid(child, &status, WNOHANG) == child) break;
   }
@@ -1006,7 +1010,7 @@ TEST_F(PasswordAtRelease, NothingIsAskedOnTheTerminalTheProgramWasStartedFrom) {
     ::waitpid(child, &status, 0);
   }
   ::close(master);
-  EXPECT_FALSE(seen.contains("Password for")) << seen.toStdString();
+  EXPECT_FALSE(asked()) << seen.toStdString();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen.toStdString();
   EXPECT_TRUE(seen.contains("[       OK ] PasswordAtRelease.DISABLED_PrintAtATerminal")) << seen.toStdString();
 }
