@@ -893,8 +893,12 @@ TEST_F(PasswordAtRelease, TheReleaseRefusedForAPasswordIsAFailedPrintAndItsJobIs
     std::vector<HeldJob> jobs = jobsOn(c.queue);
     ASSERT_EQ(jobs.size(), 1u) << cups.log().toStdString();
     EXPECT_EQ(jobs[0].state, c.state);
-    ASSERT_EQ(notes().size(), c.noted ? 1 : 0) << notes().join(QLatin1Char(' ')).toStdString();
-    if (!c.noted) continue;
+    EXPECT_EQ(notes().size(), c.noted ? 1 : 0) << notes().join(QLatin1Char(' ')).toStdString();
+    if (!c.noted || notes().size() != 1) {
+      // The next case starts with none.
+      for (const QString& name : notes()) QFile::remove(tmp + name);
+      continue;
+    }
 
     // The next start, the program having ended: the note names the job as
     // a failed print's where its release wanted a password, and as one
