@@ -50,6 +50,12 @@ def scenario(argv):
         job = cups.wait_jobs(1)[0]
         box = e2e.wait_for("the print-failed box", lambda: box_over(s, main, before), timeout=e2e.SERVICE_BOX_WAIT)
         s.screenshot("password-box")
+        # An error box (its icon red), not the one that tells a print
+        # handed over whose release was not confirmed; its words are the
+        # print tests' to check.
+        px = s.pixels(box, 0, 0, 80, 80)
+        red = sum(1 for i in range(0, len(px) - 2, 3) if px[i] > 150 and px[i + 1] < 100 and px[i + 2] < 100)
+        e2e.check(red > 100, "the box is no error box (%d red pixels in its corner)" % red)
         e2e.check(s.title(box) == "Rivezu50 - Redad AG", "the box has the title %r" % s.title(box))
         no_prompt(s, "the print")
         e2e.wait_for("the job withdrawn", lambda: state(cups, job["id"]) == JOB_CANCELED)
