@@ -924,6 +924,34 @@ TEST_F(PasswordAtRelease, TheReleaseRefusedForAPasswordIsAFailedPrintAndItsJobIs
   cups.UseTcp(false);
 }
 
+// A failed print (its document refused) whose job the service will not
+// withdraw either: the box says the job waits held at the service, and its
+// note stays for the next start. Beside it, a withdrawal that works leaves
+// the plain box and no note.
+TEST_F(PasswordAtRelease, AJobThatCannotBeWithdrawnIsSaidToWaitHeld) {
+  struct RefuseDocument : OverTheRealService {
+    bool withdraw = false;
+    bool Send(const reports::HandOver&, int, const QString&) override { return false; }
+    bool Withdraw(const reports::HandOver& job, int id) override {
+      return withdraw && reports::PrintSystem::Withdraw(job, id);
+    }
+  };
+  for (const bool withdraw : {true, false}) {
+    SCOPED_TRACE(withdraw ? "withdrawn" : "withdrawal refused");
+    auto system = std::make_shared<RefuseDocument>();
+    system->withdraw = withdraw;
+    const size_t before = jobsOn("holding").size();
+    printThrough(printerFor("holding"), system);
+    EXPECT_EQ(errorBoxes(), QStringList{withdraw ? kPrintFailed
+                                                 : reports::PrintRefusedText(reports::ReportLanguage::German,
+                                                                             reports::PrintRefusal::WithdrawalRefused)});
+    const std::vector<HeldJob> jobs = jobsOn("holding");
+    ASSERT_EQ(jobs.size(), before + 1);
+    EXPECT_EQ(jobs.back().state, withdraw ? IPP_JSTATE_CANCELED : IPP_JSTATE_HELD);
+    EXPECT_EQ(notes().size(), withdraw ? 0 : 1) << notes().join(QLatin1Char(' ')).toStdString();
+  }
+}
+
 // A print counted as handed over whose process ended before its release
 // was answered, at a site that wants a password for it: the next start's
 // release is refused, and the job, which nobody releases, is withdrawn in
