@@ -4,11 +4,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDevice>
+#include <QHostAddress>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -17,7 +19,10 @@
 namespace testsupport {
 
 // A CUPS scheduler of the test's own, reached through a socket in its folder
-// only; the test sets up its queues with run() ("lpadmin", "cupsreject", ...).
+// only (and, with `tcp` set before it starts, on a loopback port as well, as
+// a print service over the network is: there a user is not known by the
+// socket's peer and has to give a password where a policy wants one); the
+// test sets up its queues with run() ("lpadmin", "cupsreject", ...).
 class LocalCups {
  public:
   ~LocalCups() { Stop(); }
@@ -32,16 +37,38 @@ class LocalCups {
                                  QFileDevice::ExeOther);
     for (const char* sub : {"spool", "cache", "state", "tmp", "log", "ppd"}) QDir(d).mkpath(QString::fromLatin1(sub));
     socket = d + QStringLiteral("/cups.sock");
+    QString listen = QStringLiteral("Listen %1\n").arg(socket);
+    if (tcp) {
+      // A port free a moment ago; the scheduler takes it at once.
+      QTcpServer probe;
+      if (!probe.listen(QHostAddress::LocalHost, 0)) return QStringLiteral("no free loopback port");
+      port = probe.serverPort();
+      probe.close();
+      listen += QStringLiteral("Listen 127.0.0.1:%1\n").arg(port);
+    }
     write(d + QStringLiteral("/cupsd.conf"),
-          QStringLiteral("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+          QStringLiteral("%1LogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
                          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                          "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
                          // A site's released printing: only its operator
                          // releases a held job, its owner may withdraw it.
                          "<Policy released>\n  <Limit Release-Job>\n    Require user rivezu-operator\n"
                          "    Order deny,allow\n  </Limit>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
-                         "</Policy>\n")
-              .arg(socket));
+                         "</Policy>\n"
+                         // The same, and the queue does not tell its owner
+                         // a job's state.
+                         "<Policy released-unseen>\n  <Limit Release-Job Get-Job-Attributes>\n"
+                         "    Require user rivezu-operator\n    Order deny,allow\n  </Limit>\n"
+                         "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
+                         // A site that wants the user's password to release
+                         // a job, and one that wants it to withdraw one too.
+                         "<Policy password>\n  <Limit Release-Job>\n    AuthType Basic\n    Require valid-user\n"
+                         "    Order deny,allow\n  </Limit>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                         "</Policy>\n"
+                         "<Policy password-everywhere>\n  <Limit Release-Job Cancel-Job>\n    AuthType Basic\n"
+                         "    Require valid-user\n    Order deny,allow\n  </Limit>\n  <Limit All>\n"
+                         "    Order deny,allow\n  </Limit>\n</Policy>\n")
+              .arg(listen));
     write(d + QStringLiteral("/cups-files.conf"),
           QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\n"
                          "TempDir %1/tmp\nErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
@@ -132,6 +159,17 @@ class LocalCups {
     return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll().right(2000)) : QString();
   }
 
+  // Where this process reaches the scheduler over loopback TCP (with `tcp`).
+  QByteArray TcpServer() const { return "127.0.0.1:" + QByteArray::number(port); }
+  // Points this process at the scheduler: over loopback TCP, or its socket.
+  void UseTcp(bool over) const {
+    const QByteArray server = over ? TcpServer() : socket.toLocal8Bit();
+    qputenv("CUPS_SERVER", server);
+    cupsSetServer(server.constData());
+  }
+
+  bool tcp = false;
+  quint16 port = 0;
   QString socket;
   QString output;
 

@@ -40,6 +40,7 @@ import string
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 
@@ -366,11 +367,14 @@ class Session:
                 pass
             self._x11 = None
 
-    def start_app(self, home=None, extra_env=None, args=(), ignored_signals=(), closed_fds=()):
+    def start_app(self, home=None, extra_env=None, args=(), ignored_signals=(), closed_fds=(), terminal=False):
         """Starts the program on its own data root (a fresh one by default).
         ignored_signals: signals the program finds ignored at its start, as
         under nohup. closed_fds: standard descriptors the program finds
-        closed at its start, as a launcher that closed them leaves it."""
+        closed at its start, as a launcher that closed them leaves it.
+        terminal: the program is started from a terminal of its own (a
+        pseudo-terminal, its controlling one and its input); what is written
+        on it collects in terminal_output()."""
         home = home or self.home
         # The online services talk only to this machine (a closed port).
         settings = os.path.join(home, "CONFIG", "Settings.ini")
@@ -386,11 +390,27 @@ class Session:
         log = open(self.app_log, "wb")
         # Ctrl+C reaches the program as from a terminal, even where the test
         # runner was started with it ignored.
+        tty = None
+        if terminal:
+            master, slave = os.openpty()
+            tty = os.ttyname(slave)
+            os.close(slave)
+            self._terminal = {"master": master, "output": bytearray()}
+            threading.Thread(target=self._read_terminal, args=(self._terminal,), daemon=True).start()
+
         def preexec():
             signal.signal(signal.SIGINT, signal.SIG_DFL)
             for sig in ignored_signals:
                 signal.signal(sig, signal.SIG_IGN)
             for fd in closed_fds:
+                os.close(fd)
+            if tty:
+                # A session of its own, whose first terminal becomes its
+                # controlling one.
+                os.setsid()
+                fd = os.open(tty, os.O_RDWR)
+                fcntl.ioctl(fd, termios.TIOCSCTTY, 0)
+                os.dup2(fd, 0)
                 os.close(fd)
         self.app = subprocess.Popen([self.app_path, *args], env=env, stdout=log, stderr=subprocess.STDOUT,
                                     cwd=self.tmp, preexec_fn=preexec)
@@ -398,6 +418,21 @@ class Session:
         self._procs.append(self.app)
         self.watch_program(self.app, self.app_log)
         return self.app
+
+    @staticmethod
+    def _read_terminal(terminal):
+        while True:
+            try:
+                data = os.read(terminal["master"], 4096)
+            except OSError:
+                return
+            if not data:
+                return
+            terminal["output"] += data
+
+    def terminal_output(self):
+        """What was written on the terminal the program was started from."""
+        return bytes(self._terminal["output"]) if getattr(self, "_terminal", None) else b""
 
     def _runtime_dir(self):
         d = os.path.join(self.tmp, "runtime")
@@ -415,13 +450,16 @@ class Session:
         check(not faults, "the program crashed or a sanitizer reported a fault: %s" % "; ".join(faults[:3]))
 
     # --- print system ---------------------------------------------------
-    def start_cups(self, queue="Ablage", policy="default"):
+    def start_cups(self, queue="Ablage", policy="default", tcp=False):
         """Starts a CUPS scheduler of the scenario's own and points the
-        program at it; returns it (a PrivateCups). policy: the queue's, "default"
-        or "released" (only the site's operator releases a held job)."""
-        self.cups = PrivateCups(os.path.join(self.tmp, "cups"), queue, policy)
+        program at it; returns it (a PrivateCups). policy: the queue's, "default",
+        "released" (only the site's operator releases a held job) or
+        "password" (a job's release wants the user's password). tcp: the
+        program reaches it over loopback TCP, as a service on the network
+        (over its socket it knows the user without a password)."""
+        self.cups = PrivateCups(os.path.join(self.tmp, "cups"), queue, policy, tcp)
         self._procs.append(self.cups.start())
-        self.cups_server = self.cups.socket
+        self.cups_server = self.cups.server if tcp else self.cups.socket
         return self.cups
 
     # --- simulated printer ----------------------------------------------
@@ -743,10 +781,10 @@ class Session:
     OEFFNEN_BUTTON = (265, 75)
     PRINTER_BUTTON = (55, 131)
 
-    def start_to_main(self, home=None, extra_env=None):
+    def start_to_main(self, home=None, extra_env=None, terminal=False):
         """Starts the program and gets past the start-up printer search
         (its wizard opens when no printer answers); returns the main window."""
-        self.start_app(home=home, extra_env=extra_env)
+        self.start_app(home=home, extra_env=extra_env, terminal=terminal)
         main = self.wait_window(MAIN_TITLE)
         wizard = self.wait_window(r"^Assistent")
         self.cancel_wizard(wizard)
@@ -1162,10 +1200,22 @@ class PrivateCups:
     RELEASED_POLICY = ("<Policy released>\n  <Limit Release-Job>\n    Require user %s\n    Order deny,allow\n"
                        "  </Limit>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n" % OPERATOR)
 
-    def __init__(self, folder, queue, policy="default"):
+    # A site whose policy wants the user's password to release a job.
+    PASSWORD_POLICY = ("<Policy password>\n  <Limit Release-Job>\n    AuthType Basic\n    Require valid-user\n"
+                       "    Order deny,allow\n  </Limit>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                       "</Policy>\n")
+
+    def __init__(self, folder, queue, policy="default", tcp=False):
         self.folder = folder
         self.queue = queue
         self.policy = policy
+        self.port = None
+        if tcp:
+            # A loopback port free a moment ago; the scheduler takes it at once.
+            with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+                probe.bind(("127.0.0.1", 0))
+                self.port = probe.getsockname()[1]
+        self.server = "127.0.0.1:%d" % self.port if self.port else None
         self.socket = os.path.join(folder, "cups.sock")
         self.spool = os.path.join(folder, "spool")
         self.process = None
@@ -1190,10 +1240,11 @@ class PrivateCups:
         os.chmod(self.folder, 0o755)
         with open(os.path.join(self.folder, "cupsd.conf"), "w") as f:
             # DirtyCleanInterval 0: a job's control file is written as it is taken.
-            f.write("Listen %s\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+            f.write("Listen %s\n" % self.socket + ("Listen %s\n" % self.server if self.server else "") +
+                    "LogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
                     "DirtyCleanInterval 0\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                    "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n" % self.socket
-                    + self.RELEASED_POLICY)
+                    "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
+                    + self.RELEASED_POLICY + self.PASSWORD_POLICY)
         with open(os.path.join(self.folder, "cups-files.conf"), "w") as f:
             f.write("".join("%s %s\n" % kv for kv in (
                 ("ServerRoot", self.folder), ("RequestRoot", self.spool),

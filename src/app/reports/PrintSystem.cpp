@@ -58,6 +58,16 @@ void keepForGood(std::shared_ptr<Call> call) {
 
 std::atomic<bool> gServiceSilent{false};
 std::atomic<bool> gReleaseUnconfirmed{false};
+std::atomic<PrintRefusal> gRefusal{PrintRefusal::None};
+
+// The print service's library asks for a password, unless told otherwise,
+// on the terminal the program was started from, and the call waits there
+// for an answer nobody sees to give. The program never asks: a request that
+// wants a password is refused at once. The library keeps this per thread.
+void askNoPassword() {
+  cupsSetPasswordCB2([](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; },
+                     nullptr);
+}
 
 // An instance ("queue/instance") prints on its queue, and is asked as it.
 QByteArray queueOf(const HandOver& job) { return job.queue.section(QLatin1Char('/'), 0, 0).toUtf8(); }
@@ -145,10 +155,16 @@ namespace {
 // none came.
 ipp_status_t statusOf(ipp_t* response) { return response ? ippGetStatusCode(response) : cupsLastError(); }
 
-// The queue's policy keeps the operation from the job's owner.
+// The queue's policy keeps the operation from the job's owner, known to it
+// by name (a site's released printing).
 bool refusedToOwner(ipp_status_t status) {
-  return status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHENTICATED ||
-         status == IPP_STATUS_ERROR_NOT_AUTHORIZED || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
+  return status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHORIZED;
+}
+
+// The service wants the user's password for the operation, which the
+// program never gives.
+bool passwordWanted(ipp_status_t status) {
+  return status == IPP_STATUS_ERROR_NOT_AUTHENTICATED || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
 }
 
 // A request about one job, asked in this user's name.
@@ -186,10 +202,13 @@ ipp_status_t releaseJob(http_t* http, int id) {
 ReleaseAnswer PrintSystem::Release(const HandOver&, int id) {
   const ipp_status_t status = releaseJob(CUPS_HTTP_DEFAULT, id);
   if (status < IPP_STATUS_ERROR_BAD_REQUEST) return ReleaseAnswer::Released;
+  if (passwordWanted(status)) return ReleaseAnswer::PasswordWanted;
   if (refusedToOwner(status)) {
     // A site's released printing: its operator releases the job, which
-    // waits for that in the queue. Gone from it, it prints nowhere.
+    // waits for that in the queue. Gone from it, it prints nowhere; a queue
+    // that does not say leaves it open.
     const int state = jobState(CUPS_HTTP_DEFAULT, id);
+    if (state == 0) return ReleaseAnswer::KeptUnseen;
     return state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED ? ReleaseAnswer::Refused
                                                                        : ReleaseAnswer::KeptByQueue;
   }
@@ -239,7 +258,7 @@ http_t* connectBounded() {
   return http;
 }
 
-Outcome settleMarked(http_t* http, const HeldJobNote& note) {
+Outcome settleMarked(http_t* http, const HeldJobNote& note, size_t& passwordRefused) {
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
                    note.queue.constData());
@@ -296,10 +315,15 @@ Outcome settleMarked(http_t* http, const HeldJobNote& note) {
       const ipp_status_t released = releaseJob(http, job);
       if (released == IPP_STATUS_ERROR_INTERNAL || released == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
         return Outcome::Silent;
-      if (released >= IPP_STATUS_ERROR_BAD_REQUEST && !refusedToOwner(released) &&
-          released != IPP_STATUS_ERROR_NOT_FOUND && released != IPP_STATUS_ERROR_NOT_POSSIBLE)
-        outcome = Outcome::Kept;
-      continue;
+      // Refused for want of a password, it would wait held for good: it is
+      // withdrawn as any job that never prints.
+      if (!passwordWanted(released)) {
+        if (released >= IPP_STATUS_ERROR_BAD_REQUEST && !refusedToOwner(released) &&
+            released != IPP_STATUS_ERROR_NOT_FOUND && released != IPP_STATUS_ERROR_NOT_POSSIBLE)
+          outcome = Outcome::Kept;
+        continue;
+      }
+      ++passwordRefused;
     }
     ipp_t* answer = cupsDoRequest(http, jobRequest(IPP_OP_CANCEL_JOB, job), "/");
     const ipp_status_t cancelled = statusOf(answer);
@@ -336,6 +360,24 @@ std::optional<HeldJobNote> WriteHeldJobNote(const QString& file, const HandOver&
   return note;
 }
 
+bool UnnoteHeldJobForRelease(HeldJobNote& note) {
+  if (!note.release) return true;
+  const QByteArray path = QFile::encodeName(note.path);
+  const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  // The line goes as it came, at the end: one cut leaves the note as it was
+  // before the release was asked.
+  const QByteArray line = QByteArray(kNoteRelease) + '\n';
+  char tail[sizeof kNoteRelease] = {};
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  bool cut = size > off_t(line.size()) &&
+             ::pread(fd, tail, size_t(line.size()), size - off_t(line.size())) == ssize_t(line.size()) &&
+             QByteArray(tail, int(line.size())) == line && ::ftruncate(fd, size - off_t(line.size())) == 0;
+  cut = ::close(fd) == 0 && cut;
+  if (cut) note.release = false;
+  return cut;
+}
+
 bool NoteHeldJobForRelease(HeldJobNote& note) {
   const QByteArray path = QFile::encodeName(note.path);
   const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
@@ -360,15 +402,17 @@ std::vector<HeldJobNote> LeftHeldJobNotes(const QString& tmpFolder) {
   return notes;
 }
 
-size_t SettleHeldJobs(const std::vector<HeldJobNote>& notes) {
+size_t SettleHeldJobs(const std::vector<HeldJobNote>& notes, size_t* passwordWanted) {
+  askNoPassword();
   size_t left = notes.size();
+  size_t passwordRefused = 0;
   http_t* http = nullptr;
   for (const HeldJobNote& note : notes) {
     // The service the job went to; another one's notes wait for a start
     // that has it again.
     if (note.server != cupsServer()) continue;
     if (!http && !(http = connectBounded())) break;
-    const Outcome outcome = settleMarked(http, note);
+    const Outcome outcome = settleMarked(http, note, passwordRefused);
     if (outcome == Outcome::Silent) break;
     if (outcome == Outcome::Done) {
       RemoveHeldJobNote(note);
@@ -376,6 +420,7 @@ size_t SettleHeldJobs(const std::vector<HeldJobNote>& notes) {
     }
   }
   if (http) httpClose(http);
+  if (passwordWanted) *passwordWanted = passwordRefused;
   return left;
 }
 
@@ -391,6 +436,7 @@ ServiceCall CallPrintService(std::function<void()> work, std::function<void()> l
   // A QThread (not a bare one): a call may run Qt code that wants an event
   // dispatcher of its thread.
   call->thread = QThread::create([call] {
+    askNoPassword();
     tCall = call.get();
     call->work();
     tCall = nullptr;
@@ -488,6 +534,10 @@ void NoteReleaseUnconfirmed() { gReleaseUnconfirmed = true; }
 bool TakeReleaseUnconfirmed() { return gReleaseUnconfirmed.exchange(false); }
 
 bool TakeServiceSilent() { return gServiceSilent.exchange(false); }
+
+void NotePrintRefusal(PrintRefusal why) { gRefusal = why; }
+
+PrintRefusal TakePrintRefusal() { return gRefusal.exchange(PrintRefusal::None); }
 
 std::shared_ptr<PrintSystem> SystemPrintService() {
   static const auto service = std::make_shared<CupsPrintSystem>();

@@ -391,6 +391,7 @@ bool QPrinterTarget::EndHandedOver() {
     ReleaseAnswer released = ReleaseAnswer::Unconfirmed;
     bool taken = false;
     bool withdrawn = false;
+    PrintRefusal refusal = PrintRefusal::None;
   };
   auto job = std::make_shared<Job>();
   job->system = system_;
@@ -420,9 +421,30 @@ bool QPrinterTarget::EndHandedOver() {
           if (job->released == ReleaseAnswer::Unconfirmed) {
             HeldJobNote again = *job->note;
             again.release = true;
-            if (SettleHeldJobs({again}) == 0) job->released = ReleaseAnswer::Released;
+            size_t passwordWanted = 0;
+            const size_t left = SettleHeldJobs({again}, &passwordWanted);
+            if (passwordWanted > 0) {
+              // Asked again, the release wanted a password: the job is
+              // withdrawn, or its note left for a later start to.
+              job->refusal = left == 0 ? PrintRefusal::PasswordWanted : PrintRefusal::PasswordWantedHeld;
+              job->withdrawn = left == 0;
+              return;
+            }
+            if (left == 0) job->released = ReleaseAnswer::Released;
           }
-          if (job->released != ReleaseAnswer::Refused) {
+          if (job->released == ReleaseAnswer::KeptUnseen) {
+            // Perhaps a site's released printing, perhaps a job gone: it is
+            // not withdrawn, and the note stays for a later start, which
+            // asks again what the queue holds.
+            job->refusal = PrintRefusal::ReleaseRefusedHeld;
+            return;
+          }
+          if (job->released == ReleaseAnswer::PasswordWanted) {
+            // Nobody releases it: a failed print, whose job goes as any
+            // other's, here or by a later start.
+            UnnoteHeldJobForRelease(*job->note);
+            job->refusal = PrintRefusal::PasswordWanted;
+          } else if (job->released != ReleaseAnswer::Refused) {
             job->taken = true;
             if (job->released != ReleaseAnswer::Unconfirmed) RemoveHeldJobNote(*job->note);
             return;
@@ -432,7 +454,14 @@ bool QPrinterTarget::EndHandedOver() {
         // release, is a failed print.
         if (job->id > 0) {
           job->withdrawn = job->system->Withdraw(job->handOver, job->id);
-          if (job->withdrawn) RemoveHeldJobNote(*job->note);
+          if (job->withdrawn) {
+            RemoveHeldJobNote(*job->note);
+          } else {
+            // The job waits held at the service, and its note for a later
+            // start.
+            job->refusal = job->refusal == PrintRefusal::PasswordWanted ? PrintRefusal::PasswordWantedHeld
+                                                                        : PrintRefusal::WithdrawalRefused;
+          }
         } else {
           // No number: the queue may still have taken the job (a reply
           // lost on the way); whatever it holds with the note's mark goes.
@@ -450,6 +479,7 @@ bool QPrinterTarget::EndHandedOver() {
         }
       });
   if (called == ServiceCall::Silent) NoteServiceSilent();
+  if (called == ServiceCall::Answered) NotePrintRefusal(job->refusal);
   if (called != ServiceCall::Answered) file->RemoveAtApplicationEnd();
   // Released in time, the job is the queue's, though its answer is late:
   // whether it prints cannot be known, and the user is told so.

@@ -68,6 +68,12 @@ enum class ReleaseAnswer {
   // Its policy keeps the release from the job's owner (a site's released
   // printing): the job waits there for its operator.
   KeptByQueue,
+  // Refused by its policy, and the queue did not tell whether it still has
+  // the job: it may wait there for an operator, or not.
+  KeptUnseen,
+  // Refused for want of the user's password: nobody releases the job, and
+  // the print failed.
+  PasswordWanted,
   // Refused, and the job is gone from the queue.
   Refused,
   // No answer that tells.
@@ -140,6 +146,17 @@ bool TakeServiceSilent();
 // print ends with a box that says so (and takes the note).
 void NoteReleaseUnconfirmed();
 bool TakeReleaseUnconfirmed();
+// Why the print service refused a print, where its failure box says more
+// than that it failed (and takes the note).
+enum class PrintRefusal {
+  None,
+  PasswordWanted,      // its release wants a password; the job is withdrawn
+  PasswordWantedHeld,  // the same, and the job's withdrawal was refused too
+  WithdrawalRefused,   // the print failed and its job could not be withdrawn
+  ReleaseRefusedHeld,  // its release refused, the job's state not told
+};
+void NotePrintRefusal(PrintRefusal why);
+PrintRefusal TakePrintRefusal();
 
 // The dialog's choices held by a printer whose printer or file is chosen.
 JobOptions OptionsOf(const QPrinter& printer);
@@ -183,6 +200,10 @@ std::optional<HeldJobNote> WriteHeldJobNote(const QString& file, const HandOver&
 // The job counts as handed over from now on; false when the note could not
 // say so.
 bool NoteHeldJobForRelease(HeldJobNote& note);
+// Its release was refused for want of a password: the job no longer counts
+// as handed over, and a later start withdraws it. False when the note could
+// not say so.
+bool UnnoteHeldJobForRelease(HeldJobNote& note);
 // The job is released, withdrawn or never was: its note goes.
 void RemoveHeldJobNote(const HeldJobNote& note);
 // The notes of processes that no longer run (the start, before this process
@@ -193,8 +214,11 @@ std::vector<HeldJobNote> LeftHeldJobNotes(const QString& tmpFolder);
 // that nothing it marks is held any more. Each call to the service waits
 // PrintServiceAnswerMs() at most, and the first one it does not answer ends
 // the round: the notes left stay for a later start.
+// A job counted as handed over whose release the service refuses for want
+// of a password never prints: it is withdrawn as well, and counted in
+// `passwordWanted` when given.
 // Returns how many notes are left.
-size_t SettleHeldJobs(const std::vector<HeldJobNote>& notes);
+size_t SettleHeldJobs(const std::vector<HeldJobNote>& notes, size_t* passwordWanted = nullptr);
 
 // A job printed into a file is written into a new file beside it, and takes
 // the file's place only once it is whole: Qt's PDF writer drops a write that

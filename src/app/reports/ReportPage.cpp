@@ -86,6 +86,48 @@ QString ReleaseUnconfirmedText(ReportLanguage lang) {
                         "Whether it prints cannot be known; the program does not withdraw it.");
 }
 
+QString PrintRefusedText(ReportLanguage lang, PrintRefusal why) {
+  QString password, withdrawn, held, refused, unknown;
+  switch (lang) {
+    case ReportLanguage::German:
+      password = QStringLiteral("Der Druckdienst gibt den Druckauftrag nur mit einem Kennwort frei.");
+      withdrawn = QStringLiteral("Der Druckauftrag wurde zurückgezogen.");
+      held = QStringLiteral("Der Druckauftrag wartet angehalten beim Druckdienst; beim nächsten Start versucht das "
+                            "Programm, ihn zurückzuziehen.");
+      refused = QStringLiteral("Der Druckdienst hat die Freigabe des Druckauftrags abgelehnt und seinen Zustand nicht "
+                               "mitgeteilt.");
+      unknown = QStringLiteral("Der Druckauftrag wartet angehalten beim Druckdienst; ob er gedruckt wird, ist nicht "
+                               "bekannt.");
+      break;
+    case ReportLanguage::French:
+      password = QStringLiteral("Le service d'impression ne libère la tâche qu'avec un mot de passe.");
+      withdrawn = QStringLiteral("La tâche a été retirée.");
+      held = QStringLiteral("La tâche attend, retenue, au service d'impression ; au prochain démarrage, le programme "
+                            "essaiera de la retirer.");
+      refused = QStringLiteral("Le service d'impression a refusé de libérer la tâche sans indiquer son état.");
+      unknown = QStringLiteral("La tâche attend, retenue, au service d'impression ; on ne sait pas si elle sera "
+                               "imprimée.");
+      break;
+    case ReportLanguage::English:
+      password = QStringLiteral("The print service releases the print job only with a password.");
+      withdrawn = QStringLiteral("The print job was withdrawn.");
+      held = QStringLiteral("The print job waits held at the print service; at its next start the program tries to "
+                            "withdraw it.");
+      refused = QStringLiteral("The print service refused to release the print job and did not tell its state.");
+      unknown = QStringLiteral("The print job waits held at the print service; whether it prints cannot be known.");
+      break;
+  }
+  const QString failed = PrintFailedText(lang) + QLatin1Char(' ');
+  switch (why) {
+    case PrintRefusal::None: break;
+    case PrintRefusal::PasswordWanted: return failed + password + QLatin1Char(' ') + withdrawn;
+    case PrintRefusal::PasswordWantedHeld: return failed + password + QLatin1Char(' ') + held;
+    case PrintRefusal::WithdrawalRefused: return failed + held;
+    case PrintRefusal::ReleaseRefusedHeld: return refused + QLatin1Char(' ') + unknown;
+  }
+  return PrintFailedText(lang);
+}
+
 QString NothingToPrintText(ReportLanguage lang, int from, int to) {
   const bool one = to <= from;
   QString missing, nothing;

@@ -35,6 +35,10 @@ QString PrintServiceSilentText(ReportLanguage lang);
 // The box shown when a job was handed over but the print service did not
 // confirm its release.
 QString ReleaseUnconfirmedText(ReportLanguage lang);
+// The box shown in place of the print-failed one when the print service
+// refused the print for a reason the user can act on, or its job waits held
+// there.
+QString PrintRefusedText(ReportLanguage lang, PrintRefusal why);
 // Shows the print-failed box in the language of the main window's reports;
 // when the print failed because the print service did not answer, that box
 // instead.

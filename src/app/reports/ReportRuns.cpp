@@ -57,8 +57,9 @@ ReportLanguage CurrentLanguage() {
 }
 
 void ShowPrintFailed() {
+  const PrintRefusal why = TakePrintRefusal();
   if (TakeServiceSilent()) return ShowPrintServiceSilent();
-  platform::ShowMessage(platform::MessageKind::Error, PrintFailedText(CurrentLanguage()));
+  platform::ShowMessage(platform::MessageKind::Error, PrintRefusedText(CurrentLanguage(), why));
 }
 
 void ShowPrintServiceSilent() {
@@ -148,6 +149,7 @@ RunResult RunJobs(PrintTarget& target, const QString& title, const std::vector<s
   // user does meanwhile would start another command inside this one.
   const platform::HeldInput held;
   TakeReleaseUnconfirmed();
+  TakePrintRefusal();
   if (jobs.empty()) {
     ShowNothingToPrint(target.Options());
     return RunResult::Printed;

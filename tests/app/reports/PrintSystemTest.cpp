@@ -45,6 +45,9 @@
 #include <cups/cups.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <signal.h>
@@ -848,6 +851,244 @@ TEST_F(PrintThroughCups, AReleaseTheServiceDoesNotConfirmIsAskedAgainNeverWithdr
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].state, IPP_JSTATE_PENDING);
   EXPECT_TRUE(notes().isEmpty()) << notes().join(QLatin1Char(' ')).toStdString();
+}
+
+// A print service reached over the network whose policy wants the user's
+// password to release a job (the scheduler's own loopback port: over its
+// socket it knows the user without one). The program never gives one: the
+// release is refused, the print failed, the box says why and the job is
+// withdrawn; where the withdrawal wants a password too, the box says the job
+// waits held there, and its note is left for the next start, which
+// withdraws it as any job of a failed print. A site whose policy keeps the
+// release for its operator but does not tell the job's state is not counted
+// as handed over either: the job waits held, not withdrawn, and the next
+// start, which sees it held, leaves it to the operator. Beside them, the
+// default site reached the same way prints.
+class PasswordAtRelease : public PrintThroughCups {
+ protected:
+  PasswordAtRelease() { cups.tcp = true; }
+  void SetUp() override {
+    PrintThroughCups::SetUp();
+    if (IsSkipped()) return;
+    for (const char* policy : {"password", "password-everywhere", "released-unseen"}) {
+      ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"),
+                           {QStringLiteral("-p"), QString::fromLatin1(policy), QStringLiteral("-E"),
+                            QStringLiteral("-v"), QStringLiteral("file:///dev/null"), QStringLiteral("-m"),
+                            QStringLiteral("raw"), QStringLiteral("-o"),
+                            QStringLiteral("printer-op-policy=%1").arg(QString::fromLatin1(policy))}))
+          << cups.output.toStdString() << cups.log().toStdString();
+      ASSERT_TRUE(cups.run(QStringLiteral("cupsdisable"), {QString::fromLatin1(policy)}));
+    }
+  }
+  QStringList notes() const {
+    return QDir(tmp).entryList({QStringLiteral("Druck-*.job")}, QDir::Files | QDir::Hidden);
+  }
+  // The notes in TMP as an ended process would have left them, for the
+  // next start.
+  void leaveNotes(pid_t ended) const {
+    static const QRegularExpression ours(QStringLiteral("^Druck-[0-9]+-"));
+    for (const QString& name : notes()) {
+      QString left = name;
+      left.replace(ours, QStringLiteral("Druck-%1-").arg(ended));
+      ASSERT_TRUE(QFile::rename(tmp + name, tmp + left));
+    }
+  }
+  const QString tmp = root.path() + QStringLiteral("/TMP/");
+};
+
+TEST_F(PasswordAtRelease, TheReleaseRefusedForAPasswordIsAFailedPrintAndItsJobIsWithdrawn) {
+  using reports::PrintRefusal;
+  const auto said = [](PrintRefusal why) { return reports::PrintRefusedText(reports::ReportLanguage::German, why); };
+  const struct {
+    const char* queue;
+    bool overTcp;
+    QStringList boxes;
+    ipp_jstate_t state;
+    bool noted;             // a note is left for the next start
+    ipp_jstate_t settled;  // the job once the next start has settled it
+  } cases[] = {
+      {"password", true, {said(PrintRefusal::PasswordWanted)}, IPP_JSTATE_CANCELED, false, IPP_JSTATE_CANCELED},
+      {"password-everywhere", true, {said(PrintRefusal::PasswordWantedHeld)}, IPP_JSTATE_HELD, true,
+       IPP_JSTATE_CANCELED},
+      {"released-unseen", false, {said(PrintRefusal::ReleaseRefusedHeld)}, IPP_JSTATE_HELD, true, IPP_JSTATE_HELD},
+      {"holding", true, {}, IPP_JSTATE_PENDING, false, IPP_JSTATE_PENDING},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.queue);
+    cups.UseTcp(c.overTcp);
+    printThrough(printerFor(c.queue), nullptr);
+    EXPECT_EQ(errorBoxes(), c.boxes) << cups.log().toStdString();
+    for (const QString& box : errorBoxes())
+      if (QString::fromLatin1(c.queue).startsWith(QStringLiteral("password"))) EXPECT_TRUE(box.startsWith(kPrintFailed));
+    std::vector<HeldJob> jobs = jobsOn(c.queue);
+    ASSERT_EQ(jobs.size(), 1u) << cups.log().toStdString();
+    EXPECT_EQ(jobs[0].state, c.state);
+    EXPECT_EQ(notes().size(), c.noted ? 1 : 0) << notes().join(QLatin1Char(' ')).toStdString();
+    if (!c.noted || notes().size() != 1) {
+      // The next case starts with none.
+      for (const QString& name : notes()) QFile::remove(tmp + name);
+      continue;
+    }
+
+    // The next start, the program having ended: the note names the job as
+    // a failed print's where its release wanted a password, and as one
+    // handed over where the queue may keep it for its operator.
+    const TwoProcesses p;
+    leaveNotes(p.ended);
+    std::vector<reports::HeldJobNote> left = reports::LeftHeldJobNotes(tmp);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].release, c.settled == IPP_JSTATE_HELD);
+    if (c.settled == IPP_JSTATE_CANCELED) {
+      // Still refused without a password: nothing changes, and the note
+      // stays for a start that can, once the site lets the owner withdraw.
+      EXPECT_EQ(reports::SettleHeldJobs(left), 1u);
+      EXPECT_EQ(jobsOn(c.queue)[0].state, IPP_JSTATE_HELD);
+      ASSERT_EQ(notes().size(), 1);
+      ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QString::fromLatin1(c.queue),
+                                                       QStringLiteral("-o"), QStringLiteral("printer-op-policy=password")}));
+    }
+    EXPECT_EQ(reports::SettleHeldJobs(left), 0u) << cups.log().toStdString();
+    EXPECT_EQ(jobsOn(c.queue)[0].state, c.settled);
+    EXPECT_TRUE(notes().isEmpty()) << notes().join(QLatin1Char(' ')).toStdString();
+  }
+  cups.UseTcp(false);
+}
+
+// A failed print (its document refused) whose job the service will not
+// withdraw either: the box says the job waits held at the service, and its
+// note stays for the next start. Beside it, a withdrawal that works leaves
+// the plain box and no note.
+TEST_F(PasswordAtRelease, AJobThatCannotBeWithdrawnIsSaidToWaitHeld) {
+  struct RefuseDocument : OverTheRealService {
+    bool withdraw = false;
+    bool Send(const reports::HandOver&, int, const QString&) override { return false; }
+    bool Withdraw(const reports::HandOver& job, int id) override {
+      return withdraw && reports::PrintSystem::Withdraw(job, id);
+    }
+  };
+  for (const bool withdraw : {true, false}) {
+    SCOPED_TRACE(withdraw ? "withdrawn" : "withdrawal refused");
+    auto system = std::make_shared<RefuseDocument>();
+    system->withdraw = withdraw;
+    const size_t before = jobsOn("holding").size();
+    printThrough(printerFor("holding"), system);
+    EXPECT_EQ(errorBoxes(), QStringList{withdraw ? kPrintFailed
+                                                 : reports::PrintRefusedText(reports::ReportLanguage::German,
+                                                                             reports::PrintRefusal::WithdrawalRefused)});
+    const std::vector<HeldJob> jobs = jobsOn("holding");
+    ASSERT_EQ(jobs.size(), before + 1);
+    EXPECT_EQ(jobs.back().state, withdraw ? IPP_JSTATE_CANCELED : IPP_JSTATE_HELD);
+    EXPECT_EQ(notes().size(), withdraw ? 0 : 1) << notes().join(QLatin1Char(' ')).toStdString();
+  }
+}
+
+// A print counted as handed over whose process ended before its release
+// was answered, at a site that wants a password for it: the next start's
+// release is refused, and the job, which nobody releases, is withdrawn in
+// place of being left held for good. A job the start finds is only ever
+// one its note marks.
+TEST_F(PasswordAtRelease, TheStartWithdrawsAHandedOverJobWhoseReleaseWantsAPassword) {
+  const TwoProcesses p;
+  const reports::HandOver handOver{QStringLiteral("password"), QStringLiteral("Printer")};
+  std::shared_ptr<reports::PrintSystem> system = reports::SystemPrintService();
+  cups.UseTcp(true);
+  std::optional<reports::HeldJobNote> note =
+      reports::WriteHeldJobNote(tmp + QStringLiteral("Druck-%1-1.pdf").arg(p.ended), handOver);
+  ASSERT_TRUE(note);
+  ASSERT_TRUE(reports::NoteHeldJobForRelease(*note));
+  const int marked = system->Create(handOver, {{reports::kHeldJobMark, note->mark}});
+  const int other = system->Create(handOver, {{reports::kHeldJobMark, "m0123456789abcdef0123456789abcdef"}});
+  ASSERT_GT(marked, 0);
+  ASSERT_GT(other, 0);
+  // On a thread of its own, as the start settles them.
+  size_t passwordWanted = 0, left = 0;
+  std::thread([&] { left = reports::SettleHeldJobs(reports::LeftHeldJobNotes(tmp), &passwordWanted); }).join();
+  EXPECT_EQ(left, 0u) << cups.log().toStdString();
+  EXPECT_EQ(passwordWanted, 1u);
+  const std::vector<HeldJob> jobs = jobsOn("password");
+  cups.UseTcp(false);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].id, marked);
+  EXPECT_EQ(jobs[0].state, IPP_JSTATE_CANCELED);
+  EXPECT_EQ(jobs[1].state, IPP_JSTATE_HELD);
+  EXPECT_TRUE(notes().isEmpty()) << notes().join(QLatin1Char(' ')).toStdString();
+}
+
+// Started from a terminal, the print service's library would ask for the
+// password there, and the hand-over would wait for an answer nobody gives:
+// the print runs in a process of its own whose controlling terminal is a
+// pseudo-terminal the test reads. Nothing is asked on it, and the print
+// ends with its box.
+TEST_F(PasswordAtRelease, NothingIsAskedOnTheTerminalTheProgramWasStartedFrom) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const QByteArray slave = ::ptsname(master);
+  const QByteArray self = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+  const QByteArray filter = "--gtest_filter=PasswordAtRelease.DISABLED_PrintAtATerminal";
+  const char* const argv[] = {self.constData(), filter.constData(), "--gtest_also_run_disabled_tests",
+                              "--gtest_color=no", nullptr};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // The new session's first terminal becomes its controlling one.
+    ::setsid();
+    const int tty = ::open(slave.constData(), O_RDWR);
+    if (tty < 0) ::_exit(126);
+    ::ioctl(tty, TIOCSCTTY, 0);
+    ::dup2(tty, 0);
+    ::dup2(tty, 1);
+    ::dup2(tty, 2);
+    ::execv(argv[0], const_cast<char* const*>(argv));
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  // Held open here too: the terminal keeps what the child wrote last.
+  const int keep = ::open(slave.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  QByteArray seen;
+  QElapsedTimer waited;
+  waited.start();
+  int status = -1;
+  // Until the child ends; a prompt on the terminal is answered by nobody.
+  const auto read = [&](int ms) {
+    pollfd fd{master, POLLIN, 0};
+    if (::poll(&fd, 1, ms) <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n > 0) seen.append(buffer, int(n));
+    return n > 0;
+  };
+  // The library's prompt, in English or German.
+  const auto asked = [&] { return seen.contains("Password for") || seen.contains("Passwort f"); };
+  while (waited.elapsed() < 120000 && !asked()) {
+    read(200);
+    if (::waitpid(child, &status, WNOHANG) == child) break;
+  }
+  while (read(100)) {
+  }
+  ::close(keep);
+  if (::waitpid(child, &status, WNOHANG) == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ::close(master);
+  EXPECT_FALSE(asked()) << seen.toStdString();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen.toStdString();
+  EXPECT_TRUE(seen.contains("[       OK ] PasswordAtRelease.DISABLED_PrintAtATerminal")) << seen.toStdString();
+}
+
+// The print the test above runs at a terminal.
+TEST_F(PasswordAtRelease, DISABLED_PrintAtATerminal) {
+  ASSERT_EQ(::isatty(0), 1);
+  ShortServiceWait wait;
+  cups.UseTcp(true);
+  printThrough(printerFor("password"), nullptr);
+  EXPECT_EQ(errorBoxes(),
+            QStringList{reports::PrintRefusedText(reports::ReportLanguage::German, reports::PrintRefusal::PasswordWanted)});
+  const std::vector<HeldJob> jobs = jobsOn("password");
+  cups.UseTcp(false);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].state, IPP_JSTATE_CANCELED);
 }
 
 // The scheduler stopped as the queue is asked for the job, or as its
