@@ -6,9 +6,12 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSpinBox>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +134,46 @@ TEST(QueueChoices, OddOrEvenPagesAreTheDocumentsOwnWhereverTheRangeStarts) {
     // The queue is told no page set to apply to the jobs' pages again.
     for (const auto& [name, value] : reports::QueueOptionsOf(printer)) EXPECT_NE(name, "page-set") << value.toStdString();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Into a PDF file the program itself picks the pages: the dialog offers no
+// page set there ("Seiten-Satz" is disabled once "Print to File (PDF)" is
+// chosen) and stores none, so a range prints every page of it.
+TEST(QueueChoices, IntoAPdfFileTheDialogOffersNoPageSetAndTheRangeIsWhole) {
+  testsupport::LocalCups cups;
+  const QString why = cups.Start();
+  if (!why.isEmpty()) GTEST_SKIP() << "no local CUPS scheduler for this test: " << why.toStdString();
+  ASSERT_EQ(cups.SetUpQueues(), QString());
+  const QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPrinterName(QStringLiteral("holding"));
+  QPrintDialog dialog(&printer);
+  dialog.setMinMax(1, 7);
+  // The dialog offers the file among its printers once it is shown.
+  dialog.show();
+  QCoreApplication::processEvents();
+  auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+  auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+  auto* pageSet = dialog.findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
+  ASSERT_TRUE(printers && file && pageSet);
+  const int pdf = printers->findText(QStringLiteral("PDF"), Qt::MatchContains);
+  ASSERT_GE(pdf, 0);
+  printers->setCurrentIndex(pdf);
+  file->setText(folder.filePath(QStringLiteral("Rapport.pdf")));
+  EXPECT_FALSE(pageSet->isEnabled());
+  dialog.findChild<QAbstractButton*>(QStringLiteral("printRange"))->setChecked(true);
+  dialog.findChild<QSpinBox*>(QStringLiteral("from"))->setValue(2);
+  dialog.findChild<QSpinBox*>(QStringLiteral("to"))->setValue(5);
+  dialog.accept();
+  ASSERT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+  const reports::JobOptions options = reports::OptionsOf(printer);
+  EXPECT_TRUE(options.toFile);
+  EXPECT_EQ(reports::PlanJobs(7, 1, options), (std::vector<std::vector<int>>{{2, 3, 4, 5}}));
 }
 
 }  // namespace
