@@ -1158,8 +1158,9 @@ class PrivateCups:
     every job it takes (document and attributes in its spool) and prints
     nothing anywhere. With a driver, the queue runs instead and its driver
     writes each job's pages into the device file, a PDF in the scheduler's
-    folder: the driver applies the page set and ranges the job is told to
-    the job's own pages, counted from its first, as CUPS's PDF filter does."""
+    folder: the driver applies a page set and page ranges the job is told
+    to the job's own pages, counted from its first page, as the print
+    dialog expects a queue to count them."""
 
     # The driver: the job's PDF (a file named or the standard input), the
     # pages its options keep, on the standard output.
@@ -1172,7 +1173,7 @@ try:
         with open(pdf, "wb") as f:
             shutil.copyfileobj(sys.stdin.buffer, f)
     options = dict(o.partition("=")[::2] for o in sys.argv[5].split())
-    info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, check=True).stdout
+    info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, check=True, timeout=60).stdout
     count = int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
     kept = []
     for page in range(1, count + 1):
@@ -1183,12 +1184,13 @@ try:
                               (r.partition("-") for r in ranges.split(","))):
             continue
         kept.append(page)
-    subprocess.run(["pdfseparate", pdf, os.path.join(work, "p-%d.pdf")], check=True)
+    subprocess.run(["pdfseparate", pdf, os.path.join(work, "p-%d.pdf")], check=True, timeout=60)
     out = os.path.join(work, "out.pdf")
     if len(kept) == 1:
         shutil.copyfile(os.path.join(work, "p-%d.pdf" % kept[0]), out)
     elif kept:
-        subprocess.run(["pdfunite"] + [os.path.join(work, "p-%d.pdf" % p) for p in kept] + [out], check=True)
+        subprocess.run(["pdfunite"] + [os.path.join(work, "p-%d.pdf" % p) for p in kept] + [out], check=True,
+                       timeout=60)
     if kept:
         with open(out, "rb") as f:
             shutil.copyfileobj(f, sys.stdout.buffer)
