@@ -450,14 +450,16 @@ class Session:
         check(not faults, "the program crashed or a sanitizer reported a fault: %s" % "; ".join(faults[:3]))
 
     # --- print system ---------------------------------------------------
-    def start_cups(self, queue="Ablage", policy="default", tcp=False):
+    def start_cups(self, queue="Ablage", policy="default", tcp=False, driver=False):
         """Starts a CUPS scheduler of the scenario's own and points the
         program at it; returns it (a PrivateCups). policy: the queue's, "default",
         "released" (only the site's operator releases a held job) or
         "password" (a job's release wants the user's password). tcp: the
         program reaches it over loopback TCP, as a service on the network
-        (over its socket it knows the user without a password)."""
-        self.cups = PrivateCups(os.path.join(self.tmp, "cups"), queue, policy, tcp)
+        (over its socket it knows the user without a password). driver: the
+        queue prints through a driver to a device file (PrivateCups.device)
+        rather than keeping its jobs."""
+        self.cups = PrivateCups(os.path.join(self.tmp, "cups"), queue, policy, tcp, driver)
         self._procs.append(self.cups.start())
         self.cups_server = self.cups.server if tcp else self.cups.socket
         return self.cups
@@ -1192,7 +1194,57 @@ class PrivateCups:
     """A CUPS scheduler of a scenario's own: it listens only on a socket in
     its folder and has one queue, the default, that is stopped, so it keeps
     every job it takes (document and attributes in its spool) and prints
-    nothing anywhere."""
+    nothing anywhere. With a driver, the queue runs instead and its driver
+    writes each job's pages into the device file, a PDF in the scheduler's
+    folder: the driver applies a page set and page ranges the job is told
+    to the job's own pages, counted from its first page, as the print
+    dialog expects a queue to count them."""
+
+    # The driver: the job's PDF (a file named or the standard input), the
+    # pages its options keep, on the standard output.
+    DRIVER = r"""#!/usr/bin/python3
+import os, re, shutil, subprocess, sys, tempfile
+work = tempfile.mkdtemp()
+try:
+    pdf = sys.argv[6] if len(sys.argv) > 6 else os.path.join(work, "in.pdf")
+    if len(sys.argv) <= 6:
+        with open(pdf, "wb") as f:
+            shutil.copyfileobj(sys.stdin.buffer, f)
+    options = dict(o.partition("=")[::2] for o in sys.argv[5].split())
+    info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, check=True, timeout=60).stdout
+    count = int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
+    kept = []
+    for page in range(1, count + 1):
+        if options.get("page-set") == "odd" and page % 2 == 0 or options.get("page-set") == "even" and page % 2:
+            continue
+        ranges = options.get("page-ranges")
+        if ranges and not any(int(a) <= page <= int(b or a) for a, _, b in
+                              (r.partition("-") for r in ranges.split(","))):
+            continue
+        kept.append(page)
+    subprocess.run(["pdfseparate", pdf, os.path.join(work, "p-%d.pdf")], check=True, timeout=60)
+    out = os.path.join(work, "out.pdf")
+    if len(kept) == 1:
+        shutil.copyfile(os.path.join(work, "p-%d.pdf" % kept[0]), out)
+    elif kept:
+        subprocess.run(["pdfunite"] + [os.path.join(work, "p-%d.pdf" % p) for p in kept] + [out], check=True,
+                       timeout=60)
+    if kept:
+        with open(out, "rb") as f:
+            shutil.copyfileobj(f, sys.stdout.buffer)
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+"""
+    PPD = ("*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+           "*LanguageEncoding: ISOLatin1\n*PCFileName: \"STANDIN.PPD\"\n*Manufacturer: \"Test\"\n"
+           "*Product: \"(Standin)\"\n*ModelName: \"Standin\"\n*ShortNickName: \"Standin\"\n"
+           "*NickName: \"Standin\"\n*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n"
+           "*ColorDevice: True\n*DefaultColorSpace: RGB\n*FileSystem: False\n*Throughput: \"1\"\n"
+           "*cupsFilter2: \"application/pdf application/vnd.cups-pdf 0 rivezu-standin\"\n"
+           "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n"
+           "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+           "*DefaultImageableArea: A4\n*ImageableArea A4: \"0 0 595 842\"\n*DefaultPaperDimension: A4\n"
+           "*PaperDimension A4: \"595 842\"\n")
 
     # A site's released printing: only its operator releases a held job;
     # its owner may still withdraw one.
@@ -1205,10 +1257,12 @@ class PrivateCups:
                        "    Order deny,allow\n  </Limit>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
                        "</Policy>\n")
 
-    def __init__(self, folder, queue, policy="default", tcp=False):
+    def __init__(self, folder, queue, policy="default", tcp=False, driver=False):
         self.folder = folder
         self.queue = queue
         self.policy = policy
+        self.driver = driver
+        self.device = os.path.join(folder, "device", "out.pdf")
         self.port = None
         if tcp:
             # A loopback port free a moment ago; the scheduler takes it at once.
@@ -1254,6 +1308,30 @@ class PrivateCups:
                 ("AccessLog", os.path.join(self.folder, "log", "access_log")),
                 ("PageLog", os.path.join(self.folder, "log", "page_log")),
                 ("Printcap", os.path.join(self.folder, "printcap")))))
+            if self.driver:
+                f.write("ServerBin %s\nFileDevice Yes\n" % os.path.join(self.folder, "bin"))
+        queue = ["-m", "raw"]
+        if self.driver:
+            # The scheduler runs a driver only from its own folders, owned by
+            # it and written by nobody else; the driver runs as another user.
+            # The scheduler starts it through its own helper, beside it.
+            for sub in ("bin", "bin/filter", "device"):
+                os.makedirs(os.path.join(self.folder, sub), exist_ok=True)
+                os.chmod(os.path.join(self.folder, sub), 0o755)
+            os.symlink("/usr/lib/cups/daemon", os.path.join(self.folder, "bin", "daemon"))
+            os.chmod(os.path.join(self.folder, "device"), 0o777)
+            # The driver's user passes through the session's folder to the
+            # job's document and to itself.
+            parent = os.path.dirname(self.folder)
+            os.chmod(parent, os.stat(parent).st_mode | 0o711)
+            driver = os.path.join(self.folder, "bin", "filter", "rivezu-standin")
+            with open(driver, "w") as f:
+                f.write(self.DRIVER)
+            os.chmod(driver, 0o755)
+            ppd = os.path.join(self.folder, "standin.ppd")
+            with open(ppd, "w") as f:
+                f.write(self.PPD)
+            queue = ["-P", ppd]
         self.process = subprocess.Popen([cupsd, "-f", "-c", os.path.join(self.folder, "cupsd.conf"),
                                          "-s", os.path.join(self.folder, "cups-files.conf")],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -1262,9 +1340,10 @@ class PrivateCups:
             os.path.exists(self.socket) and b"scheduler is running" in self.run("lpstat", "-r").stdout))
         if self.process.poll() is not None:
             raise ScenarioFailed("cupsd ended at start: %s" % self.log())
-        for cmd in (["lpadmin", "-p", self.queue, "-E", "-v", "file:///dev/null", "-m", "raw",
-                     "-o", "printer-op-policy=%s" % self.policy],
-                    ["cupsdisable", self.queue], ["lpadmin", "-d", self.queue]):
+        device = "file://" + self.device if self.driver else "file:///dev/null"
+        for cmd in (["lpadmin", "-p", self.queue, "-E", "-v", device] + queue +
+                    ["-o", "printer-op-policy=%s" % self.policy],
+                    ["cupsenable" if self.driver else "cupsdisable", self.queue], ["lpadmin", "-d", self.queue]):
             r = self.run(*cmd)
             if r.returncode != 0:
                 raise ScenarioFailed("%s failed: %s %s" % (" ".join(cmd), r.stdout.decode(errors="replace"),

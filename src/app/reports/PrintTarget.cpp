@@ -92,6 +92,15 @@ JobOptions OptionsOf(const QPrinter& printer) {
       if (value == "odd") o.pageSet = JobOptions::PageSet::Odd;
       else if (value == "even") o.pageSet = JobOptions::PageSet::Even;
     }
+  // The dialog stores the page set as the print service would apply it: to
+  // the pages of a job that holds the chosen range only, counted from the
+  // range's first page. A range that starts on an even page has the
+  // document's odd pages at the job's even places, so the dialog stored the
+  // other set than the one chosen (Qt 6.4, QPrintDialog on CUPS). The plan
+  // picks by the document's own numbers.
+  if (o.pageSet != JobOptions::PageSet::All && printer.printRange() == QPrinter::PageRange && o.fromPage > 0 &&
+      o.fromPage % 2 == 0)
+    o.pageSet = o.pageSet == JobOptions::PageSet::Odd ? JobOptions::PageSet::Even : JobOptions::PageSet::Odd;
   return o;
 }
 

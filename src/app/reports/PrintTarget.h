@@ -158,7 +158,9 @@ enum class PrintRefusal {
 void NotePrintRefusal(PrintRefusal why);
 PrintRefusal TakePrintRefusal();
 
-// The dialog's choices held by a printer whose printer or file is chosen.
+// The dialog's choices held by a printer whose printer or file is chosen;
+// odd or even pages as the user chose them in the dialog, by the document's
+// own page numbers.
 JobOptions OptionsOf(const QPrinter& printer);
 // The job `title` as the print system sees it on this printer.
 HandOver HandOverOf(const QPrinter& printer, const QString& title);

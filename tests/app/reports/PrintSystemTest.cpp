@@ -414,9 +414,11 @@ TEST_F(PrintThroughCups, AJobCutOffBeforeItsEndSendsNothingToTheQueue) {
 TEST_F(PrintThroughCups, WholeJobsGoOutWithTheDialogsChoices) {
   auto printer = printerFor("holding");
   printer->setPageSize(QPageSize(QPageSize::A5));
+  // "Ungerade Seiten" of a range from page 2, as the dialog stores it:
+  // counted from the range's first page.
   printer->printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
                                       QStringList{QStringLiteral("number-up"), QStringLiteral("2"),
-                                                  QStringLiteral("page-set"), QStringLiteral("odd")});
+                                                  QStringLiteral("page-set"), QStringLiteral("even")});
   printer->setPrintRange(QPrinter::PageRange);
   printer->setFromTo(2, 3);
   reports::QPrinterTarget target(printer);
