@@ -110,6 +110,10 @@ class PrinterSim {
   // A printer that serves every connection at once, each on its own; set
   // before startTcp.
   void setServesConnectionsAtOnce(bool atOnce) { atOnce_ = atOnce; }
+  // A printer that serves one connection at a time and refuses (resets) a
+  // second one while the first is open, as many embedded printers do: it
+  // listens only while no connection is open. Set before startTcp.
+  void setRefusesSecondConnection(bool refuses) { refusesSecond_ = refuses; }
 
   void addFault(const Fault& f);
   void clearFaults();
@@ -208,6 +212,9 @@ class PrinterSim {
   int port_ = 0;
   std::thread thread_;
   bool atOnce_ = false;
+  bool refusesSecond_ = false;
+  // Opens listen_ on address_ and port_ (0: an ephemeral one, then port_).
+  bool listenTcp();
 };
 
 // One conversation on the line: byte input with time-outs, paced output, and
