@@ -10,13 +10,17 @@ store:
   at state 60, with no box saying that it waits in its PC state;
 - download: a download whose first file takes 9 s to store, where the
   program waits 5 s for its verdict: the download fails, and the printer
-  still gets "STATUS 0 60 <word>" and "ENABLE 1" on the connection in use.
+  still gets "STATUS 0 60 <word>" and "ENABLE 1" on the connection in use;
+- end: the session ends (SIGTERM) while the printer stores the control
+  panel's setting for 4.1 s: the restart still goes out, and the program
+  ends with 0.
 
 The program then ends cleanly."""
 
 import sys
 
 import e2e
+import printer_way_back
 import saved_printers
 
 WORD = e2e.SERVICE_WORD
@@ -86,9 +90,22 @@ def download(argv):
         e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
 
+def end_while_storing(argv):
+    what = "control panel, one connection at a time, the end while the printer stores"
+    with e2e.Session(argv, name="printer_way_back_one_connection_end") as s:
+        main, sim, log = printer_way_back.service_page(s, "tcp", ONE_CONNECTION + ["--late", "KONFIG/M=4100"])
+        dialog = s.click_until_window(main, *CONTROL_PANEL_BUTTON, CONTROL_PANEL_DIALOG, "the control-panel dialog")
+        s.click(dialog, *DIALOG_OK)
+        e2e.wait_for("the store at the printer", lambda: "KONFIG/M 0" in s.lines_of(log), timeout=30)
+        stopped_at = len(s.lines_of(log))
+        printer_way_back.end_now(s, what)
+        printer_way_back.check_given_back(s, sim, log, stopped_at, "RESET 0", what)
+
+
 PARTS = {
     "control": [control_panel],
     "download": [download],
+    "end": [end_while_storing],
 }
 
 
