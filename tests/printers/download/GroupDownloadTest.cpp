@@ -667,6 +667,26 @@ TEST_P(ConnectionsDownload, AFileStoredLongStillGetsTheWholeWayBack) {
   EXPECT_EQ(state.get().enable, 1);
 }
 
+// The same file's long store, and the download stopped meanwhile (the
+// program's end): the stop does not cost the printer its way back either.
+TEST_P(ConnectionsDownload, AStopDuringALongStoreStillGetsTheWholeWayBack) {
+  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+  freshPrinter();
+  sim.addFault({"DOWNLOADB.END", printersim::FaultAction::Late, 1, 1, {}, 0, 2500});
+  const auto th = startDownload(group);
+  ASSERT_TRUE(waitUntilLogged("DOWNLOADB DATA0\\DT001", 1, 20000)) << log().join(" | ").toStdString();
+  th->Terminate();
+  ASSERT_TRUE(th->WaitFor(20000));
+  EXPECT_EQ(t.SaveResult.load(), -1);
+  EXPECT_TRUE(waitUntilLogged("ENABLE 1", 1, 10000)) << log().join(" | ").toStdString();
+  const QList<QByteArray> lines = log();
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines.mid(lines.size() - 2), (QList<QByteArray>{"STATUS 0 60 " + word, "ENABLE 1"}))
+      << lines.join(" | ").toStdString();
+  EXPECT_EQ(state.get().state, 60);
+  EXPECT_EQ(state.get().enable, 1);
+}
+
 // A closing command answered after its time-out was answered: the download
 // that put every file in and gave the printer back its state and switch
 // reads OK, whether the late answer was taken as its own or the command
