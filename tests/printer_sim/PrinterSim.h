@@ -88,7 +88,7 @@ class PrinterSim {
   bool linkAsComPort(const QString& folder, unsigned n) const;
   // Serves loopback TCP on an ephemeral port (one connection at a time: a
   // second is accepted by the system but read only once the first has
-  // closed; see setServesConnectionsAtOnce).
+  // closed; see setServesConnectionsAtOnce and setRefusesSecondConnection).
   bool startTcp();
   // The same on a given loopback address (127.x.y.z) and port (0: an
   // ephemeral one): several printers that share one port number, as the
