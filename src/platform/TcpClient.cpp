@@ -83,6 +83,27 @@ int TcpClient::connect(const QString& host, int port, int timeoutMs, const std::
   return result;
 }
 
+int TcpClient::connectAnew(const QString& host, int port, int timeoutMs, const std::function<bool()>& cancelled) {
+  const int inUse = fd_;
+  std::vector<char> rx = std::move(rx_);
+  const std::size_t rxPos = rxPos_;
+  fd_ = -1;
+  rx_.clear();
+  rxPos_ = 0;
+  const int r = connect(host, port, timeoutMs, cancelled);
+  if (r != Ok) {
+    fd_ = inUse;
+    rx_ = std::move(rx);
+    rxPos_ = rxPos;
+    return r;
+  }
+  if (inUse >= 0) {
+    ::shutdown(inUse, SHUT_RDWR);
+    ::close(inUse);
+  }
+  return Ok;
+}
+
 void TcpClient::dropConnection() {
   rx_.clear();
   rxPos_ = 0;

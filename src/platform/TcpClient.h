@@ -35,6 +35,11 @@ class TcpClient {
   // worker thread is asked to stop (see NameLookup.h): NoHost. A lookup
   // whose name server does not answer: TimedOut.
   int connect(const QString& host, int port, int timeoutMs, const std::function<bool()>& cancelled = {});
+  // The same while a connection stands: the new one is made beside it, and
+  // only once it is made is the one in use closed (with no status change)
+  // and replaced. On a failure the one in use stays as it was; a peer that
+  // serves one connection at a time refuses the new one while it is open.
+  int connectAnew(const QString& host, int port, int timeoutMs, const std::function<bool()>& cancelled = {});
   // Closes the connection. False when it was not connected.
   bool disconnect();
   // True while the connection stands; notices a peer that has closed.

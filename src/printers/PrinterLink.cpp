@@ -526,6 +526,22 @@ std::int32_t LinkSendCommand(std::int32_t handle, const QString& command, QStrin
   return result;
 }
 
+std::int32_t LinkAwaitLateReply(QByteArray& reply, int waitMs) {
+  reply.clear();
+  const std::int32_t kind = LinkKind.load();
+  if (kind == 1) return FormServiceEthernet().AwaitLateReply(reply, waitMs);
+  if (kind != 0) return kLinkNoTransport;
+  const std::int32_t handle = LinkHandle.load();
+  QByteArray text;
+  const std::int32_t r = ComReadReply(handle, text, waitMs);
+  // What follows the reply belongs to no one, as after every exchange.
+  ComPortPurge(handle);
+  if (r != 0) return r;
+  reply = text;
+  LinkPrinterAnswered();
+  return 0;
+}
+
 bool ReplyIs(const QByteArray& reply, const char* code) {
   const QByteArray c(code);
   if (!reply.startsWith(c)) return false;

@@ -262,6 +262,13 @@ std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QBy
 // The same with texts in the printer's code page (Windows-1252).
 std::int32_t LinkSendCommand(std::int32_t handle, const QString& command, QString& reply, int timeoutMs);
 
+// The reply to the command this thread just sent (under the LinkLock it
+// still holds), which did not come within the command's time-out, taken
+// off the link as that command's own when it comes within waitMs more: a
+// printer busy with the command answers it late. 0 and the reply, or the
+// failure code of the read (kLinkNoTransport without a link).
+std::int32_t LinkAwaitLateReply(QByteArray& reply, int waitMs);
+
 // True when the reply is the refusal `code` (for example "Fehler 4"): it
 // begins with it and no further digit follows.
 bool ReplyIs(const QByteArray& reply, const char* code);

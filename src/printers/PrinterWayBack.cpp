@@ -82,8 +82,12 @@ QString PrinterWayBack::LeftOutText() {
   return QStringLiteral("The printer waits in its PC state.\nDer Drucker wartet im PC-Zustand.");
 }
 
+QString PrinterWayBack::LeftOutWord() { return QStringLiteral("FEHLER PC-ZUSTAND"); }
+
 Closing PrinterWayBack::Command(const QByteArray& line, int timeoutMs, bool answerOptional) {
-  if (!linkUp() || LinkPrinterGoneAtStop()) return Closing::NotOut;
+  // A job's own last command at a stop is refused by the link (its way back
+  // sends it, inside its closing commands).
+  if (!linkUp() || LinkPrinterGoneAtStop() || LinkRefusedAtStop()) return Closing::NotOut;
   const bool serial = LinkKind.load() == 0;
   QByteArray reply;
   std::int32_t r = 0;
@@ -95,10 +99,14 @@ Closing PrinterWayBack::Command(const QByteArray& line, int timeoutMs, bool answ
   const bool written = (serial ? r == -2 : r == -30) && !LinkPrinterGoneAtStop();
   if (!written) return Closing::NotOut;
   if (answerOptional) return Closing::Done;
-  // A printer busy with it answers after all: the next closing command
-  // takes that answer off the link within its own time-out (on the network
-  // it takes a new connection when the answer has not come by then).
-  LinkOweReplyUntil(platform::steadyNowMs() + 2 * static_cast<std::int64_t>(timeoutMs));
+  // A printer busy with it (still storing) answers after its time-out: that
+  // answer, taken off the link within twice the time-out more, is its own
+  // and counts as any other.
+  if (LinkAwaitLateReply(reply, 2 * timeoutMs) == 0) return reply.isEmpty() ? Closing::Done : Closing::Refused;
+  // Later still: the next closing command takes it off the link within its
+  // own time-out (on the network it takes a new connection, where the
+  // printer takes one, when the answer has not come by then).
+  LinkOweReplyUntil(platform::steadyNowMs() + static_cast<std::int64_t>(timeoutMs));
   return Closing::Unanswered;
 }
 

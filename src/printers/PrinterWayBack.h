@@ -8,8 +8,9 @@
 // never took the printer out owes nothing and sends nothing at its end.
 //
 // Each closing command goes out with its own time-out, whatever became of
-// the one before: a printer that answers one late (busy storing) still gets
-// the rest, and the next command first takes the late answer off the link.
+// the one before: a printer that answers one late (busy storing) has that
+// answer counted, and still gets the rest; one later still has its answer
+// taken off the link by the next command first.
 // A connection that broke off (a fetch cut by a stop closes it, a printer
 // may cut it) takes the link with it: when a closing command cannot go out
 // and the job may connect again, one new connection carries the rest of the
@@ -65,15 +66,22 @@ class PrinterWayBack {
   // may be left out of its state, switched off. Cleared by the asking, and
   // by the next Begin.
   bool TakeLeftOut() { return std::exchange(leftOut_, false); }
-  // What the user is told then.
+  // What the user is told then; in a printer's row on the printer page
+  // (its download or read-back state), in the form of the row's words.
+  // "FEHLER DRUCKER STATUS" stays the printer that would not go into its PC
+  // state, where nothing changed at the printer.
   static QString LeftOutText();
+  static QString LeftOutWord();
 
   // One closing command on the link in use: Done when it came back empty.
   // answerOptional: a command after which the printer restarts; once it is
   // written, no answer is needed (an answer other than empty is still a
-  // refusal). A command written but not answered in time leaves its answer
-  // owed for another time-out, so that the next one takes it off the link
-  // rather than read it as its own.
+  // refusal). A command written but not answered in time still takes its
+  // answer when it comes within twice its time-out more (a printer busy
+  // storing); later than that it leaves the answer owed for another
+  // time-out, so that the next one takes it off the link rather than read
+  // it as its own. A job's own last commands go through here too: at a
+  // stop the link refuses them (NotOut), and its way back sends them.
   static Closing Command(const QByteArray& line, int timeoutMs, bool answerOptional = false);
   // "STATUS 0 60 <word>": the printer's state given back.
   static Step StatusSixty(int timeoutMs = 1000);

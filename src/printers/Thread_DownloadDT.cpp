@@ -180,9 +180,16 @@ int Thread_DownloadDT::QueryStatus(int& state) {
   return 0;
 }
 
+int Thread_DownloadDT::closingCommand(const QByteArray& line, int linkCode, int replyCode) {
+  switch (printers::PrinterWayBack::Command(line, 1000)) {
+    case printers::Closing::Done: return 0;
+    case printers::Closing::Refused: return replyCode;
+    default: return linkCode;
+  }
+}
+
 int Thread_DownloadDT::SendStatus(int n) {
-  return emptyReplyCommand(fmtInt("STATUS 0 %d ", n) + platform::Settings::instance().serviceWord().toLatin1(), 1000, -1,
-                           -2);
+  return closingCommand(fmtInt("STATUS 0 %d ", n) + platform::Settings::instance().serviceWord().toLatin1(), -1, -2);
 }
 
 int Thread_DownloadDT::EnterPcState() {
@@ -207,8 +214,8 @@ int Thread_DownloadDT::EnableControl(int mode) {
     enableReadThisRun_ = true;
     return 0;
   }
-  if (mode == 1) return emptyReplyCommand(SavedEnableState == 1 ? "ENABLE 1" : "ENABLE 0", 1000, -5, -6);
-  return emptyReplyCommand("ENABLE 1", 1000, -7, -8);
+  if (mode == 1) return closingCommand(SavedEnableState == 1 ? "ENABLE 1" : "ENABLE 0", -5, -6);
+  return closingCommand("ENABLE 1", -7, -8);
 }
 
 int Thread_DownloadDT::DeletePrinterFile(const QByteArray& name) { return emptyReplyCommand("DEL " + name, 5000, -1, -2); }
@@ -712,6 +719,8 @@ class PreparedFiles : public TextFileSource {
 int Thread_DownloadDT::transferGroup(bool serial) {
   int rememberedState = -1;
   int code = 0;
+  // The run has come to its last commands, which give the printer back.
+  bool closing = false;
   auto run = [&]() -> int {
     // The texts' files are written ahead, from now on, while the line is
     // busy with the printer's state change and the texts before them.
@@ -774,8 +783,19 @@ int Thread_DownloadDT::transferGroup(bool serial) {
     // Independent of the count: a printer that got new files must reload them.
     const bool written = ParameterFiles || PrintImages || DateParameterFiles || DateRasters;
     if ((TextCount <= 0 || written) && (r = Reload()) != 0) return -270000 + r;
+    // The last two commands give the printer back: from here on they are
+    // what the run owes, so that one the printer does not take (a stop, no
+    // answer even late, a refusal) goes out again as the way back.
+    const int enableMode = rememberedState == 80 ? 2 : 1;
+    const printers::PrinterWayBack::Step enable = [this, enableMode] {
+      return printers::PrinterWayBack::Command(enableMode == 2 || SavedEnableState == 1 ? "ENABLE 1" : "ENABLE 0",
+                                               1000);
+    };
+    wayBack_.Owe({printers::PrinterWayBack::StatusSixty(1000), enable});
+    closing = true;
     if ((r = SendStatus(60)) != 0) return -280000 + r;
-    if ((r = EnableControl(rememberedState == 80 ? 2 : 1)) != 0) return -290000 + r;
+    wayBack_.Owe({enable});
+    if ((r = EnableControl(enableMode)) != 0) return -290000 + r;
     return 0;
   };
   try {
@@ -783,8 +803,14 @@ int Thread_DownloadDT::transferGroup(bool serial) {
   } catch (...) {
     code = -1;
   }
-  if (code != 0) RestoreAfterFailure();
-  else wayBack_.Settled();
+  if (code != 0) {
+    RestoreAfterFailure();
+    // Only the last commands failed, and the way back got them through:
+    // every file is in and the printer has its state and switch back.
+    if (closing && !PrinterLeftInPcState) code = 0;
+  } else {
+    wayBack_.Settled();
+  }
   return code;
 }
 
@@ -815,7 +841,7 @@ QString Thread_DownloadDT::RunDownload() {
   if (r == 0) return QStringLiteral("OK");
   // The row tells apart a printer that could not for certain be given back
   // its state and switch: it may be left switched off, for the operator.
-  return PrinterLeftInPcState ? QStringLiteral("FEHLER DRUCKER STATUS") : QStringLiteral("FEHLER");
+  return PrinterLeftInPcState ? printers::PrinterWayBack::LeftOutWord() : QStringLiteral("FEHLER");
 }
 
 void Thread_DownloadDT::Finish(const QString& outcome) {

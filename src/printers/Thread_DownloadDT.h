@@ -124,8 +124,8 @@ class Thread_DownloadDT : public platform::WorkerThread {
   void RestoreAfterFailure();
   bool PrinterLeftInPcState = false;
   // The outcome word of the checks and the sequence ("OK", "FEHLER ...";
-  // "FEHLER DRUCKER STATUS" when the printer could not for certain be given
-  // back its state and switch).
+  // printers::PrinterWayBack::LeftOutWord() when the printer could not for
+  // certain be given back its state and switch).
   QString RunDownload();
   void Finish(const QString& outcome);
 
@@ -142,6 +142,9 @@ class Thread_DownloadDT : public platform::WorkerThread {
  private:
   int command(const QByteArray& line, QByteArray& reply, int timeoutMs);
   int emptyReplyCommand(const QByteArray& line, int timeoutMs, int linkCode, int replyCode);
+  // One of the run's last commands, which give the printer back: a late
+  // answer counts (see printers::PrinterWayBack::Command).
+  int closingCommand(const QByteArray& line, int linkCode, int replyCode);
   int transferGroup(bool serial);
   // 0 closed; -1 the link failed; 1 the printer refused.
   int transferText(int n, bool serial);

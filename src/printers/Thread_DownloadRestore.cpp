@@ -280,7 +280,8 @@ void Thread_DownloadRestore::Execute() {
     GroupPath = folder + groupName + QStringLiteral(".gw5");
     if (fetch(GroupPath, groupFileName(), groupfile::kMaxBytes) != 0) throw QStringLiteral("FEHLER");
     // The group is read, but a printer that could not for certain be given
-    // back its state may be left switched off: the row says so.
+    // back its state may be left switched off: the row says so. A closing
+    // command answered late was answered.
     const bool givenBack = LeaveTransferState();
 
     int opened = -1;
@@ -289,7 +290,7 @@ void Thread_DownloadRestore::Execute() {
       // The group loader has said why; the row must not read "OK".
       SetOpenState(word(QStringLiteral("FEHLER DATEN")));
     } else {
-      SetOpenState(word(givenBack ? QStringLiteral("OK") : QStringLiteral("FEHLER DRUCKER STATUS")));
+      SetOpenState(word(givenBack ? QStringLiteral("OK") : printers::PrinterWayBack::LeftOutWord()));
       result = 1;
     }
   } catch (const QString& german) {
@@ -303,8 +304,11 @@ void Thread_DownloadRestore::Execute() {
     // The printer first: the row's word needs the window, which may be
     // gone (a lost display), and the printer must not stay in its PC state
     // for that.
-    if (!LeaveTransferState() && failedWord == QLatin1String("FEHLER"))
-      failedWord = QStringLiteral("FEHLER DRUCKER STATUS");
+    // A printer that may be left switched off is named so, also where it
+    // would not go into its PC state all the way.
+    if (!LeaveTransferState() &&
+        (failedWord == QLatin1String("FEHLER") || failedWord == QLatin1String("FEHLER DRUCKER STATUS")))
+      failedWord = printers::PrinterWayBack::LeftOutWord();
     result = -1;
     if (!failedWord.isEmpty()) SetOpenState(word(failedWord));
   }

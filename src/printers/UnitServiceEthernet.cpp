@@ -123,7 +123,10 @@ std::int32_t TFormServiceEthernet::ReadReplyFrame(QByteArray& reply, int timeout
   };
   // A reply not taken whole may still come (a fetch's cut is its own).
   const auto unanswered = [&](std::int32_t code) {
-    if (!fetching && ClientSocket_Rivezu50.isOpen()) outOfStep_ = true;
+    if (!fetching && ClientSocket_Rivezu50.isOpen()) {
+      outOfStep_ = true;
+      outOfStepUntilMs_ = platform::steadyNowMs() + wait;
+    }
     return code;
   };
   // A command may ask for longer than the read limit (a console command
@@ -170,36 +173,53 @@ bool TFormServiceEthernet::discardStale(int ownMs) {
   return ClientSocket_Rivezu50.isOpen();
 }
 
-bool TFormServiceEthernet::reconnect() {
-  if (host_.isEmpty()) return false;
+TFormServiceEthernet::Anew TFormServiceEthernet::reconnect() {
+  if (host_.isEmpty()) return Anew::Failed;
   reconnecting_ = true;
-  ClientSocket_Rivezu50.disconnect();
-  const int r = ClientSocket_Rivezu50.connect(host_, port_, kConnectTimeoutMs, LinkStopTest(kConnectTimeoutMs));
+  const int r = ClientSocket_Rivezu50.connectAnew(host_, port_, kConnectTimeoutMs, LinkStopTest(kConnectTimeoutMs));
   reconnecting_ = false;
+  // Refused at once while this connection is open: a printer that serves
+  // one connection at a time. This one still carries its commands.
+  if (r == platform::TcpClient::Refused && ClientSocket_Rivezu50.isOpen()) return Anew::Refused;
   if (r != platform::TcpClient::Ok) {
     if (r == platform::TcpClient::TimedOut) LinkWaitRanOut();
+    ClientSocket_Rivezu50.disconnect();
     LinkKind = -1;
-    return false;
+    return Anew::Failed;
   }
   LinkOwedReplySettled();
   LinkPrinterAnswered();
   outOfStep_ = false;
-  return true;
+  return Anew::Made;
 }
 
 bool TFormServiceEthernet::settleOwedReply(int ownMs) {
   // A thread whose command nobody wants any more sends nothing, and leaves
   // what is owed to the next.
   if (LinkStoppedUnwanted()) return ClientSocket_Rivezu50.isOpen();
-  const std::int64_t owedUntil = LinkOwedReplyUntilMs();
-  // A reply this connection owes is never read as another command's: the
-  // next command goes on a new connection. A reply owed for a known time
-  // (a command that asked for longer than the read limit) is first waited
-  // for below.
-  if (owedUntil < 0) return outOfStep_ && ClientSocket_Rivezu50.isOpen() ? reconnect() : true;
-  // A command its job ended owes nothing to the next one: a new connection
-  // carries nothing of it.
-  if (LinkOwedSinceStop() && ClientSocket_Rivezu50.isOpen()) return reconnect();
+  std::int64_t owedUntil = LinkOwedReplyUntilMs();
+  // Whether the printer refused a new connection while this one is open.
+  bool oneAtATime = false;
+  const auto anew = [&] {
+    const Anew made = reconnect();
+    oneAtATime = made == Anew::Refused;
+    return made;
+  };
+  if (owedUntil < 0) {
+    if (!outOfStep_ || !ClientSocket_Rivezu50.isOpen()) return true;
+    // A reply this connection owes is never read as another command's: the
+    // next command goes on a new connection.
+    if (const Anew made = anew(); made != Anew::Refused) return made == Anew::Made;
+    // Where no new one is taken, the reply is waited for on this one, up
+    // to the bound it was owed within, and the command follows it there.
+    owedUntil = outOfStepUntilMs_;
+  } else if (LinkOwedSinceStop() && ClientSocket_Rivezu50.isOpen()) {
+    // A command its job ended owes nothing to the next one: a new
+    // connection carries nothing of it.
+    if (const Anew made = anew(); made != Anew::Refused) return made == Anew::Made;
+  }
+  // A reply owed for a known time (a command that asked for longer than
+  // the read limit) is first waited for.
   const std::int64_t until = owedUntil;
   const int pause = LinkOwedDrainPauseMs(ownMs);
   bool came = false;
@@ -224,8 +244,9 @@ bool TFormServiceEthernet::settleOwedReply(int ownMs) {
   if (LinkPrinterGoneAtStop()) return ClientSocket_Rivezu50.isOpen();
   // The way back could not wait for the rest, or the reply did not come in
   // its time: it may still come on this connection, so the command takes a
-  // new one.
-  if (!came && ClientSocket_Rivezu50.isOpen()) return reconnect();
+  // new one, where the printer takes one.
+  if (!came && !oneAtATime && ClientSocket_Rivezu50.isOpen())
+    if (const Anew made = anew(); made != Anew::Refused) return made == Anew::Made;
   LinkOwedReplySettled();
   outOfStep_ = false;
   return ClientSocket_Rivezu50.isOpen();
@@ -256,6 +277,17 @@ std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteA
   } catch (...) {
     return -40;
   }
+}
+
+std::int32_t TFormServiceEthernet::AwaitLateReply(QByteArray& reply, int waitMs) {
+  reply.clear();
+  if (!outOfStep_) return -2;
+  const std::int32_t r = ReadReplyFrame(reply, waitMs);
+  if (r != 0) return r;
+  // This connection owes nothing any more.
+  outOfStep_ = false;
+  LinkPrinterAnswered();
+  return 0;
 }
 
 std::int32_t TFormServiceEthernet::UploadFile(const QString& localPath, const QByteArray& printerName,

@@ -42,6 +42,12 @@ class TFormServiceEthernet {
   // -30 no complete reply; -40 another failure.
   std::int32_t SendCommand(const QByteArray& command, QByteArray& reply, int timeoutMs);
 
+  // The reply to the command just sent, which did not come within its
+  // time-out, taken as its own when it comes within waitMs more (nothing
+  // was sent after it, and replies come in the order of the commands):
+  // ReadReplyFrame's codes.
+  std::int32_t AwaitLateReply(QByteArray& reply, int waitMs);
+
   // Printer file to local file. 0; -1 the local file cannot be written;
   // -2 the request was not sent; -3 no size frame; -4 refused; -5 not a size
   // (digits only; the connection is then closed, as for kLinkFileTooLarge);
@@ -83,10 +89,16 @@ class TFormServiceEthernet {
   bool discardStale(int ownMs);
   // Takes a reply owed since a cut read off the connection (see
   // LinkOwedReplyUntilMs), or connects again when nothing of it is wanted
-  // or the way back cannot wait for it; false without a connection.
+  // or the way back cannot wait for it; false without a connection. A
+  // printer that refuses the new connection (it serves one at a time) gets
+  // the command on the connection in use, once the reply owed there has
+  // come or its bound has passed.
   bool settleOwedReply(int ownMs);
   // A new connection to the printer of the last connect, owing nothing.
-  bool reconnect();
+  // The connection in use stays open until the new one is made: Refused
+  // leaves it in use, as it was; Failed leaves no link.
+  enum class Anew { Made, Refused, Failed };
+  Anew reconnect();
   // The own time-out at a stop of a wait bounded by `wait` (see LinkStopTest).
   int ownWaitAtStop(int wait) const;
   // Pieces of the stale-byte purge; a peer that floods keeps no exchange
@@ -106,6 +118,9 @@ class TFormServiceEthernet {
   // commands. The next exchange takes a new connection, which owes nothing;
   // the late reply is left on the old one.
   bool outOfStep_ = false;
+  // Until when the printer may still send that reply: the exchange's own
+  // time-out once more, counted from its end.
+  std::int64_t outOfStepUntilMs_ = -1;
 };
 
 // The one instance, created on first use and kept to the program's end.

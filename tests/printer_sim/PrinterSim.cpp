@@ -282,6 +282,16 @@ bool PrinterSim::startTcp(const QByteArray& loopbackAddress, int port) {
   if (::inet_pton(AF_INET, loopbackAddress.constData(), &address) != 1 || (ntohl(address.s_addr) >> 24) != 127 ||
       port < 0 || port > 65535)
     return false;
+  address_ = loopbackAddress;
+  port_ = port;
+  if (!listenTcp()) return false;
+  thread_ = std::thread([this] { serveTcp(); });
+  return true;
+}
+
+bool PrinterSim::listenTcp() {
+  in_addr address{};
+  if (::inet_pton(AF_INET, address_.constData(), &address) != 1) return false;
   listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listen_ < 0) return false;
   const int one = 1;
@@ -289,13 +299,15 @@ bool PrinterSim::startTcp(const QByteArray& loopbackAddress, int port) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr = address;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 4) != 0) return false;
+  a.sin_port = htons(static_cast<std::uint16_t>(port_));
+  if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 4) != 0) {
+    ::close(listen_);
+    listen_ = -1;
+    return false;
+  }
   socklen_t len = sizeof a;
   ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
   port_ = ntohs(a.sin_port);
-  address_ = loopbackAddress;
-  thread_ = std::thread([this] { serveTcp(); });
   return true;
 }
 
@@ -526,8 +538,18 @@ void PrinterSim::serveTcp() {
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     ++connections_;
-    if (atOnce_) atOnce.emplace_back(serve, fd);
-    else serve(fd);
+    if (atOnce_) {
+      atOnce.emplace_back(serve, fd);
+    } else if (refusesSecond_) {
+      // No one listens while the connection is served: a second one is
+      // refused (one already waiting is reset).
+      ::close(listen_);
+      listen_ = -1;
+      serve(fd);
+      if (stopping_ || !listenTcp()) break;
+    } else {
+      serve(fd);
+    }
   }
   // The sessions served at once end with the printer.
   if (!atOnce.empty()) stopping_ = true;

@@ -88,7 +88,7 @@ class PrinterSim {
   bool linkAsComPort(const QString& folder, unsigned n) const;
   // Serves loopback TCP on an ephemeral port (one connection at a time: a
   // second is accepted by the system but read only once the first has
-  // closed; see setServesConnectionsAtOnce).
+  // closed; see setServesConnectionsAtOnce and setRefusesSecondConnection).
   bool startTcp();
   // The same on a given loopback address (127.x.y.z) and port (0: an
   // ephemeral one): several printers that share one port number, as the
@@ -110,6 +110,10 @@ class PrinterSim {
   // A printer that serves every connection at once, each on its own; set
   // before startTcp.
   void setServesConnectionsAtOnce(bool atOnce) { atOnce_ = atOnce; }
+  // A printer that serves one connection at a time and refuses (resets) a
+  // second one while the first is open, as many embedded printers do: it
+  // listens only while no connection is open. Set before startTcp.
+  void setRefusesSecondConnection(bool refuses) { refusesSecond_ = refuses; }
 
   void addFault(const Fault& f);
   void clearFaults();
@@ -208,6 +212,9 @@ class PrinterSim {
   int port_ = 0;
   std::thread thread_;
   bool atOnce_ = false;
+  bool refusesSecond_ = false;
+  // Opens listen_ on address_ and port_ (0: an ephemeral one, then port_).
+  bool listenTcp();
 };
 
 // One conversation on the line: byte input with time-outs, paced output, and

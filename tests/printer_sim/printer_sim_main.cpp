@@ -4,6 +4,7 @@
 //               [--word WORD] [--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]...
 //               [--slow WORD=MS]... [--late WORD=MS]... [--late-each WORD=MS]...
 //               [--state N] [--enable N] [--maxdt N] [--state-switch MS] [--refuse POINT=TEXT]...
+//               [--one-connection]
 // --log appends every command line received to PATH, before it is answered.
 // --word and --service give the printer a state (so the status poll sees a
 // compatible printer) answering with the service word WORD; it serves the
@@ -20,6 +21,8 @@
 // --refuse: the first reply at the fault point POINT (a command word, or a
 // transfer's point such as DOWNLOADB.END) is TEXT in place of the normal one.
 // --state, --enable: the printer's state code and switch at its start.
+// --one-connection: with --tcp, a second connection is refused while one is
+// open (the printer serves one at a time and does not queue the next).
 // Lines on standard input: "away" stops serving (the TCP port then refuses
 // connections, the connection in use is closed), "back" serves the same
 // port again; each is acknowledged with "AWAY" or "BACK" (or "FAILED").
@@ -91,6 +94,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--tcp")) {
       tcp = true;
+    } else if (!std::strcmp(argv[i], "--one-connection")) {
+      sim.setRefusesSecondConnection(true);
     } else if (!std::strcmp(argv[i], "--service")) {
       withState = service = true;
     } else if (!std::strcmp(argv[i], "--word") && i + 1 < argc) {
@@ -154,7 +159,7 @@ int main(int argc, char** argv) {
                    "usage: %s [--tcp] [--level N] [--paced] [--file NAME=PATH]... [--log PATH] [--word WORD] "
                    "[--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]... [--slow WORD=MS]... [--late WORD=MS]... "
                    "[--late-each WORD=MS]... [--state N] [--enable N] [--maxdt N] [--state-switch MS] "
-                   "[--refuse POINT=TEXT]...\n",
+                   "[--refuse POINT=TEXT]... [--one-connection]\n",
                    argv[0]);
       return 2;
     }

@@ -347,3 +347,65 @@ TEST_F(TransactionTest, TheRestartIsOwedFromTheStoreWhateverTheDisplayDoes) {
     if (tail.contains("RESET 0")) connect();
   }
 }
+
+// ---- printers that take connections their own way --------------------------------
+
+namespace {
+
+enum class Connections { OneAtATime, Queued, AtOnce };
+
+// The engine against a printer that refuses a second connection while one
+// is open, one that takes it and reads it once the first has closed, and
+// one that serves every connection at once.
+class ConnectionsTransaction : public ServiceFixture, public ::testing::WithParamInterface<Connections> {
+ protected:
+  void SetUp() override {
+    sim.setRefusesSecondConnection(GetParam() == Connections::OneAtATime);
+    sim.setServesConnectionsAtOnce(GetParam() == Connections::AtOnce);
+    // The store has twice a command's time-out, as in the program (3 s
+    // against 1 s), and the read limit is the program's, far above both.
+    timings.storeMs = 2 * kTimeoutMs;
+    startPrinter(Line::Tcp);
+    FormServiceEthernet().setDataReadTimeoutMs(30000);
+    connect();
+    e = stepper();
+  }
+  void TearDown() override {
+    e.reset();
+    ServiceFixture::TearDown();
+  }
+  std::unique_ptr<service::Thread_XCOM> e;
+};
+
+}  // namespace
+
+// The control panel's write, stored for longer than the store's bound: the
+// store's late answer does not cost the printer its restart, on a printer
+// that takes one connection at a time as on the others (there the restart
+// follows the late answer on the connection in use).
+TEST_P(ConnectionsTransaction, AStoreAnsweredLateStillGetsItsRestart) {
+  ui.SetItemIndex("FormServiceBedienteil.ComboBox_Typ", 2);
+  sim.addFault({"KONFIG/M", printersim::FaultAction::Late, 1, 1, {}, 0, 4 * timings.storeMs / 3});
+  sim.clearLog();
+  e->RunJob(70);
+  QElapsedTimer waited;
+  waited.start();
+  while (!log().contains("RESET 0") && waited.elapsed() < 5000) QThread::msleep(5);
+  const QList<QByteArray> sent = log();
+  ASSERT_GE(sent.size(), 3);
+  EXPECT_EQ(sent.mid(sent.size() - 3), (QList<QByteArray>{"MMI 2", "KONFIG/M 0", "RESET 0"}))
+      << sent.join(" | ").toStdString();
+  EXPECT_EQ(state.get().state, 60);
+  EXPECT_FALSE(ui.busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transaction, ConnectionsTransaction,
+                         ::testing::Values(Connections::OneAtATime, Connections::Queued, Connections::AtOnce),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Connections::OneAtATime: return std::string("OneAtATime");
+                             case Connections::Queued: return std::string("Queued");
+                             case Connections::AtOnce: return std::string("AtOnce");
+                           }
+                           return std::string();
+                         });

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -275,7 +277,7 @@ TEST_F(NetworkDownload, ACutConnectionIsReopenedOnceToStopThePrinterAndRestoreIt
       {"cut, and the new connection cut at once",
        {{"DOWNLOADB.END", printersim::FaultAction::Cut, 3, 1, {}, 0},
         {"STATUS", printersim::FaultAction::Cut, 4, -1, {}, 0}},
-       "FEHLER DRUCKER STATUS", 60, 0},
+       printers::PrinterWayBack::LeftOutWord(), 60, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -570,8 +572,8 @@ INSTANTIATE_TEST_SUITE_P(Download, StoppedDownload, ::testing::Values(false, tru
 // command has 1 s): the way back does not end at that late answer. The
 // switch still goes out, each closing command with its own time-out,
 // without a stop, with a stop at the first file, and with a stop while a
-// command of the download waits for its own late answer. The row says that
-// the printer could not be given back for certain.
+// command of the download waits for its own late answer. The late answer
+// is an answer: a download not stopped did everything, and says so.
 TEST_P(StoppedDownload, ALateAnswerToTheStopStateStillLetsTheSwitchGoOut) {
   const bool serial = GetParam();
   const QByteArray transfer = serial ? "DOWNLOADS" : "DOWNLOADB";
@@ -609,10 +611,127 @@ TEST_P(StoppedDownload, ALateAnswerToTheStopStateStillLetsTheSwitchGoOut) {
     EXPECT_EQ(lines.last(), "ENABLE 1") << lines.join(" | ").toStdString();
     EXPECT_EQ(state.get().state, 60);
     EXPECT_EQ(state.get().enable, 1);
-    EXPECT_EQ(t.SaveResult.load(), -1);
-    // Neither answer came in time: the row says that the printer may be
-    // left switched off.
-    if (c.stopAt.isEmpty()) EXPECT_EQ(t.GetProgressText(), "FEHLER DRUCKER STATUS");
+    EXPECT_EQ(t.SaveResult.load(), c.stopAt.isEmpty() ? 1 : -1);
+    if (c.stopAt.isEmpty()) EXPECT_EQ(t.GetProgressText(), "OK");
     t.DisconnectPrinter();
   }
 }
+
+// ---- network printers that take connections their own way ---------------------
+
+namespace {
+
+enum class Connections { OneAtATime, Queued, AtOnce };
+
+const char* nameOf(Connections c) {
+  switch (c) {
+    case Connections::OneAtATime: return "OneAtATime";
+    case Connections::Queued: return "Queued";
+    case Connections::AtOnce: return "AtOnce";
+  }
+  return "?";
+}
+
+// A printer that refuses a second connection while one is open, one that
+// takes it and reads it once the first has closed, and one that serves
+// every connection at once.
+class ConnectionsDownload : public DownloadTest, public ::testing::WithParamInterface<Connections> {
+ protected:
+  void SetUp() override {
+    sim.setRefusesSecondConnection(GetParam() == Connections::OneAtATime);
+    sim.setServesConnectionsAtOnce(GetParam() == Connections::AtOnce);
+    startPrinter(false);
+    // The file's verdict has 1 s (the transfer time-out).
+    LinkTiming().transferTimeoutMs = 1000;
+  }
+};
+
+}  // namespace
+
+// The first file's store takes more than twice its time-out: its verdict
+// comes late, the download fails there, and the printer still gets its whole
+// way back, on a new connection where it takes one, else on the connection
+// in use once the late verdict is in.
+TEST_P(ConnectionsDownload, AFileStoredLongStillGetsTheWholeWayBack) {
+  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+  freshPrinter();
+  sim.addFault({"DOWNLOADB.END", printersim::FaultAction::Late, 1, 1, {}, 0, 2500});
+  EXPECT_EQ(download(group), "FEHLER");
+  EXPECT_EQ(t.SaveResult.load(), -1);
+  EXPECT_TRUE(waitUntilLogged("ENABLE 1", 1, 10000)) << log().join(" | ").toStdString();
+  const QList<QByteArray> lines = log();
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines.mid(lines.size() - 2), (QList<QByteArray>{"STATUS 0 60 " + word, "ENABLE 1"}))
+      << lines.join(" | ").toStdString();
+  EXPECT_EQ(state.get().state, 60);
+  EXPECT_EQ(state.get().enable, 1);
+}
+
+// The same file's long store, and the download stopped meanwhile (the
+// program's end): the stop does not cost the printer its way back either.
+TEST_P(ConnectionsDownload, AStopDuringALongStoreStillGetsTheWholeWayBack) {
+  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+  freshPrinter();
+  sim.addFault({"DOWNLOADB.END", printersim::FaultAction::Late, 1, 1, {}, 0, 2500});
+  const auto th = startDownload(group);
+  ASSERT_TRUE(waitUntilLogged("DOWNLOADB DATA0\\DT001", 1, 20000)) << log().join(" | ").toStdString();
+  th->Terminate();
+  ASSERT_TRUE(th->WaitFor(20000));
+  EXPECT_EQ(t.SaveResult.load(), -1);
+  EXPECT_TRUE(waitUntilLogged("ENABLE 1", 1, 10000)) << log().join(" | ").toStdString();
+  const QList<QByteArray> lines = log();
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines.mid(lines.size() - 2), (QList<QByteArray>{"STATUS 0 60 " + word, "ENABLE 1"}))
+      << lines.join(" | ").toStdString();
+  EXPECT_EQ(state.get().state, 60);
+  EXPECT_EQ(state.get().enable, 1);
+}
+
+// A closing command answered after its time-out was answered: the download
+// that put every file in and gave the printer back its state and switch
+// reads OK, whether the late answer was taken as its own or the command
+// went again and that was answered late. One never answered leaves the
+// printer possibly switched off, and the row says so.
+TEST_P(ConnectionsDownload, AClosingCommandAnsweredLateCountsAsDone) {
+  struct Case {
+    const char* what;
+    std::optional<printersim::Fault> fault;
+    QString outcome;
+  };
+  const Case cases[] = {
+      {"every answer in time", {}, "OK"},
+      {"the stop state 2.5 s late", printersim::Fault{"STATUS.60", printersim::FaultAction::Late, 1, 1, {}, 0, 2500}, "OK"},
+      {"the stop state 6 s late", printersim::Fault{"STATUS.60", printersim::FaultAction::Late, 1, 1, {}, 0, 6000}, "OK"},
+      // The switch read, "ENABLE 0", then "ENABLE 1".
+      {"the switch 2.5 s late", printersim::Fault{"ENABLE", printersim::FaultAction::Late, 3, 1, {}, 0, 2500}, "OK"},
+      {"the switch never answered", printersim::Fault{"ENABLE", printersim::FaultAction::Silence, 3, -1, {}},
+       printers::PrinterWayBack::LeftOutWord()},
+  };
+  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    freshPrinter();
+    if (c.fault) sim.addFault(*c.fault);
+    EXPECT_EQ(download(group), c.outcome);
+    EXPECT_EQ(t.SaveResult.load(), c.outcome == "OK" ? 1 : -1);
+    EXPECT_TRUE(sim.file("DATA0\\DT001.CRC").has_value());
+    EXPECT_TRUE(sim.file("DATA0\\DT002.CRC").has_value());
+    // The printer takes each line once it has answered the one before.
+    EXPECT_TRUE(waitUntilLogged("ENABLE 1", 1, 10000)) << log().join(" | ").toStdString();
+    QElapsedTimer settled;
+    settled.start();
+    while (state.get().enable != 1 && settled.elapsed() < 10000) QThread::msleep(5);
+    EXPECT_EQ(state.get().state, 60);
+    EXPECT_EQ(state.get().enable, 1);
+    t.DisconnectPrinter();
+    // A printer that takes one connection at a time listens again once it
+    // has seen the last one end.
+    QElapsedTimer back;
+    back.start();
+    while (t.ConnectPrinter(slot) != 1 && back.elapsed() < 10000) QThread::msleep(20);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, ConnectionsDownload,
+                         ::testing::Values(Connections::OneAtATime, Connections::Queued, Connections::AtOnce),
+                         [](const auto& info) { return std::string(nameOf(info.param)); });

@@ -129,21 +129,25 @@ TEST_F(WayBack, AtAStopOnlyTheWayBackOfAJobThatBeganGoesOut) {
 }
 
 // Each closing command goes out with its own time-out, whatever became of
-// the one before: a printer busy with the first (it answers well after its
-// time-out) still gets the second, which first takes the late answer off
-// the link; a silent printer costs each command its time-out and no more.
-// Only a way back whose every command was answered is a printer given back.
+// the one before: a printer busy with the first still gets the second. An
+// answer after the time-out but within twice that more is the command's
+// own and counts; one later still is taken off the link by the second
+// first, and the first counts as unanswered. A silent printer costs each
+// command its time-out and that wait, no more. Only a way back whose every
+// command was answered is a printer given back.
 TEST_F(WayBack, EachClosingCommandGoesOutWhateverBecameOfTheOneBefore) {
-  constexpr int kLateMs = 3 * kTimeoutMs;
   struct Case {
     const char* what;
     std::function<void()> arrange;
     bool result;
   };
+  const auto lateBy = [this](int ms) {
+    return [this, ms] { sim.addFault({"STATUS", printersim::FaultAction::Late, 1, 1, {}, 0, ms}); };
+  };
   const Case cases[] = {
       {"an answering printer", [] {}, true},
-      {"the first answered late",
-       [this] { sim.addFault({"STATUS", printersim::FaultAction::Late, 1, 1, {}, 0, kLateMs}); }, false},
+      {"the first answered late", lateBy(3 * kTimeoutMs / 2), true},
+      {"the first answered later than twice its time-out more", lateBy(5 * kTimeoutMs), false},
       {"a silent printer", [this] { sim.setSilent(true); }, false},
   };
   sim.setReply("STATUS 0 60 X", "");
@@ -163,9 +167,9 @@ TEST_F(WayBack, EachClosingCommandGoesOutWhateverBecameOfTheOneBefore) {
       wayBack.Owe({command("STATUS 0 60 X"), command("ENABLE 1")});
       result = wayBack.Run();
     }
-    // Each command within its time-out, with the wait for the answer owed
-    // before it and one new connection.
-    EXPECT_LT(clock.elapsed(), 2 * 2 * kTimeoutMs + 2000);
+    // Each command within its time-out and its wait for a late answer,
+    // with the wait for the answer owed before it and one new connection.
+    EXPECT_LT(clock.elapsed(), 2 * 4 * kTimeoutMs + 2000);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(reconnects, 0) << "the link was up all along";
     // The printer takes the second line once it has answered the first.

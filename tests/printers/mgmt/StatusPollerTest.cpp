@@ -564,9 +564,12 @@ namespace {
 
 // One printer at state 70 in slot 20, on a serial line or the network, with
 // the link's own time-outs; the poller's passes run on the test thread.
+// oneAtATime: a network printer that refuses a second connection while one
+// is open.
 class VisitedPrinter {
  public:
-  explicit VisitedPrinter(bool serial) : serial_(serial) {
+  explicit VisitedPrinter(bool serial, bool oneAtATime = false) : serial_(serial) {
+    sim.setRefusesSecondConnection(oneAtATime);
     LinkLockCreate();
     LinkTiming().failurePauseMs = 0;
     // The network's read limit well above a command's time-out, as on the
@@ -632,15 +635,24 @@ class VisitedPrinter {
   bool serial_;
 };
 
+// The lines a printer is polled on.
+struct PolledLine {
+  bool serial;
+  bool oneAtATime;
+  const char* name;
+};
+const PolledLine kPolledLines[] = {
+    {true, false, "serial"}, {false, false, "network"}, {false, true, "network, one connection at a time"}};
+
 // The user switches a printing printer off while one reply of the visit
 // that carries the switch is lost (a busy printer, a noisy line), and the
 // printer answers again after it: the switch still goes out in that visit,
 // and the row never shows the printer switched off.
 TEST(PollerLostReplyTest, OneLostReplyNeitherDropsTheUsersSwitchNorShowsThePrinterOff) {
-  for (const bool serial : {true, false}) {
+  for (const PolledLine& line : kPolledLines) {
     for (const char* lost : {"STATUS", "CLI", "MAXDF"}) {
-      SCOPED_TRACE(std::string(serial ? "serial, " : "network, ") + lost + " lost");
-      VisitedPrinter p(serial);
+      SCOPED_TRACE(std::string(line.name) + ", " + lost + " lost");
+      VisitedPrinter p(line.serial, line.oneAtATime);
       ASSERT_TRUE(p.start());
       ASSERT_EQ(p.row().StateText, "Drucken");
 
@@ -660,9 +672,9 @@ TEST(PollerLostReplyTest, OneLostReplyNeitherDropsTheUsersSwitchNorShowsThePrint
 // The ordinary road beside it: a switch with every reply answered goes out
 // in the visit and the row shows its effect.
 TEST(PollerLostReplyTest, ASwitchWithEveryReplyAnsweredGoesOutInTheVisit) {
-  for (const bool serial : {true, false}) {
-    SCOPED_TRACE(serial ? "serial" : "network");
-    VisitedPrinter p(serial);
+  for (const PolledLine& line : kPolledLines) {
+    SCOPED_TRACE(line.name);
+    VisitedPrinter p(line.serial, line.oneAtATime);
     ASSERT_TRUE(p.start());
     p.t.Counters.RemoteRequest[VisitedPrinter::kSlot] = 2;
     const QList<QByteArray> sent = p.pass();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <poll.h>
@@ -230,23 +231,33 @@ TEST_F(NetworkReadBack, FailuresShowTheirWordAndStillStopThePrinter) {
   }
 }
 
-// A read-back whose printer refuses its stop state at the end: the group
-// read is still opened, but the row does not read "OK": the printer may be
-// left switched off. A failure with no word of its own says the same.
+// A read-back whose printer refuses its stop state at the end, or never
+// answers it: the group read is still opened, but the row does not read
+// "OK": the printer may be left switched off, which the row tells apart from
+// a printer that would not go into its PC state. A failure with no word of
+// its own says the same. A stop state answered after its time-out (the
+// printer busy) was answered: the read-back did everything.
 TEST_F(NetworkReadBack, APrinterNotGivenBackItsStateIsNamedInTheRow) {
+  const QString leftOut = printers::PrinterWayBack::LeftOutWord();
   struct Case {
     const char* what;
     bool textMissing;
-    bool stopRefused;
+    std::optional<printersim::Fault> stop;  // at the stop state's reply
     QString state;
     int result;
   };
+  const printersim::Fault refused{"STATUS.60", printersim::FaultAction::Reply, 1, 1, "Fehler 5"};
+  const printersim::Fault never{"STATUS.60", printersim::FaultAction::Silence, 1, -1, {}};
+  const printersim::Fault late{"STATUS.60", printersim::FaultAction::Late, 1, 1, {}, 0, 2500};
   const Case cases[] = {
-      {"all answered", false, false, "OK", 1},
-      {"the stop state refused", false, true, "FEHLER DRUCKER STATUS", 1},
-      {"a print text missing", true, false, "FEHLER", -1},
-      {"a print text missing, the stop state refused", true, true, "FEHLER DRUCKER STATUS", -1},
+      {"all answered", false, std::nullopt, "OK", 1},
+      {"the stop state answered 2.5 s late, once", false, late, "OK", 1},
+      {"the stop state refused", false, refused, leftOut, 1},
+      {"the stop state never answered", false, never, leftOut, 1},
+      {"a print text missing", true, std::nullopt, "FEHLER", -1},
+      {"a print text missing, the stop state refused", true, refused, leftOut, -1},
   };
+  EXPECT_NE(leftOut, "FEHLER DRUCKER STATUS");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     sim.clearFaults();
@@ -254,7 +265,7 @@ TEST_F(NetworkReadBack, APrinterNotGivenBackItsStateIsNamedInTheRow) {
     sim.setFile("BACKUP0\\DT001.ZIP", zipOf({{"A.w56", "text A"}}));
     if (c.textMissing) sim.removeFile("BACKUP0\\DT002.ZIP");
     else sim.setFile("BACKUP0\\DT002.ZIP", zipOf({{"B.w56", "text B"}}));
-    if (c.stopRefused) sim.addFault({"STATUS.60", printersim::FaultAction::Reply, 1, 1, "Fehler 5"});
+    if (c.stop) sim.addFault(*c.stop);
     state.edit([](printersim::SimPrinterState::Values& v) { v.state = 60; });
     t.opened.clear();
     EXPECT_EQ(readBack(), c.state);

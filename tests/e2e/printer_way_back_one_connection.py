@@ -1,0 +1,118 @@
+"""A network printer that serves one connection at a time and refuses a
+second one while the first is open (as many embedded printers do), slow to
+store:
+
+- control: administrator mode, the printer page, "Einstellen", "Starten",
+  the control panel's dialog and its OK; the printer stores the setting and
+  answers "KONFIG/M 0" only after 4 s, where the program waits 3 s. The
+  write fails and says so, but the printer still gets its restart
+  ("RESET 0") on the connection in use, once the late answer is in: it ends
+  at state 60, with no box saying that it waits in its PC state;
+- download: a download whose first file takes 9 s to store, where the
+  program waits 5 s for its verdict: the download fails, and the printer
+  still gets "STATUS 0 60 <word>" and "ENABLE 1" on the connection in use;
+- end: the session ends (SIGTERM) while the printer stores the control
+  panel's setting for 4.1 s: the restart still goes out, and the program
+  ends with 0.
+
+The program then ends cleanly."""
+
+import sys
+
+import e2e
+import printer_way_back
+import saved_printers
+
+WORD = e2e.SERVICE_WORD
+# The control-panel button ("...") of the service page's printer part, and
+# the control-panel dialog with its OK.
+CONTROL_PANEL_BUTTON = (756, 158)
+CONTROL_PANEL_DIALOG = r"^Bedienteil"
+DIALOG_OK = (110, 114)
+ONE_CONNECTION = ["--one-connection"]
+
+
+def take_box(s, before, what):
+    box = s.wait_new_window(before, e2e.MAIN_TITLE, timeout=30)
+    s.screenshot(what)
+    s.key("Return", window=box)
+    s.wait_no_window_id(box)
+
+
+def control_panel(argv):
+    with e2e.Session(argv, name="printer_way_back_one_connection_control") as s:
+        main, sim, log = saved_printers.start_with_printer_on(s, "tcp", ONE_CONNECTION + ["--late", "KONFIG/M=4000"])
+        e2e.wait_for("the saved printer to be polled", lambda: "ENABLE" in s.lines_of(log))
+        saved_printers.administrator_mode(s, main)
+        saved_printers.open_service_page(s, main, log)
+        e2e.wait_for("the page's first poll", lambda: "PROG 8" in s.lines_of(log), timeout=60)
+        dialog = s.click_until_window(main, *CONTROL_PANEL_BUTTON, CONTROL_PANEL_DIALOG, "the control-panel dialog")
+        before = s.windows(".")
+        s.click(dialog, *DIALOG_OK)
+        e2e.wait_for("the store at the printer", lambda: "KONFIG/M 0" in s.lines_of(log), timeout=30)
+        stored_at = s.lines_of(log).index("KONFIG/M 0")
+
+        def restarted():
+            return "RESET 0" in s.lines_of(log)[stored_at:]
+
+        ok = e2e.wait_for_quiet(restarted, 20)
+        after = s.lines_of(log)[stored_at:]
+        e2e.check(ok, "the printer never got its restart after the store: %r" % after)
+        e2e.check(after[:2] == ["KONFIG/M 0", "RESET 0"], "the way back after the store: %r" % after)
+        # The write's own failure box, and no other: the engine polls the
+        # printer again once its boxes are answered.
+        take_box(s, before, "write-failed")
+        polled = len(s.lines_of(log))
+        e2e.wait_for("the page to poll the printer again", lambda: "PROG 8" in s.lines_of(log)[polled:], timeout=60)
+        e2e.check(s.windows(e2e.MAIN_TITLE) == [main], "a second box after the write's own")
+        state = saved_printers.printer_state(sim)
+        e2e.check(state[0] == 60, "the printer was left at %r: %r" % (state, s.lines_of(log)[stored_at:]))
+        saved_printers.leave_service_page(s, main)
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+
+
+def download(argv):
+    with e2e.Session(argv, name="printer_way_back_one_connection_download") as s:
+        main, sim, log, sent = saved_printers.start_download(s, "tcp", ONE_CONNECTION + ["--late", "DOWNLOADB.END=9000"])
+
+        def given_back():
+            lines = s.lines_of(log)[sent:]
+            return len(lines) >= 2 and lines[-2:] == ["STATUS 0 60 " + WORD, "ENABLE 1"]
+
+        e2e.wait_for("the printer to get its state and switch back", given_back, timeout=90)
+        lines = s.lines_of(log)[sent:]
+        e2e.check(any(l.startswith("DOWNLOADB ") for l in lines), "the download sent no file: %r" % lines)
+        state = e2e.wait_for("the printer's state and switch",
+                             lambda: (lambda st: st if st == (60, 1) else None)(saved_printers.printer_state(sim)),
+                             timeout=20, interval=0.5)
+        e2e.check(state == (60, 1), "the printer was left at %r" % (state,))
+        s.screenshot("given_back")
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+
+
+def end_while_storing(argv):
+    what = "control panel, one connection at a time, the end while the printer stores"
+    with e2e.Session(argv, name="printer_way_back_one_connection_end") as s:
+        main, sim, log = printer_way_back.service_page(s, "tcp", ONE_CONNECTION + ["--late", "KONFIG/M=4100"])
+        dialog = s.click_until_window(main, *CONTROL_PANEL_BUTTON, CONTROL_PANEL_DIALOG, "the control-panel dialog")
+        s.click(dialog, *DIALOG_OK)
+        e2e.wait_for("the store at the printer", lambda: "KONFIG/M 0" in s.lines_of(log), timeout=30)
+        stopped_at = len(s.lines_of(log))
+        printer_way_back.end_now(s, what)
+        printer_way_back.check_given_back(s, sim, log, stopped_at, "RESET 0", what)
+
+
+PARTS = {
+    "control": [control_panel],
+    "download": [download],
+    "end": [end_while_storing],
+}
+
+
+def scenario(argv):
+    for step in e2e.parts(argv, PARTS):
+        step(argv)
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))
