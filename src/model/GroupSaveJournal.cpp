@@ -400,14 +400,14 @@ bool GroupSaveJournal::olderFits() const {
   for (const Entry& e : entries_) names << e.name;
   if (newGroup.texts != names) return false;
   for (int i = 0; i < size(); ++i) {
-    const bool final = present(finalOf(i)), temp = present(tempOf(i)), aside = present(backupOf(i));
+    const bool named = present(finalOf(i)), temp = present(tempOf(i)), aside = present(backupOf(i));
     if (undo) {
       // A former text stands under its name or aside, never both with a
       // waiting new one: the new one takes its name only once it is aside.
-      if (hadFormer(i) && !final && !aside) return false;
-      if (aside && final && temp) return false;
+      if (hadFormer(i) && !named && !aside) return false;
+      if (aside && named && temp) return false;
       if (!hadFormer(i) && aside) return false;
-    } else if (!final && !temp) {
+    } else if (!named && !temp) {
       // Finished: every new text was placed before the group file moved.
       return false;
     }

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -55,6 +56,8 @@ int modeOf(const QString& path) {
   return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
+void put(const QString& path, const QByteArray& bytes) { ASSERT_TRUE(testsupport::writeFile(path, bytes)); }
+
 // The older version's save of the group G, one file step at a time, as its
 // code took them.
 class OlderSave {
@@ -80,8 +83,8 @@ class OlderSave {
     const QString newGroupFile = folder_ + ".~G.gw5", record = folder_ + ".~journal~G.gw5";
     // The new group file is written whole under a scratch name and renamed.
     out.push_back({"the new group file's write cut",
-                   [=] { put(newGroupFile + ".~4242-1", newGroup_.left(newGroup_.size() / 2)); }});
-    out.push_back({"the new group file written", [=] {
+                   [=, this] { put(newGroupFile + ".~4242-1", newGroup_.left(newGroup_.size() / 2)); }});
+    out.push_back({"the new group file written", [=, this] {
                      QFile::remove(newGroupFile + ".~4242-1");
                      put(newGroupFile, newGroup_);
                      // It takes the permissions of the group file it replaces.
@@ -100,7 +103,7 @@ class OlderSave {
       const QString name = texts_[i].first, temp = folder_ + ".~" + name;
       const QByteArray bytes = texts_[i].second;
       out.push_back({"the copy of " + name.toStdString() + " cut", [=] { put(temp, bytes.left(bytes.size() / 2)); }});
-      out.push_back({"the copy of " + name.toStdString() + " written", [=] {
+      out.push_back({"the copy of " + name.toStdString() + " written", [=, this] {
                        put(temp, bytes);
                        if (const int m = modeOf(folder_ + name); m >= 0) ::chmod(QFile::encodeName(temp), m);
                      }});
@@ -108,26 +111,25 @@ class OlderSave {
     for (size_t i = 0; i < texts_.size(); ++i) {
       if (!had_[i]) continue;
       const QString name = texts_[i].first;
-      out.push_back({name.toStdString() + " set aside", [=] { move(name, ".~old~" + name); }});
+      out.push_back({name.toStdString() + " set aside", [=, this] { move(name, ".~old~" + name); }});
     }
     for (const auto& t : texts_) {
       const QString name = t.first;
-      out.push_back({name.toStdString() + " placed", [=] { move(".~" + name, name); }});
+      out.push_back({name.toStdString() + " placed", [=, this] { move(".~" + name, name); }});
     }
-    out.push_back({"the group file renamed", [=] { move(".~G.gw5", "G.gw5"); }});
+    out.push_back({"the group file renamed", [=, this] { move(".~G.gw5", "G.gw5"); }});
     for (size_t i = 0; i < texts_.size(); ++i) {
       if (!had_[i]) continue;
       const QString name = texts_[i].first;
-      out.push_back({".~old~" + name.toStdString() + " removed", [=] { QFile::remove(folder_ + ".~old~" + name); }});
+      out.push_back({".~old~" + name.toStdString() + " removed", [=, this] { QFile::remove(folder_ + ".~old~" + name); }});
     }
     for (const QString& name : swept_)
-      out.push_back({name.toStdString() + " swept", [=] { QFile::remove(folder_ + name); }});
+      out.push_back({name.toStdString() + " swept", [=, this] { QFile::remove(folder_ + name); }});
     out.push_back({"the record removed", [=] { QFile::remove(record); }});
     return out;
   }
 
  private:
-  static void put(const QString& path, const QByteArray& bytes) { ASSERT_TRUE(testsupport::writeFile(path, bytes)); }
   void move(const QString& from, const QString& to) const {
     ASSERT_EQ(std::rename(QFile::encodeName(folder_ + from).constData(), QFile::encodeName(folder_ + to).constData()),
               0)
