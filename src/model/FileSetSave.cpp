@@ -747,8 +747,8 @@ LeftAlone SettleRecordsIn(const Kind& kind, const QString& folder) {
   return left;
 }
 
-void TellLeftAlone(const LeftAlone& left) {
-  if (left.empty()) return;
+QString LeftAloneText(const LeftAlone& left) {
+  if (left.empty()) return QString();
   // A box taller than the screen hides its end and its button: what to do
   // comes first, then a few names of each kind, and how many more; a path
   // below the data root is shown from there, so that the names stay short
@@ -814,7 +814,12 @@ void TellLeftAlone(const LeftAlone& left) {
                 "These entries bear the names this program works under while it saves, but come from none of "
                 "its saves. They were not changed.\n\n")
                 .arg(listed(left.foreign));
-  platform::ShowMessage(platform::MessageKind::Warning, text.trimmed());
+  return text.trimmed();
+}
+
+void TellLeftAlone(const LeftAlone& left) {
+  if (left.empty()) return;
+  platform::ShowMessage(platform::MessageKind::Warning, LeftAloneText(left));
 }
 
 bool OwnRegularFile(const QString& path) { return ownRegularFile(path); }

@@ -122,6 +122,9 @@ LeftAlone SettleRecordsIn(const Kind& kind, const QString& folder);
 // what to do first, then the first names of each kind (below the data root
 // as paths from it), and how many more.
 void TellLeftAlone(const LeftAlone& left);
+// That message's words, for a box of its own (the group's, when it is
+// opened or saved beside its record); empty when nothing was left alone.
+QString LeftAloneText(const LeftAlone& left);
 
 // The working-name prefixes, for the sweeps that name what is left alone.
 QString RecordPrefix();

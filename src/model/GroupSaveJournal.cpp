@@ -29,7 +29,8 @@ namespace groupsave {
 namespace {
 
 const QLatin1String kRecordHead("RIVEZU50 GROUP SAVE 2");
-// The form before checksums: nothing in it shows which files its save wrote.
+// The form an older version wrote, before checksums: "RIVEZU50 GROUP SAVE 1",
+// the group name, the number of print texts, "H NAME" for each, "-".
 const QLatin1String kOlderRecordHead("RIVEZU50 GROUP SAVE 1");
 const QLatin1String kRecordPrefix(".~journal~");
 const QLatin1String kTempPrefix(".~");
@@ -306,6 +307,8 @@ bool GroupSaveJournal::read() {
   QByteArray bytes;
   if (platform::readWholeFile(recordFile(), kMaxRecordBytes, bytes) != platform::ReadResult::Ok) return false;
   const QList<QByteArray> lines = bytes.split('\n');
+  if (!lines.isEmpty() && lines[0] == QByteArray(kOlderRecordHead.data(), kOlderRecordHead.size()))
+    return readOlder(lines);
   if (lines.size() < 8 || lines[0] != QByteArray(kRecordHead.data(), kRecordHead.size())) return false;
   const QString group = ownGroupName();
   if (QString::fromUtf8(lines[1]) != group) return false;
@@ -357,6 +360,61 @@ bool GroupSaveJournal::read() {
   return true;
 }
 
+bool GroupSaveJournal::readOlder(const QList<QByteArray>& lines) {
+  // Exactly as the older version wrote it, its texts under the names its
+  // save gives them, in their order.
+  const QString group = ownGroupName();
+  if (lines.size() < 5 || QString::fromUtf8(lines[1]) != group) return false;
+  bool ok = false;
+  const qint64 n = lines[2].toLongLong(&ok);
+  if (!ok || n < 0 || n > groupfile::kMaxTexts || lines.size() != n + 5) return false;
+  std::vector<Entry> entries;
+  for (qint64 i = 0; i < n; ++i) {
+    const QByteArray& line = lines[qsizetype(i) + 3];
+    if (line.size() < 3 || (line[0] != '0' && line[0] != '1') || line[1] != ' ') return false;
+    Entry e;
+    e.hadFormer = line[0] == '1';
+    e.name = QString::fromUtf8(line.mid(2));
+    if (!ownTextName(e.name, group, i)) return false;
+    entries.push_back(e);
+  }
+  if (lines[qsizetype(n) + 3] != "-" || !lines[qsizetype(n) + 4].isEmpty()) return false;
+  groupName_ = group;
+  entries_ = std::move(entries);
+  removed_.clear();
+  groupSize_ = -1;
+  groupChecksum_.clear();
+  writer_ = 0;
+  older_ = true;
+  begun_ = true;
+  return true;
+}
+
+bool GroupSaveJournal::olderFits() const {
+  // Without checksums, the new group file is the save's when it lists the
+  // record's texts in its order: the older save wrote both from one list.
+  const bool undo = present(newGroupFile());
+  groupfile::GroupFile newGroup;
+  if (groupfile::Read(undo ? newGroupFile() : groupPath_, newGroup) != groupfile::Status::Ok) return false;
+  QStringList names;
+  for (const Entry& e : entries_) names << e.name;
+  if (newGroup.texts != names) return false;
+  for (int i = 0; i < size(); ++i) {
+    const bool named = present(finalOf(i)), temp = present(tempOf(i)), aside = present(backupOf(i));
+    if (undo) {
+      // A former text stands under its name or aside, never both with a
+      // waiting new one: the new one takes its name only once it is aside.
+      if (hadFormer(i) && !named && !aside) return false;
+      if (aside && named && temp) return false;
+      if (!hadFormer(i) && aside) return false;
+    } else if (!named && !temp) {
+      // Finished: every new text was placed before the group file moved.
+      return false;
+    }
+  }
+  return true;
+}
+
 bool GroupSaveJournal::fits() const {
   // Every file under a name the record gives is one a save makes or sets
   // aside, or one it removes: never a link, a folder or another's file.
@@ -365,6 +423,7 @@ bool GroupSaveJournal::fits() const {
   for (const QString& r : removed_) named << folder_ + r;
   for (const QString& path : named)
     if (present(path) && !fileset::OwnRegularFile(path)) return false;
+  if (older_) return olderFits();
   if (present(newGroupFile())) {
     // Undone: the new group file, every waiting print text and every one
     // already placed (which goes, or gives way to its former file) hold
@@ -405,9 +464,20 @@ bool GroupSaveJournal::rollBack() {
     // Nothing beside the group file was touched yet.
     return removeIfPresent(newGroupFile());
   }
+  bool ok = true;
+  if (older_) {
+    // The older record's own steps, on its working names only: each former
+    // text back under its name, each waiting new one gone. A new text placed
+    // where there was none stays: nothing shows it is not a person's since.
+    for (int i = 0; i < size(); ++i) {
+      if (hadFormer(i) && madeFile(backupOf(i))) ok = move(backupOf(i), finalOf(i)) && ok;
+      ok = removeIfPresent(tempOf(i)) && ok;
+    }
+    ok = syncFolder() && ok;
+    return ok && removeRecordAndNewGroupFile();
+  }
   // Only what the save wrote is removed or written over: a file under a
   // print text's name that does not hold the save's text stays.
-  bool ok = true;
   for (int i = 0; i < size(); ++i) {
     if (hadFormer(i)) {
       if (madeFile(backupOf(i))) {
@@ -430,8 +500,11 @@ bool GroupSaveJournal::rollBack() {
 
 bool GroupSaveJournal::complete() {
   bool ok = true;
+  // An older record holds no checksums; its fits() saw every waiting text
+  // belong to its save. It names no former texts to remove (removed_ is
+  // empty): any other text of the group stays.
   for (int i = 0; i < size(); ++i)
-    if (madeFile(tempOf(i)) && isNew(i, tempOf(i))) ok = move(tempOf(i), finalOf(i)) && ok;
+    if (madeFile(tempOf(i)) && (older_ || isNew(i, tempOf(i)))) ok = move(tempOf(i), finalOf(i)) && ok;
   for (int i = 0; i < size(); ++i) ok = removeIfPresent(backupOf(i)) && ok;
   // The print texts an earlier version left that the record names, and
   // only those.
@@ -469,62 +542,6 @@ Recovery RecoverGroupSave(const QString& groupPath) {
   return journal.rollBack() ? Recovery::RolledBack : Recovery::Failed;
 }
 
-namespace {
-
-// What lies beside a record of the older form: the files that hold its new
-// data, and the former print texts it set aside. False for any other record.
-bool olderRecordFiles(const QString& groupPath, QStringList& newData, QStringList& former) {
-  GroupSaveJournal journal(groupPath);
-  QByteArray bytes;
-  if (platform::readWholeFile(journal.recordFile(), kMaxRecordBytes, bytes) != platform::ReadResult::Ok) return false;
-  const QList<QByteArray> lines = bytes.split('\n');
-  if (lines.isEmpty() || lines[0] != QByteArray(kOlderRecordHead.data(), kOlderRecordHead.size())) return false;
-  // The new group file waits under its working name until it has taken
-  // the group file's.
-  newData = QStringList{present(journal.newGroupFile()) ? journal.newGroupFile() : groupPath};
-  former.clear();
-  // Each print text it lists ("H NAME"): its new version waits under its
-  // working name, or stands under its own name beside its set-aside former
-  // one. Only names of this folder are looked at.
-  const QString folder = folderOf(groupPath);
-  for (qsizetype i = 3; i < lines.size() && lines[i] != "-"; ++i) {
-    const QString name = QString::fromUtf8(lines[i].mid(2));
-    if (lines[i].size() < 3 || lines[i][1] != ' ' || name.contains(QLatin1Char('/'))) continue;
-    const bool aside = present(folder + kBackupPrefix + name);
-    if (aside) former << folder + kBackupPrefix + name;
-    if (present(folder + kTempPrefix + name)) newData << folder + kTempPrefix + name;
-    else if (aside && present(folder + name)) newData << folder + name;
-  }
-  newData.removeDuplicates();
-  former.removeDuplicates();
-  return true;
-}
-
-// Bare names: they stand beside the record.
-QString bareNames(const QStringList& files) {
-  QStringList names;
-  for (const QString& f : files) names << f.mid(folderOf(f).size());
-  return names.join(QStringLiteral(", "));
-}
-
-}  // namespace
-
-QStringList NewDataOfOlderRecord(const QString& groupPath) {
-  QStringList newData, former;
-  return olderRecordFiles(groupPath, newData, former) ? newData : QStringList();
-}
-
-QString RecordLeftAloneLine(const QString& groupPath) {
-  QString line = QDir::toNativeSeparators(GroupSaveJournal(groupPath).recordFile());
-  QStringList newData, former;
-  if (!olderRecordFiles(groupPath, newData, former)) return line;
-  line += QStringLiteral("\n    (ältere Programmversion; neue Daten in / older version; new data in: %1")
-              .arg(bareNames(newData));
-  if (!former.isEmpty())
-    line += QStringLiteral("; frühere Drucktexte in / former print texts in: %1").arg(bareNames(former));
-  return line + QLatin1Char(')');
-}
-
 QStringList RecoverGroupSavesBelow(const QString& folder) {
   QStringList refused;
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) return refused;
@@ -555,28 +572,18 @@ void SettleGroupSavesAtStart(const QStringList& folders) {
     for (const QString& record : RecoverGroupSavesBelow(folder))
       if (!refused.contains(record)) refused << record;
   }
-  if (refused.isEmpty()) return;
   // Told at every start while such a record stays: it keeps its group from
-  // being saved, and only a person can tell what it stands for.
-  constexpr int kListed = 20;
-  QString list;
-  for (int i = 0; i < refused.size() && i < kListed; ++i) {
-    const QString folder = folderOf(refused[i]);
-    list += RecordLeftAloneLine(folder + refused[i].mid(folder.size() + kRecordPrefix.size())) + QLatin1Char('\n');
-  }
-  if (refused.size() > kListed) list += QStringLiteral("... (+%1)\n").arg(refused.size() - kListed);
-  platform::ShowMessage(
-      platform::MessageKind::Warning,
-      QStringLiteral("Diese Aufzeichnungen unterbrochener Speichervorgänge stammen nicht von diesem Programm für "
-                     "die Dateien neben ihnen, oder von einer älteren Version, deren Aufzeichnungen das nicht "
-                     "zeigen. Sie wurden nicht ausgeführt, und an den Dateien wurde nichts geändert:\n\n%1\n"
-                     "Solange eine solche Aufzeichnung neben ihrer Gruppe liegt, kann die Gruppe nicht "
-                     "gespeichert werden. Bitte prüfen Sie die Gruppe und entfernen Sie die Aufzeichnung.\n\n"
-                     "These records of interrupted saves were not written by this program for the files beside "
-                     "them, or come from an older version whose records cannot show that. They were not carried "
-                     "out, and no file was changed. While such a record lies beside its group, the group cannot "
-                     "be saved. Please check the group and remove the record.")
-          .arg(list));
+  // being saved, and only a person can tell what it stands for. One message
+  // within the screen, as for the other saves' records.
+  fileset::LeftAlone left;
+  left.refused = refused;
+  fileset::TellLeftAlone(left);
+}
+
+QString RecordLeftAloneText(const QString& groupPath) {
+  fileset::LeftAlone left;
+  left.refused << GroupSaveJournal(groupPath).recordFile();
+  return fileset::LeftAloneText(left);
 }
 
 }  // namespace groupsave

@@ -30,9 +30,21 @@
 // their order), each new file present holds the size and checksum the record
 // gives it, and the saving process no longer runs. Any other record stands
 // for files the group does not own: it is left alone with everything it
-// names. So is a record of the older form ("RIVEZU50 GROUP SAVE 1"), which
-// holds no checksums; the files that hold its new data are named, so that a
-// person can finish the save by hand.
+// names.
+//
+// A record of the older form ("RIVEZU50 GROUP SAVE 1": the group name, the
+// number of print texts, "H NAME" for each, "-") holds no process and no
+// checksums. An older version's cut save is settled by that version's own
+// steps, on its working names only: finished when the group file has taken
+// its name, each former text put back from ".~old~NAME" and each waiting
+// ".~NAME" removed otherwise; no other print text is removed either way. It
+// is acted on only when its files are as such a save leaves them: the same
+// rules for the record and the files under its names, the names such a save
+// gives, and the new group file (".~G.gw5", or G.gw5 once moved) listing
+// exactly the record's print texts in their order, as the older save wrote
+// both from one list.
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -107,6 +119,8 @@ class GroupSaveJournal {
     QByteArray checksum;
   };
   bool removeRecordAndNewGroupFile();
+  bool readOlder(const QList<QByteArray>& lines);
+  bool olderFits() const;
   bool isNew(int i, const QString& path) const;
   bool newGroupFileAt(const QString& path) const;
   QString ownGroupName() const;
@@ -124,6 +138,7 @@ class GroupSaveJournal {
   QByteArray groupChecksum_;
   qint64 writer_ = 0;
   bool begun_ = false;
+  bool older_ = false;  // read from a record of the older form
   mutable int error_ = 0;
 };
 
@@ -138,21 +153,15 @@ enum class Recovery { Nothing, RolledBack, Completed, Refused, Failed };
 
 // Settles a save of the group file that was cut off, and removes working
 // files an unfinished save left; Nothing for a group whose name clashes with
-// working names. Refused: a record is there that cannot be read, is of the
-// older form, or is not one the program wrote for the files beside it;
+// working names. Refused: a record is there that cannot be read, or is not
+// one the program (or an older version of it) wrote for the files beside it;
 // nothing was touched, and the record stays until someone looks at it. Failed: a step of settling failed; the record
 // stays for the next attempt. A group with either is not saved over it.
 Recovery RecoverGroupSave(const QString& groupPath);
 
-// For a record of the older form beside the group: the files that hold the
-// save's new data (the new group file, or the group file once it has taken
-// its place, and the new print texts), so that a person can finish the save
-// by hand. Empty for any other record.
-QStringList NewDataOfOlderRecord(const QString& groupPath);
-
-// The words that name a record left alone, with the new data of one of the
-// older form: a line for the start's list and for the group's own boxes.
-QString RecordLeftAloneLine(const QString& groupPath);
+// The words for the group's own boxes (when it is opened or saved) about
+// its record left alone: the same form as the start's message.
+QString RecordLeftAloneText(const QString& groupPath);
 
 // The same for every group file below the folder (sub-folders included)
 // that has a record or a new group file beside it; returns the records

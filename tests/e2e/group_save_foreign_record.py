@@ -6,9 +6,11 @@ older form naming only G_1.w56, as a group folder copied in from another
 computer brings it; in a sub-folder the group S of five texts with an older
 record naming none; the group U with an older record of two texts beside a
 new group file ".~U.gw5"; and the group K with a record of the current form
-whose new group file is not the one on disk. Each start names every record
-once, an older one with the files that hold its new data, and changes
-nothing: every print text stays. The program ends with status 0. Two starts."""
+whose new group file is not the one on disk. None of them is a save's whose
+files lie beside it (the older ones' new group files do not list their
+texts). Each start names the first three records once, by their paths from
+the data root, and one more, and changes nothing: every print text stays.
+The program ends with status 0. Two starts."""
 
 import os
 import sys
@@ -48,22 +50,19 @@ def scenario(argv):
         k = s.write_group("K", {"K_1.w56": TEXT, "K_2.w56": TEXT})
         e2e.write_group_save_record(folder, "K", b"another group file",
                                     [("K_1.w56", e2e.read_bytes(TEXT), True)], removed=["K_2.w56"])
-        records = {os.path.join(folder, ".~journal~G.gw5"): ["G.gw5"],
-                   os.path.join(sub, ".~journal~S.gw5"): ["S.gw5"],
-                   os.path.join(folder, ".~journal~U.gw5"): [".~U.gw5"],
-                   os.path.join(folder, ".~journal~K.gw5"): []}
+        records = [os.path.join(folder, ".~journal~G.gw5"), os.path.join(sub, ".~journal~S.gw5"),
+                   os.path.join(folder, ".~journal~U.gw5"), os.path.join(folder, ".~journal~K.gw5")]
         before = e2e.snapshot_tree(s.path("GROUPS"))
         texts = [n for n in before if n.endswith((".w56", ".w57"))]
         e2e.check(len(texts) == 13, "the texts laid out: %r" % sorted(texts))
 
         for attempt in (1, 2):
             said = start(s)
-            for record, new_data in records.items():
-                e2e.check(said.count(record) == 1, "start %d does not name %s once: %r" % (attempt, record, said))
-                line = said[said.index(record):].split("\n", 2)
-                for name in new_data:
-                    e2e.check(name in line[1], "start %d does not name the new data %s of %s: %r"
-                              % (attempt, name, record, line[:2]))
+            e2e.check("entfernen Sie die Aufzeichnung" in said, "start %d gives no instruction: %r" % (attempt, said))
+            # The first three by their paths from the data root, and how many more.
+            named = [said.count(os.path.relpath(r, s.path())) for r in records]
+            e2e.check(sorted(named) == [0, 1, 1, 1] and "und 1 weitere" in said,
+                      "start %d does not name three records once and one more: %r" % (attempt, said))
             now = e2e.snapshot_tree(s.path("GROUPS"))
             gone = sorted(set(before) - set(now))
             e2e.check(not gone, "start %d removed %r" % (attempt, gone))

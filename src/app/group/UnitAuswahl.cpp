@@ -684,23 +684,6 @@ int loadCode(groupfile::Status status, groupfile::Version version) {
 
 }  // namespace
 
-namespace {
-
-// A record beside the group that the program does not act on, named with
-// what a person needs to settle it by hand.
-QString RefusedRecordText(const QString& groupPath) {
-  return QStringLiteral("Neben der Gruppe liegt die Aufzeichnung eines unterbrochenen Speichervorgangs, die nicht "
-                        "von diesem Programm für ihre Dateien geschrieben wurde oder von einer älteren Version "
-                        "stammt:\n%1\nSolange sie dort liegt, kann die Gruppe nicht gespeichert werden. Bitte "
-                        "prüfen Sie die Gruppe und entfernen Sie die Aufzeichnung.\n"
-                        "Beside the group lies the record of an interrupted save that this program did not write "
-                        "for its files, or that comes from an older version. While it lies there, the group cannot "
-                        "be saved. Please check the group and remove the record.")
-      .arg(groupsave::RecordLeftAloneLine(groupPath));
-}
-
-}  // namespace
-
 int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, std::uint8_t hourglass) {
   if (busy_) return -46;
   BusyGuard busy(busy_);
@@ -727,7 +710,7 @@ int TFrame_Auswahl::LoadGroup(const QString& path, std::uint8_t showProgress, st
   // record left alone is named to the user who opens the group: it keeps
   // the group from being saved.
   if (groupsave::RecoverGroupSave(path) == groupsave::Recovery::Refused && showProgress == 1)
-    platform::ShowMessage(platform::MessageKind::Warning, RefusedRecordText(path));
+    platform::ShowMessage(platform::MessageKind::Warning, groupsave::RecordLeftAloneText(path));
   groupfile::GroupFile h;
   const groupfile::Status read = groupfile::Read(path, h);
   if (read == groupfile::Status::Unreadable || read == groupfile::Status::TooLarge) return fail(-1);
@@ -988,7 +971,7 @@ int TFrame_Auswahl::SaveGroup(const QString& path, std::uint8_t showProgress, st
       r == groupsave::Recovery::Failed || r == groupsave::Recovery::Refused) {
     const QString record = QDir::toNativeSeparators(groupsave::GroupSaveJournal(path).recordFile());
     return fail(-10, r == groupsave::Recovery::Refused
-                         ? RefusedRecordText(path)
+                         ? groupsave::RecordLeftAloneText(path)
                          : QStringLiteral("Ein unterbrochener Speichervorgang dieser Gruppe kann nicht abgeschlossen "
                                           "werden: \"%1\".\n"
                                           "An interrupted save of this group cannot be completed: \"%1\".")

@@ -149,12 +149,13 @@ std::map<std::string, std::string> tree(const QString& top) {
   return out;
 }
 
-// Records of the older form (before checksums), as one copied in with a
-// group folder from another computer brings them: they cannot show which
-// files their save wrote, so none of them is acted on. Each is named at the
-// start, when its group is opened and when it is saved, with the files that
-// hold its new data.
-TEST_F(GroupSaveRecords, ARecordOfTheOlderFormIsLeftAloneAndNamedWithItsNewData) {
+// Records of the older form (before checksums) that do not fit the files
+// beside them, as one copied in with a group folder from another computer
+// brings them: the new group file does not list the record's texts, so they
+// are not a save's the record stands for, and none of them is acted on. Each
+// is named by its path from the data root, at the start, when its group is
+// opened and when it is saved.
+TEST_F(GroupSaveRecords, AnOlderRecordThatDoesNotFitItsFilesIsLeftAlone) {
   const QByteArray older = "RIVEZU50 GROUP SAVE 1\n";
   const QByteArray text = testsupport::readFile(QStringLiteral(RIVEZU50_TEST_DATA "/files/v14.w56"));
   struct Case {
@@ -163,15 +164,16 @@ TEST_F(GroupSaveRecords, ARecordOfTheOlderFormIsLeftAloneAndNamedWithItsNewData)
     QStringList texts;
     QByteArray record;
     QStringList more;     // working files of the save beside the group
-    QStringList newData;  // the names the words give for the new data and the former texts
+    QStringList newList;  // the texts ".~GROUP.gw5" lists, when there is one
   } cases[] = {
       {"a record naming only the first of three texts", "", "T", {"T_1.w56", "T_2.w57", "T_3.w56"},
-       older + "T\n1\n1 T_1.w56\n-\n", {}, {"T.gw5"}},
+       older + "T\n1\n1 T_1.w56\n-\n", {}, {}},
       {"a record naming no text, in a sub-folder", "Kunde/", "S",
-       {"S_1.w56", "S_2.w56", "S_3.w57", "S_4.w56", "S_5.w56"}, older + "S\n0\n-\n", {}, {"S.gw5"}},
-      {"a record beside a new group file", "", "U", {"U_1.w56", "U_2.w57", "U_3.w56"},
-       older + "U\n2\n1 U_1.w56\n0 U_2.w57\n-\n", {".~U.gw5", ".~U_2.w57", ".~old~U_1.w56"},
-       {".~U.gw5", ".~U_2.w57", "U_1.w56", ".~old~U_1.w56"}},
+       {"S_1.w56", "S_2.w56", "S_3.w57", "S_4.w56", "S_5.w56"}, older + "S\n0\n-\n", {}, {}},
+      {"a record beside a new group file that is none", "", "U", {"U_1.w56", "U_2.w57", "U_3.w56"},
+       older + "U\n2\n1 U_1.w56\n0 U_2.w57\n-\n", {".~U.gw5", ".~U_2.w57", ".~old~U_1.w56"}, {}},
+      {"a record beside a new group file of three texts", "", "V", {"V_1.w56", "V_2.w57", "V_3.w56"},
+       older + "V\n2\n0 V_1.w56\n0 V_2.w57\n-\n", {}, {"V_1.w56", "V_2.w57", "V_3.w56"}},
   };
   const QString groups = root.path() + "/GROUPS";
   for (const Case& c : cases) {
@@ -182,12 +184,15 @@ TEST_F(GroupSaveRecords, ARecordOfTheOlderFormIsLeftAloneAndNamedWithItsNewData)
     ASSERT_TRUE(testsupport::writeFile(group, groupFile(c.group, c.texts)));
     for (const QString& t : c.texts) ASSERT_TRUE(testsupport::writeFile(at + t, text));
     for (const QString& f : c.more) ASSERT_TRUE(testsupport::writeFile(at + f, "new " + f.toUtf8()));
+    if (!c.newList.isEmpty())
+      ASSERT_TRUE(testsupport::writeFile(at + ".~" + c.group + ".gw5", groupFile(c.group, c.newList)));
     const QString record = at + ".~journal~" + c.group + ".gw5";
     ASSERT_TRUE(testsupport::writeFile(record, c.record));
     const auto before = tree(groups);
+    const QString fromRoot = QDir::toNativeSeparators(record.mid(root.path().size() + 1));
     const auto named = [&](const QString& words) {
-      EXPECT_TRUE(words.contains(QDir::toNativeSeparators(record))) << words.toStdString();
-      for (const QString& f : c.newData) EXPECT_TRUE(words.contains(f)) << f.toStdString() << ": " << words.toStdString();
+      EXPECT_TRUE(words.startsWith("Solange eine Aufzeichnung")) << words.toStdString();
+      EXPECT_EQ(words.count(fromRoot), 1) << words.toStdString();
     };
 
     EXPECT_EQ(groupsave::RecoverGroupSave(group), groupsave::Recovery::Refused);
@@ -395,8 +400,11 @@ TEST_F(GroupSaveRecords, TheStartNamesEachRefusedRecordOnce) {
     const auto boxes = recorder.boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, platform::MessageKind::Warning);
+    EXPECT_TRUE(boxes[0].text.startsWith("Solange eine Aufzeichnung")) << boxes[0].text.toStdString();
     for (const QString& r : refused) {
-      EXPECT_EQ(boxes[0].text.count(QDir::toNativeSeparators(r)), 1) << r.toStdString();
+      // By its path from the data root.
+      EXPECT_EQ(boxes[0].text.count(QDir::toNativeSeparators(r.mid(root.path().size() + 1))), 1)
+          << r.toStdString();
       EXPECT_TRUE(QFileInfo(r).exists() || QFileInfo(r).isSymLink()) << "the record stays";
     }
     EXPECT_FALSE(boxes[0].text.contains(QStringLiteral("~journal~H.gw5")));
@@ -407,6 +415,61 @@ TEST_F(GroupSaveRecords, TheStartNamesEachRefusedRecordOnce) {
   recorder.clear();
   groupsave::SettleGroupSavesAtStart({folder, other});
   EXPECT_TRUE(recorder.boxes().empty()) << "nothing to tell";
+}
+
+// The boxes about records left alone stay within the screen however many
+// there are and however many texts a record lists: what to do first, then
+// the first records by their paths from the data root, and how many more.
+TEST_F(GroupSaveRecords, TheBoxesAboutRecordsLeftAloneAreBounded) {
+  const auto expectBounded = [&](const QString& text) {
+    const QStringList lines = text.split('\n');
+    EXPECT_LE(lines.size(), 16) << text.toStdString();
+    EXPECT_TRUE(lines.front().contains("entfernen Sie die Aufzeichnung")) << text.toStdString();
+    EXPECT_FALSE(text.contains(root.path())) << text.toStdString();
+    // No line longer than the instruction's own: a long line wraps in the box.
+    for (const QString& line : lines) EXPECT_LE(line.size(), 240) << line.toStdString();
+  };
+  // A record of 96 texts beside a new group file that lists other texts,
+  // every working file of its save there.
+  QStringList texts, listed;
+  QByteArray record = kHead + "G\n96\n";
+  for (int i = 1; i <= 96; ++i) {
+    const QString name = QStringLiteral("G_%1.w56").arg(i);
+    texts << name;
+    if (i < 96) listed << name;
+    record += "1 " + name.toUtf8() + "\n";
+    put(".~" + name, "new");
+    put(".~old~" + name, "former");
+  }
+  put(".~journal~G.gw5", record + "-\n");
+  put(".~G.gw5", groupFile("G", listed));
+  const auto before = snapshot();
+  EXPECT_EQ(groupsave::RecoverGroupSave(folder + "G.gw5"), groupsave::Recovery::Refused);
+  TFrame_Auswahl panel;
+  ASSERT_EQ(panel.Init(), 0);
+  ASSERT_EQ(panel.SetWorkFolder(root.path() + "/TMP/W/"), 0);
+  recorder.clear();
+  ASSERT_EQ(panel.LoadGroup(folder + "G.gw5", 1, 0), 0);
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  expectBounded(recorder.boxes()[0].text);
+  EXPECT_EQ(panel.SaveGroup(folder + "G.gw5", 0, 0), -10);
+  expectBounded(panel.SaveFailure());
+  EXPECT_EQ(snapshot(), before);
+
+  // Forty records left alone at one start, each beside a group of its own.
+  for (int i = 0; i < 40; ++i) {
+    const QString sub = root.path() + QStringLiteral("/GROUPS/Rivezu50/Kunde %1/").arg(i);
+    QDir().mkpath(sub);
+    ASSERT_TRUE(testsupport::writeFile(sub + "K.gw5", groupFile("K", {"K_1.w56"})));
+    ASSERT_TRUE(testsupport::writeFile(sub + "K_1.w56", "text"));
+    ASSERT_TRUE(testsupport::writeFile(sub + ".~journal~K.gw5", kHead + "K\n0\n-\n"));
+  }
+  recorder.clear();
+  groupsave::SettleGroupSavesAtStart({root.path() + "/GROUPS"});
+  ASSERT_EQ(recorder.boxes().size(), 1u);
+  const QString text = recorder.boxes()[0].text;
+  expectBounded(text);
+  EXPECT_TRUE(text.contains("38 weitere")) << text.toStdString();
 }
 
 }  // namespace
