@@ -139,8 +139,13 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
   auto* ke = static_cast<QKeyEvent*>(event);
   // A release ends its press's delivery: a press met later at the same
   // address, with the same key and time (a synthetic one has none), is the
-  // next press, not the former one met again.
-  if (type == QEvent::KeyRelease) std::erase_if(seen_, [ke](const Seen& s) { return s.key == ke->key(); });
+  // next press, not the former one met again. A release later than its
+  // press can come while the press is still on its way to the parents (a
+  // command it runs lets the window system's events through): the press is
+  // still known there, and a next press would come later than the release,
+  // so it is never taken for the former one.
+  if (type == QEvent::KeyRelease)
+    std::erase_if(seen_, [ke](const Seen& s) { return s.key == ke->key() && s.timestamp == ke->timestamp(); });
   if (hold(ke)) return true;
   if (type != QEvent::KeyPress) return false;
   // A disabled window takes no keys (a command that runs disabled it): the

@@ -78,17 +78,21 @@ def dir_asked(s, printer_args):
     return main, log, before, time.monotonic()
 
 
-def mac_while_dir_owed(s, main, asked, dir_late_ms, done_within):
+def mac_while_dir_owed(s, main, asked, dir_late_ms, done_within, under_way=None):
     """ZEVU.MAC sent while DIR's answer is still to come (DIR reached the
-    printer at `asked` and is answered `dir_late_ms` later); what the console
-    shows once ZEVU.MAC is answered or failed."""
+    printer at `asked` and is answered `dir_late_ms` later, or, without a
+    time, once under_way() has let it go); what the console shows once
+    ZEVU.MAC is answered or failed."""
     console_command(s, main, "ZEVU.MAC")
     e2e.wait_for("ZEVU.MAC under way", lambda: reply_colour(s, main) == "yellow", timeout=10)
     sent = time.monotonic() - asked
     sys.stderr.write("ZEVU.MAC under way %.1f s after the printer got DIR\n" % sent)
     # Sent after DIR's answer had come, ZEVU.MAC would show its own answer
     # whatever the link owes: the scenario would prove nothing.
-    e2e.check(sent < dir_late_ms / 1000.0, "ZEVU.MAC went out only after DIR's answer had come")
+    if dir_late_ms is not None:
+        e2e.check(sent < dir_late_ms / 1000.0, "ZEVU.MAC went out only after DIR's answer had come")
+    if under_way:
+        under_way()
     e2e.wait_for("ZEVU.MAC answered or failed", lambda: reply_colour(s, main) in ("silver", "red"),
                  timeout=done_within)
     s.screenshot("zevu-mac")

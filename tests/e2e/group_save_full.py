@@ -3,8 +3,9 @@ says that there is not enough free space, in which folder and how many bytes
 the save needs there, in German and in English. The header still names the
 group's own file, the print texts keep their names, no folder "Probe" is
 left, the older group stays byte for byte and the group stays marked
-unsaved. With that room made, Ctrl+S saves the group under its own
-name, and it opens again with both of its print texts.
+unsaved. Ctrl+S on the full disk says so in one box. With that room made,
+Ctrl+S saves the group under its own name, and it opens again with both of
+its print texts.
 
 The group folder is a memory file system that only the program sees (see
 pc_backup_full). The box's text is read from an unattended run first, where
@@ -92,6 +93,18 @@ def scenario(argv):
         s.key("Return", window=box)
         s.wait_no_window_id(box)
         e2e.check(s.pixels(run.main, *GROUP_HEADER) == run.header, "the header changed after the box")
+        # Ctrl+S with the disk still full: one save, one box; none follows
+        # once it is answered.
+        def boxes():
+            return [w for w in s.windows(".") if w != run.main and not s.is_tooltip(w)]
+        s.key("ctrl+s", window=run.main)
+        box = e2e.wait_for("the box of Ctrl+S on the full disk", lambda: (boxes() or [None])[0])
+        s.screenshot("ctrl-s-full")
+        e2e.check(s.title(box) == "Rivezu50 - Redad AG", "the box has the title %r" % s.title(box))
+        s.key("Return", window=box)
+        s.wait_no_window_id(box)
+        s.sync(run.main)
+        e2e.check(not boxes(), "another window after the box of one Ctrl+S: %r" % [s.title(w) for w in boxes()])
         os.remove(run.filler)
         fill_disk(run.filler, room)
         s.key("ctrl+s", window=run.main)

@@ -125,6 +125,47 @@ TEST(KeyPreview, APressDeliveredInsideAHandlerDoesNotMakeTheFirstOneNew) {
   EXPECT_EQ(seen, (std::vector<int>{Qt::Key_P, Qt::Key_Q, Qt::Key_Escape}));
 }
 
+// A handler that lets the window system's events through (a save does) can
+// meet its key's release, with a later time, before the press goes on to
+// the parents: the press still reaches the handler once. Presses that come
+// one after the other, each after its release, reach it each time, also
+// within one millisecond at the same address.
+TEST(KeyPreview, AReleaseWhileItsPressIsOnItsWayDoesNotMakeThePressNew) {
+  QWidget window;
+  auto* inner = new QWidget(&window);
+  auto* edit = new QWidget(inner);
+  edit->setFocusPolicy(Qt::StrongFocus);
+  std::vector<int> seen;
+  bool releaseInHandler = false;
+  new KeyPreview(&window, [&](int key, Qt::KeyboardModifiers) {
+    seen.push_back(key);
+    if (!releaseInHandler) return;
+    releaseInHandler = false;
+    QKeyEvent r(QEvent::KeyRelease, key, Qt::ControlModifier);
+    r.setTimestamp(1010);
+    QApplication::sendEvent(edit, &r);
+  });
+  window.show();
+  edit->setFocus();
+  struct Step {
+    bool press;
+    ulong time;
+    bool releaseInHandler;
+  };
+  const Step steps[] = {
+      {true, 1000, true},                                      // released while its save runs
+      {true, 1020, false},  {false, 1030, false},              // a slow hand
+      {true, 1040, false},  {false, 1040, false},  {true, 1040, false},  // a fast program
+  };
+  for (const Step& st : steps) {
+    releaseInHandler = st.releaseInHandler;
+    QKeyEvent e(st.press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_S, Qt::ControlModifier);
+    e.setTimestamp(st.time);
+    QApplication::sendEvent(edit, &e);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{Qt::Key_S, Qt::Key_S, Qt::Key_S, Qt::Key_S}));
+}
+
 // While held, the keys typed into the window wait: neither the handler nor
 // the focused control nor a shortcut sees them. When the hold ends they
 // arrive in the order typed, and a key typed in the moment the hold ends

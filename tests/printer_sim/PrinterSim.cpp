@@ -158,6 +158,12 @@ bool Session::sleepMs(double ms) {
   }
 }
 
+bool Session::waitReleased(int ms) {
+  const double end = nowSec() + ms / 1000.0;
+  while (!sim_.takeRelease() && nowSec() < end)
+    if (!sleepMs(10)) return false;
+  return true;
+}
 
 bool Session::writeRaw(const QByteArray& bytes, int gapMs) {
   int pos = 0;
@@ -215,6 +221,7 @@ bool Session::send(const QByteArray&, const QByteArray& bytes, const std::option
       return false;
     case FaultAction::SlowBytes: return writeRaw(bytes, f->gapMs);
     case FaultAction::Late: return sleepMs(f->gapMs) && writeRaw(bytes, 0);
+    case FaultAction::Held: return waitReleased(f->gapMs) && writeRaw(bytes, 0);
     case FaultAction::Endless: {
       const QByteArray more = f->text.isEmpty() ? QByteArray("0") : f->text;
       if (!writeRaw(bytes.chopped(bytes.isEmpty() ? 0 : 1), 0)) return false;
@@ -300,7 +307,7 @@ bool PrinterSim::listenTcp() {
   a.sin_family = AF_INET;
   a.sin_addr = address;
   a.sin_port = htons(static_cast<std::uint16_t>(port_));
-  if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 4) != 0) {
+  if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, queue_) != 0) {
     ::close(listen_);
     listen_ = -1;
     return false;

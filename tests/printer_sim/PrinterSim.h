@@ -53,6 +53,8 @@ enum class FaultAction {
   SlowBytes, // pause `gapMs` before every byte
   WrongCrc,  // a CRC that does not match the data
   Late,      // pause `gapMs`, then emit it all: a reply after the PC's time-out
+  Held,      // hold it until released (see release()), at most `gapMs`, then
+             // emit it all: a reply that comes once the test has made ready
   Endless,   // emit all but the last byte (the ETX or EOT that would end
              // it), then `text` (default "0") every `gapMs`, until the line
              // is gone or the printer stops
@@ -114,6 +116,9 @@ class PrinterSim {
   // second one while the first is open, as many embedded printers do: it
   // listens only while no connection is open. Set before startTcp.
   void setRefusesSecondConnection(bool refuses) { refusesSecond_ = refuses; }
+  // How many connections wait to be served while one is (the listen
+  // backlog); set before startTcp().
+  void setConnectionQueue(int n) { queue_ = n; }
 
   void addFault(const Fault& f);
   void clearFaults();
@@ -130,6 +135,14 @@ class PrinterSim {
   // back, the reply under way included.
   void setSilent(bool silent) { silent_ = silent; }
   bool silent() const { return silent_.load(); }
+  // Lets one held reply (FaultAction::Held) go, the one held now or the
+  // next one.
+  void release() { releases_.fetch_add(1); }
+  bool takeRelease() {
+    for (int n = releases_.load(); n > 0;)
+      if (releases_.compare_exchange_weak(n, n - 1)) return true;
+    return false;
+  }
 
   // The file store; names are matched without regard to case.
   void setFile(const QByteArray& name, const QByteArray& data);
@@ -199,6 +212,7 @@ class PrinterSim {
   std::atomic<bool> paced_{false};
   std::atomic<bool> stopping_{false};
   std::atomic<bool> silent_{false};
+  std::atomic<int> releases_{0};
   std::atomic<int> connections_{0};
   std::atomic<long long> pcIdleMicros_{0};
   std::atomic<long long> printerWaitMicros_{0};
@@ -215,6 +229,7 @@ class PrinterSim {
   bool refusesSecond_ = false;
   // Opens listen_ on address_ and port_ (0: an ephemeral one, then port_).
   bool listenTcp();
+  int queue_ = 4;
 };
 
 // One conversation on the line: byte input with time-outs, paced output, and
@@ -244,6 +259,8 @@ class Session {
   void noteArrival(double at);
   bool writeRaw(const QByteArray& bytes, int gapMs);
   bool sleepMs(double ms);
+  // Until a release, at most `ms`; false when the printer stops meanwhile.
+  bool waitReleased(int ms);
   PrinterSim& sim_;
   int fd_;
   bool tcp_;

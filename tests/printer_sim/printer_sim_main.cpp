@@ -2,9 +2,9 @@
 // TCP until its standard input closes. Prints "PTY <path>" or "PORT <n>".
 //   printer_sim [--tcp] [--level N] [--paced] [--file NAME=LOCALPATH]... [--log PATH]
 //               [--word WORD] [--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]...
-//               [--slow WORD=MS]... [--late WORD=MS]... [--late-each WORD=MS]...
+//               [--slow WORD=MS]... [--late WORD=MS]... [--late-each WORD=MS]... [--held WORD=MS]...
 //               [--state N] [--enable N] [--maxdt N] [--state-switch MS] [--refuse POINT=TEXT]...
-//               [--one-connection]
+//               [--one-connection] [--queue N]
 // --log appends every command line received to PATH, before it is answered.
 // --word and --service give the printer a state (so the status poll sees a
 // compatible printer) answering with the service word WORD; it serves the
@@ -16,6 +16,11 @@
 // printer busy with it); the printer takes no other command meanwhile.
 // --late-each: the same for every reply to WORD (or at a transfer's point;
 // STATUS.<n> is the request for state n alone).
+// --held: every reply to WORD comes once a "release" is read on standard
+// input, one a reply (or MS ms after it is due without one); the printer
+// takes no other command meanwhile.
+// --queue: how many connections wait to be served while one is (4 by
+// default; those beyond are not taken).
 // --maxdt: the printer's print-text count at its start.
 // --state-switch: a state change takes effect MS ms after it was accepted.
 // --refuse: the first reply at the fault point POINT (a command word, or a
@@ -31,7 +36,8 @@
 // with "SILENT" and "ANSWER". "lose WORD" loses every other reply to the
 // command WORD from then on, on whichever connection it is asked (a line
 // that loses one reply now and then), "keep" ends that; acknowledged with
-// "LOSE WORD" and "KEEP". "state" is answered with "STATE <code> <switch>"
+// "LOSE WORD" and "KEEP". "release" lets a held reply go (acknowledged with
+// "RELEASE"). "state" is answered with "STATE <code> <switch>"
 // (with --word or --service).
 #include "PrinterSim.h"
 #include "SimDownloadCommands.h"
@@ -62,6 +68,7 @@ constexpr TimedFault kTimedFaults[] = {
     {"--slow", printersim::FaultAction::SlowBytes, -1},
     {"--late", printersim::FaultAction::Late, 1},
     {"--late-each", printersim::FaultAction::Late, -1},
+    {"--held", printersim::FaultAction::Held, -1},
 };
 
 const TimedFault* timedFault(const char* option) {
@@ -137,6 +144,8 @@ int main(int argc, char** argv) {
       f.count = timed->count;
       f.gapMs = ms;
       sim.addFault(f);
+    } else if (!std::strcmp(argv[i], "--queue") && i + 1 < argc) {
+      sim.setConnectionQueue(std::max(1, std::atoi(argv[++i])));
     } else if (!std::strcmp(argv[i], "--maxdt") && i + 1 < argc) {
       startMaxdt = std::atoi(argv[++i]);
     } else if (!std::strcmp(argv[i], "--state-switch") && i + 1 < argc) {
@@ -158,8 +167,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: %s [--tcp] [--level N] [--paced] [--file NAME=PATH]... [--log PATH] [--word WORD] "
                    "[--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]... [--slow WORD=MS]... [--late WORD=MS]... "
-                   "[--late-each WORD=MS]... [--state N] [--enable N] [--maxdt N] [--state-switch MS] "
-                   "[--refuse POINT=TEXT]... [--one-connection]\n",
+                   "[--late-each WORD=MS]... [--held WORD=MS]... [--state N] [--enable N] [--maxdt N] [--state-switch MS] "
+                   "[--refuse POINT=TEXT]... [--one-connection] [--queue N]\n",
                    argv[0]);
       return 2;
     }
@@ -214,6 +223,12 @@ int main(int argc, char** argv) {
         if (line == "silent" || line == "answer") {
           sim.setSilent(line == "silent");
           std::printf("%s\n", line == "silent" ? "SILENT" : "ANSWER");
+          std::fflush(stdout);
+          continue;
+        }
+        if (line == "release") {
+          sim.release();
+          std::printf("RELEASE\n");
           std::fflush(stdout);
           continue;
         }

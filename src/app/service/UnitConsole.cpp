@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QThread>
@@ -347,6 +348,25 @@ TFrame_Console::~TFrame_Console() {
 }
 
 bool TFrame_Console::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress) {
+    // While the offer shows it holds the mouse, and its own handling closes
+    // it on a press outside and drops the press. "Ausführen" is the one
+    // place where that would swallow the user's click: it sends the field
+    // as it stands, as it does with the offer closed.
+    QCompleter* offer = ComboBox_CmdCLI->completer();
+    auto* m = static_cast<QMouseEvent*>(event);
+    if (offer && watched == offer->popup() && offer->popup()->isVisible() && m->button() == Qt::LeftButton) {
+      QAbstractItemView* list = offer->popup();
+      QToolButton* send = SpeedButton_SendCmdCLI;
+      const QPoint at = m->globalPosition().toPoint();
+      if (!list->rect().contains(list->mapFromGlobal(at)) && send->isVisible() && send->isEnabled() &&
+          send->rect().contains(send->mapFromGlobal(at))) {
+        list->hide();
+        SpeedButton_SendCmdCLIClick();
+        return true;
+      }
+    }
+  }
   if (event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
     QCompleter* offer = ComboBox_CmdCLI->completer();

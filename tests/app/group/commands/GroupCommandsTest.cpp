@@ -21,6 +21,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QKeyEvent>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -698,6 +700,90 @@ TEST_F(GroupSaveFullDiskTest, EveryShortfallIsToldAndTheRoomNamedIsEnough) {
   EXPECT_GT(runs, 1);
   EXPECT_EQ(readStatus, int(groupfile::Status::Ok));
   EXPECT_EQ(count, 3);
+  EXPECT_EQ(password, QStringLiteral("Egg42"));
+}
+
+// Ctrl+S as a keyboard sends it, each key with its time. The S's release
+// comes as soon as events are let through: while its press still runs the
+// save, when the save lets them through; `releaseLate`, only after the
+// press is through, as from a slow hand.
+static void ctrlS(QWidget* focus, ulong& time, bool releaseLate = false) {
+  auto key = [focus](QEvent::Type type, int k, Qt::KeyboardModifiers mods, ulong at) {
+    QKeyEvent e(type, k, mods, k == Qt::Key_S ? QStringLiteral("\x13") : QString());
+    e.setTimestamp(at);
+    QApplication::sendEvent(focus, &e);
+  };
+  key(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, time += 10);
+  const ulong pressed = time += 10, released = time += 10;
+  bool releasedAlready = false;
+  auto release = [&] {
+    if (releasedAlready) return;
+    releasedAlready = true;
+    key(QEvent::KeyRelease, Qt::Key_S, Qt::ControlModifier, released);
+  };
+  QObject releaser;
+  if (!releaseLate) QTimer::singleShot(0, &releaser, release);
+  key(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, pressed);
+  release();
+  key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier, time += 10);
+}
+
+// One Ctrl+S on the group page saves once: on a full disk one box says why,
+// however the key's release comes; so do the save's other roads, the menu's
+// "Speichern" and the header's button. With room, one Ctrl+S saves.
+TEST_F(GroupSaveFullDiskTest, OneCtrlSSavesOnce) {
+  const QString groups = mount.path() + "/Gruppen";
+  const QString own = groups + "/G.gw5";
+  mainWindow(m).SpeedButton_GruppenClick(nullptr);
+  mainWindow(m).NewGroup();
+  g->AddPrintText();
+  // Where the keys go: a control that passes them up to its parents.
+  QWidget* focus = mainWindow(m).Label_Gruppenname();
+  runOnDisk([&](QDataStream& out) {
+    QDir().mkpath(groups);
+    if (mainWindow(m).SaveGroupFile(own, 0, 0) != 0) return;
+    g->GroupPassword = QStringLiteral("Egg42");
+    mainWindow(m).SpeedButton_DrucktextgruppeSpeichern()->show();
+    if (!leaveFree(0)) return;
+    ulong time = 1000;
+    const std::function<void()> roads[] = {
+        [&] { ctrlS(focus, time); },
+        [&] { ctrlS(focus, time, true); },
+        [&] { m->findChild<QAction*>(QStringLiteral("DrucktextgruppeSpeichernSpeichern"))->trigger(); },
+        [&] { mainWindow(m).SpeedButton_DrucktextgruppeSpeichernClick(m); },
+    };
+    for (const auto& road : roads) {
+      recorder.clear();
+      road();
+      out << boxTexts() << saveMarked();
+    }
+    const qint64 room = named(boxTexts().value(0));
+    if (room < 0 || !leaveFree(room)) return;
+    recorder.clear();
+    ctrlS(focus, time);
+    groupfile::GroupFile read;
+    out << boxTexts() << saveMarked() << int(groupfile::Read(own, read)) << read.password;
+  });
+  QDataStream in(report);
+  for (const char* road : {"Ctrl+S", "Ctrl+S released after the save", "the menu", "the button"}) {
+    SCOPED_TRACE(road);
+    QStringList boxes;
+    bool marked = false;
+    in >> boxes >> marked;
+    ASSERT_EQ(in.status(), QDataStream::Ok) << "the child stopped early";
+    ASSERT_EQ(boxes.size(), 1) << boxes.join("\n----\n").toStdString();
+    EXPECT_GT(named(boxes[0]), 0) << boxes[0].toStdString();
+    EXPECT_TRUE(marked);
+  }
+  QStringList boxes;
+  bool marked = true;
+  int readStatus = -1;
+  QString password;
+  in >> boxes >> marked >> readStatus >> password;
+  ASSERT_EQ(in.status(), QDataStream::Ok) << "the child stopped early";
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n----\n").toStdString();
+  EXPECT_FALSE(marked);
+  EXPECT_EQ(readStatus, int(groupfile::Status::Ok));
   EXPECT_EQ(password, QStringLiteral("Egg42"));
 }
 

@@ -362,6 +362,34 @@ TEST_F(ConsoleField, PickedEntriesAndLowerCaseCommandsGoOutAsShown) {
   for (const Keys& c : cases) ASSERT_NO_FATAL_FAILURE(press(c));
 }
 
+// "Ausführen" clicked with the mouse while the offer of fitting entries is
+// open: the one click sends the field as it stands, and closes the offer.
+// The click goes in where the window system puts it (the offer holds the
+// mouse while it shows), at the button's place.
+TEST_F(ConsoleField, OneClickOnAusfuehrenSendsWhileTheOfferIsOpen) {
+  // Each begins entries of the list, so that the offer opens.
+  for (const char* typed : {"ZEVU.MAC", "DIR", "HEADPOS 1"}) {
+    SCOPED_TRACE(typed);
+    console->ComboBox_CmdCLI->setCurrentIndex(-1);
+    console->ComboBox_CmdCLI->setEditText(QString());
+    QLineEdit* field = console->ComboBox_CmdCLI->lineEdit();
+    field->setFocus();
+    QTest::keyClicks(field, QString::fromLatin1(typed));
+    QAbstractItemView* offer = field->completer()->popup();
+    ASSERT_TRUE(pumpUntil([&] { return offer->isVisible(); }, 5000));
+    const auto before = log().size();
+    // Into the console's window, not to the button itself: only that way
+    // does the click meet the open offer first, as a real one does.
+    QToolButton* send = console->SpeedButton_SendCmdCLI;
+    QTest::mouseClick(console->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      send->mapTo(console->window(), send->rect().center()));
+    ASSERT_TRUE(pumpUntil([&] { return !console->Sending() && log().size() > before; }, 5000))
+        << "one click sent nothing";
+    EXPECT_EQ(log().mid(before), (QList<QByteArray>{typed}));
+    EXPECT_FALSE(offer->isVisible());
+  }
+}
+
 // The program's end stops a repeated command in its pause, within the end's
 // bound, as it stops the printer threads.
 TEST_F(Console, TheEndStopsARepeatedCommandWithinItsBound) {
