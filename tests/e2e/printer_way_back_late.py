@@ -24,15 +24,8 @@ def scenario(argv):
             return bool(stops) and "ENABLE 1" in lines[stops[-1]:]
 
         # The printer takes each line once it has answered the one before.
-        e2e.wait_for("the printer to get ENABLE 1 after its stop state", given_back, timeout=60)
-        lines = s.lines_of(log)[sent:]
-        e2e.check(any(l.startswith("DOWNLOADB ") for l in lines), "the download sent no file: %r" % lines)
-        state = e2e.wait_for("the printer's state and switch",
-                             lambda: (lambda st: st if st == (60, 1) else None)(saved_printers.printer_state(sim)),
-                             timeout=20, interval=0.5)
-        e2e.check(state == (60, 1), "the printer was left at %r" % (state,))
-        s.screenshot("given_back")
-        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+        saved_printers.download_given_back(s, main, sim, log, sent, given_back,
+                                           "the printer to get ENABLE 1 after its stop state", 60)
 
 
 if __name__ == "__main__":

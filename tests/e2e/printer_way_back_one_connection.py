@@ -79,15 +79,8 @@ def download(argv):
             lines = s.lines_of(log)[sent:]
             return len(lines) >= 2 and lines[-2:] == ["STATUS 0 60 " + WORD, "ENABLE 1"]
 
-        e2e.wait_for("the printer to get its state and switch back", given_back, timeout=90)
-        lines = s.lines_of(log)[sent:]
-        e2e.check(any(l.startswith("DOWNLOADB ") for l in lines), "the download sent no file: %r" % lines)
-        state = e2e.wait_for("the printer's state and switch",
-                             lambda: (lambda st: st if st == (60, 1) else None)(saved_printers.printer_state(sim)),
-                             timeout=20, interval=0.5)
-        e2e.check(state == (60, 1), "the printer was left at %r" % (state,))
-        s.screenshot("given_back")
-        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+        saved_printers.download_given_back(s, main, sim, log, sent, given_back,
+                                           "the printer to get its state and switch back", 90)
 
 
 def end_while_storing(argv):

@@ -391,6 +391,22 @@ def start_download(s, transport, sim_args, extra_env=None):
     return main, sim, log, sent
 
 
+def download_given_back(s, main, sim, log, sent, given_back, what, timeout):
+    """After a download whose way back met a late printer: waits until the
+    printer's log, from `sent` on, is given_back (its state and switch
+    asked back), checks a file went out and the printer is left at state 60
+    with its switch on, and ends the program cleanly."""
+    e2e.wait_for(what, given_back, timeout=timeout)
+    lines = s.lines_of(log)[sent:]
+    e2e.check(any(l.startswith("DOWNLOADB ") for l in lines), "the download sent no file: %r" % lines)
+    state = e2e.wait_for("the printer's state and switch",
+                         lambda: (lambda st: st if st == (60, 1) else None)(printer_state(sim)),
+                         timeout=20, interval=0.5)
+    e2e.check(state == (60, 1), "the printer was left at %r" % (state,))
+    s.screenshot("given_back")
+    e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+
+
 def end_after(s, how_long_bound, what, meanwhile=None):
     """SIGTERM; the end within the bound, with 0, no fault and the lists.
     meanwhile(t0), when given, runs right after the signal (t0: its time)."""

@@ -649,42 +649,39 @@ class ConnectionsDownload : public DownloadTest, public ::testing::WithParamInte
 }  // namespace
 
 // The first file's store takes more than twice its time-out: its verdict
-// comes late, the download fails there, and the printer still gets its whole
-// way back, on a new connection where it takes one, else on the connection
-// in use once the late verdict is in.
+// comes late, the download fails there (or is stopped meanwhile, as at the
+// program's end), and the printer still gets its whole way back, on a new
+// connection where it takes one, else on the connection in use once the late
+// verdict is in.
 TEST_P(ConnectionsDownload, AFileStoredLongStillGetsTheWholeWayBack) {
-  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
-  freshPrinter();
-  sim.addFault({"DOWNLOADB.END", printersim::FaultAction::Late, 1, 1, {}, 0, 2500});
-  EXPECT_EQ(download(group), "FEHLER");
-  EXPECT_EQ(t.SaveResult.load(), -1);
-  EXPECT_TRUE(waitUntilLogged("ENABLE 1", 1, 10000)) << log().join(" | ").toStdString();
-  const QList<QByteArray> lines = log();
-  ASSERT_GE(lines.size(), 2);
-  EXPECT_EQ(lines.mid(lines.size() - 2), (QList<QByteArray>{"STATUS 0 60 " + word, "ENABLE 1"}))
-      << lines.join(" | ").toStdString();
-  EXPECT_EQ(state.get().state, 60);
-  EXPECT_EQ(state.get().enable, 1);
-}
-
-// The same file's long store, and the download stopped meanwhile (the
-// program's end): the stop does not cost the printer its way back either.
-TEST_P(ConnectionsDownload, AStopDuringALongStoreStillGetsTheWholeWayBack) {
-  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
-  freshPrinter();
-  sim.addFault({"DOWNLOADB.END", printersim::FaultAction::Late, 1, 1, {}, 0, 2500});
-  const auto th = startDownload(group);
-  ASSERT_TRUE(waitUntilLogged("DOWNLOADB DATA0\\DT001", 1, 20000)) << log().join(" | ").toStdString();
-  th->Terminate();
-  ASSERT_TRUE(th->WaitFor(20000));
-  EXPECT_EQ(t.SaveResult.load(), -1);
-  EXPECT_TRUE(waitUntilLogged("ENABLE 1", 1, 10000)) << log().join(" | ").toStdString();
-  const QList<QByteArray> lines = log();
-  ASSERT_GE(lines.size(), 2);
-  EXPECT_EQ(lines.mid(lines.size() - 2), (QList<QByteArray>{"STATUS 0 60 " + word, "ENABLE 1"}))
-      << lines.join(" | ").toStdString();
-  EXPECT_EQ(state.get().state, 60);
-  EXPECT_EQ(state.get().enable, 1);
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "stopped during the store" : "not stopped");
+    const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+    freshPrinter();
+    sim.addFault({"DOWNLOADB.END", printersim::FaultAction::Late, 1, 1, {}, 0, 2500});
+    if (stopped) {
+      const auto th = startDownload(group);
+      ASSERT_TRUE(waitUntilLogged("DOWNLOADB DATA0\\DT001", 1, 20000)) << log().join(" | ").toStdString();
+      th->Terminate();
+      ASSERT_TRUE(th->WaitFor(20000));
+    } else {
+      EXPECT_EQ(download(group), "FEHLER");
+    }
+    EXPECT_EQ(t.SaveResult.load(), -1);
+    EXPECT_TRUE(waitUntilLogged("ENABLE 1", 1, 10000)) << log().join(" | ").toStdString();
+    const QList<QByteArray> lines = log();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.mid(lines.size() - 2), (QList<QByteArray>{"STATUS 0 60 " + word, "ENABLE 1"}))
+        << lines.join(" | ").toStdString();
+    EXPECT_EQ(state.get().state, 60);
+    EXPECT_EQ(state.get().enable, 1);
+    t.DisconnectPrinter();
+    // A printer that takes one connection at a time listens again once it
+    // has seen the last one end.
+    QElapsedTimer back;
+    back.start();
+    while (t.ConnectPrinter(slot) != 1 && back.elapsed() < 10000) QThread::msleep(20);
+  }
 }
 
 // A closing command answered after its time-out was answered: the download
