@@ -108,8 +108,8 @@ class TFormServiceEthernet {
   // the connection is set aside rather than closed: a printer that serves
   // one connection at a time refuses a new one while it sends, and the
   // stopping thread's way back then takes the rest off this one, within
-  // the fetch's own bounds, and carries on there. Anything else closes it
-  // first, as the cut did before.
+  // the fetch's own bounds, and carries on there. Any other connect or
+  // disconnect closes it first.
   struct SetAside {
     bool held = false;
     bool sizeFrame = false;  // the size frame is still to come, then its data
