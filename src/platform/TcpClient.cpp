@@ -140,10 +140,17 @@ bool TcpClient::connected() {
 }
 
 long TcpClient::readExact(void* buffer, std::size_t n, int timeoutMs, std::int64_t deadlineMs,
-                          const std::function<bool()>& cancelled) {
+                          const std::function<bool()>& cancelled, std::size_t* got) {
+  std::size_t done = 0;
+  struct Told {
+    std::size_t* got;
+    const std::size_t& done;
+    ~Told() {
+      if (got) *got = done;
+    }
+  } told{got, done};
   if (fd_ < 0) return NotConnected;
   auto* out = static_cast<char*>(buffer);
-  std::size_t done = 0;
   while (done < n) {
     if (rxPos_ < rx_.size()) {
       const std::size_t take = std::min(n - done, rx_.size() - rxPos_);

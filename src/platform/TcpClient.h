@@ -53,8 +53,9 @@ class TcpClient {
   // read ends by that moment of steadyNowMs(); so does a wait once
   // `cancelled` (may be empty) says so.
   // Returns n, or an IoResult. A closed or broken connection disconnects.
+  // got (may be null): how many bytes were taken, also when it fails.
   long readExact(void* buffer, std::size_t n, int timeoutMs, std::int64_t deadlineMs = -1,
-                 const std::function<bool()>& cancelled = {});
+                 const std::function<bool()>& cancelled = {}, std::size_t* got = nullptr);
   // Writes all n bytes (0 for n = 0), each wait bounded by timeoutMs.
   long writeAll(const void* bytes, std::size_t n, int timeoutMs, const std::function<bool()>& cancelled = {});
 

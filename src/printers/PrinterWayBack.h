@@ -11,8 +11,8 @@
 // the one before: a printer that answers one late (busy storing) has that
 // answer counted, and still gets the rest; one later still has its answer
 // taken off the link by the next command first.
-// A connection that broke off (a fetch cut by a stop closes it, a printer
-// may cut it) takes the link with it: when a closing command cannot go out
+// A connection that broke off (a fetch cut by a stop gives it up, a
+// printer may cut it) takes the link with it: when a closing command cannot go out
 // and the job may connect again, one new connection carries the rest of the
 // way back. A printer a stop found gone gets none.
 #include <QByteArray>

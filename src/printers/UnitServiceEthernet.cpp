@@ -31,9 +31,16 @@ void TFormServiceEthernet::ClientSocket_Rivezu50Status(platform::TcpClient::Stat
 bool TFormServiceEthernet::connected() { return ClientSocket_Rivezu50.connected(); }
 
 std::int32_t TFormServiceEthernet::Connect(const QString& host, int port) {
-  if (ClientSocket_Rivezu50.connected()) return -10;
-  if (host.isEmpty()) return -20;
-  switch (ClientSocket_Rivezu50.connect(host, port, kConnectTimeoutMs, LinkStopTest(kConnectTimeoutMs))) {
+  int r = platform::TcpClient::Ok;
+  if (aside_.held && ownSetAside(host, port)) {
+    r = connectBesideSetAside(host, port);
+  } else {
+    dropSetAside();
+    if (ClientSocket_Rivezu50.connected()) return -10;
+    if (host.isEmpty()) return -20;
+    r = ClientSocket_Rivezu50.connect(host, port, kConnectTimeoutMs, LinkStopTest(kConnectTimeoutMs));
+  }
+  switch (r) {
     case platform::TcpClient::Ok:
       host_ = host;
       port_ = port;
@@ -51,6 +58,11 @@ std::int32_t TFormServiceEthernet::Connect(const QString& host, int port) {
 }
 
 std::int32_t TFormServiceEthernet::Disconnect() {
+  if (aside_.held) {
+    // The way back's connect follows (see SetAside); the link is off already.
+    if (!ownSetAside(host_, port_)) dropSetAside();
+    return 0;
+  }
   LinkOwedReplySettled();
   outOfStep_ = false;
   return ClientSocket_Rivezu50.disconnect() ? 1 : 0;
@@ -62,7 +74,8 @@ int TFormServiceEthernet::ownWaitAtStop(int wait) const {
   return std::min(wait, LinkTiming().transferTimeoutMs);
 }
 
-std::int32_t TFormServiceEthernet::ReadBytes(void* buffer, std::int32_t n, int timeoutMs) {
+std::int32_t TFormServiceEthernet::ReadBytes(void* buffer, std::int32_t n, int timeoutMs, std::int32_t* got) {
+  if (got) *got = 0;
   if (!ClientSocket_Rivezu50.connected()) return -10;
   // The caller's wait, never beyond the read limit; 0 (a file's data) waits
   // up to the limit. Like the serial line, a silent printer costs the
@@ -73,8 +86,11 @@ std::int32_t TFormServiceEthernet::ReadBytes(void* buffer, std::int32_t n, int t
   // asked to stop; anything else within its own time-out (see LinkStopTest).
   const std::function<bool()> cancelled = timeoutMs > 0 ? LinkStopTest(wait) : LinkTransferCancelled;
   long r = platform::TcpClient::IoTimedOut;
+  std::size_t taken = 0;
   if (LinkDeadlineMs() < 0 || platform::steadyNowMs() < LinkDeadlineMs())
-    r = ClientSocket_Rivezu50.readExact(buffer, static_cast<std::size_t>(n), wait, LinkDeadlineMs(), cancelled);
+    r = ClientSocket_Rivezu50.readExact(buffer, static_cast<std::size_t>(n), wait, LinkDeadlineMs(), cancelled,
+                                        &taken);
+  if (got) *got = static_cast<std::int32_t>(taken);
   if (r == n) return n;
   if (r == platform::TcpClient::NotConnected) return -10;
   if (r == platform::TcpClient::IoTimedOut) {
@@ -171,6 +187,88 @@ bool TFormServiceEthernet::discardStale(int ownMs) {
        ++i) {
   }
   return ClientSocket_Rivezu50.isOpen();
+}
+
+bool TFormServiceEthernet::setAside(const SetAside& rest) {
+  if (!ClientSocket_Rivezu50.isOpen()) return false;
+  aside_ = rest;
+  aside_.held = true;
+  aside_.thread = std::this_thread::get_id();
+  // The link is off, as after a disconnect; the socket stays open.
+  LinkOwedReplySettled();
+  outOfStep_ = false;
+  LinkKind = -1;
+  return true;
+}
+
+bool TFormServiceEthernet::ownSetAside(const QString& host, int port) const {
+  return aside_.held && aside_.thread == std::this_thread::get_id() && LinkInClosingCommands() && host == host_ &&
+         port == port_ && ClientSocket_Rivezu50.isOpen();
+}
+
+void TFormServiceEthernet::dropSetAside() {
+  if (!aside_.held) return;
+  aside_.held = false;
+  ClientSocket_Rivezu50.disconnect();
+  LinkKind = -1;
+}
+
+int TFormServiceEthernet::connectBesideSetAside(const QString& host, int port) {
+  reconnecting_ = true;
+  const int r = ClientSocket_Rivezu50.connectAnew(host, port, kConnectTimeoutMs, LinkStopTest(kConnectTimeoutMs));
+  reconnecting_ = false;
+  // Made (the set-aside one closed with it), or failed as a connect does.
+  if (r != platform::TcpClient::Refused || !ClientSocket_Rivezu50.isOpen()) {
+    aside_.held = false;
+    if (r != platform::TcpClient::Ok) ClientSocket_Rivezu50.disconnect();
+    return r;
+  }
+  // Refused while the fetch's connection is open: a printer that serves
+  // one connection at a time, still sending the rest of the file on it.
+  const bool drained = drainSetAside();
+  aside_.held = false;
+  if (drained && ClientSocket_Rivezu50.isOpen()) return platform::TcpClient::Ok;
+  ClientSocket_Rivezu50.disconnect();
+  return r;
+}
+
+bool TFormServiceEthernet::drainSetAside() {
+  // Each byte within the fetch's read limit, the whole rest within the
+  // fetch's own bound; no stop cuts it (the way back keeps its bounds).
+  const int perByte = dataReadTimeoutMs_.load();
+  const auto byte = [&](char& c) { return ClientSocket_Rivezu50.readExact(&c, 1, perByte, aside_.untilMs) == 1; };
+  const auto frame = [&](bool started, QByteArray* text) {
+    char c = 0;
+    for (int skipped = 0; !started; ++skipped) {
+      if (skipped >= kMaxReplyBytes || !byte(c)) return false;
+      started = c == kLinkStx;
+    }
+    for (int i = 0; i < kMaxReplyBytes; ++i) {
+      if (!byte(c)) return false;
+      if (c == kLinkEtx) return true;
+      if (text) text->append(c);
+    }
+    return false;
+  };
+  if (aside_.sizeFrame) {
+    QByteArray reply;
+    if (!frame(false, &reply)) return false;
+    // A refusal in place of the size is the last thing the fetch gets.
+    if (reply.startsWith("Fehler")) return true;
+    unsigned size = 0;
+    if (!ReplyReadsAsUnsigned(reply, size) || qint64(size) > aside_.maxBytes) return false;
+    aside_.data = size;
+    aside_.untilMs = platform::steadyNowMs() + perByte + LinkLineTimeMs(qint64(size) + 2 * kMaxReplyBytes);
+  }
+  char chunk[4096];
+  while (aside_.data > 0) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(aside_.data, sizeof chunk));
+    if (ClientSocket_Rivezu50.readExact(chunk, n, perByte, aside_.untilMs) != static_cast<long>(n)) return false;
+    aside_.data -= n;
+  }
+  if (!frame(aside_.inFrame, nullptr)) return false;
+  LinkPrinterAnswered();
+  return true;
 }
 
 TFormServiceEthernet::Anew TFormServiceEthernet::reconnect() {
@@ -329,13 +427,20 @@ std::int32_t TFormServiceEthernet::uploadInto(QIODevice& out, const QByteArray& 
   const LinkFetchWaits fetching;
   // A stop cuts the fetch wherever it waits, and the size, the file and
   // its closing frame may all still come: nothing read after them could be
-  // told from them, so the connection that carries them is closed.
-  const auto cut = [this](std::int32_t code) {
-    if (LinkTransferCancelled()) Disconnect();
+  // told from them, so the link gives up the connection that carries them
+  // (it is set aside with what is still to come, where that is known).
+  SetAside rest;
+  rest.maxBytes = maxBytes;
+  const auto cut = [&](std::int32_t code, bool known) {
+    if (LinkTransferCancelled() && !(known && setAside(rest))) Disconnect();
     return code;
   };
   QByteArray reply;
-  if (ReadReplyFrame(reply, 0) != 0) return cut(-3);
+  rest.sizeFrame = true;
+  rest.untilMs = platform::steadyNowMs() + dataReadTimeoutMs_.load() + LinkLineTimeMs(2 * kMaxReplyBytes);
+  // Cut inside the size frame, its size is lost with it.
+  if (const std::int32_t r = ReadReplyFrame(reply, 0); r != 0) return cut(-3, r == -2);
+  rest.sizeFrame = false;
   unsigned size = 0;
   if (reply.startsWith("Fehler")) return -4;
   // The printer sends the whole file after its size. When that size is not
@@ -352,15 +457,24 @@ std::int32_t TFormServiceEthernet::uploadInto(QIODevice& out, const QByteArray& 
   // The data and the closing frame within a bound that fits the size at
   // the line's speed.
   const LinkExchangeBound bound(dataReadTimeoutMs_.load() + LinkLineTimeMs(qint64(size) + 2 * kMaxReplyBytes));
+  rest.untilMs = LinkDeadlineMs();
   std::vector<char> chunk(8192);
   std::uint64_t left = size;
   while (left > 0) {
     const auto n = static_cast<std::int32_t>(std::min<std::uint64_t>(left, chunk.size()));
-    if (ReadBytes(chunk.data(), n, 0) != n) return cut(-7);
+    std::int32_t got = 0;
+    if (ReadBytes(chunk.data(), n, 0, &got) != n) {
+      rest.data = left - static_cast<std::uint64_t>(std::max(got, 0));
+      return cut(-7, true);
+    }
     if (out.write(chunk.data(), n) != n) return -6;
     left -= static_cast<std::uint64_t>(n);
   }
-  if (ReadReplyFrame(reply, 0) != 0) return cut(-8);
+  // Cut inside the closing frame, the rest of it up to its ETX.
+  if (const std::int32_t r = ReadReplyFrame(reply, 0); r != 0) {
+    rest.inFrame = r == -3;
+    return cut(-8, r == -2 || r == -3);
+  }
   if (reply.startsWith("Fehler")) return -9;
   // Only an empty closing frame confirms the file; any other text means
   // the printer and we disagree about what was sent.

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 class TFormServiceEthernet {
  public:
@@ -29,8 +30,9 @@ class TFormServiceEthernet {
   // The client's status change; "disconnected" turns the link off.
   void ClientSocket_Rivezu50Status(platform::TcpClient::Status status);
 
-  // n; -10 not connected; -20 the connection broke; -30 time-out.
-  std::int32_t ReadBytes(void* buffer, std::int32_t n, int timeoutMs);
+  // n; -10 not connected; -20 the connection broke; -30 time-out. got (may
+  // be null): how many of the n bytes were taken off the connection.
+  std::int32_t ReadBytes(void* buffer, std::int32_t n, int timeoutMs, std::int32_t* got = nullptr);
   // n (0 for 0); -10 not connected; -30 the connection broke; -40 time-out.
   std::int32_t WriteBytes(const void* bytes, std::int32_t n);
   // 0 a reply; -1 not connected; -2 no STX; -3 broken off (or not complete
@@ -101,6 +103,34 @@ class TFormServiceEthernet {
   Anew reconnect();
   // The own time-out at a stop of a wait bounded by `wait` (see LinkStopTest).
   int ownWaitAtStop(int wait) const;
+  // A fetch a stop cut leaves the printer sending its rest on the
+  // connection. The link is off from then on, as after a disconnect, but
+  // the connection is set aside rather than closed: a printer that serves
+  // one connection at a time refuses a new one while it sends, and the
+  // stopping thread's way back then takes the rest off this one, within
+  // the fetch's own bounds, and carries on there. Any other connect or
+  // disconnect closes it first.
+  struct SetAside {
+    bool held = false;
+    bool sizeFrame = false;  // the size frame is still to come, then its data
+    qint64 maxBytes = 0;     // the largest size the fetch took
+    std::uint64_t data = 0;  // data bytes still to come, then the closing frame
+    bool inFrame = false;    // the closing frame's STX has come
+    std::int64_t untilMs = -1;
+    std::thread::id thread;
+  };
+  // At the cut: sets the connection aside with what is still to come on it
+  // (false when it is closed, or what is left cannot be told).
+  bool setAside(const SetAside& rest);
+  // Whether the set-aside connection is this thread's way back's to take.
+  bool ownSetAside(const QString& host, int port) const;
+  // Closes the set-aside connection.
+  void dropSetAside();
+  // A new connection beside the set-aside one; where the printer refuses it,
+  // the set-aside one once its rest has come: TcpClient's connect codes.
+  int connectBesideSetAside(const QString& host, int port);
+  // Takes the rest of the cut fetch off the set-aside connection.
+  bool drainSetAside();
   // Pieces of the stale-byte purge; a peer that floods keeps no exchange
   // from starting beyond them.
   static constexpr int kMaxStalePieces = 1024;
@@ -121,6 +151,7 @@ class TFormServiceEthernet {
   // Until when the printer may still send that reply: the exchange's own
   // time-out once more, counted from its end.
   std::int64_t outOfStepUntilMs_ = -1;
+  SetAside aside_;
 };
 
 // The one instance, created on first use and kept to the program's end.

@@ -7,7 +7,7 @@ and over a serial line, the printer printing (state 60) before:
   ends the write still goes out; also when the printer answers the store
   only after 4.1 s, past its bound: a printer that is slow is not gone;
 - backup: the printer-settings backup while it fetches KONFIG.SYS (its data
-  sent late): the cut fetch closes the network connection, and a new one
+  sent late): the cut fetch gives up the network connection, and a new one
   carries the closing state;
 - editor: the configuration editor's load ("EDIT KONFIG.SYS" in the
   console) in its wait for the printer's PC state, which the printer takes
@@ -81,16 +81,16 @@ def control_panel(argv, transport, late_ms=2500):
         check_given_back(s, sim, log, stopped_at, "RESET 0", what)
 
 
-def backup(argv, transport):
-    what = "backup, " + transport
-    with e2e.Session(argv, name="printer_way_back_backup_" + transport) as s:
+def backup(argv, transport, sim_args=(), name=None):
+    what = "backup, " + transport + ("" if not sim_args else ", " + " ".join(sim_args))
+    with e2e.Session(argv, name=name or "printer_way_back_backup_" + transport) as s:
         konfig = os.path.join(s.tmp, "KONFIG.SYS")
         with open(konfig, "wb") as f:
             f.write(b"[KONFIG]\r\nKOPF=2\r\n" * 50)
         # The printer holds no other file: its data is the only one sent.
         fetch = "UPLOADB" if transport == "tcp" else "UPLOADS"
-        main, sim, log = service_page(s, transport, ["--file", "SYSTEM\\KONFIG.SYS=" + konfig,
-                                                     "--late", fetch + ".DATA=8000"])
+        main, sim, log = service_page(s, transport, list(sim_args) + ["--file", "SYSTEM\\KONFIG.SYS=" + konfig,
+                                                                      "--late", fetch + ".DATA=8000"])
         before = s.windows(".")
         s.click(main, *BACKUP_LINK)
         dialog = s.wait_new_window(before, ".")

@@ -14,6 +14,10 @@ store:
 - end: the session ends (SIGTERM) while the printer stores the control
   panel's setting for 4.1 s: the restart still goes out, and the program
   ends with 0.
+- backup: the session ends (SIGTERM) during the printer-settings backup,
+  while the printer is 8 s late with KONFIG.SYS's data: it refuses the new
+  connection while it sends the rest, and "STATUS 0 60 <word>" still goes
+  out on the fetch's connection once the rest is in; the program ends with 0.
 
 The program then ends cleanly."""
 
@@ -95,10 +99,15 @@ def end_while_storing(argv):
         printer_way_back.check_given_back(s, sim, log, stopped_at, "RESET 0", what)
 
 
+def backup_while_fetching(argv):
+    printer_way_back.backup(argv, "tcp", ONE_CONNECTION, "printer_way_back_one_connection_backup")
+
+
 PARTS = {
     "control": [control_panel],
     "download": [download],
     "end": [end_while_storing],
+    "backup": [backup_while_fetching],
 }
 
 

@@ -594,3 +594,61 @@ TEST_F(BackupTest, ABackupStoppedInItsFetchGivesThePrinterBackOverANewConnection
   EXPECT_EQ(state.get().state, 60);
   EXPECT_GE(sim.connectionCount(), 2);
 }
+
+// ---- printers that take connections their own way --------------------------------
+
+namespace {
+
+enum class BackupConnections { OneAtATime, Queued, AtOnce };
+
+// The backup against a printer that refuses a second connection while one
+// is open, one that takes it and reads it once the first has closed, and
+// one that serves every connection at once.
+class ConnectionsBackup : public BackupTest, public ::testing::WithParamInterface<BackupConnections> {
+ protected:
+  void SetUp() override {
+    sim.setRefusesSecondConnection(GetParam() == BackupConnections::OneAtATime);
+    sim.setServesConnectionsAtOnce(GetParam() == BackupConnections::AtOnce);
+    BackupTest::SetUp();
+  }
+};
+
+}  // namespace
+
+// A stop while the printer is late with the file's data: the printer still
+// gets its state back. One that refuses the new connection while it sends
+// the rest gets it on the fetch's own connection once the rest is in.
+TEST_P(ConnectionsBackup, AStopInTheFetchStillGivesThePrinterBack) {
+  sim.setFile("SYSTEM\\KONFIG.SYS", konfig);
+  // Late, but within the link's read limit.
+  sim.addFault({"UPLOADB.DATA", printersim::FaultAction::Late, 1, 1, {}, 0, kTimeoutMs * 2 / 3});
+  e.reset();
+  auto* engine = startEngine();
+  // Once the engine has its connection: the printer refuses it while the
+  // one it replaces is still open on its side.
+  ASSERT_TRUE(passes(1));
+  const int connections = sim.connectionCount();
+  engine->JobCode = 93;
+  ASSERT_TRUE(pumpUntil([&] { return count("UPLOADB SYSTEM\\KONFIG.SYS 8000") == 1; }))
+      << log().join(" | ").toStdString() << " connections " << sim.connectionCount();
+  EXPECT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 0), 1);
+  QElapsedTimer waited;
+  waited.start();
+  while (log().last() != "STATUS 0 60 " + word && waited.elapsed() < 5000) QThread::msleep(5);
+  EXPECT_EQ(log().last(), "STATUS 0 60 " + word) << log().join(" | ").toStdString();
+  EXPECT_EQ(state.get().state, 60);
+  if (GetParam() == BackupConnections::OneAtATime) EXPECT_EQ(sim.connectionCount(), connections);
+  else EXPECT_EQ(sim.connectionCount(), connections + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backup, ConnectionsBackup,
+                         ::testing::Values(BackupConnections::OneAtATime, BackupConnections::Queued,
+                                           BackupConnections::AtOnce),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case BackupConnections::OneAtATime: return std::string("OneAtATime");
+                             case BackupConnections::Queued: return std::string("Queued");
+                             case BackupConnections::AtOnce: return std::string("AtOnce");
+                           }
+                           return std::string();
+                         });
