@@ -644,6 +644,15 @@ class ConnectionsDownload : public DownloadTest, public ::testing::WithParamInte
     // The file's verdict has 1 s (the transfer time-out).
     LinkTiming().transferTimeoutMs = 1000;
   }
+  // Ends the case's connection and takes a new one for the next case: a
+  // printer that takes one connection at a time listens again once it has
+  // seen the last one end.
+  void reconnect() {
+    t.DisconnectPrinter();
+    QElapsedTimer back;
+    back.start();
+    while (t.ConnectPrinter(slot) != 1 && back.elapsed() < 10000) QThread::msleep(20);
+  }
 };
 
 }  // namespace
@@ -675,12 +684,7 @@ TEST_P(ConnectionsDownload, AFileStoredLongStillGetsTheWholeWayBack) {
         << lines.join(" | ").toStdString();
     EXPECT_EQ(state.get().state, 60);
     EXPECT_EQ(state.get().enable, 1);
-    t.DisconnectPrinter();
-    // A printer that takes one connection at a time listens again once it
-    // has seen the last one end.
-    QElapsedTimer back;
-    back.start();
-    while (t.ConnectPrinter(slot) != 1 && back.elapsed() < 10000) QThread::msleep(20);
+    reconnect();
   }
 }
 
@@ -720,12 +724,7 @@ TEST_P(ConnectionsDownload, AClosingCommandAnsweredLateCountsAsDone) {
     while (state.get().enable != 1 && settled.elapsed() < 10000) QThread::msleep(5);
     EXPECT_EQ(state.get().state, 60);
     EXPECT_EQ(state.get().enable, 1);
-    t.DisconnectPrinter();
-    // A printer that takes one connection at a time listens again once it
-    // has seen the last one end.
-    QElapsedTimer back;
-    back.start();
-    while (t.ConnectPrinter(slot) != 1 && back.elapsed() < 10000) QThread::msleep(20);
+    reconnect();
   }
 }
 
