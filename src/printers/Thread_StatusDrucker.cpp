@@ -9,8 +9,10 @@
 #include "printers/PrinterWayBack.h"
 #include "printers/Unitdrucker.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <tuple>
 #include <utility>
@@ -135,7 +137,7 @@ void Thread_StatusDrucker::PollState() {
     // state reply too.
     if (inVisit_ && !visitSilent_ && !lostBefore) return;
     stateReplyLost_[Slot] = false;
-    return showSwitchedOff();
+    return SetStateText(frame_.UiText(QStringLiteral("Ausgeschaltet")), 0);
   }
   if (refused(reply)) return SetStateText(frame_.UiText(QStringLiteral("?")), 0);
   unsigned s = 0, x = 0, y = 0;
@@ -164,16 +166,6 @@ void Thread_StatusDrucker::PollState() {
     return SetStateText(frame_.UiText(QStringLiteral("?")), 0);
   }
   SetStateText(StateName(d), d);
-}
-
-void Thread_StatusDrucker::showSwitchedOff() {
-  // A switch the user asked is kept over a lost reply, not until a printer
-  // shown off answers again (minutes or a morning later, from whatever
-  // state it is in then): the row showing it off ends the switch, and the
-  // row shows the state the printer is in once it answers again, the
-  // switch not carried out.
-  frame_.Counters.RemoteRequest[Slot] = 0;
-  SetStateText(frame_.UiText(QStringLiteral("Ausgeschaltet")), 0);
 }
 
 void Thread_StatusDrucker::ShowErrorState(int s) {
@@ -386,8 +378,9 @@ void Thread_StatusDrucker::ExecuteRemoteRequest() {
   }
   std::atomic<std::int32_t>& request = frame_.Counters.RemoteRequest[Slot];
   // A request whose commands this visit no longer sends (the printer found
-  // silent) is not cleared here: it ends with the visit's last state poll,
-  // which shows the printer off (showSwitchedOff).
+  // silent) stays for the next visit that reaches the printer, and is
+  // carried out from the state found then, unless it has outlived its bound
+  // by then (dropOutlivedRequest).
   if (skipping()) return;
   switch (request.load()) {
     case 1:
@@ -408,6 +401,33 @@ void Thread_StatusDrucker::ExecuteRemoteRequest() {
       return;
   }
   request = 0;
+}
+
+void Thread_StatusDrucker::dropOutlivedRequest() {
+  ZaehlerWords& c = frame_.Counters;
+  std::int32_t request = c.RemoteRequest[Slot].load();
+  if (request == 0 || c.Clock() - c.RemoteRequestAskedMs[Slot].load() <= RemoteRequestBoundMs) return;
+  // One asked anew meanwhile is the user's latest wish, and stays.
+  if (!c.RemoteRequest[Slot].compare_exchange_strong(request, 0)) return;
+  const char* const words[] = {"Standby", "Stop", "Drucken"};
+  const QString word = frame_.UiText(QString::fromLatin1(words[std::clamp(request, 1, 3) - 1]));
+  QString printer;
+  {
+    PrinterLockGuard lock(frame_);
+    const struct_Verbindung& p = frame_.Printers[Slot];
+    printer = p.Location.trimmed().isEmpty() ? p.Name : QStringLiteral("%1 (%2)").arg(p.Name, p.Location.trimmed());
+  }
+  const QString text =
+      QStringLiteral("\"%1\" was not sent to the printer %2: it did not answer within %3 minutes.\n"
+                     "\"%1\" wurde nicht an den Drucker %2 gesendet: er hat innerhalb von %3 Minuten nicht "
+                     "geantwortet.")
+          .arg(word, printer)
+          .arg(RemoteRequestBoundMs / 60000);
+  // Shown from the event loop: the poll of the other printers does not wait
+  // for the user to close the box.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(
+        app, [text] { platform::ShowMessage(platform::MessageKind::Warning, text); }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------- the body
@@ -446,11 +466,12 @@ void Thread_StatusDrucker::connectedSequence() {
 
 void Thread_StatusDrucker::unreachableSequence() {
   const std::function<void()> steps[] = {
-      [this] { showSwitchedOff(); },
+      [this] { SetStateText(frame_.UiText(QStringLiteral("Ausgeschaltet")), 0); },
       [this] { SetGroupActual(QString()); },
       [this] { ReleaseCounterObject(); },
       [this] { counterSteps(); },
       [this] { ResetPrinterCount(); },
+      [this] { frame_.Counters.RemoteRequest[Slot] = 0; },
       [this] { silentLastVisit_[Slot] = true; },
   };
   for (const auto& step : steps) {
@@ -474,6 +495,7 @@ int Thread_StatusDrucker::RunPass() {
       frame_.Counters.RemoteRequest[Slot] = 0;
       continue;
     }
+    dropOutlivedRequest();
     if (address.isEmpty()) {
       unreachableSequence();
       pause(10);

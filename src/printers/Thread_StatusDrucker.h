@@ -24,6 +24,13 @@ class Thread_StatusDrucker : public platform::WorkerThread {
   int Phase = 3;
   // Per-byte time-out of every exchange.
   int CommandTimeoutMs = 1000;
+  // A switch the user asked waits for its printer over every silence the
+  // user still waits through (a printer busy or restarting, a cable
+  // replugged). One not sent within this bound from the pick is dropped,
+  // and the user told: a printer found back hours later is not switched
+  // from whatever state it is in by then.
+  static constexpr std::int64_t kRemoteRequestBoundMs = 5 * 60 * 1000;
+  std::int64_t RemoteRequestBoundMs = kRemoteRequestBoundMs;
 
   // Per-printer steps on Slot (public so that tests can run one step).
   void PollState();
@@ -79,9 +86,9 @@ class Thread_StatusDrucker : public platform::WorkerThread {
   // The visit's exchanges are no longer sent.
   bool skipping() const { return inVisit_ && visitSilent_; }
   void unreachableSequence();
-  // The row shows the printer switched off ("Ausgeschaltet"); the switch
-  // asked of it ends there.
-  void showSwitchedOff();
+  // The slot's switch, when it has outlived RemoteRequestBoundMs, is
+  // dropped and the user told in a box.
+  void dropOutlivedRequest();
   void counterSteps();
   // The counters page's rows, when they would show anything new.
   void refreshCounterRows();

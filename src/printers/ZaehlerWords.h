@@ -3,6 +3,8 @@
 // plain 32-bit words per printer slot (and per counter), each read or
 // written whole, without a lock. The counters page owns their meaning; the
 // poller reads and writes them and calls the page's steps through the hooks.
+#include "platform/SteadyClock.h"
+
 #include <QString>
 
 #include <array>
@@ -15,8 +17,16 @@ constexpr int kCounterCount = 5;
 
 struct ZaehlerWords {
   static constexpr int kSlots = 30;
-  // 0 none, 1 Standby, 2 Stop, 3 Drucken.
+  // 0 none, 1 Standby, 2 Stop, 3 Drucken; asked through AskRemote.
   std::array<std::atomic<std::int32_t>, kSlots> RemoteRequest{};
+  // When each slot's request was asked, on Clock.
+  std::array<std::atomic<std::int64_t>, kSlots> RemoteRequestAskedMs{};
+  // Milliseconds of a clock that never jumps (tests put one of their own).
+  std::function<std::int64_t()> Clock = platform::steadyNowMs;
+  void AskRemote(int slot, std::int32_t request) {
+    RemoteRequestAskedMs[slot] = Clock();
+    RemoteRequest[slot] = request;
+  }
   // 0 none or 1..5.
   std::array<std::atomic<std::int32_t>, kSlots> PrinterCounter{};
   std::array<std::atomic<std::uint32_t>, kSlots> ObjectOwner{};

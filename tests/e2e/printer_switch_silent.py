@@ -1,17 +1,18 @@
-"""A printer at state 70 is polled on the printer page and falls silent
-(switched off at its own switch while its network part stays up); the page
-shows it "Ausgeschaltet". The user asks it to stop ("Stop" in its state
-field's menu). Once the page has shown it off over a whole visit after the
-switch was asked, the printer answers again: no "ENABLE 0" reaches it, it
-goes on printing, and the page shows it printing again, so the user sees
-the switch did not go out. The program ends cleanly."""
+"""A printer on the printer page, switched off at first ("Stop"): the user
+starts it ("Drucken" in its state field's menu) and the page shows it
+printing. It then falls silent for a few seconds (busy, or restarting its
+head, while its network part stays up and takes connections), and early in
+the silence the user stops it ("Stop"). The page shows the silent printer
+off for a whole visit after the pick; then the printer answers again: one
+"ENABLE 0" reaches it, its switch is off, and the page shows it "Stop"
+again. The program ends cleanly."""
 
 import sys
 
 import e2e
 from saved_printers import printer_state, saved_printer_on, tell_printer
 
-# The first row's state field, where its text begins ("Drucken",
+# The first row's state field, where its text begins ("Drucken", "Stop",
 # "Ausgeschaltet"): its first two letters tell the states apart, whatever
 # dots follow them.
 STATE_TEXT = (268, 147, 20, 14)
@@ -21,7 +22,7 @@ STATE_FIELD = (330, 155)
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        sim, log = saved_printer_on(s, "tcp", ["--state", "70", "--enable", "1"])
+        sim, log = saved_printer_on(s, "tcp", ["--state", "70", "--enable", "0"])
         s.start_app()
         main = s.wait_window(e2e.MAIN_TITLE)
         e2e.wait_for("the printer to be polled", lambda: "ENABLE" in s.lines_of(log), timeout=30)
@@ -44,34 +45,45 @@ def scenario(argv):
                 return v if ok else None
             return same_twice
 
+        def switch(downs):
+            # The state field's menu: "Drucken", "Stop", "Standby".
+            menu = s.popup_after(lambda: s.click(main, *STATE_FIELD))
+            for key in ["Down"] * downs + ["Return"]:
+                s.key(key)
+            s.wait_no_window_id(menu)
+
         # Two whole visits of the answering printer (two state queries each):
         # the row shows what the first found, not what it showed before.
         e2e.wait_for("two visits of the answering printer", lambda: state_polls() >= 4, timeout=30)
-        printing = e2e.wait_for("the printer shown printing", settled([]), timeout=20, interval=0.2)
-        tell_printer(sim, "silent")
-        off = e2e.wait_for("the silent printer shown off", settled([printing]), timeout=30, interval=0.2)
+        stop = e2e.wait_for("the printer shown stopped", settled([]), timeout=20, interval=0.2)
+        switch(1)
+        e2e.wait_for("ENABLE 1 to reach the printer", lambda: "ENABLE 1" in s.lines_of(log), timeout=20)
+        printing = e2e.wait_for("the printer shown printing", settled([stop]), timeout=20, interval=0.2)
 
-        menu = s.popup_after(lambda: s.click(main, *STATE_FIELD))
-        # "Drucken", "Stop", "Standby": the second.
-        for key in ("Down", "Down", "Return"):
-            s.key(key)
-        s.wait_no_window_id(menu)
+        tell_printer(sim, "silent")
+        silent_from = state_polls()
+        # Early in the silence, once a visit has met it.
+        e2e.wait_for("a state query of the silent printer", lambda: state_polls() > silent_from, timeout=20)
+        switch(2)
         # A silent printer's visit asks only for its state: the second state
         # query from here begins a visit after one that began after the
         # switch was asked, and that one ended showing the printer off.
         asked = state_polls()
         e2e.wait_for("a whole visit of the silent printer after the switch",
                      lambda: state_polls() >= asked + 2, timeout=20)
-        e2e.wait_for("the page to show the silent printer off", lambda: shown() == off, timeout=10)
+        off = e2e.wait_for("the page to show the silent printer off", settled([printing, stop]), timeout=20,
+                           interval=0.2)
+        e2e.check("ENABLE 0" not in s.lines_of(log), "the switch went out while the printer was silent")
 
         tell_printer(sim, "answer")
-        e2e.wait_for("the printer shown back", settled([off]), timeout=20, interval=0.2)
-        # One more whole visit, in which a switch still kept would go out.
+        e2e.wait_for("ENABLE 0 to reach the printer", lambda: "ENABLE 0" in s.lines_of(log), timeout=20)
+        e2e.wait_for("the page to show the printer stopped", lambda: shown() == stop, timeout=20)
+        # One more whole visit, in which a switch still kept would go out again.
         back = state_polls()
         e2e.wait_for("one more visit of the answering printer", lambda: state_polls() >= back + 3, timeout=20)
-        e2e.check("ENABLE 0" not in s.lines_of(log), "the switch went out after the printer answered again")
-        e2e.check(printer_state(sim)[1] == 1, "the printer's switch is off")
-        e2e.wait_for("the page to show the printer printing", lambda: shown() == printing, timeout=10)
+        e2e.check(s.lines_of(log).count("ENABLE 0") == 1, "the switch went out more than once")
+        e2e.check(printer_state(sim)[1] == 0, "the printer's switch is still on")
+        e2e.check(shown() == stop and off != stop, "the page does not show the printer stopped")
 
         rc = s.close_when_idle(main)
         e2e.check(rc == 0, "the program ended with %d" % rc)

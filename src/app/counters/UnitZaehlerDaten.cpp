@@ -277,17 +277,17 @@ void TFrame_ZaehlerCore::RequestRemote(int slot, int command, int range) {
   if (command < 1 || command > 3) return;
   switch (range) {
     case 0:
-      if (slot >= 0 && slot < kSlots) Words.RemoteRequest[slot] = command;
+      if (slot >= 0 && slot < kSlots) Words.AskRemote(slot, command);
       break;
     case 1:
-      for (int i = 0; i < kSlots; ++i) Words.RemoteRequest[i] = command;
+      for (int i = 0; i < kSlots; ++i) Words.AskRemote(i, command);
       break;
     case 2: {
       if (slot < 0 || slot >= kSlots) return;
       const int c = Words.PrinterCounter[slot].load();
       if (c < 0 || c > kCounters) return;
       for (int i = 0; i < kSlots; ++i)
-        if (Words.PrinterCounter[i].load() == c) Words.RemoteRequest[i] = command;
+        if (Words.PrinterCounter[i].load() == c) Words.AskRemote(i, command);
       break;
     }
     default:

@@ -3,6 +3,7 @@
 #include "model/GroupFile.h"
 #include "SimPrinterState.h"
 #include "platform/GuiDispatch.h"
+#include "platform/MessageService.h"
 #include "platform/PortMap.h"
 #include "platform/Settings.h"
 #include "printers/PrinterLink.h"
@@ -332,10 +333,8 @@ TEST_F(PollerTest, BusyUnreachableAndUnresolvedPrinters) {
   t.Printers[4].GroupActual = "Alt.gw5";
   t.present(5, "LAN2", "drucker5", 54321);
   t.Printers[5].Address = " 0.0.0.0 ";
-  t.Counters.RemoteRequest[3] = 2;
-  t.Counters.RemoteRequest[4] = 2;
-  t.Counters.RemoteRequest[5] = 2;
-  t.Counters.RemoteRequest[9] = 3;  // no printer there
+  for (const int slot : {3, 4, 5}) t.Counters.AskRemote(slot, 2);
+  t.Counters.AskRemote(9, 3);  // no printer there
 
   poller.Phase = 0;  // the pass has phase 1
   EXPECT_EQ(poller.RunPass(), 1);
@@ -582,6 +581,7 @@ class VisitedPrinter {
     });
     sim.setCliLevel(4);
     sim.setFile("BACKUP0\\GROUP.ZIP", "V06.00\r\na\r\nb\r\nSonntag\r\n");
+    t.Counters.Clock = [this] { return nowMs; };
   }
   ~VisitedPrinter() {
     t.DisconnectPrinter();
@@ -623,7 +623,13 @@ class VisitedPrinter {
     std::vector<QString> shown;
   };
 
+  // The user's switch, asked now.
+  void ask(std::int32_t request) { t.Counters.AskRemote(kSlot, request); }
+  std::int32_t asked() const { return t.Counters.RemoteRequest[kSlot].load(); }
+
   static constexpr int kSlot = 20;
+  // The clock the switches' ages are measured on; the test moves it on.
+  std::int64_t nowMs = 0;
   testsupport::ScopedDataRoot root;
   LinkTimings saved_ = LinkTiming();
   WatchedTable t;
@@ -656,7 +662,7 @@ TEST(PollerLostReplyTest, OneLostReplyNeitherDropsTheUsersSwitchNorShowsThePrint
       ASSERT_TRUE(p.start());
       ASSERT_EQ(p.row().StateText, "Drucken");
 
-      p.t.Counters.RemoteRequest[VisitedPrinter::kSlot] = 2;
+      p.ask(2);
       p.sim.dropNextReply(lost);
       p.t.shown.clear();
       const QList<QByteArray> sent = p.pass();
@@ -676,7 +682,7 @@ TEST(PollerLostReplyTest, ASwitchWithEveryReplyAnsweredGoesOutInTheVisit) {
     SCOPED_TRACE(line.name);
     VisitedPrinter p(line.serial, line.oneAtATime);
     ASSERT_TRUE(p.start());
-    p.t.Counters.RemoteRequest[VisitedPrinter::kSlot] = 2;
+    p.ask(2);
     const QList<QByteArray> sent = p.pass();
     EXPECT_EQ(sent.count("ENABLE 0"), 1) << sent.join(' ').toStdString();
     EXPECT_EQ(sent.count("STATUS 0"), 2);
@@ -741,37 +747,141 @@ TEST(PollerSilentPrinterTest, APrinterThatFallsSilentMidVisitIsNotAskedForItsGro
   }
 }
 
-// A switch asked of a printer that is silent (switched off at its own
-// switch, a serial line unplugged), whether it falls silent after the user
-// asked or was shown off already: the row shows it off, which ends the
-// switch. When the printer answers again, a minute or a morning later,
-// nothing is switched; the row shows it in the state it is in, so the user
-// sees the switch did not go out.
-TEST(PollerSilentPrinterTest, ASwitchAskedOfASilentPrinterEndsOnceItsRowShowsItOff) {
+// A switch asked of a printer while it is silent goes out once it answers
+// again, from the state it then has.
+TEST(PollerSilentPrinterTest, ASwitchAskedOfASilentPrinterGoesOutOnceItAnswers) {
   for (const bool serial : {true, false}) {
-    for (const bool shownOffFirst : {false, true}) {
-      SCOPED_TRACE(std::string(serial ? "serial, " : "network, ") +
-                   (shownOffFirst ? "asked while shown off" : "falls silent after the switch was asked"));
-      VisitedPrinter p(serial);
-      ASSERT_TRUE(p.start());
-      p.sim.setSilent(true);
-      if (shownOffFirst) {
-        p.pass();
-        ASSERT_TRUE(p.row().StateText.startsWith("Ausgeschaltet")) << p.row().StateText.toStdString();
-      }
-      p.t.Counters.RemoteRequest[VisitedPrinter::kSlot] = 2;
-      p.t.shown.clear();
-      for (const QByteArray& line : p.pass()) EXPECT_FALSE(line.startsWith("ENABLE 0"));
-      EXPECT_TRUE(p.row().StateText.startsWith("Ausgeschaltet")) << p.row().StateText.toStdString();
-      EXPECT_EQ(p.t.Counters.RemoteRequest[VisitedPrinter::kSlot].load(), 0);
+    SCOPED_TRACE(serial ? "serial" : "network");
+    VisitedPrinter p(serial);
+    ASSERT_TRUE(p.start());
+    p.sim.setSilent(true);
+    p.pass();
+    p.ask(2);
+    EXPECT_EQ(p.pass(), QList<QByteArray>{"STATUS 0"});
+    EXPECT_EQ(p.asked(), 2);
+    p.sim.setSilent(false);
+    EXPECT_TRUE(p.pass().contains("ENABLE 0"));
+    EXPECT_EQ(p.asked(), 0);
+    EXPECT_EQ(p.row().StateText, "Stop");
+  }
+}
 
-      p.sim.setSilent(false);
-      const QList<QByteArray> sent = p.pass();
-      EXPECT_FALSE(sent.contains("ENABLE 0")) << sent.join(' ').toStdString();
-      EXPECT_EQ(p.state.get().enable, 1);
-      EXPECT_EQ(p.row().StateCode, 70) << p.row().StateText.toStdString();
-      EXPECT_EQ(p.row().StateText, "Drucken");
+// How a network printer is away for a while, as its visits meet it.
+enum class Away { Silent, LosesStateReplies, RefusesConnections };
+
+// Two passes with the printer away, the switches' clock at 0 and at half
+// the outage's length; then the printer is back, the clock at its end.
+struct Outage {
+  const char* name;
+  Away how;
+  std::int64_t ms;
+  // State replies lost in a row, from the last of the pass before the
+  // outage's second on (LosesStateReplies).
+  int lost = 0;
+
+  void begin(VisitedPrinter& p) const {
+    if (how == Away::Silent) p.sim.setSilent(true);
+    if (how == Away::RefusesConnections) p.sim.stop();
+    if (how != Away::LosesStateReplies) return;
+    printersim::Fault f;
+    f.point = "STATUS";
+    // A visit asks for the state twice: its first pass's second on.
+    f.first = p.sim.commandLog().count("STATUS 0") + 2;
+    f.count = lost;
+    p.sim.addFault(f);
+  }
+  bool end(VisitedPrinter& p) const {
+    p.sim.setSilent(false);
+    return how != Away::RefusesConnections || p.sim.restartTcp();
+  }
+};
+
+// The user switches a printing printer off ("Stop") while it is away, at
+// the outage's start, in its middle or just before it ends: the switch
+// waits for it over every outage the user still waits through (the longest
+// here well inside the bound), goes out once, and the row shows the
+// printer stopped. A silent printer and one that refuses connections alike.
+TEST(PollerOutageTest, ASwitchAskedWhileThePrinterIsAwayGoesOutOnceItAnswers) {
+  const Outage outages[] = {
+      {"silent 0.5 s", Away::Silent, 500},
+      {"silent 5 s", Away::Silent, 5000},
+      {"silent 20 s", Away::Silent, 20000},
+      {"silent 2 min", Away::Silent, 120000},
+      {"one state reply lost", Away::LosesStateReplies, 2000, 1},
+      {"two state replies lost", Away::LosesStateReplies, 2000, 2},
+      {"three state replies lost", Away::LosesStateReplies, 2000, 3},
+      {"refusing connections 20 s", Away::RefusesConnections, 20000},
+  };
+  enum When { AtTheStart, InTheMiddle, JustBeforeTheEnd };
+  const char* const whenNames[] = {"at the start", "in the middle", "just before the end"};
+  for (const Outage& o : outages) {
+    for (const When when : {AtTheStart, InTheMiddle, JustBeforeTheEnd}) {
+      SCOPED_TRACE(std::string(o.name) + ", Stop asked " + whenNames[when]);
+      VisitedPrinter p(false);
+      ASSERT_TRUE(p.start());
+      const int from = p.sim.commandLog().size();
+      o.begin(p);
+      for (const When pass : {AtTheStart, InTheMiddle}) {
+        p.nowMs = pass == AtTheStart ? 0 : o.ms / 2;
+        if (when == pass) p.ask(2);
+        p.pass();
+      }
+      p.nowMs = o.ms - 1;
+      if (when == JustBeforeTheEnd) p.ask(2);
+      ASSERT_TRUE(o.end(p));
+      p.nowMs = o.ms;
+      p.pass();
+
+      const QList<QByteArray> sent = p.sim.commandLog().mid(from);
+      EXPECT_EQ(sent.count("ENABLE 0"), 1) << sent.join(' ').toStdString();
+      EXPECT_EQ(p.state.get().enable, 0);
+      EXPECT_EQ(p.asked(), 0);
+      EXPECT_EQ(p.row().StateText, "Stop");
     }
+  }
+}
+
+// A switch still not sent when its bound has passed, whether the printer
+// is silent or refuses connections, is dropped then, and the user is told
+// in a box that it was not sent: the printer that answers after it goes on
+// printing and its row shows it so.
+TEST(PollerOutageTest, ASwitchPastItsBoundIsDroppedAndTheUserToldSo) {
+  for (const Away how : {Away::Silent, Away::RefusesConnections}) {
+    const Outage o{how == Away::Silent ? "silent" : "refusing connections", how, 0};
+    SCOPED_TRACE(o.name);
+    VisitedPrinter p(false);
+    platform::ScopedMessageRecorder boxes;
+    ASSERT_TRUE(p.start());
+    const int from = p.sim.commandLog().size();
+    o.begin(p);
+    p.ask(2);
+    p.pass();
+    p.nowMs = p.poller.RemoteRequestBoundMs;
+    p.pass();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.asked(), 2) << "dropped within its bound";
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    p.nowMs = p.poller.RemoteRequestBoundMs + 1;
+    p.pass();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.asked(), 0);
+    const std::vector<platform::MessageRecorder::Box> told = boxes.boxes();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].onGuiThread);
+    for (const char* words : {"\"Stop\" wurde nicht an den Drucker 127.0.0.1 gesendet", "\"Stop\" was not sent"})
+      EXPECT_TRUE(told[0].text.contains(QString::fromUtf8(words))) << told[0].text.toStdString();
+
+    ASSERT_TRUE(o.end(p));
+    p.nowMs += 1000;
+    p.pass();
+    p.pass();
+    QCoreApplication::processEvents();
+    const QList<QByteArray> sent = p.sim.commandLog().mid(from);
+    EXPECT_FALSE(sent.contains("ENABLE 0")) << sent.join(' ').toStdString();
+    EXPECT_EQ(p.state.get().enable, 1);
+    EXPECT_EQ(p.row().StateText, "Drucken");
+    EXPECT_EQ(boxes.boxes().size(), 1u);
   }
 }
 
