@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <tuple>
 #include <utility>
@@ -409,8 +408,7 @@ void Thread_StatusDrucker::dropOutlivedRequest() {
   if (request == 0 || c.Clock() - c.RemoteRequestAskedMs[Slot].load() <= RemoteRequestBoundMs) return;
   // One asked anew meanwhile is the user's latest wish, and stays.
   if (!c.RemoteRequest[Slot].compare_exchange_strong(request, 0)) return;
-  const char* const words[] = {"Standby", "Stop", "Drucken"};
-  const QString word = frame_.UiText(QString::fromLatin1(words[std::clamp(request, 1, 3) - 1]));
+  const QString word = frame_.UiText(QString::fromLatin1(request == 1 ? "Standby" : request == 3 ? "Drucken" : "Stop"));
   QString printer;
   {
     PrinterLockGuard lock(frame_);
@@ -418,9 +416,10 @@ void Thread_StatusDrucker::dropOutlivedRequest() {
     printer = p.Location.trimmed().isEmpty() ? p.Name : QStringLiteral("%1 (%2)").arg(p.Name, p.Location.trimmed());
   }
   const QString text =
-      QStringLiteral("\"%1\" was not sent to the printer %2: it did not answer within %3 minutes.\n"
-                     "\"%1\" wurde nicht an den Drucker %2 gesendet: er hat innerhalb von %3 Minuten nicht "
-                     "geantwortet.")
+      QStringLiteral("\"%1\" was not sent to the printer %2: it did not answer in the %3 minutes after the "
+                     "request.\n"
+                     "\"%1\" wurde nicht an den Drucker %2 gesendet: er hat in den %3 Minuten nach der "
+                     "Anforderung nicht geantwortet.")
           .arg(word, printer)
           .arg(RemoteRequestBoundMs / 60000);
   // Shown from the event loop: the poll of the other printers does not wait

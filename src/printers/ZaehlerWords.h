@@ -1,7 +1,7 @@
 #pragma once
 // The counter words that the counters page shares with the status poller:
-// plain 32-bit words per printer slot (and per counter), each read or
-// written whole, without a lock. The counters page owns their meaning; the
+// plain words per printer slot (and per counter), each read or written
+// whole, without a lock. The counters page owns their meaning; the
 // poller reads and writes them and calls the page's steps through the hooks.
 #include "platform/SteadyClock.h"
 
