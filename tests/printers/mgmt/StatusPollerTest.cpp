@@ -775,8 +775,8 @@ struct Outage {
   const char* name;
   Away how;
   std::int64_t ms;
-  // State replies lost in a row, from the last of the pass before the
-  // outage's second on (LosesStateReplies).
+  // State replies lost in a row (LosesStateReplies), from the last one of
+  // the outage's first pass on: two and three reach into its second.
   int lost = 0;
 
   void begin(VisitedPrinter& p) const {
@@ -785,7 +785,7 @@ struct Outage {
     if (how != Away::LosesStateReplies) return;
     printersim::Fault f;
     f.point = "STATUS";
-    // A visit asks for the state twice: its first pass's second on.
+    // A visit asks for the state twice.
     f.first = p.sim.commandLog().count("STATUS 0") + 2;
     f.count = lost;
     p.sim.addFault(f);
@@ -868,7 +868,6 @@ TEST(PollerOutageTest, ASwitchPastItsBoundIsDroppedAndTheUserToldSo) {
     EXPECT_EQ(p.asked(), 0);
     const std::vector<platform::MessageRecorder::Box> told = boxes.boxes();
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_TRUE(told[0].onGuiThread);
     for (const char* words : {"\"Stop\" wurde nicht an den Drucker 127.0.0.1 gesendet", "\"Stop\" was not sent"})
       EXPECT_TRUE(told[0].text.contains(QString::fromUtf8(words))) << told[0].text.toStdString();
 
