@@ -33,14 +33,18 @@ def scenario(argv):
         def state_polls():
             return s.lines_of(log).count("STATUS 0")
 
+        def inked(v):
+            return len({v[i:i + 3] for i in range(0, len(v), 3)}) > 1
+
         def settled(differs_from):
             # The row is painted anew each pass (its dots turn): a sample
-            # taken amid a paint is no text; two alike in a row are.
+            # taken amid a paint is no text; two alike in a row, not blank,
+            # are.
             last = {"v": None}
 
             def same_twice():
                 v = shown()
-                ok = v not in differs_from and v == last["v"]
+                ok = v not in differs_from and v == last["v"] and inked(v)
                 last["v"] = v
                 return v if ok else None
             return same_twice
