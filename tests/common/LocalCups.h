@@ -67,6 +67,10 @@ class LocalCups {
                          "</Policy>\n"
                          "<Policy password-everywhere>\n  <Limit Release-Job Cancel-Job>\n    AuthType Basic\n"
                          "    Require valid-user\n    Order deny,allow\n  </Limit>\n  <Limit All>\n"
+                         "    Order deny,allow\n  </Limit>\n</Policy>\n"
+                         // One that wants it to take a job at all.
+                         "<Policy password-create>\n  <Limit Create-Job Print-Job>\n    AuthType Basic\n"
+                         "    Require valid-user\n    Order deny,allow\n  </Limit>\n  <Limit All>\n"
                          "    Order deny,allow\n  </Limit>\n</Policy>\n")
               .arg(listen));
     write(d + QStringLiteral("/cups-files.conf"),
