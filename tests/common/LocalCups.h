@@ -163,6 +163,18 @@ class LocalCups {
     return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll().right(2000)) : QString();
   }
 
+  // The requests to release or withdraw a job that the scheduler's access
+  // log names, answered or refused (over the socket, the library asks once
+  // without the user's name, then with it).
+  int JobActions() const {
+    const QString log = AccessLog();
+    return int(log.count(QStringLiteral(" Release-Job ")) + log.count(QStringLiteral(" Cancel-Job ")));
+  }
+  QString AccessLog() const {
+    QFile f(dir_.path() + QStringLiteral("/log/access_log"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+  }
+
   // Where this process reaches the scheduler over loopback TCP (with `tcp`).
   QByteArray TcpServer() const { return "127.0.0.1:" + QByteArray::number(port); }
   // Points this process at the scheduler: over loopback TCP, or its socket.

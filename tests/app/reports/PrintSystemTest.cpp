@@ -868,8 +868,8 @@ TEST_F(PrintThroughCups, AReleaseTheServiceDoesNotConfirmIsAskedAgainNeverWithdr
 // - a site that keeps the release and does not tell the job's state: the job
 //   waits held, with a box that says so, and its note for the next start;
 // - the default site: the job is released and prints.
-// The next start settles what a note was left for once, and asks nothing
-// about the rest.
+// The next start asks again, once, only where a note was left, and changes
+// no job.
 class PasswordAtRelease : public PrintThroughCups {
  protected:
   PasswordAtRelease() { cups.tcp = true; }
@@ -925,20 +925,20 @@ TEST_F(PasswordAtRelease, EachPrintSiteKeepsTellsAndNotesItsJobAsItsPolicyHas) {
     bool overTcp;
     ipp_jstate_t state;  // the print's job once the print has ended
     QStringList boxes;
-    bool noted;            // a note is left for the next start
-    ipp_jstate_t settled;  // the job once the next start has settled it
+    bool noted;      // a note is left for the next start
+    bool startAsks;  // the next start asks the service to release or withdraw the job
   } cases[] = {
-      {"released", true, IPP_JSTATE_HELD, {heldFor("released")}, false, IPP_JSTATE_HELD},
-      {"released", false, IPP_JSTATE_HELD, {}, false, IPP_JSTATE_HELD},
-      {"password", true, IPP_JSTATE_HELD, {heldFor("password")}, false, IPP_JSTATE_HELD},
-      {"password", false, IPP_JSTATE_PENDING, {}, false, IPP_JSTATE_PENDING},
-      {"password-everywhere", true, IPP_JSTATE_HELD, {heldFor("password-everywhere")}, false, IPP_JSTATE_HELD},
-      {"password-create", true, kNone, {error(kPrintFailed)}, false, kNone},
+      {"released", true, IPP_JSTATE_HELD, {heldFor("released")}, false, false},
+      {"released", false, IPP_JSTATE_HELD, {}, false, false},
+      {"password", true, IPP_JSTATE_HELD, {heldFor("password")}, false, false},
+      {"password", false, IPP_JSTATE_PENDING, {}, false, false},
+      {"password-everywhere", true, IPP_JSTATE_HELD, {heldFor("password-everywhere")}, false, false},
+      {"password-create", true, kNone, {error(kPrintFailed)}, false, false},
       {"released-unseen", false, IPP_JSTATE_HELD,
        {error(reports::PrintRefusedText(reports::ReportLanguage::German, PrintRefusal::ReleaseRefusedHeld))}, true,
-       IPP_JSTATE_HELD},
-      {"holding", true, IPP_JSTATE_PENDING, {}, false, IPP_JSTATE_PENDING},
-      {"holding", false, IPP_JSTATE_PENDING, {}, false, IPP_JSTATE_PENDING},
+       true},
+      {"holding", true, IPP_JSTATE_PENDING, {}, false, false},
+      {"holding", false, IPP_JSTATE_PENDING, {}, false, false},
   };
   // The print's own job: the queue's one taken after `before`.
   const auto jobOf = [](const char* queue, int before) {
@@ -952,19 +952,27 @@ TEST_F(PasswordAtRelease, EachPrintSiteKeepsTellsAndNotesItsJobAsItsPolicyHas) {
     const std::vector<HeldJob> earlier = jobsOn(c.queue);
     const int before = earlier.empty() ? 0 : earlier.back().id;
     printThrough(printerFor(c.queue), nullptr);
-    EXPECT_EQ(told(), c.boxes) << cups.log().toStdString();
+    EXPECT_EQ(told().join(QLatin1Char('\n')).toStdString(), c.boxes.join(QLatin1Char('\n')).toStdString())
+        << cups.log().toStdString();
     EXPECT_EQ(jobsOn(c.queue).size(), earlier.size() + (c.state == kNone ? 0 : 1));
     EXPECT_EQ(jobOf(c.queue, before), c.state);
     EXPECT_EQ(notes().size(), c.noted ? 1 : 0) << notes().join(QLatin1Char(' ')).toStdString();
 
     // The next start, the program having ended, on a thread of its own as
-    // the start settles them; and the one after it finds nothing to ask.
+    // the start settles them: it leaves the job as it is, and no note for
+    // the start after it.
     const TwoProcesses p;
     leaveNotes(p.ended);
+    const int asked = cups.JobActions();
     size_t left = 0;
     std::thread([&] { left = reports::SettleHeldJobs(reports::LeftHeldJobNotes(tmp)); }).join();
     EXPECT_EQ(left, 0u) << cups.log().toStdString();
-    EXPECT_EQ(jobOf(c.queue, before), c.settled);
+    // The scheduler logs a request just after it has answered it.
+    QElapsedTimer logged;
+    logged.start();
+    while (c.startAsks && cups.JobActions() == asked && logged.elapsed() < 10000) QThread::msleep(20);
+    EXPECT_EQ(cups.JobActions() > asked, c.startAsks) << cups.AccessLog().right(1000).toStdString();
+    EXPECT_EQ(jobOf(c.queue, before), c.state);
     EXPECT_TRUE(notes().isEmpty()) << notes().join(QLatin1Char(' ')).toStdString();
     for (const QString& name : notes()) QFile::remove(tmp + name);
   }
