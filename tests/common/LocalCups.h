@@ -67,6 +67,10 @@ class LocalCups {
                          "</Policy>\n"
                          "<Policy password-everywhere>\n  <Limit Release-Job Cancel-Job>\n    AuthType Basic\n"
                          "    Require valid-user\n    Order deny,allow\n  </Limit>\n  <Limit All>\n"
+                         "    Order deny,allow\n  </Limit>\n</Policy>\n"
+                         // One that wants it to take a job at all.
+                         "<Policy password-create>\n  <Limit Create-Job Print-Job>\n    AuthType Basic\n"
+                         "    Require valid-user\n    Order deny,allow\n  </Limit>\n  <Limit All>\n"
                          "    Order deny,allow\n  </Limit>\n</Policy>\n")
               .arg(listen));
     write(d + QStringLiteral("/cups-files.conf"),
@@ -157,6 +161,18 @@ class LocalCups {
   QString log() const {
     QFile f(dir_.path() + QStringLiteral("/log/error_log"));
     return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll().right(2000)) : QString();
+  }
+
+  // The requests to release or withdraw a job that the scheduler's access
+  // log names, answered or refused (over the socket, the library asks once
+  // without the user's name, then with it).
+  int JobActions() const {
+    const QString log = AccessLog();
+    return int(log.count(QStringLiteral(" Release-Job ")) + log.count(QStringLiteral(" Cancel-Job ")));
+  }
+  QString AccessLog() const {
+    QFile f(dir_.path() + QStringLiteral("/log/access_log"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
   }
 
   // Where this process reaches the scheduler over loopback TCP (with `tcp`).

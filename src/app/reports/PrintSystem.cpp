@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <cups/cups.h>
@@ -58,6 +59,8 @@ void keepForGood(std::shared_ptr<Call> call) {
 
 std::atomic<bool> gServiceSilent{false};
 std::atomic<bool> gReleaseUnconfirmed{false};
+std::mutex gKeptForPasswordMutex;
+QString gKeptForPassword;
 std::atomic<PrintRefusal> gRefusal{PrintRefusal::None};
 
 // The print service's library asks for a password, unless told otherwise,
@@ -155,14 +158,16 @@ namespace {
 // none came.
 ipp_status_t statusOf(ipp_t* response) { return response ? ippGetStatusCode(response) : cupsLastError(); }
 
-// The queue's policy keeps the operation from the job's owner, known to it
-// by name (a site's released printing).
+// The queue's policy keeps the operation from the job's owner.
 bool refusedToOwner(ipp_status_t status) {
-  return status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHORIZED;
+  return status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHENTICATED ||
+         status == IPP_STATUS_ERROR_NOT_AUTHORIZED || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
 }
 
-// The service wants the user's password for the operation, which the
-// program never gives.
+// Of those, a refusal that wants a password, which the program never gives:
+// the user's own, or, over the network, the site's operator's, since there
+// the service answers both alike. Someone with one may still release the job
+// at the queue.
 bool passwordWanted(ipp_status_t status) {
   return status == IPP_STATUS_ERROR_NOT_AUTHENTICATED || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
 }
@@ -202,15 +207,14 @@ ipp_status_t releaseJob(http_t* http, int id) {
 ReleaseAnswer PrintSystem::Release(const HandOver&, int id) {
   const ipp_status_t status = releaseJob(CUPS_HTTP_DEFAULT, id);
   if (status < IPP_STATUS_ERROR_BAD_REQUEST) return ReleaseAnswer::Released;
-  if (passwordWanted(status)) return ReleaseAnswer::PasswordWanted;
   if (refusedToOwner(status)) {
     // A site's released printing: its operator releases the job, which
     // waits for that in the queue. Gone from it, it prints nowhere; a queue
     // that does not say leaves it open.
     const int state = jobState(CUPS_HTTP_DEFAULT, id);
     if (state == 0) return ReleaseAnswer::KeptUnseen;
-    return state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED ? ReleaseAnswer::Refused
-                                                                       : ReleaseAnswer::KeptByQueue;
+    if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) return ReleaseAnswer::Refused;
+    return passwordWanted(status) ? ReleaseAnswer::KeptForPassword : ReleaseAnswer::KeptByQueue;
   }
   return ReleaseAnswer::Unconfirmed;
 }
@@ -258,7 +262,7 @@ http_t* connectBounded() {
   return http;
 }
 
-Outcome settleMarked(http_t* http, const HeldJobNote& note, size_t& passwordRefused) {
+Outcome settleMarked(http_t* http, const HeldJobNote& note, size_t& keptForPassword) {
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
                    note.queue.constData());
@@ -315,15 +319,11 @@ Outcome settleMarked(http_t* http, const HeldJobNote& note, size_t& passwordRefu
       const ipp_status_t released = releaseJob(http, job);
       if (released == IPP_STATUS_ERROR_INTERNAL || released == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
         return Outcome::Silent;
-      // Refused for want of a password, it would wait held for good: it is
-      // withdrawn as any job that never prints.
-      if (!passwordWanted(released)) {
-        if (released >= IPP_STATUS_ERROR_BAD_REQUEST && !refusedToOwner(released) &&
-            released != IPP_STATUS_ERROR_NOT_FOUND && released != IPP_STATUS_ERROR_NOT_POSSIBLE)
-          outcome = Outcome::Kept;
-        continue;
-      }
-      ++passwordRefused;
+      if (passwordWanted(released)) ++keptForPassword;
+      if (released >= IPP_STATUS_ERROR_BAD_REQUEST && !refusedToOwner(released) &&
+          released != IPP_STATUS_ERROR_NOT_FOUND && released != IPP_STATUS_ERROR_NOT_POSSIBLE)
+        outcome = Outcome::Kept;
+      continue;
     }
     ipp_t* answer = cupsDoRequest(http, jobRequest(IPP_OP_CANCEL_JOB, job), "/");
     const ipp_status_t cancelled = statusOf(answer);
@@ -360,24 +360,6 @@ std::optional<HeldJobNote> WriteHeldJobNote(const QString& file, const HandOver&
   return note;
 }
 
-bool UnnoteHeldJobForRelease(HeldJobNote& note) {
-  if (!note.release) return true;
-  const QByteArray path = QFile::encodeName(note.path);
-  const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  // The line goes as it came, at the end: one cut leaves the note as it was
-  // before the release was asked.
-  const QByteArray line = QByteArray(kNoteRelease) + '\n';
-  char tail[sizeof kNoteRelease] = {};
-  const off_t size = ::lseek(fd, 0, SEEK_END);
-  bool cut = size > off_t(line.size()) &&
-             ::pread(fd, tail, size_t(line.size()), size - off_t(line.size())) == ssize_t(line.size()) &&
-             QByteArray(tail, int(line.size())) == line && ::ftruncate(fd, size - off_t(line.size())) == 0;
-  cut = ::close(fd) == 0 && cut;
-  if (cut) note.release = false;
-  return cut;
-}
-
 bool NoteHeldJobForRelease(HeldJobNote& note) {
   const QByteArray path = QFile::encodeName(note.path);
   const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
@@ -402,17 +384,17 @@ std::vector<HeldJobNote> LeftHeldJobNotes(const QString& tmpFolder) {
   return notes;
 }
 
-size_t SettleHeldJobs(const std::vector<HeldJobNote>& notes, size_t* passwordWanted) {
+size_t SettleHeldJobs(const std::vector<HeldJobNote>& notes, size_t* keptForPassword) {
   askNoPassword();
   size_t left = notes.size();
-  size_t passwordRefused = 0;
+  size_t forPassword = 0;
   http_t* http = nullptr;
   for (const HeldJobNote& note : notes) {
     // The service the job went to; another one's notes wait for a start
     // that has it again.
     if (note.server != cupsServer()) continue;
     if (!http && !(http = connectBounded())) break;
-    const Outcome outcome = settleMarked(http, note, passwordRefused);
+    const Outcome outcome = settleMarked(http, note, forPassword);
     if (outcome == Outcome::Silent) break;
     if (outcome == Outcome::Done) {
       RemoveHeldJobNote(note);
@@ -420,7 +402,7 @@ size_t SettleHeldJobs(const std::vector<HeldJobNote>& notes, size_t* passwordWan
     }
   }
   if (http) httpClose(http);
-  if (passwordWanted) *passwordWanted = passwordRefused;
+  if (keptForPassword) *keptForPassword = forPassword;
   return left;
 }
 
@@ -534,6 +516,16 @@ void NoteReleaseUnconfirmed() { gReleaseUnconfirmed = true; }
 bool TakeReleaseUnconfirmed() { return gReleaseUnconfirmed.exchange(false); }
 
 bool TakeServiceSilent() { return gServiceSilent.exchange(false); }
+
+void NoteKeptForPassword(const QString& queue) {
+  const std::lock_guard<std::mutex> lock(gKeptForPasswordMutex);
+  gKeptForPassword = queue;
+}
+
+QString TakeKeptForPassword() {
+  const std::lock_guard<std::mutex> lock(gKeptForPasswordMutex);
+  return std::exchange(gKeptForPassword, QString());
+}
 
 void NotePrintRefusal(PrintRefusal why) { gRefusal = why; }
 

@@ -430,16 +430,9 @@ bool QPrinterTarget::EndHandedOver() {
           if (job->released == ReleaseAnswer::Unconfirmed) {
             HeldJobNote again = *job->note;
             again.release = true;
-            size_t passwordWanted = 0;
-            const size_t left = SettleHeldJobs({again}, &passwordWanted);
-            if (passwordWanted > 0) {
-              // Asked again, the release wanted a password: the job is
-              // withdrawn, or its note left for a later start to.
-              job->refusal = left == 0 ? PrintRefusal::PasswordWanted : PrintRefusal::PasswordWantedHeld;
-              job->withdrawn = left == 0;
-              return;
-            }
-            if (left == 0) job->released = ReleaseAnswer::Released;
+            size_t keptForPassword = 0;
+            if (SettleHeldJobs({again}, &keptForPassword) == 0)
+              job->released = keptForPassword > 0 ? ReleaseAnswer::KeptForPassword : ReleaseAnswer::Released;
           }
           if (job->released == ReleaseAnswer::KeptUnseen) {
             // Perhaps a site's released printing, perhaps a job gone: it is
@@ -448,12 +441,7 @@ bool QPrinterTarget::EndHandedOver() {
             job->refusal = PrintRefusal::ReleaseRefusedHeld;
             return;
           }
-          if (job->released == ReleaseAnswer::PasswordWanted) {
-            // Nobody releases it: a failed print, whose job goes as any
-            // other's, here or by a later start.
-            UnnoteHeldJobForRelease(*job->note);
-            job->refusal = PrintRefusal::PasswordWanted;
-          } else if (job->released != ReleaseAnswer::Refused) {
+          if (job->released != ReleaseAnswer::Refused) {
             job->taken = true;
             if (job->released != ReleaseAnswer::Unconfirmed) RemoveHeldJobNote(*job->note);
             return;
@@ -463,14 +451,10 @@ bool QPrinterTarget::EndHandedOver() {
         // release, is a failed print.
         if (job->id > 0) {
           job->withdrawn = job->system->Withdraw(job->handOver, job->id);
-          if (job->withdrawn) {
-            RemoveHeldJobNote(*job->note);
-          } else {
-            // The job waits held at the service, and its note for a later
-            // start.
-            job->refusal = job->refusal == PrintRefusal::PasswordWanted ? PrintRefusal::PasswordWantedHeld
-                                                                        : PrintRefusal::WithdrawalRefused;
-          }
+          // Not withdrawn, the job waits held at the service, and its note
+          // for a later start.
+          if (job->withdrawn) RemoveHeldJobNote(*job->note);
+          else job->refusal = PrintRefusal::WithdrawalRefused;
         } else {
           // No number: the queue may still have taken the job (a reply
           // lost on the way); whatever it holds with the note's mark goes.
@@ -489,6 +473,10 @@ bool QPrinterTarget::EndHandedOver() {
       });
   if (called == ServiceCall::Silent) NoteServiceSilent();
   if (called == ServiceCall::Answered) NotePrintRefusal(job->refusal);
+  // Someone with a password may still release it there, and the user is
+  // told where it waits.
+  if (called == ServiceCall::Answered && job->taken && job->released == ReleaseAnswer::KeptForPassword)
+    NoteKeptForPassword(job->handOver.queue.section(QLatin1Char('/'), 0, 0));
   if (called != ServiceCall::Answered) file->RemoveAtApplicationEnd();
   // Released in time, the job is the queue's, though its answer is late:
   // whether it prints cannot be known, and the user is told so.

@@ -71,9 +71,10 @@ enum class ReleaseAnswer {
   // Refused by its policy, and the queue did not tell whether it still has
   // the job: it may wait there for an operator, or not.
   KeptUnseen,
-  // Refused for want of the user's password: nobody releases the job, and
-  // the print failed.
-  PasswordWanted,
+  // Refused for want of a password (the user's own, or the operator's of a
+  // site reached over the network): the job waits in the queue until it is
+  // released there.
+  KeptForPassword,
   // Refused, and the job is gone from the queue.
   Refused,
   // No answer that tells.
@@ -146,12 +147,15 @@ bool TakeServiceSilent();
 // print ends with a box that says so (and takes the note).
 void NoteReleaseUnconfirmed();
 bool TakeReleaseUnconfirmed();
+// A job was handed over and waits held in `queue` until it is released there
+// with a password: the print ends with a box that says so (and takes the
+// note; empty when there is none).
+void NoteKeptForPassword(const QString& queue);
+QString TakeKeptForPassword();
 // Why the print service refused a print, where its failure box says more
 // than that it failed (and takes the note).
 enum class PrintRefusal {
   None,
-  PasswordWanted,      // its release wants a password; the job is withdrawn
-  PasswordWantedHeld,  // the same, and the job's withdrawal was refused too
   WithdrawalRefused,   // the print failed and its job could not be withdrawn
   ReleaseRefusedHeld,  // its release refused, the job's state not told
 };
@@ -202,10 +206,6 @@ std::optional<HeldJobNote> WriteHeldJobNote(const QString& file, const HandOver&
 // The job counts as handed over from now on; false when the note could not
 // say so.
 bool NoteHeldJobForRelease(HeldJobNote& note);
-// Its release was refused for want of a password: the job no longer counts
-// as handed over, and a later start withdraws it. False when the note could
-// not say so.
-bool UnnoteHeldJobForRelease(HeldJobNote& note);
 // The job is released, withdrawn or never was: its note goes.
 void RemoveHeldJobNote(const HeldJobNote& note);
 // The notes of processes that no longer run (the start, before this process
@@ -216,11 +216,10 @@ std::vector<HeldJobNote> LeftHeldJobNotes(const QString& tmpFolder);
 // that nothing it marks is held any more. Each call to the service waits
 // PrintServiceAnswerMs() at most, and the first one it does not answer ends
 // the round: the notes left stay for a later start.
-// A job counted as handed over whose release the service refuses for want
-// of a password never prints: it is withdrawn as well, and counted in
-// `passwordWanted` when given.
+// A job whose release wants a password is left held, and counted in
+// `keptForPassword` when given.
 // Returns how many notes are left.
-size_t SettleHeldJobs(const std::vector<HeldJobNote>& notes, size_t* passwordWanted = nullptr);
+size_t SettleHeldJobs(const std::vector<HeldJobNote>& notes, size_t* keptForPassword = nullptr);
 
 // A job printed into a file is written into a new file beside it, and takes
 // the file's place only once it is whole: Qt's PDF writer drops a write that

@@ -86,12 +86,28 @@ QString ReleaseUnconfirmedText(ReportLanguage lang) {
                         "Whether it prints cannot be known; the program does not withdraw it.");
 }
 
-QString PrintRefusedText(ReportLanguage lang, PrintRefusal why) {
-  QString password, withdrawn, held, refused, unknown;
+QString KeptForPasswordText(ReportLanguage lang, const QString& queue) {
   switch (lang) {
     case ReportLanguage::German:
-      password = QStringLiteral("Der Druckdienst gibt den Druckauftrag nur mit einem Kennwort frei.");
-      withdrawn = QStringLiteral("Der Druckauftrag wurde zurückgezogen.");
+      return QStringLiteral("Der Druckauftrag wartet angehalten beim Druckdienst in der Warteschlange „%1“, bis er "
+                            "dort freigegeben wird: mit einem Kennwort oder vom Verwalter des Druckdienstes.")
+          .arg(queue);
+    case ReportLanguage::French:
+      return QStringLiteral("La tâche attend, retenue, au service d'impression dans la file « %1 », jusqu'à ce "
+                            "qu'elle y soit libérée : avec un mot de passe ou par l'administrateur du service "
+                            "d'impression.")
+          .arg(queue);
+    case ReportLanguage::English: break;
+  }
+  return QStringLiteral("The print job waits held at the print service in the queue \"%1\" until it is released "
+                        "there: with a password or by the print service's operator.")
+      .arg(queue);
+}
+
+QString PrintRefusedText(ReportLanguage lang, PrintRefusal why) {
+  QString held, refused, unknown;
+  switch (lang) {
+    case ReportLanguage::German:
       held = QStringLiteral("Der Druckauftrag wartet angehalten beim Druckdienst; beim nächsten Start versucht das "
                             "Programm, ihn zurückzuziehen.");
       refused = QStringLiteral("Der Druckdienst hat die Freigabe des Druckauftrags abgelehnt und seinen Zustand nicht "
@@ -100,8 +116,6 @@ QString PrintRefusedText(ReportLanguage lang, PrintRefusal why) {
                                "bekannt.");
       break;
     case ReportLanguage::French:
-      password = QStringLiteral("Le service d'impression ne libère la tâche qu'avec un mot de passe.");
-      withdrawn = QStringLiteral("La tâche a été retirée.");
       held = QStringLiteral("La tâche attend, retenue, au service d'impression ; au prochain démarrage, le programme "
                             "essaiera de la retirer.");
       refused = QStringLiteral("Le service d'impression a refusé de libérer la tâche sans indiquer son état.");
@@ -109,8 +123,6 @@ QString PrintRefusedText(ReportLanguage lang, PrintRefusal why) {
                                "imprimée.");
       break;
     case ReportLanguage::English:
-      password = QStringLiteral("The print service releases the print job only with a password.");
-      withdrawn = QStringLiteral("The print job was withdrawn.");
       held = QStringLiteral("The print job waits held at the print service; at its next start the program tries to "
                             "withdraw it.");
       refused = QStringLiteral("The print service refused to release the print job and did not tell its state.");
@@ -120,8 +132,6 @@ QString PrintRefusedText(ReportLanguage lang, PrintRefusal why) {
   const QString failed = PrintFailedText(lang) + QLatin1Char(' ');
   switch (why) {
     case PrintRefusal::None: break;
-    case PrintRefusal::PasswordWanted: return failed + password + QLatin1Char(' ') + withdrawn;
-    case PrintRefusal::PasswordWantedHeld: return failed + password + QLatin1Char(' ') + held;
     case PrintRefusal::WithdrawalRefused: return failed + held;
     case PrintRefusal::ReleaseRefusedHeld: return refused + QLatin1Char(' ') + unknown;
   }

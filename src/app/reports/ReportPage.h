@@ -35,6 +35,9 @@ QString PrintServiceSilentText(ReportLanguage lang);
 // The box shown when a job was handed over but the print service did not
 // confirm its release.
 QString ReleaseUnconfirmedText(ReportLanguage lang);
+// The box shown when a job was handed over and waits held in `queue` for a
+// release that wants a password.
+QString KeptForPasswordText(ReportLanguage lang, const QString& queue);
 // The box shown in place of the print-failed one when the print service
 // refused the print for a reason the user can act on, or its job waits held
 // there.

@@ -149,6 +149,7 @@ RunResult RunJobs(PrintTarget& target, const QString& title, const std::vector<s
   // user does meanwhile would start another command inside this one.
   const platform::HeldInput held;
   TakeReleaseUnconfirmed();
+  TakeKeptForPassword();
   TakePrintRefusal();
   if (jobs.empty()) {
     ShowNothingToPrint(target.Options());
@@ -176,9 +177,18 @@ RunResult RunJobs(PrintTarget& target, const QString& title, const std::vector<s
     job.open = false;
     if (!target.End()) return ending() ? RunResult::Stopped : RunResult::Failed;
   }
-  // Counted as printed, yet the service did not confirm a job's release.
-  if (TakeReleaseUnconfirmed())
-    platform::ShowMessage(platform::MessageKind::Information, ReleaseUnconfirmedText(CurrentLanguage()));
+  // Counted as printed, yet a job waits held for a release that wants a
+  // password (someone has to release it at its queue), or the service did
+  // not confirm a job's release: one box says what holds.
+  const ReportLanguage lang = CurrentLanguage();
+  const QString keptIn = TakeKeptForPassword();
+  const bool unconfirmed = TakeReleaseUnconfirmed();
+  if (!keptIn.isEmpty())
+    platform::ShowMessage(platform::MessageKind::Warning,
+                          KeptForPasswordText(lang, keptIn) +
+                              (unconfirmed ? QLatin1Char(' ') + ReleaseUnconfirmedText(lang) : QString()));
+  else if (unconfirmed)
+    platform::ShowMessage(platform::MessageKind::Information, ReleaseUnconfirmedText(lang));
   return RunResult::Printed;
 }
 

@@ -855,24 +855,28 @@ TEST_F(PrintThroughCups, AReleaseTheServiceDoesNotConfirmIsAskedAgainNeverWithdr
   EXPECT_TRUE(notes().isEmpty()) << notes().join(QLatin1Char(' ')).toStdString();
 }
 
-// A print service reached over the network whose policy wants the user's
-// password to release a job (the scheduler's own loopback port: over its
-// socket it knows the user without one). The program never gives one: the
-// release is refused, the print failed, the box says why and the job is
-// withdrawn; where the withdrawal wants a password too, the box says the job
-// waits held there, and its note is left for the next start, which
-// withdraws it as any job of a failed print. A site whose policy keeps the
-// release for its operator but does not tell the job's state is not counted
-// as handed over either: the job waits held, not withdrawn, and the next
-// start, which sees it held, leaves it to the operator. Beside them, the
-// default site reached the same way prints.
+// The print sites a print meets, each reached over the network (the
+// scheduler's own loopback port) or over its local socket, where the
+// scheduler knows the user without a password:
+// - a site's released printing, whose policy keeps the release for its
+//   operator: over the socket it refuses the owner by name (403); over the
+//   network it wants a password (401), just as a site does whose release
+//   wants the user's own password. A job refused for a password waits held
+//   in its queue for whoever has one, never withdrawn, and the user is told
+//   where; one refused by name waits there for the operator, with no box;
+// - a site that wants a password to take a job at all: a failed print;
+// - a site that keeps the release and does not tell the job's state: the job
+//   waits held, with a box that says so, and its note for the next start;
+// - the default site: the job is released and prints.
+// The next start asks again, once, only where a note was left, and changes
+// no job.
 class PasswordAtRelease : public PrintThroughCups {
  protected:
   PasswordAtRelease() { cups.tcp = true; }
   void SetUp() override {
     PrintThroughCups::SetUp();
     if (IsSkipped()) return;
-    for (const char* policy : {"password", "password-everywhere", "released-unseen"}) {
+    for (const char* policy : {"released", "password", "password-everywhere", "password-create", "released-unseen"}) {
       ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"),
                            {QStringLiteral("-p"), QString::fromLatin1(policy), QStringLiteral("-E"),
                             QStringLiteral("-v"), QStringLiteral("file:///dev/null"), QStringLiteral("-m"),
@@ -895,63 +899,82 @@ class PasswordAtRelease : public PrintThroughCups {
       ASSERT_TRUE(QFile::rename(tmp + name, tmp + left));
     }
   }
+  // Every box the print ended with, its kind first.
+  QStringList told() const {
+    QStringList out;
+    for (const auto& b : recorder.boxes())
+      out << (b.kind == platform::MessageKind::Error     ? QStringLiteral("error: ")
+              : b.kind == platform::MessageKind::Warning ? QStringLiteral("warning: ")
+                                                         : QStringLiteral("other: ")) +
+                 b.text;
+    return out;
+  }
   const QString tmp = root.path() + QStringLiteral("/TMP/");
 };
 
-TEST_F(PasswordAtRelease, TheReleaseRefusedForAPasswordIsAFailedPrintAndItsJobIsWithdrawn) {
+TEST_F(PasswordAtRelease, EachPrintSiteKeepsTellsAndNotesItsJobAsItsPolicyHas) {
   using reports::PrintRefusal;
-  const auto said = [](PrintRefusal why) { return reports::PrintRefusedText(reports::ReportLanguage::German, why); };
+  const auto error = [](const QString& text) { return QStringLiteral("error: ") + text; };
+  const auto heldFor = [](const char* queue) {
+    return QStringLiteral("warning: ") +
+           reports::KeptForPasswordText(reports::ReportLanguage::German, QString::fromLatin1(queue));
+  };
+  constexpr ipp_jstate_t kNone = ipp_jstate_t(0);  // the queue has no job of the print
   const struct {
     const char* queue;
     bool overTcp;
+    ipp_jstate_t state;  // the print's job once the print has ended
     QStringList boxes;
-    ipp_jstate_t state;
-    bool noted;             // a note is left for the next start
-    ipp_jstate_t settled;  // the job once the next start has settled it
+    bool noted;      // a note is left for the next start
+    bool startAsks;  // the next start asks the service to release or withdraw the job
   } cases[] = {
-      {"password", true, {said(PrintRefusal::PasswordWanted)}, IPP_JSTATE_CANCELED, false, IPP_JSTATE_CANCELED},
-      {"password-everywhere", true, {said(PrintRefusal::PasswordWantedHeld)}, IPP_JSTATE_HELD, true,
-       IPP_JSTATE_CANCELED},
-      {"released-unseen", false, {said(PrintRefusal::ReleaseRefusedHeld)}, IPP_JSTATE_HELD, true, IPP_JSTATE_HELD},
-      {"holding", true, {}, IPP_JSTATE_PENDING, false, IPP_JSTATE_PENDING},
+      {"released", true, IPP_JSTATE_HELD, {heldFor("released")}, false, false},
+      {"released", false, IPP_JSTATE_HELD, {}, false, false},
+      {"password", true, IPP_JSTATE_HELD, {heldFor("password")}, false, false},
+      {"password", false, IPP_JSTATE_PENDING, {}, false, false},
+      {"password-everywhere", true, IPP_JSTATE_HELD, {heldFor("password-everywhere")}, false, false},
+      {"password-create", true, kNone, {error(kPrintFailed)}, false, false},
+      {"released-unseen", false, IPP_JSTATE_HELD,
+       {error(reports::PrintRefusedText(reports::ReportLanguage::German, PrintRefusal::ReleaseRefusedHeld))}, true,
+       true},
+      {"holding", true, IPP_JSTATE_PENDING, {}, false, false},
+      {"holding", false, IPP_JSTATE_PENDING, {}, false, false},
+  };
+  // The print's own job: the queue's one taken after `before`.
+  const auto jobOf = [](const char* queue, int before) {
+    for (const HeldJob& j : jobsOn(queue))
+      if (j.id > before) return j.state;
+    return kNone;
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.queue);
+    SCOPED_TRACE(testing::Message() << c.queue << (c.overTcp ? " over the network" : " over the socket"));
     cups.UseTcp(c.overTcp);
+    const std::vector<HeldJob> earlier = jobsOn(c.queue);
+    const int before = earlier.empty() ? 0 : earlier.back().id;
     printThrough(printerFor(c.queue), nullptr);
-    EXPECT_EQ(errorBoxes(), c.boxes) << cups.log().toStdString();
-    for (const QString& box : errorBoxes())
-      if (QString::fromLatin1(c.queue).startsWith(QStringLiteral("password"))) EXPECT_TRUE(box.startsWith(kPrintFailed));
-    std::vector<HeldJob> jobs = jobsOn(c.queue);
-    ASSERT_EQ(jobs.size(), 1u) << cups.log().toStdString();
-    EXPECT_EQ(jobs[0].state, c.state);
+    EXPECT_EQ(told().join(QLatin1Char('\n')).toStdString(), c.boxes.join(QLatin1Char('\n')).toStdString())
+        << cups.log().toStdString();
+    EXPECT_EQ(jobsOn(c.queue).size(), earlier.size() + (c.state == kNone ? 0 : 1));
+    EXPECT_EQ(jobOf(c.queue, before), c.state);
     EXPECT_EQ(notes().size(), c.noted ? 1 : 0) << notes().join(QLatin1Char(' ')).toStdString();
-    if (!c.noted || notes().size() != 1) {
-      // The next case starts with none.
-      for (const QString& name : notes()) QFile::remove(tmp + name);
-      continue;
-    }
 
-    // The next start, the program having ended: the note names the job as
-    // a failed print's where its release wanted a password, and as one
-    // handed over where the queue may keep it for its operator.
+    // The next start, the program having ended, on a thread of its own as
+    // the start settles them: it leaves the job as it is, and no note for
+    // the start after it.
     const TwoProcesses p;
     leaveNotes(p.ended);
-    std::vector<reports::HeldJobNote> left = reports::LeftHeldJobNotes(tmp);
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].release, c.settled == IPP_JSTATE_HELD);
-    if (c.settled == IPP_JSTATE_CANCELED) {
-      // Still refused without a password: nothing changes, and the note
-      // stays for a start that can, once the site lets the owner withdraw.
-      EXPECT_EQ(reports::SettleHeldJobs(left), 1u);
-      EXPECT_EQ(jobsOn(c.queue)[0].state, IPP_JSTATE_HELD);
-      ASSERT_EQ(notes().size(), 1);
-      ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QString::fromLatin1(c.queue),
-                                                       QStringLiteral("-o"), QStringLiteral("printer-op-policy=password")}));
-    }
-    EXPECT_EQ(reports::SettleHeldJobs(left), 0u) << cups.log().toStdString();
-    EXPECT_EQ(jobsOn(c.queue)[0].state, c.settled);
+    const int asked = cups.JobActions();
+    size_t left = 0;
+    std::thread([&] { left = reports::SettleHeldJobs(reports::LeftHeldJobNotes(tmp)); }).join();
+    EXPECT_EQ(left, 0u) << cups.log().toStdString();
+    // The scheduler logs a request just after it has answered it.
+    QElapsedTimer logged;
+    logged.start();
+    while (c.startAsks && cups.JobActions() == asked && logged.elapsed() < 10000) QThread::msleep(20);
+    EXPECT_EQ(cups.JobActions() > asked, c.startAsks) << cups.AccessLog().right(1000).toStdString();
+    EXPECT_EQ(jobOf(c.queue, before), c.state);
     EXPECT_TRUE(notes().isEmpty()) << notes().join(QLatin1Char(' ')).toStdString();
+    for (const QString& name : notes()) QFile::remove(tmp + name);
   }
   cups.UseTcp(false);
 }
@@ -986,10 +1009,10 @@ TEST_F(PasswordAtRelease, AJobThatCannotBeWithdrawnIsSaidToWaitHeld) {
 
 // A print counted as handed over whose process ended before its release
 // was answered, at a site that wants a password for it: the next start's
-// release is refused, and the job, which nobody releases, is withdrawn in
-// place of being left held for good. A job the start finds is only ever
-// one its note marks.
-TEST_F(PasswordAtRelease, TheStartWithdrawsAHandedOverJobWhoseReleaseWantsAPassword) {
+// release is refused, and the job waits held for whoever has the password,
+// not withdrawn; the note goes, and no later start asks again. A job the
+// start finds is only ever one its note marks.
+TEST_F(PasswordAtRelease, TheStartLeavesAHandedOverJobWhoseReleaseWantsAPasswordHeld) {
   const TwoProcesses p;
   const reports::HandOver handOver{QStringLiteral("password"), QStringLiteral("Printer")};
   std::shared_ptr<reports::PrintSystem> system = reports::SystemPrintService();
@@ -1003,24 +1026,25 @@ TEST_F(PasswordAtRelease, TheStartWithdrawsAHandedOverJobWhoseReleaseWantsAPassw
   ASSERT_GT(marked, 0);
   ASSERT_GT(other, 0);
   // On a thread of its own, as the start settles them.
-  size_t passwordWanted = 0, left = 0;
-  std::thread([&] { left = reports::SettleHeldJobs(reports::LeftHeldJobNotes(tmp), &passwordWanted); }).join();
+  size_t keptForPassword = 0, left = 0;
+  std::thread([&] { left = reports::SettleHeldJobs(reports::LeftHeldJobNotes(tmp), &keptForPassword); }).join();
   EXPECT_EQ(left, 0u) << cups.log().toStdString();
-  EXPECT_EQ(passwordWanted, 1u);
+  EXPECT_EQ(keptForPassword, 1u);
   const std::vector<HeldJob> jobs = jobsOn("password");
   cups.UseTcp(false);
   ASSERT_EQ(jobs.size(), 2u);
   EXPECT_EQ(jobs[0].id, marked);
-  EXPECT_EQ(jobs[0].state, IPP_JSTATE_CANCELED);
+  EXPECT_EQ(jobs[0].state, IPP_JSTATE_HELD);
   EXPECT_EQ(jobs[1].state, IPP_JSTATE_HELD);
   EXPECT_TRUE(notes().isEmpty()) << notes().join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(reports::LeftHeldJobNotes(tmp).empty());
 }
 
 // Started from a terminal, the print service's library would ask for the
 // password there, and the hand-over would wait for an answer nobody gives:
 // the print runs in a process of its own whose controlling terminal is a
 // pseudo-terminal the test reads. Nothing is asked on it, and the print
-// ends with its box.
+// ends with its box: the job waits held for whoever has the password.
 TEST_F(PasswordAtRelease, NothingIsAskedOnTheTerminalTheProgramWasStartedFrom) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(master, 0);
@@ -1085,12 +1109,13 @@ TEST_F(PasswordAtRelease, DISABLED_PrintAtATerminal) {
   ShortServiceWait wait;
   cups.UseTcp(true);
   printThrough(printerFor("password"), nullptr);
-  EXPECT_EQ(errorBoxes(),
-            QStringList{reports::PrintRefusedText(reports::ReportLanguage::German, reports::PrintRefusal::PasswordWanted)});
+  EXPECT_EQ(told(), QStringList{QStringLiteral("warning: ") + reports::KeptForPasswordText(
+                                                                   reports::ReportLanguage::German,
+                                                                   QStringLiteral("password"))});
   const std::vector<HeldJob> jobs = jobsOn("password");
   cups.UseTcp(false);
   ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(jobs[0].state, IPP_JSTATE_CANCELED);
+  EXPECT_EQ(jobs[0].state, IPP_JSTATE_HELD);
 }
 
 // The scheduler stopped as the queue is asked for the job, or as its
