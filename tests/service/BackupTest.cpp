@@ -607,8 +607,9 @@ enum class BackupConnections { OneAtATime, Queued, AtOnce };
 class ConnectionsBackup : public BackupTest, public ::testing::WithParamInterface<BackupConnections> {
  protected:
   void SetUp() override {
-    sim.setRefusesSecondConnection(GetParam() == BackupConnections::OneAtATime);
-    sim.setServesConnectionsAtOnce(GetParam() == BackupConnections::AtOnce);
+    sim.setConnectionKind(GetParam() == BackupConnections::OneAtATime ? printersim::ConnectionKind::RefusesSecond
+                          : GetParam() == BackupConnections::AtOnce  ? printersim::ConnectionKind::AtOnce
+                                                             : printersim::ConnectionKind::QueuesSecond);
     BackupTest::SetUp();
   }
 };

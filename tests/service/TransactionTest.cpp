@@ -360,8 +360,9 @@ enum class Connections { OneAtATime, Queued, AtOnce };
 class ConnectionsTransaction : public ServiceFixture, public ::testing::WithParamInterface<Connections> {
  protected:
   void SetUp() override {
-    sim.setRefusesSecondConnection(GetParam() == Connections::OneAtATime);
-    sim.setServesConnectionsAtOnce(GetParam() == Connections::AtOnce);
+    sim.setConnectionKind(GetParam() == Connections::OneAtATime ? printersim::ConnectionKind::RefusesSecond
+                          : GetParam() == Connections::AtOnce  ? printersim::ConnectionKind::AtOnce
+                                                             : printersim::ConnectionKind::QueuesSecond);
     // The store has twice a command's time-out, as in the program (3 s
     // against 1 s), and the read limit is the program's, far above both.
     timings.storeMs = 2 * kTimeoutMs;

@@ -638,8 +638,9 @@ const char* nameOf(Connections c) {
 class ConnectionsDownload : public DownloadTest, public ::testing::WithParamInterface<Connections> {
  protected:
   void SetUp() override {
-    sim.setRefusesSecondConnection(GetParam() == Connections::OneAtATime);
-    sim.setServesConnectionsAtOnce(GetParam() == Connections::AtOnce);
+    sim.setConnectionKind(GetParam() == Connections::OneAtATime ? printersim::ConnectionKind::RefusesSecond
+                          : GetParam() == Connections::AtOnce  ? printersim::ConnectionKind::AtOnce
+                                                             : printersim::ConnectionKind::QueuesSecond);
     startPrinter(false);
     // The file's verdict has 1 s (the transfer time-out).
     LinkTiming().transferTimeoutMs = 1000;

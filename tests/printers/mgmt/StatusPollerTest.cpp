@@ -569,7 +569,7 @@ namespace {
 class VisitedPrinter {
  public:
   explicit VisitedPrinter(bool serial, bool oneAtATime = false) : serial_(serial) {
-    sim.setRefusesSecondConnection(oneAtATime);
+    if (oneAtATime) sim.setConnectionKind(printersim::ConnectionKind::RefusesSecond);
     LinkLockCreate();
     LinkTiming().failurePauseMs = 0;
     // The network's read limit well above a command's time-out, as on the
