@@ -617,8 +617,8 @@ class ConnectionsBackup : public BackupTest, public ::testing::WithParamInterfac
 }  // namespace
 
 // A stop while the printer is late with the file's data: the printer still
-// gets its state back. One that refuses the new connection while it sends
-// the rest gets it on the fetch's own connection once the rest is in.
+// gets its state back, on a new connection, which one that refuses it while
+// it sends the rest takes once it has seen the fetch's connection closed.
 TEST_P(ConnectionsBackup, AStopInTheFetchStillGivesThePrinterBack) {
   sim.setFile("SYSTEM\\KONFIG.SYS", konfig);
   // Late, but within the link's read limit.
@@ -638,8 +638,7 @@ TEST_P(ConnectionsBackup, AStopInTheFetchStillGivesThePrinterBack) {
   while (log().last() != "STATUS 0 60 " + word && waited.elapsed() < 5000) QThread::msleep(5);
   EXPECT_EQ(log().last(), "STATUS 0 60 " + word) << log().join(" | ").toStdString();
   EXPECT_EQ(state.get().state, 60);
-  if (GetParam() == BackupConnections::OneAtATime) EXPECT_EQ(sim.connectionCount(), connections);
-  else EXPECT_EQ(sim.connectionCount(), connections + 1);
+  EXPECT_EQ(sim.connectionCount(), connections + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backup, ConnectionsBackup,
