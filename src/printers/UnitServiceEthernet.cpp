@@ -278,35 +278,38 @@ std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteA
     if (LinkRefusedAtStop()) return -30;
     const LinkUnderWay underWay;
     for (;;) {
-      if (!discardStale(timeoutMs)) return -10;
-      // A printer this thread's stop found gone gets no more commands, nor
-      // does a command that nobody wants any more.
-      if (LinkPrinterGoneAtStop() || LinkStoppedUnwanted()) return -30;
-      const QByteArray line = command + '\r';
-      const int limit = dataReadTimeoutMs_.load();
-      std::int32_t r = 0;
-      if (ClientSocket_Rivezu50.writeAll(line.constData(), static_cast<std::size_t>(line.size()), limit,
-                                         LinkStopTest(ownWaitAtStop(limit))) != line.size()) {
-        outOfStep_ = ClientSocket_Rivezu50.isOpen();
-        LinkWaitRanOut();
-        r = -20;
-      } else if (ReadReplyFrame(reply, timeoutMs) != 0) {
-        r = -30;
-      } else {
-        answeredHere_ = true;
-        LinkPrinterAnswered();
-        return 0;
+      bool written = false;
+      std::int32_t r = -10;
+      if (discardStale(timeoutMs)) {
+        // A printer this thread's stop found gone gets no more commands, nor
+        // does a command that nobody wants any more.
+        if (LinkPrinterGoneAtStop() || LinkStoppedUnwanted()) return -30;
+        const QByteArray line = command + '\r';
+        const int limit = dataReadTimeoutMs_.load();
+        if (ClientSocket_Rivezu50.writeAll(line.constData(), static_cast<std::size_t>(line.size()), limit,
+                                           LinkStopTest(ownWaitAtStop(limit))) != line.size()) {
+          outOfStep_ = ClientSocket_Rivezu50.isOpen();
+          LinkWaitRanOut();
+          r = -20;
+        } else if (written = true; ReadReplyFrame(reply, timeoutMs) != 0) {
+          r = -30;
+        } else {
+          answeredHere_ = true;
+          LinkPrinterAnswered();
+          return 0;
+        }
       }
       // A connection the printer closed before it answered anything on it,
       // and before it took the line, was none: the line did not go out (a
       // printer busy with another connection takes a new one and closes it
       // at once). Where it may be busy so, it gets the line on a new one.
-      if (answeredHere_ || ClientSocket_Rivezu50.isOpen() || ClientSocket_Rivezu50.closedByPeerAfterTakingAll())
+      if (answeredHere_ || ClientSocket_Rivezu50.isOpen() ||
+          (written && ClientSocket_Rivezu50.closedByPeerAfterTakingAll()))
         return r;
-      if (platform::steadyNowMs() >= busyUntilMs_ || LinkPrinterGoneAtStop()) return -20;
-      std::this_thread::sleep_for(std::chrono::milliseconds(
-          std::min<std::int64_t>(busyUntilMs_ - platform::steadyNowMs(), kBusyTryPauseMs)));
-      if (!reconnect(-1)) return -20;
+      const std::int64_t left = busyUntilMs_ - platform::steadyNowMs();
+      if (left <= 0 || LinkPrinterGoneAtStop() || host_.isEmpty()) return written ? -20 : r;
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(left, kBusyTryPauseMs)));
+      if (!reconnect(-1)) return written ? -20 : -10;
     }
   } catch (...) {
     return -40;
