@@ -663,7 +663,7 @@ TEST_P(ConnectionsBackup, AnEndInAFetchLatePastTheReadLimitKeepsItsBoundAndGives
   EXPECT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 0), 1);
   EXPECT_LT(ending.elapsed(), kEndBoundMs);
   while (log().last() != "STATUS 0 60 " + word && ending.elapsed() < kLateMs + 5000 + slackMs()) QThread::msleep(5);
-  EXPECT_EQ(log().last(), "STATUS 0 60 " + word) << log().join(" | ").toStdString();
+  EXPECT_EQ(log().last().toStdString(), ("STATUS 0 60 " + word).toStdString()) << log().join(" | ").toStdString();
   EXPECT_EQ(state.get().state, 60);
 }
 

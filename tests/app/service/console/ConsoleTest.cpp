@@ -242,7 +242,8 @@ TEST_P(ConsoleAfterALateAnswer, TheNextCommandShowsItsOwnReply) {
   LinkTimings saved;
   ASSERT_NO_FATAL_FAILURE(endEchoUnderWay({"ECHO", printersim::FaultAction::Late, 1, 1, {}, 0, 1000}, saved));
   send(QStringLiteral("PING"));
-  EXPECT_EQ(console->Lines(), (QStringList{"pong"}));
+  EXPECT_EQ(console->Lines(), (QStringList{"pong"})) << console->Lines().join(" | ").toStdString() << ": "
+                                                     << log().join(" | ").toStdString();
   LinkTiming() = saved;
 }
 
@@ -289,7 +290,8 @@ TEST_P(ConsoleAfterAnEndedCommand, TheNextCommandSaysWhatItWaitsFor) {
       ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 5000 + slackMs));
       EXPECT_LT(clock.elapsed(), 3000 + slackMs);
       EXPECT_FALSE(saysItWaits());
-      EXPECT_TRUE(console->Lines().contains(QStringLiteral("pong")));
+      EXPECT_TRUE(console->Lines().contains(QStringLiteral("pong")))
+          << console->Lines().join(" | ").toStdString() << ": " << log().join(" | ").toStdString();
     }
     LinkTiming() = saved;
   }
