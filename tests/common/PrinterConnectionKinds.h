@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace printersim {
 
@@ -41,6 +42,34 @@ inline auto AllConnectionKinds() { return ::testing::ValuesIn(kConnectionKinds);
 struct ConnectionKindTestName {
   std::string operator()(const ::testing::TestParamInfo<printersim::ConnectionKind>& info) const {
     return printersim::connectionKindName(info.param);
+  }
+};
+
+// A printer on a serial line, or on the network taking connections as
+// `kind`: the ways a printer is reached, for the tables that run over the
+// serial line as well.
+struct PrinterLine {
+  bool serial = false;
+  printersim::ConnectionKind kind = printersim::ConnectionKind::QueuesSecond;
+};
+
+inline std::vector<PrinterLine> printerLines() {
+  std::vector<PrinterLine> lines{{true, printersim::ConnectionKind::QueuesSecond}};
+  for (printersim::ConnectionKind kind : kConnectionKinds) lines.push_back({false, kind});
+  return lines;
+}
+
+inline std::string printerLineName(const PrinterLine& line) {
+  return line.serial ? std::string("Serial") : std::string("Tcp") + printersim::connectionKindName(line.kind);
+}
+
+inline void PrintTo(const PrinterLine& line, std::ostream* os) { *os << printerLineName(line); }
+
+inline auto AllPrinterLines() { return ::testing::ValuesIn(printerLines()); }
+
+struct PrinterLineTestName {
+  std::string operator()(const ::testing::TestParamInfo<PrinterLine>& info) const {
+    return printerLineName(info.param);
   }
 };
 
