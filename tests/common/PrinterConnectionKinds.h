@@ -87,4 +87,12 @@ inline int connectionKindSlackMs(printersim::ConnectionKind kind) {
   return kind == printersim::ConnectionKind::LeavesSecondUnanswered ? 4500 : 0;
 }
 
+// Whether a printer of the kind takes a new connection's line while it is
+// still busy with the one before (served beside it, or read from its queue
+// once it is done). The others take nothing until they are done: a program
+// that must end before that cannot reach them.
+inline bool takesALineWhileBusy(printersim::ConnectionKind kind) {
+  return kind == printersim::ConnectionKind::AtOnce || kind == printersim::ConnectionKind::QueuesSecond;
+}
+
 }  // namespace testsupport

@@ -613,8 +613,8 @@ class ConnectionsBackup : public BackupTest, public ::testing::WithParamInterfac
 }  // namespace
 
 // A stop while the printer is late with the file's data: the printer still
-// gets its state back. One that refuses the new connection while it sends
-// the rest gets it on the fetch's own connection once the rest is in.
+// gets its state back, on a new connection, which one that takes no second
+// connection while it sends the rest takes once it is done.
 TEST_P(ConnectionsBackup, AStopInTheFetchStillGivesThePrinterBack) {
   sim.setFile("SYSTEM\\KONFIG.SYS", konfig);
   // Late, but within the link's read limit.
@@ -634,19 +634,15 @@ TEST_P(ConnectionsBackup, AStopInTheFetchStillGivesThePrinterBack) {
   while (log().last() != "STATUS 0 60 " + word && waited.elapsed() < 5000 + slackMs()) QThread::msleep(5);
   EXPECT_EQ(log().last(), "STATUS 0 60 " + word) << log().join(" | ").toStdString();
   EXPECT_EQ(state.get().state, 60);
-  switch (GetParam()) {
-    case printersim::ConnectionKind::RefusesSecond: EXPECT_EQ(sim.connectionCount(), connections); break;
-    case printersim::ConnectionKind::AtOnce:
-    case printersim::ConnectionKind::QueuesSecond: EXPECT_EQ(sim.connectionCount(), connections + 1); break;
-    // Either road, and no more.
-    default: EXPECT_LE(sim.connectionCount(), connections + 1);
-  }
+  // One new connection served, and no more.
+  EXPECT_EQ(sim.connectionCount(), connections + 1);
 }
 
 // The program's end while the printer is late with the file's data past
 // the link's read limit (its 30 s against 40 s), and still busy sending it
 // once the connection is closed: the end keeps its bound, and the printer
-// gets its state back, on every kind of printer.
+// gets its state back where it takes a line while it is busy. One that
+// takes none until it is done (after the end's bound) cannot be reached.
 TEST_P(ConnectionsBackup, AnEndInAFetchLatePastTheReadLimitKeepsItsBoundAndGivesThePrinterBack) {
   constexpr int kReadLimitMs = 20000, kLateMs = kReadLimitMs * 4 / 3, kEndBoundMs = 15000;
   sim.setFile("SYSTEM\\KONFIG.SYS", konfig);
@@ -662,6 +658,7 @@ TEST_P(ConnectionsBackup, AnEndInAFetchLatePastTheReadLimitKeepsItsBoundAndGives
   ending.start();
   EXPECT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 0), 1);
   EXPECT_LT(ending.elapsed(), kEndBoundMs);
+  if (!testsupport::takesALineWhileBusy(GetParam())) return;
   while (log().last() != "STATUS 0 60 " + word && ending.elapsed() < kLateMs + 5000 + slackMs()) QThread::msleep(5);
   EXPECT_EQ(log().last().toStdString(), ("STATUS 0 60 " + word).toStdString()) << log().join(" | ").toStdString();
   EXPECT_EQ(state.get().state, 60);

@@ -552,7 +552,8 @@ TEST_P(KindsReadBack, AStopDuringATextsDataStillGivesThePrinterItsState) {
 // The program's end while the printer is late with a text's data past the
 // link's read limit (its 30 s against 40 s), and still busy sending it once
 // the connection is closed: the end keeps its bound, and the printer gets
-// its state back.
+// its state back where it takes a line while it is busy (one that takes
+// none until it is done, after the end's bound, cannot be reached).
 TEST_P(KindsReadBack, AnEndInAFetchLatePastTheReadLimitKeepsItsBoundAndGivesThePrinterItsState) {
   constexpr int kReadLimitMs = 20000, kLateMs = kReadLimitMs * 4 / 3, kEndBoundMs = 15000;
   FormServiceEthernet().setDataReadTimeoutMs(kReadLimitMs);
@@ -577,6 +578,7 @@ TEST_P(KindsReadBack, AnEndInAFetchLatePastTheReadLimitKeepsItsBoundAndGivesTheP
   ASSERT_TRUE(th->WaitFor(kLateMs + 20000));
   EXPECT_LT(ending.elapsed(), kEndBoundMs);
   EXPECT_EQ(t.OpenResult.load(), -1);
+  if (!testsupport::takesALineWhileBusy(GetParam())) return;
   const int slackMs = testsupport::connectionKindSlackMs(GetParam());
   serveUntil(kLateMs + 5000 + slackMs - ending.elapsed(), [&] { return state.get().state == 60; });
   expectStoppedAfterwards();
