@@ -277,6 +277,7 @@ std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteA
     // A stopped job sends nothing more of its work (see LinkRefusedAtStop).
     if (LinkRefusedAtStop()) return -30;
     const LinkUnderWay underWay;
+    const std::int64_t begun = platform::steadyNowMs();
     for (;;) {
       bool written = false;
       std::int32_t r = -10;
@@ -300,12 +301,15 @@ std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteA
         }
       }
       // A connection the printer closed before it answered anything on it,
-      // and before it took the line, was none: the line did not go out (a
-      // printer busy with another connection takes a new one and closes it
-      // at once). Where it may be busy so, it gets the line on a new one.
+      // and before it took the line, was none: the line did not go out. A
+      // printer busy with another connection (one this link closed, which
+      // it has not yet seen end) takes a new one and closes it at once: it
+      // gets the line on a new one, within the command's own time-out and
+      // while it may still be busy with the one closed.
       if (answeredHere_ || ClientSocket_Rivezu50.isOpen() ||
           (written && ClientSocket_Rivezu50.closedByPeerAfterTakingAll()))
         return r;
+      busyUntil(begun + std::min(std::max(timeoutMs, 0), dataReadTimeoutMs_.load()));
       const std::int64_t left = busyUntilMs_ - platform::steadyNowMs();
       if (left <= 0 || LinkPrinterGoneAtStop() || host_.isEmpty()) return written ? -20 : r;
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(left, kBusyTryPauseMs)));
