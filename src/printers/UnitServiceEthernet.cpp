@@ -227,8 +227,9 @@ bool TFormServiceEthernet::settleOwedReply(int ownMs) {
   // A printer busy with the owed reply up to its bound takes the new
   // connection, as it would take the command, within the time the
   // command's answer is waited for after that.
+  const int answerMs = std::max(ownMs, 0) + (LinkInClosingCommands() ? LinkLateAnswerMs(ownMs) : 0);
   const auto anew = [&](std::int64_t owedBound) {
-    return reconnect(std::max(owedBound, platform::steadyNowMs()) + std::max(ownMs, 0) + LinkLateAnswerMs(ownMs));
+    return reconnect(std::max(owedBound, platform::steadyNowMs()) + answerMs);
   };
   // A reply this connection owes is never read as another command's: the
   // next command goes on a new connection. A reply owed for a known time
