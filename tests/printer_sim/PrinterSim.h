@@ -88,9 +88,9 @@ struct Fault {
 //    served. A connect with a bound thus runs out while the first is
 //    served, or succeeds up to about 4 s after it has ended (a call just
 //    as it ends, before the printer has seen it end, also waits for the
-//    next one). (The printer
-//    listens with room for one waiting connection and fills it with one of
-//    its own while it serves: the system drops calls to a full queue.)
+//    next one). The printer listens with room for one waiting connection
+//    and fills it with one of its own while it serves: the system drops
+//    calls to a full queue.
 // "The first has ended" means its handler has returned: a command in
 // progress (a late store) keeps the printer busy after the client has
 // closed its side.
