@@ -7,18 +7,19 @@ connection while the first is served and closes it at once:
   the control panel's dialog and its OK; the printer stores the setting and
   answers "KONFIG/M 0" only after 4 s, where the program waits 3 s. The
   write fails and says so, but the printer still gets its restart
-  ("RESET 0") on the connection in use, once the late answer is in: it ends
-  at state 60, with no box saying that it waits in its PC state;
+  ("RESET 0"), once, on a new connection it takes once it is done with the
+  store: it ends at state 60, with no box saying that it waits in its PC
+  state;
 - download: a download whose first file takes 9 s to store, where the
   program waits 5 s for its verdict: the download fails, and the printer
-  still gets "STATUS 0 60 <word>" and "ENABLE 1" on the connection in use;
+  still gets "STATUS 0 60 <word>" and "ENABLE 1" on a new connection;
 - end: the session ends (SIGTERM) while the printer stores the control
   panel's setting for 4.1 s: the restart still goes out, and the program
   ends with 0.
 - backup: the session ends (SIGTERM) during the printer-settings backup,
-  while the printer is 8 s late with KONFIG.SYS's data: it refuses the new
-  connection while it sends the rest, and "STATUS 0 60 <word>" still goes
-  out on the fetch's connection once the rest is in; the program ends with 0.
+  while the printer is 8 s late with KONFIG.SYS's data: it takes no new
+  connection until it is done with the fetch, and "STATUS 0 60 <word>"
+  still goes out on one then; the program ends with 0.
 
 The program then ends cleanly."""
 
