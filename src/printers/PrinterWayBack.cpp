@@ -105,8 +105,8 @@ Closing PrinterWayBack::Command(const QByteArray& line, int timeoutMs, bool answ
   if (LinkAwaitLateReply(reply, LinkLateAnswerMs(timeoutMs)) == 0)
     return reply.isEmpty() ? Closing::Done : Closing::Refused;
   // Later still: the next closing command takes it off the link within its
-  // own time-out (on the network it takes a new connection, where the
-  // printer takes one, when the answer has not come by then).
+  // own time-out (on the network it takes a new connection when the answer
+  // has not come by then).
   LinkOweReplyUntil(platform::steadyNowMs() + static_cast<std::int64_t>(timeoutMs));
   return Closing::Unanswered;
 }
