@@ -9,7 +9,9 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,6 +40,7 @@ TcpClient::~TcpClient() {
 
 int TcpClient::connect(const QString& host, int port, int timeoutMs, const std::function<bool()>& cancelled) {
   if (fd_ >= 0) return SocketError;
+  endedInOrder_ = false;
   const std::int64_t deadline = steadyNowMs() + timeoutMs;
   HostQuery query;
   query.host = host.toUtf8();
@@ -83,28 +86,23 @@ int TcpClient::connect(const QString& host, int port, int timeoutMs, const std::
   return result;
 }
 
-int TcpClient::connectAnew(const QString& host, int port, int timeoutMs, const std::function<bool()>& cancelled) {
-  const int inUse = fd_;
-  std::vector<char> rx = std::move(rx_);
-  const std::size_t rxPos = rxPos_;
-  fd_ = -1;
-  rx_.clear();
-  rxPos_ = 0;
-  const int r = connect(host, port, timeoutMs, cancelled);
-  if (r != Ok) {
-    fd_ = inUse;
-    rx_ = std::move(rx);
-    rxPos_ = rxPos;
-    return r;
-  }
-  if (inUse >= 0) {
-    ::shutdown(inUse, SHUT_RDWR);
-    ::close(inUse);
-  }
-  return Ok;
+bool TcpClient::peerTookAllAndClosed() const {
+  // The peer's close (its FIN) has come, no reset after it, and every byte
+  // written here was acknowledged: its side read them all before it
+  // closed, for a socket closed with bytes unread answers with a reset, and
+  // so does one closed before they came.
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return false;
+  tcp_info info{};
+  len = sizeof info;
+  if (::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 || info.tcpi_state != TCP_CLOSE_WAIT) return false;
+  int unacknowledged = 0;
+  return ::ioctl(fd_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
 }
 
-void TcpClient::dropConnection() {
+void TcpClient::dropConnection(bool peerEnded) {
+  endedInOrder_ = peerEnded && fd_ >= 0 && peerTookAllAndClosed();
   rx_.clear();
   rxPos_ = 0;
   if (fd_ < 0) return;
@@ -132,7 +130,7 @@ bool TcpClient::connected() {
     char c;
     const ssize_t n = ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-      dropConnection();
+      dropConnection(n == 0);
       return false;
     }
   }
@@ -140,17 +138,10 @@ bool TcpClient::connected() {
 }
 
 long TcpClient::readExact(void* buffer, std::size_t n, int timeoutMs, std::int64_t deadlineMs,
-                          const std::function<bool()>& cancelled, std::size_t* got) {
-  std::size_t done = 0;
-  struct Told {
-    std::size_t* got;
-    const std::size_t& done;
-    ~Told() {
-      if (got) *got = done;
-    }
-  } told{got, done};
+                          const std::function<bool()>& cancelled) {
   if (fd_ < 0) return NotConnected;
   auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
   while (done < n) {
     if (rxPos_ < rx_.size()) {
       const std::size_t take = std::min(n - done, rx_.size() - rxPos_);
@@ -173,7 +164,7 @@ long TcpClient::readExact(void* buffer, std::size_t n, int timeoutMs, std::int64
       continue;
     }
     if (r == 0) {
-      dropConnection();
+      dropConnection(true);
       return IoFailed;
     }
     if (errno == EINTR) continue;

@@ -35,11 +35,12 @@ class TcpClient {
   // worker thread is asked to stop (see NameLookup.h): NoHost. A lookup
   // whose name server does not answer: TimedOut.
   int connect(const QString& host, int port, int timeoutMs, const std::function<bool()>& cancelled = {});
-  // The same while a connection stands: the new one is made beside it, and
-  // only once it is made is the one in use closed (with no status change)
-  // and replaced. On a failure the one in use stays as it was; a peer that
-  // serves one connection at a time refuses the new one while it is open.
-  int connectAnew(const QString& host, int port, int timeoutMs, const std::function<bool()>& cancelled = {});
+  // Whether the last connection was closed by the peer in order, after it
+  // had read every byte written to it (Linux tells it from the TCP state:
+  // a peer that closes with bytes unread, or before they came, resets the
+  // connection, and leaves them unacknowledged). False for one this side
+  // closed, one that broke, and while one stands.
+  bool closedByPeerAfterTakingAll() const { return fd_ < 0 && endedInOrder_; }
   // Closes the connection. False when it was not connected.
   bool disconnect();
   // True while the connection stands; notices a peer that has closed.
@@ -53,14 +54,16 @@ class TcpClient {
   // read ends by that moment of steadyNowMs(); so does a wait once
   // `cancelled` (may be empty) says so.
   // Returns n, or an IoResult. A closed or broken connection disconnects.
-  // got (may be null): how many bytes were taken, also when it fails.
   long readExact(void* buffer, std::size_t n, int timeoutMs, std::int64_t deadlineMs = -1,
-                 const std::function<bool()>& cancelled = {}, std::size_t* got = nullptr);
+                 const std::function<bool()>& cancelled = {});
   // Writes all n bytes (0 for n = 0), each wait bounded by timeoutMs.
   long writeAll(const void* bytes, std::size_t n, int timeoutMs, const std::function<bool()>& cancelled = {});
 
  private:
-  void dropConnection();
+  // peerEnded: the peer's close was read (see closedByPeerAfterTakingAll).
+  void dropConnection(bool peerEnded = false);
+  bool peerTookAllAndClosed() const;
+  bool endedInOrder_ = false;
   int fd_ = -1;
   // Received bytes not yet handed out: replies are read a byte at a time,
   // and one system call per byte would make long replies slow.

@@ -251,6 +251,8 @@ bool LinkOwedSinceStop() { return owedSinceStop.load() && owedReplyUntilMs.load(
 
 int LinkOwedDrainPauseMs(int ownMs) { return closingDepth > 0 ? std::max(ownMs, 0) : INT_MAX; }
 
+int LinkLateAnswerMs(int ownMs) { return 2 * std::max(ownMs, 0); }
+
 void LinkOwedReplySettled() {
   owedReplyUntilMs = -1;
   owedFrames = 1;

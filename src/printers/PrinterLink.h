@@ -217,6 +217,10 @@ bool LinkOwedSinceStop();
 // arriving (the rest of a fetched file) is taken to its end. Else no limit
 // but the owe's own end.
 int LinkOwedDrainPauseMs(int ownMs);
+// How long after its own time-out ownMs a closing command's answer still
+// comes as its own (see PrinterWayBack::Command): a printer busy storing
+// answers late, and the answer counts.
+int LinkLateAnswerMs(int ownMs);
 // A reply (or the rest of a fetched file with its closing frame) is owed
 // until untilMs. frames: how many framed replies (each ended by ETX) may
 // still come; a refusal ("Fehler ...") among them is the last. quietMs: the

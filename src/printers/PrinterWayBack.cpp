@@ -102,10 +102,11 @@ Closing PrinterWayBack::Command(const QByteArray& line, int timeoutMs, bool answ
   // A printer busy with it (still storing) answers after its time-out: that
   // answer, taken off the link within twice the time-out more, is its own
   // and counts as any other.
-  if (LinkAwaitLateReply(reply, 2 * timeoutMs) == 0) return reply.isEmpty() ? Closing::Done : Closing::Refused;
+  if (LinkAwaitLateReply(reply, LinkLateAnswerMs(timeoutMs)) == 0)
+    return reply.isEmpty() ? Closing::Done : Closing::Refused;
   // Later still: the next closing command takes it off the link within its
-  // own time-out (on the network it takes a new connection, where the
-  // printer takes one, when the answer has not come by then).
+  // own time-out (on the network it takes a new connection when the answer
+  // has not come by then).
   LinkOweReplyUntil(platform::steadyNowMs() + static_cast<std::int64_t>(timeoutMs));
   return Closing::Unanswered;
 }

@@ -10,7 +10,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <thread>
 
 #include <vector>
 
@@ -31,20 +33,14 @@ void TFormServiceEthernet::ClientSocket_Rivezu50Status(platform::TcpClient::Stat
 bool TFormServiceEthernet::connected() { return ClientSocket_Rivezu50.connected(); }
 
 std::int32_t TFormServiceEthernet::Connect(const QString& host, int port) {
-  int r = platform::TcpClient::Ok;
-  if (aside_.held && ownSetAside(host, port)) {
-    r = connectBesideSetAside(host, port);
-  } else {
-    dropSetAside();
-    if (ClientSocket_Rivezu50.connected()) return -10;
-    if (host.isEmpty()) return -20;
-    r = ClientSocket_Rivezu50.connect(host, port, kConnectTimeoutMs, LinkStopTest(kConnectTimeoutMs));
-  }
-  switch (r) {
+  if (ClientSocket_Rivezu50.connected()) return -10;
+  if (host.isEmpty()) return -20;
+  switch (connectWhileBusy(host, port)) {
     case platform::TcpClient::Ok:
       host_ = host;
       port_ = port;
       outOfStep_ = false;
+      answeredHere_ = false;
       // A new connection owes nothing, and its printer is there.
       LinkOwedReplySettled();
       LinkPrinterAnswered();
@@ -58,10 +54,9 @@ std::int32_t TFormServiceEthernet::Connect(const QString& host, int port) {
 }
 
 std::int32_t TFormServiceEthernet::Disconnect() {
-  if (aside_.held) {
-    // The way back's connect follows (see SetAside); the link is off already.
-    if (!ownSetAside(host_, port_)) dropSetAside();
-    return 0;
+  if (ClientSocket_Rivezu50.isOpen()) {
+    busyUntil(LinkOwedReplyUntilMs());
+    if (outOfStep_) busyUntil(outOfStepUntilMs_);
   }
   LinkOwedReplySettled();
   outOfStep_ = false;
@@ -74,8 +69,7 @@ int TFormServiceEthernet::ownWaitAtStop(int wait) const {
   return std::min(wait, LinkTiming().transferTimeoutMs);
 }
 
-std::int32_t TFormServiceEthernet::ReadBytes(void* buffer, std::int32_t n, int timeoutMs, std::int32_t* got) {
-  if (got) *got = 0;
+std::int32_t TFormServiceEthernet::ReadBytes(void* buffer, std::int32_t n, int timeoutMs) {
   if (!ClientSocket_Rivezu50.connected()) return -10;
   // The caller's wait, never beyond the read limit; 0 (a file's data) waits
   // up to the limit. Like the serial line, a silent printer costs the
@@ -86,11 +80,8 @@ std::int32_t TFormServiceEthernet::ReadBytes(void* buffer, std::int32_t n, int t
   // asked to stop; anything else within its own time-out (see LinkStopTest).
   const std::function<bool()> cancelled = timeoutMs > 0 ? LinkStopTest(wait) : LinkTransferCancelled;
   long r = platform::TcpClient::IoTimedOut;
-  std::size_t taken = 0;
   if (LinkDeadlineMs() < 0 || platform::steadyNowMs() < LinkDeadlineMs())
-    r = ClientSocket_Rivezu50.readExact(buffer, static_cast<std::size_t>(n), wait, LinkDeadlineMs(), cancelled,
-                                        &taken);
-  if (got) *got = static_cast<std::int32_t>(taken);
+    r = ClientSocket_Rivezu50.readExact(buffer, static_cast<std::size_t>(n), wait, LinkDeadlineMs(), cancelled);
   if (r == n) return n;
   if (r == platform::TcpClient::NotConnected) return -10;
   if (r == platform::TcpClient::IoTimedOut) {
@@ -189,135 +180,65 @@ bool TFormServiceEthernet::discardStale(int ownMs) {
   return ClientSocket_Rivezu50.isOpen();
 }
 
-bool TFormServiceEthernet::setAside(const SetAside& rest) {
-  if (!ClientSocket_Rivezu50.isOpen()) return false;
-  aside_ = rest;
-  aside_.held = true;
-  aside_.thread = std::this_thread::get_id();
-  // The link is off, as after a disconnect; the socket stays open.
-  LinkOwedReplySettled();
-  outOfStep_ = false;
-  LinkKind = -1;
-  return true;
+void TFormServiceEthernet::busyUntil(std::int64_t untilMs) { busyUntilMs_ = std::max(busyUntilMs_, untilMs); }
+
+int TFormServiceEthernet::connectWhileBusy(const QString& host, int port) {
+  const std::int64_t until = host == host_ && port == port_ ? busyUntilMs_ : -1;
+  const std::int64_t left = until - platform::steadyNowMs();
+  // The tries end where the link's other waits end at a stop.
+  const std::function<bool()> stop = LinkStopTest(static_cast<int>(std::clamp<std::int64_t>(left, 0, INT_MAX)));
+  for (;;) {
+    const int r = ClientSocket_Rivezu50.connect(host, port, kConnectTimeoutMs, LinkStopTest(kConnectTimeoutMs));
+    if (r != platform::TcpClient::Refused && r != platform::TcpClient::TimedOut) return r;
+    const std::int64_t now = platform::steadyNowMs();
+    if (now >= until || (stop && stop())) return r;
+    // A refusal comes at once: the printer gets a moment between tries.
+    if (r == platform::TcpClient::Refused)
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(until - now, kBusyTryPauseMs)));
+  }
 }
 
-bool TFormServiceEthernet::ownSetAside(const QString& host, int port) const {
-  return aside_.held && aside_.thread == std::this_thread::get_id() && LinkInClosingCommands() && host == host_ &&
-         port == port_ && ClientSocket_Rivezu50.isOpen();
-}
-
-void TFormServiceEthernet::dropSetAside() {
-  if (!aside_.held) return;
-  aside_.held = false;
-  ClientSocket_Rivezu50.disconnect();
-  LinkKind = -1;
-}
-
-int TFormServiceEthernet::connectBesideSetAside(const QString& host, int port) {
+bool TFormServiceEthernet::reconnect(std::int64_t busyUntilMs) {
+  if (host_.isEmpty()) return false;
+  busyUntil(busyUntilMs);
   reconnecting_ = true;
-  const int r = ClientSocket_Rivezu50.connectAnew(host, port, kConnectTimeoutMs, LinkStopTest(kConnectTimeoutMs));
-  reconnecting_ = false;
-  // Made (the set-aside one closed with it), or failed as a connect does.
-  if (r != platform::TcpClient::Refused || !ClientSocket_Rivezu50.isOpen()) {
-    aside_.held = false;
-    if (r != platform::TcpClient::Ok) ClientSocket_Rivezu50.disconnect();
-    return r;
-  }
-  // Refused while the fetch's connection is open: a printer that serves
-  // one connection at a time, still sending the rest of the file on it.
-  const bool drained = drainSetAside();
-  aside_.held = false;
-  if (drained && ClientSocket_Rivezu50.isOpen()) return platform::TcpClient::Ok;
   ClientSocket_Rivezu50.disconnect();
-  return r;
-}
-
-bool TFormServiceEthernet::drainSetAside() {
-  // Each byte within the fetch's read limit, the whole rest within the
-  // fetch's own bound; no stop cuts it (the way back keeps its bounds).
-  const int perByte = dataReadTimeoutMs_.load();
-  const auto byte = [&](char& c) { return ClientSocket_Rivezu50.readExact(&c, 1, perByte, aside_.untilMs) == 1; };
-  const auto frame = [&](bool started, QByteArray* text) {
-    char c = 0;
-    for (int skipped = 0; !started; ++skipped) {
-      if (skipped >= kMaxReplyBytes || !byte(c)) return false;
-      started = c == kLinkStx;
-    }
-    for (int i = 0; i < kMaxReplyBytes; ++i) {
-      if (!byte(c)) return false;
-      if (c == kLinkEtx) return true;
-      if (text) text->append(c);
-    }
-    return false;
-  };
-  if (aside_.sizeFrame) {
-    QByteArray reply;
-    if (!frame(false, &reply)) return false;
-    // A refusal in place of the size is the last thing the fetch gets.
-    if (reply.startsWith("Fehler")) return true;
-    unsigned size = 0;
-    if (!ReplyReadsAsUnsigned(reply, size) || qint64(size) > aside_.maxBytes) return false;
-    aside_.data = size;
-    aside_.untilMs = platform::steadyNowMs() + perByte + LinkLineTimeMs(qint64(size) + 2 * kMaxReplyBytes);
-  }
-  char chunk[4096];
-  while (aside_.data > 0) {
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(aside_.data, sizeof chunk));
-    if (ClientSocket_Rivezu50.readExact(chunk, n, perByte, aside_.untilMs) != static_cast<long>(n)) return false;
-    aside_.data -= n;
-  }
-  if (!frame(aside_.inFrame, nullptr)) return false;
-  LinkPrinterAnswered();
-  return true;
-}
-
-TFormServiceEthernet::Anew TFormServiceEthernet::reconnect() {
-  if (host_.isEmpty()) return Anew::Failed;
-  reconnecting_ = true;
-  const int r = ClientSocket_Rivezu50.connectAnew(host_, port_, kConnectTimeoutMs, LinkStopTest(kConnectTimeoutMs));
+  const int r = connectWhileBusy(host_, port_);
   reconnecting_ = false;
-  // Refused at once while this connection is open: a printer that serves
-  // one connection at a time. This one still carries its commands.
-  if (r == platform::TcpClient::Refused && ClientSocket_Rivezu50.isOpen()) return Anew::Refused;
   if (r != platform::TcpClient::Ok) {
     if (r == platform::TcpClient::TimedOut) LinkWaitRanOut();
-    ClientSocket_Rivezu50.disconnect();
     LinkKind = -1;
-    return Anew::Failed;
+    return false;
   }
+  // On (again, where the printer closed the connection before).
+  LinkKind = 1;
   LinkOwedReplySettled();
   LinkPrinterAnswered();
   outOfStep_ = false;
-  return Anew::Made;
+  answeredHere_ = false;
+  return true;
 }
 
 bool TFormServiceEthernet::settleOwedReply(int ownMs) {
   // A thread whose command nobody wants any more sends nothing, and leaves
   // what is owed to the next.
   if (LinkStoppedUnwanted()) return ClientSocket_Rivezu50.isOpen();
-  std::int64_t owedUntil = LinkOwedReplyUntilMs();
-  // Whether the printer refused a new connection while this one is open.
-  bool oneAtATime = false;
-  const auto anew = [&] {
-    const Anew made = reconnect();
-    oneAtATime = made == Anew::Refused;
-    return made;
+  const std::int64_t owedUntil = LinkOwedReplyUntilMs();
+  // A printer busy with the owed reply up to its bound takes the new
+  // connection, as it would take the command, within the time the
+  // command's answer is waited for after that.
+  const int answerMs = std::max(ownMs, 0) + (LinkInClosingCommands() ? LinkLateAnswerMs(ownMs) : 0);
+  const auto anew = [&](std::int64_t owedBound) {
+    return reconnect(std::max(owedBound, platform::steadyNowMs()) + answerMs);
   };
-  if (owedUntil < 0) {
-    if (!outOfStep_ || !ClientSocket_Rivezu50.isOpen()) return true;
-    // A reply this connection owes is never read as another command's: the
-    // next command goes on a new connection.
-    if (const Anew made = anew(); made != Anew::Refused) return made == Anew::Made;
-    // Where no new one is taken, the reply is waited for on this one, up
-    // to the bound it was owed within, and the command follows it there.
-    owedUntil = outOfStepUntilMs_;
-  } else if (LinkOwedSinceStop() && ClientSocket_Rivezu50.isOpen()) {
-    // A command its job ended owes nothing to the next one: a new
-    // connection carries nothing of it.
-    if (const Anew made = anew(); made != Anew::Refused) return made == Anew::Made;
-  }
-  // A reply owed for a known time (a command that asked for longer than
-  // the read limit) is first waited for.
+  // A reply this connection owes is never read as another command's: the
+  // next command goes on a new connection. A reply owed for a known time
+  // (a command that asked for longer than the read limit) is first waited
+  // for below.
+  if (owedUntil < 0) return outOfStep_ && ClientSocket_Rivezu50.isOpen() ? anew(outOfStepUntilMs_) : true;
+  // A command its job ended owes nothing to the next one: a new connection
+  // carries nothing of it.
+  if (LinkOwedSinceStop() && ClientSocket_Rivezu50.isOpen()) return anew(owedUntil);
   const std::int64_t until = owedUntil;
   const int pause = LinkOwedDrainPauseMs(ownMs);
   bool came = false;
@@ -334,6 +255,7 @@ bool TFormServiceEthernet::settleOwedReply(int ownMs) {
     if (c == kLinkEtx) {
       // A late reply is an answer all the same: the printer is there.
       LinkPrinterAnswered();
+      answeredHere_ = true;
       came = true;
       break;
     }
@@ -342,9 +264,8 @@ bool TFormServiceEthernet::settleOwedReply(int ownMs) {
   if (LinkPrinterGoneAtStop()) return ClientSocket_Rivezu50.isOpen();
   // The way back could not wait for the rest, or the reply did not come in
   // its time: it may still come on this connection, so the command takes a
-  // new one, where the printer takes one.
-  if (!came && !oneAtATime && ClientSocket_Rivezu50.isOpen())
-    if (const Anew made = anew(); made != Anew::Refused) return made == Anew::Made;
+  // new one.
+  if (!came && ClientSocket_Rivezu50.isOpen()) return anew(until);
   LinkOwedReplySettled();
   outOfStep_ = false;
   return ClientSocket_Rivezu50.isOpen();
@@ -357,21 +278,44 @@ std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteA
     // A stopped job sends nothing more of its work (see LinkRefusedAtStop).
     if (LinkRefusedAtStop()) return -30;
     const LinkUnderWay underWay;
-    if (!discardStale(timeoutMs)) return -10;
-    // A printer this thread's stop found gone gets no more commands, nor
-    // does a command that nobody wants any more.
-    if (LinkPrinterGoneAtStop() || LinkStoppedUnwanted()) return -30;
-    const QByteArray line = command + '\r';
-    const int limit = dataReadTimeoutMs_.load();
-    if (ClientSocket_Rivezu50.writeAll(line.constData(), static_cast<std::size_t>(line.size()), limit,
-                                       LinkStopTest(ownWaitAtStop(limit))) != line.size()) {
-      outOfStep_ = ClientSocket_Rivezu50.isOpen();
-      LinkWaitRanOut();
-      return -20;
+    const std::int64_t begun = platform::steadyNowMs();
+    for (;;) {
+      bool written = false;
+      std::int32_t r = -10;
+      if (discardStale(timeoutMs)) {
+        // A printer this thread's stop found gone gets no more commands, nor
+        // does a command that nobody wants any more.
+        if (LinkPrinterGoneAtStop() || LinkStoppedUnwanted()) return -30;
+        const QByteArray line = command + '\r';
+        const int limit = dataReadTimeoutMs_.load();
+        if (ClientSocket_Rivezu50.writeAll(line.constData(), static_cast<std::size_t>(line.size()), limit,
+                                           LinkStopTest(ownWaitAtStop(limit))) != line.size()) {
+          outOfStep_ = ClientSocket_Rivezu50.isOpen();
+          LinkWaitRanOut();
+          r = -20;
+        } else if (written = true; ReadReplyFrame(reply, timeoutMs) != 0) {
+          r = -30;
+        } else {
+          answeredHere_ = true;
+          LinkPrinterAnswered();
+          return 0;
+        }
+      }
+      // A connection the printer closed before it answered anything on it,
+      // and before it took the line, was none: the line did not go out. A
+      // printer busy with another connection (one this link closed, which
+      // it has not yet seen end) takes a new one and closes it at once: it
+      // gets the line on a new one, within the command's own time-out and
+      // while it may still be busy with the one closed.
+      if (answeredHere_ || ClientSocket_Rivezu50.isOpen() ||
+          (written && ClientSocket_Rivezu50.closedByPeerAfterTakingAll()))
+        return r;
+      busyUntil(begun + std::min(std::max(timeoutMs, 0), dataReadTimeoutMs_.load()));
+      const std::int64_t left = busyUntilMs_ - platform::steadyNowMs();
+      if (left <= 0 || LinkPrinterGoneAtStop() || host_.isEmpty()) return written ? -20 : r;
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(left, kBusyTryPauseMs)));
+      if (!reconnect(-1)) return written ? -20 : -10;
     }
-    if (ReadReplyFrame(reply, timeoutMs) != 0) return -30;
-    LinkPrinterAnswered();
-    return 0;
   } catch (...) {
     return -40;
   }
@@ -384,6 +328,7 @@ std::int32_t TFormServiceEthernet::AwaitLateReply(QByteArray& reply, int waitMs)
   if (r != 0) return r;
   // This connection owes nothing any more.
   outOfStep_ = false;
+  answeredHere_ = true;
   LinkPrinterAnswered();
   return 0;
 }
@@ -427,20 +372,22 @@ std::int32_t TFormServiceEthernet::uploadInto(QIODevice& out, const QByteArray& 
   const LinkFetchWaits fetching;
   // A stop cuts the fetch wherever it waits, and the size, the file and
   // its closing frame may all still come: nothing read after them could be
-  // told from them, so the link gives up the connection that carries them
-  // (it is set aside with what is still to come, where that is known).
-  SetAside rest;
-  rest.maxBytes = maxBytes;
-  const auto cut = [&](std::int32_t code, bool known) {
-    if (LinkTransferCancelled() && !(known && setAside(rest))) Disconnect();
+  // told from them, so the connection that carries them is closed.
+  // The printer goes on with what it was asked for, and one that serves one
+  // connection at a time may take no other until it is done: a way back
+  // after the stop tries its connection until then, within the fetch's
+  // bound and no later than the stop's.
+  const auto cut = [this](std::int32_t code) {
+    if (LinkTransferCancelled()) {
+      std::int64_t until = platform::steadyNowMs() + LinkTiming().stopBoundMs;
+      if (LinkDeadlineMs() >= 0) until = std::min(until, LinkDeadlineMs());
+      busyUntil(until);
+      Disconnect();
+    }
     return code;
   };
   QByteArray reply;
-  rest.sizeFrame = true;
-  rest.untilMs = platform::steadyNowMs() + dataReadTimeoutMs_.load() + LinkLineTimeMs(2 * kMaxReplyBytes);
-  // Cut inside the size frame, its size is lost with it.
-  if (const std::int32_t r = ReadReplyFrame(reply, 0); r != 0) return cut(-3, r == -2);
-  rest.sizeFrame = false;
+  if (ReadReplyFrame(reply, 0) != 0) return cut(-3);
   unsigned size = 0;
   if (reply.startsWith("Fehler")) return -4;
   // The printer sends the whole file after its size. When that size is not
@@ -457,24 +404,15 @@ std::int32_t TFormServiceEthernet::uploadInto(QIODevice& out, const QByteArray& 
   // The data and the closing frame within a bound that fits the size at
   // the line's speed.
   const LinkExchangeBound bound(dataReadTimeoutMs_.load() + LinkLineTimeMs(qint64(size) + 2 * kMaxReplyBytes));
-  rest.untilMs = LinkDeadlineMs();
   std::vector<char> chunk(8192);
   std::uint64_t left = size;
   while (left > 0) {
     const auto n = static_cast<std::int32_t>(std::min<std::uint64_t>(left, chunk.size()));
-    std::int32_t got = 0;
-    if (ReadBytes(chunk.data(), n, 0, &got) != n) {
-      rest.data = left - static_cast<std::uint64_t>(std::max(got, 0));
-      return cut(-7, true);
-    }
+    if (ReadBytes(chunk.data(), n, 0) != n) return cut(-7);
     if (out.write(chunk.data(), n) != n) return -6;
     left -= static_cast<std::uint64_t>(n);
   }
-  // Cut inside the closing frame, the rest of it up to its ETX.
-  if (const std::int32_t r = ReadReplyFrame(reply, 0); r != 0) {
-    rest.inFrame = r == -3;
-    return cut(-8, r == -2 || r == -3);
-  }
+  if (ReadReplyFrame(reply, 0) != 0) return cut(-8);
   if (reply.startsWith("Fehler")) return -9;
   // Only an empty closing frame confirms the file; any other text means
   // the printer and we disagree about what was sent.

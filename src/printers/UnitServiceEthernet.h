@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
 class TFormServiceEthernet {
  public:
@@ -30,9 +29,8 @@ class TFormServiceEthernet {
   // The client's status change; "disconnected" turns the link off.
   void ClientSocket_Rivezu50Status(platform::TcpClient::Status status);
 
-  // n; -10 not connected; -20 the connection broke; -30 time-out. got (may
-  // be null): how many of the n bytes were taken off the connection.
-  std::int32_t ReadBytes(void* buffer, std::int32_t n, int timeoutMs, std::int32_t* got = nullptr);
+  // n; -10 not connected; -20 the connection broke; -30 time-out.
+  std::int32_t ReadBytes(void* buffer, std::int32_t n, int timeoutMs);
   // n (0 for 0); -10 not connected; -30 the connection broke; -40 time-out.
   std::int32_t WriteBytes(const void* bytes, std::int32_t n);
   // 0 a reply; -1 not connected; -2 no STX; -3 broken off (or not complete
@@ -40,8 +38,9 @@ class TFormServiceEthernet {
   // frame and the noise before it); -4 no ETX within 9900 bytes. On failure
   // `reply` is empty.
   std::int32_t ReadReplyFrame(QByteArray& reply, int timeoutMs);
-  // 0; -10 not connected; -20 short write (or a command too long to send);
-  // -30 no complete reply; -40 another failure.
+  // 0; -10 not connected; -20 short write (or a command too long to send,
+  // or a connection that the printer closed before it took the line and
+  // answered anything on it); -30 no complete reply; -40 another failure.
   std::int32_t SendCommand(const QByteArray& command, QByteArray& reply, int timeoutMs);
 
   // The reply to the command just sent, which did not come within its
@@ -91,49 +90,26 @@ class TFormServiceEthernet {
   bool discardStale(int ownMs);
   // Takes a reply owed since a cut read off the connection (see
   // LinkOwedReplyUntilMs), or connects again when nothing of it is wanted
-  // or the way back cannot wait for it; false without a connection. A
-  // printer that refuses the new connection (it serves one at a time) gets
-  // the command on the connection in use, once the reply owed there has
-  // come or its bound has passed.
+  // or the way back cannot wait for it; false without a connection.
   bool settleOwedReply(int ownMs);
-  // A new connection to the printer of the last connect, owing nothing.
-  // The connection in use stays open until the new one is made: Refused
-  // leaves it in use, as it was; Failed leaves no link.
-  enum class Anew { Made, Refused, Failed };
-  Anew reconnect();
+  // Closes the connection in use, then makes a new one to the printer of
+  // the last connect, owing nothing. The printer may be busy with the one
+  // closed until busyUntilMs (see busyUntilMs_).
+  bool reconnect(std::int64_t busyUntilMs);
+  // Connects; to the printer of the last connect while it may still be
+  // busy (busyUntilMs_), a refused or unanswered connect is tried again
+  // until then. TcpClient's connect codes.
+  int connectWhileBusy(const QString& host, int port);
+  // The reply owed on this connection, or the fetch under way, keeps the
+  // printer busy with it until untilMs, also once it is closed.
+  void busyUntil(std::int64_t untilMs);
   // The own time-out at a stop of a wait bounded by `wait` (see LinkStopTest).
   int ownWaitAtStop(int wait) const;
-  // A fetch a stop cut leaves the printer sending its rest on the
-  // connection. The link is off from then on, as after a disconnect, but
-  // the connection is set aside rather than closed: a printer that serves
-  // one connection at a time refuses a new one while it sends, and the
-  // stopping thread's way back then takes the rest off this one, within
-  // the fetch's own bounds, and carries on there. Any other connect or
-  // disconnect closes it first.
-  struct SetAside {
-    bool held = false;
-    bool sizeFrame = false;  // the size frame is still to come, then its data
-    qint64 maxBytes = 0;     // the largest size the fetch took
-    std::uint64_t data = 0;  // data bytes still to come, then the closing frame
-    bool inFrame = false;    // the closing frame's STX has come
-    std::int64_t untilMs = -1;
-    std::thread::id thread;
-  };
-  // At the cut: sets the connection aside with what is still to come on it
-  // (false when it is closed, or what is left cannot be told).
-  bool setAside(const SetAside& rest);
-  // Whether the set-aside connection is this thread's way back's to take.
-  bool ownSetAside(const QString& host, int port) const;
-  // Closes the set-aside connection.
-  void dropSetAside();
-  // A new connection beside the set-aside one; where the printer refuses it,
-  // the set-aside one once its rest has come: TcpClient's connect codes.
-  int connectBesideSetAside(const QString& host, int port);
-  // Takes the rest of the cut fetch off the set-aside connection.
-  bool drainSetAside();
   // Pieces of the stale-byte purge; a peer that floods keeps no exchange
   // from starting beyond them.
   static constexpr int kMaxStalePieces = 1024;
+  // The pause between two tries of a connection to a busy printer.
+  static constexpr int kBusyTryPauseMs = 100;
 
   platform::TcpClient ClientSocket_Rivezu50;
   std::atomic<int> dataReadTimeoutMs_{30000};
@@ -151,7 +127,14 @@ class TFormServiceEthernet {
   // Until when the printer may still send that reply: the exchange's own
   // time-out once more, counted from its end.
   std::int64_t outOfStepUntilMs_ = -1;
-  SetAside aside_;
+  // A printer that serves one connection at a time may still be busy with
+  // one this link closed (a reply owed on it, a fetch it still sends) until
+  // then. Meanwhile it refuses a new connection, leaves its call
+  // unanswered, or takes it and closes it at once: such a connection is
+  // none, and is made again until then.
+  std::int64_t busyUntilMs_ = -1;
+  // A complete reply has come on this connection: the printer serves it.
+  bool answeredHere_ = false;
 };
 
 // The one instance, created on first use and kept to the program's end.

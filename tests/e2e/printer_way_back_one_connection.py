@@ -1,23 +1,25 @@
 """A network printer that serves one connection at a time and refuses a
 second one while the first is open (as many embedded printers do), slow to
-store:
+store; each part also runs as "<part>_close" against one that takes a second
+connection while the first is served and closes it at once:
 
 - control: administrator mode, the printer page, "Einstellen", "Starten",
   the control panel's dialog and its OK; the printer stores the setting and
   answers "KONFIG/M 0" only after 4 s, where the program waits 3 s. The
   write fails and says so, but the printer still gets its restart
-  ("RESET 0") on the connection in use, once the late answer is in: it ends
-  at state 60, with no box saying that it waits in its PC state;
+  ("RESET 0"), once, on a new connection it takes once it is done with the
+  store: it ends at state 60, with no box saying that it waits in its PC
+  state;
 - download: a download whose first file takes 9 s to store, where the
   program waits 5 s for its verdict: the download fails, and the printer
-  still gets "STATUS 0 60 <word>" and "ENABLE 1" on the connection in use;
+  still gets "STATUS 0 60 <word>" and "ENABLE 1" on a new connection;
 - end: the session ends (SIGTERM) while the printer stores the control
   panel's setting for 4.1 s: the restart still goes out, and the program
   ends with 0.
 - backup: the session ends (SIGTERM) during the printer-settings backup,
-  while the printer is 8 s late with KONFIG.SYS's data: it refuses the new
-  connection while it sends the rest, and "STATUS 0 60 <word>" still goes
-  out on the fetch's connection once the rest is in; the program ends with 0.
+  while the printer is 8 s late with KONFIG.SYS's data: it takes no new
+  connection until it is done with the fetch, and "STATUS 0 60 <word>"
+  still goes out on one then; the program ends with 0.
 
 The program then ends cleanly."""
 
@@ -34,6 +36,7 @@ CONTROL_PANEL_BUTTON = (756, 158)
 CONTROL_PANEL_DIALOG = r"^Bedienteil"
 DIALOG_OK = (110, 114)
 ONE_CONNECTION = ["--one-connection"]
+CLOSES_SECOND = ["--connections", "close"]
 
 
 def take_box(s, before, what):
@@ -43,9 +46,9 @@ def take_box(s, before, what):
     s.wait_no_window_id(box)
 
 
-def control_panel(argv):
-    with e2e.Session(argv, name="printer_way_back_one_connection_control") as s:
-        main, sim, log = saved_printers.start_with_printer_on(s, "tcp", ONE_CONNECTION + ["--late", "KONFIG/M=4000"])
+def control_panel(argv, kind=ONE_CONNECTION, name="control"):
+    with e2e.Session(argv, name="printer_way_back_one_connection_" + name) as s:
+        main, sim, log = saved_printers.start_with_printer_on(s, "tcp", kind + ["--late", "KONFIG/M=4000"])
         e2e.wait_for("the saved printer to be polled", lambda: "ENABLE" in s.lines_of(log))
         saved_printers.administrator_mode(s, main)
         saved_printers.open_service_page(s, main, log)
@@ -71,13 +74,14 @@ def control_panel(argv):
         e2e.check(s.windows(e2e.MAIN_TITLE) == [main], "a second box after the write's own")
         state = saved_printers.printer_state(sim)
         e2e.check(state[0] == 60, "the printer was left at %r: %r" % (state, s.lines_of(log)[stored_at:]))
+        e2e.check(s.lines_of(log)[stored_at:].count("RESET 0") == 1, "restarts: %r" % s.lines_of(log)[stored_at:])
         saved_printers.leave_service_page(s, main)
         e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
 
-def download(argv):
-    with e2e.Session(argv, name="printer_way_back_one_connection_download") as s:
-        main, sim, log, sent = saved_printers.start_download(s, "tcp", ONE_CONNECTION + ["--late", "DOWNLOADB.END=9000"])
+def download(argv, kind=ONE_CONNECTION, name="download"):
+    with e2e.Session(argv, name="printer_way_back_one_connection_" + name) as s:
+        main, sim, log, sent = saved_printers.start_download(s, "tcp", kind + ["--late", "DOWNLOADB.END=9000"])
 
         def given_back():
             lines = s.lines_of(log)[sent:]
@@ -87,10 +91,10 @@ def download(argv):
                                            "the printer to get its state and switch back", 90)
 
 
-def end_while_storing(argv):
+def end_while_storing(argv, kind=ONE_CONNECTION, name="end"):
     what = "control panel, one connection at a time, the end while the printer stores"
-    with e2e.Session(argv, name="printer_way_back_one_connection_end") as s:
-        main, sim, log = printer_way_back.service_page(s, "tcp", ONE_CONNECTION + ["--late", "KONFIG/M=4100"])
+    with e2e.Session(argv, name="printer_way_back_one_connection_" + name) as s:
+        main, sim, log = printer_way_back.service_page(s, "tcp", kind + ["--late", "KONFIG/M=4100"])
         dialog = s.click_until_window(main, *CONTROL_PANEL_BUTTON, CONTROL_PANEL_DIALOG, "the control-panel dialog")
         s.click(dialog, *DIALOG_OK)
         e2e.wait_for("the store at the printer", lambda: "KONFIG/M 0" in s.lines_of(log), timeout=30)
@@ -99,8 +103,12 @@ def end_while_storing(argv):
         printer_way_back.check_given_back(s, sim, log, stopped_at, "RESET 0", what)
 
 
-def backup_while_fetching(argv):
-    printer_way_back.backup(argv, "tcp", ONE_CONNECTION, "printer_way_back_one_connection_backup")
+def backup_while_fetching(argv, kind=ONE_CONNECTION, name="backup"):
+    printer_way_back.backup(argv, "tcp", kind, "printer_way_back_one_connection_" + name)
+
+
+def closing(step, name):
+    return lambda argv: step(argv, CLOSES_SECOND, name)
 
 
 PARTS = {
@@ -108,6 +116,10 @@ PARTS = {
     "download": [download],
     "end": [end_while_storing],
     "backup": [backup_while_fetching],
+    "control_close": [closing(control_panel, "control_close")],
+    "download_close": [closing(download, "download_close")],
+    "end_close": [closing(end_while_storing, "end_close")],
+    "backup_close": [closing(backup_while_fetching, "backup_close")],
 }
 
 

@@ -307,7 +307,10 @@ bool PrinterSim::listenTcp() {
   a.sin_family = AF_INET;
   a.sin_addr = address;
   a.sin_port = htons(static_cast<std::uint16_t>(port_));
-  if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, queue_) != 0) {
+  // A backlog of 0 still holds one connection: the printer's own, while it
+  // serves one, so that further calls find it full and go unanswered.
+  const int backlog = kind_ == ConnectionKind::LeavesSecondUnanswered ? 0 : queue_;
+  if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, backlog) != 0) {
     ::close(listen_);
     listen_ = -1;
     return false;
@@ -316,6 +319,26 @@ bool PrinterSim::listenTcp() {
   ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
   port_ = ntohs(a.sin_port);
   return true;
+}
+
+int PrinterSim::fillAcceptQueue() {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  if (::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return -1;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  // On loopback the call is answered at once, unless a client's call took
+  // the one place first: that client then waits its turn, as on a printer
+  // that queues.
+  pollfd p{fd, POLLOUT, 0};
+  int err = 0;
+  socklen_t errLen = sizeof err;
+  if ((::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) ||
+      ::poll(&p, 1, 200) != 1 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &errLen) != 0 || err != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool PrinterSim::restartTcp() {
@@ -533,6 +556,9 @@ void PrinterSim::serveTcp() {
     ::close(fd);
   };
   std::vector<std::thread> atOnce;
+  // ClosesSecond: the connection served beside the accepting loop.
+  std::thread served;
+  std::atomic<bool> busy{false};
   while (!stopping_) {
     pollfd p[2] = {{listen_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
     if (::poll(p, 2, -1) < 0) {
@@ -542,25 +568,53 @@ void PrinterSim::serveTcp() {
     if (p[1].revents & POLLIN) break;
     const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
+    if (kind_ == ConnectionKind::ClosesSecond && busy) {
+      ++closedAtOnce_;
+      ::close(fd);
+      continue;
+    }
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     ++connections_;
-    if (atOnce_) {
-      atOnce.emplace_back(serve, fd);
-    } else if (refusesSecond_) {
-      // No one listens while the connection is served: a second one is
-      // refused (one already waiting is reset).
-      ::close(listen_);
-      listen_ = -1;
-      serve(fd);
-      if (stopping_ || !listenTcp()) break;
-    } else {
-      serve(fd);
+    switch (kind_) {
+      case ConnectionKind::AtOnce: atOnce.emplace_back(serve, fd); break;
+      case ConnectionKind::QueuesSecond: serve(fd); break;
+      case ConnectionKind::RefusesSecond:
+        // No one listens while the connection is served: a second one is
+        // refused (one already waiting is reset).
+        ::close(listen_);
+        listen_ = -1;
+        serve(fd);
+        if (!stopping_ && !listenTcp()) stopping_ = true;
+        break;
+      case ConnectionKind::ClosesSecond:
+        if (served.joinable()) served.join();
+        busy = true;
+        served = std::thread([&serve, &busy, fd] {
+          serve(fd);
+          busy = false;
+        });
+        break;
+      case ConnectionKind::LeavesSecondUnanswered: {
+        const int filler = fillAcceptQueue();
+        serve(fd);
+        // Makes room for the next call: the queue holds the filler alone.
+        if (filler >= 0) {
+          pollfd q{listen_, POLLIN, 0};
+          if (::poll(&q, 1, 1000) == 1) {
+            const int own = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (own >= 0) ::close(own);
+          }
+          ::close(filler);
+        }
+        break;
+      }
     }
   }
-  // The sessions served at once end with the printer.
-  if (!atOnce.empty()) stopping_ = true;
+  // The sessions served beside this loop end with the printer.
+  if (!atOnce.empty() || served.joinable()) stopping_ = true;
   for (std::thread& t : atOnce) t.join();
+  if (served.joinable()) served.join();
 }
 
 // ---------------------------------------------------------------- built-in commands

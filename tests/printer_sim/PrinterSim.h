@@ -72,6 +72,30 @@ struct Fault {
   int gapMs = 0;
 };
 
+// How a printer takes connections over the network. What a client sees of a
+// second connection while one is served:
+//  AtOnce: it is served at once, beside the first.
+//  RefusesSecond: refused (a reset): no one listens until the first one's
+//    handler has ended, a command still in progress on it included.
+//  QueuesSecond: connected at once, but nothing it sends is read until the
+//    first has ended; then it is served.
+//  ClosesSecond: connected, then closed by the printer at once (the client
+//    reads the end of the stream, or a reset if it had sent something).
+//  LeavesSecondUnanswered: its call is not answered: connect() neither
+//    succeeds nor fails. The client's system calls again on its own (Linux:
+//    after 1 s, 3 s, 7 s, ...; from 6.5 on every second for the first four);
+//    the first call after the first connection has ended is answered and
+//    served. A connect with a bound thus runs out while the first is
+//    served, or succeeds up to about 4 s after it has ended (a call just
+//    as it ends, before the printer has seen it end, also waits for the
+//    next one). The printer listens with room for one waiting connection
+//    and fills it with one of its own while it serves: the system drops
+//    calls to a full queue.
+// "The first has ended" means its handler has returned: a command in
+// progress (a late store) keeps the printer busy after the client has
+// closed its side.
+enum class ConnectionKind { AtOnce, RefusesSecond, QueuesSecond, ClosesSecond, LeavesSecondUnanswered };
+
 class Session;
 
 class PrinterSim {
@@ -88,9 +112,8 @@ class PrinterSim {
   QString ptyPath() const { return ptyPath_; }
   // Creates folder/COM<n> as a link to the pseudo-terminal.
   bool linkAsComPort(const QString& folder, unsigned n) const;
-  // Serves loopback TCP on an ephemeral port (one connection at a time: a
-  // second is accepted by the system but read only once the first has
-  // closed; see setServesConnectionsAtOnce and setRefusesSecondConnection).
+  // Serves loopback TCP on an ephemeral port, taking connections as
+  // setConnectionKind says (by default one at a time, queueing a second).
   bool startTcp();
   // The same on a given loopback address (127.x.y.z) and port (0: an
   // ephemeral one): several printers that share one port number, as the
@@ -109,15 +132,11 @@ class PrinterSim {
   void setPaced(bool paced) { paced_ = paced; }
   bool paced() const { return paced_; }
 
-  // A printer that serves every connection at once, each on its own; set
-  // before startTcp.
-  void setServesConnectionsAtOnce(bool atOnce) { atOnce_ = atOnce; }
-  // A printer that serves one connection at a time and refuses (resets) a
-  // second one while the first is open, as many embedded printers do: it
-  // listens only while no connection is open. Set before startTcp.
-  void setRefusesSecondConnection(bool refuses) { refusesSecond_ = refuses; }
+  // How the printer takes connections; set before startTcp.
+  void setConnectionKind(ConnectionKind kind) { kind_ = kind; }
+  ConnectionKind connectionKind() const { return kind_; }
   // How many connections wait to be served while one is (the listen
-  // backlog); set before startTcp().
+  // backlog) on a printer that queues them; set before startTcp().
   void setConnectionQueue(int n) { queue_ = n; }
 
   void addFault(const Fault& f);
@@ -156,7 +175,9 @@ class PrinterSim {
   // a line, written before the printer answers it: whoever got the reply,
   // or saw the PC end after it, finds the line in the file.
   bool setLogFile(const QString& path);
+  // Connections served; those a printer closed at once count apart.
   int connectionCount() const { return connections_.load(); }
+  int closedAtOnceCount() const { return closedAtOnce_.load(); }
 
   // Time the line stood idle waiting for the PC: from the end of what
   // either side last put on the line (the printer's reply, or the PC's last
@@ -214,6 +235,7 @@ class PrinterSim {
   std::atomic<bool> silent_{false};
   std::atomic<int> releases_{0};
   std::atomic<int> connections_{0};
+  std::atomic<int> closedAtOnce_{0};
   std::atomic<long long> pcIdleMicros_{0};
   std::atomic<long long> printerWaitMicros_{0};
   std::atomic<long long> payloadIn_{0};
@@ -225,10 +247,12 @@ class PrinterSim {
   QByteArray address_;
   int port_ = 0;
   std::thread thread_;
-  bool atOnce_ = false;
-  bool refusesSecond_ = false;
+  ConnectionKind kind_ = ConnectionKind::QueuesSecond;
   // Opens listen_ on address_ and port_ (0: an ephemeral one, then port_).
   bool listenTcp();
+  // Puts a connection of the printer's own into its full-sized accept queue
+  // (LeavesSecondUnanswered); its client end, or -1.
+  int fillAcceptQueue();
   int queue_ = 4;
 };
 

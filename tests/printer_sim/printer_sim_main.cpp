@@ -4,7 +4,7 @@
 //               [--word WORD] [--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]...
 //               [--slow WORD=MS]... [--late WORD=MS]... [--late-each WORD=MS]... [--held WORD=MS]...
 //               [--state N] [--enable N] [--maxdt N] [--state-switch MS] [--refuse POINT=TEXT]...
-//               [--one-connection] [--queue N]
+//               [--connections atonce|refuse|queue|close|unanswered] [--one-connection] [--queue N]
 // --log appends every command line received to PATH, before it is answered.
 // --word and --service give the printer a state (so the status poll sees a
 // compatible printer) answering with the service word WORD; it serves the
@@ -26,8 +26,10 @@
 // --refuse: the first reply at the fault point POINT (a command word, or a
 // transfer's point such as DOWNLOADB.END) is TEXT in place of the normal one.
 // --state, --enable: the printer's state code and switch at its start.
-// --one-connection: with --tcp, a second connection is refused while one is
-// open (the printer serves one at a time and does not queue the next).
+// --connections: with --tcp, how the printer takes a second connection
+// while it serves one (PrinterSim.h, ConnectionKind): serves it at once,
+// refuses it, queues it (the default), closes it at once, or leaves its
+// call unanswered. --one-connection is "--connections refuse".
 // Lines on standard input: "away" stops serving (the TCP port then refuses
 // connections, the connection in use is closed), "back" serves the same
 // port again; each is acknowledged with "AWAY" or "BACK" (or "FAILED").
@@ -51,6 +53,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <poll.h>
 #include <unistd.h>
 
@@ -75,6 +79,18 @@ const TimedFault* timedFault(const char* option) {
   for (const TimedFault& t : kTimedFaults)
     if (!std::strcmp(option, t.option)) return &t;
   return nullptr;
+}
+
+std::optional<printersim::ConnectionKind> connectionKind(const char* name) {
+  using printersim::ConnectionKind;
+  static const std::pair<const char*, ConnectionKind> kinds[] = {
+      {"atonce", ConnectionKind::AtOnce},           {"refuse", ConnectionKind::RefusesSecond},
+      {"queue", ConnectionKind::QueuesSecond},      {"close", ConnectionKind::ClosesSecond},
+      {"unanswered", ConnectionKind::LeavesSecondUnanswered},
+  };
+  for (const auto& [n, kind] : kinds)
+    if (!std::strcmp(name, n)) return kind;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -102,7 +118,14 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--tcp")) {
       tcp = true;
     } else if (!std::strcmp(argv[i], "--one-connection")) {
-      sim.setRefusesSecondConnection(true);
+      sim.setConnectionKind(printersim::ConnectionKind::RefusesSecond);
+    } else if (!std::strcmp(argv[i], "--connections") && i + 1 < argc) {
+      const std::optional<printersim::ConnectionKind> kind = connectionKind(argv[++i]);
+      if (!kind) {
+        std::fprintf(stderr, "--connections wants atonce, refuse, queue, close or unanswered, not %s\n", argv[i]);
+        return 2;
+      }
+      sim.setConnectionKind(*kind);
     } else if (!std::strcmp(argv[i], "--service")) {
       withState = service = true;
     } else if (!std::strcmp(argv[i], "--word") && i + 1 < argc) {
@@ -168,7 +191,8 @@ int main(int argc, char** argv) {
                    "usage: %s [--tcp] [--level N] [--paced] [--file NAME=PATH]... [--log PATH] [--word WORD] "
                    "[--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]... [--slow WORD=MS]... [--late WORD=MS]... "
                    "[--late-each WORD=MS]... [--held WORD=MS]... [--state N] [--enable N] [--maxdt N] [--state-switch MS] "
-                   "[--refuse POINT=TEXT]... [--one-connection] [--queue N]\n",
+                   "[--refuse POINT=TEXT]... [--connections atonce|refuse|queue|close|unanswered] [--one-connection] "
+                   "[--queue N]\n",
                    argv[0]);
       return 2;
     }

@@ -1,6 +1,7 @@
 // Backup and restore of the printer's configuration files through the pair
 // of encrypted archives.
 #include "common/ServiceFixture.h"
+#include "common/PrinterConnectionKinds.h"
 
 #include "app/main/SavesAtStart.h"
 #include "common/TempDir.h"
@@ -599,25 +600,21 @@ TEST_F(BackupTest, ABackupStoppedInItsFetchGivesThePrinterBackOverANewConnection
 
 namespace {
 
-enum class BackupConnections { OneAtATime, Queued, AtOnce };
-
-// The backup against a printer that refuses a second connection while one
-// is open, one that takes it and reads it once the first has closed, and
-// one that serves every connection at once.
-class ConnectionsBackup : public BackupTest, public ::testing::WithParamInterface<BackupConnections> {
+// The backup against every kind of network printer.
+class ConnectionsBackup : public BackupTest, public ::testing::WithParamInterface<printersim::ConnectionKind> {
  protected:
   void SetUp() override {
-    sim.setRefusesSecondConnection(GetParam() == BackupConnections::OneAtATime);
-    sim.setServesConnectionsAtOnce(GetParam() == BackupConnections::AtOnce);
+    testsupport::takeConnectionsAs(sim, GetParam());
     BackupTest::SetUp();
   }
+  int slackMs() const { return testsupport::connectionKindSlackMs(GetParam()); }
 };
 
 }  // namespace
 
 // A stop while the printer is late with the file's data: the printer still
-// gets its state back. One that refuses the new connection while it sends
-// the rest gets it on the fetch's own connection once the rest is in.
+// gets its state back, on a new connection, which one that takes no second
+// connection while it sends the rest takes once it is done.
 TEST_P(ConnectionsBackup, AStopInTheFetchStillGivesThePrinterBack) {
   sim.setFile("SYSTEM\\KONFIG.SYS", konfig);
   // Late, but within the link's read limit.
@@ -634,21 +631,38 @@ TEST_P(ConnectionsBackup, AStopInTheFetchStillGivesThePrinterBack) {
   EXPECT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 0), 1);
   QElapsedTimer waited;
   waited.start();
-  while (log().last() != "STATUS 0 60 " + word && waited.elapsed() < 5000) QThread::msleep(5);
+  while (log().last() != "STATUS 0 60 " + word && waited.elapsed() < 5000 + slackMs()) QThread::msleep(5);
   EXPECT_EQ(log().last(), "STATUS 0 60 " + word) << log().join(" | ").toStdString();
   EXPECT_EQ(state.get().state, 60);
-  if (GetParam() == BackupConnections::OneAtATime) EXPECT_EQ(sim.connectionCount(), connections);
-  else EXPECT_EQ(sim.connectionCount(), connections + 1);
+  // One new connection served, and no more.
+  EXPECT_EQ(sim.connectionCount(), connections + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backup, ConnectionsBackup,
-                         ::testing::Values(BackupConnections::OneAtATime, BackupConnections::Queued,
-                                           BackupConnections::AtOnce),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case BackupConnections::OneAtATime: return std::string("OneAtATime");
-                             case BackupConnections::Queued: return std::string("Queued");
-                             case BackupConnections::AtOnce: return std::string("AtOnce");
-                           }
-                           return std::string();
-                         });
+// The program's end while the printer is late with the file's data past
+// the link's read limit (its 30 s against 40 s), and still busy sending it
+// once the connection is closed: the end keeps its bound, and the printer
+// gets its state back where it takes a line while it is busy. One that
+// takes none until it is done (after the end's bound) cannot be reached.
+TEST_P(ConnectionsBackup, AnEndInAFetchLatePastTheReadLimitKeepsItsBoundAndGivesThePrinterBack) {
+  constexpr int kReadLimitMs = 20000, kLateMs = kReadLimitMs * 4 / 3, kEndBoundMs = 15000;
+  sim.setFile("SYSTEM\\KONFIG.SYS", konfig);
+  FormServiceEthernet().setDataReadTimeoutMs(kReadLimitMs);
+  sim.addFault({"UPLOADB.DATA", printersim::FaultAction::Late, 1, 1, {}, 0, kLateMs});
+  e.reset();
+  auto* engine = startEngine();
+  ASSERT_TRUE(passes(1));
+  engine->JobCode = 93;
+  ASSERT_TRUE(pumpUntil([&] { return count("UPLOADB SYSTEM\\KONFIG.SYS 8000") == 1; }))
+      << log().join(" | ").toStdString();
+  QElapsedTimer ending;
+  ending.start();
+  EXPECT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 0), 1);
+  EXPECT_LT(ending.elapsed(), kEndBoundMs);
+  if (!testsupport::takesALineWhileBusy(GetParam())) return;
+  while (log().last() != "STATUS 0 60 " + word && ending.elapsed() < kLateMs + 5000 + slackMs()) QThread::msleep(5);
+  EXPECT_EQ(log().last().toStdString(), ("STATUS 0 60 " + word).toStdString()) << log().join(" | ").toStdString();
+  EXPECT_EQ(state.get().state, 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backup, ConnectionsBackup, testsupport::AllConnectionKinds(),
+                         testsupport::ConnectionKindTestName());

@@ -2,6 +2,7 @@
 // the poll cycle, cutting a cycle short, the head-unit poll, stopping while
 // the printer is silent and serving the link again after a restart.
 #include "common/ServiceFixture.h"
+#include "common/PrinterConnectionKinds.h"
 
 using service::JobKind;
 using service::LookupServiceJob;
@@ -385,6 +386,45 @@ TEST_P(EngineStopAtStore, TheRestartThatEndsTheWriteStillGoesOut) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, EngineStopAtStore, ::testing::Values(Line::Tcp, Line::Serial),
                          [](const auto& info) { return info.param == Line::Tcp ? "Tcp" : "Serial"; });
+
+// A read of the service page answered long after its time-out ("EINLAUF"
+// 7 s late where the page waits 1 s), on every kind of network printer: no
+// later read takes the late answer as its own. "DPIX", read after it,
+// shows its own value or none.
+class EngineLateRead : public EngineTest, public ::testing::WithParamInterface<printersim::ConnectionKind> {};
+
+TEST_P(EngineLateRead, NoLaterReadTakesTheLateAnswerAsItsOwn) {
+  testsupport::takeConnectionsAs(sim, GetParam());
+  startPrinter(Line::Tcp);
+  // The program's read limit, far above a read's time-out.
+  FormServiceEthernet().setDataReadTimeoutMs(30000);
+  auto* e = startEngine();
+  e->JobCode = 10;
+  ASSERT_TRUE(passes(1, 30000));
+  const QString dpi = QStringLiteral("Edit_DruckqualitaetHorizontal");
+  ASSERT_EQ(ui.control(dpi).text, QStringLiteral("600 DPI"));
+  // The next "EINLAUF" after those asked so far.
+  const qsizetype before = log().size();
+  sim.addFault({"EINLAUF", printersim::FaultAction::Late, count("EINLAUF") + 1, 1, {}, 0, 7 * timings.exchangeMs});
+  const int slackMs = testsupport::connectionKindSlackMs(GetParam());
+  // Once "DPI" is asked after the late read, the pass has shown what it
+  // took for "DPIX".
+  const auto dpiAskedAfterTheLateRead = [&] {
+    const QList<QByteArray> l = log();
+    const qsizetype late = l.indexOf("EINLAUF", before);
+    return late >= 0 && l.indexOf("DPI", late) > late;
+  };
+  ASSERT_TRUE(pumpUntil(dpiAskedAfterTheLateRead, 30000 + slackMs)) << log().join(" | ").toStdString();
+  const QString shown = ui.control(dpi).text;
+  EXPECT_TRUE(shown == QStringLiteral("600 DPI") || shown == QStringLiteral("?"))
+      << shown.toStdString() << ": " << log().join(" | ").toStdString();
+  // And the passes after it read their own answers.
+  ASSERT_TRUE(passes(2, 30000 + slackMs));
+  EXPECT_EQ(ui.control(dpi).text, QStringLiteral("600 DPI"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EngineLateRead, testsupport::AllConnectionKinds(),
+                         testsupport::ConnectionKindTestName());
 
 // A job stopped before it has taken the printer out of its state sends
 // nothing at its end: a printing printer goes on printing.

@@ -2,6 +2,7 @@
 // every member, the progress of the busy overlay, and the failure path from
 // every step with its messages. Also the clock writes and the counter reset.
 #include "common/ServiceFixture.h"
+#include "common/PrinterConnectionKinds.h"
 
 #include <QDate>
 #include <QTime>
@@ -352,16 +353,11 @@ TEST_F(TransactionTest, TheRestartIsOwedFromTheStoreWhateverTheDisplayDoes) {
 
 namespace {
 
-enum class Connections { OneAtATime, Queued, AtOnce };
-
-// The engine against a printer that refuses a second connection while one
-// is open, one that takes it and reads it once the first has closed, and
-// one that serves every connection at once.
-class ConnectionsTransaction : public ServiceFixture, public ::testing::WithParamInterface<Connections> {
+// The engine against every kind of network printer.
+class ConnectionsTransaction : public ServiceFixture, public ::testing::WithParamInterface<printersim::ConnectionKind> {
  protected:
   void SetUp() override {
-    sim.setRefusesSecondConnection(GetParam() == Connections::OneAtATime);
-    sim.setServesConnectionsAtOnce(GetParam() == Connections::AtOnce);
+    testsupport::takeConnectionsAs(sim, GetParam());
     // The store has twice a command's time-out, as in the program (3 s
     // against 1 s), and the read limit is the program's, far above both.
     timings.storeMs = 2 * kTimeoutMs;
@@ -390,7 +386,8 @@ TEST_P(ConnectionsTransaction, AStoreAnsweredLateStillGetsItsRestart) {
   e->RunJob(70);
   QElapsedTimer waited;
   waited.start();
-  while (!log().contains("RESET 0") && waited.elapsed() < 5000) QThread::msleep(5);
+  while (!log().contains("RESET 0") && waited.elapsed() < 5000 + testsupport::connectionKindSlackMs(GetParam()))
+    QThread::msleep(5);
   const QList<QByteArray> sent = log();
   ASSERT_GE(sent.size(), 3);
   EXPECT_EQ(sent.mid(sent.size() - 3), (QList<QByteArray>{"MMI 2", "KONFIG/M 0", "RESET 0"}))
@@ -399,13 +396,5 @@ TEST_P(ConnectionsTransaction, AStoreAnsweredLateStillGetsItsRestart) {
   EXPECT_FALSE(ui.busy());
 }
 
-INSTANTIATE_TEST_SUITE_P(Transaction, ConnectionsTransaction,
-                         ::testing::Values(Connections::OneAtATime, Connections::Queued, Connections::AtOnce),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case Connections::OneAtATime: return std::string("OneAtATime");
-                             case Connections::Queued: return std::string("Queued");
-                             case Connections::AtOnce: return std::string("AtOnce");
-                           }
-                           return std::string();
-                         });
+INSTANTIATE_TEST_SUITE_P(Transaction, ConnectionsTransaction, testsupport::AllConnectionKinds(),
+                         testsupport::ConnectionKindTestName());

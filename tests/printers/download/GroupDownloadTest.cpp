@@ -1,4 +1,5 @@
 #include "DownloadFixture.h"
+#include "common/PrinterConnectionKinds.h"
 
 #include "platform/MessageService.h"
 
@@ -621,25 +622,11 @@ TEST_P(StoppedDownload, ALateAnswerToTheStopStateStillLetsTheSwitchGoOut) {
 
 namespace {
 
-enum class Connections { OneAtATime, Queued, AtOnce };
-
-const char* nameOf(Connections c) {
-  switch (c) {
-    case Connections::OneAtATime: return "OneAtATime";
-    case Connections::Queued: return "Queued";
-    case Connections::AtOnce: return "AtOnce";
-  }
-  return "?";
-}
-
-// A printer that refuses a second connection while one is open, one that
-// takes it and reads it once the first has closed, and one that serves
-// every connection at once.
-class ConnectionsDownload : public DownloadTest, public ::testing::WithParamInterface<Connections> {
+// Every kind of network printer.
+class ConnectionsDownload : public DownloadTest, public ::testing::WithParamInterface<printersim::ConnectionKind> {
  protected:
   void SetUp() override {
-    sim.setRefusesSecondConnection(GetParam() == Connections::OneAtATime);
-    sim.setServesConnectionsAtOnce(GetParam() == Connections::AtOnce);
+    testsupport::takeConnectionsAs(sim, GetParam());
     startPrinter(false);
     // The file's verdict has 1 s (the transfer time-out).
     LinkTiming().transferTimeoutMs = 1000;
@@ -651,8 +638,9 @@ class ConnectionsDownload : public DownloadTest, public ::testing::WithParamInte
     t.DisconnectPrinter();
     QElapsedTimer back;
     back.start();
-    while (t.ConnectPrinter(slot) != 1 && back.elapsed() < 10000) QThread::msleep(20);
+    while (t.ConnectPrinter(slot) != 1 && back.elapsed() < 10000 + slackMs()) QThread::msleep(20);
   }
+  int slackMs() const { return testsupport::connectionKindSlackMs(GetParam()); }
 };
 
 }  // namespace
@@ -671,13 +659,17 @@ TEST_P(ConnectionsDownload, AFileStoredLongStillGetsTheWholeWayBack) {
     if (stopped) {
       const auto th = startDownload(group);
       ASSERT_TRUE(waitUntilLogged("DOWNLOADB DATA0\\DT001", 1, 20000)) << log().join(" | ").toStdString();
+      QElapsedTimer ending;
+      ending.start();
       th->Terminate();
       ASSERT_TRUE(th->WaitFor(20000));
+      // The end's bound: the link's stop bound and the closing commands.
+      EXPECT_LT(ending.elapsed(), LinkTiming().stopBoundMs + 5000);
     } else {
       EXPECT_EQ(download(group), "FEHLER");
     }
     EXPECT_EQ(t.SaveResult.load(), -1);
-    EXPECT_TRUE(waitUntilLogged("ENABLE 1", 1, 10000)) << log().join(" | ").toStdString();
+    EXPECT_TRUE(waitUntilLogged("ENABLE 1", 1, 10000 + slackMs())) << log().join(" | ").toStdString();
     const QList<QByteArray> lines = log();
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines.mid(lines.size() - 2), (QList<QByteArray>{"STATUS 0 60 " + word, "ENABLE 1"}))
@@ -718,7 +710,7 @@ TEST_P(ConnectionsDownload, AClosingCommandAnsweredLateCountsAsDone) {
     EXPECT_TRUE(sim.file("DATA0\\DT001.CRC").has_value());
     EXPECT_TRUE(sim.file("DATA0\\DT002.CRC").has_value());
     // The printer takes each line once it has answered the one before.
-    EXPECT_TRUE(waitUntilLogged("ENABLE 1", 1, 10000)) << log().join(" | ").toStdString();
+    EXPECT_TRUE(waitUntilLogged("ENABLE 1", 1, 10000 + slackMs())) << log().join(" | ").toStdString();
     QElapsedTimer settled;
     settled.start();
     while (state.get().enable != 1 && settled.elapsed() < 10000) QThread::msleep(5);
@@ -728,6 +720,5 @@ TEST_P(ConnectionsDownload, AClosingCommandAnsweredLateCountsAsDone) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Download, ConnectionsDownload,
-                         ::testing::Values(Connections::OneAtATime, Connections::Queued, Connections::AtOnce),
-                         [](const auto& info) { return std::string(nameOf(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Download, ConnectionsDownload, testsupport::AllConnectionKinds(),
+                         testsupport::ConnectionKindTestName());

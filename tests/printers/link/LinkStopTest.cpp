@@ -580,7 +580,7 @@ TEST_P(LinkStop, ALateAnswerOnTheNewConnectionIsNotTheNextCommandsReply) {
 TEST_P(LinkStop, APrinterServingConnectionsAtOnceAnswersOnTheNewConnectionAtOnce) {
   if (GetParam() == Transport::Serial) GTEST_SKIP() << "a serial line has no connections";
   link.sim.stop();
-  link.sim.setServesConnectionsAtOnce(true);
+  link.sim.setConnectionKind(printersim::ConnectionKind::AtOnce);
   ASSERT_TRUE(link.sim.restartTcp());
   FormServiceEthernet().Disconnect();
   ASSERT_EQ(FormServiceEthernet().Connect(QStringLiteral("127.0.0.1"), link.sim.tcpPort()), 0);

@@ -1,4 +1,5 @@
 #include "common/MgmtFixture.h"
+#include "common/PrinterConnectionKinds.h"
 #include "PrinterSim.h"
 #include "model/GroupFile.h"
 #include "SimPrinterState.h"
@@ -563,12 +564,12 @@ namespace {
 
 // One printer at state 70 in slot 20, on a serial line or the network, with
 // the link's own time-outs; the poller's passes run on the test thread.
-// oneAtATime: a network printer that refuses a second connection while one
-// is open.
+// kind: how a network printer takes connections.
 class VisitedPrinter {
  public:
-  explicit VisitedPrinter(bool serial, bool oneAtATime = false) : serial_(serial) {
-    sim.setRefusesSecondConnection(oneAtATime);
+  explicit VisitedPrinter(bool serial, printersim::ConnectionKind kind = printersim::ConnectionKind::QueuesSecond)
+      : serial_(serial) {
+    testsupport::takeConnectionsAs(sim, kind);
     LinkLockCreate();
     LinkTiming().failurePauseMs = 0;
     // The network's read limit well above a command's time-out, as on the
@@ -641,56 +642,50 @@ class VisitedPrinter {
   bool serial_;
 };
 
-// The lines a printer is polled on.
-struct PolledLine {
-  bool serial;
-  bool oneAtATime;
-  const char* name;
-};
-const PolledLine kPolledLines[] = {
-    {true, false, "serial"}, {false, false, "network"}, {false, true, "network, one connection at a time"}};
+// On each line a printer is polled on: the serial line and every kind of
+// network printer.
+class PollerLostReplyTest : public ::testing::TestWithParam<testsupport::PrinterLine> {};
 
 // The user switches a printing printer off while one reply of the visit
 // that carries the switch is lost (a busy printer, a noisy line), and the
 // printer answers again after it: the switch still goes out in that visit,
 // and the row never shows the printer switched off.
-TEST(PollerLostReplyTest, OneLostReplyNeitherDropsTheUsersSwitchNorShowsThePrinterOff) {
-  for (const PolledLine& line : kPolledLines) {
-    for (const char* lost : {"STATUS", "CLI", "MAXDF"}) {
-      SCOPED_TRACE(std::string(line.name) + ", " + lost + " lost");
-      VisitedPrinter p(line.serial, line.oneAtATime);
-      ASSERT_TRUE(p.start());
-      ASSERT_EQ(p.row().StateText, "Drucken");
+TEST_P(PollerLostReplyTest, OneLostReplyNeitherDropsTheUsersSwitchNorShowsThePrinterOff) {
+  const testsupport::PrinterLine line = GetParam();
+  for (const char* lost : {"STATUS", "CLI", "MAXDF"}) {
+    SCOPED_TRACE(std::string(lost) + " lost");
+    VisitedPrinter p(line.serial, line.kind);
+    ASSERT_TRUE(p.start());
+    ASSERT_EQ(p.row().StateText, "Drucken");
 
-      p.ask(2);
-      p.sim.dropNextReply(lost);
-      p.t.shown.clear();
-      const QList<QByteArray> sent = p.pass();
-      EXPECT_TRUE(sent.contains("ENABLE 0")) << sent.join(' ').toStdString();
-      EXPECT_EQ(p.t.Counters.RemoteRequest[VisitedPrinter::kSlot].load(), 0);
-      EXPECT_EQ(p.row().StateCode, 60) << p.row().StateText.toStdString();
-      EXPECT_EQ(p.row().StateText, "Stop");
-      for (const QString& text : p.t.shown) EXPECT_FALSE(text.startsWith("Ausgeschaltet"));
-    }
+    p.ask(2);
+    p.sim.dropNextReply(lost);
+    p.t.shown.clear();
+    const QList<QByteArray> sent = p.pass();
+    EXPECT_TRUE(sent.contains("ENABLE 0")) << sent.join(' ').toStdString();
+    EXPECT_EQ(p.t.Counters.RemoteRequest[VisitedPrinter::kSlot].load(), 0);
+    EXPECT_EQ(p.row().StateCode, 60) << p.row().StateText.toStdString();
+    EXPECT_EQ(p.row().StateText, "Stop");
+    for (const QString& text : p.t.shown) EXPECT_FALSE(text.startsWith("Ausgeschaltet"));
   }
 }
 
 // The ordinary road beside it: a switch with every reply answered goes out
 // in the visit and the row shows its effect.
-TEST(PollerLostReplyTest, ASwitchWithEveryReplyAnsweredGoesOutInTheVisit) {
-  for (const PolledLine& line : kPolledLines) {
-    SCOPED_TRACE(line.name);
-    VisitedPrinter p(line.serial, line.oneAtATime);
-    ASSERT_TRUE(p.start());
-    p.ask(2);
-    const QList<QByteArray> sent = p.pass();
-    EXPECT_EQ(sent.count("ENABLE 0"), 1) << sent.join(' ').toStdString();
-    EXPECT_EQ(sent.count("STATUS 0"), 2);
-    EXPECT_EQ(p.t.Counters.RemoteRequest[VisitedPrinter::kSlot].load(), 0);
-    EXPECT_EQ(p.row().StateText, "Stop");
-    EXPECT_EQ(p.row().GroupActual, "Sonntag.gw5");
-  }
+TEST_P(PollerLostReplyTest, ASwitchWithEveryReplyAnsweredGoesOutInTheVisit) {
+  const testsupport::PrinterLine line = GetParam();
+  VisitedPrinter p(line.serial, line.kind);
+  ASSERT_TRUE(p.start());
+  p.ask(2);
+  const QList<QByteArray> sent = p.pass();
+  EXPECT_EQ(sent.count("ENABLE 0"), 1) << sent.join(' ').toStdString();
+  EXPECT_EQ(sent.count("STATUS 0"), 2);
+  EXPECT_EQ(p.t.Counters.RemoteRequest[VisitedPrinter::kSlot].load(), 0);
+  EXPECT_EQ(p.row().StateText, "Stop");
+  EXPECT_EQ(p.row().GroupActual, "Sonntag.gw5");
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, PollerLostReplyTest, testsupport::AllPrinterLines(), testsupport::PrinterLineTestName());
 
 // A printer that goes silent and answers again: a visit that finds it
 // silent asks it for its state once, fetches no group file (the group

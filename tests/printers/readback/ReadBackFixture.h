@@ -124,7 +124,7 @@ class ReadBackTest : public DownloadTest {
   }
   void expectStoppedAfterwards() {
     ASSERT_FALSE(log().isEmpty());
-    EXPECT_EQ(log().last(), "STATUS 0 60 " + word);
+    EXPECT_EQ(log().last().toStdString(), ("STATUS 0 60 " + word).toStdString()) << log().join(" | ").toStdString();
     EXPECT_EQ(count("DEL"), 0) << "a read-back never changes the printer's files";
     EXPECT_EQ(count("DOWNLOAD"), 0);
   }

@@ -1,4 +1,5 @@
 #include "ReadBackFixture.h"
+#include "common/PrinterConnectionKinds.h"
 #include "platform/NameLookup.h"
 
 #include <QElapsedTimer>
@@ -534,9 +535,58 @@ TEST_F(NetworkReadBack, AStopWhileConnectingEndsWithAbbruchAndNotAsSuccess) {
   EXPECT_EQ(t.OpenResult.load(), -1);
 }
 
-TEST_F(NetworkReadBack, AStopDuringATextsDataStillGivesThePrinterItsState) {
+// ---- every kind of network printer --------------------------------------------
+
+class KindsReadBack : public ReadBackTest, public ::testing::WithParamInterface<printersim::ConnectionKind> {
+ protected:
+  void SetUp() override {
+    testsupport::takeConnectionsAs(sim, GetParam());
+    startPrinter(false);
+  }
+};
+
+TEST_P(KindsReadBack, AStopDuringATextsDataStillGivesThePrinterItsState) {
   stopDuringATextsData("BACKUP0\\", "UPLOADB.DATA");
 }
+
+// The program's end while the printer is late with a text's data past the
+// link's read limit (its 30 s against 40 s), and still busy sending it once
+// the connection is closed: the end keeps its bound, and the printer gets
+// its state back where it takes a line while it is busy (one that takes
+// none until it is done, after the end's bound, cannot be reached).
+TEST_P(KindsReadBack, AnEndInAFetchLatePastTheReadLimitKeepsItsBoundAndGivesThePrinterItsState) {
+  constexpr int kReadLimitMs = 20000, kLateMs = kReadLimitMs * 4 / 3, kEndBoundMs = 15000;
+  FormServiceEthernet().setDataReadTimeoutMs(kReadLimitMs);
+  sim.setFile("BACKUP0\\GROUP.ZIP", groupFile("Gruppe", {"A.w56"}));
+  sim.setFile("BACKUP0\\DT001.ZIP", zipOf({{"A.w56", "text A"}}));
+  // The group file's data first, then the print text's.
+  sim.addFault({"UPLOADB.DATA", printersim::FaultAction::Late, 2, 1, {}, 0, kLateMs});
+  const auto th = startReadBack();
+  const auto serveUntil = [](qint64 ms, const std::function<bool()>& done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < ms) {
+      platform::serveGuiJobs();
+      QThread::msleep(2);
+    }
+    return done();
+  };
+  ASSERT_TRUE(serveUntil(20000, [&] { return fetches("BACKUP0\\DT001.ZIP") > 0; })) << log().join(" | ").toStdString();
+  QElapsedTimer ending;
+  ending.start();
+  th->Terminate();
+  ASSERT_TRUE(th->WaitFor(kLateMs + 20000));
+  EXPECT_LT(ending.elapsed(), kEndBoundMs);
+  EXPECT_EQ(t.OpenResult.load(), -1);
+  if (!testsupport::takesALineWhileBusy(GetParam())) return;
+  const int slackMs = testsupport::connectionKindSlackMs(GetParam());
+  serveUntil(kLateMs + 5000 + slackMs - ending.elapsed(), [&] { return state.get().state == 60; });
+  expectStoppedAfterwards();
+  EXPECT_EQ(state.get().state, 60) << "the printer was left in its PC state: " << log().join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadBack, KindsReadBack, testsupport::AllConnectionKinds(),
+                         testsupport::ConnectionKindTestName());
 
 // ---- serial link ----------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "common/FileSizeLimit.h"
 #include "common/TempDir.h"
 #include "common/ServiceFixture.h"
+#include "common/PrinterConnectionKinds.h"
 #include "platform/ThreadShutdown.h"
 
 #include <QComboBox>
@@ -229,31 +230,35 @@ TEST_F(Console, TerminateDuringASilentExchangeGivesTheFieldBackAtOnceAndSaysItWa
 
 // Beside it: "Abbrechen" while the printer answers soon after. The next
 // command shows its own reply, on the serial line once the ended one's
-// answer has come, on the network over a new connection.
-class ConsoleAfterALateAnswer : public Console, public ::testing::WithParamInterface<Line> {};
+// answer has come, on the network over a new connection; on every kind of
+// network printer.
+class ConsoleAfterALateAnswer : public Console, public ::testing::WithParamInterface<testsupport::PrinterLine> {};
 
 TEST_P(ConsoleAfterALateAnswer, TheNextCommandShowsItsOwnReply) {
-  startPrinter(GetParam());
+  testsupport::takeConnectionsAs(sim, GetParam().kind);
+  startPrinter(GetParam().serial ? Line::Serial : Line::Tcp);
   connect();
   sim.setReply("ECHO", "late");
   LinkTimings saved;
   ASSERT_NO_FATAL_FAILURE(endEchoUnderWay({"ECHO", printersim::FaultAction::Late, 1, 1, {}, 0, 1000}, saved));
   send(QStringLiteral("PING"));
-  EXPECT_EQ(console->Lines(), (QStringList{"pong"}));
+  EXPECT_EQ(console->Lines(), (QStringList{"pong"})) << console->Lines().join(" | ").toStdString() << ": "
+                                                     << log().join(" | ").toStdString();
   LinkTiming() = saved;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ConsoleAfterALateAnswer, ::testing::Values(Line::Serial, Line::Tcp),
-                         [](const auto& info) { return info.param == Line::Serial ? "Serial" : "Tcp"; });
+INSTANTIATE_TEST_SUITE_P(Lines, ConsoleAfterALateAnswer, testsupport::AllPrinterLines(),
+                         testsupport::PrinterLineTestName());
 
 // The user ends a command the printer never answers. On a serial line the
 // next command waits for that answer first, and the console says so and
 // until when; on the network it owes nothing and is answered at once.
-class ConsoleAfterAnEndedCommand : public Console, public ::testing::WithParamInterface<Line> {};
+class ConsoleAfterAnEndedCommand : public Console, public ::testing::WithParamInterface<testsupport::PrinterLine> {};
 
 TEST_P(ConsoleAfterAnEndedCommand, TheNextCommandSaysWhatItWaitsFor) {
   {
-    const Line line = GetParam();
+    const Line line = GetParam().serial ? Line::Serial : Line::Tcp;
+    testsupport::takeConnectionsAs(sim, GetParam().kind);
     startPrinter(line);
     connect();
     LinkTimings saved;
@@ -281,17 +286,19 @@ TEST_P(ConsoleAfterAnEndedCommand, TheNextCommandSaysWhatItWaitsFor) {
       console->SpeedButton_TerminateCLIClick();
       ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 5000));
     } else {
-      ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 5000));
-      EXPECT_LT(clock.elapsed(), 3000);
+      const int slackMs = testsupport::connectionKindSlackMs(GetParam().kind);
+      ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 5000 + slackMs));
+      EXPECT_LT(clock.elapsed(), 3000 + slackMs);
       EXPECT_FALSE(saysItWaits());
-      EXPECT_TRUE(console->Lines().contains(QStringLiteral("pong")));
+      EXPECT_TRUE(console->Lines().contains(QStringLiteral("pong")))
+          << console->Lines().join(" | ").toStdString() << ": " << log().join(" | ").toStdString();
     }
     LinkTiming() = saved;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ConsoleAfterAnEndedCommand, ::testing::Values(Line::Serial, Line::Tcp),
-                         [](const auto& info) { return info.param == Line::Serial ? "Serial" : "Tcp"; });
+INSTANTIATE_TEST_SUITE_P(Lines, ConsoleAfterAnEndedCommand, testsupport::AllPrinterLines(),
+                         testsupport::PrinterLineTestName());
 
 // The keys of a user at the command field: typed text, Down in the offer of
 // fitting entries (each Down moves to the next) and Return; or an entry
