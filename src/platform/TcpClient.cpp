@@ -9,9 +9,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <linux/sockios.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,7 +38,6 @@ TcpClient::~TcpClient() {
 
 int TcpClient::connect(const QString& host, int port, int timeoutMs, const std::function<bool()>& cancelled) {
   if (fd_ >= 0) return SocketError;
-  endedInOrder_ = false;
   const std::int64_t deadline = steadyNowMs() + timeoutMs;
   HostQuery query;
   query.host = host.toUtf8();
@@ -86,23 +83,7 @@ int TcpClient::connect(const QString& host, int port, int timeoutMs, const std::
   return result;
 }
 
-bool TcpClient::peerTookAllAndClosed() const {
-  // The peer's close (its FIN) has come, no reset after it, and every byte
-  // written here was acknowledged: its side read them all before it
-  // closed, for a socket closed with bytes unread answers with a reset, and
-  // so does one closed before they came.
-  int err = 0;
-  socklen_t len = sizeof err;
-  if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return false;
-  tcp_info info{};
-  len = sizeof info;
-  if (::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 || info.tcpi_state != TCP_CLOSE_WAIT) return false;
-  int unacknowledged = 0;
-  return ::ioctl(fd_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
-}
-
-void TcpClient::dropConnection(bool peerEnded) {
-  endedInOrder_ = peerEnded && fd_ >= 0 && peerTookAllAndClosed();
+void TcpClient::dropConnection() {
   rx_.clear();
   rxPos_ = 0;
   if (fd_ < 0) return;
@@ -130,7 +111,7 @@ bool TcpClient::connected() {
     char c;
     const ssize_t n = ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-      dropConnection(n == 0);
+      dropConnection();
       return false;
     }
   }
@@ -164,7 +145,7 @@ long TcpClient::readExact(void* buffer, std::size_t n, int timeoutMs, std::int64
       continue;
     }
     if (r == 0) {
-      dropConnection(true);
+      dropConnection();
       return IoFailed;
     }
     if (errno == EINTR) continue;

@@ -35,12 +35,6 @@ class TcpClient {
   // worker thread is asked to stop (see NameLookup.h): NoHost. A lookup
   // whose name server does not answer: TimedOut.
   int connect(const QString& host, int port, int timeoutMs, const std::function<bool()>& cancelled = {});
-  // Whether the last connection was closed by the peer in order, after it
-  // had read every byte written to it (Linux tells it from the TCP state:
-  // a peer that closes with bytes unread, or before they came, resets the
-  // connection, and leaves them unacknowledged). False for one this side
-  // closed, one that broke, and while one stands.
-  bool closedByPeerAfterTakingAll() const { return fd_ < 0 && endedInOrder_; }
   // Closes the connection. False when it was not connected.
   bool disconnect();
   // True while the connection stands; notices a peer that has closed.
@@ -60,10 +54,7 @@ class TcpClient {
   long writeAll(const void* bytes, std::size_t n, int timeoutMs, const std::function<bool()>& cancelled = {});
 
  private:
-  // peerEnded: the peer's close was read (see closedByPeerAfterTakingAll).
-  void dropConnection(bool peerEnded = false);
-  bool peerTookAllAndClosed() const;
-  bool endedInOrder_ = false;
+  void dropConnection();
   int fd_ = -1;
   // Received bytes not yet handed out: replies are read a byte at a time,
   // and one system call per byte would make long replies slow.

@@ -40,6 +40,7 @@ std::int32_t TFormServiceEthernet::Connect(const QString& host, int port) {
       host_ = host;
       port_ = port;
       outOfStep_ = false;
+      probeOwed_ = false;
       answeredHere_ = false;
       // A new connection owes nothing, and its printer is there.
       LinkOwedReplySettled();
@@ -60,6 +61,7 @@ std::int32_t TFormServiceEthernet::Disconnect() {
   }
   LinkOwedReplySettled();
   outOfStep_ = false;
+  probeOwed_ = false;
   return ClientSocket_Rivezu50.disconnect() ? 1 : 0;
 }
 
@@ -180,10 +182,33 @@ bool TFormServiceEthernet::discardStale(int ownMs) {
   return ClientSocket_Rivezu50.isOpen();
 }
 
-void TFormServiceEthernet::busyUntil(std::int64_t untilMs) { busyUntilMs_ = std::max(busyUntilMs_, untilMs); }
+void TFormServiceEthernet::busyUntil(std::int64_t untilMs) {
+  if (host_.isEmpty() || untilMs < 0) return;
+  // Times long past are no one's any more.
+  const std::int64_t now = platform::steadyNowMs();
+  for (auto it = busyUntilMs_.begin(); it != busyUntilMs_.end();)
+    it = it->second <= now ? busyUntilMs_.erase(it) : std::next(it);
+  if (untilMs <= now) return;
+  std::int64_t& until = busyUntilMs_[{host_, port_}];
+  until = std::max(until, untilMs);
+}
+
+std::int64_t TFormServiceEthernet::busyUntilFor(const QString& host, int port) const {
+  const auto it = busyUntilMs_.find({host, port});
+  return it == busyUntilMs_.end() ? -1 : it->second;
+}
+
+void TFormServiceEthernet::answered() {
+  answeredHere_ = true;
+  busyUntilMs_.erase({host_, port_});
+  LinkPrinterAnswered();
+}
 
 int TFormServiceEthernet::connectWhileBusy(const QString& host, int port) {
-  const std::int64_t until = host == host_ && port == port_ ? busyUntilMs_ : -1;
+  // Only the way back, whose job is to give the printer back, waits for a
+  // busy printer; every other road connects once, and a refusal is
+  // reported at once.
+  const std::int64_t until = LinkInClosingCommands() ? busyUntilFor(host, port) : -1;
   const std::int64_t left = until - platform::steadyNowMs();
   // The tries end where the link's other waits end at a stop.
   const std::function<bool()> stop = LinkStopTest(static_cast<int>(std::clamp<std::int64_t>(left, 0, INT_MAX)));
@@ -215,6 +240,7 @@ bool TFormServiceEthernet::reconnect(std::int64_t busyUntilMs) {
   LinkOwedReplySettled();
   LinkPrinterAnswered();
   outOfStep_ = false;
+  probeOwed_ = false;
   answeredHere_ = false;
   return true;
 }
@@ -236,6 +262,8 @@ bool TFormServiceEthernet::settleOwedReply(int ownMs) {
   // (a command that asked for longer than the read limit) is first waited
   // for below.
   if (owedUntil < 0) return outOfStep_ && ClientSocket_Rivezu50.isOpen() ? anew(outOfStepUntilMs_) : true;
+  // Two answers owed (the query's and the command's): a new connection.
+  if (probeOwed_ && ClientSocket_Rivezu50.isOpen()) return anew(owedUntil);
   // A command its job ended owes nothing to the next one: a new connection
   // carries nothing of it.
   if (LinkOwedSinceStop() && ClientSocket_Rivezu50.isOpen()) return anew(owedUntil);
@@ -254,8 +282,7 @@ bool TFormServiceEthernet::settleOwedReply(int ownMs) {
     if (ClientSocket_Rivezu50.readExact(&c, 1, wait, until, LinkStopTest(INT_MAX)) != 1) break;
     if (c == kLinkEtx) {
       // A late reply is an answer all the same: the printer is there.
-      LinkPrinterAnswered();
-      answeredHere_ = true;
+      answered();
       came = true;
       break;
     }
@@ -271,6 +298,50 @@ bool TFormServiceEthernet::settleOwedReply(int ownMs) {
   return ClientSocket_Rivezu50.isOpen();
 }
 
+bool TFormServiceEthernet::probeAnswered(int waitMs) {
+  const std::int64_t until = platform::steadyNowMs() + std::max(waitMs, 0);
+  const std::function<bool()> stop = LinkStopTest(std::max(waitMs, 0), true);
+  bool framed = false;
+  for (int i = 0; i < 2 * kMaxReplyBytes; ++i) {
+    const std::int64_t left = until - platform::steadyNowMs();
+    char c = 0;
+    if (left <= 0 || ClientSocket_Rivezu50.readExact(&c, 1, static_cast<int>(left), until, stop) != 1) break;
+    if (c == kLinkStx) framed = true;
+    if (framed && c == kLinkEtx) return true;
+  }
+  LinkWaitRanOut();
+  return false;
+}
+
+TFormServiceEthernet::Probe TFormServiceEthernet::probeFreshConnection(int timeoutMs) {
+  static const QByteArray probe = "STATUS 0\r";
+  const std::int64_t ownEnd = platform::steadyNowMs() + std::max(timeoutMs, 0);
+  for (;;) {
+    if (ClientSocket_Rivezu50.isOpen()) {
+      const int limit = dataReadTimeoutMs_.load();
+      if (ClientSocket_Rivezu50.writeAll(probe.constData(), static_cast<std::size_t>(probe.size()), limit,
+                                         LinkStopTest(ownWaitAtStop(limit))) != probe.size()) {
+        if (ClientSocket_Rivezu50.isOpen()) {
+          outOfStep_ = true;
+          return Probe::None;
+        }
+      } else if (probeAnswered(timeoutMs)) {
+        answered();
+        return Probe::Answered;
+      } else if (ClientSocket_Rivezu50.isOpen()) {
+        // It keeps the connection: it serves it, or queues it while it is
+        // busy, or is silent. It reads the command after the query.
+        return Probe::Unanswered;
+      }
+    }
+    // It closed the connection: busy with one before it, it gets a new one.
+    const std::int64_t left = std::max(busyUntilFor(host_, port_), ownEnd) - platform::steadyNowMs();
+    if (left <= 0 || LinkPrinterGoneAtStop() || host_.isEmpty()) return Probe::None;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(left, kBusyTryPauseMs)));
+    if (!reconnect(-1)) return Probe::None;
+  }
+}
+
 std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteArray& reply, int timeoutMs) {
   try {
     if (!ClientSocket_Rivezu50.isOpen()) return -10;
@@ -278,44 +349,41 @@ std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteA
     // A stopped job sends nothing more of its work (see LinkRefusedAtStop).
     if (LinkRefusedAtStop()) return -30;
     const LinkUnderWay underWay;
-    const std::int64_t begun = platform::steadyNowMs();
-    for (;;) {
-      bool written = false;
-      std::int32_t r = -10;
-      if (discardStale(timeoutMs)) {
-        // A printer this thread's stop found gone gets no more commands, nor
-        // does a command that nobody wants any more.
-        if (LinkPrinterGoneAtStop() || LinkStoppedUnwanted()) return -30;
-        const QByteArray line = command + '\r';
-        const int limit = dataReadTimeoutMs_.load();
-        if (ClientSocket_Rivezu50.writeAll(line.constData(), static_cast<std::size_t>(line.size()), limit,
-                                           LinkStopTest(ownWaitAtStop(limit))) != line.size()) {
-          outOfStep_ = ClientSocket_Rivezu50.isOpen();
-          LinkWaitRanOut();
-          r = -20;
-        } else if (written = true; ReadReplyFrame(reply, timeoutMs) != 0) {
-          r = -30;
-        } else {
-          answeredHere_ = true;
-          LinkPrinterAnswered();
-          return 0;
-        }
-      }
-      // A connection the printer closed before it answered anything on it,
-      // and before it took the line, was none: the line did not go out. A
-      // printer busy with another connection (one this link closed, which
-      // it has not yet seen end) takes a new one and closes it at once: it
-      // gets the line on a new one, within the command's own time-out and
-      // while it may still be busy with the one closed.
-      if (answeredHere_ || ClientSocket_Rivezu50.isOpen() ||
-          (written && ClientSocket_Rivezu50.closedByPeerAfterTakingAll()))
-        return r;
-      busyUntil(begun + std::min(std::max(timeoutMs, 0), dataReadTimeoutMs_.load()));
-      const std::int64_t left = busyUntilMs_ - platform::steadyNowMs();
-      if (left <= 0 || LinkPrinterGoneAtStop() || host_.isEmpty()) return written ? -20 : r;
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(left, kBusyTryPauseMs)));
-      if (!reconnect(-1)) return written ? -20 : -10;
+    if (!discardStale(timeoutMs)) return -10;
+    // A printer this thread's stop found gone gets no more commands, nor
+    // does a command that nobody wants any more.
+    if (LinkPrinterGoneAtStop() || LinkStoppedUnwanted()) return -30;
+    // A closing command goes once, on a connection the printer has shown it
+    // serves: a printer that closes a connection after it has taken the line
+    // (a restart) took the command, and one that closes it before (busy
+    // with another) took nothing; only its answers tell the two apart.
+    // This is asked only of a printer that may still be busy with a
+    // connection closed before, the one that may close a new one unread.
+    Probe probe = Probe::Answered;
+    if (LinkInClosingCommands() && !answeredHere_ && command != "STATUS 0" &&
+        busyUntilFor(host_, port_) > platform::steadyNowMs()) {
+      probe = probeFreshConnection(timeoutMs);
+      if (probe == Probe::None) return ClientSocket_Rivezu50.isOpen() || LinkPrinterGoneAtStop() ? -20 : -10;
     }
+    const QByteArray line = command + '\r';
+    const int limit = dataReadTimeoutMs_.load();
+    if (ClientSocket_Rivezu50.writeAll(line.constData(), static_cast<std::size_t>(line.size()), limit,
+                                       LinkStopTest(ownWaitAtStop(limit))) != line.size()) {
+      outOfStep_ = ClientSocket_Rivezu50.isOpen();
+      LinkWaitRanOut();
+      return -20;
+    }
+    if (probe == Probe::Unanswered) {
+      // The command's time-out went on the query; both answers are owed, in
+      // their order, on this connection.
+      probeOwed_ = true;
+      outOfStep_ = true;
+      outOfStepUntilMs_ = platform::steadyNowMs() + std::max(timeoutMs, 0);
+      return -30;
+    }
+    if (ReadReplyFrame(reply, timeoutMs) != 0) return -30;
+    answered();
+    return 0;
   } catch (...) {
     return -40;
   }
@@ -324,12 +392,18 @@ std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteA
 std::int32_t TFormServiceEthernet::AwaitLateReply(QByteArray& reply, int waitMs) {
   reply.clear();
   if (!outOfStep_) return -2;
-  const std::int32_t r = ReadReplyFrame(reply, waitMs);
+  const std::int64_t begun = platform::steadyNowMs();
+  // The query's answer comes first.
+  if (probeOwed_) {
+    if (!probeAnswered(waitMs)) return -2;
+    probeOwed_ = false;
+  }
+  const std::int32_t r =
+      ReadReplyFrame(reply, static_cast<int>(std::max<std::int64_t>(1, waitMs - (platform::steadyNowMs() - begun))));
   if (r != 0) return r;
   // This connection owes nothing any more.
   outOfStep_ = false;
-  answeredHere_ = true;
-  LinkPrinterAnswered();
+  answered();
   return 0;
 }
 

@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <utility>
 
 class TFormServiceEthernet {
  public:
@@ -38,9 +40,10 @@ class TFormServiceEthernet {
   // frame and the noise before it); -4 no ETX within 9900 bytes. On failure
   // `reply` is empty.
   std::int32_t ReadReplyFrame(QByteArray& reply, int timeoutMs);
-  // 0; -10 not connected; -20 short write (or a command too long to send,
-  // or a connection that the printer closed before it took the line and
-  // answered anything on it); -30 no complete reply; -40 another failure.
+  // 0; -10 not connected; -20 not written: a short write, a command too
+  // long to send, or in the way back a new connection on which the printer
+  // answered no state query (see probeFreshConnection); -30 no complete
+  // reply; -40 another failure.
   std::int32_t SendCommand(const QByteArray& command, QByteArray& reply, int timeoutMs);
 
   // The reply to the command just sent, which did not come within its
@@ -96,13 +99,34 @@ class TFormServiceEthernet {
   // the last connect, owing nothing. The printer may be busy with the one
   // closed until busyUntilMs (see busyUntilMs_).
   bool reconnect(std::int64_t busyUntilMs);
-  // Connects; to the printer of the last connect while it may still be
-  // busy (busyUntilMs_), a refused or unanswered connect is tried again
-  // until then. TcpClient's connect codes.
+  // Connects once. In the way back (LinkInClosingCommands), to a printer
+  // that may still be busy (busyUntilMs_), a refused or unanswered connect
+  // is tried again until then. TcpClient's connect codes.
   int connectWhileBusy(const QString& host, int port);
   // The reply owed on this connection, or the fetch under way, keeps the
-  // printer busy with it until untilMs, also once it is closed.
+  // printer of this connection busy with it until untilMs, also once it is
+  // closed.
   void busyUntil(std::int64_t untilMs);
+  // Until when that printer may still be busy; -1 when it is not.
+  std::int64_t busyUntilFor(const QString& host, int port) const;
+  // A complete reply came on this connection: its printer serves it, and
+  // is busy with no other any more.
+  void answered();
+  // In the way back, before a closing command goes on a connection on which
+  // the printer has answered nothing yet, while that printer may still be
+  // busy with a connection closed before: "STATUS 0". Such a printer takes
+  // a new connection and closes it at once (or refuses it, or leaves its
+  // call unanswered): only this query is asked again, on a new connection,
+  // while it may still be busy or within the command's own time-out; the
+  // command itself then goes out once, as on any connection the printer
+  // keeps. Answered; Unanswered on a connection the printer keeps (the
+  // command goes after it); None when no connection took it (the command
+  // is then not written).
+  enum class Probe { Answered, Unanswered, None };
+  Probe probeFreshConnection(int timeoutMs);
+  // The query's answer (a whole frame, noise before it skipped) within
+  // waitMs.
+  bool probeAnswered(int waitMs);
   // The own time-out at a stop of a wait bounded by `wait` (see LinkStopTest).
   int ownWaitAtStop(int wait) const;
   // Pieces of the stale-byte purge; a peer that floods keeps no exchange
@@ -130,11 +154,15 @@ class TFormServiceEthernet {
   // A printer that serves one connection at a time may still be busy with
   // one this link closed (a reply owed on it, a fetch it still sends) until
   // then. Meanwhile it refuses a new connection, leaves its call
-  // unanswered, or takes it and closes it at once: such a connection is
-  // none, and is made again until then.
-  std::int64_t busyUntilMs_ = -1;
+  // unanswered, or takes it and closes it at once: in the way back such a
+  // connection is made again until then. Kept for each printer (host and
+  // port) apart: one printer's owed reply says nothing of another.
+  std::map<std::pair<QString, int>, std::int64_t> busyUntilMs_;
   // A complete reply has come on this connection: the printer serves it.
   bool answeredHere_ = false;
+  // A state query went unanswered before the command after it: its answer
+  // comes first.
+  bool probeOwed_ = false;
 };
 
 // The one instance, created on first use and kept to the program's end.

@@ -36,6 +36,14 @@ constexpr int kStopBoundMs = 3000;
 // Room for a busy machine's delays on top of a bound.
 constexpr int kSlackMs = 1000;
 
+// The commands the printer got, without the plain state queries: on the
+// network the way back asks a printer that may still be busy with a
+// connection it closed for its state first, on the new connection.
+QList<QByteArray> withoutStateQueries(QList<QByteArray> log) {
+  log.removeAll("STATUS 0");
+  return log;
+}
+
 // Runs steps on a worker thread under the link's lock, as the printer
 // threads do, and keeps each step's result. The steps from closingFrom on
 // are the job's closing commands.
@@ -338,7 +346,7 @@ TEST_P(LinkStop, AStoreAnsweredPastItsTimeOutAtAStopStillGetsTheClosingCommands)
     // The store's time-out, then each closing command's.
     ASSERT_TRUE(th.WaitFor(kOwnMs + int(c.closing.size()) * 1000 + 2 * kSlackMs));
     EXPECT_TRUE(waitUntil([&] { return link.sim.commandLog().size() >= logged + lines.size(); }, 5000));
-    EXPECT_EQ(link.sim.commandLog().mid(logged), lines);
+    EXPECT_EQ(withoutStateQueries(link.sim.commandLog().mid(logged)), lines);
   }
 }
 
@@ -419,7 +427,7 @@ TEST_P(LinkStop, ThreadsStoppedTogetherOnASilentPrinterShareOneTimeOut) {
   for (auto& t : threads) t->Terminate();
   for (auto& t : threads) ASSERT_TRUE(t->WaitFor(3 * (kOwnMs + 2000) + kSlackMs));
   EXPECT_LT(clock.elapsed(), kOwnMs + 2 * 1000 + kSlackMs);
-  const QList<QByteArray> log = link.sim.commandLog().mid(logged);
+  const QList<QByteArray> log = withoutStateQueries(link.sim.commandLog().mid(logged));
   EXPECT_EQ(log, (QList<QByteArray>{"CLI", "STATUS 0 60 W", "ENABLE 1"}));
 
   link.sim.setSilent(false);
@@ -519,7 +527,7 @@ TEST_P(LinkStop, TheWayBackWaitsForAnOwedReplyNoLongerThanItsOwnTimeOut) {
     ASSERT_TRUE(wayBack.WaitFor(kOwedMs + kSlackMs));
     EXPECT_LT(clock.elapsed(), 2 * kClosingMs + kSlackMs);
     EXPECT_EQ(wayBack.result(0), 0);
-    EXPECT_EQ(link.sim.commandLog().mid(logged), (QList<QByteArray>{"DIR", "STATUS 0 60 W"}));
+    EXPECT_EQ(withoutStateQueries(link.sim.commandLog().mid(logged)), (QList<QByteArray>{"DIR", "STATUS 0 60 W"}));
   }
 }
 
