@@ -42,6 +42,7 @@ std::int32_t TFormServiceEthernet::Connect(const QString& host, int port) {
       outOfStep_ = false;
       probeOwed_ = false;
       answeredHere_ = false;
+      madeAnew_ = false;
       // A new connection owes nothing, and its printer is there.
       LinkOwedReplySettled();
       LinkPrinterAnswered();
@@ -205,10 +206,11 @@ void TFormServiceEthernet::answered() {
 }
 
 int TFormServiceEthernet::connectWhileBusy(const QString& host, int port) {
-  // Only the way back, whose job is to give the printer back, waits for a
-  // busy printer; every other road connects once, and a refusal is
-  // reported at once.
-  const std::int64_t until = LinkInClosingCommands() ? busyUntilFor(host, port) : -1;
+  // Only the way back, whose job is to give the printer back, and the new
+  // connection this link makes in place of one it closed with a reply owed
+  // (the printer busy with that reply) wait for a busy printer; every other
+  // connect is tried once, and a refusal is reported at once.
+  const std::int64_t until = LinkInClosingCommands() || reconnecting_ ? busyUntilFor(host, port) : -1;
   const std::int64_t left = until - platform::steadyNowMs();
   // The tries end where the link's other waits end at a stop.
   const std::function<bool()> stop = LinkStopTest(static_cast<int>(std::clamp<std::int64_t>(left, 0, INT_MAX)));
@@ -237,6 +239,7 @@ bool TFormServiceEthernet::reconnect(std::int64_t busyUntilMs) {
   }
   // On (again, where the printer closed the connection before).
   LinkKind = 1;
+  madeAnew_ = true;
   LinkOwedReplySettled();
   LinkPrinterAnswered();
   outOfStep_ = false;
@@ -325,7 +328,7 @@ TFormServiceEthernet::Probe TFormServiceEthernet::probeFreshConnection(int timeo
           outOfStep_ = true;
           return Probe::None;
         }
-      } else if (probeAnswered(timeoutMs)) {
+      } else if (probeAnswered(std::min(std::max(timeoutMs, 0), limit))) {
         answered();
         return Probe::Answered;
       } else if (ClientSocket_Rivezu50.isOpen()) {
@@ -342,14 +345,21 @@ TFormServiceEthernet::Probe TFormServiceEthernet::probeFreshConnection(int timeo
   }
 }
 
+bool TFormServiceEthernet::mayBeBusyElsewhere() const {
+  return (LinkInClosingCommands() || madeAnew_) && !answeredHere_ && !host_.isEmpty() &&
+         busyUntilFor(host_, port_) > platform::steadyNowMs();
+}
+
 std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteArray& reply, int timeoutMs) {
   try {
-    if (!ClientSocket_Rivezu50.isOpen()) return -10;
+    // A connection the printer closed at once while it was busy with one
+    // before is made again below.
+    if (!ClientSocket_Rivezu50.isOpen() && !mayBeBusyElsewhere()) return -10;
     if (command.size() > kLinkMaxCommandChars) return -20;
     // A stopped job sends nothing more of its work (see LinkRefusedAtStop).
     if (LinkRefusedAtStop()) return -30;
     const LinkUnderWay underWay;
-    if (!discardStale(timeoutMs)) return -10;
+    if (!discardStale(timeoutMs) && !mayBeBusyElsewhere()) return -10;
     // A printer this thread's stop found gone gets no more commands, nor
     // does a command that nobody wants any more.
     if (LinkPrinterGoneAtStop() || LinkStoppedUnwanted()) return -30;
@@ -360,8 +370,7 @@ std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteA
     // This is asked only of a printer that may still be busy with a
     // connection closed before, the one that may close a new one unread.
     Probe probe = Probe::Answered;
-    if (LinkInClosingCommands() && !answeredHere_ && command != "STATUS 0" &&
-        busyUntilFor(host_, port_) > platform::steadyNowMs()) {
+    if (command != "STATUS 0" && mayBeBusyElsewhere()) {
       probe = probeFreshConnection(timeoutMs);
       if (probe == Probe::None) return ClientSocket_Rivezu50.isOpen() || LinkPrinterGoneAtStop() ? -20 : -10;
     }

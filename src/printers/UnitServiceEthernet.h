@@ -99,9 +99,10 @@ class TFormServiceEthernet {
   // the last connect, owing nothing. The printer may be busy with the one
   // closed until busyUntilMs (see busyUntilMs_).
   bool reconnect(std::int64_t busyUntilMs);
-  // Connects once. In the way back (LinkInClosingCommands), to a printer
-  // that may still be busy (busyUntilMs_), a refused or unanswered connect
-  // is tried again until then. TcpClient's connect codes.
+  // Connects once. In the way back (LinkInClosingCommands) and in reconnect,
+  // to a printer that may still be busy (busyUntilMs_), a refused or
+  // unanswered connect is tried again until then. TcpClient's connect
+  // codes.
   int connectWhileBusy(const QString& host, int port);
   // The reply owed on this connection, or the fetch under way, keeps the
   // printer of this connection busy with it until untilMs, also once it is
@@ -112,9 +113,9 @@ class TFormServiceEthernet {
   // A complete reply came on this connection: its printer serves it, and
   // is busy with no other any more.
   void answered();
-  // In the way back, before a closing command goes on a connection on which
-  // the printer has answered nothing yet, while that printer may still be
-  // busy with a connection closed before: "STATUS 0". Such a printer takes
+  // Before a command goes on a connection on which the printer has answered
+  // nothing yet, while that printer may still be busy with a connection
+  // closed before (mayBeBusyElsewhere): "STATUS 0". Such a printer takes
   // a new connection and closes it at once (or refuses it, or leaves its
   // call unanswered): only this query is asked again, on a new connection,
   // while it may still be busy or within the command's own time-out; the
@@ -123,6 +124,11 @@ class TFormServiceEthernet {
   // command goes after it); None when no connection took it (the command
   // is then not written).
   enum class Probe { Answered, Unanswered, None };
+  // Whether the printer may still be busy with a connection this link
+  // closed while the connection in use is one it has answered nothing on,
+  // on a road that waits for it: the way back, or a connection the link
+  // made anew in place of one it closed (see reconnect).
+  bool mayBeBusyElsewhere() const;
   Probe probeFreshConnection(int timeoutMs);
   // The query's answer (a whole frame, noise before it skipped) within
   // waitMs.
@@ -163,6 +169,9 @@ class TFormServiceEthernet {
   // A state query went unanswered before the command after it: its answer
   // comes first.
   bool probeOwed_ = false;
+  // The connection in use was made by the link in place of one it closed
+  // (reconnect), not by a job's connect.
+  bool madeAnew_ = false;
 };
 
 // The one instance, created on first use and kept to the program's end.

@@ -118,6 +118,10 @@ TEST_F(TransactionTest, EveryFailingStepTakesTheFailurePath) {
     QList<QByteArray> tail;  // after the entry commands given in `sent`
     int sent;                // how many entry commands were sent
     QStringList boxes;
+    // The way back follows a command left unanswered: on the new
+    // connection it first asks the printer, which may still be busy with
+    // that command, for its state.
+    bool asksState = false;
   };
   using printersim::FaultAction;
   const QString leftOut = printers::PrinterWayBack::LeftOutText();
@@ -128,12 +132,13 @@ TEST_F(TransactionTest, EveryFailingStepTakesTheFailurePath) {
   // closing request for 60.
   const Case cases[] = {
       {"ENABLE refused", reply("ENABLE", 1, "Fehler 1"), {}, 1, {failed()}},
-      {"ENABLE unanswered", [&] { sim.addFault({"ENABLE", FaultAction::Silence}); }, {}, 1, {failed()}},
+      {"ENABLE unanswered", [&] { sim.addFault({"ENABLE", FaultAction::Silence}); }, {}, 1, {failed()}, true},
       {"state request refused", reply("STATUS", 1, "Fehler 2"), {}, 2, {failed()}},
       {"a foreign word", reply("STATUS", 2, "50 FREMDW"), {}, 3, {failed()}},
       {"a garbled state", reply("STATUS", 2, "fünfzig " + word), {}, 3, {failed()}},
       {"setting refused", reply("EINLAUF", 1, "Fehler 3 Wert"), {"EINLAUF 9"}, 4, {refusal, failed()}},
-      {"setting unanswered", [&] { sim.addFault({"EINLAUF", FaultAction::Silence}); }, {"EINLAUF 9"}, 4, {failed()}},
+      {"setting unanswered", [&] { sim.addFault({"EINLAUF", FaultAction::Silence}); }, {"EINLAUF 9"}, 4, {failed()},
+       true},
       {"store refused", reply("KONFIG/M", 1, "Fehler"), {"EINLAUF 9", "KONFIG/M 0"}, 4, {failed()}},
       // The way back goes out once; one not completed says that the
       // printer waits in its PC state.
@@ -149,7 +154,9 @@ TEST_F(TransactionTest, EveryFailingStepTakesTheFailurePath) {
     state.edit([](auto& v) { v.state = 60; });
     run(60);
     QList<QByteArray> expected = entry().mid(0, c.sent);
-    expected << c.tail << stop();
+    expected << c.tail;
+    if (c.asksState) expected << "STATUS 0";
+    expected << stop();
     EXPECT_EQ(log(), expected);
     EXPECT_EQ(boxTexts(), c.boxes);
     for (const auto& b : messages.boxes()) EXPECT_EQ(b.kind, platform::MessageKind::Error);
@@ -389,8 +396,12 @@ TEST_P(ConnectionsTransaction, AStoreAnsweredLateStillGetsItsRestart) {
   while (!log().contains("RESET 0") && waited.elapsed() < 5000 + testsupport::connectionKindSlackMs(GetParam()))
     QThread::msleep(5);
   const QList<QByteArray> sent = log();
-  ASSERT_GE(sent.size(), 3);
-  EXPECT_EQ(sent.mid(sent.size() - 3), (QList<QByteArray>{"MMI 2", "KONFIG/M 0", "RESET 0"}))
+  // The restart goes on a new connection, after an answered state query
+  // there (the printer may still be busy storing); the query is not counted.
+  QList<QByteArray> commands = sent;
+  commands.removeAll("STATUS 0");
+  ASSERT_GE(commands.size(), 3);
+  EXPECT_EQ(commands.mid(commands.size() - 3), (QList<QByteArray>{"MMI 2", "KONFIG/M 0", "RESET 0"}))
       << sent.join(" | ").toStdString();
   EXPECT_EQ(state.get().state, 60);
   EXPECT_FALSE(ui.busy());

@@ -633,12 +633,22 @@ class ConnectionsDownload : public DownloadTest, public ::testing::WithParamInte
   }
   // Ends the case's connection and takes a new one for the next case: a
   // printer that takes one connection at a time listens again once it has
-  // seen the last one end.
+  // seen the last one end (until then it refuses a new one, or takes it and
+  // closes it at once): the new one counts once the printer has answered
+  // on it.
   void reconnect() {
-    t.DisconnectPrinter();
     QElapsedTimer back;
     back.start();
-    while (t.ConnectPrinter(slot) != 1 && back.elapsed() < 10000 + slackMs()) QThread::msleep(20);
+    const auto answers = [] {
+      QByteArray reply;
+      LinkLockGuard lock;
+      return LinkSendCommand(LinkHandle.load(), QByteArray("STATUS 0"), reply, 1000) == 0;
+    };
+    do {
+      t.DisconnectPrinter();
+      if (t.ConnectPrinter(slot) == 1 && answers()) return;
+      QThread::msleep(20);
+    } while (back.elapsed() < 10000 + slackMs());
   }
   int slackMs() const { return testsupport::connectionKindSlackMs(GetParam()); }
 };

@@ -173,10 +173,18 @@ TEST_F(WayBack, EachClosingCommandGoesOutWhateverBecameOfTheOneBefore) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(reconnects, 0) << "the link was up all along";
     // The printer takes the second line once it has answered the first.
+    // After a first left unanswered, the second goes on a new connection,
+    // after a state query there (the printer may still be busy with the
+    // first); the query is not counted.
+    const auto commands = [this] {
+      QList<QByteArray> l = log();
+      l.removeAll("STATUS 0");
+      return l;
+    };
     QElapsedTimer waited;
     waited.start();
-    while (log().size() < 2 && waited.elapsed() < 5000) QThread::msleep(5);
-    EXPECT_EQ(log(), (QList<QByteArray>{"STATUS 0 60 X", "ENABLE 1"}));
+    while (commands().size() < 2 && waited.elapsed() < 5000) QThread::msleep(5);
+    EXPECT_EQ(commands(), (QList<QByteArray>{"STATUS 0 60 X", "ENABLE 1"}));
     sim.setSilent(false);
     t.DisconnectPrinter();
   }

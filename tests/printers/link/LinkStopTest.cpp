@@ -427,6 +427,8 @@ TEST_P(LinkStop, ThreadsStoppedTogetherOnASilentPrinterShareOneTimeOut) {
   for (auto& t : threads) t->Terminate();
   for (auto& t : threads) ASSERT_TRUE(t->WaitFor(3 * (kOwnMs + 2000) + kSlackMs));
   EXPECT_LT(clock.elapsed(), kOwnMs + 2 * 1000 + kSlackMs);
+  // The last line may still be on its way to the printer.
+  waitUntil([&] { return withoutStateQueries(link.sim.commandLog().mid(logged)).size() >= 3; }, 2000);
   const QList<QByteArray> log = withoutStateQueries(link.sim.commandLog().mid(logged));
   EXPECT_EQ(log, (QList<QByteArray>{"CLI", "STATUS 0 60 W", "ENABLE 1"}));
 
