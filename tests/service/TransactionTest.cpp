@@ -3,6 +3,7 @@
 // every step with its messages. Also the clock writes and the counter reset.
 #include "common/ServiceFixture.h"
 #include "common/PrinterConnectionKinds.h"
+#include "SimForwarder.h"
 
 #include <QDate>
 #include <QTime>
@@ -405,6 +406,34 @@ TEST_P(ConnectionsTransaction, AStoreAnsweredLateStillGetsItsRestart) {
       << sent.join(" | ").toStdString();
   EXPECT_EQ(state.get().state, 60);
   EXPECT_FALSE(ui.busy());
+}
+
+// The same through a relay that resets the connection once it has passed
+// "RESET 0" on, as a printer that restarts on it may: the restart reaches
+// the printer once, and the way back counts as done.
+TEST_P(ConnectionsTransaction, ARestartCutByAResetReachesThePrinterOnce) {
+  printersim::SimForwarder relay;
+  ASSERT_TRUE(relay.start(sim.tcpPort()));
+  relay.resetAfterLine("RESET 0", 50);
+  t.DisconnectPrinter();
+  t.present(slot, "LAN1", "127.0.0.1", relay.port());
+  t.Printers[slot].Marked = 1;
+  connect();
+  ui.SetItemIndex("FormServiceBedienteil.ComboBox_Typ", 2);
+  sim.addFault({"KONFIG/M", printersim::FaultAction::Late, 1, 1, {}, 0, 4 * timings.storeMs / 3});
+  sim.clearLog();
+  e->RunJob(70);
+  QElapsedTimer waited;
+  waited.start();
+  while ((ui.busy() || !log().contains("RESET 0")) &&
+         waited.elapsed() < 5000 + testsupport::connectionKindSlackMs(GetParam()))
+    QThread::msleep(5);
+  EXPECT_EQ(log().count("RESET 0"), 1) << log().join(" | ").toStdString();
+  EXPECT_EQ(log().count("KONFIG/M 0"), 1);
+  EXPECT_FALSE(boxTexts().contains(printers::PrinterWayBack::LeftOutText()));
+  EXPECT_FALSE(ui.busy());
+  t.DisconnectPrinter();
+  relay.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Transaction, ConnectionsTransaction, testsupport::AllConnectionKinds(),
