@@ -363,12 +363,11 @@ std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteA
     // A printer this thread's stop found gone gets no more commands, nor
     // does a command that nobody wants any more.
     if (LinkPrinterGoneAtStop() || LinkStoppedUnwanted()) return -30;
-    // A closing command goes once, on a connection the printer has shown it
-    // serves: a printer that closes a connection after it has taken the line
-    // (a restart) took the command, and one that closes it before (busy
-    // with another) took nothing; only its answers tell the two apart.
-    // This is asked only of a printer that may still be busy with a
-    // connection closed before, the one that may close a new one unread.
+    // A command goes once, as on any connection: a printer that closes it
+    // after it has taken the line (a restart) took the command. One still
+    // busy with a connection closed before may take a new one and close it
+    // unread; only its answers tell the two apart, so on a connection it has
+    // answered nothing on yet it is asked for its state first.
     Probe probe = Probe::Answered;
     if (command != "STATUS 0" && mayBeBusyElsewhere()) {
       probe = probeFreshConnection(timeoutMs);

@@ -41,9 +41,9 @@ class TFormServiceEthernet {
   // `reply` is empty.
   std::int32_t ReadReplyFrame(QByteArray& reply, int timeoutMs);
   // 0; -10 not connected; -20 not written: a short write, a command too
-  // long to send, or in the way back a new connection on which the printer
-  // answered no state query (see probeFreshConnection); -30 no complete
-  // reply; -40 another failure.
+  // long to send, or no connection on which a printer that may still be
+  // busy answered its state query (see probeFreshConnection); -30 no
+  // complete reply (a line written counts as given); -40 another failure.
   std::int32_t SendCommand(const QByteArray& command, QByteArray& reply, int timeoutMs);
 
   // The reply to the command just sent, which did not come within its

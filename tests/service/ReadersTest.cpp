@@ -204,6 +204,9 @@ TEST_F(ReadersTest, FlashCardStates) {
     EXPECT_EQ(f.text, QString::fromUtf8(k.text));
     EXPECT_EQ(f.colour, k.colour);
   }
+  // A printer that answers its state again (a command after one left
+  // unanswered goes on a new connection, after a state query there).
+  sim.clearFaults();
   pages.set("FLASHCARD 0", "0 12");
   e->ReadFlashCard(0);
   // Two numbers are no card reply: the window keeps the last case's text.

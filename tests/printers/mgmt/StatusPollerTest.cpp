@@ -704,7 +704,10 @@ TEST(PollerSilentPrinterTest, AVisitThatFindsThePrinterSilentSendsNoMoreAndTheNe
     QList<QByteArray> sent = p.pass(&ms);
     EXPECT_LT(ms, 2 * p.poller.CommandTimeoutMs + 1000);
     EXPECT_EQ(sent.value(0), "STATUS 0");
-    EXPECT_EQ(sent.count("STATUS 0"), 1) << sent.join(' ').toStdString();
+    // On the network the next command goes on a new connection (the state
+    // reply is still owed on the first), after the link has asked the
+    // printer, which may still be busy with the first, for its state there.
+    EXPECT_EQ(sent.count("STATUS 0"), serial ? 1 : 2) << sent.join(' ').toStdString();
     for (const QByteArray& line : sent) EXPECT_FALSE(line.startsWith("UPLOAD")) << line.toStdString();
     EXPECT_TRUE(p.row().StateText.startsWith("Ausgeschaltet")) << p.row().StateText.toStdString();
     EXPECT_EQ(p.row().GroupActual, "?");
