@@ -184,6 +184,23 @@ TEST_P(ThroughForwarder, AWayBackAfterALateStoreReachesThePrinterOnce) {
   EXPECT_EQ(countOf(sim, "KONFIG/M 0"), 1);
 }
 
+// A converter that takes every byte and drops it (the printer behind it
+// gone) while the printer may still be busy with a store left unanswered:
+// the way back's restart never reached the printer, and the user is told
+// that it waits in its PC state, however the converter closes after it.
+TEST_P(ThroughForwarder, ARestartAConverterDroppedIsReportedLeftOut) {
+  sim.setReply("KONFIG/M 0", "");
+  sim.addFault({"KONFIG/M", FaultAction::Late, 1, 1, {}, 0, 2500});
+  ASSERT_EQ(connectTo(relay.port()), 0);
+  EXPECT_NE(send("KONFIG/M 0", 1000), 0);
+  relay.setMode(SimForwarder::Mode::AckAndDrop);
+  printers::PrinterWayBack back;
+  ASSERT_TRUE(back.Begin({printers::PrinterWayBack::Restart(1000)}));
+  EXPECT_FALSE(back.Run());
+  EXPECT_TRUE(back.TakeLeftOut());
+  EXPECT_EQ(countOf(sim, "RESET 0"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ThroughForwarder,
                          ::testing::Values(ConnectionKind::AtOnce, ConnectionKind::RefusesSecond,
                                            ConnectionKind::ClosesSecond),
