@@ -65,7 +65,10 @@ def control_panel(argv, kind=ONE_CONNECTION, name="control"):
         ok = e2e.wait_for_quiet(restarted, 20)
         after = s.lines_of(log)[stored_at:]
         e2e.check(ok, "the printer never got its restart after the store: %r" % after)
-        e2e.check(after[:2] == ["KONFIG/M 0", "RESET 0"], "the way back after the store: %r" % after)
+        # The restart goes on a new connection, after the printer (which may
+        # still be busy storing) has answered a state query there.
+        commands = [line for line in after if line != "STATUS 0"]
+        e2e.check(commands[:2] == ["KONFIG/M 0", "RESET 0"], "the way back after the store: %r" % after)
         # The write's own failure box, and no other: the engine polls the
         # printer again once its boxes are answered.
         take_box(s, before, "write-failed")
