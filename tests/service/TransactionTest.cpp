@@ -415,10 +415,25 @@ TEST_P(ConnectionsTransaction, ARestartCutByAResetReachesThePrinterOnce) {
   printersim::SimForwarder relay;
   ASSERT_TRUE(relay.start(sim.tcpPort()));
   relay.resetAfterLine("RESET 0", 50);
-  t.DisconnectPrinter();
   t.present(slot, "LAN1", "127.0.0.1", relay.port());
   t.Printers[slot].Marked = 1;
-  connect();
+  // A printer that takes one connection at a time serves the relay's once
+  // it has seen the one before end: the connection counts once it has
+  // answered on it.
+  const auto answers = [] {
+    QByteArray reply;
+    LinkLockGuard lock;
+    return LinkSendCommand(LinkHandle.load(), QByteArray("STATUS 0"), reply, 1000) == 0;
+  };
+  QElapsedTimer connecting;
+  connecting.start();
+  bool served = false;
+  while (!served && connecting.elapsed() < 10000 + testsupport::connectionKindSlackMs(GetParam())) {
+    t.DisconnectPrinter();
+    served = t.ConnectPrinter(slot) == 1 && answers();
+    if (!served) QThread::msleep(20);
+  }
+  ASSERT_TRUE(served);
   ui.SetItemIndex("FormServiceBedienteil.ComboBox_Typ", 2);
   sim.addFault({"KONFIG/M", printersim::FaultAction::Late, 1, 1, {}, 0, 4 * timings.storeMs / 3});
   sim.clearLog();
