@@ -622,8 +622,9 @@ TEST_P(StoppedDownload, ALateAnswerToTheStopStateStillLetsTheSwitchGoOut) {
 
 namespace {
 
-// Every kind of network printer.
-class ConnectionsDownload : public DownloadTest, public ::testing::WithParamInterface<printersim::ConnectionKind> {
+// Every kind of network printer, and printers that end their connection
+// their own way after the state or the switch given back.
+class ConnectionsDownload : public DownloadTest, public ::testing::WithParamInterface<testsupport::PrinterKind> {
  protected:
   void SetUp() override {
     testsupport::takeConnectionsAs(sim, GetParam());
@@ -655,6 +656,7 @@ TEST_P(ConnectionsDownload, AFileStoredLongStillGetsTheWholeWayBack) {
     SCOPED_TRACE(stopped ? "stopped during the store" : "not stopped");
     const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
     freshPrinter();
+    sim.clearLog();
     sim.addFault({"DOWNLOADB.END", printersim::FaultAction::Late, 1, 1, {}, 0, 2500});
     if (stopped) {
       const auto th = startDownload(group);
@@ -674,6 +676,8 @@ TEST_P(ConnectionsDownload, AFileStoredLongStillGetsTheWholeWayBack) {
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines.mid(lines.size() - 2), (QList<QByteArray>{"STATUS 0 60 " + word, "ENABLE 1"}))
         << lines.join(" | ").toStdString();
+    // The switch and every store reach the printer once.
+    EXPECT_EQ(testsupport::sentMoreThanOnce(lines), "") << lines.join(" | ").toStdString();
     EXPECT_EQ(state.get().state, 60);
     EXPECT_EQ(state.get().enable, 1);
     reconnect();
@@ -704,6 +708,7 @@ TEST_P(ConnectionsDownload, AClosingCommandAnsweredLateCountsAsDone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     freshPrinter();
+    sim.clearLog();
     if (c.fault) sim.addFault(*c.fault);
     EXPECT_EQ(download(group), c.outcome);
     EXPECT_EQ(t.SaveResult.load(), c.outcome == "OK" ? 1 : -1);
@@ -716,9 +721,13 @@ TEST_P(ConnectionsDownload, AClosingCommandAnsweredLateCountsAsDone) {
     while (state.get().enable != 1 && settled.elapsed() < 10000) QThread::msleep(5);
     EXPECT_EQ(state.get().state, 60);
     EXPECT_EQ(state.get().enable, 1);
+    // A late answer counts: the switch and every store went once.
+    EXPECT_EQ(testsupport::sentMoreThanOnce(log()), "") << log().join(" | ").toStdString();
     reconnect();
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Download, ConnectionsDownload, testsupport::AllConnectionKinds(),
-                         testsupport::ConnectionKindTestName());
+INSTANTIATE_TEST_SUITE_P(Download, ConnectionsDownload,
+                         testsupport::AllPrinterKinds({printersim::Closing::AnswersThenCloses,
+                                                       printersim::Closing::ClosesThenDrops}),
+                         testsupport::PrinterKindTestName());

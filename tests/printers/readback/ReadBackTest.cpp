@@ -547,6 +547,8 @@ class KindsReadBack : public ReadBackTest, public ::testing::WithParamInterface<
 
 TEST_P(KindsReadBack, AStopDuringATextsDataStillGivesThePrinterItsState) {
   stopDuringATextsData("BACKUP0\\", "UPLOADB.DATA");
+  // Taken out once, given back once.
+  EXPECT_EQ(testsupport::sentMoreThanOnce(log()), "") << log().join(" | ").toStdString();
 }
 
 // The program's end while the printer is late with a text's data past the
@@ -578,6 +580,7 @@ TEST_P(KindsReadBack, AnEndInAFetchLatePastTheReadLimitKeepsItsBoundAndGivesTheP
   ASSERT_TRUE(th->WaitFor(kLateMs + 20000));
   EXPECT_LT(ending.elapsed(), kEndBoundMs);
   EXPECT_EQ(t.OpenResult.load(), -1);
+  EXPECT_EQ(testsupport::sentMoreThanOnce(log()), "") << log().join(" | ").toStdString();
   if (!testsupport::takesALineWhileBusy(GetParam())) return;
   const int slackMs = testsupport::connectionKindSlackMs(GetParam());
   serveUntil(kLateMs + 5000 + slackMs - ending.elapsed(), [&] { return state.get().state == 60; });
