@@ -582,6 +582,7 @@ void PrinterSim::serveTcp() {
   };
   const auto serve = [&, this](int fd) {
     Closing end = Closing::Stays;
+    ++serving_;
     {
       Session s(*this, fd, true);
       QByteArray line;
@@ -599,9 +600,13 @@ void PrinterSim::serveTcp() {
       ::shutdown(fd, SHUT_WR);
       std::lock_guard<std::mutex> l(dropsMutex);
       drops.emplace_back(drop, fd);
+      if (kind_ != ConnectionKind::RefusesSecond) --serving_;
       return;
     }
     ::close(fd);
+    // A printer that listens again once this one has ended does so after
+    // this returns: a test that waits for none served also waits for that.
+    if (kind_ != ConnectionKind::RefusesSecond) --serving_;
   };
   std::vector<std::thread> atOnce;
   // ClosesSecond: the connection served beside the accepting loop.
@@ -634,6 +639,7 @@ void PrinterSim::serveTcp() {
         listen_ = -1;
         serve(fd);
         if (!stopping_ && !listenTcp()) stopping_ = true;
+        --serving_;
         break;
       case ConnectionKind::ClosesSecond:
         if (served.joinable()) served.join();

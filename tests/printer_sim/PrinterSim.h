@@ -199,6 +199,9 @@ class PrinterSim {
   // Every connection the printer accepted: those served and those it closed
   // at once (a refused call or one left unanswered is not accepted).
   int acceptedCount() const { return connections_.load() + closedAtOnce_.load(); }
+  // Connections being served now: a test waits for 0 before a job that
+  // must find the printer free.
+  int servingCount() const { return serving_.load(); }
   // Bytes a ClosesThenDrops printer acknowledged and dropped after its close.
   long long droppedBytes() const { return droppedBytes_.load(); }
 
@@ -259,6 +262,7 @@ class PrinterSim {
   std::atomic<int> releases_{0};
   std::atomic<int> connections_{0};
   std::atomic<int> closedAtOnce_{0};
+  std::atomic<int> serving_{0};
   std::atomic<long long> pcIdleMicros_{0};
   std::atomic<long long> printerWaitMicros_{0};
   std::atomic<long long> payloadIn_{0};
