@@ -36,6 +36,15 @@ inline const std::vector<OrdinaryJob>& ordinaryJobs() {
   using K = printersim::ConnectionKind;
   // The engine's entry into the printer's PC state.
   const QList<QByteArray> entry{"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0"};
+  // The poll's visit up to its switch: state, identity, group and counters.
+  const QList<QByteArray> visit{"STATUS 0",
+                                "ENABLE",
+                                "STANDBY",
+                                "CLI",
+                                "MAXDF",
+                                "UPLOADB BACKUP0\\GROUP.ZIP 8000",
+                                "COUNTER.OBJEKT",
+                                "COUNTER.OBJEKT"};
   static const std::vector<OrdinaryJob> jobs = [&] {
     std::vector<OrdinaryJob> rows;
     for (K kind : {K::AtOnce, K::RefusesSecond}) {
@@ -68,6 +77,11 @@ inline const std::vector<OrdinaryJob>& ordinaryJobs() {
           {"read-back/two texts", kind,
            {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "UPLOADB BACKUP0\\GROUP.ZIP 8000", "UPLOADB BACKUP0\\DT001.ZIP 8000", "UPLOADB BACKUP0\\DT002.ZIP 8000", "UPLOADB BACKUP0\\GROUP.ZIP 8000", "STATUS 0 60 %W"},
            1},
+          // The poll's visit to a printing printer, and one that carries
+          // the user's Stop.
+          {"poll/visit", kind, visit + QList<QByteArray>{"STATUS 0", "ENABLE", "STANDBY"}, 1},
+          {"poll/visit with a Stop", kind, visit + QList<QByteArray>{"ENABLE 0", "STATUS 0", "ENABLE", "STANDBY"}, 1},
+          {"console/a command", kind, {"PING"}, 1},
       };
       rows.insert(rows.end(), one.begin(), one.end());
     }
