@@ -686,9 +686,10 @@ TEST_P(ConnectionsDownload, AFileStoredLongStillGetsTheWholeWayBack) {
 
 // A closing command answered after its time-out was answered: the download
 // that put every file in and gave the printer back its state and switch
-// reads OK, whether the late answer was taken as its own or the command
-// went again and that was answered late. One never answered leaves the
-// printer possibly switched off, and the row says so.
+// reads OK, the late answer taken as the command's own. One never answered
+// leaves the printer possibly switched off, and the row says so. Either way
+// the switch went once: sent again, a switch the printer took late would
+// act twice.
 TEST_P(ConnectionsDownload, AClosingCommandAnsweredLateCountsAsDone) {
   struct Case {
     const char* what;
