@@ -45,6 +45,10 @@ inline const std::vector<OrdinaryJob>& ordinaryJobs() {
                                 "UPLOADB BACKUP0\\GROUP.ZIP 8000",
                                 "COUNTER.OBJEKT",
                                 "COUNTER.OBJEKT"};
+  // The interface's mode, then its sixteen codes.
+  QList<QByteArray> interface{"AUX.CMD 2"};
+  for (int i = 0; i < 16; ++i) interface << "AUX.PROG " + QByteArray::number(i) + ' ' + QByteArray::number(i * 50);
+  interface << "KONFIG/M 0" << "STATUS 0 60 %W";
   static const std::vector<OrdinaryJob> jobs = [&] {
     std::vector<OrdinaryJob> rows;
     for (K kind : {K::AtOnce, K::RefusesSecond}) {
@@ -61,6 +65,12 @@ inline const std::vector<OrdinaryJob>& ordinaryJobs() {
            1},
           {"setting/time", kind, entry + QList<QByteArray>{"TIME 8:5:9", "STATUS 0 60 %W"}, 1},
           {"setting/date", kind, entry + QList<QByteArray>{"DATE 07.03.9 Sa", "STATUS 0 60 %W"}, 1},
+          {"setting/communication", kind,
+           entry + QList<QByteArray>{"XCOM 1", "ZEVU 0", "ZEVU.HOSTNAME EIER7", "ZEVU.PORT 54322", "ZEVU.DHCP 1",
+                                     "KONFIG/M 0", "RESET 0"},
+           1},
+          {"setting/speed", kind, entry + QList<QByteArray>{"SPEED 0 420", "KONFIG/M 0", "STATUS 0 60 %W"}, 1},
+          {"setting/interface", kind, entry + interface, 1},
           {"backup/both files", kind,
            entry + QList<QByteArray>{"MAXDF", "UPLOADB SYSTEM\\KONFIG.SYS 8000", "UPLOADB SYSTEM\\ZEVU.SYS 8000",
                                      "STATUS 0 60 %W"},

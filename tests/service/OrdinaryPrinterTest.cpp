@@ -48,6 +48,28 @@ const std::map<std::string, EngineJob>& engineJobs() {
           u.SetInputText("FormServiceDatum.Edit_Jahr", "2009");
           u.SetInputText("FormServiceDatum.Edit_WochenTag", "Sa");
         }}},
+      {"setting/communication",
+       {21,
+        [](auto& u) {
+          const QString k = "FormServiceKommunikation.";
+          u.SetChecked(k + "CheckBox_OnLAN", false);
+          u.SetChecked(k + "CheckBox_OnRS232", false);
+          u.SetInputText(k + "Edit_DruckerNameLAN", "EIER7");
+          u.SetInputText(k + "Edit_PortLAN", " 54322 ");
+        }}},
+      {"setting/speed",
+       {100,
+        [](auto& u) {
+          u.SetItemIndex("FormServiceGeschwindigkeit.ComboBox_Taktquelle", 0);
+          u.SetInputText("FormServiceGeschwindigkeit.Edit_DruckgeschwindigkeitSoll", "420");
+        }}},
+      {"setting/interface",
+       {60001,
+        [](auto& u) {
+          u.SetItemIndex("FormServiceInterface.ComboBox_Modus", 2);
+          for (int i = 0; i < 16; ++i)
+            u.SetInputText(QStringLiteral("FormServiceInterface.Edit_Code%1").arg(i), QString::number(i * 50));
+        }}},
       {"backup/both files", {93, {}}},
       {"restore/both files", {94, {}}},
   };
