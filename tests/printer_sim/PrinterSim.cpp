@@ -166,6 +166,7 @@ bool Session::waitReleased(int ms) {
 }
 
 bool Session::writeRaw(const QByteArray& bytes, int gapMs) {
+  if (muted_) return alive_;
   int pos = 0;
   txClock_ = std::max(txClock_, nowSec());
   while (pos < bytes.size() && alive_) {
@@ -381,6 +382,20 @@ QByteArray PrinterSim::cliReplyText() const {
   return cliReply_ ? *cliReply_ : QByteArray::number(cliLevel_);
 }
 
+void PrinterSim::setClosing(Closing closing, const QList<QByteArray>& lines) {
+  std::lock_guard<std::mutex> l(mutex_);
+  closing_ = closing;
+  closingLines_ = lines;
+}
+
+Closing PrinterSim::closingAfter(const QByteArray& line) const {
+  std::lock_guard<std::mutex> l(mutex_);
+  if (closingLines_.isEmpty()) return closing_;
+  for (const QByteArray& chosen : closingLines_)
+    if (line.startsWith(chosen)) return closing_;
+  return Closing::Stays;
+}
+
 void PrinterSim::addFault(const Fault& f) {
   std::lock_guard<std::mutex> l(mutex_);
   faults_.push_back(f);
@@ -547,13 +562,51 @@ void PrinterSim::servePty() {
 }
 
 void PrinterSim::serveTcp() {
-  const auto serve = [this](int fd) {
+  // A connection closed first whose system still acknowledges what comes:
+  // read and dropped beside the printer, which is free for the next one.
+  std::mutex dropsMutex;
+  std::vector<std::thread> drops;
+  const auto drop = [this](int fd) {
+    char buf[4096];
+    for (;;) {
+      pollfd p[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+      const int r = ::poll(p, 2, -1);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 || (p[1].revents & POLLIN)) break;
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      droppedBytes_ += n;
+    }
+    ::close(fd);
+  };
+  const auto serve = [&, this](int fd) {
+    Closing end = Closing::Stays;
+    ++serving_;
     {
       Session s(*this, fd, true);
       QByteArray line;
-      while (!stopping_ && s.alive() && readLine(s, line)) dispatch(s, line);
+      while (end == Closing::Stays && !stopping_ && s.alive() && readLine(s, line)) {
+        end = closingAfter(line);
+        if (end == Closing::ResetsWithoutAnswer) s.mute();
+        dispatch(s, line);
+      }
+    }
+    if (end == Closing::ResetsWithoutAnswer) {
+      // A close with nothing lingering sends a reset.
+      const linger now{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    } else if (end == Closing::ClosesThenDrops) {
+      ::shutdown(fd, SHUT_WR);
+      std::lock_guard<std::mutex> l(dropsMutex);
+      drops.emplace_back(drop, fd);
+      if (kind_ != ConnectionKind::RefusesSecond) --serving_;
+      return;
     }
     ::close(fd);
+    // A printer that listens again once this one has ended does so after
+    // this returns: a test that waits for none served also waits for that.
+    if (kind_ != ConnectionKind::RefusesSecond) --serving_;
   };
   std::vector<std::thread> atOnce;
   // ClosesSecond: the connection served beside the accepting loop.
@@ -586,6 +639,7 @@ void PrinterSim::serveTcp() {
         listen_ = -1;
         serve(fd);
         if (!stopping_ && !listenTcp()) stopping_ = true;
+        --serving_;
         break;
       case ConnectionKind::ClosesSecond:
         if (served.joinable()) served.join();
@@ -615,6 +669,9 @@ void PrinterSim::serveTcp() {
   if (!atOnce.empty() || served.joinable()) stopping_ = true;
   for (std::thread& t : atOnce) t.join();
   if (served.joinable()) served.join();
+  // The dropping connections end on the stop (the stop's byte stays in
+  // its pipe until a restart reads it).
+  for (std::thread& t : drops) t.join();
 }
 
 // ---------------------------------------------------------------- built-in commands

@@ -96,6 +96,19 @@ struct Fault {
 // closed its side.
 enum class ConnectionKind { AtOnce, RefusesSecond, QueuesSecond, ClosesSecond, LeavesSecondUnanswered };
 
+// How a network printer ends a connection once it has taken a line (one of
+// the lines chosen with setClosing). What its client sees:
+//  Stays: nothing; the connection stays up for the next line.
+//  AnswersThenCloses: the answer, then the end of the stream (an orderly
+//    close); a line sent after it is met with a reset.
+//  ResetsWithoutAnswer: no answer, and a reset. The printer has taken the
+//    line and acts on it, as one that restarts on "RESET 0" and aborts its
+//    connection doing so.
+//  ClosesThenDrops: the answer and the end of the stream, and whatever the
+//    client sends after it is acknowledged and dropped, never read as a
+//    command: a stack that closes first and still acknowledges what comes.
+enum class Closing { Stays, AnswersThenCloses, ResetsWithoutAnswer, ClosesThenDrops };
+
 class Session;
 
 class PrinterSim {
@@ -138,6 +151,11 @@ class PrinterSim {
   // How many connections wait to be served while one is (the listen
   // backlog) on a printer that queues them; set before startTcp().
   void setConnectionQueue(int n) { queue_ = n; }
+  // How the printer ends a connection after it has taken one of `lines`
+  // (each matches a command line that starts with it; none: every line).
+  void setClosing(Closing closing, const QList<QByteArray>& lines = {});
+  // How it ends the connection after `line`: Stays for a line not chosen.
+  Closing closingAfter(const QByteArray& line) const;
 
   void addFault(const Fault& f);
   void clearFaults();
@@ -178,6 +196,14 @@ class PrinterSim {
   // Connections served; those a printer closed at once count apart.
   int connectionCount() const { return connections_.load(); }
   int closedAtOnceCount() const { return closedAtOnce_.load(); }
+  // Every connection the printer accepted: those served and those it closed
+  // at once (a refused call or one left unanswered is not accepted).
+  int acceptedCount() const { return connections_.load() + closedAtOnce_.load(); }
+  // Connections being served now: a test waits for 0 before a job that
+  // must find the printer free.
+  int servingCount() const { return serving_.load(); }
+  // Bytes a ClosesThenDrops printer acknowledged and dropped after its close.
+  long long droppedBytes() const { return droppedBytes_.load(); }
 
   // Time the line stood idle waiting for the PC: from the end of what
   // either side last put on the line (the printer's reply, or the PC's last
@@ -236,10 +262,14 @@ class PrinterSim {
   std::atomic<int> releases_{0};
   std::atomic<int> connections_{0};
   std::atomic<int> closedAtOnce_{0};
+  std::atomic<int> serving_{0};
   std::atomic<long long> pcIdleMicros_{0};
   std::atomic<long long> printerWaitMicros_{0};
   std::atomic<long long> payloadIn_{0};
   std::atomic<long long> bytesOut_{0};
+  std::atomic<long long> droppedBytes_{0};
+  Closing closing_ = Closing::Stays;
+  QList<QByteArray> closingLines_;
   int stopPipe_[2] = {-1, -1};
   int master_ = -1, slave_ = -1;
   QString ptyPath_;
@@ -278,6 +308,9 @@ class Session {
   // The reply being sent tells the PC to wait (the printer is still busy):
   // the gap before the PC's next byte is the printer's time, not the PC's.
   void pcWaitsForPrinter() { printerBusy_ = true; }
+  // From now on nothing is put on the line: the handler runs as usual and
+  // its answer goes nowhere.
+  void mute() { muted_ = true; }
 
  private:
   void noteArrival(double at);
@@ -294,6 +327,7 @@ class Session {
   double txClock_ = 0, rxClock_ = 0;  // seconds on the steady clock
   double lineFreeAt_ = 0;  // when the last byte either way left the line; 0 before the first
   bool printerBusy_ = false;
+  bool muted_ = false;
 };
 
 }  // namespace printersim

@@ -5,6 +5,7 @@
 //               [--slow WORD=MS]... [--late WORD=MS]... [--late-each WORD=MS]... [--held WORD=MS]...
 //               [--state N] [--enable N] [--maxdt N] [--state-switch MS] [--refuse POINT=TEXT]...
 //               [--connections atonce|refuse|queue|close|unanswered] [--one-connection] [--queue N]
+//               [--closing answer|reset|drop[=LINE[,LINE]...]]
 // --log appends every command line received to PATH, before it is answered.
 // --word and --service give the printer a state (so the status poll sees a
 // compatible printer) answering with the service word WORD; it serves the
@@ -30,6 +31,11 @@
 // while it serves one (PrinterSim.h, ConnectionKind): serves it at once,
 // refuses it, queues it (the default), closes it at once, or leaves its
 // call unanswered. --one-connection is "--connections refuse".
+// --closing: with --tcp, how the printer ends the connection after it has
+// taken a command line that starts with one of the LINEs (without them:
+// every line; PrinterSim.h, Closing): it answers, then closes; it resets
+// the connection without an answer (it still acts on the line); or it
+// answers, closes, and drops what comes after.
 // Lines on standard input: "away" stops serving (the TCP port then refuses
 // connections, the connection in use is closed), "back" serves the same
 // port again; each is acknowledged with "AWAY" or "BACK" (or "FAILED").
@@ -93,6 +99,18 @@ std::optional<printersim::ConnectionKind> connectionKind(const char* name) {
   return std::nullopt;
 }
 
+std::optional<printersim::Closing> closing(const QByteArray& name) {
+  using printersim::Closing;
+  static const std::pair<const char*, Closing> ways[] = {
+      {"answer", Closing::AnswersThenCloses},
+      {"reset", Closing::ResetsWithoutAnswer},
+      {"drop", Closing::ClosesThenDrops},
+  };
+  for (const auto& [n, way] : ways)
+    if (name == n) return way;
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +144,19 @@ int main(int argc, char** argv) {
         return 2;
       }
       sim.setConnectionKind(*kind);
+    } else if (!std::strcmp(argv[i], "--closing") && i + 1 < argc) {
+      const QByteArray a(argv[++i]);
+      const qsizetype eq = a.indexOf('=');
+      const std::optional<printersim::Closing> way = closing(eq < 0 ? a : a.left(eq));
+      if (!way) {
+        std::fprintf(stderr, "--closing wants answer, reset or drop, not %s\n", a.constData());
+        return 2;
+      }
+      QList<QByteArray> lines;
+      if (eq >= 0)
+        for (const QByteArray& l : a.mid(eq + 1).split(','))
+          if (!l.isEmpty()) lines << l;
+      sim.setClosing(*way, lines);
     } else if (!std::strcmp(argv[i], "--service")) {
       withState = service = true;
     } else if (!std::strcmp(argv[i], "--word") && i + 1 < argc) {
@@ -192,7 +223,7 @@ int main(int argc, char** argv) {
                    "[--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]... [--slow WORD=MS]... [--late WORD=MS]... "
                    "[--late-each WORD=MS]... [--held WORD=MS]... [--state N] [--enable N] [--maxdt N] [--state-switch MS] "
                    "[--refuse POINT=TEXT]... [--connections atonce|refuse|queue|close|unanswered] [--one-connection] "
-                   "[--queue N]\n",
+                   "[--queue N] [--closing answer|reset|drop[=LINE[,LINE]...]]\n",
                    argv[0]);
       return 2;
     }

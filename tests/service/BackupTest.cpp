@@ -636,6 +636,8 @@ TEST_P(ConnectionsBackup, AStopInTheFetchStillGivesThePrinterBack) {
   EXPECT_EQ(state.get().state, 60);
   // One new connection served, and no more.
   EXPECT_EQ(sim.connectionCount(), connections + 1);
+  // The printer was taken out once and given back once.
+  EXPECT_EQ(testsupport::sentMoreThanOnce(log()), "") << log().join(" | ").toStdString();
 }
 
 // The program's end while the printer is late with the file's data past
@@ -658,6 +660,7 @@ TEST_P(ConnectionsBackup, AnEndInAFetchLatePastTheReadLimitKeepsItsBoundAndGives
   ending.start();
   EXPECT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 0), 1);
   EXPECT_LT(ending.elapsed(), kEndBoundMs);
+  EXPECT_EQ(testsupport::sentMoreThanOnce(log()), "") << log().join(" | ").toStdString();
   if (!testsupport::takesALineWhileBusy(GetParam())) return;
   while (log().last() != "STATUS 0 60 " + word && ending.elapsed() < kLateMs + 5000 + slackMs()) QThread::msleep(5);
   EXPECT_EQ(log().last().toStdString(), ("STATUS 0 60 " + word).toStdString()) << log().join(" | ").toStdString();

@@ -361,8 +361,9 @@ TEST_F(TransactionTest, TheRestartIsOwedFromTheStoreWhateverTheDisplayDoes) {
 
 namespace {
 
-// The engine against every kind of network printer.
-class ConnectionsTransaction : public ServiceFixture, public ::testing::WithParamInterface<printersim::ConnectionKind> {
+// The engine against every kind of network printer, and printers that end
+// their connection their own way after the restart.
+class ConnectionsTransaction : public ServiceFixture, public ::testing::WithParamInterface<testsupport::PrinterKind> {
  protected:
   void SetUp() override {
     testsupport::takeConnectionsAs(sim, GetParam());
@@ -404,6 +405,10 @@ TEST_P(ConnectionsTransaction, AStoreAnsweredLateStillGetsItsRestart) {
   ASSERT_GE(commands.size(), 3);
   EXPECT_EQ(commands.mid(commands.size() - 3), (QList<QByteArray>{"MMI 2", "KONFIG/M 0", "RESET 0"}))
       << sent.join(" | ").toStdString();
+  // Each restarts or changes the printer: once for the one OK.
+  EXPECT_EQ(count("RESET 0"), 1) << sent.join(" | ").toStdString();
+  EXPECT_EQ(count("ENABLE 0"), 1) << sent.join(" | ").toStdString();
+  EXPECT_EQ(testsupport::sentMoreThanOnce(log()), "") << sent.join(" | ").toStdString();
   EXPECT_EQ(state.get().state, 60);
   EXPECT_FALSE(ui.busy());
 }
@@ -451,5 +456,8 @@ TEST_P(ConnectionsTransaction, ARestartCutByAResetReachesThePrinterOnce) {
   relay.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Transaction, ConnectionsTransaction, testsupport::AllConnectionKinds(),
-                         testsupport::ConnectionKindTestName());
+INSTANTIATE_TEST_SUITE_P(Transaction, ConnectionsTransaction,
+                         testsupport::AllPrinterKinds({printersim::Closing::AnswersThenCloses,
+                                                       printersim::Closing::ResetsWithoutAnswer,
+                                                       printersim::Closing::ClosesThenDrops}),
+                         testsupport::PrinterKindTestName());

@@ -622,8 +622,9 @@ TEST_P(StoppedDownload, ALateAnswerToTheStopStateStillLetsTheSwitchGoOut) {
 
 namespace {
 
-// Every kind of network printer.
-class ConnectionsDownload : public DownloadTest, public ::testing::WithParamInterface<printersim::ConnectionKind> {
+// Every kind of network printer, and printers that end their connection
+// their own way after the state or the switch given back.
+class ConnectionsDownload : public DownloadTest, public ::testing::WithParamInterface<testsupport::PrinterKind> {
  protected:
   void SetUp() override {
     testsupport::takeConnectionsAs(sim, GetParam());
@@ -665,6 +666,7 @@ TEST_P(ConnectionsDownload, AFileStoredLongStillGetsTheWholeWayBack) {
     SCOPED_TRACE(stopped ? "stopped during the store" : "not stopped");
     const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
     freshPrinter();
+    sim.clearLog();
     sim.addFault({"DOWNLOADB.END", printersim::FaultAction::Late, 1, 1, {}, 0, 2500});
     if (stopped) {
       const auto th = startDownload(group);
@@ -684,6 +686,8 @@ TEST_P(ConnectionsDownload, AFileStoredLongStillGetsTheWholeWayBack) {
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines.mid(lines.size() - 2), (QList<QByteArray>{"STATUS 0 60 " + word, "ENABLE 1"}))
         << lines.join(" | ").toStdString();
+    // The switch and every store reach the printer once.
+    EXPECT_EQ(testsupport::sentMoreThanOnce(lines), "") << lines.join(" | ").toStdString();
     EXPECT_EQ(state.get().state, 60);
     EXPECT_EQ(state.get().enable, 1);
     reconnect();
@@ -692,9 +696,10 @@ TEST_P(ConnectionsDownload, AFileStoredLongStillGetsTheWholeWayBack) {
 
 // A closing command answered after its time-out was answered: the download
 // that put every file in and gave the printer back its state and switch
-// reads OK, whether the late answer was taken as its own or the command
-// went again and that was answered late. One never answered leaves the
-// printer possibly switched off, and the row says so.
+// reads OK, the late answer taken as the command's own. One never answered
+// leaves the printer possibly switched off, and the row says so. Either way
+// the switch went once: sent again, a switch the printer took late would
+// act twice.
 TEST_P(ConnectionsDownload, AClosingCommandAnsweredLateCountsAsDone) {
   struct Case {
     const char* what;
@@ -714,6 +719,7 @@ TEST_P(ConnectionsDownload, AClosingCommandAnsweredLateCountsAsDone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     freshPrinter();
+    sim.clearLog();
     if (c.fault) sim.addFault(*c.fault);
     EXPECT_EQ(download(group), c.outcome);
     EXPECT_EQ(t.SaveResult.load(), c.outcome == "OK" ? 1 : -1);
@@ -726,9 +732,13 @@ TEST_P(ConnectionsDownload, AClosingCommandAnsweredLateCountsAsDone) {
     while (state.get().enable != 1 && settled.elapsed() < 10000) QThread::msleep(5);
     EXPECT_EQ(state.get().state, 60);
     EXPECT_EQ(state.get().enable, 1);
+    // A late answer counts: the switch and every store went once.
+    EXPECT_EQ(testsupport::sentMoreThanOnce(log()), "") << log().join(" | ").toStdString();
     reconnect();
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Download, ConnectionsDownload, testsupport::AllConnectionKinds(),
-                         testsupport::ConnectionKindTestName());
+INSTANTIATE_TEST_SUITE_P(Download, ConnectionsDownload,
+                         testsupport::AllPrinterKinds({printersim::Closing::AnswersThenCloses,
+                                                       printersim::Closing::ClosesThenDrops}),
+                         testsupport::PrinterKindTestName());

@@ -58,11 +58,33 @@ struct Client {
       if (::poll(&p, 1, 20) != 1) continue;
       char buf[256];
       const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) return got + "<end>";
+      if (n <= 0) {
+        endedBy = n < 0 ? errno : 0;
+        return got + "<end>";
+      }
       got.append(buf, n);
     }
     return got;
   }
+  // How the stream ends within timeoutMs: 0 the printer's orderly close,
+  // else the error that ended it (ECONNRESET: a reset); -1 not ended.
+  int end(int timeoutMs) { return read(timeoutMs).endsWith("<end>") ? endedBy : -1; }
+  // The error a reset leaves on the connection within timeoutMs; 0 none.
+  int resetWithin(int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    do {
+      pollfd p{fd, 0, 0};
+      if (::poll(&p, 1, 20) == 1 && (p.revents & POLLERR)) {
+        int e = 0;
+        socklen_t len = sizeof e;
+        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &e, &len);
+        return e;
+      }
+    } while (t.elapsed() < timeoutMs);
+    return 0;
+  }
+  int endedBy = -1;
   int error = 0;
 };
 
@@ -185,5 +207,79 @@ TEST_P(SimConnectionKinds, ACommandInProgressKeepsThePrinterBusyAfterItsClientHa
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SimConnectionKinds, testsupport::AllConnectionKinds(),
                          testsupport::ConnectionKindTestName());
+
+// How the printer ends a connection after a chosen line, as the client sees
+// it: what comes back, how the stream ends, what becomes of a line sent
+// after it, and that the printer serves the next connection as usual.
+TEST(SimClosing, EachWayOfClosingAfterAChosenLine) {
+  using printersim::Closing;
+  enum class End { Eof, Reset };
+  struct Case {
+    Closing closing;
+    bool answered;  // "RESET 0" answered before the end
+    End end;
+    bool laterLineReset;  // a line sent after the end meets a reset (else it is acknowledged and dropped)
+  };
+  const Case cases[] = {
+      {Closing::AnswersThenCloses, true, End::Eof, true},
+      {Closing::ResetsWithoutAnswer, false, End::Reset, true},
+      {Closing::ClosesThenDrops, true, End::Eof, false},
+  };
+  const QByteArray resetReply = QByteArray(1, printersim::STX) + printersim::ETX;
+  for (const Case& c : cases) {
+    for (ConnectionKind kind : {ConnectionKind::AtOnce, ConnectionKind::RefusesSecond}) {
+      SCOPED_TRACE(std::string(printersim::closingName(c.closing)) + " " + printersim::connectionKindName(kind));
+      printersim::PrinterSim sim;
+      sim.setConnectionKind(kind);
+      sim.setClosing(c.closing, {"RESET 0"});
+      sim.setReply("RESET 0", "");
+      ASSERT_TRUE(sim.startTcp());
+      Client client(sim.tcpPort());
+      ASSERT_EQ(client.connected(1000), 1);
+      // Any other line is answered on the same connection.
+      ASSERT_TRUE(client.send("CLI\r"));
+      ASSERT_EQ(client.read(2000), kCliReply);
+      ASSERT_TRUE(client.send("CLI\r"));
+      ASSERT_EQ(client.read(2000), kCliReply);
+      ASSERT_TRUE(client.send("RESET 0\r"));
+      const QByteArray got = client.read(2000);
+      const QByteArray answer = got.endsWith("<end>") ? got.chopped(5) : got;
+      EXPECT_EQ(answer, c.answered ? resetReply : QByteArray());
+      // The printer took the line in every way.
+      EXPECT_EQ(sim.commandLog(), (QList<QByteArray>{"CLI", "CLI", "RESET 0"}));
+      const int ended = got.endsWith("<end>") ? client.endedBy : client.end(2000);
+      EXPECT_EQ(ended, c.end == End::Eof ? 0 : ECONNRESET);
+      // A line sent after the end.
+      const bool sent = client.send("CLI\r");
+      if (c.laterLineReset) {
+        // Refused at once on a connection already reset, else met with a
+        // reset (after the printer's close: the system reads it as EPIPE).
+        if (sent) EXPECT_NE(client.resetWithin(2000), 0);
+      } else {
+        ASSERT_TRUE(sent);
+        QElapsedTimer waited;
+        waited.start();
+        while (sim.droppedBytes() < 4 && waited.elapsed() < 2000) QThread::msleep(5);
+        EXPECT_EQ(sim.droppedBytes(), 4);
+        int error = 0;
+        socklen_t len = sizeof error;
+        ::getsockopt(client.fd, SOL_SOCKET, SO_ERROR, &error, &len);
+        EXPECT_EQ(error, 0) << "the line was acknowledged, not refused";
+      }
+      EXPECT_EQ(sim.commandLog().size(), 3) << "a line after the end is never a command";
+      client.close();
+      // The printer serves the next connection, and its lines, as usual.
+      QByteArray next;
+      for (QElapsedTimer t; t.isValid() ? t.elapsed() < 2000 : (t.start(), true);) {
+        Client again(sim.tcpPort());
+        if (again.connected(1000) == 1 && again.send("CLI\r") && (next = again.read(2000)) == kCliReply) break;
+        QThread::msleep(20);
+      }
+      EXPECT_EQ(next, kCliReply);
+      EXPECT_GE(sim.acceptedCount(), 2);
+      sim.stop();
+    }
+  }
+}
 
 }  // namespace

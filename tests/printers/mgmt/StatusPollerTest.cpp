@@ -1,5 +1,6 @@
 #include "common/MgmtFixture.h"
 #include "common/PrinterConnectionKinds.h"
+#include "common/OrdinaryPrinterJobs.h"
 #include "PrinterSim.h"
 #include "model/GroupFile.h"
 #include "SimPrinterState.h"
@@ -686,6 +687,29 @@ TEST_P(PollerLostReplyTest, ASwitchWithEveryReplyAnsweredGoesOutInTheVisit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, PollerLostReplyTest, testsupport::AllPrinterLines(), testsupport::PrinterLineTestName());
+
+// The poll's visit on the ordinary printer (common/OrdinaryPrinterJobs.h):
+// the visit after the first, its commands and the connections it takes.
+class OrdinaryPollVisit : public ::testing::TestWithParam<testsupport::OrdinaryJob> {};
+
+TEST_P(OrdinaryPollVisit, TheVisitSendsItsCommandsOverItsConnections) {
+  const testsupport::OrdinaryJob& row = GetParam();
+  VisitedPrinter p(false, row.kind);
+  ASSERT_TRUE(p.start());
+  if (std::string(row.job).find("Stop") != std::string::npos) p.ask(2);
+  const int before = p.sim.acceptedCount();
+  const QList<QByteArray> sent = p.pass();
+  QElapsedTimer waited;
+  waited.start();
+  while (p.sim.acceptedCount() - before < row.connections && waited.elapsed() < 2000) QThread::msleep(2);
+  const int connections = p.sim.acceptedCount() - before;
+  const QByteArray word = platform::Settings::instance().serviceWord().toLatin1();
+  EXPECT_EQ(sent, testsupport::withWord(row.commands, word)) << testsupport::asTableRow(sent, word, connections);
+  EXPECT_EQ(connections, row.connections) << testsupport::asTableRow(sent, word, connections);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ordinary, OrdinaryPollVisit, ::testing::ValuesIn(testsupport::ordinaryRows("poll")),
+                         testsupport::OrdinaryJobTestName());
 
 // A printer that goes silent and answers again: a visit that finds it
 // silent asks it for its state once, fetches no group file (the group

@@ -547,6 +547,8 @@ class KindsReadBack : public ReadBackTest, public ::testing::WithParamInterface<
 
 TEST_P(KindsReadBack, AStopDuringATextsDataStillGivesThePrinterItsState) {
   stopDuringATextsData("BACKUP0\\", "UPLOADB.DATA");
+  // Taken out once, given back once.
+  EXPECT_EQ(testsupport::sentMoreThanOnce(log()), "") << log().join(" | ").toStdString();
 }
 
 // The program's end while the printer is late with a text's data past the
@@ -578,11 +580,28 @@ TEST_P(KindsReadBack, AnEndInAFetchLatePastTheReadLimitKeepsItsBoundAndGivesTheP
   ASSERT_TRUE(th->WaitFor(kLateMs + 20000));
   EXPECT_LT(ending.elapsed(), kEndBoundMs);
   EXPECT_EQ(t.OpenResult.load(), -1);
+  EXPECT_EQ(testsupport::sentMoreThanOnce(log()), "") << log().join(" | ").toStdString();
   if (!testsupport::takesALineWhileBusy(GetParam())) return;
   const int slackMs = testsupport::connectionKindSlackMs(GetParam());
   serveUntil(kLateMs + 5000 + slackMs - ending.elapsed(), [&] { return state.get().state == 60; });
   expectStoppedAfterwards();
   EXPECT_EQ(state.get().state, 60) << "the printer was left in its PC state: " << log().join(" | ").toStdString();
+}
+
+// A printer that restarts its network service when it is taken out: it
+// takes "ENABLE 0" and resets the connection without an answer. The
+// read-back ends there; the switch went once, and the way back still asks
+// the printer for its state, on a new connection.
+TEST_P(KindsReadBack, APrinterThatResetsOnBeingTakenOutGetsTheSwitchOnceAndTheWayBack) {
+  sim.setFile("BACKUP0\\GROUP.ZIP", groupFile("Gruppe", {"A.w56"}));
+  sim.setFile("BACKUP0\\DT001.ZIP", zipOf({{"A.w56", "text A"}}));
+  sim.setClosing(printersim::Closing::ResetsWithoutAnswer, {"ENABLE 0"});
+  EXPECT_NE(readBack(), "OK");
+  QElapsedTimer waited;
+  waited.start();
+  const int slackMs = testsupport::connectionKindSlackMs(GetParam());
+  while (!log().contains("STATUS 0 60 " + word) && waited.elapsed() < 5000 + slackMs) QThread::msleep(5);
+  EXPECT_EQ(log(), (QList<QByteArray>{"ENABLE 0", "STATUS 0 60 " + word})) << log().join(" | ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadBack, KindsReadBack, testsupport::AllConnectionKinds(),

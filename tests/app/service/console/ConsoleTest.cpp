@@ -8,6 +8,7 @@
 #include "common/TempDir.h"
 #include "common/ServiceFixture.h"
 #include "common/PrinterConnectionKinds.h"
+#include "common/OrdinaryPrinterJobs.h"
 #include "platform/ThreadShutdown.h"
 
 #include <QComboBox>
@@ -249,6 +250,29 @@ TEST_P(ConsoleAfterALateAnswer, TheNextCommandShowsItsOwnReply) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, ConsoleAfterALateAnswer, testsupport::AllPrinterLines(),
                          testsupport::PrinterLineTestName());
+
+// A console command on the ordinary printer (common/OrdinaryPrinterJobs.h),
+// from a closed link to a closed link.
+class OrdinaryConsole : public Console, public ::testing::WithParamInterface<testsupport::OrdinaryJob> {};
+
+TEST_P(OrdinaryConsole, TheCommandGoesOnceOverItsConnections) {
+  const testsupport::OrdinaryJob& row = GetParam();
+  testsupport::takeConnectionsAs(sim, row.kind);
+  startPrinter(Line::Tcp);
+  sim.setReply("PING", "pong");
+  const int before = sim.acceptedCount();
+  connect();
+  send(QStringLiteral("PING"));
+  t.DisconnectPrinter();
+  pumpUntil([&] { return sim.acceptedCount() - before >= row.connections; }, 2000);
+  const int connections = sim.acceptedCount() - before;
+  EXPECT_EQ(console->Lines(), QStringList{"pong"});
+  EXPECT_EQ(log(), testsupport::withWord(row.commands, word)) << testsupport::asTableRow(log(), word, connections);
+  EXPECT_EQ(connections, row.connections) << testsupport::asTableRow(log(), word, connections);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ordinary, OrdinaryConsole, ::testing::ValuesIn(testsupport::ordinaryRows("console")),
+                         testsupport::OrdinaryJobTestName());
 
 // The user ends a command the printer never answers. On a serial line the
 // next command waits for that answer first, and the console says so and
