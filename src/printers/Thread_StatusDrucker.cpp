@@ -33,6 +33,7 @@ Thread_StatusDrucker::Thread_StatusDrucker(TFrame_DruckerCore& frame)
     : WorkerThread(QStringLiteral("StatusDrucker")), frame_(frame) {
   static_assert(std::tuple_size_v<decltype(silentLastVisit_)> == kPrinterSlots);
   silentLastVisit_.fill(true);
+  silentVisitMs_.fill(-1);
 }
 
 bool Thread_StatusDrucker::send(const QByteArray& command, QByteArray& reply) {
@@ -402,12 +403,25 @@ void Thread_StatusDrucker::ExecuteRemoteRequest() {
   request = 0;
 }
 
-void Thread_StatusDrucker::dropOutlivedRequest() {
+void Thread_StatusDrucker::dropOutlivedRequest(bool foundSilent) {
   ZaehlerWords& c = frame_.Counters;
   std::int32_t request = c.RemoteRequest[Slot].load();
-  if (request == 0 || c.Clock() - c.RemoteRequestAskedMs[Slot].load() <= RemoteRequestBoundMs) return;
+  std::int64_t& since = silentVisitMs_[Slot];
+  if (request == 0 || !foundSilent) {
+    since = -1;
+    return;
+  }
+  const std::int64_t now = c.Clock();
+  // Counted from the first visit after the pick that found the printer
+  // silent; a visit of an earlier run of the poll is no such visit (the
+  // rest between them is not the printer's silence).
+  if (since >= 0 && since >= c.RemoteRequestAskedMs[Slot].load())
+    c.RemoteRequestSilentMs[Slot].fetch_add(std::max<std::int64_t>(now - since, 0));
+  since = now;
+  if (c.RemoteRequestSilentMs[Slot].load() <= RemoteRequestBoundMs) return;
   // One asked anew meanwhile is the user's latest wish, and stays.
   if (!c.RemoteRequest[Slot].compare_exchange_strong(request, 0)) return;
+  since = -1;
   const QString word = frame_.UiText(QString::fromLatin1(request == 1 ? "Standby" : request == 3 ? "Drucken" : "Stop"));
   QString printer;
   {
@@ -415,13 +429,21 @@ void Thread_StatusDrucker::dropOutlivedRequest() {
     const struct_Verbindung& p = frame_.Printers[Slot];
     printer = p.Location.trimmed().isEmpty() ? p.Name : QStringLiteral("%1 (%2)").arg(p.Name, p.Location.trimmed());
   }
-  const QString text =
-      QStringLiteral("\"%1\" was not sent to the printer %2: it did not answer in the %3 minutes after the "
-                     "request.\n"
-                     "\"%1\" wurde nicht an den Drucker %2 gesendet: er hat in den %3 Minuten nach der "
-                     "Anforderung nicht geantwortet.")
-          .arg(word, printer)
-          .arg(RemoteRequestBoundMs / 60000);
+  QString text;
+  switch (frame_.SessionLanguage()) {
+    case TFrame_DruckerCore::BoxLanguage::German:
+      text = QStringLiteral("\"%1\" wurde nicht an den Drucker %2 gesendet: er hat %3 Minuten lang nicht "
+                            "geantwortet.");
+      break;
+    case TFrame_DruckerCore::BoxLanguage::French:
+      text = QStringLiteral("\"%1\" n'a pas été envoyé à l'imprimante %2 : elle n'a pas répondu pendant %3 "
+                            "minutes.");
+      break;
+    case TFrame_DruckerCore::BoxLanguage::English:
+      text = QStringLiteral("\"%1\" was not sent to the printer %2: it did not answer for %3 minutes.");
+      break;
+  }
+  text = text.arg(word, printer).arg(RemoteRequestBoundMs / 60000);
   // Shown from the event loop: the poll of the other printers does not wait
   // for the user to close the box.
   if (QCoreApplication* app = QCoreApplication::instance())
@@ -464,13 +486,15 @@ void Thread_StatusDrucker::connectedSequence() {
 }
 
 void Thread_StatusDrucker::unreachableSequence() {
+  // The user's switch stays: it waits for a printer whose call goes
+  // unanswered (switched off, its cable pulled) as for a silent one, within
+  // the same bound and with the same box when dropped (RunPass).
   const std::function<void()> steps[] = {
       [this] { SetStateText(frame_.UiText(QStringLiteral("Ausgeschaltet")), 0); },
       [this] { SetGroupActual(QString()); },
       [this] { ReleaseCounterObject(); },
       [this] { counterSteps(); },
       [this] { ResetPrinterCount(); },
-      [this] { frame_.Counters.RemoteRequest[Slot] = 0; },
       [this] { silentLastVisit_[Slot] = true; },
   };
   for (const auto& step : steps) {
@@ -494,21 +518,24 @@ int Thread_StatusDrucker::RunPass() {
       frame_.Counters.RemoteRequest[Slot] = 0;
       continue;
     }
-    dropOutlivedRequest();
     if (address.isEmpty()) {
       unreachableSequence();
+      if (!Terminated()) dropOutlivedRequest(true);
       pause(10);
       continue;
     }
     const int r = frame_.ConnectPrinter(Slot);
+    bool silent = true;
     if (r == 1) {
       ++connected;
       connectedSequence();
+      silent = silentLastVisit_[Slot];
     } else if (r == -30) {
       SetStateText(QStringLiteral("Besetzt"), 0);
     } else {
       unreachableSequence();
     }
+    if (!Terminated()) dropOutlivedRequest(silent);
   }
   Slot = std::min(Slot, kPrinterSlots - 1);
   return connected;
