@@ -706,7 +706,11 @@ class PollerLostReplyTest : public ::testing::TestWithParam<testsupport::Printer
 // and the row never shows the printer switched off.
 TEST_P(PollerLostReplyTest, OneLostReplyNeitherDropsTheUsersSwitchNorShowsThePrinterOff) {
   const testsupport::PrinterLine line = GetParam();
-  for (const char* lost : {"STATUS", "CLI", "MAXDF"}) {
+  std::vector<const char*> points = {"STATUS", "CLI", "MAXDF"};
+  // The size that opens the group file's fetch over the network; its loss
+  // costs the visit no more than a command's does.
+  if (!line.serial) points.push_back("UPLOADB");
+  for (const char* lost : points) {
     SCOPED_TRACE(std::string(lost) + " lost");
     VisitedPrinter p(line.serial, line.kind);
     ASSERT_TRUE(p.start());
@@ -715,7 +719,9 @@ TEST_P(PollerLostReplyTest, OneLostReplyNeitherDropsTheUsersSwitchNorShowsThePri
     p.ask(2);
     p.sim.dropNextReply(lost);
     p.t.shown.clear();
-    const QList<QByteArray> sent = p.pass();
+    qint64 ms = 0;
+    const QList<QByteArray> sent = p.pass(&ms);
+    EXPECT_LT(ms, 3 * p.poller.CommandTimeoutMs + testsupport::connectionKindSlackMs(line.kind) + 1000);
     EXPECT_TRUE(sent.contains("ENABLE 0")) << sent.join(' ').toStdString();
     EXPECT_EQ(p.t.Counters.RemoteRequest[VisitedPrinter::kSlot].load(), 0);
     EXPECT_EQ(p.row().StateCode, 60) << p.row().StateText.toStdString();
@@ -1104,6 +1110,141 @@ TEST(PollerOutageTest, TheBoundCountsOnlyVisitsThatFoundThePrinterSilent) {
     }
     const QList<QByteArray> sent = p.sim.commandLog().mid(from);
     EXPECT_EQ(sent.count("ENABLE 0"), row.stops) << sent.join(' ').toStdString();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Three network printers, printing, polled pass after pass by the poll on a
+// thread of its own, with the link's own time-outs (the network's read
+// limit well above a command's, as on the real link).
+class ThreePrinters {
+ public:
+  struct Printer {
+    printersim::PrinterSim sim;
+    SimPrinterState state{sim};
+  };
+  static constexpr int kSlots[3] = {3, 4, 5};
+
+  ThreePrinters() {
+    LinkLockCreate();
+    LinkTiming().failurePauseMs = 0;
+    FormServiceEthernet().setDataReadTimeoutMs(8000);
+    for (Printer& p : printers) {
+      p.state.edit([](SimPrinterState::Values& v) {
+        v.word = platform::Settings::instance().serviceWord().toLatin1();
+        v.state = 70;
+        v.enable = 1;
+      });
+      p.sim.setCliLevel(4);
+      p.sim.setFile("BACKUP0\\GROUP.ZIP", "V06.00\r\na\r\nb\r\nSonntag\r\n");
+    }
+  }
+  ~ThreePrinters() {
+    stop_ = true;
+    if (polling_.joinable()) polling_.join();
+    t.DisconnectPrinter();
+    for (Printer& p : printers) p.sim.stop();
+    LinkTiming() = saved_;
+    FormServiceEthernet().setDataReadTimeoutMs(30000);
+  }
+  bool start() {
+    for (int i = 0; i < 3; ++i) {
+      if (!printers[i].sim.startTcp()) return false;
+      t.present(kSlots[i], "LAN1", "127.0.0.1", printers[i].sim.tcpPort());
+      PrinterLockGuard lock(t);
+      t.Printers[kSlots[i]].Address = "127.0.0.1";
+    }
+    polling_ = std::thread([this] {
+      while (!stop_) poller.RunPass();
+    });
+    return true;
+  }
+  // Waits up to boundMs for `met`; whether it was met.
+  static bool waitFor(const std::function<bool()>& met, qint64 boundMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!met()) {
+      if (clock.elapsed() > boundMs) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  int count(int i, const QByteArray& line) const { return printers[i].sim.commandLog().count(line); }
+  bool asked(int i, const QByteArray& word) const {
+    for (const QByteArray& line : printers[i].sim.commandLog())
+      if (line.startsWith(word)) return true;
+    return false;
+  }
+
+  testsupport::ScopedDataRoot root;
+  TestTable t;
+  Printer printers[3];
+  Thread_StatusDrucker poller{t};
+
+ private:
+  LinkTimings saved_ = LinkTiming();
+  std::atomic<bool> stop_{false};
+  std::thread polling_;
+};
+
+// The user picks Stop for the middle printer 1.3 s after the poll asked it
+// for its group file. Whatever became of that fetch's reply, the Stop
+// reaches the printer within a few seconds, and the other printers are
+// asked for their state meanwhile: a lost reply costs the poll no more than
+// its own time-outs, not the network's read limit.
+TEST(PollerLostFetchTest, AStopPickedAfterTheGroupFetchReachesItsPrinterWithinSecondsAndTheOthersArePolled) {
+  struct Row {
+    const char* name;
+    std::function<void(printersim::PrinterSim&)> fault;
+  };
+  const Row rows[] = {
+      {"every reply answered", [](printersim::PrinterSim&) {}},
+      {"the fetch's reply lost", [](printersim::PrinterSim& sim) { sim.dropNextReply("UPLOADB"); }},
+      {"the printer silent for 1.2 s as the fetch is asked",
+       [](printersim::PrinterSim& sim) {
+         sim.addFault({"UPLOADB", printersim::FaultAction::Late, 1, 1, {}, 0, 1200});
+       }},
+  };
+  // A few seconds, well below the read limit.
+  constexpr qint64 kFewMs = 4000;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ThreePrinters three;
+    row.fault(three.printers[1].sim);
+    ASSERT_TRUE(three.start());
+    ASSERT_TRUE(ThreePrinters::waitFor([&] { return three.asked(1, "UPLOADB"); }, 10000));
+    QElapsedTimer sinceFetch;
+    sinceFetch.start();
+    const int before[3] = {three.count(0, "STATUS 0"), 0, three.count(2, "STATUS 0")};
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    three.t.Counters.AskRemote(ThreePrinters::kSlots[1], 2);
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    // Each of the others is asked for its state again and again meanwhile.
+    for (const int i : {0, 2}) {
+      EXPECT_TRUE(ThreePrinters::waitFor([&] { return three.count(i, "STATUS 0") >= before[i] + 4; },
+                                         kFewMs - sinceStop.elapsed()))
+          << "printer " << i << " polled " << three.count(i, "STATUS 0") - before[i] << " times";
+    }
+    EXPECT_TRUE(ThreePrinters::waitFor([&] { return three.count(1, "ENABLE 0") >= 1; }, 20000));
+    EXPECT_LE(sinceStop.elapsed(), kFewMs) << "the Stop reached the printer";
+    EXPECT_EQ(three.printers[1].state.get().enable, 0);
+    // Its row shows it stopped: nothing of the fetch was read as another
+    // reply.
+    EXPECT_TRUE(ThreePrinters::waitFor(
+        [&] {
+          PrinterLockGuard lock(three.t);
+          return three.t.Printers[ThreePrinters::kSlots[1]].StateText.startsWith("Stop");
+        },
+        kFewMs));
+    EXPECT_EQ(three.count(1, "ENABLE 0"), 1);
+    // Every printer is still polled after it, the one that lost the reply
+    // included.
+    const int after = three.count(1, "STATUS 0");
+    EXPECT_TRUE(ThreePrinters::waitFor([&] { return three.count(1, "STATUS 0") >= after + 2; }, kFewMs));
   }
 }
 
