@@ -268,7 +268,8 @@ void Thread_StatusDrucker::ReadGroupName() {
   // that is none (-5), since the rest of the file is still coming: the visit
   // goes on over a new one. So it does after a size that did not come in
   // time, which may still come, and the file after it.
-  if ((r == kLinkFileTooLarge || r == -5 || (lost && !skipping())) && network) frame_.ConnectPrinter(Slot);
+  if ((r == kLinkFileTooLarge || r == -5 || (lost && !skipping() && !Terminated())) && network)
+    frame_.ConnectPrinter(Slot);
   QStringList lines;
   if (r != 0 || groupfile::SplitLines(bytes, lines) != groupfile::Status::Ok)
     return SetGroupActual(QStringLiteral("?"));

@@ -92,7 +92,8 @@ class Thread_StatusDrucker : public platform::WorkerThread {
   // After a visit: the time since the slot's last visit that found its
   // printer silent too, in this run of the poll and after the pick, counts
   // towards its switch's bound; a switch past it is dropped and the user
-  // told in a box. A visit that reached the printer starts the count anew.
+  // told in a box. A visit that reached the printer ends the silence: the
+  // next one found counts from itself.
   void dropOutlivedRequest(bool foundSilent);
   // Per slot: when a visit last found the printer silent while its switch
   // waited (on ZaehlerWords::Clock), or -1.
