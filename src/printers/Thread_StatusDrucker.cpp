@@ -7,10 +7,13 @@
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
 #include "printers/PrinterWayBack.h"
+#include "printers/UnitServiceEthernet.h"
 #include "printers/Unitdrucker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <tuple>
@@ -33,6 +36,7 @@ Thread_StatusDrucker::Thread_StatusDrucker(TFrame_DruckerCore& frame)
     : WorkerThread(QStringLiteral("StatusDrucker")), frame_(frame) {
   static_assert(std::tuple_size_v<decltype(silentLastVisit_)> == kPrinterSlots);
   silentLastVisit_.fill(true);
+  silentVisitMs_.fill(-1);
 }
 
 bool Thread_StatusDrucker::send(const QByteArray& command, QByteArray& reply) {
@@ -237,12 +241,35 @@ void Thread_StatusDrucker::ReadGroupName() {
   {
     LinkLockGuard lock;
     network = LinkKind.load() == 1;
+    // Over the network every wait of a fetch may last the read limit (30 s),
+    // which a download or a backup needs; the poll waits for this file as
+    // for any reply of its visit, within its own time-out, so that a lost
+    // reply holds up neither this printer's Stop nor the other rows.
+    TFormServiceEthernet& net = FormServiceEthernet();
+    const int readLimitMs = net.dataReadTimeoutMs();
+    if (network) net.setDataReadTimeoutMs(std::clamp(CommandTimeoutMs, 1, readLimitMs));
+    struct Restore {
+      TFormServiceEthernet& net;
+      bool network;
+      int ms;
+      ~Restore() {
+        if (network) net.setDataReadTimeoutMs(ms);
+      }
+    } restore{net, network, readLimitMs};
     r = LinkFetchBytes(bytes, printerFile, frame_.TmpFolder() + QStringLiteral("GROUP.GW5"), groupfile::kMaxBytes);
+  }
+  // A size that did not come is a reply lost, as for a command.
+  const bool lost = network && r == -3;
+  if (inVisit_) {
+    if (lost && silentLastVisit_[Slot]) visitSilent_ = true;
+    replyLost_ = lost;
   }
   // The network transfer closes the connection on a refused file or a size
   // that is none (-5), since the rest of the file is still coming: the visit
-  // goes on over a new one.
-  if ((r == kLinkFileTooLarge || r == -5) && network) frame_.ConnectPrinter(Slot);
+  // goes on over a new one. So it does after a size that did not come in
+  // time, which may still come, and the file after it.
+  if ((r == kLinkFileTooLarge || r == -5 || (lost && !skipping() && !Terminated())) && network)
+    frame_.ConnectPrinter(Slot);
   QStringList lines;
   if (r != 0 || groupfile::SplitLines(bytes, lines) != groupfile::Status::Ok)
     return SetGroupActual(QStringLiteral("?"));
@@ -402,12 +429,25 @@ void Thread_StatusDrucker::ExecuteRemoteRequest() {
   request = 0;
 }
 
-void Thread_StatusDrucker::dropOutlivedRequest() {
+void Thread_StatusDrucker::dropOutlivedRequest(bool foundSilent) {
   ZaehlerWords& c = frame_.Counters;
   std::int32_t request = c.RemoteRequest[Slot].load();
-  if (request == 0 || c.Clock() - c.RemoteRequestAskedMs[Slot].load() <= RemoteRequestBoundMs) return;
+  std::int64_t& since = silentVisitMs_[Slot];
+  if (request == 0 || !foundSilent) {
+    since = -1;
+    return;
+  }
+  const std::int64_t now = c.Clock();
+  // Counted from the first visit after the pick that found the printer
+  // silent; a visit of an earlier run of the poll is no such visit (the
+  // rest between them is not the printer's silence).
+  if (since >= 0 && since >= c.RemoteRequestAskedMs[Slot].load())
+    c.RemoteRequestSilentMs[Slot].fetch_add(std::max<std::int64_t>(now - since, 0));
+  since = now;
+  if (c.RemoteRequestSilentMs[Slot].load() <= RemoteRequestBoundMs) return;
   // One asked anew meanwhile is the user's latest wish, and stays.
   if (!c.RemoteRequest[Slot].compare_exchange_strong(request, 0)) return;
+  since = -1;
   const QString word = frame_.UiText(QString::fromLatin1(request == 1 ? "Standby" : request == 3 ? "Drucken" : "Stop"));
   QString printer;
   {
@@ -415,13 +455,21 @@ void Thread_StatusDrucker::dropOutlivedRequest() {
     const struct_Verbindung& p = frame_.Printers[Slot];
     printer = p.Location.trimmed().isEmpty() ? p.Name : QStringLiteral("%1 (%2)").arg(p.Name, p.Location.trimmed());
   }
-  const QString text =
-      QStringLiteral("\"%1\" was not sent to the printer %2: it did not answer in the %3 minutes after the "
-                     "request.\n"
-                     "\"%1\" wurde nicht an den Drucker %2 gesendet: er hat in den %3 Minuten nach der "
-                     "Anforderung nicht geantwortet.")
-          .arg(word, printer)
-          .arg(RemoteRequestBoundMs / 60000);
+  QString text;
+  switch (frame_.SessionLanguage()) {
+    case TFrame_DruckerCore::BoxLanguage::German:
+      text = QStringLiteral("\"%1\" wurde nicht an den Drucker %2 gesendet: er hat %3 Minuten lang nicht "
+                            "geantwortet.");
+      break;
+    case TFrame_DruckerCore::BoxLanguage::French:
+      text = QStringLiteral("\"%1\" n'a pas été envoyé à l'imprimante %2 : elle n'a pas répondu pendant %3 "
+                            "minutes.");
+      break;
+    case TFrame_DruckerCore::BoxLanguage::English:
+      text = QStringLiteral("\"%1\" was not sent to the printer %2: it did not answer for %3 minutes.");
+      break;
+  }
+  text = text.arg(word, printer).arg(RemoteRequestBoundMs / 60000);
   // Shown from the event loop: the poll of the other printers does not wait
   // for the user to close the box.
   if (QCoreApplication* app = QCoreApplication::instance())
@@ -464,13 +512,15 @@ void Thread_StatusDrucker::connectedSequence() {
 }
 
 void Thread_StatusDrucker::unreachableSequence() {
+  // The user's switch stays: it waits for a printer whose call goes
+  // unanswered (switched off, its cable pulled) as for a silent one, within
+  // the same bound and with the same box when dropped (RunPass).
   const std::function<void()> steps[] = {
       [this] { SetStateText(frame_.UiText(QStringLiteral("Ausgeschaltet")), 0); },
       [this] { SetGroupActual(QString()); },
       [this] { ReleaseCounterObject(); },
       [this] { counterSteps(); },
       [this] { ResetPrinterCount(); },
-      [this] { frame_.Counters.RemoteRequest[Slot] = 0; },
       [this] { silentLastVisit_[Slot] = true; },
   };
   for (const auto& step : steps) {
@@ -494,21 +544,24 @@ int Thread_StatusDrucker::RunPass() {
       frame_.Counters.RemoteRequest[Slot] = 0;
       continue;
     }
-    dropOutlivedRequest();
     if (address.isEmpty()) {
       unreachableSequence();
+      if (!Terminated()) dropOutlivedRequest(true);
       pause(10);
       continue;
     }
     const int r = frame_.ConnectPrinter(Slot);
+    bool silent = true;
     if (r == 1) {
       ++connected;
       connectedSequence();
+      silent = silentLastVisit_[Slot];
     } else if (r == -30) {
       SetStateText(QStringLiteral("Besetzt"), 0);
     } else {
       unreachableSequence();
     }
+    if (!Terminated()) dropOutlivedRequest(silent);
   }
   Slot = std::min(Slot, kPrinterSlots - 1);
   return connected;

@@ -26,9 +26,12 @@ class Thread_StatusDrucker : public platform::WorkerThread {
   int CommandTimeoutMs = 1000;
   // A switch the user asked waits for its printer over every silence the
   // user still waits through (a printer busy or restarting, a cable
-  // replugged). One not sent within this bound from the pick is dropped,
-  // and the user told: a printer found back hours later is not switched
-  // from whatever state it is in by then.
+  // replugged). One whose printer the poll has found silent for this long
+  // since the pick is dropped, and the user told: a printer found back
+  // hours later is not switched from whatever state it is in by then. Only
+  // the time between visits that found it silent counts: not a rest of the
+  // poll (a download, a read-back, the service page, a search, a restore),
+  // after which the printer may answer at once, nor a time it answered.
   static constexpr std::int64_t kRemoteRequestBoundMs = 5 * 60 * 1000;
   std::int64_t RemoteRequestBoundMs = kRemoteRequestBoundMs;
 
@@ -86,9 +89,15 @@ class Thread_StatusDrucker : public platform::WorkerThread {
   // The visit's exchanges are no longer sent.
   bool skipping() const { return inVisit_ && visitSilent_; }
   void unreachableSequence();
-  // The slot's switch, when it has outlived RemoteRequestBoundMs, is
-  // dropped and the user told in a box.
-  void dropOutlivedRequest();
+  // After a visit: the time since the slot's last visit that found its
+  // printer silent too, in this run of the poll and after the pick, counts
+  // towards its switch's bound; a switch past it is dropped and the user
+  // told in a box. A visit that reached the printer ends the silence: the
+  // next one found counts from itself.
+  void dropOutlivedRequest(bool foundSilent);
+  // Per slot: when a visit last found the printer silent while its switch
+  // waited (on ZaehlerWords::Clock), or -1.
+  std::array<std::int64_t, 30> silentVisitMs_;
   void counterSteps();
   // The counters page's rows, when they would show anything new.
   void refreshCounterRows();

@@ -313,6 +313,10 @@ class TFrame_DruckerCore : public platform::ThreadOwner {
 
   // A window text by its German default (the language file may replace it).
   virtual QString UiText(const QString& german) const { return german; }
+  // The language the session's boxes speak (the one the service page
+  // names); German where no page names one. Any thread.
+  enum class BoxLanguage { German, French, English };
+  virtual BoxLanguage SessionLanguage() const { return BoxLanguage::German; }
 
   // Runs fn on the user-interface thread and waits (a worker's synchronised step).
   static void Synchronized(const std::function<void()>& fn);

@@ -21,10 +21,14 @@ struct ZaehlerWords {
   std::array<std::atomic<std::int32_t>, kSlots> RemoteRequest{};
   // When each slot's request was asked, on Clock.
   std::array<std::atomic<std::int64_t>, kSlots> RemoteRequestAskedMs{};
+  // How long the status poller has found each slot's printer silent since
+  // its request was asked, on Clock (see Thread_StatusDrucker).
+  std::array<std::atomic<std::int64_t>, kSlots> RemoteRequestSilentMs{};
   // Milliseconds of a clock that never jumps (tests put one of their own).
   std::function<std::int64_t()> Clock = platform::steadyNowMs;
   void AskRemote(int slot, std::int32_t request) {
     RemoteRequestAskedMs[slot] = Clock();
+    RemoteRequestSilentMs[slot] = 0;
     RemoteRequest[slot] = request;
   }
   // 0 none or 1..5.

@@ -11,6 +11,7 @@
 #include "printers/Unitservicecomport.h"
 #include "app/main/UnitMessage.h"
 #include "platform/DataRoot.h"
+#include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"
 #include "platform/WindowHelpers.h"
 
@@ -1079,6 +1080,19 @@ QString TFrame_Drucker::UiText(const QString& german) const {
   MainServices* m = mainServices();
   if (german.isEmpty() || !m) return german;
   return m->UiTextOf(german);
+}
+
+TFrame_DruckerCore::BoxLanguage TFrame_Drucker::SessionLanguage() const {
+  try {
+    switch (CurrentMessageLanguage()) {
+      case MessageLanguage::German: return BoxLanguage::German;
+      case MessageLanguage::French: return BoxLanguage::French;
+      case MessageLanguage::English: return BoxLanguage::English;
+    }
+  } catch (const platform::GuiThreadGone&) {
+    // The window is gone: no box will be seen, in any language.
+  }
+  return BoxLanguage::German;
 }
 
 QString TFrame_Drucker::StatusWords(const QString& german) const {

@@ -117,6 +117,7 @@ class TFrame_Drucker : public QWidget, public TFrame_DruckerCore {
   void CloseGroupForReadBack() override;
   int OpenReadBackGroup(const QString& path) override;
   QString UiText(const QString& german) const override;
+  BoxLanguage SessionLanguage() const override;
   QString StatusWords(const QString& german) const override;
   void RowChanged(int slot) override;
   void RowsShownChanged() override;

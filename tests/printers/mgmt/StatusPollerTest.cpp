@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -344,7 +345,8 @@ TEST_F(PollerTest, BusyUnreachableAndUnresolvedPrinters) {
   EXPECT_EQ(t.Counters.RemoteRequest[3].load(), 2);  // stays queued
   EXPECT_EQ(t.Printers[4].StateText, "Ausgeschaltet.");
   EXPECT_EQ(t.Printers[4].GroupActual, "");
-  EXPECT_EQ(t.Counters.RemoteRequest[4].load(), 0);
+  // A printer not found waits for the user's switch like a silent one.
+  EXPECT_EQ(t.Counters.RemoteRequest[4].load(), 2);
   EXPECT_EQ(t.Printers[5].StateText, "");
   EXPECT_EQ(t.Counters.RemoteRequest[5].load(), 0);
   EXPECT_EQ(t.Counters.RemoteRequest[9].load(), 0);
@@ -563,6 +565,39 @@ TEST(PollerSerialTest, AHugeGroupFileIsFetchedOnlyUpToTheBound) {
 
 namespace {
 
+// A loopback port whose queue of pending connections is full: a call to it
+// is neither answered nor refused, as to a printer switched off or behind a
+// pulled cable.
+class FullListener {
+ public:
+  FullListener() {
+    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 0) != 0) return;
+    socklen_t len = sizeof a;
+    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    for (int i = 0; i < 3; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      fillers_.push_back(fd);
+    }
+  }
+  ~FullListener() {
+    for (const int fd : fillers_) ::close(fd);
+    if (listen_ >= 0) ::close(listen_);
+  }
+  FullListener(const FullListener&) = delete;
+  FullListener& operator=(const FullListener&) = delete;
+  int port = 0;
+
+ private:
+  int listen_ = -1;
+  std::vector<int> fillers_;
+};
+
 // One printer at state 70 in slot 20, on a serial line or the network, with
 // the link's own time-outs; the poller's passes run on the test thread.
 // kind: how a network printer takes connections.
@@ -616,14 +651,32 @@ class VisitedPrinter {
   }
   const struct_Verbindung& row() const { return t.Printers[kSlot]; }
 
-  // Every state text the printer's row has been shown with.
+  // Every state text the printer's row has been shown with; the session
+  // speaks `language`.
   class WatchedTable : public TestTable {
    public:
     void RowChanged(int slot) override {
       if (slot == kSlot) shown.push_back(Printers[slot].StateText);
     }
+    BoxLanguage SessionLanguage() const override { return language; }
     std::vector<QString> shown;
+    BoxLanguage language = BoxLanguage::German;
   };
+
+  // The printer's calls go unanswered (its power or cable cut), and are
+  // answered again.
+  void cutCable() {
+    cut_ = std::make_unique<FullListener>();
+    PrinterLockGuard lock(t);
+    t.Printers[kSlot].Port = cut_->port;
+  }
+  void mendCable() {
+    {
+      PrinterLockGuard lock(t);
+      t.Printers[kSlot].Port = sim.tcpPort();
+    }
+    cut_.reset();
+  }
 
   // The user's switch, asked now.
   void ask(std::int32_t request) { t.Counters.AskRemote(kSlot, request); }
@@ -641,6 +694,7 @@ class VisitedPrinter {
 
  private:
   bool serial_;
+  std::unique_ptr<FullListener> cut_;
 };
 
 // On each line a printer is polled on: the serial line and every kind of
@@ -653,7 +707,11 @@ class PollerLostReplyTest : public ::testing::TestWithParam<testsupport::Printer
 // and the row never shows the printer switched off.
 TEST_P(PollerLostReplyTest, OneLostReplyNeitherDropsTheUsersSwitchNorShowsThePrinterOff) {
   const testsupport::PrinterLine line = GetParam();
-  for (const char* lost : {"STATUS", "CLI", "MAXDF"}) {
+  std::vector<const char*> points = {"STATUS", "CLI", "MAXDF"};
+  // The size that opens the group file's fetch over the network; its loss
+  // costs the visit no more than a command's does.
+  if (!line.serial) points.push_back("UPLOADB");
+  for (const char* lost : points) {
     SCOPED_TRACE(std::string(lost) + " lost");
     VisitedPrinter p(line.serial, line.kind);
     ASSERT_TRUE(p.start());
@@ -662,7 +720,9 @@ TEST_P(PollerLostReplyTest, OneLostReplyNeitherDropsTheUsersSwitchNorShowsThePri
     p.ask(2);
     p.sim.dropNextReply(lost);
     p.t.shown.clear();
-    const QList<QByteArray> sent = p.pass();
+    qint64 ms = 0;
+    const QList<QByteArray> sent = p.pass(&ms);
+    EXPECT_LT(ms, 3 * p.poller.CommandTimeoutMs + testsupport::connectionKindSlackMs(line.kind) + 1000);
     EXPECT_TRUE(sent.contains("ENABLE 0")) << sent.join(' ').toStdString();
     EXPECT_EQ(p.t.Counters.RemoteRequest[VisitedPrinter::kSlot].load(), 0);
     EXPECT_EQ(p.row().StateCode, 60) << p.row().StateText.toStdString();
@@ -789,7 +849,7 @@ TEST(PollerSilentPrinterTest, ASwitchAskedOfASilentPrinterGoesOutOnceItAnswers) 
 }
 
 // How a network printer is away for a while, as its visits meet it.
-enum class Away { Silent, LosesStateReplies, RefusesConnections };
+enum class Away { Silent, LosesStateReplies, RefusesConnections, CallUnanswered };
 
 // Two passes with the printer away, the switches' clock at 0 and at half
 // the outage's length; then the printer is back, the clock at its end.
@@ -804,6 +864,7 @@ struct Outage {
   void begin(VisitedPrinter& p) const {
     if (how == Away::Silent) p.sim.setSilent(true);
     if (how == Away::RefusesConnections) p.sim.stop();
+    if (how == Away::CallUnanswered) p.cutCable();
     if (how != Away::LosesStateReplies) return;
     printersim::Fault f;
     f.point = "STATUS";
@@ -814,6 +875,7 @@ struct Outage {
   }
   bool end(VisitedPrinter& p) const {
     p.sim.setSilent(false);
+    if (how == Away::CallUnanswered) p.mendCable();
     return how != Away::RefusesConnections || p.sim.restartTcp();
   }
 };
@@ -863,15 +925,33 @@ TEST(PollerOutageTest, ASwitchAskedWhileThePrinterIsAwayGoesOutOnceItAnswers) {
   }
 }
 
-// A switch still not sent when its bound has passed, whether the printer
-// is silent or refuses connections, is dropped then, and the user is told
-// in a box that it was not sent: the printer that answers after it goes on
-// printing and its row shows it so.
+// A switch still not sent when its printer has been found silent for its
+// bound, whether the printer is silent, refuses connections or leaves its
+// calls unanswered, is dropped then, and the user is told in a box, in the
+// session's language and in no other: the printer that answers after it
+// goes on printing and its row shows it so.
 TEST(PollerOutageTest, ASwitchPastItsBoundIsDroppedAndTheUserToldSo) {
-  for (const Away how : {Away::Silent, Away::RefusesConnections}) {
-    const Outage o{how == Away::Silent ? "silent" : "refusing connections", how, 0};
+  using Language = TFrame_DruckerCore::BoxLanguage;
+  struct Row {
+    const char* name;
+    Away how;
+    Language language;
+    const char* told;
+  };
+  const char* const languages[] = {"\"Stop\" wurde nicht an den Drucker 127.0.0.1 gesendet: er hat 5 Minuten",
+                                   "\"Stop\" n'a pas été envoyé à l'imprimante 127.0.0.1 : elle n'a pas répondu "
+                                   "pendant 5 minutes",
+                                   "\"Stop\" was not sent to the printer 127.0.0.1: it did not answer for 5 minutes"};
+  const Row rows[] = {
+      {"silent, a German session", Away::Silent, Language::German, languages[0]},
+      {"refusing connections, an English session", Away::RefusesConnections, Language::English, languages[2]},
+      {"its calls unanswered, a French session", Away::CallUnanswered, Language::French, languages[1]},
+  };
+  for (const Row& row : rows) {
+    const Outage o{row.name, row.how, 0};
     SCOPED_TRACE(o.name);
     VisitedPrinter p(false);
+    p.t.language = row.language;
     platform::ScopedMessageRecorder boxes;
     ASSERT_TRUE(p.start());
     const int from = p.sim.commandLog().size();
@@ -890,8 +970,10 @@ TEST(PollerOutageTest, ASwitchPastItsBoundIsDroppedAndTheUserToldSo) {
     EXPECT_EQ(p.asked(), 0);
     const std::vector<platform::MessageRecorder::Box> told = boxes.boxes();
     ASSERT_EQ(told.size(), 1u);
-    for (const char* words : {"\"Stop\" wurde nicht an den Drucker 127.0.0.1 gesendet", "\"Stop\" was not sent"})
-      EXPECT_TRUE(told[0].text.contains(QString::fromUtf8(words))) << told[0].text.toStdString();
+    for (const char* words : languages) {
+      EXPECT_EQ(told[0].text.contains(QString::fromUtf8(words)), words == row.told)
+          << told[0].text.toStdString();
+    }
 
     ASSERT_TRUE(o.end(p));
     p.nowMs += 1000;
@@ -903,6 +985,293 @@ TEST(PollerOutageTest, ASwitchPastItsBoundIsDroppedAndTheUserToldSo) {
     EXPECT_EQ(p.state.get().enable, 1);
     EXPECT_EQ(p.row().StateText, "Drucken");
     EXPECT_EQ(boxes.boxes().size(), 1u);
+  }
+}
+
+// The same on the real clock, with a bound of 2 s: a rest of the poll
+// longer than the bound keeps the switch, which goes out when the printer
+// answers after it; a printer silent through the poll's visits for longer
+// than the bound has its switch dropped, with the box, and not before.
+TEST(PollerOutageTest, OnTheRealClockARestKeepsTheSwitchAndASilenceDropsItPastTheBound) {
+  constexpr std::int64_t kBoundMs = 2000;
+  {
+    SCOPED_TRACE("a rest");
+    VisitedPrinter p(false);
+    platform::ScopedMessageRecorder boxes;
+    p.t.Counters.Clock = platform::steadyNowMs;
+    ASSERT_TRUE(p.start());
+    p.ask(2);
+    // The poll rests (its thread ends), and a new one polls after it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBoundMs + 500));
+    Thread_StatusDrucker after(p.t);
+    after.RemoteRequestBoundMs = kBoundMs;
+    const int from = p.sim.commandLog().size();
+    after.RunPass();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.sim.commandLog().mid(from).count("ENABLE 0"), 1);
+    EXPECT_EQ(p.asked(), 0);
+    EXPECT_TRUE(boxes.boxes().empty());
+  }
+  {
+    SCOPED_TRACE("a silence");
+    VisitedPrinter p(false);
+    platform::ScopedMessageRecorder boxes;
+    p.t.Counters.Clock = platform::steadyNowMs;
+    p.poller.RemoteRequestBoundMs = kBoundMs;
+    ASSERT_TRUE(p.start());
+    p.sim.setSilent(true);
+    p.ask(2);
+    QElapsedTimer clock;
+    clock.start();
+    while (p.asked() != 0 && clock.elapsed() < 30000) p.pass();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.asked(), 0);
+    EXPECT_GT(clock.elapsed(), kBoundMs);
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    p.sim.setSilent(false);
+    p.pass();
+    EXPECT_EQ(p.state.get().enable, 1);
+  }
+}
+
+// A Stop asked of a printer whose call goes unanswered (its power or cable
+// cut) waits for it like a silent printer's: the row shows it off, no box,
+// and the Stop goes out once the printer is back.
+TEST(PollerOutageTest, AStopAskedWhileThePrintersCallGoesUnansweredWaitsForIt) {
+  VisitedPrinter p(false);
+  platform::ScopedMessageRecorder boxes;
+  ASSERT_TRUE(p.start());
+  const int from = p.sim.commandLog().size();
+  p.cutCable();
+  p.ask(2);
+  p.pass();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(p.asked(), 2);
+  EXPECT_TRUE(p.row().StateText.startsWith("Ausgeschaltet")) << p.row().StateText.toStdString();
+  EXPECT_TRUE(boxes.boxes().empty());
+
+  p.mendCable();
+  p.nowMs = 60000;
+  p.pass();
+  QCoreApplication::processEvents();
+  const QList<QByteArray> sent = p.sim.commandLog().mid(from);
+  EXPECT_EQ(sent.count("ENABLE 0"), 1) << sent.join(' ').toStdString();
+  EXPECT_EQ(p.asked(), 0);
+  EXPECT_EQ(p.row().StateText, "Stop");
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The bound counts only the time between visits that found the printer
+// silent. A rest of the poll (a download, a read-back, the service page, a
+// search, a restore: its thread ends, and a new one polls after it) counts
+// for nothing, however long; nor does a time the printer answered. A switch
+// pending through a long job goes out when the printer answers after it.
+TEST(PollerOutageTest, TheBoundCountsOnlyVisitsThatFoundThePrinterSilent) {
+  constexpr std::int64_t kMin = 60 * 1000;
+  enum What { Visit, Rest };
+  struct Step {
+    What what;
+    std::int64_t atMs;
+    bool answers;
+    std::int32_t askedAfter;  // the switch still pending (2) or not (0)
+    bool toldAfter;
+  };
+  struct Row {
+    const char* name;
+    std::vector<Step> steps;
+    int stops;  // "ENABLE 0" at the printer in the end
+  };
+  const Row rows[] = {
+      {"a rest of 6 minutes, then the printer answers", {{Rest, 6 * kMin}, {Visit, 6 * kMin, true, 0, false}}, 1},
+      {"a rest of 2 hours, then the printer answers", {{Rest, 120 * kMin}, {Visit, 120 * kMin, true, 0, false}}, 1},
+      {"silent at the pick, a rest of 6 minutes, then it answers",
+       {{Visit, 0, false, 2, false},
+        {Visit, 1 * kMin, false, 2, false},
+        {Rest, 7 * kMin},
+        {Visit, 7 * kMin, true, 0, false}},
+       1},
+      {"silent 3 minutes, a rest of 10, silent 1.5 more: pending; 1 more: dropped",
+       {{Visit, 0, false, 2, false},
+        {Visit, 3 * kMin, false, 2, false},
+        {Rest, 13 * kMin},
+        {Visit, 13 * kMin, false, 2, false},
+        {Visit, 14 * kMin + 30000, false, 2, false},
+        {Visit, 15 * kMin + 30000, false, 0, true},
+        {Visit, 16 * kMin, true, 0, true}},
+       0},
+      {"silent 4 minutes long before the pick, then 4 after it: pending",
+       {{Visit, -8 * kMin, false, 0, false},
+        {Visit, -4 * kMin, false, 0, false},
+        {Visit, 0, false, 2, false},
+        {Visit, 4 * kMin, false, 2, false},
+        {Visit, 4 * kMin + 1000, true, 0, false}},
+       1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    VisitedPrinter p(false);
+    platform::ScopedMessageRecorder boxes;
+    ASSERT_TRUE(p.start());
+    const int from = p.sim.commandLog().size();
+    std::unique_ptr<Thread_StatusDrucker> poll = std::make_unique<Thread_StatusDrucker>(p.t);
+    bool asked = false;
+    for (const Step& step : row.steps) {
+      SCOPED_TRACE(step.atMs / 1000);
+      p.nowMs = step.atMs;
+      if (!asked && step.atMs >= 0) {
+        p.nowMs = 0;
+        p.ask(2);
+        asked = true;
+        p.nowMs = step.atMs;
+      }
+      if (step.what == Rest) {
+        poll = std::make_unique<Thread_StatusDrucker>(p.t);
+        continue;
+      }
+      p.sim.setSilent(!step.answers);
+      poll->Phase = 3;
+      poll->RunPass();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(p.asked(), step.askedAfter);
+      EXPECT_EQ(boxes.boxes().size(), step.toldAfter ? 1u : 0u);
+    }
+    const QList<QByteArray> sent = p.sim.commandLog().mid(from);
+    EXPECT_EQ(sent.count("ENABLE 0"), row.stops) << sent.join(' ').toStdString();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Three network printers, printing, polled pass after pass by the poll on a
+// thread of its own, with the link's own time-outs (the network's read
+// limit well above a command's, as on the real link).
+class ThreePrinters {
+ public:
+  struct Printer {
+    printersim::PrinterSim sim;
+    SimPrinterState state{sim};
+  };
+  static constexpr int kSlots[3] = {3, 4, 5};
+
+  ThreePrinters() {
+    LinkLockCreate();
+    LinkTiming().failurePauseMs = 0;
+    FormServiceEthernet().setDataReadTimeoutMs(8000);
+    for (Printer& p : printers) {
+      p.state.edit([](SimPrinterState::Values& v) {
+        v.word = platform::Settings::instance().serviceWord().toLatin1();
+        v.state = 70;
+        v.enable = 1;
+      });
+      p.sim.setCliLevel(4);
+      p.sim.setFile("BACKUP0\\GROUP.ZIP", "V06.00\r\na\r\nb\r\nSonntag\r\n");
+    }
+  }
+  ~ThreePrinters() {
+    stop_ = true;
+    if (polling_.joinable()) polling_.join();
+    t.DisconnectPrinter();
+    for (Printer& p : printers) p.sim.stop();
+    LinkTiming() = saved_;
+    FormServiceEthernet().setDataReadTimeoutMs(30000);
+  }
+  bool start() {
+    for (int i = 0; i < 3; ++i) {
+      if (!printers[i].sim.startTcp()) return false;
+      t.present(kSlots[i], "LAN1", "127.0.0.1", printers[i].sim.tcpPort());
+      PrinterLockGuard lock(t);
+      t.Printers[kSlots[i]].Address = "127.0.0.1";
+    }
+    polling_ = std::thread([this] {
+      while (!stop_) poller.RunPass();
+    });
+    return true;
+  }
+  // Waits up to boundMs for `met`; whether it was met.
+  static bool waitFor(const std::function<bool()>& met, qint64 boundMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!met()) {
+      if (clock.elapsed() > boundMs) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  int count(int i, const QByteArray& line) const { return printers[i].sim.commandLog().count(line); }
+  bool asked(int i, const QByteArray& word) const {
+    for (const QByteArray& line : printers[i].sim.commandLog())
+      if (line.startsWith(word)) return true;
+    return false;
+  }
+
+  testsupport::ScopedDataRoot root;
+  TestTable t;
+  Printer printers[3];
+  Thread_StatusDrucker poller{t};
+
+ private:
+  LinkTimings saved_ = LinkTiming();
+  std::atomic<bool> stop_{false};
+  std::thread polling_;
+};
+
+// The user picks Stop for the middle printer 1.3 s after the poll asked it
+// for its group file. Whatever became of that fetch's reply, the Stop
+// reaches the printer within a few seconds, and the other printers are
+// asked for their state meanwhile: a lost reply costs the poll no more than
+// its own time-outs, not the network's read limit.
+TEST(PollerLostFetchTest, AStopPickedAfterTheGroupFetchReachesItsPrinterWithinSecondsAndTheOthersArePolled) {
+  struct Row {
+    const char* name;
+    std::function<void(printersim::PrinterSim&)> fault;
+  };
+  const Row rows[] = {
+      {"every reply answered", [](printersim::PrinterSim&) {}},
+      {"the fetch's reply lost", [](printersim::PrinterSim& sim) { sim.dropNextReply("UPLOADB"); }},
+      {"the printer silent for 1.2 s as the fetch is asked",
+       [](printersim::PrinterSim& sim) {
+         sim.addFault({"UPLOADB", printersim::FaultAction::Late, 1, 1, {}, 0, 1200});
+       }},
+  };
+  // A few seconds, well below the read limit.
+  constexpr qint64 kFewMs = 4000;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ThreePrinters three;
+    row.fault(three.printers[1].sim);
+    ASSERT_TRUE(three.start());
+    ASSERT_TRUE(ThreePrinters::waitFor([&] { return three.asked(1, "UPLOADB"); }, 10000));
+    QElapsedTimer sinceFetch;
+    sinceFetch.start();
+    const int before[3] = {three.count(0, "STATUS 0"), 0, three.count(2, "STATUS 0")};
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    three.t.Counters.AskRemote(ThreePrinters::kSlots[1], 2);
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    // Each of the others is asked for its state again and again meanwhile.
+    for (const int i : {0, 2}) {
+      EXPECT_TRUE(ThreePrinters::waitFor([&] { return three.count(i, "STATUS 0") >= before[i] + 4; },
+                                         kFewMs - sinceStop.elapsed()))
+          << "printer " << i << " polled " << three.count(i, "STATUS 0") - before[i] << " times";
+    }
+    EXPECT_TRUE(ThreePrinters::waitFor([&] { return three.count(1, "ENABLE 0") >= 1; }, 20000));
+    EXPECT_LE(sinceStop.elapsed(), kFewMs) << "the Stop reached the printer";
+    EXPECT_EQ(three.printers[1].state.get().enable, 0);
+    // Its row shows it stopped: nothing of the fetch was read as another
+    // reply.
+    EXPECT_TRUE(ThreePrinters::waitFor(
+        [&] {
+          PrinterLockGuard lock(three.t);
+          return three.t.Printers[ThreePrinters::kSlots[1]].StateText.startsWith("Stop");
+        },
+        kFewMs));
+    EXPECT_EQ(three.count(1, "ENABLE 0"), 1);
+    // Every printer is still polled after it, the one that lost the reply
+    // included.
+    const int after = three.count(1, "STATUS 0");
+    EXPECT_TRUE(ThreePrinters::waitFor([&] { return three.count(1, "STATUS 0") >= after + 2; }, kFewMs));
   }
 }
 

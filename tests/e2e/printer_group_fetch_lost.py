@@ -1,0 +1,67 @@
+"""A printer at state 70 is polled on the printer page, and the reply to one
+visit's fetch of its group file is lost (a busy printer, a noisy line). The
+user stops it ("Stop" in its state field's menu) 1.3 s after that fetch was
+asked: the Stop reaches the printer within a few seconds (the poll waits for
+the lost reply no longer than for any other of its visit, not the network's
+read limit of 30 s), the printer is asked for its state meanwhile, the
+printer stops and the page shows it so. The program ends cleanly."""
+
+import sys
+import time
+
+import e2e
+from saved_printers import printer_state, saved_printer_on, tell_printer
+
+# The first row's state field, where its text begins ("Drucken", "Stop",
+# "Ausgeschaltet"): its first two letters tell the states apart, whatever
+# dots follow them.
+STATE_TEXT = (268, 147, 20, 14)
+# A click on the state field opens its menu of switches.
+STATE_FIELD = (330, 155)
+# A few seconds: the poll's own time-outs, well below the read limit.
+FEW_SECONDS = 5.0
+
+
+def scenario(argv):
+    with e2e.Session(argv) as s:
+        sim, log = saved_printer_on(s, "tcp", ["--state", "70", "--enable", "1"])
+        s.start_app()
+        main = s.wait_window(e2e.MAIN_TITLE)
+        e2e.wait_for("the printer to be polled", lambda: "ENABLE" in s.lines_of(log), timeout=30)
+
+        def shown():
+            return s.pixels(main, *STATE_TEXT)
+
+        def fetches():
+            return sum(1 for l in s.lines_of(log) if l.startswith("UPLOADB "))
+
+        printing = shown()
+        # The reply to the next fetch is lost (and to every other one after it).
+        before = fetches()
+        tell_printer(sim, "lose UPLOADB")
+        e2e.wait_for("the next fetch of the group file", lambda: fetches() > before, timeout=20, interval=0.02)
+        fetched = time.monotonic()
+        polls = s.lines_of(log).count("STATUS 0")
+        time.sleep(max(0.0, fetched + 1.3 - time.monotonic()))
+        menu = s.popup_after(lambda: s.click(main, *STATE_FIELD))
+        # "Drucken", "Stop", "Standby": the second.
+        for key in ("Down", "Down", "Return"):
+            s.key(key)
+        s.wait_no_window_id(menu)
+        picked = time.monotonic()
+
+        e2e.wait_for("ENABLE 0 to reach the printer", lambda: "ENABLE 0" in s.lines_of(log), timeout=40,
+                     interval=0.05)
+        took = time.monotonic() - picked
+        e2e.check(took <= FEW_SECONDS, "the Stop reached the printer %.1f s after the pick" % took)
+        e2e.check(s.lines_of(log).count("STATUS 0") > polls + 1, "the printer was not polled meanwhile")
+        tell_printer(sim, "keep")
+        e2e.check(printer_state(sim)[1] == 0, "the printer's switch is still on after ENABLE 0")
+        e2e.wait_for("the page to show the printer stopped", lambda: shown() != printing, timeout=10)
+
+        rc = s.close_when_idle(main)
+        e2e.check(rc == 0, "the program ended with %d" % rc)
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))
