@@ -59,8 +59,8 @@ void keepForGood(std::shared_ptr<Call> call) {
 
 std::atomic<bool> gServiceSilent{false};
 std::atomic<bool> gReleaseUnconfirmed{false};
-std::mutex gKeptForPasswordMutex;
-QString gKeptForPassword;
+std::mutex gHeldCopiesMutex;
+HeldCopies gHeldCopies;
 std::atomic<PrintRefusal> gRefusal{PrintRefusal::None};
 
 // The print service's library asks for a password, unless told otherwise,
@@ -517,14 +517,22 @@ bool TakeReleaseUnconfirmed() { return gReleaseUnconfirmed.exchange(false); }
 
 bool TakeServiceSilent() { return gServiceSilent.exchange(false); }
 
-void NoteKeptForPassword(const QString& queue) {
-  const std::lock_guard<std::mutex> lock(gKeptForPasswordMutex);
-  gKeptForPassword = queue;
+void NoteHeldCopy(const QString& queue, ReleaseAnswer answer) {
+  const std::lock_guard<std::mutex> lock(gHeldCopiesMutex);
+  gHeldCopies.queue = queue;
+  switch (answer) {
+    case ReleaseAnswer::KeptForPassword: ++gHeldCopies.forPassword; break;
+    case ReleaseAnswer::KeptByQueue: ++gHeldCopies.forOperator; break;
+    case ReleaseAnswer::KeptUnseen: ++gHeldCopies.unseen; break;
+    case ReleaseAnswer::Released:
+    case ReleaseAnswer::Refused:
+    case ReleaseAnswer::Unconfirmed: break;
+  }
 }
 
-QString TakeKeptForPassword() {
-  const std::lock_guard<std::mutex> lock(gKeptForPasswordMutex);
-  return std::exchange(gKeptForPassword, QString());
+HeldCopies TakeHeldCopies() {
+  const std::lock_guard<std::mutex> lock(gHeldCopiesMutex);
+  return std::exchange(gHeldCopies, HeldCopies());
 }
 
 void NotePrintRefusal(PrintRefusal why) { gRefusal = why; }
