@@ -23,6 +23,8 @@
 #include <cups/cups.h>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace reports {
@@ -127,28 +129,66 @@ int PrintSystem::Create(const HandOver& job, const QueueOptions& options) {
   return cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), int(choices.size()), choices.data());
 }
 
+namespace {
+
+// Bytes the socket still holds for the service: not yet sent, or sent and
+// not yet acknowledged; -1 when the socket does not tell.
+int unsentBytes(http_t* http) {
+  int left = 0;
+  return ::ioctl(httpGetFd(http), SIOCOUTQ, &left) == 0 ? left : -1;
+}
+
+// A written part of the document is not yet one the service has taken: over
+// a slow link the socket's buffer holds megabytes after the last write, and
+// they drain at the link's pace long after it. Each drop of what the socket
+// holds is progress of the call; one that drops nothing for the service's
+// time is a stall, which the waiter has given up by then.
+void waitTillTaken(http_t* http) {
+  httpFlushWrite(http);
+  int left = unsentBytes(http);
+  QElapsedTimer still;
+  still.start();
+  while (left > 0 && still.elapsed() < PrintServiceAnswerMs()) {
+    QThread::msleep(20);
+    const int now = unsentBytes(http);
+    if (now < left) {
+      ServiceCallProgressed();
+      still.restart();
+    }
+    left = now;
+  }
+}
+
+}  // namespace
+
 bool PrintSystem::Send(const HandOver& job, int id, const QString& file) {
   QFile in(file);
   if (!in.open(QIODevice::ReadOnly)) return false;
   const QByteArray queue = queueOf(job);
   const QByteArray name = QFile::encodeName(QFileInfo(file).fileName());
-  if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), id, name.constData(), CUPS_FORMAT_AUTO, 1) !=
-      HTTP_STATUS_CONTINUE)
+  // A connection of the document's own, whose socket tells what the service
+  // has taken of it (the thread's default one keeps its socket to itself).
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+  if (!http) return false;
+  if (cupsStartDocument(http, queue.constData(), id, name.constData(), CUPS_FORMAT_AUTO, 1) != HTTP_STATUS_CONTINUE) {
+    httpClose(http);
     return false;
+  }
   bool whole = true;
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     const qint64 n = in.read(buffer.data(), qint64(buffer.size()));
     if (n == 0) break;
-    if (n < 0 || cupsWriteRequestData(CUPS_HTTP_DEFAULT, buffer.data(), size_t(n)) != HTTP_STATUS_CONTINUE) {
+    if (n < 0 || cupsWriteRequestData(http, buffer.data(), size_t(n)) != HTTP_STATUS_CONTINUE) {
       whole = false;
       break;
     }
     ServiceCallProgressed();
   }
-  // Finished also when cut short: the connection is free for the next
-  // request, and the job the queue holds is withdrawn.
-  const bool taken = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData()) < IPP_STATUS_ERROR_BAD_REQUEST;
+  if (whole) waitTillTaken(http);
+  // Finished also when cut short: the job the queue holds is withdrawn.
+  const bool taken = cupsFinishDocument(http, queue.constData()) < IPP_STATUS_ERROR_BAD_REQUEST;
+  httpClose(http);
   return whole && taken;
 }
 
