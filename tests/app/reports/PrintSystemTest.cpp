@@ -868,6 +868,10 @@ TEST_F(PrintThroughCups, AReleaseTheServiceDoesNotConfirmIsAskedAgainNeverWithdr
 // - a site that keeps the release and does not tell the job's state: the job
 //   waits held, with a box that says so, and its note for the next start;
 // - the default site: the job is released and prints.
+// A print of several copies has a job for each. Those the service holds are
+// told in the print's box, how many and in which queue, also beside the
+// failure of a later copy (the queue stops taking jobs after the first);
+// a copy whose release and state both want a password ends no other copy.
 // The next start asks again, once, only where a note was left, and changes
 // no job.
 class PasswordAtRelease : public PrintThroughCups {
@@ -876,7 +880,8 @@ class PasswordAtRelease : public PrintThroughCups {
   void SetUp() override {
     PrintThroughCups::SetUp();
     if (IsSkipped()) return;
-    for (const char* policy : {"released", "password", "password-everywhere", "password-create", "released-unseen"}) {
+    for (const char* policy :
+         {"released", "password", "password-everywhere", "password-create", "released-unseen", "password-unseen"}) {
       ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"),
                            {QStringLiteral("-p"), QString::fromLatin1(policy), QStringLiteral("-E"),
                             QStringLiteral("-v"), QStringLiteral("file:///dev/null"), QStringLiteral("-m"),
@@ -914,19 +919,27 @@ class PasswordAtRelease : public PrintThroughCups {
 
 TEST_F(PasswordAtRelease, EachPrintSiteKeepsTellsAndNotesItsJobAsItsPolicyHas) {
   using reports::PrintRefusal;
+  constexpr auto kGerman = reports::ReportLanguage::German;
   const auto error = [](const QString& text) { return QStringLiteral("error: ") + text; };
   const auto heldFor = [](const char* queue) {
-    return QStringLiteral("warning: ") +
-           reports::KeptForPasswordText(reports::ReportLanguage::German, QString::fromLatin1(queue));
+    return QStringLiteral("warning: ") + reports::KeptForPasswordText(kGerman, QString::fromLatin1(queue));
+  };
+  // The print failed at a later copy, and `held` copies wait in `queue`.
+  const auto failedBeside = [](const char* queue, int held) {
+    return QStringLiteral("error: ") + kPrintFailed + QLatin1Char(' ') +
+           reports::HeldCopiesText(kGerman, QString::fromLatin1(queue), held, 0);
   };
   constexpr ipp_jstate_t kNone = ipp_jstate_t(0);  // the queue has no job of the print
   const struct {
     const char* queue;
     bool overTcp;
-    ipp_jstate_t state;  // the print's job once the print has ended
+    ipp_jstate_t state;  // each of the print's jobs once the print has ended
     QStringList boxes;
-    bool noted;      // a note is left for the next start
+    bool noted;      // a note is left for the next start, one for each job
     bool startAsks;  // the next start asks the service to release or withdraw the job
+    int copies = 1;
+    int rejectAfter = 0;  // the queue takes no job after this many copies' (0: it takes all)
+    int jobs = -1;  // the print's jobs the queue holds; -1: one for each copy, none for kNone
   } cases[] = {
       {"released", true, IPP_JSTATE_HELD, {heldFor("released")}, false, false},
       {"released", false, IPP_JSTATE_HELD, {}, false, false},
@@ -939,24 +952,56 @@ TEST_F(PasswordAtRelease, EachPrintSiteKeepsTellsAndNotesItsJobAsItsPolicyHas) {
        true},
       {"holding", true, IPP_JSTATE_PENDING, {}, false, false},
       {"holding", false, IPP_JSTATE_PENDING, {}, false, false},
+      // Several copies.
+      {"holding", true, IPP_JSTATE_PENDING, {}, false, false, 3},
+      {"holding", true, IPP_JSTATE_PENDING, {error(kPrintFailed)}, false, false, 2, 1, 1},
+      {"password", true, IPP_JSTATE_HELD,
+       {QStringLiteral("warning: ") + reports::HeldCopiesText(kGerman, QStringLiteral("password"), 3, 0)}, false,
+       false, 3},
+      {"released", true, IPP_JSTATE_HELD, {failedBeside("released", 1)}, false, false, 2, 1, 1},
+      {"password", true, IPP_JSTATE_HELD, {failedBeside("password", 2)}, false, false, 3, 2, 2},
+      {"released", false, IPP_JSTATE_HELD, {failedBeside("released", 1)}, false, false, 2, 1, 1},
+      {"password-unseen", true, IPP_JSTATE_HELD,
+       {error(reports::HeldCopiesText(kGerman, QStringLiteral("password-unseen"), 0, 2))}, true, true, 2},
   };
-  // The print's own job: the queue's one taken after `before`.
-  const auto jobOf = [](const char* queue, int before) {
+  // The states of the print's own jobs: the queue's ones taken after `before`.
+  const auto jobsOf = [](const char* queue, int before) {
+    std::vector<ipp_jstate_t> states;
     for (const HeldJob& j : jobsOn(queue))
-      if (j.id > before) return j.state;
-    return kNone;
+      if (j.id > before) states.push_back(j.state);
+    return states;
+  };
+  // The queue stops taking jobs once so many copies' release was asked.
+  struct RejectAfter : OverTheRealService {
+    LocalCups* cups = nullptr;
+    int copies = 0;
+    reports::ReleaseAnswer Release(const reports::HandOver& job, int id) override {
+      const reports::ReleaseAnswer answer = reports::PrintSystem::Release(job, id);
+      if (--copies == 0) cups->run(QStringLiteral("cupsreject"), {job.queue});
+      return answer;
+    }
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.queue << (c.overTcp ? " over the network" : " over the socket"));
+    SCOPED_TRACE(testing::Message() << c.queue << (c.overTcp ? " over the network" : " over the socket") << ", "
+                                    << c.copies << " copies, refused after " << c.rejectAfter);
     cups.UseTcp(c.overTcp);
     const std::vector<HeldJob> earlier = jobsOn(c.queue);
     const int before = earlier.empty() ? 0 : earlier.back().id;
-    printThrough(printerFor(c.queue), nullptr);
+    std::shared_ptr<RejectAfter> system;
+    if (c.rejectAfter > 0) {
+      system = std::make_shared<RejectAfter>();
+      system->cups = &cups;
+      system->copies = c.rejectAfter;
+    }
+    printThrough(printerFor(c.queue), system, c.copies);
+    if (c.rejectAfter > 0) ASSERT_TRUE(cups.run(QStringLiteral("cupsaccept"), {QString::fromLatin1(c.queue)}));
     EXPECT_EQ(told().join(QLatin1Char('\n')).toStdString(), c.boxes.join(QLatin1Char('\n')).toStdString())
         << cups.log().toStdString();
-    EXPECT_EQ(jobsOn(c.queue).size(), earlier.size() + (c.state == kNone ? 0 : 1));
-    EXPECT_EQ(jobOf(c.queue, before), c.state);
-    EXPECT_EQ(notes().size(), c.noted ? 1 : 0) << notes().join(QLatin1Char(' ')).toStdString();
+    const size_t jobs = size_t(c.jobs >= 0 ? c.jobs : c.state == kNone ? 0 : c.copies);
+    EXPECT_EQ(jobsOn(c.queue).size(), earlier.size() + jobs);
+    const std::vector<ipp_jstate_t> states(jobs, c.state);
+    EXPECT_EQ(jobsOf(c.queue, before), states);
+    EXPECT_EQ(notes().size(), c.noted ? jobs : 0) << notes().join(QLatin1Char(' ')).toStdString();
 
     // The next start, the program having ended, on a thread of its own as
     // the start settles them: it leaves the job as it is, and no note for
@@ -972,7 +1017,7 @@ TEST_F(PasswordAtRelease, EachPrintSiteKeepsTellsAndNotesItsJobAsItsPolicyHas) {
     logged.start();
     while (c.startAsks && cups.JobActions() == asked && logged.elapsed() < 10000) QThread::msleep(20);
     EXPECT_EQ(cups.JobActions() > asked, c.startAsks) << cups.AccessLog().right(1000).toStdString();
-    EXPECT_EQ(jobOf(c.queue, before), c.state);
+    EXPECT_EQ(jobsOf(c.queue, before), states);
     EXPECT_TRUE(notes().isEmpty()) << notes().join(QLatin1Char(' ')).toStdString();
     for (const QString& name : notes()) QFile::remove(tmp + name);
   }
