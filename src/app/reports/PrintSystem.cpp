@@ -44,6 +44,8 @@ struct Call {
   bool givenUp = false;  // the waiter has left the call to itself
   bool committed = false;  // the call has committed itself; never given up
   std::atomic<quint64> progress{0};  // steps the call has made (ServiceCallProgressed)
+  int socket = -1;      // the call's socket to the service (ServiceCallSocket), -1 for none
+  int socketLeft = -1;  // what it held for the service when last looked at; -1 not yet
   QThread* thread = nullptr;
 };
 
@@ -129,49 +131,24 @@ int PrintSystem::Create(const HandOver& job, const QueueOptions& options) {
   return cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), int(choices.size()), choices.data());
 }
 
-namespace {
-
-// Bytes the socket still holds for the service: not yet sent, or sent and
-// not yet acknowledged; -1 when the socket does not tell.
-int unsentBytes(http_t* http) {
-  int left = 0;
-  return ::ioctl(httpGetFd(http), SIOCOUTQ, &left) == 0 ? left : -1;
-}
-
-// A written part of the document is not yet one the service has taken: over
-// a slow link the socket's buffer holds megabytes after the last write, and
-// they drain at the link's pace long after it. Each drop of what the socket
-// holds is progress of the call; one that drops nothing for the service's
-// time is a stall, which the waiter has given up by then.
-void waitTillTaken(http_t* http) {
-  httpFlushWrite(http);
-  int left = unsentBytes(http);
-  QElapsedTimer still;
-  still.start();
-  while (left > 0 && still.elapsed() < PrintServiceAnswerMs()) {
-    QThread::msleep(20);
-    const int now = unsentBytes(http);
-    if (now < left) {
-      ServiceCallProgressed();
-      still.restart();
-    }
-    left = now;
-  }
-}
-
-}  // namespace
-
 bool PrintSystem::Send(const HandOver& job, int id, const QString& file) {
   QFile in(file);
   if (!in.open(QIODevice::ReadOnly)) return false;
   const QByteArray queue = queueOf(job);
   const QByteArray name = QFile::encodeName(QFileInfo(file).fileName());
   // A connection of the document's own, whose socket tells what the service
-  // has taken of it (the thread's default one keeps its socket to itself).
+  // has taken of it (the thread's default one keeps its socket to itself):
+  // over a slow link a write waits, and the last one is long done, while
+  // the socket still holds megabytes the service takes at the link's pace.
   http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
   if (!http) return false;
-  if (cupsStartDocument(http, queue.constData(), id, name.constData(), CUPS_FORMAT_AUTO, 1) != HTTP_STATUS_CONTINUE) {
+  const auto close = [http] {
+    ServiceCallSocket(-1);
     httpClose(http);
+  };
+  ServiceCallSocket(httpGetFd(http));
+  if (cupsStartDocument(http, queue.constData(), id, name.constData(), CUPS_FORMAT_AUTO, 1) != HTTP_STATUS_CONTINUE) {
+    close();
     return false;
   }
   bool whole = true;
@@ -185,10 +162,9 @@ bool PrintSystem::Send(const HandOver& job, int id, const QString& file) {
     }
     ServiceCallProgressed();
   }
-  if (whole) waitTillTaken(http);
   // Finished also when cut short: the job the queue holds is withdrawn.
   const bool taken = cupsFinishDocument(http, queue.constData()) < IPP_STATUS_ERROR_BAD_REQUEST;
-  httpClose(http);
+  close();
   return whole && taken;
 }
 
@@ -451,6 +427,22 @@ int& PrintServiceAnswerMs() {
   return ms;
 }
 
+namespace {
+
+// True when the call's socket holds less for the service than when last
+// looked at (its bytes not yet sent, or sent and not yet acknowledged): the
+// service has taken more of what was written.
+bool serviceTookMore(Call& call) {
+  const std::lock_guard<std::mutex> lock(call.mutex);
+  int left = 0;
+  if (call.socket < 0 || ::ioctl(call.socket, SIOCOUTQ, &left) != 0) return false;
+  const bool took = call.socketLeft >= 0 && left < call.socketLeft;
+  call.socketLeft = left;
+  return took;
+}
+
+}  // namespace
+
 ServiceCall CallPrintService(std::function<void()> work, std::function<void()> late) {
   auto call = std::make_shared<Call>();
   call->work = std::move(work);
@@ -500,6 +492,7 @@ ServiceCall CallPrintService(std::function<void()> work, std::function<void()> l
       seen = now;
       idle.restart();
     }
+    if (serviceTookMore(*call)) idle.restart();
     if (!ending && platform::MessageBoxesEnded()) {
       ending = true;
       endAt = waited.elapsed() + std::min(kEndGraceMs, bound - idle.elapsed());
@@ -526,6 +519,16 @@ ServiceCall CallPrintService(std::function<void()> work, std::function<void()> l
 
 void ServiceCallProgressed() {
   if (Call* call = tCall) ++call->progress;
+}
+
+void ServiceCallSocket(int fd) {
+  Call* call = tCall;
+  if (!call) return;
+  // Under the lock the waiter looks at the socket with: it never looks at
+  // one closed meanwhile, nor at another that got its number.
+  const std::lock_guard<std::mutex> lock(call->mutex);
+  call->socket = fd;
+  call->socketLeft = -1;
 }
 
 bool CommitServiceCall() {

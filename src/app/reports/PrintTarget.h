@@ -135,6 +135,11 @@ bool CommitServiceCall();
 // Inside such a call: a step of progress (a part of a document sent); the
 // call's time starts again.
 void ServiceCallProgressed();
+// Inside such a call: the socket a document goes out on, or -1 before it is
+// closed. What the service takes off it counts as progress too: over a slow
+// link the socket holds megabytes the service has not yet taken, long after
+// the program wrote them.
+void ServiceCallSocket(int fd);
 // Asks the print service for its default printer within that time, before
 // anything on the window thread calls into it. A service that is not there
 // at all (nothing listens) answers at once.

@@ -50,6 +50,8 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -509,7 +511,9 @@ constexpr int kAnswerMs = 1000;
 
 class ShortServiceWait {
  public:
-  ShortServiceWait() : old_(reports::PrintServiceAnswerMs()) { reports::PrintServiceAnswerMs() = kAnswerMs; }
+  explicit ShortServiceWait(int ms = kAnswerMs) : old_(reports::PrintServiceAnswerMs()) {
+    reports::PrintServiceAnswerMs() = ms;
+  }
   ~ShortServiceWait() { reports::PrintServiceAnswerMs() = old_; }
 
  private:
@@ -554,19 +558,31 @@ TEST_F(PrintThroughCups, AStoppedSchedulerIsToldWithinTheServicesTime) {
 }
 
 // A link to the scheduler that carries what the program sends at a bounded
-// rate, and stops reading it altogether after so many bytes (0: never).
-// Connections it relays get through in the other direction as they come.
+// rate, and stops reading it altogether after so many bytes (0: never), for
+// good or for `pauseMs`. Connections it relays get through in the other
+// direction as they come. Over the scheduler's socket, or over loopback TCP
+// to its port, where the program's socket keeps megabytes of a document
+// that the link has not yet taken, as over a slow network.
 class SlowLink {
  public:
   SlowLink(const QString& path, const QString& upstream, qint64 bytesPerSecond, qint64 stopAfter)
-      : upstream_(upstream.toLocal8Bit()), rate_(bytesPerSecond), stopAfter_(stopAfter) {
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      : rate_(bytesPerSecond), stopAfter_(stopAfter) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     const QByteArray name = path.toLocal8Bit();
     std::memcpy(addr.sun_path, name.constData(), std::min(size_t(name.size()), sizeof addr.sun_path - 1));
-    listening_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(listener_, 16) == 0;
-    if (listening_) threads_.emplace_back([this] { accept(); });
+    const QByteArray up = upstream.toLocal8Bit();
+    std::memcpy(upstream_.sun_path, up.constData(), std::min(size_t(up.size()), sizeof upstream_.sun_path - 1));
+    upstream_.sun_family = AF_UNIX;
+    listen(reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  }
+  SlowLink(quint16 upstreamPort, qint64 bytesPerSecond, qint64 stopAfter, int pauseMs = 0)
+      : tcp_(true), upstreamPort_(upstreamPort), rate_(bytesPerSecond), stopAfter_(stopAfter), pauseMs_(pauseMs) {
+    sockaddr_in addr = loopback(0);
+    listen(reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t size = sizeof addr;
+    if (listening_ && ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &size) == 0)
+      port_ = ntohs(addr.sin_port);
   }
   ~SlowLink() {
     closing_ = true;
@@ -585,8 +601,22 @@ class SlowLink {
   }
   bool listening() const { return listening_; }
   qint64 carried() const { return carried_; }
+  // The server name that reaches the scheduler through the link over TCP.
+  QByteArray server() const { return "127.0.0.1:" + QByteArray::number(port_); }
 
  private:
+  static sockaddr_in loopback(quint16 port) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    return addr;
+  }
+  void listen(const sockaddr* addr, socklen_t size) {
+    listener_ = ::socket(addr->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listening_ = ::bind(listener_, addr, size) == 0 && ::listen(listener_, 16) == 0;
+    if (listening_) threads_.emplace_back([this] { accept(); });
+  }
   void accept() {
     for (;;) {
       const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -594,11 +624,15 @@ class SlowLink {
         if (client >= 0) ::close(client);
         return;
       }
-      const int up = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_un addr{};
-      addr.sun_family = AF_UNIX;
-      std::memcpy(addr.sun_path, upstream_.constData(), std::min(size_t(upstream_.size()), sizeof addr.sun_path - 1));
-      ::connect(up, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      int up = -1;
+      if (tcp_) {
+        up = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in addr = loopback(upstreamPort_);
+        ::connect(up, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+      } else {
+        up = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::connect(up, reinterpret_cast<const sockaddr*>(&upstream_), sizeof upstream_);
+      }
       const std::lock_guard<std::mutex> lock(mutex_);
       fds_.push_back(client);
       fds_.push_back(up);
@@ -611,12 +645,19 @@ class SlowLink {
     QElapsedTimer since;
     since.start();
     qint64 sent = 0;
+    bool paused = false;
     for (;;) {
-      if (slow && stopAfter_ > 0 && carried_ >= stopAfter_) {
-        // Reads nothing more until the link goes.
+      if (slow && stopAfter_ > 0 && carried_ >= stopAfter_ && !paused) {
+        // Reads nothing more until the link goes, or for the pause.
+        paused = pauseMs_ > 0;
         std::unique_lock<std::mutex> lock(mutex_);
-        stopped_.wait(lock, [this] { return closing_.load(); });
-        break;
+        const auto closing = [this] { return closing_.load(); };
+        if (paused ? stopped_.wait_for(lock, std::chrono::milliseconds(pauseMs_), closing)
+                   : (stopped_.wait(lock, closing), true))
+          break;
+        // Then on at the same rate.
+        since.restart();
+        sent = 0;
       }
       const ssize_t n = ::read(from, buffer, slow ? 4096 : sizeof buffer);
       if (n <= 0 || ::send(to, buffer, size_t(n), MSG_NOSIGNAL) != n) break;
@@ -629,8 +670,12 @@ class SlowLink {
     ::shutdown(to, SHUT_WR);
   }
 
-  const QByteArray upstream_;
+  const bool tcp_ = false;
+  sockaddr_un upstream_{};
+  const quint16 upstreamPort_ = 0;
+  quint16 port_ = 0;
   const qint64 rate_, stopAfter_;
+  const int pauseMs_ = 0;
   int listener_ = -1;
   bool listening_ = false;
   std::atomic<bool> closing_{false};
@@ -645,17 +690,17 @@ class SlowLink {
 // a stall, not on the whole hand-over (its document took four times the
 // service's time here). A link that stops carrying the document ends the
 // print within the bound, saying that the service does not answer.
-class SlowLinkToCups : public PrintThroughCups {};
-
-TEST_F(SlowLinkToCups, ABigDocumentGoesThroughAndAStalledOneEndsInTime) {
-  // A PDF as big as a report of many pictures.
-  const QString big = root.path() + QStringLiteral("/gross.pdf");
-  {
+class SlowLinkToCups : public PrintThroughCups {
+ protected:
+  SlowLinkToCups() { cups.tcp = true; }
+  // A PDF as big as a report of many pictures (a group report of 26 pages).
+  QString bigPdf() const {
+    const QString big = root.path() + QStringLiteral("/gross.pdf");
     QByteArray pdf = "%PDF-1.4\n";
     const QByteArray line = QByteArray(78, 'x').prepend('%') + '\n';
     while (pdf.size() < 4 * 1024 * 1024) pdf += line;
     pdf += "%%EOF\n";
-    ASSERT_TRUE(testsupport::writeFile(big, pdf));
+    return testsupport::writeFile(big, pdf) ? big : QString();
   }
   struct SendBig : OverTheRealService {
     QString file;
@@ -663,6 +708,11 @@ TEST_F(SlowLinkToCups, ABigDocumentGoesThroughAndAStalledOneEndsInTime) {
       return reports::PrintSystem::Send(job, id, file);
     }
   };
+};
+
+TEST_F(SlowLinkToCups, ABigDocumentGoesThroughAndAStalledOneEndsInTime) {
+  const QString big = bigPdf();
+  ASSERT_FALSE(big.isEmpty());
   const struct {
     const char* what;
     qint64 stopAfter;
@@ -700,6 +750,57 @@ TEST_F(SlowLinkToCups, ABigDocumentGoesThroughAndAStalledOneEndsInTime) {
       // given up after the service's time.
       EXPECT_LT(elapsed, 30000);
       EXPECT_LT(link.carried(), 2 * 1024 * 1024);
+    }
+  }
+}
+
+// The same over the network at 2 Mbit/s: the program's socket takes the
+// document far faster than the link carries it, and still holds seconds of
+// it after the last write (megabytes, at 250 KB/s). What the service takes
+// counts as progress, so the print goes through once, with no box. A link
+// that stops carrying for 20 s ends the print within the bound, with the box
+// that says the service does not answer, long before the link goes on.
+TEST_F(SlowLinkToCups, OverTheNetworkWhatTheServiceTakesIsProgress) {
+  const QString big = bigPdf();
+  ASSERT_FALSE(big.isEmpty());
+  constexpr qint64 kRate = 2'000'000 / 8;
+  const struct {
+    const char* what;
+    qint64 stopAfter;
+    QStringList boxes;
+  } cases[] = {
+      {"2 Mbit/s throughout", 0, {}},
+      {"stopped for 20 s after 1 MB", 1024 * 1024, {kServiceSilent}},
+  };
+  // The bound is still on a stall: a few seconds here, where the socket
+  // holds far more than that of the document after the last write.
+  ShortServiceWait wait(3000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SlowLink link(cups.port, kRate, c.stopAfter, 20000);
+    ASSERT_TRUE(link.listening());
+    qputenv("CUPS_SERVER", link.server());
+    cupsSetServer(link.server().constData());
+    auto system = std::make_shared<SendBig>();
+    system->file = big;
+    const size_t before = jobsOn("holding").size();
+    QElapsedTimer took;
+    took.start();
+    printThrough(printerFor("holding"), system);
+    const qint64 elapsed = took.elapsed();
+    const qint64 carried = link.carried();
+    qputenv("CUPS_SERVER", cups.socket.toLocal8Bit());
+    cupsSetServer(cups.socket.toLocal8Bit().constData());
+    EXPECT_EQ(errorBoxes(), c.boxes) << "after " << elapsed << " ms, " << carried << " bytes carried";
+    const std::vector<HeldJob> jobs = jobsOn("holding");
+    if (c.boxes.isEmpty()) {
+      EXPECT_GE(carried, 4 * 1024 * 1024);
+      ASSERT_EQ(jobs.size(), before + 1);
+      EXPECT_EQ(jobs.back().state, IPP_JSTATE_PENDING);
+    } else {
+      // Told while the link still carries nothing.
+      EXPECT_LT(elapsed, 20000);
+      EXPECT_LT(carried, 2 * 1024 * 1024);
     }
   }
 }
