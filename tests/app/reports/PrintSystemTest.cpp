@@ -6,6 +6,7 @@
 #include "common/MainWindowAccess.h"
 #include "app/reports/PrintTarget.h"
 #include "app/reports/ReportPage.h"
+#include "app/service/UnitFrameService.h"
 #include "app/widgets/MemoPrint.h"
 #include "common/FakePrintSystem.h"
 #include "common/FileSizeLimit.h"
@@ -1026,10 +1027,14 @@ TEST_F(PasswordAtRelease, EachPrintSiteKeepsTellsAndNotesItsJobAsItsPolicyHas) {
     return QStringLiteral("warning: ") + reports::KeptForPasswordText(kGerman, QString::fromLatin1(queue));
   };
   // The print failed at a later copy, and `held` copies wait in `queue`.
-  const auto failedBeside = [](const char* queue, int held) {
-    return QStringLiteral("error: ") + kPrintFailed + QLatin1Char(' ') +
-           reports::HeldCopiesText(kGerman, QString::fromLatin1(queue), held, 0);
+  const auto failedBeside = [](const char* queue, int held,
+                               reports::ReportLanguage lang = reports::ReportLanguage::German) {
+    return QStringLiteral("error: ") + reports::PrintFailedText(lang) + QLatin1Char(' ') +
+           reports::HeldCopiesText(lang, QString::fromLatin1(queue), held, 0);
   };
+  // The boxes follow the session's language, as the service page names it.
+  constexpr auto kEnglish = reports::ReportLanguage::English;
+  constexpr auto kFrench = reports::ReportLanguage::French;
   constexpr ipp_jstate_t kNone = ipp_jstate_t(0);  // the queue has no job of the print
   const struct {
     const char* queue;
@@ -1041,6 +1046,7 @@ TEST_F(PasswordAtRelease, EachPrintSiteKeepsTellsAndNotesItsJobAsItsPolicyHas) {
     int copies = 1;
     int rejectAfter = 0;  // the queue takes no job after this many copies' (0: it takes all)
     int jobs = -1;  // the print's jobs the queue holds; -1: one for each copy, none for kNone
+    const char* language = "Deutsch";
   } cases[] = {
       {"released", true, IPP_JSTATE_HELD, {heldFor("released")}, false, false},
       {"released", false, IPP_JSTATE_HELD, {}, false, false},
@@ -1064,6 +1070,11 @@ TEST_F(PasswordAtRelease, EachPrintSiteKeepsTellsAndNotesItsJobAsItsPolicyHas) {
       {"released", false, IPP_JSTATE_HELD, {failedBeside("released", 1)}, false, false, 2, 1, 1},
       {"password-unseen", true, IPP_JSTATE_HELD,
        {error(reports::HeldCopiesText(kGerman, QStringLiteral("password-unseen"), 0, 2))}, true, true, 2},
+      {"released", true, IPP_JSTATE_HELD, {failedBeside("released", 2, kEnglish)}, false, false, 3, 2, 2,
+       "English (UK)"},
+      {"password", true, IPP_JSTATE_HELD,
+       {QStringLiteral("warning: ") + reports::HeldCopiesText(kFrench, QStringLiteral("password"), 2, 0)}, false,
+       false, 2, 0, -1, "Fran\xC3\xA7" "ais"},
   };
   // The states of the print's own jobs: the queue's ones taken after `before`.
   const auto jobsOf = [](const char* queue, int before) {
@@ -1094,7 +1105,9 @@ TEST_F(PasswordAtRelease, EachPrintSiteKeepsTellsAndNotesItsJobAsItsPolicyHas) {
       system->cups = &cups;
       system->copies = c.rejectAfter;
     }
+    mainWindow(m).FrameService()->Label_Sprache->setText(QString::fromUtf8(c.language));
     printThrough(printerFor(c.queue), system, c.copies);
+    mainWindow(m).FrameService()->Label_Sprache->setText(QStringLiteral("Deutsch"));
     if (c.rejectAfter > 0) ASSERT_TRUE(cups.run(QStringLiteral("cupsaccept"), {QString::fromLatin1(c.queue)}));
     EXPECT_EQ(told().join(QLatin1Char('\n')).toStdString(), c.boxes.join(QLatin1Char('\n')).toStdString())
         << cups.log().toStdString();
