@@ -135,8 +135,9 @@ def run(argv, part):
             if part == "slow":
                 # A document of megabytes per copy at 250 KB/s: the wait is
                 # on the link, with a bound for each copy.
-                e2e.wait_for("the copies, each whole", lambda: len(whole_jobs(cups)) >= COPIES,
-                                    timeout=COPIES * 120)
+                e2e.wait_for("the copies, each whole, or a box",
+                             lambda: len(whole_jobs(cups)) >= COPIES or box_over(s, main, before),
+                             timeout=COPIES * 120)
                 e2e.wait_for("the report's progress window to close", lambda: s.windows(e2e.MAIN_TITLE) == [main],
                              timeout=60)
                 box = box_over(s, main, before)
