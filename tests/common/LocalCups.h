@@ -61,6 +61,11 @@ class LocalCups {
                          "    Require user rivezu-operator\n    Order deny,allow\n  </Limit>\n"
                          "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
                          // A site that wants the user's password to release
+                         // a job and to tell its state.
+                         "<Policy password-unseen>\n  <Limit Release-Job Get-Job-Attributes>\n    AuthType Basic\n"
+                         "    Require valid-user\n    Order deny,allow\n  </Limit>\n  <Limit All>\n"
+                         "    Order deny,allow\n  </Limit>\n</Policy>\n"
+                         // A site that wants the user's password to release
                          // a job, and one that wants it to withdraw one too.
                          "<Policy password>\n  <Limit Release-Job>\n    AuthType Basic\n    Require valid-user\n"
                          "    Order deny,allow\n  </Limit>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"

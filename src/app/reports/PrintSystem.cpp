@@ -23,6 +23,8 @@
 #include <cups/cups.h>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace reports {
@@ -42,6 +44,8 @@ struct Call {
   bool givenUp = false;  // the waiter has left the call to itself
   bool committed = false;  // the call has committed itself; never given up
   std::atomic<quint64> progress{0};  // steps the call has made (ServiceCallProgressed)
+  int socket = -1;      // the call's socket to the service (ServiceCallSocket), -1 for none
+  int socketLeft = -1;  // what it held for the service when last looked at; -1 not yet
   QThread* thread = nullptr;
 };
 
@@ -59,8 +63,8 @@ void keepForGood(std::shared_ptr<Call> call) {
 
 std::atomic<bool> gServiceSilent{false};
 std::atomic<bool> gReleaseUnconfirmed{false};
-std::mutex gKeptForPasswordMutex;
-QString gKeptForPassword;
+std::mutex gHeldCopiesMutex;
+HeldCopies gHeldCopies;
 std::atomic<PrintRefusal> gRefusal{PrintRefusal::None};
 
 // The print service's library asks for a password, unless told otherwise,
@@ -132,23 +136,35 @@ bool PrintSystem::Send(const HandOver& job, int id, const QString& file) {
   if (!in.open(QIODevice::ReadOnly)) return false;
   const QByteArray queue = queueOf(job);
   const QByteArray name = QFile::encodeName(QFileInfo(file).fileName());
-  if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), id, name.constData(), CUPS_FORMAT_AUTO, 1) !=
-      HTTP_STATUS_CONTINUE)
+  // A connection of the document's own, whose socket tells what the service
+  // has taken of it (the thread's default one keeps its socket to itself):
+  // over a slow link a write waits, and the last one is long done, while
+  // the socket still holds megabytes the service takes at the link's pace.
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+  if (!http) return false;
+  const auto close = [http] {
+    ServiceCallSocket(-1);
+    httpClose(http);
+  };
+  ServiceCallSocket(httpGetFd(http));
+  if (cupsStartDocument(http, queue.constData(), id, name.constData(), CUPS_FORMAT_AUTO, 1) != HTTP_STATUS_CONTINUE) {
+    close();
     return false;
+  }
   bool whole = true;
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     const qint64 n = in.read(buffer.data(), qint64(buffer.size()));
     if (n == 0) break;
-    if (n < 0 || cupsWriteRequestData(CUPS_HTTP_DEFAULT, buffer.data(), size_t(n)) != HTTP_STATUS_CONTINUE) {
+    if (n < 0 || cupsWriteRequestData(http, buffer.data(), size_t(n)) != HTTP_STATUS_CONTINUE) {
       whole = false;
       break;
     }
     ServiceCallProgressed();
   }
-  // Finished also when cut short: the connection is free for the next
-  // request, and the job the queue holds is withdrawn.
-  const bool taken = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData()) < IPP_STATUS_ERROR_BAD_REQUEST;
+  // Finished also when cut short: the job the queue holds is withdrawn.
+  const bool taken = cupsFinishDocument(http, queue.constData()) < IPP_STATUS_ERROR_BAD_REQUEST;
+  close();
   return whole && taken;
 }
 
@@ -411,6 +427,22 @@ int& PrintServiceAnswerMs() {
   return ms;
 }
 
+namespace {
+
+// True when the call's socket holds less for the service than when last
+// looked at (its bytes not yet sent, or sent and not yet acknowledged): the
+// service has taken more of what was written.
+bool serviceTookMore(Call& call) {
+  const std::lock_guard<std::mutex> lock(call.mutex);
+  int left = 0;
+  if (call.socket < 0 || ::ioctl(call.socket, SIOCOUTQ, &left) != 0) return false;
+  const bool took = call.socketLeft >= 0 && left < call.socketLeft;
+  call.socketLeft = left;
+  return took;
+}
+
+}  // namespace
+
 ServiceCall CallPrintService(std::function<void()> work, std::function<void()> late) {
   auto call = std::make_shared<Call>();
   call->work = std::move(work);
@@ -460,6 +492,7 @@ ServiceCall CallPrintService(std::function<void()> work, std::function<void()> l
       seen = now;
       idle.restart();
     }
+    if (serviceTookMore(*call)) idle.restart();
     if (!ending && platform::MessageBoxesEnded()) {
       ending = true;
       endAt = waited.elapsed() + std::min(kEndGraceMs, bound - idle.elapsed());
@@ -486,6 +519,16 @@ ServiceCall CallPrintService(std::function<void()> work, std::function<void()> l
 
 void ServiceCallProgressed() {
   if (Call* call = tCall) ++call->progress;
+}
+
+void ServiceCallSocket(int fd) {
+  Call* call = tCall;
+  if (!call) return;
+  // Under the lock the waiter looks at the socket with: it never looks at
+  // one closed meanwhile, nor at another that got its number.
+  const std::lock_guard<std::mutex> lock(call->mutex);
+  call->socket = fd;
+  call->socketLeft = -1;
 }
 
 bool CommitServiceCall() {
@@ -517,14 +560,22 @@ bool TakeReleaseUnconfirmed() { return gReleaseUnconfirmed.exchange(false); }
 
 bool TakeServiceSilent() { return gServiceSilent.exchange(false); }
 
-void NoteKeptForPassword(const QString& queue) {
-  const std::lock_guard<std::mutex> lock(gKeptForPasswordMutex);
-  gKeptForPassword = queue;
+void NoteHeldCopy(const QString& queue, ReleaseAnswer answer) {
+  const std::lock_guard<std::mutex> lock(gHeldCopiesMutex);
+  gHeldCopies.queue = queue;
+  switch (answer) {
+    case ReleaseAnswer::KeptForPassword: ++gHeldCopies.forPassword; break;
+    case ReleaseAnswer::KeptByQueue: ++gHeldCopies.forOperator; break;
+    case ReleaseAnswer::KeptUnseen: ++gHeldCopies.unseen; break;
+    case ReleaseAnswer::Released:
+    case ReleaseAnswer::Refused:
+    case ReleaseAnswer::Unconfirmed: break;
+  }
 }
 
-QString TakeKeptForPassword() {
-  const std::lock_guard<std::mutex> lock(gKeptForPasswordMutex);
-  return std::exchange(gKeptForPassword, QString());
+HeldCopies TakeHeldCopies() {
+  const std::lock_guard<std::mutex> lock(gHeldCopiesMutex);
+  return std::exchange(gHeldCopies, HeldCopies());
 }
 
 void NotePrintRefusal(PrintRefusal why) { gRefusal = why; }

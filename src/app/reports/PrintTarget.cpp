@@ -437,8 +437,9 @@ bool QPrinterTarget::EndHandedOver() {
           if (job->released == ReleaseAnswer::KeptUnseen) {
             // Perhaps a site's released printing, perhaps a job gone: it is
             // not withdrawn, and the note stays for a later start, which
-            // asks again what the queue holds.
-            job->refusal = PrintRefusal::ReleaseRefusedHeld;
+            // asks again what the queue holds. The print's other copies
+            // still go: the queue takes them as it took this one.
+            job->taken = true;
             return;
           }
           if (job->released != ReleaseAnswer::Refused) {
@@ -473,10 +474,11 @@ bool QPrinterTarget::EndHandedOver() {
       });
   if (called == ServiceCall::Silent) NoteServiceSilent();
   if (called == ServiceCall::Answered) NotePrintRefusal(job->refusal);
-  // Someone with a password may still release it there, and the user is
-  // told where it waits.
-  if (called == ServiceCall::Answered && job->taken && job->released == ReleaseAnswer::KeptForPassword)
-    NoteKeptForPassword(job->handOver.queue.section(QLatin1Char('/'), 0, 0));
+  // Someone with a password, or the site's operator, may still release it
+  // there, and the print's box tells where it waits, beside whatever
+  // becomes of the other copies.
+  if (called == ServiceCall::Answered && job->taken)
+    NoteHeldCopy(job->handOver.queue.section(QLatin1Char('/'), 0, 0), job->released);
   if (called != ServiceCall::Answered) file->RemoveAtApplicationEnd();
   // Released in time, the job is the queue's, though its answer is late:
   // whether it prints cannot be known, and the user is told so.

@@ -135,6 +135,11 @@ bool CommitServiceCall();
 // Inside such a call: a step of progress (a part of a document sent); the
 // call's time starts again.
 void ServiceCallProgressed();
+// Inside such a call: the socket a document goes out on, or -1 before it is
+// closed. What the service takes off it counts as progress too: over a slow
+// link the socket holds megabytes the service has not yet taken, long after
+// the program wrote them.
+void ServiceCallSocket(int fd);
 // Asks the print service for its default printer within that time, before
 // anything on the window thread calls into it. A service that is not there
 // at all (nothing listens) answers at once.
@@ -147,17 +152,25 @@ bool TakeServiceSilent();
 // print ends with a box that says so (and takes the note).
 void NoteReleaseUnconfirmed();
 bool TakeReleaseUnconfirmed();
-// A job was handed over and waits held in `queue` until it is released there
-// with a password: the print ends with a box that says so (and takes the
-// note; empty when there is none).
-void NoteKeptForPassword(const QString& queue);
-QString TakeKeptForPassword();
+// The copies of a print that were handed over and wait held at the service,
+// each a job of its own in `queue`: the print's box, whether it ends well or
+// fails at a later copy, tells how many wait there (and takes the note).
+struct HeldCopies {
+  QString queue;
+  int forPassword = 0;  // until released there with a password
+  int forOperator = 0;  // until the site's operator releases them
+  int unseen = 0;       // their release refused, their state not told
+  int Held() const { return forPassword + forOperator; }
+  bool Any() const { return Held() + unseen > 0; }
+};
+void NoteHeldCopy(const QString& queue, ReleaseAnswer answer);
+HeldCopies TakeHeldCopies();
 // Why the print service refused a print, where its failure box says more
 // than that it failed (and takes the note).
 enum class PrintRefusal {
   None,
   WithdrawalRefused,   // the print failed and its job could not be withdrawn
-  ReleaseRefusedHeld,  // its release refused, the job's state not told
+  ReleaseRefusedHeld,  // its release refused, the job's state not told (HeldCopies::unseen)
 };
 void NotePrintRefusal(PrintRefusal why);
 PrintRefusal TakePrintRefusal();

@@ -138,6 +138,61 @@ QString PrintRefusedText(ReportLanguage lang, PrintRefusal why) {
   return PrintFailedText(lang);
 }
 
+QString HeldCopiesText(ReportLanguage lang, const QString& queue, int held, int unseen) {
+  QStringList told;
+  if (held == 1) told << KeptForPasswordText(lang, queue);
+  else if (held > 1) {
+    switch (lang) {
+      case ReportLanguage::German:
+        told << QStringLiteral("%2 Druckaufträge warten angehalten beim Druckdienst in der Warteschlange „%1“, bis "
+                               "sie dort freigegeben werden: mit einem Kennwort oder vom Verwalter des Druckdienstes.")
+                    .arg(queue)
+                    .arg(held);
+        break;
+      case ReportLanguage::French:
+        told << QStringLiteral("%2 tâches attendent, retenues, au service d'impression dans la file « %1 », jusqu'à "
+                               "ce qu'elles y soient libérées : avec un mot de passe ou par l'administrateur du "
+                               "service d'impression.")
+                    .arg(queue)
+                    .arg(held);
+        break;
+      case ReportLanguage::English:
+        told << QStringLiteral("%2 print jobs wait held at the print service in the queue \"%1\" until they are "
+                               "released there: with a password or by the print service's operator.")
+                    .arg(queue)
+                    .arg(held);
+        break;
+    }
+  }
+  if (unseen == 1) told << PrintRefusedText(lang, PrintRefusal::ReleaseRefusedHeld);
+  else if (unseen > 1) {
+    switch (lang) {
+      case ReportLanguage::German:
+        told << QStringLiteral("Der Druckdienst hat die Freigabe von %2 Druckaufträgen in der Warteschlange „%1“ "
+                               "abgelehnt und ihren Zustand nicht mitgeteilt. Sie warten angehalten beim Druckdienst; "
+                               "ob sie gedruckt werden, ist nicht bekannt.")
+                    .arg(queue)
+                    .arg(unseen);
+        break;
+      case ReportLanguage::French:
+        told << QStringLiteral("Le service d'impression a refusé de libérer %2 tâches dans la file « %1 » sans "
+                               "indiquer leur état. Elles attendent, retenues, au service d'impression ; on ne sait "
+                               "pas si elles seront imprimées.")
+                    .arg(queue)
+                    .arg(unseen);
+        break;
+      case ReportLanguage::English:
+        told << QStringLiteral("The print service refused to release %2 print jobs in the queue \"%1\" and did not "
+                               "tell their state. They wait held at the print service; whether they print cannot be "
+                               "known.")
+                    .arg(queue)
+                    .arg(unseen);
+        break;
+    }
+  }
+  return told.join(QLatin1Char(' '));
+}
+
 QString NothingToPrintText(ReportLanguage lang, int from, int to) {
   const bool one = to <= from;
   QString missing, nothing;

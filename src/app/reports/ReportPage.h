@@ -38,6 +38,12 @@ QString ReleaseUnconfirmedText(ReportLanguage lang);
 // The box shown when a job was handed over and waits held in `queue` for a
 // release that wants a password.
 QString KeptForPasswordText(ReportLanguage lang, const QString& queue);
+// What a box says of the copies of a print the print service holds in
+// `queue`: `held` waiting for a release there (a password or the site's
+// operator), `unseen` whose release it refused without telling their state.
+// One copy alone is told in the words of KeptForPasswordText or, unseen, of
+// PrintRefusedText(ReleaseRefusedHeld); empty when it holds none.
+QString HeldCopiesText(ReportLanguage lang, const QString& queue, int held, int unseen);
 // The box shown in place of the print-failed one when the print service
 // refused the print for a reason the user can act on, or its job waits held
 // there.

@@ -57,9 +57,15 @@ ReportLanguage CurrentLanguage() {
 }
 
 void ShowPrintFailed() {
+  const ReportLanguage lang = CurrentLanguage();
   const PrintRefusal why = TakePrintRefusal();
-  if (TakeServiceSilent()) return ShowPrintServiceSilent();
-  platform::ShowMessage(platform::MessageKind::Error, PrintRefusedText(CurrentLanguage(), why));
+  // Copies handed over before the failure wait held at the service: the
+  // box says so beside it, or nobody would know they are there.
+  const HeldCopies held = TakeHeldCopies();
+  const QString beside =
+      held.Any() ? QLatin1Char(' ') + HeldCopiesText(lang, held.queue, held.Held(), held.unseen) : QString();
+  const QString failed = TakeServiceSilent() ? PrintServiceSilentText(lang) : PrintRefusedText(lang, why);
+  platform::ShowMessage(platform::MessageKind::Error, failed + beside);
 }
 
 void ShowPrintServiceSilent() {
@@ -149,7 +155,7 @@ RunResult RunJobs(PrintTarget& target, const QString& title, const std::vector<s
   // user does meanwhile would start another command inside this one.
   const platform::HeldInput held;
   TakeReleaseUnconfirmed();
-  TakeKeptForPassword();
+  TakeHeldCopies();
   TakePrintRefusal();
   if (jobs.empty()) {
     ShowNothingToPrint(target.Options());
@@ -177,16 +183,21 @@ RunResult RunJobs(PrintTarget& target, const QString& title, const std::vector<s
     job.open = false;
     if (!target.End()) return ending() ? RunResult::Stopped : RunResult::Failed;
   }
-  // Counted as printed, yet a job waits held for a release that wants a
-  // password (someone has to release it at its queue), or the service did
-  // not confirm a job's release: one box says what holds.
+  // Counted as printed, yet copies wait held for a release that wants a
+  // password (someone has to release them at their queue), or whose state
+  // the service did not tell, or the service did not confirm a job's
+  // release: one box says what holds. Copies a site keeps for its operator
+  // by its own rule, and told so, are no news on their own.
   const ReportLanguage lang = CurrentLanguage();
-  const QString keptIn = TakeKeptForPassword();
+  const HeldCopies copies = TakeHeldCopies();
   const bool unconfirmed = TakeReleaseUnconfirmed();
-  if (!keptIn.isEmpty())
+  const QString unconfirmedToo = unconfirmed ? QLatin1Char(' ') + ReleaseUnconfirmedText(lang) : QString();
+  if (copies.unseen > 0)
+    platform::ShowMessage(platform::MessageKind::Error,
+                          HeldCopiesText(lang, copies.queue, copies.Held(), copies.unseen) + unconfirmedToo);
+  else if (copies.forPassword > 0)
     platform::ShowMessage(platform::MessageKind::Warning,
-                          KeptForPasswordText(lang, keptIn) +
-                              (unconfirmed ? QLatin1Char(' ') + ReleaseUnconfirmedText(lang) : QString()));
+                          HeldCopiesText(lang, copies.queue, copies.Held(), 0) + unconfirmedToo);
   else if (unconfirmed)
     platform::ShowMessage(platform::MessageKind::Information, ReleaseUnconfirmedText(lang));
   return RunResult::Printed;

@@ -6,6 +6,7 @@
 #include "common/MainWindowAccess.h"
 #include "app/reports/PrintTarget.h"
 #include "app/reports/ReportPage.h"
+#include "app/service/UnitFrameService.h"
 #include "app/widgets/MemoPrint.h"
 #include "common/FakePrintSystem.h"
 #include "common/FileSizeLimit.h"
@@ -50,6 +51,8 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -509,7 +512,9 @@ constexpr int kAnswerMs = 1000;
 
 class ShortServiceWait {
  public:
-  ShortServiceWait() : old_(reports::PrintServiceAnswerMs()) { reports::PrintServiceAnswerMs() = kAnswerMs; }
+  explicit ShortServiceWait(int ms = kAnswerMs) : old_(reports::PrintServiceAnswerMs()) {
+    reports::PrintServiceAnswerMs() = ms;
+  }
   ~ShortServiceWait() { reports::PrintServiceAnswerMs() = old_; }
 
  private:
@@ -554,19 +559,31 @@ TEST_F(PrintThroughCups, AStoppedSchedulerIsToldWithinTheServicesTime) {
 }
 
 // A link to the scheduler that carries what the program sends at a bounded
-// rate, and stops reading it altogether after so many bytes (0: never).
-// Connections it relays get through in the other direction as they come.
+// rate, and stops reading it altogether after so many bytes (0: never), for
+// good or for `pauseMs`. Connections it relays get through in the other
+// direction as they come. Over the scheduler's socket, or over loopback TCP
+// to its port, where the program's socket keeps megabytes of a document
+// that the link has not yet taken, as over a slow network.
 class SlowLink {
  public:
   SlowLink(const QString& path, const QString& upstream, qint64 bytesPerSecond, qint64 stopAfter)
-      : upstream_(upstream.toLocal8Bit()), rate_(bytesPerSecond), stopAfter_(stopAfter) {
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      : rate_(bytesPerSecond), stopAfter_(stopAfter) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     const QByteArray name = path.toLocal8Bit();
     std::memcpy(addr.sun_path, name.constData(), std::min(size_t(name.size()), sizeof addr.sun_path - 1));
-    listening_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(listener_, 16) == 0;
-    if (listening_) threads_.emplace_back([this] { accept(); });
+    const QByteArray up = upstream.toLocal8Bit();
+    std::memcpy(upstream_.sun_path, up.constData(), std::min(size_t(up.size()), sizeof upstream_.sun_path - 1));
+    upstream_.sun_family = AF_UNIX;
+    listen(reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  }
+  SlowLink(quint16 upstreamPort, qint64 bytesPerSecond, qint64 stopAfter, int pauseMs = 0)
+      : tcp_(true), upstreamPort_(upstreamPort), rate_(bytesPerSecond), stopAfter_(stopAfter), pauseMs_(pauseMs) {
+    sockaddr_in addr = loopback(0);
+    listen(reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t size = sizeof addr;
+    if (listening_ && ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &size) == 0)
+      port_ = ntohs(addr.sin_port);
   }
   ~SlowLink() {
     closing_ = true;
@@ -585,8 +602,22 @@ class SlowLink {
   }
   bool listening() const { return listening_; }
   qint64 carried() const { return carried_; }
+  // The server name that reaches the scheduler through the link over TCP.
+  QByteArray server() const { return "127.0.0.1:" + QByteArray::number(port_); }
 
  private:
+  static sockaddr_in loopback(quint16 port) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    return addr;
+  }
+  void listen(const sockaddr* addr, socklen_t size) {
+    listener_ = ::socket(addr->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listening_ = ::bind(listener_, addr, size) == 0 && ::listen(listener_, 16) == 0;
+    if (listening_) threads_.emplace_back([this] { accept(); });
+  }
   void accept() {
     for (;;) {
       const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -594,11 +625,15 @@ class SlowLink {
         if (client >= 0) ::close(client);
         return;
       }
-      const int up = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_un addr{};
-      addr.sun_family = AF_UNIX;
-      std::memcpy(addr.sun_path, upstream_.constData(), std::min(size_t(upstream_.size()), sizeof addr.sun_path - 1));
-      ::connect(up, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      int up = -1;
+      if (tcp_) {
+        up = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in addr = loopback(upstreamPort_);
+        ::connect(up, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+      } else {
+        up = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::connect(up, reinterpret_cast<const sockaddr*>(&upstream_), sizeof upstream_);
+      }
       const std::lock_guard<std::mutex> lock(mutex_);
       fds_.push_back(client);
       fds_.push_back(up);
@@ -611,12 +646,19 @@ class SlowLink {
     QElapsedTimer since;
     since.start();
     qint64 sent = 0;
+    bool paused = false;
     for (;;) {
-      if (slow && stopAfter_ > 0 && carried_ >= stopAfter_) {
-        // Reads nothing more until the link goes.
+      if (slow && stopAfter_ > 0 && carried_ >= stopAfter_ && !paused) {
+        // Reads nothing more until the link goes, or for the pause.
+        paused = pauseMs_ > 0;
         std::unique_lock<std::mutex> lock(mutex_);
-        stopped_.wait(lock, [this] { return closing_.load(); });
-        break;
+        const auto closing = [this] { return closing_.load(); };
+        if (paused ? stopped_.wait_for(lock, std::chrono::milliseconds(pauseMs_), closing)
+                   : (stopped_.wait(lock, closing), true))
+          break;
+        // Then on at the same rate.
+        since.restart();
+        sent = 0;
       }
       const ssize_t n = ::read(from, buffer, slow ? 4096 : sizeof buffer);
       if (n <= 0 || ::send(to, buffer, size_t(n), MSG_NOSIGNAL) != n) break;
@@ -629,8 +671,12 @@ class SlowLink {
     ::shutdown(to, SHUT_WR);
   }
 
-  const QByteArray upstream_;
+  const bool tcp_ = false;
+  sockaddr_un upstream_{};
+  const quint16 upstreamPort_ = 0;
+  quint16 port_ = 0;
   const qint64 rate_, stopAfter_;
+  const int pauseMs_ = 0;
   int listener_ = -1;
   bool listening_ = false;
   std::atomic<bool> closing_{false};
@@ -645,17 +691,17 @@ class SlowLink {
 // a stall, not on the whole hand-over (its document took four times the
 // service's time here). A link that stops carrying the document ends the
 // print within the bound, saying that the service does not answer.
-class SlowLinkToCups : public PrintThroughCups {};
-
-TEST_F(SlowLinkToCups, ABigDocumentGoesThroughAndAStalledOneEndsInTime) {
-  // A PDF as big as a report of many pictures.
-  const QString big = root.path() + QStringLiteral("/gross.pdf");
-  {
+class SlowLinkToCups : public PrintThroughCups {
+ protected:
+  SlowLinkToCups() { cups.tcp = true; }
+  // A PDF as big as a report of many pictures (a group report of 26 pages).
+  QString bigPdf() const {
+    const QString big = root.path() + QStringLiteral("/gross.pdf");
     QByteArray pdf = "%PDF-1.4\n";
     const QByteArray line = QByteArray(78, 'x').prepend('%') + '\n';
     while (pdf.size() < 4 * 1024 * 1024) pdf += line;
     pdf += "%%EOF\n";
-    ASSERT_TRUE(testsupport::writeFile(big, pdf));
+    return testsupport::writeFile(big, pdf) ? big : QString();
   }
   struct SendBig : OverTheRealService {
     QString file;
@@ -663,6 +709,11 @@ TEST_F(SlowLinkToCups, ABigDocumentGoesThroughAndAStalledOneEndsInTime) {
       return reports::PrintSystem::Send(job, id, file);
     }
   };
+};
+
+TEST_F(SlowLinkToCups, ABigDocumentGoesThroughAndAStalledOneEndsInTime) {
+  const QString big = bigPdf();
+  ASSERT_FALSE(big.isEmpty());
   const struct {
     const char* what;
     qint64 stopAfter;
@@ -700,6 +751,57 @@ TEST_F(SlowLinkToCups, ABigDocumentGoesThroughAndAStalledOneEndsInTime) {
       // given up after the service's time.
       EXPECT_LT(elapsed, 30000);
       EXPECT_LT(link.carried(), 2 * 1024 * 1024);
+    }
+  }
+}
+
+// The same over the network at 2 Mbit/s: the program's socket takes the
+// document far faster than the link carries it, and still holds seconds of
+// it after the last write (megabytes, at 250 KB/s). What the service takes
+// counts as progress, so the print goes through once, with no box. A link
+// that stops carrying for 20 s ends the print within the bound, with the box
+// that says the service does not answer, long before the link goes on.
+TEST_F(SlowLinkToCups, OverTheNetworkWhatTheServiceTakesIsProgress) {
+  const QString big = bigPdf();
+  ASSERT_FALSE(big.isEmpty());
+  constexpr qint64 kRate = 2'000'000 / 8;
+  const struct {
+    const char* what;
+    qint64 stopAfter;
+    QStringList boxes;
+  } cases[] = {
+      {"2 Mbit/s throughout", 0, {}},
+      {"stopped for 20 s after 1 MB", 1024 * 1024, {kServiceSilent}},
+  };
+  // The bound is still on a stall: a few seconds here, where the socket
+  // holds far more than that of the document after the last write.
+  ShortServiceWait wait(3000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SlowLink link(cups.port, kRate, c.stopAfter, 20000);
+    ASSERT_TRUE(link.listening());
+    qputenv("CUPS_SERVER", link.server());
+    cupsSetServer(link.server().constData());
+    auto system = std::make_shared<SendBig>();
+    system->file = big;
+    const size_t before = jobsOn("holding").size();
+    QElapsedTimer took;
+    took.start();
+    printThrough(printerFor("holding"), system);
+    const qint64 elapsed = took.elapsed();
+    const qint64 carried = link.carried();
+    qputenv("CUPS_SERVER", cups.socket.toLocal8Bit());
+    cupsSetServer(cups.socket.toLocal8Bit().constData());
+    EXPECT_EQ(errorBoxes(), c.boxes) << "after " << elapsed << " ms, " << carried << " bytes carried";
+    const std::vector<HeldJob> jobs = jobsOn("holding");
+    if (c.boxes.isEmpty()) {
+      EXPECT_GE(carried, 4 * 1024 * 1024);
+      ASSERT_EQ(jobs.size(), before + 1);
+      EXPECT_EQ(jobs.back().state, IPP_JSTATE_PENDING);
+    } else {
+      // Told while the link still carries nothing.
+      EXPECT_LT(elapsed, 20000);
+      EXPECT_LT(carried, 2 * 1024 * 1024);
     }
   }
 }
@@ -868,6 +970,10 @@ TEST_F(PrintThroughCups, AReleaseTheServiceDoesNotConfirmIsAskedAgainNeverWithdr
 // - a site that keeps the release and does not tell the job's state: the job
 //   waits held, with a box that says so, and its note for the next start;
 // - the default site: the job is released and prints.
+// A print of several copies has a job for each. Those the service holds are
+// told in the print's box, how many and in which queue, also beside the
+// failure of a later copy (the queue stops taking jobs after the first);
+// a copy whose release and state both want a password ends no other copy.
 // The next start asks again, once, only where a note was left, and changes
 // no job.
 class PasswordAtRelease : public PrintThroughCups {
@@ -876,7 +982,8 @@ class PasswordAtRelease : public PrintThroughCups {
   void SetUp() override {
     PrintThroughCups::SetUp();
     if (IsSkipped()) return;
-    for (const char* policy : {"released", "password", "password-everywhere", "password-create", "released-unseen"}) {
+    for (const char* policy :
+         {"released", "password", "password-everywhere", "password-create", "released-unseen", "password-unseen"}) {
       ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"),
                            {QStringLiteral("-p"), QString::fromLatin1(policy), QStringLiteral("-E"),
                             QStringLiteral("-v"), QStringLiteral("file:///dev/null"), QStringLiteral("-m"),
@@ -914,19 +1021,32 @@ class PasswordAtRelease : public PrintThroughCups {
 
 TEST_F(PasswordAtRelease, EachPrintSiteKeepsTellsAndNotesItsJobAsItsPolicyHas) {
   using reports::PrintRefusal;
+  constexpr auto kGerman = reports::ReportLanguage::German;
   const auto error = [](const QString& text) { return QStringLiteral("error: ") + text; };
   const auto heldFor = [](const char* queue) {
-    return QStringLiteral("warning: ") +
-           reports::KeptForPasswordText(reports::ReportLanguage::German, QString::fromLatin1(queue));
+    return QStringLiteral("warning: ") + reports::KeptForPasswordText(kGerman, QString::fromLatin1(queue));
   };
+  // The print failed at a later copy, and `held` copies wait in `queue`.
+  const auto failedBeside = [](const char* queue, int held,
+                               reports::ReportLanguage lang = reports::ReportLanguage::German) {
+    return QStringLiteral("error: ") + reports::PrintFailedText(lang) + QLatin1Char(' ') +
+           reports::HeldCopiesText(lang, QString::fromLatin1(queue), held, 0);
+  };
+  // The boxes follow the session's language, as the service page names it.
+  constexpr auto kEnglish = reports::ReportLanguage::English;
+  constexpr auto kFrench = reports::ReportLanguage::French;
   constexpr ipp_jstate_t kNone = ipp_jstate_t(0);  // the queue has no job of the print
   const struct {
     const char* queue;
     bool overTcp;
-    ipp_jstate_t state;  // the print's job once the print has ended
+    ipp_jstate_t state;  // each of the print's jobs once the print has ended
     QStringList boxes;
-    bool noted;      // a note is left for the next start
+    bool noted;      // a note is left for the next start, one for each job
     bool startAsks;  // the next start asks the service to release or withdraw the job
+    int copies = 1;
+    int rejectAfter = 0;  // the queue takes no job after this many copies' (0: it takes all)
+    int jobs = -1;  // the print's jobs the queue holds; -1: one for each copy, none for kNone
+    const char* language = "Deutsch";
   } cases[] = {
       {"released", true, IPP_JSTATE_HELD, {heldFor("released")}, false, false},
       {"released", false, IPP_JSTATE_HELD, {}, false, false},
@@ -939,24 +1059,63 @@ TEST_F(PasswordAtRelease, EachPrintSiteKeepsTellsAndNotesItsJobAsItsPolicyHas) {
        true},
       {"holding", true, IPP_JSTATE_PENDING, {}, false, false},
       {"holding", false, IPP_JSTATE_PENDING, {}, false, false},
+      // Several copies.
+      {"holding", true, IPP_JSTATE_PENDING, {}, false, false, 3},
+      {"holding", true, IPP_JSTATE_PENDING, {error(kPrintFailed)}, false, false, 2, 1, 1},
+      {"password", true, IPP_JSTATE_HELD,
+       {QStringLiteral("warning: ") + reports::HeldCopiesText(kGerman, QStringLiteral("password"), 3, 0)}, false,
+       false, 3},
+      {"released", true, IPP_JSTATE_HELD, {failedBeside("released", 1)}, false, false, 2, 1, 1},
+      {"password", true, IPP_JSTATE_HELD, {failedBeside("password", 2)}, false, false, 3, 2, 2},
+      {"released", false, IPP_JSTATE_HELD, {failedBeside("released", 1)}, false, false, 2, 1, 1},
+      {"password-unseen", true, IPP_JSTATE_HELD,
+       {error(reports::HeldCopiesText(kGerman, QStringLiteral("password-unseen"), 0, 2))}, true, true, 2},
+      {"released", true, IPP_JSTATE_HELD, {failedBeside("released", 2, kEnglish)}, false, false, 3, 2, 2,
+       "English (UK)"},
+      {"password", true, IPP_JSTATE_HELD,
+       {QStringLiteral("warning: ") + reports::HeldCopiesText(kFrench, QStringLiteral("password"), 2, 0)}, false,
+       false, 2, 0, -1, "Fran\xC3\xA7" "ais"},
   };
-  // The print's own job: the queue's one taken after `before`.
-  const auto jobOf = [](const char* queue, int before) {
+  // The states of the print's own jobs: the queue's ones taken after `before`.
+  const auto jobsOf = [](const char* queue, int before) {
+    std::vector<ipp_jstate_t> states;
     for (const HeldJob& j : jobsOn(queue))
-      if (j.id > before) return j.state;
-    return kNone;
+      if (j.id > before) states.push_back(j.state);
+    return states;
+  };
+  // The queue stops taking jobs once so many copies' release was asked.
+  struct RejectAfter : OverTheRealService {
+    LocalCups* cups = nullptr;
+    int copies = 0;
+    reports::ReleaseAnswer Release(const reports::HandOver& job, int id) override {
+      const reports::ReleaseAnswer answer = reports::PrintSystem::Release(job, id);
+      if (--copies == 0) cups->run(QStringLiteral("cupsreject"), {job.queue});
+      return answer;
+    }
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.queue << (c.overTcp ? " over the network" : " over the socket"));
+    SCOPED_TRACE(testing::Message() << c.queue << (c.overTcp ? " over the network" : " over the socket") << ", "
+                                    << c.copies << " copies, refused after " << c.rejectAfter);
     cups.UseTcp(c.overTcp);
     const std::vector<HeldJob> earlier = jobsOn(c.queue);
     const int before = earlier.empty() ? 0 : earlier.back().id;
-    printThrough(printerFor(c.queue), nullptr);
+    std::shared_ptr<RejectAfter> system;
+    if (c.rejectAfter > 0) {
+      system = std::make_shared<RejectAfter>();
+      system->cups = &cups;
+      system->copies = c.rejectAfter;
+    }
+    mainWindow(m).FrameService()->Label_Sprache->setText(QString::fromUtf8(c.language));
+    printThrough(printerFor(c.queue), system, c.copies);
+    mainWindow(m).FrameService()->Label_Sprache->setText(QStringLiteral("Deutsch"));
+    if (c.rejectAfter > 0) ASSERT_TRUE(cups.run(QStringLiteral("cupsaccept"), {QString::fromLatin1(c.queue)}));
     EXPECT_EQ(told().join(QLatin1Char('\n')).toStdString(), c.boxes.join(QLatin1Char('\n')).toStdString())
         << cups.log().toStdString();
-    EXPECT_EQ(jobsOn(c.queue).size(), earlier.size() + (c.state == kNone ? 0 : 1));
-    EXPECT_EQ(jobOf(c.queue, before), c.state);
-    EXPECT_EQ(notes().size(), c.noted ? 1 : 0) << notes().join(QLatin1Char(' ')).toStdString();
+    const size_t jobs = size_t(c.jobs >= 0 ? c.jobs : c.state == kNone ? 0 : c.copies);
+    EXPECT_EQ(jobsOn(c.queue).size(), earlier.size() + jobs);
+    const std::vector<ipp_jstate_t> states(jobs, c.state);
+    EXPECT_EQ(jobsOf(c.queue, before), states);
+    EXPECT_EQ(notes().size(), c.noted ? jobs : 0) << notes().join(QLatin1Char(' ')).toStdString();
 
     // The next start, the program having ended, on a thread of its own as
     // the start settles them: it leaves the job as it is, and no note for
@@ -972,7 +1131,7 @@ TEST_F(PasswordAtRelease, EachPrintSiteKeepsTellsAndNotesItsJobAsItsPolicyHas) {
     logged.start();
     while (c.startAsks && cups.JobActions() == asked && logged.elapsed() < 10000) QThread::msleep(20);
     EXPECT_EQ(cups.JobActions() > asked, c.startAsks) << cups.AccessLog().right(1000).toStdString();
-    EXPECT_EQ(jobOf(c.queue, before), c.state);
+    EXPECT_EQ(jobsOf(c.queue, before), states);
     EXPECT_TRUE(notes().isEmpty()) << notes().join(QLatin1Char(' ')).toStdString();
     for (const QString& name : notes()) QFile::remove(tmp + name);
   }
