@@ -640,13 +640,13 @@ std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerNa
 }
 
 std::int32_t LinkFetchBytes(QByteArray& bytes, const QByteArray& printerName, const QString& scratchPath,
-                            qint64 maxBytes) {
+                            qint64 maxBytes, int sizeWaitMs) {
   bytes.clear();
   maxBytes = std::max<qint64>(maxBytes, 0);
   const std::int32_t kind = LinkKind.load();
   if (kind != 0 && kind != 1) return kLinkNoTransport;
   if (LinkTransferCancelled()) return kLinkFetchStopped;
-  if (kind == 1) return FormServiceEthernet().UploadBytes(bytes, printerName, maxBytes);
+  if (kind == 1) return FormServiceEthernet().UploadBytes(bytes, printerName, maxBytes, sizeWaitMs);
   const QString part = freshNameBeside(scratchPath);
   std::int32_t r = fetchWithVersion(part, printerName, maxBytes);
   if (r == 0) {

@@ -61,9 +61,10 @@ std::int32_t LinkFetchFile(const QString& localPath, const QByteArray& printerNa
 // fetches into a fresh file beside `scratchPath` (which is left as it was)
 // and reads it back. The exchanges on the line are those of LinkFetchFile to
 // a path with no local copy; the codes are its codes. `bytes` is empty on
-// failure.
+// failure. sizeWaitMs: on the network, how long the size is waited for
+// (0: up to the read limit, as the file's data).
 std::int32_t LinkFetchBytes(QByteArray& bytes, const QByteArray& printerName, const QString& scratchPath,
-                            qint64 maxBytes);
+                            qint64 maxBytes, int sizeWaitMs = 0);
 
 // The versions (T: the transfer time-out).
 // Character pairs, sending: -1 no local file; -2 another failure; -3 short

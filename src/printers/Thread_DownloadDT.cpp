@@ -181,7 +181,8 @@ int Thread_DownloadDT::QueryStatus(int& state) {
 }
 
 int Thread_DownloadDT::closingCommand(const QByteArray& line, int linkCode, int replyCode) {
-  switch (printers::PrinterWayBack::Command(line, 1000)) {
+  lastClosing_ = printers::PrinterWayBack::Command(line, 1000);
+  switch (lastClosing_) {
     case printers::Closing::Done: return 0;
     case printers::Closing::Refused: return replyCode;
     default: return linkCode;
@@ -795,7 +796,14 @@ int Thread_DownloadDT::transferGroup(bool serial) {
     closing = true;
     if ((r = SendStatus(60)) != 0) return -280000 + r;
     wayBack_.Owe({enable});
-    if ((r = EnableControl(enableMode)) != 0) return -290000 + r;
+    if ((r = EnableControl(enableMode)) != 0) {
+      // A switch written and never answered went out all the same: sent
+      // again, one the printer took late would act twice. The printer may
+      // still be left switched off, and the row says so.
+      if (lastClosing_ == printers::Closing::Unanswered)
+        wayBack_.Owe({[] { return printers::Closing::Unanswered; }});
+      return -290000 + r;
+    }
     return 0;
   };
   try {

@@ -145,6 +145,8 @@ class Thread_DownloadDT : public platform::WorkerThread {
   // One of the run's last commands, which give the printer back: a late
   // answer counts (see printers::PrinterWayBack::Command).
   int closingCommand(const QByteArray& line, int linkCode, int replyCode);
+  // What became of the last closing command.
+  printers::Closing lastClosing_ = printers::Closing::Done;
   int transferGroup(bool serial);
   // 0 closed; -1 the link failed; 1 the printer refused.
   int transferText(int n, bool serial);

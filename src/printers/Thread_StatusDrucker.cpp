@@ -7,7 +7,6 @@
 #include "printers/PrinterFileTransfer.h"
 #include "printers/PrinterLink.h"
 #include "printers/PrinterWayBack.h"
-#include "printers/UnitServiceEthernet.h"
 #include "printers/Unitdrucker.h"
 
 #include <QCoreApplication>
@@ -241,22 +240,12 @@ void Thread_StatusDrucker::ReadGroupName() {
   {
     LinkLockGuard lock;
     network = LinkKind.load() == 1;
-    // Over the network every wait of a fetch may last the read limit (30 s),
-    // which a download or a backup needs; the poll waits for this file as
-    // for any reply of its visit, within its own time-out, so that a lost
-    // reply holds up neither this printer's Stop nor the other rows.
-    TFormServiceEthernet& net = FormServiceEthernet();
-    const int readLimitMs = net.dataReadTimeoutMs();
-    if (network) net.setDataReadTimeoutMs(std::clamp(CommandTimeoutMs, 1, readLimitMs));
-    struct Restore {
-      TFormServiceEthernet& net;
-      bool network;
-      int ms;
-      ~Restore() {
-        if (network) net.setDataReadTimeoutMs(ms);
-      }
-    } restore{net, network, readLimitMs};
-    r = LinkFetchBytes(bytes, printerFile, frame_.TmpFolder() + QStringLiteral("GROUP.GW5"), groupfile::kMaxBytes);
+    // Over the network the size may be waited for up to the read limit (30 s),
+    // which a download or a backup needs; the poll waits for it as for any
+    // reply of its visit, within its own time-out, so that a lost reply holds
+    // up neither this printer's Stop nor the other rows.
+    r = LinkFetchBytes(bytes, printerFile, frame_.TmpFolder() + QStringLiteral("GROUP.GW5"), groupfile::kMaxBytes,
+                       CommandTimeoutMs);
   }
   // A size that did not come is a reply lost, as for a command.
   const bool lost = network && r == -3;
@@ -266,10 +255,9 @@ void Thread_StatusDrucker::ReadGroupName() {
   }
   // The network transfer closes the connection on a refused file or a size
   // that is none (-5), since the rest of the file is still coming: the visit
-  // goes on over a new one. So it does after a size that did not come in
-  // time, which may still come, and the file after it.
-  if ((r == kLinkFileTooLarge || r == -5 || (lost && !skipping() && !Terminated())) && network)
-    frame_.ConnectPrinter(Slot);
+  // goes on over a new one. After a size that did not come in time the link
+  // takes the new one itself, as after any reply not come in time.
+  if ((r == kLinkFileTooLarge || r == -5) && network) frame_.ConnectPrinter(Slot);
   QStringList lines;
   if (r != 0 || groupfile::SplitLines(bytes, lines) != groupfile::Status::Ok)
     return SetGroupActual(QStringLiteral("?"));

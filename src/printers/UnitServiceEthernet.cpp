@@ -429,12 +429,13 @@ std::int32_t TFormServiceEthernet::UploadFile(const QString& localPath, const QB
   }
 }
 
-std::int32_t TFormServiceEthernet::UploadBytes(QByteArray& bytes, const QByteArray& printerName, qint64 maxBytes) {
+std::int32_t TFormServiceEthernet::UploadBytes(QByteArray& bytes, const QByteArray& printerName, qint64 maxBytes,
+                                               int sizeWaitMs) {
   bytes.clear();
   try {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    const std::int32_t r = uploadInto(buffer, printerName, maxBytes);
+    const std::int32_t r = uploadInto(buffer, printerName, maxBytes, sizeWaitMs);
     if (r != 0) bytes.clear();
     return r;
   } catch (...) {
@@ -443,7 +444,8 @@ std::int32_t TFormServiceEthernet::UploadBytes(QByteArray& bytes, const QByteArr
   }
 }
 
-std::int32_t TFormServiceEthernet::uploadInto(QIODevice& out, const QByteArray& printerName, qint64 maxBytes) {
+std::int32_t TFormServiceEthernet::uploadInto(QIODevice& out, const QByteArray& printerName, qint64 maxBytes,
+                                              int sizeWaitMs) {
   // A thread asked to stop waits for no file: it asks for none.
   if (LinkTransferCancelled()) return -2;
   // The size must be the answer to this request, not a late reply to an
@@ -469,7 +471,16 @@ std::int32_t TFormServiceEthernet::uploadInto(QIODevice& out, const QByteArray& 
     return code;
   };
   QByteArray reply;
-  if (ReadReplyFrame(reply, 0) != 0) return cut(-3);
+  if (ReadReplyFrame(reply, sizeWaitMs) != 0) {
+    // A size not come within a wait of its own may still come, with the file
+    // after it: like a reply not come in time, nothing on this connection
+    // is read as the next command's, which takes a new one.
+    if (sizeWaitMs > 0 && !LinkTransferCancelled() && ClientSocket_Rivezu50.isOpen()) {
+      outOfStep_ = true;
+      outOfStepUntilMs_ = platform::steadyNowMs() + sizeWaitMs;
+    }
+    return cut(-3);
+  }
   unsigned size = 0;
   if (reply.startsWith("Fehler")) return -4;
   // The printer sends the whole file after its size. When that size is not

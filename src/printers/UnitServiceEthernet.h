@@ -62,7 +62,9 @@ class TFormServiceEthernet {
   std::int32_t UploadFile(const QString& localPath, const QByteArray& printerName, qint64 maxBytes);
   // The same fetch into memory, for a small file that is read once and
   // dropped; the codes are UploadFile's. `bytes` is empty on failure.
-  std::int32_t UploadBytes(QByteArray& bytes, const QByteArray& printerName, qint64 maxBytes);
+  // sizeWaitMs: how long the size frame is waited for; 0, up to the read
+  // limit as for the rest of the file.
+  std::int32_t UploadBytes(QByteArray& bytes, const QByteArray& printerName, qint64 maxBytes, int sizeWaitMs = 0);
   // Local file to printer file: DownloadFileWhole with T = 5000 (the link's
   // transfer time-out).
   std::int32_t DownloadFile(const QString& localPath, const QByteArray& printerName, std::int32_t* outCount);
@@ -86,7 +88,7 @@ class TFormServiceEthernet {
   static constexpr int kMaxHeaderRetries = 20;
 
  private:
-  std::int32_t uploadInto(QIODevice& out, const QByteArray& printerName, qint64 maxBytes);
+  std::int32_t uploadInto(QIODevice& out, const QByteArray& printerName, qint64 maxBytes, int sizeWaitMs = 0);
   // Empties the connection of what arrived before an exchange; false when
   // the connection is gone.
   // ownMs: the own time-out of the exchange that follows.

@@ -652,6 +652,13 @@ class ConnectionsDownload : public DownloadTest, public ::testing::WithParamInte
     } while (back.elapsed() < 10000 + slackMs());
   }
   int slackMs() const { return testsupport::connectionKindSlackMs(GetParam()); }
+  // The printer ends its connection after answering a closing command: the
+  // switch after the state may go on a connection it has already closed,
+  // which no client tells from one it read the line on before it closed
+  // (a line written counts as given). It may then be left switched off, and
+  // the download must say so rather than read as done.
+  bool endsAfterClosing() const { return GetParam().closing != printersim::Closing::Stays; }
+  bool switchedBack() { return waitUntilLogged("ENABLE 1", 1, 10000 + slackMs()); }
 };
 
 }  // namespace
@@ -677,17 +684,24 @@ TEST_P(ConnectionsDownload, AFileStoredLongStillGetsTheWholeWayBack) {
       ASSERT_TRUE(th->WaitFor(20000));
       // The end's bound: the link's stop bound and the closing commands.
       EXPECT_LT(ending.elapsed(), LinkTiming().stopBoundMs + 5000);
-    } else {
-      EXPECT_EQ(download(group), "FEHLER");
     }
+    const QString outcome = stopped ? QString() : download(group);
+    const bool back = switchedBack();
     EXPECT_EQ(t.SaveResult.load(), -1);
-    EXPECT_TRUE(waitUntilLogged("ENABLE 1", 1, 10000 + slackMs())) << log().join(" | ").toStdString();
+    // The switch and every store reach the printer once.
+    EXPECT_EQ(testsupport::sentMoreThanOnce(log()), "") << log().join(" | ").toStdString();
+    if (endsAfterClosing() && !back) {
+      if (!stopped) EXPECT_EQ(outcome, printers::PrinterWayBack::LeftOutWord());
+      EXPECT_EQ(state.get().state, 60);
+      reconnect();
+      continue;
+    }
+    if (!stopped) EXPECT_EQ(outcome, "FEHLER");
+    EXPECT_TRUE(back) << log().join(" | ").toStdString();
     const QList<QByteArray> lines = log();
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines.mid(lines.size() - 2), (QList<QByteArray>{"STATUS 0 60 " + word, "ENABLE 1"}))
         << lines.join(" | ").toStdString();
-    // The switch and every store reach the printer once.
-    EXPECT_EQ(testsupport::sentMoreThanOnce(lines), "") << lines.join(" | ").toStdString();
     EXPECT_EQ(state.get().state, 60);
     EXPECT_EQ(state.get().enable, 1);
     reconnect();
@@ -721,19 +735,27 @@ TEST_P(ConnectionsDownload, AClosingCommandAnsweredLateCountsAsDone) {
     freshPrinter();
     sim.clearLog();
     if (c.fault) sim.addFault(*c.fault);
-    EXPECT_EQ(download(group), c.outcome);
-    EXPECT_EQ(t.SaveResult.load(), c.outcome == "OK" ? 1 : -1);
+    const QString outcome = download(group);
     EXPECT_TRUE(sim.file("DATA0\\DT001.CRC").has_value());
     EXPECT_TRUE(sim.file("DATA0\\DT002.CRC").has_value());
     // The printer takes each line once it has answered the one before.
-    EXPECT_TRUE(waitUntilLogged("ENABLE 1", 1, 10000 + slackMs())) << log().join(" | ").toStdString();
+    const bool back = switchedBack();
+    // A late answer counts: the switch and every store went once.
+    EXPECT_EQ(testsupport::sentMoreThanOnce(log()), "") << log().join(" | ").toStdString();
+    if (endsAfterClosing() && !back) {
+      EXPECT_EQ(outcome, printers::PrinterWayBack::LeftOutWord());
+      EXPECT_EQ(t.SaveResult.load(), -1);
+      reconnect();
+      continue;
+    }
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(t.SaveResult.load(), c.outcome == "OK" ? 1 : -1);
+    EXPECT_TRUE(back) << log().join(" | ").toStdString();
     QElapsedTimer settled;
     settled.start();
     while (state.get().enable != 1 && settled.elapsed() < 10000) QThread::msleep(5);
     EXPECT_EQ(state.get().state, 60);
     EXPECT_EQ(state.get().enable, 1);
-    // A late answer counts: the switch and every store went once.
-    EXPECT_EQ(testsupport::sentMoreThanOnce(log()), "") << log().join(" | ").toStdString();
     reconnect();
   }
 }
