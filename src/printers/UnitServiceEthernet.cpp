@@ -481,6 +481,8 @@ std::int32_t TFormServiceEthernet::uploadInto(QIODevice& out, const QByteArray& 
     }
     return cut(-3);
   }
+  // The size (or a refusal) is the printer's answer on this connection.
+  answered();
   unsigned size = 0;
   if (reply.startsWith("Fehler")) return -4;
   // The printer sends the whole file after its size. When that size is not

@@ -10,14 +10,8 @@ import sys
 import time
 
 import e2e
-from saved_printers import printer_state, saved_printer_on, tell_printer
+from saved_printers import STATE_FIELD, STATE_TEXT, printer_state, saved_printer_on, tell_printer
 
-# The first row's state field, where its text begins ("Drucken", "Stop",
-# "Ausgeschaltet"): its first two letters tell the states apart, whatever
-# dots follow them.
-STATE_TEXT = (268, 147, 20, 14)
-# A click on the state field opens its menu of switches.
-STATE_FIELD = (330, 155)
 # A few seconds: the poll's own time-outs, well below the read limit.
 FEW_SECONDS = 5.0
 

@@ -24,6 +24,14 @@ ROW_SPOT = (250, 160)
 SPEED_FIELD = (206, 310, 80, 16)
 
 
+# The first row's state field, where its text begins ("Drucken", "Stop",
+# "Ausgeschaltet"): its first two letters tell the states apart, whatever
+# dots follow them.
+STATE_TEXT = (268, 147, 20, 14)
+# A click on the state field opens its menu of switches.
+STATE_FIELD = (330, 155)
+
+
 def einstellen_place(s, main):
     """The mode button second from the right of the printer page's top."""
     _x, _y, w, _h = s.geometry(main)

@@ -709,6 +709,27 @@ class SlowLinkToCups : public PrintThroughCups {
       return reports::PrintSystem::Send(job, id, file);
     }
   };
+  // Prints `big` to the holding queue through `server` (a slow link in front
+  // of the scheduler), then reaches the scheduler directly again. The time
+  // the print took, and the holding queue's jobs before it.
+  struct BigPrint {
+    qint64 elapsed;
+    size_t jobsBefore;
+  };
+  BigPrint printBigThrough(const QByteArray& server, const QString& big) {
+    qputenv("CUPS_SERVER", server);
+    cupsSetServer(server.constData());
+    auto system = std::make_shared<SendBig>();
+    system->file = big;
+    const size_t before = jobsOn("holding").size();
+    QElapsedTimer took;
+    took.start();
+    printThrough(printerFor("holding"), system);
+    const qint64 elapsed = took.elapsed();
+    qputenv("CUPS_SERVER", cups.socket.toLocal8Bit());
+    cupsSetServer(cups.socket.toLocal8Bit().constData());
+    return {elapsed, before};
+  }
 };
 
 TEST_F(SlowLinkToCups, ABigDocumentGoesThroughAndAStalledOneEndsInTime) {
@@ -729,17 +750,7 @@ TEST_F(SlowLinkToCups, ABigDocumentGoesThroughAndAStalledOneEndsInTime) {
     QFile::remove(path);
     SlowLink link(path, cups.socket, 1024 * 1024, c.stopAfter);
     ASSERT_TRUE(link.listening());
-    qputenv("CUPS_SERVER", path.toLocal8Bit());
-    cupsSetServer(path.toLocal8Bit().constData());
-    auto system = std::make_shared<SendBig>();
-    system->file = big;
-    const size_t before = jobsOn("holding").size();
-    QElapsedTimer took;
-    took.start();
-    printThrough(printerFor("holding"), system);
-    const qint64 elapsed = took.elapsed();
-    qputenv("CUPS_SERVER", cups.socket.toLocal8Bit());
-    cupsSetServer(cups.socket.toLocal8Bit().constData());
+    const auto [elapsed, before] = printBigThrough(path.toLocal8Bit(), big);
     EXPECT_EQ(errorBoxes(), c.boxes);
     const std::vector<HeldJob> jobs = jobsOn("holding");
     if (c.boxes.isEmpty()) {
@@ -780,18 +791,8 @@ TEST_F(SlowLinkToCups, OverTheNetworkWhatTheServiceTakesIsProgress) {
     SCOPED_TRACE(c.what);
     SlowLink link(cups.port, kRate, c.stopAfter, 20000);
     ASSERT_TRUE(link.listening());
-    qputenv("CUPS_SERVER", link.server());
-    cupsSetServer(link.server().constData());
-    auto system = std::make_shared<SendBig>();
-    system->file = big;
-    const size_t before = jobsOn("holding").size();
-    QElapsedTimer took;
-    took.start();
-    printThrough(printerFor("holding"), system);
-    const qint64 elapsed = took.elapsed();
+    const auto [elapsed, before] = printBigThrough(link.server(), big);
     const qint64 carried = link.carried();
-    qputenv("CUPS_SERVER", cups.socket.toLocal8Bit());
-    cupsSetServer(cups.socket.toLocal8Bit().constData());
     EXPECT_EQ(errorBoxes(), c.boxes) << "after " << elapsed << " ms, " << carried << " bytes carried";
     const std::vector<HeldJob> jobs = jobsOn("holding");
     if (c.boxes.isEmpty()) {

@@ -4,6 +4,7 @@
 // asks again, and only its state query; a switched-off or refusing printer
 // costs one connect, and one printer's owed reply holds up no other.
 #include "PrinterSim.h"
+#include "LinkFixture.h"
 #include "SimForwarder.h"
 #include "common/PrinterConnectionKinds.h"
 #include "common/TempDir.h"
@@ -31,16 +32,6 @@ namespace {
 
 // The bound of one connect on the link.
 constexpr int kConnectBoundMs = 5000;
-
-bool waitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 int countOf(const PrinterSim& sim, const QByteArray& line) { return static_cast<int>(sim.commandLog().count(line)); }
 
@@ -132,7 +123,7 @@ TEST_P(ThroughForwarder, ARestartEndedByAResetReachesThePrinterOnce) {
     SCOPED_TRACE("one command");
     const int before = countOf(sim, "RESET 0");
     EXPECT_NE(send("RESET 0", 1000), 0);
-    ASSERT_TRUE(waitFor([&] { return countOf(sim, "RESET 0") > before; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return countOf(sim, "RESET 0") > before; }, 5000));
     EXPECT_EQ(countOf(sim, "RESET 0"), before + 1);
   }
   {
@@ -144,7 +135,7 @@ TEST_P(ThroughForwarder, ARestartEndedByAResetReachesThePrinterOnce) {
     ASSERT_TRUE(back.Begin({printers::PrinterWayBack::Restart(1000)}));
     EXPECT_TRUE(back.Run());
     EXPECT_FALSE(back.TakeLeftOut());
-    ASSERT_TRUE(waitFor([&] { return countOf(sim, "RESET 0") > before; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return countOf(sim, "RESET 0") > before; }, 5000));
     EXPECT_EQ(countOf(sim, "RESET 0"), before + 1);
   }
 }
@@ -179,7 +170,7 @@ TEST_P(ThroughForwarder, AWayBackAfterALateStoreReachesThePrinterOnce) {
   printers::PrinterWayBack back = wayBack();
   ASSERT_TRUE(back.Begin({printers::PrinterWayBack::StatusSixty(1000)}));
   back.Run();
-  ASSERT_TRUE(waitFor([&] { return countOf(sim, stateSixty()) > 0; }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return countOf(sim, stateSixty()) > 0; }, 10000));
   EXPECT_EQ(countOf(sim, stateSixty()), 1);
   EXPECT_EQ(countOf(sim, "KONFIG/M 0"), 1);
 }
