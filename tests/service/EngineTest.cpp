@@ -400,9 +400,11 @@ TEST_P(EngineLateRead, NoLaterReadTakesTheLateAnswerAsItsOwn) {
   FormServiceEthernet().setDataReadTimeoutMs(30000);
   auto* e = startEngine();
   e->JobCode = 10;
-  ASSERT_TRUE(passes(1, 30000));
   const QString dpi = QStringLiteral("Edit_DruckqualitaetHorizontal");
-  ASSERT_EQ(ui.control(dpi).text, QStringLiteral("600 DPI"));
+  // The pass under way when the job was asked may still be one that reads
+  // the machine alone: wait for what a service page's pass shows.
+  ASSERT_TRUE(pumpUntil([&] { return ui.control(dpi).text == QStringLiteral("600 DPI"); }, 30000))
+      << ui.control(dpi).text.toStdString();
   // The next "EINLAUF" after those asked so far.
   const qsizetype before = log().size();
   sim.addFault({"EINLAUF", printersim::FaultAction::Late, count("EINLAUF") + 1, 1, {}, 0, 7 * timings.exchangeMs});
