@@ -624,10 +624,12 @@ TEST_P(ConnectionsBackup, AStopInTheFetchStillGivesThePrinterBack) {
   // Once the engine has its connection: the printer refuses it while the
   // one it replaces is still open on its side.
   ASSERT_TRUE(passes(1));
-  const int connections = sim.connectionCount();
   engine->JobCode = 93;
   ASSERT_TRUE(pumpUntil([&] { return count("UPLOADB SYSTEM\\KONFIG.SYS 8000") == 1; }))
       << log().join(" | ").toStdString() << " connections " << sim.connectionCount();
+  // Counted once the printer has read the fetch: a pass may end before the
+  // printer has accepted the engine's connection, which then counts later.
+  const int connections = sim.connectionCount();
   EXPECT_EQ(t.ControlThread(WorkerThreadKind::Xcom, 0), 1);
   QElapsedTimer waited;
   waited.start();
@@ -635,7 +637,7 @@ TEST_P(ConnectionsBackup, AStopInTheFetchStillGivesThePrinterBack) {
   EXPECT_EQ(log().last(), "STATUS 0 60 " + word) << log().join(" | ").toStdString();
   EXPECT_EQ(state.get().state, 60);
   // One new connection served, and no more.
-  EXPECT_EQ(sim.connectionCount(), connections + 1);
+  EXPECT_EQ(sim.connectionCount(), connections + 1) << log().join(" | ").toStdString();
   // The printer was taken out once and given back once.
   EXPECT_EQ(testsupport::sentMoreThanOnce(log()), "") << log().join(" | ").toStdString();
 }
