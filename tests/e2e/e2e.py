@@ -1372,17 +1372,24 @@ finally:
                           "document": os.path.join(self.spool, "d%s-001" % m.group(1))})
         return sorted(found, key=lambda j: j["id"])
 
+    @staticmethod
+    def whole(job):
+        """Whether the job's document has come whole."""
+        try:
+            with open(job["document"], "rb") as f:
+                return f.read().rstrip().endswith(b"%%EOF")
+        except OSError:
+            return False
+
+    def whole_jobs(self):
+        """The queue's jobs whose document is whole."""
+        return [j for j in self.jobs() if self.whole(j)]
+
     def wait_jobs(self, count, timeout=60):
         """Waits until the queue holds count jobs, each with its whole
         document; returns them."""
-        def whole(job):
-            try:
-                with open(job["document"], "rb") as f:
-                    return f.read().rstrip().endswith(b"%%EOF")
-            except OSError:
-                return False
         return wait_for("%d jobs in the queue %s" % (count, self.queue),
-                        lambda: (lambda j: j if len(j) >= count and all(whole(x) for x in j) else None)(self.jobs()),
+                        lambda: (lambda j: j if len(j) >= count and all(self.whole(x) for x in j) else None)(self.jobs()),
                         timeout)
 
 

@@ -102,17 +102,6 @@ class SlowRelay:
                     pass
 
 
-def whole_jobs(cups):
-    """The queue's jobs whose document is whole."""
-    def whole(job):
-        try:
-            with open(job["document"], "rb") as f:
-                return f.read().rstrip().endswith(b"%%EOF")
-        except OSError:
-            return False
-    return [j for j in cups.jobs() if whole(j)]
-
-
 def run(argv, part):
     with e2e.Session(argv, name="print_service_slow_%s" % part) as s:
         cups = s.start_cups(tcp=True)
@@ -136,7 +125,7 @@ def run(argv, part):
                 # A document of megabytes per copy at 250 KB/s: the wait is
                 # on the link, with a bound for each copy.
                 e2e.wait_for("the copies, each whole, or a box",
-                             lambda: len(whole_jobs(cups)) >= COPIES or box_over(s, main, before),
+                             lambda: len(cups.whole_jobs()) >= COPIES or box_over(s, main, before),
                              timeout=COPIES * 120)
                 e2e.wait_for("the report's progress window to close", lambda: s.windows(e2e.MAIN_TITLE) == [main],
                              timeout=60)

@@ -10,19 +10,12 @@ again. The program ends cleanly."""
 import sys
 
 import e2e
-from saved_printers import STATE_FIELD, STATE_TEXT, printer_state, saved_printer_on, tell_printer
+from saved_printers import STATE_FIELD, polled_printer_page, printer_state, tell_printer
 
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        sim, log = saved_printer_on(s, "tcp", ["--state", "70", "--enable", "0"])
-        s.start_app()
-        main = s.wait_window(e2e.MAIN_TITLE)
-        e2e.wait_for("the printer to be polled", lambda: "ENABLE" in s.lines_of(log), timeout=30)
-
-        def shown():
-            return s.pixels(main, *STATE_TEXT)
-
+        main, sim, log, shown = polled_printer_page(s, ["--state", "70", "--enable", "0"])
         def state_polls():
             return s.lines_of(log).count("STATUS 0")
 

@@ -159,6 +159,17 @@ def start_with_printer_on(s, transport, sim_args=(), extra_env=None):
     return s.wait_window(e2e.MAIN_TITLE), sim, log
 
 
+def polled_printer_page(s, sim_args):
+    """A network printer (started with sim_args) saved, the program started
+    and the printer polled once on the printer page. Returns the main window,
+    the printer, its command log and a reader of the first row's state text."""
+    sim, log = saved_printer_on(s, "tcp", sim_args)
+    s.start_app()
+    main = s.wait_window(e2e.MAIN_TITLE)
+    e2e.wait_for("the printer to be polled", lambda: "ENABLE" in s.lines_of(log), timeout=30)
+    return main, sim, log, lambda: s.pixels(main, *STATE_TEXT)
+
+
 # The service page's CLI part and the console's command field.
 CLI_PART = (765, 66)
 COMMAND_FIELD = (430, 129)

@@ -1,3 +1,4 @@
+#include "common/WaitUntil.h"
 #include "platform/HostCheck.h"
 #include "platform/NameLookup.h"
 #include "platform/TcpClient.h"
@@ -76,15 +77,7 @@ HostQuery queryFor(const char* host, const char* service = "80") {
   return q;
 }
 
-bool waitUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using testsupport::waitUntil;
 
 struct Cut {
   const char* what;

@@ -379,6 +379,19 @@ class ConnectionsTransaction : public ServiceFixture, public ::testing::WithPara
     e.reset();
     ServiceFixture::TearDown();
   }
+  // The control panel's write, its store answered later than the store's
+  // bound; returns once the restart has gone and the page is free again.
+  void writeControlPanelStoredLate() {
+    ui.SetItemIndex("FormServiceBedienteil.ComboBox_Typ", 2);
+    sim.addFault({"KONFIG/M", printersim::FaultAction::Late, 1, 1, {}, 0, 4 * timings.storeMs / 3});
+    sim.clearLog();
+    e->RunJob(70);
+    QElapsedTimer waited;
+    waited.start();
+    while ((ui.busy() || !log().contains("RESET 0")) &&
+           waited.elapsed() < 5000 + testsupport::connectionKindSlackMs(GetParam()))
+      QThread::msleep(5);
+  }
   std::unique_ptr<service::Thread_XCOM> e;
 };
 
@@ -389,14 +402,7 @@ class ConnectionsTransaction : public ServiceFixture, public ::testing::WithPara
 // that takes one connection at a time as on the others (there the restart
 // follows the late answer on the connection in use).
 TEST_P(ConnectionsTransaction, AStoreAnsweredLateStillGetsItsRestart) {
-  ui.SetItemIndex("FormServiceBedienteil.ComboBox_Typ", 2);
-  sim.addFault({"KONFIG/M", printersim::FaultAction::Late, 1, 1, {}, 0, 4 * timings.storeMs / 3});
-  sim.clearLog();
-  e->RunJob(70);
-  QElapsedTimer waited;
-  waited.start();
-  while (!log().contains("RESET 0") && waited.elapsed() < 5000 + testsupport::connectionKindSlackMs(GetParam()))
-    QThread::msleep(5);
+  writeControlPanelStoredLate();
   const QList<QByteArray> sent = log();
   // The restart goes on a new connection, after an answered state query
   // there (the printer may still be busy storing); the query is not counted.
@@ -439,15 +445,7 @@ TEST_P(ConnectionsTransaction, ARestartCutByAResetReachesThePrinterOnce) {
     if (!served) QThread::msleep(20);
   }
   ASSERT_TRUE(served);
-  ui.SetItemIndex("FormServiceBedienteil.ComboBox_Typ", 2);
-  sim.addFault({"KONFIG/M", printersim::FaultAction::Late, 1, 1, {}, 0, 4 * timings.storeMs / 3});
-  sim.clearLog();
-  e->RunJob(70);
-  QElapsedTimer waited;
-  waited.start();
-  while ((ui.busy() || !log().contains("RESET 0")) &&
-         waited.elapsed() < 5000 + testsupport::connectionKindSlackMs(GetParam()))
-    QThread::msleep(5);
+  writeControlPanelStoredLate();
   EXPECT_EQ(log().count("RESET 0"), 1) << log().join(" | ").toStdString();
   EXPECT_EQ(log().count("KONFIG/M 0"), 1);
   EXPECT_FALSE(boxTexts().contains(printers::PrinterWayBack::LeftOutText()));

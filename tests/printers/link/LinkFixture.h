@@ -3,6 +3,7 @@
 // (as COM<n> in a temporary data root) or over loopback TCP.
 #include "PrinterSim.h"
 #include "common/TempDir.h"
+#include "common/WaitUntil.h"
 #include "platform/PortMap.h"
 #include "printers/PrinterLink.h"
 #include "printers/UnitServiceEthernet.h"
@@ -20,16 +21,7 @@ enum class Transport { Serial, Tcp };
 // A fetch bound above every file the link tests move.
 constexpr qint64 kAnyFileBytes = 1 << 24;
 
-// Whether done() came true within ms, looked at every 2 ms.
-inline bool waitUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using testsupport::waitUntil;
 
 inline const char* transportName(Transport t) { return t == Transport::Serial ? "Serial" : "Tcp"; }
 

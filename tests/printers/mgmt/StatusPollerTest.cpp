@@ -12,6 +12,7 @@
 #include "printers/Thread_StatusDrucker.h"
 #include "printers/UnitServiceEthernet.h"
 #include "common/FullListener.h"
+#include "common/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -1159,16 +1160,6 @@ class ThreePrinters {
     });
     return true;
   }
-  // Waits up to boundMs for `met`; whether it was met.
-  static bool waitFor(const std::function<bool()>& met, qint64 boundMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!met()) {
-      if (clock.elapsed() > boundMs) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-  }
   int count(int i, const QByteArray& line) const { return printers[i].sim.commandLog().count(line); }
   bool asked(int i, const QByteArray& word) const {
     for (const QByteArray& line : printers[i].sim.commandLog())
@@ -1212,7 +1203,7 @@ TEST(PollerLostFetchTest, AStopPickedAfterTheGroupFetchReachesItsPrinterWithinSe
     ThreePrinters three;
     row.fault(three.printers[1].sim);
     ASSERT_TRUE(three.start());
-    ASSERT_TRUE(ThreePrinters::waitFor([&] { return three.asked(1, "UPLOADB"); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return three.asked(1, "UPLOADB"); }, 10000));
     QElapsedTimer sinceFetch;
     sinceFetch.start();
     const int before[3] = {three.count(0, "STATUS 0"), 0, three.count(2, "STATUS 0")};
@@ -1222,16 +1213,16 @@ TEST(PollerLostFetchTest, AStopPickedAfterTheGroupFetchReachesItsPrinterWithinSe
     sinceStop.start();
     // Each of the others is asked for its state again and again meanwhile.
     for (const int i : {0, 2}) {
-      EXPECT_TRUE(ThreePrinters::waitFor([&] { return three.count(i, "STATUS 0") >= before[i] + 4; },
+      EXPECT_TRUE(testsupport::waitUntil([&] { return three.count(i, "STATUS 0") >= before[i] + 4; },
                                          kFewMs - sinceStop.elapsed()))
           << "printer " << i << " polled " << three.count(i, "STATUS 0") - before[i] << " times";
     }
-    EXPECT_TRUE(ThreePrinters::waitFor([&] { return three.count(1, "ENABLE 0") >= 1; }, 20000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return three.count(1, "ENABLE 0") >= 1; }, 20000));
     EXPECT_LE(sinceStop.elapsed(), kFewMs) << "the Stop reached the printer";
     EXPECT_EQ(three.printers[1].state.get().enable, 0);
     // Its row shows it stopped: nothing of the fetch was read as another
     // reply.
-    EXPECT_TRUE(ThreePrinters::waitFor(
+    EXPECT_TRUE(testsupport::waitUntil(
         [&] {
           PrinterLockGuard lock(three.t);
           return three.t.Printers[ThreePrinters::kSlots[1]].StateText.startsWith("Stop");
@@ -1241,7 +1232,7 @@ TEST(PollerLostFetchTest, AStopPickedAfterTheGroupFetchReachesItsPrinterWithinSe
     // Every printer is still polled after it, the one that lost the reply
     // included.
     const int after = three.count(1, "STATUS 0");
-    EXPECT_TRUE(ThreePrinters::waitFor([&] { return three.count(1, "STATUS 0") >= after + 2; }, kFewMs));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return three.count(1, "STATUS 0") >= after + 2; }, kFewMs));
   }
 }
 
