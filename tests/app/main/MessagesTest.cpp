@@ -1,4 +1,5 @@
 #include "app/AppFixture.h"
+#include "common/FullListener.h"
 #include "common/MainWindowAccess.h"
 
 #include "app/main/UnitMessage.h"
@@ -146,44 +147,18 @@ TEST(InternetTest, ReachableOnlyWhenAConfiguredHostAcceptsAConnection) {
   s.reset();
 }
 
-// A loopback listener whose queue is full: a connection to it is neither
-// accepted nor refused, as with a route that drops everything.
-class NeverAnswering {
- public:
-  NeverAnswering() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(listener_, 0) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      return;
-    port_ = ntohs(a.sin_port);
-    for (int i = 0; i < 4; ++i) {
-      const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
-      fillers_.push_back(c);
-    }
-  }
-  ~NeverAnswering() {
-    for (const int c : fillers_) ::close(c);
-    ::close(listener_);
-  }
-  QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
-
- private:
-  int listener_ = -1;
-  quint16 port_ = 0;
-  std::vector<int> fillers_;
-};
+// A loopback port whose calls are neither accepted nor refused, as with a
+// route that drops everything, as "host:port".
+QString silentHostPort(const testsupport::FullListener& silent) {
+  return QStringLiteral("127.0.0.1:%1").arg(silent.port);
+}
 
 // The check on the window thread waits with its bound while the window is
 // painted and timers run, and gives up as soon as the program's end begins.
 TEST(InternetTest, AHostThatNeverAnswersHoldsNeitherTheWindowNorTheEnd) {
-  NeverAnswering silent;
+  testsupport::FullListener silent;
   platform::Settings& s = platform::Settings::instance();
-  s.setValue(platform::SettingKey::InternetHosts, silent.hostPort());
+  s.setValue(platform::SettingKey::InternetHosts, silentHostPort(silent));
   bool served = false;
   QTimer::singleShot(200, [&] { served = true; });
   QElapsedTimer t;
@@ -195,8 +170,8 @@ TEST(InternetTest, AHostThatNeverAnswersHoldsNeitherTheWindowNorTheEnd) {
 }
 
 int endDuringTheCheck() {
-  NeverAnswering silent;
-  platform::Settings::instance().setValue(platform::SettingKey::InternetHosts, silent.hostPort());
+  testsupport::FullListener silent;
+  platform::Settings::instance().setValue(platform::SettingKey::InternetHosts, silentHostPort(silent));
   QTimer::singleShot(300, [] { platform::EndMessageBoxes(); });
   QElapsedTimer t;
   t.start();
