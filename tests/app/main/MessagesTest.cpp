@@ -13,10 +13,6 @@
 #include <QTcpServer>
 #include <QTimer>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace apptest;
 
 TEST(MessageLanguageTest, PrefixOfTheLanguageLabelDecides) {

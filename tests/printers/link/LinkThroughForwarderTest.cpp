@@ -4,10 +4,10 @@
 // asks again, and only its state query; a switched-off or refusing printer
 // costs one connect, and one printer's owed reply holds up no other.
 #include "PrinterSim.h"
-#include "LinkFixture.h"
 #include "SimForwarder.h"
 #include "common/PrinterConnectionKinds.h"
 #include "common/TempDir.h"
+#include "common/WaitUntil.h"
 #include "platform/Settings.h"
 #include "printers/PrinterLink.h"
 #include "printers/PrinterWayBack.h"
@@ -27,6 +27,7 @@ using printersim::ConnectionKind;
 using printersim::FaultAction;
 using printersim::PrinterSim;
 using printersim::SimForwarder;
+using testsupport::waitUntil;
 
 namespace {
 
