@@ -251,8 +251,6 @@ bool LinkOwedSinceStop() { return owedSinceStop.load() && owedReplyUntilMs.load(
 
 int LinkOwedDrainPauseMs(int ownMs) { return closingDepth > 0 ? std::max(ownMs, 0) : INT_MAX; }
 
-int LinkLateAnswerMs(int ownMs) { return 2 * std::max(ownMs, 0); }
-
 void LinkOwedReplySettled() {
   owedReplyUntilMs = -1;
   owedFrames = 1;
@@ -526,22 +524,6 @@ std::int32_t LinkSendCommand(std::int32_t handle, const QString& command, QStrin
   const std::int32_t result = LinkSendCommand(handle, platform::encodeWindows1252(command), r, timeoutMs);
   if (result != kLinkNoTransport) reply = platform::decodeWindows1252(r);
   return result;
-}
-
-std::int32_t LinkAwaitLateReply(QByteArray& reply, int waitMs) {
-  reply.clear();
-  const std::int32_t kind = LinkKind.load();
-  if (kind == 1) return FormServiceEthernet().AwaitLateReply(reply, waitMs);
-  if (kind != 0) return kLinkNoTransport;
-  const std::int32_t handle = LinkHandle.load();
-  QByteArray text;
-  const std::int32_t r = ComReadReply(handle, text, waitMs);
-  // What follows the reply belongs to no one, as after every exchange.
-  ComPortPurge(handle);
-  if (r != 0) return r;
-  reply = text;
-  LinkPrinterAnswered();
-  return 0;
 }
 
 bool ReplyIs(const QByteArray& reply, const char* code) {

@@ -217,10 +217,6 @@ bool LinkOwedSinceStop();
 // arriving (the rest of a fetched file) is taken to its end. Else no limit
 // but the owe's own end.
 int LinkOwedDrainPauseMs(int ownMs);
-// How long after its own time-out ownMs a closing command's answer still
-// comes as its own (see PrinterWayBack::Command): a printer busy storing
-// answers late, and the answer counts.
-int LinkLateAnswerMs(int ownMs);
 // A reply (or the rest of a fetched file with its closing frame) is owed
 // until untilMs. frames: how many framed replies (each ended by ETX) may
 // still come; a refusal ("Fehler ...") among them is the last. quietMs: the
@@ -265,13 +261,6 @@ void LinkOwedReplySettled();
 std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QByteArray& reply, int timeoutMs);
 // The same with texts in the printer's code page (Windows-1252).
 std::int32_t LinkSendCommand(std::int32_t handle, const QString& command, QString& reply, int timeoutMs);
-
-// The reply to the command this thread just sent (under the LinkLock it
-// still holds), which did not come within the command's time-out, taken
-// off the link as that command's own when it comes within waitMs more: a
-// printer busy with the command answers it late. 0 and the reply, or the
-// failure code of the read (kLinkNoTransport without a link).
-std::int32_t LinkAwaitLateReply(QByteArray& reply, int waitMs);
 
 // True when the reply is the refusal `code` (for example "Fehler 4"): it
 // begins with it and no further digit follows.

@@ -1,9 +1,11 @@
 #include "printers/PrinterWayBack.h"
 
+#include "platform/MessageService.h"
 #include "platform/Settings.h"
 #include "platform/SteadyClock.h"
 #include "printers/PrinterLink.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -13,14 +15,13 @@ namespace printers {
 
 namespace {
 
-bool linkUp() {
-  const std::int32_t kind = LinkKind.load();
-  return kind == 0 || kind == 1;
-}
+// The way back that runs on this thread: its closing commands go through it.
+thread_local WayBackConnection* running = nullptr;
 
 }  // namespace
 
-PrinterWayBack::PrinterWayBack(std::function<bool()> reconnect) : reconnect_(std::move(reconnect)) {}
+PrinterWayBack::PrinterWayBack(std::function<bool()> reconnect, int patienceMs)
+    : reconnect_(std::move(reconnect)), patienceMs_(patienceMs) {}
 
 PrinterWayBack::~PrinterWayBack() {
   try {
@@ -43,37 +44,22 @@ bool PrinterWayBack::Run() {
   const std::vector<Step> steps = std::move(steps_);
   steps_.clear();
   const LinkClosingCommands closing;
-  bool reconnected = false;
+  WayBackConnection connection(reconnect_, patienceMs_);
+  WayBackConnection* const outer = std::exchange(running, &connection);
   bool all = true;
-  for (std::size_t i = 0; i < steps.size();) {
+  for (const Step& step : steps) {
     Closing c = Closing::NotOut;
     try {
-      c = linkUp() ? steps[i]() : Closing::NotOut;
+      // Without a link, and no way to make one, nothing goes out.
+      c = connection.CanReach() ? step() : Closing::NotOut;
     } catch (...) {
       c = Closing::NotOut;
     }
-    if (c != Closing::NotOut) {
-      // A refusal or a late answer ends no way back: the printer still gets
-      // the rest, each with its own time-out.
-      all = all && c == Closing::Done;
-      ++i;
-      continue;
-    }
-    // Not written: sent again over the one new connection; without one it is
-    // left out, and the rest still go where a link is.
-    bool connected = false;
-    if (!reconnected && reconnect_ && !LinkPrinterGoneAtStop()) {
-      reconnected = true;
-      try {
-        connected = reconnect_();
-      } catch (...) {
-      }
-    }
-    if (!connected) {
-      all = false;
-      ++i;
-    }
+    // A refusal or a command left unanswered ends no way back: the printer
+    // still gets the rest, each with its own time-out.
+    all = all && c == Closing::Done;
   }
+  running = outer;
   leftOut_ = !all;
   return all;
 }
@@ -84,31 +70,19 @@ QString PrinterWayBack::LeftOutText() {
 
 QString PrinterWayBack::LeftOutWord() { return QStringLiteral("FEHLER PC-ZUSTAND"); }
 
+void PrinterWayBack::TellLeftOut(const QString& printer) {
+  const QString text = printer.isEmpty() ? LeftOutText() : printer + QStringLiteral(":\n\n") + LeftOutText();
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(
+        app, [text] { platform::ShowMessage(platform::MessageKind::Warning, text); }, Qt::QueuedConnection);
+}
+
 Closing PrinterWayBack::Command(const QByteArray& line, int timeoutMs, bool answerOptional) {
-  // A job's own last command at a stop is refused by the link (its way back
-  // sends it, inside its closing commands).
-  if (!linkUp() || LinkPrinterGoneAtStop() || LinkRefusedAtStop()) return Closing::NotOut;
-  const bool serial = LinkKind.load() == 0;
-  QByteArray reply;
-  std::int32_t r = 0;
-  LinkLockGuard lock;
-  r = LinkSendCommand(LinkHandle.load(), line, reply, timeoutMs);
-  if (r == 0) return reply.isEmpty() ? Closing::Done : Closing::Refused;
-  // Only the answer failed to come (serial -2, network -30): the line went
-  // out, unless a stop found the printer gone before it was written.
-  const bool written = (serial ? r == -2 : r == -30) && !LinkPrinterGoneAtStop();
-  if (!written) return Closing::NotOut;
-  if (answerOptional) return Closing::Done;
-  // A printer busy with it (still storing) answers after its time-out: that
-  // answer, taken off the link within twice the time-out more, is its own
-  // and counts as any other.
-  if (LinkAwaitLateReply(reply, LinkLateAnswerMs(timeoutMs)) == 0)
-    return reply.isEmpty() ? Closing::Done : Closing::Refused;
-  // Later still: the next closing command takes it off the link within its
-  // own time-out (on the network it takes a new connection when the answer
-  // has not come by then).
-  LinkOweReplyUntil(platform::steadyNowMs() + static_cast<std::int64_t>(timeoutMs));
-  return Closing::Unanswered;
+  if (running) return running->Send(line, timeoutMs, answerOptional);
+  // A job's own last command: on the link in use, with no connection of the
+  // way back's own.
+  WayBackConnection onLink({}, 0);
+  return onLink.Send(line, timeoutMs, answerOptional);
 }
 
 PrinterWayBack::Step PrinterWayBack::StatusSixty(int timeoutMs) {

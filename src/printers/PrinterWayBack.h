@@ -9,12 +9,13 @@
 //
 // Each closing command goes out with its own time-out, whatever became of
 // the one before: a printer that answers one late (busy storing) has that
-// answer counted, and still gets the rest; one later still has its answer
-// taken off the link by the next command first.
-// A connection that broke off (a fetch cut by a stop gives it up, a
-// printer may cut it) takes the link with it: when a closing command cannot go out
-// and the job may connect again, one new connection carries the rest of the
-// way back. A printer a stop found gone gets none.
+// answer counted, and still gets the rest. How a command reaches a printer
+// that may still be busy, slow or silent (its connections, its late
+// answers, the proof that it was taken) is the way back's own piece,
+// WayBackConnection, one for each way back that runs. A printer a stop
+// found gone gets none.
+#include "printers/WayBackConnection.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -24,20 +25,15 @@
 
 namespace printers {
 
-// What became of one closing command.
-enum class Closing {
-  Done,     // out and accepted
-  NotOut,      // not written (no link, a write that failed): a new connection may carry it
-  Refused,     // the printer answered with a refusal
-  Unanswered,  // written, but no answer within its time-out: its answer is owed to the next
-};
-
 class PrinterWayBack {
  public:
   using Step = std::function<Closing()>;
   // reconnect: one new connection to the job's printer, true when it was
-  // made; empty for a job that may not connect again.
-  explicit PrinterWayBack(std::function<bool()> reconnect = {});
+  // made; empty for a job that may not connect again. patienceMs: how long
+  // the way back waits for a printer that goes silent during it (see
+  // WayBackConnection); 0 for a job whose user waits at its window.
+  explicit PrinterWayBack(std::function<bool()> reconnect = {}, int patienceMs = 0);
+  void SetPatienceMs(int ms) { patienceMs_ = ms; }
   // A way back still owed runs here: no return of the job leaves it out.
   ~PrinterWayBack();
   PrinterWayBack(const PrinterWayBack&) = delete;
@@ -57,10 +53,11 @@ class PrinterWayBack {
   // The job's own last commands gave the printer back: nothing is owed.
   void Settled() { steps_.clear(); }
   // Runs the way back still owed, once. A step the printer refuses or
-  // answers late ends nothing: the rest still go out. A step that cannot go
-  // out is sent again over the one new connection; without one it is left
-  // out. True when every step was Done, or nothing was owed; false tells the
-  // job that the printer may be left out of its state (switched off).
+  // leaves unanswered ends nothing: the rest still go out. A step that
+  // cannot go out goes over a new connection where the job may make one;
+  // without one it is left out. True when every step was Done, or nothing
+  // was owed; false tells the job that the printer may be left out of its
+  // state (switched off).
   bool Run();
   // Whether the last way back that ran could not be completed: the printer
   // may be left out of its state, switched off. Cleared by the asking, and
@@ -72,17 +69,25 @@ class PrinterWayBack {
   // state, where nothing changed at the printer.
   static QString LeftOutText();
   static QString LeftOutWord();
+  // Tells the user in a box that the printer (named as boxes name it) may be
+  // left out of its state, for a job that runs on its own: the box is shown
+  // from the event loop, and the job does not wait for it.
+  static void TellLeftOut(const QString& printer);
 
-  // One closing command on the link in use: Done when it came back empty.
-  // answerOptional: a command after which the printer restarts; once it is
-  // written, no answer is needed (an answer other than empty is still a
-  // refusal). A command written but not answered in time still takes its
-  // answer when it comes within twice its time-out more (a printer busy
-  // storing); later than that it leaves the answer owed for another
-  // time-out, so that the next one takes it off the link rather than read
-  // it as its own. A job's own last commands go through here too: at a
-  // stop the link refuses them (NotOut), and its way back sends them.
+  // One closing command: Done when it came back empty. answerOptional: a
+  // command after which the printer restarts; once it is written, no answer
+  // is needed (an answer other than empty is still a refusal). A command
+  // written but not answered in time still takes its answer when it comes
+  // within twice its time-out more (a printer busy storing). Inside Run it
+  // goes through that way back's WayBackConnection; a job's own last
+  // commands go through here too, on the link in use (at a stop the link
+  // refuses them: NotOut, and its way back sends them).
   static Closing Command(const QByteArray& line, int timeoutMs, bool answerOptional = false);
+  // How long a job that runs on its own (a download, a read-back) waits for
+  // a printer that goes silent during its way back: a printer silent for a
+  // while (a cable replugged, a restart) is given back; one silent for
+  // longer is told to the user as left out.
+  static constexpr int kUnattendedPatienceMs = 30000;
   // "STATUS 0 60 <word>": the printer's state given back.
   static Step StatusSixty(int timeoutMs = 1000);
   // "RESET 0": the printer restarts with what it stored; its answer does
@@ -91,6 +96,7 @@ class PrinterWayBack {
 
  private:
   std::function<bool()> reconnect_;
+  int patienceMs_ = 0;
   std::vector<Step> steps_;
   bool leftOut_ = false;
 };

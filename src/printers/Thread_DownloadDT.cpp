@@ -97,8 +97,9 @@ Thread_DownloadDT::Thread_DownloadDT(TFrame_DruckerCore& frame, int slot)
       frame_(frame),
       slot_(slot),
       // A connection that broke off takes the link with it, and the printer
-      // would stay in its PC state and disabled: one new connection (bounded
-      // by the connect time-out) carries the way back.
+      // would stay in its PC state and disabled: a new connection carries
+      // the way back. Nobody waits at the download: a printer that goes
+      // silent meanwhile is waited for.
       wayBack_([this] { return frame_.ConnectPrinter(slot_) == 1; }) {
   resetIdent();
 }
@@ -863,11 +864,13 @@ void Thread_DownloadDT::Execute() {
   QString outcome = QStringLiteral("FEHLER");
   try {
     Synchronize([this] { Init(); });
+    wayBack_.SetPatienceMs(WayBackPatienceMs);
     outcome = RunDownload();
   } catch (...) {
     outcome = QStringLiteral("FEHLER");
   }
   frame_.SetProgressText(frame_.StatusWords(outcome));
+  if (outcome == printers::PrinterWayBack::LeftOutWord()) printers::PrinterWayBack::TellLeftOut(frame_.PrinterTitle(slot_));
   Finish(outcome);
   Terminate();
 }

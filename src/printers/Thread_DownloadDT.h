@@ -78,6 +78,8 @@ class Thread_DownloadDT : public platform::WorkerThread {
 
   // Pause between two "STATUS 0" queries while waiting for a state.
   int StatusPauseMs = 250;
+  // How long the way back waits for a printer that goes silent during it.
+  int WayBackPatienceMs = printers::PrinterWayBack::kUnattendedPatienceMs;
   // Runs on the thread that writes the texts' files ahead, before it loads
   // text n; tests put their faults here.
   std::function<void(int n)> OnPrepareText;

@@ -437,12 +437,7 @@ void Thread_StatusDrucker::dropOutlivedRequest(bool foundSilent) {
   if (!c.RemoteRequest[Slot].compare_exchange_strong(request, 0)) return;
   since = -1;
   const QString word = frame_.UiText(QString::fromLatin1(request == 1 ? "Standby" : request == 3 ? "Drucken" : "Stop"));
-  QString printer;
-  {
-    PrinterLockGuard lock(frame_);
-    const struct_Verbindung& p = frame_.Printers[Slot];
-    printer = p.Location.trimmed().isEmpty() ? p.Name : QStringLiteral("%1 (%2)").arg(p.Name, p.Location.trimmed());
-  }
+  const QString printer = frame_.PrinterTitle(Slot);
   QString text;
   switch (frame_.SessionLanguage()) {
     case TFrame_DruckerCore::BoxLanguage::German:

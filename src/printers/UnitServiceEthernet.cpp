@@ -10,9 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
-#include <thread>
 
 #include <vector>
 
@@ -35,14 +33,12 @@ bool TFormServiceEthernet::connected() { return ClientSocket_Rivezu50.connected(
 std::int32_t TFormServiceEthernet::Connect(const QString& host, int port) {
   if (ClientSocket_Rivezu50.connected()) return -10;
   if (host.isEmpty()) return -20;
-  switch (connectWhileBusy(host, port)) {
+  switch (ClientSocket_Rivezu50.connect(host, port, kConnectTimeoutMs, LinkStopTest(kConnectTimeoutMs))) {
     case platform::TcpClient::Ok:
       host_ = host;
       port_ = port;
       outOfStep_ = false;
-      probeOwed_ = false;
-      answeredHere_ = false;
-      madeAnew_ = false;
+      closedOwingUntilMs_ = -1;
       // A new connection owes nothing, and its printer is there.
       LinkOwedReplySettled();
       LinkPrinterAnswered();
@@ -55,14 +51,27 @@ std::int32_t TFormServiceEthernet::Connect(const QString& host, int port) {
   }
 }
 
+std::int64_t TFormServiceEthernet::ReplyOwedUntilMs() const {
+  if (!ClientSocket_Rivezu50.isOpen()) return closedOwingUntilMs_;
+  const std::int64_t owed = LinkOwedReplyUntilMs();
+  return outOfStep_ ? std::max(owed, outOfStepUntilMs_) : owed;
+}
+
+void TFormServiceEthernet::OwedReplyTaken() {
+  outOfStep_ = false;
+  LinkOwedReplySettled();
+  LinkPrinterAnswered();
+}
+
+void TFormServiceEthernet::owedUntil(std::int64_t untilMs) {
+  outOfStep_ = true;
+  outOfStepUntilMs_ = untilMs;
+}
+
 std::int32_t TFormServiceEthernet::Disconnect() {
-  if (ClientSocket_Rivezu50.isOpen()) {
-    busyUntil(LinkOwedReplyUntilMs());
-    if (outOfStep_) busyUntil(outOfStepUntilMs_);
-  }
+  if (ClientSocket_Rivezu50.isOpen()) closedOwingUntilMs_ = ReplyOwedUntilMs();
   LinkOwedReplySettled();
   outOfStep_ = false;
-  probeOwed_ = false;
   return ClientSocket_Rivezu50.disconnect() ? 1 : 0;
 }
 
@@ -102,7 +111,9 @@ std::int32_t TFormServiceEthernet::WriteBytes(const void* bytes, std::int32_t n)
       ClientSocket_Rivezu50.writeAll(bytes, static_cast<std::size_t>(n), limit, LinkStopTest(ownWaitAtStop(limit)));
   if (r == n) return n;
   if (r == platform::TcpClient::NotConnected) return -10;
-  outOfStep_ = ClientSocket_Rivezu50.isOpen();
+  // A printer that stops taking a transfer's bytes answers it once its own
+  // time-out for them has passed.
+  if (ClientSocket_Rivezu50.isOpen()) owedUntil(platform::steadyNowMs() + LinkTiming().transferTimeoutMs);
   if (r == platform::TcpClient::IoTimedOut) {
     LinkWaitRanOut();
     return -40;
@@ -133,10 +144,7 @@ std::int32_t TFormServiceEthernet::ReadReplyFrame(QByteArray& reply, int timeout
   };
   // A reply not taken whole may still come (a fetch's cut is its own).
   const auto unanswered = [&](std::int32_t code) {
-    if (!fetching && ClientSocket_Rivezu50.isOpen()) {
-      outOfStep_ = true;
-      outOfStepUntilMs_ = platform::steadyNowMs() + wait;
-    }
+    if (!fetching && ClientSocket_Rivezu50.isOpen()) owedUntil(platform::steadyNowMs() + wait);
     return code;
   };
   // A command may ask for longer than the read limit (a console command
@@ -183,68 +191,22 @@ bool TFormServiceEthernet::discardStale(int ownMs) {
   return ClientSocket_Rivezu50.isOpen();
 }
 
-void TFormServiceEthernet::busyUntil(std::int64_t untilMs) {
-  if (host_.isEmpty() || untilMs < 0) return;
-  // Times long past are no one's any more.
-  const std::int64_t now = platform::steadyNowMs();
-  for (auto it = busyUntilMs_.begin(); it != busyUntilMs_.end();)
-    it = it->second <= now ? busyUntilMs_.erase(it) : std::next(it);
-  if (untilMs <= now) return;
-  std::int64_t& until = busyUntilMs_[{host_, port_}];
-  until = std::max(until, untilMs);
-}
-
-std::int64_t TFormServiceEthernet::busyUntilFor(const QString& host, int port) const {
-  const auto it = busyUntilMs_.find({host, port});
-  return it == busyUntilMs_.end() ? -1 : it->second;
-}
-
-void TFormServiceEthernet::answered() {
-  answeredHere_ = true;
-  busyUntilMs_.erase({host_, port_});
-  LinkPrinterAnswered();
-}
-
-int TFormServiceEthernet::connectWhileBusy(const QString& host, int port) {
-  // Only the way back, whose job is to give the printer back, and the new
-  // connection this link makes in place of one it closed with a reply owed
-  // (the printer busy with that reply) wait for a busy printer; every other
-  // connect is tried once, and a refusal is reported at once.
-  const std::int64_t until = LinkInClosingCommands() || reconnecting_ ? busyUntilFor(host, port) : -1;
-  const std::int64_t left = until - platform::steadyNowMs();
-  // The tries end where the link's other waits end at a stop.
-  const std::function<bool()> stop = LinkStopTest(static_cast<int>(std::clamp<std::int64_t>(left, 0, INT_MAX)));
-  for (;;) {
-    const int r = ClientSocket_Rivezu50.connect(host, port, kConnectTimeoutMs, LinkStopTest(kConnectTimeoutMs));
-    if (r != platform::TcpClient::Refused && r != platform::TcpClient::TimedOut) return r;
-    const std::int64_t now = platform::steadyNowMs();
-    if (now >= until || (stop && stop())) return r;
-    // A refusal comes at once: the printer gets a moment between tries.
-    if (r == platform::TcpClient::Refused)
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(until - now, kBusyTryPauseMs)));
-  }
-}
-
-bool TFormServiceEthernet::reconnect(std::int64_t busyUntilMs) {
+bool TFormServiceEthernet::reconnect() {
   if (host_.isEmpty()) return false;
-  busyUntil(busyUntilMs);
   reconnecting_ = true;
+  closedOwingUntilMs_ = ReplyOwedUntilMs();
   ClientSocket_Rivezu50.disconnect();
-  const int r = connectWhileBusy(host_, port_);
+  const int r = ClientSocket_Rivezu50.connect(host_, port_, kConnectTimeoutMs, LinkStopTest(kConnectTimeoutMs));
   reconnecting_ = false;
   if (r != platform::TcpClient::Ok) {
     if (r == platform::TcpClient::TimedOut) LinkWaitRanOut();
     LinkKind = -1;
     return false;
   }
-  // On (again, where the printer closed the connection before).
-  LinkKind = 1;
-  madeAnew_ = true;
   LinkOwedReplySettled();
   LinkPrinterAnswered();
   outOfStep_ = false;
-  probeOwed_ = false;
-  answeredHere_ = false;
+  closedOwingUntilMs_ = -1;
   return true;
 }
 
@@ -253,23 +215,14 @@ bool TFormServiceEthernet::settleOwedReply(int ownMs) {
   // what is owed to the next.
   if (LinkStoppedUnwanted()) return ClientSocket_Rivezu50.isOpen();
   const std::int64_t owedUntil = LinkOwedReplyUntilMs();
-  // A printer busy with the owed reply up to its bound takes the new
-  // connection, as it would take the command, within the time the
-  // command's answer is waited for after that.
-  const int answerMs = std::max(ownMs, 0) + (LinkInClosingCommands() ? LinkLateAnswerMs(ownMs) : 0);
-  const auto anew = [&](std::int64_t owedBound) {
-    return reconnect(std::max(owedBound, platform::steadyNowMs()) + answerMs);
-  };
   // A reply this connection owes is never read as another command's: the
   // next command goes on a new connection. A reply owed for a known time
   // (a command that asked for longer than the read limit) is first waited
   // for below.
-  if (owedUntil < 0) return outOfStep_ && ClientSocket_Rivezu50.isOpen() ? anew(outOfStepUntilMs_) : true;
-  // Two answers owed (the query's and the command's): a new connection.
-  if (probeOwed_ && ClientSocket_Rivezu50.isOpen()) return anew(owedUntil);
+  if (owedUntil < 0) return outOfStep_ && ClientSocket_Rivezu50.isOpen() ? reconnect() : true;
   // A command its job ended owes nothing to the next one: a new connection
   // carries nothing of it.
-  if (LinkOwedSinceStop() && ClientSocket_Rivezu50.isOpen()) return anew(owedUntil);
+  if (LinkOwedSinceStop() && ClientSocket_Rivezu50.isOpen()) return reconnect();
   const std::int64_t until = owedUntil;
   const int pause = LinkOwedDrainPauseMs(ownMs);
   bool came = false;
@@ -285,7 +238,7 @@ bool TFormServiceEthernet::settleOwedReply(int ownMs) {
     if (ClientSocket_Rivezu50.readExact(&c, 1, wait, until, LinkStopTest(INT_MAX)) != 1) break;
     if (c == kLinkEtx) {
       // A late reply is an answer all the same: the printer is there.
-      answered();
+      LinkPrinterAnswered();
       came = true;
       break;
     }
@@ -295,124 +248,37 @@ bool TFormServiceEthernet::settleOwedReply(int ownMs) {
   // The way back could not wait for the rest, or the reply did not come in
   // its time: it may still come on this connection, so the command takes a
   // new one.
-  if (!came && ClientSocket_Rivezu50.isOpen()) return anew(until);
+  if (!came && ClientSocket_Rivezu50.isOpen()) return reconnect();
   LinkOwedReplySettled();
   outOfStep_ = false;
   return ClientSocket_Rivezu50.isOpen();
 }
 
-bool TFormServiceEthernet::probeAnswered(int waitMs) {
-  const std::int64_t until = platform::steadyNowMs() + std::max(waitMs, 0);
-  const std::function<bool()> stop = LinkStopTest(std::max(waitMs, 0), true);
-  bool framed = false;
-  for (int i = 0; i < 2 * kMaxReplyBytes; ++i) {
-    const std::int64_t left = until - platform::steadyNowMs();
-    char c = 0;
-    if (left <= 0 || ClientSocket_Rivezu50.readExact(&c, 1, static_cast<int>(left), until, stop) != 1) break;
-    if (c == kLinkStx) framed = true;
-    if (framed && c == kLinkEtx) return true;
-  }
-  LinkWaitRanOut();
-  return false;
-}
-
-TFormServiceEthernet::Probe TFormServiceEthernet::probeFreshConnection(int timeoutMs) {
-  static const QByteArray probe = "STATUS 0\r";
-  const std::int64_t ownEnd = platform::steadyNowMs() + std::max(timeoutMs, 0);
-  for (;;) {
-    if (ClientSocket_Rivezu50.isOpen()) {
-      const int limit = dataReadTimeoutMs_.load();
-      if (ClientSocket_Rivezu50.writeAll(probe.constData(), static_cast<std::size_t>(probe.size()), limit,
-                                         LinkStopTest(ownWaitAtStop(limit))) != probe.size()) {
-        if (ClientSocket_Rivezu50.isOpen()) {
-          outOfStep_ = true;
-          return Probe::None;
-        }
-      } else if (probeAnswered(std::min(std::max(timeoutMs, 0), limit))) {
-        answered();
-        return Probe::Answered;
-      } else if (ClientSocket_Rivezu50.isOpen()) {
-        // It keeps the connection: it serves it, or queues it while it is
-        // busy, or is silent. It reads the command after the query.
-        return Probe::Unanswered;
-      }
-    }
-    // It closed the connection: busy with one before it, it gets a new one.
-    const std::int64_t left = std::max(busyUntilFor(host_, port_), ownEnd) - platform::steadyNowMs();
-    if (left <= 0 || LinkPrinterGoneAtStop() || host_.isEmpty()) return Probe::None;
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(left, kBusyTryPauseMs)));
-    if (!reconnect(-1)) return Probe::None;
-  }
-}
-
-bool TFormServiceEthernet::mayBeBusyElsewhere() const {
-  return (LinkInClosingCommands() || madeAnew_) && !answeredHere_ && !host_.isEmpty() &&
-         busyUntilFor(host_, port_) > platform::steadyNowMs();
-}
-
 std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteArray& reply, int timeoutMs) {
   try {
-    // A connection the printer closed at once while it was busy with one
-    // before is made again below.
-    if (!ClientSocket_Rivezu50.isOpen() && !mayBeBusyElsewhere()) return -10;
+    if (!ClientSocket_Rivezu50.isOpen()) return -10;
     if (command.size() > kLinkMaxCommandChars) return -20;
     // A stopped job sends nothing more of its work (see LinkRefusedAtStop).
     if (LinkRefusedAtStop()) return -30;
     const LinkUnderWay underWay;
-    if (!discardStale(timeoutMs) && !mayBeBusyElsewhere()) return -10;
+    if (!discardStale(timeoutMs)) return -10;
     // A printer this thread's stop found gone gets no more commands, nor
     // does a command that nobody wants any more.
     if (LinkPrinterGoneAtStop() || LinkStoppedUnwanted()) return -30;
-    // A command goes once, as on any connection: a printer that closes it
-    // after it has taken the line (a restart) took the command. One still
-    // busy with a connection closed before may take a new one and close it
-    // unread; only its answers tell the two apart, so on a connection it has
-    // answered nothing on yet it is asked for its state first.
-    Probe probe = Probe::Answered;
-    if (command != "STATUS 0" && mayBeBusyElsewhere()) {
-      probe = probeFreshConnection(timeoutMs);
-      if (probe == Probe::None) return ClientSocket_Rivezu50.isOpen() || LinkPrinterGoneAtStop() ? -20 : -10;
-    }
     const QByteArray line = command + '\r';
     const int limit = dataReadTimeoutMs_.load();
     if (ClientSocket_Rivezu50.writeAll(line.constData(), static_cast<std::size_t>(line.size()), limit,
                                        LinkStopTest(ownWaitAtStop(limit))) != line.size()) {
-      outOfStep_ = ClientSocket_Rivezu50.isOpen();
+      if (ClientSocket_Rivezu50.isOpen()) owedUntil(platform::steadyNowMs() + std::max(timeoutMs, 0));
       LinkWaitRanOut();
       return -20;
     }
-    if (probe == Probe::Unanswered) {
-      // The command's time-out went on the query; both answers are owed, in
-      // their order, on this connection.
-      probeOwed_ = true;
-      outOfStep_ = true;
-      outOfStepUntilMs_ = platform::steadyNowMs() + std::max(timeoutMs, 0);
-      return -30;
-    }
     if (ReadReplyFrame(reply, timeoutMs) != 0) return -30;
-    answered();
+    LinkPrinterAnswered();
     return 0;
   } catch (...) {
     return -40;
   }
-}
-
-std::int32_t TFormServiceEthernet::AwaitLateReply(QByteArray& reply, int waitMs) {
-  reply.clear();
-  if (!outOfStep_) return -2;
-  const std::int64_t begun = platform::steadyNowMs();
-  // The query's answer comes first.
-  if (probeOwed_) {
-    if (!probeAnswered(waitMs)) return -2;
-    probeOwed_ = false;
-  }
-  const std::int32_t r =
-      ReadReplyFrame(reply, static_cast<int>(std::max<std::int64_t>(1, waitMs - (platform::steadyNowMs() - begun))));
-  if (r != 0) return r;
-  // This connection owes nothing any more.
-  outOfStep_ = false;
-  answered();
-  return 0;
 }
 
 std::int32_t TFormServiceEthernet::UploadFile(const QString& localPath, const QByteArray& printerName,
@@ -456,16 +322,13 @@ std::int32_t TFormServiceEthernet::uploadInto(QIODevice& out, const QByteArray& 
   const LinkFetchWaits fetching;
   // A stop cuts the fetch wherever it waits, and the size, the file and
   // its closing frame may all still come: nothing read after them could be
-  // told from them, so the connection that carries them is closed.
-  // The printer goes on with what it was asked for, and one that serves one
-  // connection at a time may take no other until it is done: a way back
-  // after the stop tries its connection until then, within the fetch's
-  // bound and no later than the stop's.
+  // told from them, so the connection that carries them is closed. The
+  // printer goes on with what it was asked for, within the stop's bound.
   const auto cut = [this](std::int32_t code) {
     if (LinkTransferCancelled()) {
       std::int64_t until = platform::steadyNowMs() + LinkTiming().stopBoundMs;
       if (LinkDeadlineMs() >= 0) until = std::min(until, LinkDeadlineMs());
-      busyUntil(until);
+      owedUntil(until);
       Disconnect();
     }
     return code;
@@ -475,14 +338,10 @@ std::int32_t TFormServiceEthernet::uploadInto(QIODevice& out, const QByteArray& 
     // A size not come within a wait of its own may still come, with the file
     // after it: like a reply not come in time, nothing on this connection
     // is read as the next command's, which takes a new one.
-    if (sizeWaitMs > 0 && !LinkTransferCancelled() && ClientSocket_Rivezu50.isOpen()) {
-      outOfStep_ = true;
-      outOfStepUntilMs_ = platform::steadyNowMs() + sizeWaitMs;
-    }
+    if (sizeWaitMs > 0 && !LinkTransferCancelled() && ClientSocket_Rivezu50.isOpen())
+      owedUntil(platform::steadyNowMs() + sizeWaitMs);
     return cut(-3);
   }
-  // The size (or a refusal) is the printer's answer on this connection.
-  answered();
   unsigned size = 0;
   if (reply.startsWith("Fehler")) return -4;
   // The printer sends the whole file after its size. When that size is not

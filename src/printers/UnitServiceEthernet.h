@@ -16,8 +16,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
-#include <utility>
 
 class TFormServiceEthernet {
  public:
@@ -40,17 +38,21 @@ class TFormServiceEthernet {
   // frame and the noise before it); -4 no ETX within 9900 bytes. On failure
   // `reply` is empty.
   std::int32_t ReadReplyFrame(QByteArray& reply, int timeoutMs);
-  // 0; -10 not connected; -20 not written: a short write, a command too
-  // long to send, or no connection on which a printer that may still be
-  // busy answered its state query (see probeFreshConnection); -30 no
-  // complete reply (a line written counts as given); -40 another failure.
+  // 0; -10 not connected; -20 short write (or a command too long to send);
+  // -30 no complete reply; -40 another failure.
   std::int32_t SendCommand(const QByteArray& command, QByteArray& reply, int timeoutMs);
 
-  // The reply to the command just sent, which did not come within its
-  // time-out, taken as its own when it comes within waitMs more (nothing
-  // was sent after it, and replies come in the order of the commands):
-  // ReadReplyFrame's codes.
-  std::int32_t AwaitLateReply(QByteArray& reply, int waitMs);
+  // What the link knows of a reply still to come, for the way back to the
+  // printer's state (printers::WayBackConnection), which alone acts on it:
+  // until when the printer may still send a reply (or the rest of a fetched
+  // file) on the connection in use, or, with none in use, on the one this
+  // link closed last while such a reply was owed; -1 for none. A new
+  // connection owes nothing.
+  std::int64_t ReplyOwedUntilMs() const;
+  // The reply owed on the connection in use has been taken off it whole
+  // (ReadReplyFrame): the connection is in step again, and its printer is
+  // there.
+  void OwedReplyTaken();
 
   // Printer file to local file. 0; -1 the local file cannot be written;
   // -2 the request was not sent; -3 no size frame; -4 refused; -5 not a size
@@ -89,6 +91,9 @@ class TFormServiceEthernet {
 
  private:
   std::int32_t uploadInto(QIODevice& out, const QByteArray& printerName, qint64 maxBytes, int sizeWaitMs = 0);
+  // An exchange on this connection ended without its reply, which the
+  // printer may still send until untilMs (see outOfStep_).
+  void owedUntil(std::int64_t untilMs);
   // Empties the connection of what arrived before an exchange; false when
   // the connection is gone.
   // ownMs: the own time-out of the exchange that follows.
@@ -97,51 +102,13 @@ class TFormServiceEthernet {
   // LinkOwedReplyUntilMs), or connects again when nothing of it is wanted
   // or the way back cannot wait for it; false without a connection.
   bool settleOwedReply(int ownMs);
-  // Closes the connection in use, then makes a new one to the printer of
-  // the last connect, owing nothing. The printer may be busy with the one
-  // closed until busyUntilMs (see busyUntilMs_).
-  bool reconnect(std::int64_t busyUntilMs);
-  // Connects once. In the way back (LinkInClosingCommands) and in reconnect,
-  // to a printer that may still be busy (busyUntilMs_), a refused or
-  // unanswered connect is tried again until then. TcpClient's connect
-  // codes.
-  int connectWhileBusy(const QString& host, int port);
-  // The reply owed on this connection, or the fetch under way, keeps the
-  // printer of this connection busy with it until untilMs, also once it is
-  // closed.
-  void busyUntil(std::int64_t untilMs);
-  // Until when that printer may still be busy; -1 when it is not.
-  std::int64_t busyUntilFor(const QString& host, int port) const;
-  // A complete reply came on this connection: its printer serves it, and
-  // is busy with no other any more.
-  void answered();
-  // Before a command goes on a connection on which the printer has answered
-  // nothing yet, while that printer may still be busy with a connection
-  // closed before (mayBeBusyElsewhere): "STATUS 0". Such a printer takes
-  // a new connection and closes it at once (or refuses it, or leaves its
-  // call unanswered): only this query is asked again, on a new connection,
-  // while it may still be busy or within the command's own time-out; the
-  // command itself then goes out once, as on any connection the printer
-  // keeps. Answered; Unanswered on a connection the printer keeps (the
-  // command goes after it); None when no connection took it (the command
-  // is then not written).
-  enum class Probe { Answered, Unanswered, None };
-  // Whether the printer may still be busy with a connection this link
-  // closed while the connection in use is one it has answered nothing on,
-  // on a road that waits for it: the way back, or a connection the link
-  // made anew in place of one it closed (see reconnect).
-  bool mayBeBusyElsewhere() const;
-  Probe probeFreshConnection(int timeoutMs);
-  // The query's answer (a whole frame, noise before it skipped) within
-  // waitMs.
-  bool probeAnswered(int waitMs);
+  // A new connection to the printer of the last connect, owing nothing.
+  bool reconnect();
   // The own time-out at a stop of a wait bounded by `wait` (see LinkStopTest).
   int ownWaitAtStop(int wait) const;
   // Pieces of the stale-byte purge; a peer that floods keeps no exchange
   // from starting beyond them.
   static constexpr int kMaxStalePieces = 1024;
-  // The pause between two tries of a connection to a busy printer.
-  static constexpr int kBusyTryPauseMs = 100;
 
   platform::TcpClient ClientSocket_Rivezu50;
   std::atomic<int> dataReadTimeoutMs_{30000};
@@ -156,24 +123,12 @@ class TFormServiceEthernet {
   // commands. The next exchange takes a new connection, which owes nothing;
   // the late reply is left on the old one.
   bool outOfStep_ = false;
-  // Until when the printer may still send that reply: the exchange's own
-  // time-out once more, counted from its end.
+  // Until when that reply may still come: the exchange's own wait once
+  // more, counted from its end.
   std::int64_t outOfStepUntilMs_ = -1;
-  // A printer that serves one connection at a time may still be busy with
-  // one this link closed (a reply owed on it, a fetch it still sends) until
-  // then. Meanwhile it refuses a new connection, leaves its call
-  // unanswered, or takes it and closes it at once: in the way back such a
-  // connection is made again until then. Kept for each printer (host and
-  // port) apart: one printer's owed reply says nothing of another.
-  std::map<std::pair<QString, int>, std::int64_t> busyUntilMs_;
-  // A complete reply has come on this connection: the printer serves it.
-  bool answeredHere_ = false;
-  // A state query went unanswered before the command after it: its answer
-  // comes first.
-  bool probeOwed_ = false;
-  // The connection in use was made by the link in place of one it closed
-  // (reconnect), not by a job's connect.
-  bool madeAnew_ = false;
+  // The same of the connection this link closed last while a reply was
+  // owed on it; -1 once a new connection is made.
+  std::int64_t closedOwingUntilMs_ = -1;
 };
 
 // The one instance, created on first use and kept to the program's end.

@@ -127,6 +127,13 @@ void TFrame_DruckerCore::FatalStartFailure() {
 
 void TFrame_DruckerCore::Synchronized(const std::function<void()>& fn) { platform::runOnGuiThread(fn); }
 
+QString TFrame_DruckerCore::PrinterTitle(int slot) {
+  if (!IsPrinterSlot(slot)) return QString();
+  PrinterLockGuard lock(*this);
+  const struct_Verbindung& p = Printers[slot];
+  return p.Location.trimmed().isEmpty() ? p.Name : QStringLiteral("%1 (%2)").arg(p.Name, p.Location.trimmed());
+}
+
 QString TFrame_DruckerCore::ConfigFolder() const {
   return platform::dataRoot() + QLatin1Char('/') + platform::pathTableFolderName(platform::PathIndex::PathConfig) +
          QLatin1Char('/');

@@ -317,6 +317,8 @@ class TFrame_DruckerCore : public platform::ThreadOwner {
   // names); German where no page names one. Any thread.
   enum class BoxLanguage { German, French, English };
   virtual BoxLanguage SessionLanguage() const { return BoxLanguage::German; }
+  // A printer as a box names it: its name, and its place where it has one.
+  QString PrinterTitle(int slot);
 
   // Runs fn on the user-interface thread and waits (a worker's synchronised step).
   static void Synchronized(const std::function<void()>& fn);

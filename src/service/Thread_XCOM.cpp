@@ -167,10 +167,13 @@ void Thread_XCOM::OweRestart() {
   restartSent_ = false;
   const int ms = Timings.exchangeMs;
   wayBack_.Owe({[this, ms] {
-    if (printers::PrinterWayBack::Restart(ms)() == printers::Closing::Done) {
+    const printers::Closing restart = printers::PrinterWayBack::Restart(ms)();
+    if (restart == printers::Closing::Done) {
       restartSent_ = true;
       return printers::Closing::Done;
     }
+    // A restart the printer may have taken gets no state after it.
+    if (restart == printers::Closing::Unanswered) return restart;
     return printers::PrinterWayBack::StatusSixty(ms)();
   }});
 }

@@ -119,10 +119,6 @@ TEST_F(TransactionTest, EveryFailingStepTakesTheFailurePath) {
     QList<QByteArray> tail;  // after the entry commands given in `sent`
     int sent;                // how many entry commands were sent
     QStringList boxes;
-    // The way back follows a command left unanswered: on the new
-    // connection it first asks the printer, which may still be busy with
-    // that command, for its state.
-    bool asksState = false;
   };
   using printersim::FaultAction;
   const QString leftOut = printers::PrinterWayBack::LeftOutText();
@@ -133,13 +129,12 @@ TEST_F(TransactionTest, EveryFailingStepTakesTheFailurePath) {
   // closing request for 60.
   const Case cases[] = {
       {"ENABLE refused", reply("ENABLE", 1, "Fehler 1"), {}, 1, {failed()}},
-      {"ENABLE unanswered", [&] { sim.addFault({"ENABLE", FaultAction::Silence}); }, {}, 1, {failed()}, true},
+      {"ENABLE unanswered", [&] { sim.addFault({"ENABLE", FaultAction::Silence}); }, {}, 1, {failed()}},
       {"state request refused", reply("STATUS", 1, "Fehler 2"), {}, 2, {failed()}},
       {"a foreign word", reply("STATUS", 2, "50 FREMDW"), {}, 3, {failed()}},
       {"a garbled state", reply("STATUS", 2, "fünfzig " + word), {}, 3, {failed()}},
       {"setting refused", reply("EINLAUF", 1, "Fehler 3 Wert"), {"EINLAUF 9"}, 4, {refusal, failed()}},
-      {"setting unanswered", [&] { sim.addFault({"EINLAUF", FaultAction::Silence}); }, {"EINLAUF 9"}, 4, {failed()},
-       true},
+      {"setting unanswered", [&] { sim.addFault({"EINLAUF", FaultAction::Silence}); }, {"EINLAUF 9"}, 4, {failed()}},
       {"store refused", reply("KONFIG/M", 1, "Fehler"), {"EINLAUF 9", "KONFIG/M 0"}, 4, {failed()}},
       // The way back goes out once; one not completed says that the
       // printer waits in its PC state.
@@ -155,9 +150,7 @@ TEST_F(TransactionTest, EveryFailingStepTakesTheFailurePath) {
     state.edit([](auto& v) { v.state = 60; });
     run(60);
     QList<QByteArray> expected = entry().mid(0, c.sent);
-    expected << c.tail;
-    if (c.asksState) expected << "STATUS 0";
-    expected << stop();
+    expected << c.tail << stop();
     EXPECT_EQ(log(), expected);
     EXPECT_EQ(boxTexts(), c.boxes);
     for (const auto& b : messages.boxes()) EXPECT_EQ(b.kind, platform::MessageKind::Error);

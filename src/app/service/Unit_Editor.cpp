@@ -239,10 +239,13 @@ void Thread_EditorSave::Execute() {
         // The file is in: the restart is the way back from here, whatever
         // ends the save (a stop, a window gone in a progress step).
         wayBack.Owe({[&restarted] {
-          if (printers::PrinterWayBack::Restart()() == printers::Closing::Done) {
+          const printers::Closing restart = printers::PrinterWayBack::Restart()();
+          if (restart == printers::Closing::Done) {
             restarted = true;
             return printers::Closing::Done;
           }
+          // A restart the printer may have taken gets no state after it.
+          if (restart == printers::Closing::Unanswered) return restart;
           return printers::PrinterWayBack::StatusSixty()();
         }});
       }

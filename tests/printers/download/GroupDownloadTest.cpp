@@ -286,7 +286,9 @@ TEST_F(NetworkDownload, ACutConnectionIsReopenedOnceToStopThePrinterAndRestoreIt
     for (const auto& f : c.faults) sim.addFault(f);
     const int connectionsBefore = sim.connectionCount();
     ASSERT_EQ(t.ConnectPrinter(slot), 1);
-    EXPECT_EQ(download(group), c.outcome);
+    // Without waiting for a printer that goes silent: a printer that cuts
+    // every state reply would be asked again for that long.
+    EXPECT_EQ(download(group, [](Thread_DownloadDT& th) { th.WayBackPatienceMs = 0; }), c.outcome);
     EXPECT_EQ(t.SaveResult.load(), -1);
     EXPECT_EQ(sim.connectionCount(), connectionsBefore + 2) << "one new connection, no more";
     EXPECT_EQ(state.get().state, c.state);
@@ -698,7 +700,11 @@ TEST_P(ConnectionsDownload, AFileStoredLongStillGetsTheWholeWayBack) {
     }
     if (!stopped) EXPECT_EQ(outcome, "FEHLER");
     EXPECT_TRUE(back) << log().join(" | ").toStdString();
-    const QList<QByteArray> lines = log();
+    // A closing command whose connection the printer ended without an
+    // answer is asked about before it goes again (the plain queries).
+    QList<QByteArray> lines = log();
+    lines.removeAll("STATUS 0");
+    lines.removeAll("ENABLE");
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines.mid(lines.size() - 2), (QList<QByteArray>{"STATUS 0 60 " + word, "ENABLE 1"}))
         << lines.join(" | ").toStdString();

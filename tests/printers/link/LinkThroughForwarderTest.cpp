@@ -89,6 +89,8 @@ class ThroughForwarder : public ::testing::TestWithParam<ConnectionKind> {
     sim.setReply("RESET 0", "");
     sim.setReply("ENABLE 0", "");
     sim.setReply(stateSixty(), "");
+    // In its PC state, where a store leaves it.
+    sim.setReply("STATUS 0", "50 " + platform::Settings::instance().serviceWord().toLatin1());
     ASSERT_TRUE(relay.start(sim.tcpPort()));
     link = std::make_unique<LinkSetup>();
   }

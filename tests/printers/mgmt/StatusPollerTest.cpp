@@ -675,9 +675,14 @@ class PollerLostReplyTest : public ::testing::TestWithParam<testsupport::Printer
 // The user switches a printing printer off while one reply of the visit
 // that carries the switch is lost (a busy printer, a noisy line), and the
 // printer answers again after it: the switch still goes out in that visit,
-// and the row never shows the printer switched off.
+// and the row never shows the printer switched off. A printer that takes no
+// second connection while it still works on the first (it refuses it, or
+// closes it) may fail the command after the lost reply in the link's own
+// words; its switch then goes out in the next visit. No command ever takes
+// another's reply: the row shows what the printer said of itself.
 TEST_P(PollerLostReplyTest, OneLostReplyNeitherDropsTheUsersSwitchNorShowsThePrinterOff) {
   const testsupport::PrinterLine line = GetParam();
+  const bool anewAtOnce = line.serial || testsupport::takesALineWhileBusy(line.kind);
   std::vector<const char*> points = {"STATUS", "CLI", "MAXDF"};
   // The size that opens the group file's fetch over the network; its loss
   // costs the visit no more than a command's does.
@@ -692,13 +697,23 @@ TEST_P(PollerLostReplyTest, OneLostReplyNeitherDropsTheUsersSwitchNorShowsThePri
     p.sim.dropNextReply(lost);
     p.t.shown.clear();
     qint64 ms = 0;
-    const QList<QByteArray> sent = p.pass(&ms);
-    EXPECT_LT(ms, 3 * p.poller.CommandTimeoutMs + testsupport::connectionKindSlackMs(line.kind) + 1000);
-    EXPECT_TRUE(sent.contains("ENABLE 0")) << sent.join(' ').toStdString();
-    EXPECT_EQ(p.t.Counters.RemoteRequest[VisitedPrinter::kSlot].load(), 0);
+    QList<QByteArray> sent = p.pass(&ms);
+    EXPECT_LT(ms, 3 * p.poller.CommandTimeoutMs + LinkTiming().transferTimeoutMs +
+                      testsupport::connectionKindSlackMs(line.kind) + 1000);
+    bool next = false;
+    if (!anewAtOnce && !sent.contains("ENABLE 0")) {
+      EXPECT_EQ(p.asked(), 2) << "the switch waits for the next visit";
+      sent = p.pass(&ms);
+      next = true;
+    }
+    EXPECT_EQ(sent.count("ENABLE 0"), 1) << sent.join(' ').toStdString();
+    EXPECT_EQ(p.asked(), 0);
     EXPECT_EQ(p.row().StateCode, 60) << p.row().StateText.toStdString();
     EXPECT_EQ(p.row().StateText, "Stop");
-    for (const QString& text : p.t.shown) EXPECT_FALSE(text.startsWith("Ausgeschaltet"));
+    // The group file whose fetch lost its size is read by the next visit.
+    if (next || std::string(lost) != "UPLOADB") EXPECT_EQ(p.row().GroupActual, "Sonntag.gw5");
+    if (anewAtOnce)
+      for (const QString& text : p.t.shown) EXPECT_FALSE(text.startsWith("Ausgeschaltet"));
   }
 }
 
@@ -759,10 +774,7 @@ TEST(PollerSilentPrinterTest, AVisitThatFindsThePrinterSilentSendsNoMoreAndTheNe
     QList<QByteArray> sent = p.pass(&ms);
     EXPECT_LT(ms, 2 * p.poller.CommandTimeoutMs + 1000);
     EXPECT_EQ(sent.value(0), "STATUS 0");
-    // On the network the next command goes on a new connection (the state
-    // reply is still owed on the first), after the link has asked the
-    // printer, which may still be busy with the first, for its state there.
-    EXPECT_EQ(sent.count("STATUS 0"), serial ? 1 : 2) << sent.join(' ').toStdString();
+    EXPECT_EQ(sent.count("STATUS 0"), 1) << sent.join(' ').toStdString();
     for (const QByteArray& line : sent) EXPECT_FALSE(line.startsWith("UPLOAD")) << line.toStdString();
     EXPECT_TRUE(p.row().StateText.startsWith("Ausgeschaltet")) << p.row().StateText.toStdString();
     EXPECT_EQ(p.row().GroupActual, "?");

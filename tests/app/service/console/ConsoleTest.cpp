@@ -232,8 +232,31 @@ TEST_F(Console, TerminateDuringASilentExchangeGivesTheFieldBackAtOnceAndSaysItWa
 // Beside it: "Abbrechen" while the printer answers soon after. The next
 // command shows its own reply, on the serial line once the ended one's
 // answer has come, on the network over a new connection; on every kind of
-// network printer.
-class ConsoleAfterALateAnswer : public Console, public ::testing::WithParamInterface<testsupport::PrinterLine> {};
+// network printer. A printer that takes no second connection while it is
+// busy (it refuses it, or closes it) may fail that command in the link's
+// own words; the command after it is answered. No command ever shows the
+// ended one's answer.
+class ConsoleAfterALateAnswer : public Console, public ::testing::WithParamInterface<testsupport::PrinterLine> {
+ protected:
+  // The next command's lines: its own answer, or the link's failure on a
+  // printer that took no new connection meanwhile, and then the answer of
+  // the command after it.
+  void expectOwnAnswerNext(const QString& command, const QString& answer) {
+    send(command);
+    const QStringList failed{"Error sending Command to Printer...", "Fehler beim Senden des Kommandos..."};
+    const auto shown = [&] { return console->Lines().join(" | ").toStdString() + ": " + log().join(" | ").toStdString(); };
+    if (console->Lines() != QStringList{answer}) {
+      EXPECT_FALSE(testsupport::takesALineWhileBusy(GetParam().kind) || GetParam().serial) << shown();
+      EXPECT_EQ(console->Lines().mid(0, 2), failed) << shown();
+      // Once the printer is done with the ended command, the link is made
+      // anew, as the service page does, and the next command is answered.
+      ASSERT_TRUE(pumpUntil([&] { return sim.servingCount() == 0; }, 5000));
+      connect();
+      send(command);
+    }
+    EXPECT_EQ(console->Lines(), (QStringList{answer})) << shown();
+  }
+};
 
 TEST_P(ConsoleAfterALateAnswer, TheNextCommandShowsItsOwnReply) {
   testsupport::takeConnectionsAs(sim, GetParam().kind);
@@ -242,9 +265,7 @@ TEST_P(ConsoleAfterALateAnswer, TheNextCommandShowsItsOwnReply) {
   sim.setReply("ECHO", "late");
   LinkTimings saved;
   ASSERT_NO_FATAL_FAILURE(endEchoUnderWay({"ECHO", printersim::FaultAction::Late, 1, 1, {}, 0, 1000}, saved));
-  send(QStringLiteral("PING"));
-  EXPECT_EQ(console->Lines(), (QStringList{"pong"})) << console->Lines().join(" | ").toStdString() << ": "
-                                                     << log().join(" | ").toStdString();
+  expectOwnAnswerNext(QStringLiteral("PING"), QStringLiteral("pong"));
   LinkTiming() = saved;
 }
 
@@ -314,6 +335,16 @@ TEST_P(ConsoleAfterAnEndedCommand, TheNextCommandSaysWhatItWaitsFor) {
       ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 5000 + slackMs));
       EXPECT_LT(clock.elapsed(), 3000 + slackMs);
       EXPECT_FALSE(saysItWaits());
+      // A printer that takes no second connection while it is busy with the
+      // ended command fails this one in the link's own words; the link made
+      // anew carries the next.
+      if (!console->Lines().contains(QStringLiteral("pong"))) {
+        EXPECT_FALSE(testsupport::takesALineWhileBusy(GetParam().kind))
+            << console->Lines().join(" | ").toStdString() << ": " << log().join(" | ").toStdString();
+        EXPECT_TRUE(console->Lines().contains(QStringLiteral("Fehler beim Senden des Kommandos...")));
+        connect();
+        send(QStringLiteral("PING"));
+      }
       EXPECT_TRUE(console->Lines().contains(QStringLiteral("pong")))
           << console->Lines().join(" | ").toStdString() << ": " << log().join(" | ").toStdString();
     }

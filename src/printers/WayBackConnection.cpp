@@ -1,0 +1,276 @@
+#include "printers/WayBackConnection.h"
+
+#include "platform/Settings.h"
+#include "platform/SteadyClock.h"
+#include "platform/WorkerThread.h"
+#include "printers/PrinterLink.h"
+#include "printers/UnitServiceEthernet.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <thread>
+
+namespace printers {
+
+namespace {
+
+bool linkUp() {
+  const std::int32_t kind = LinkKind.load();
+  return kind == 0 || kind == 1;
+}
+
+std::int64_t nowMs() { return platform::steadyNowMs(); }
+
+// The pause between two tries of a connection: a refusal comes at once, and
+// a printer busy with another closes a new one at once.
+constexpr int kConnectPauseMs = 100;
+
+// Sleeps before the next try, no later than untilMs.
+void pauseBeforeNextTry(std::int64_t untilMs) {
+  const std::int64_t left = untilMs - nowMs();
+  if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::int64_t>(left, kConnectPauseMs)));
+}
+
+// The state a plain "STATUS 0" answer tells, with the service word; -1
+// when it is no such answer.
+int stateIn(const QByteArray& reply) {
+  static const QRegularExpression re(QStringLiteral("^\\s*([+-]?\\d+)\\s+(\\S{1,99})"));
+  const QRegularExpressionMatch m = re.match(QString::fromLatin1(reply));
+  if (!m.hasMatch() || m.captured(2) != platform::Settings::instance().serviceWord()) return -1;
+  return m.captured(1).toInt();
+}
+
+}  // namespace
+
+WayBackConnection::WayBackConnection(std::function<bool()> reconnect, int patienceMs)
+    : reconnect_(std::move(reconnect)), patienceMs_(std::max(patienceMs, 0)) {}
+
+bool WayBackConnection::stopped() const { return LinkTransferCancelled(); }
+
+bool WayBackConnection::CanReach() const { return linkUp() || static_cast<bool>(reconnect_); }
+
+Closing WayBackConnection::sendSerial(const QByteArray& line, int timeoutMs, bool answerOptional) {
+  QByteArray reply;
+  const std::int32_t handle = LinkHandle.load();
+  const std::int32_t r = LinkSendCommand(handle, line, reply, timeoutMs);
+  if (r == 0) return reply.isEmpty() ? Closing::Done : Closing::Refused;
+  // Only the answer failed to come: the line went out, unless a stop found
+  // the printer gone before it was written.
+  if (r != -2 || LinkPrinterGoneAtStop()) return Closing::NotOut;
+  if (answerOptional) return Closing::Done;
+  // A printer busy with it (still storing) answers after its time-out: that
+  // answer, within twice the time-out more, is its own and counts.
+  QByteArray text;
+  const std::int32_t late = ComReadReply(handle, text, 2 * std::max(timeoutMs, 0));
+  // What follows the reply belongs to no one, as after every exchange.
+  ComPortPurge(handle);
+  if (late == 0) {
+    LinkPrinterAnswered();
+    return text.isEmpty() ? Closing::Done : Closing::Refused;
+  }
+  // Later still: the next closing command takes it off the line first.
+  LinkOweReplyUntil(nowMs() + std::max(timeoutMs, 0));
+  return Closing::Unanswered;
+}
+
+void WayBackConnection::settle() {
+  TFormServiceEthernet& link = FormServiceEthernet();
+  const std::int64_t owed = link.ReplyOwedUntilMs();
+  const std::int64_t now = nowMs();
+  if (LinkKind.load() != 1) {
+    // The connection is closed: the printer may still be busy with what it
+    // owed on it (a fetch a stop cut, a reply left to come).
+    busyUntilMs_ = std::max(busyUntilMs_, owed);
+    maybeBusy_ = maybeBusy_ || owed > now;
+    return;
+  }
+  if (owed < 0) return;
+  // A reply not come in time (not one a stop or the read limit cut, which
+  // the link settles its own way): a printer busy storing sends it on the
+  // connection it serves, and takes the command after it there. At a stop
+  // the ends keep their bounds: the command goes on at once.
+  if (!stopped() && LinkOwedReplyUntilMs() < 0 && owed > now) {
+    QByteArray reply;
+    if (link.ReadReplyFrame(reply, static_cast<int>(std::min<std::int64_t>(owed - now, INT_MAX))) == 0) {
+      link.OwedReplyTaken();
+      fresh_ = false;
+      maybeBusy_ = false;
+      busyUntilMs_ = -1;
+      return;
+    }
+    // Waited for to its bound: the printer that did not answer by then is
+    // not taken as busy with it (a reply lost is no busy printer).
+    if (LinkKind.load() != 1) return;
+  } else {
+    maybeBusy_ = maybeBusy_ || owed > now;
+  }
+  // The link takes a new connection for the command; the printer may still
+  // be busy with this one until the reply's bound, and past it it takes no
+  // other until it is done.
+  busyUntilMs_ = std::max(busyUntilMs_, owed);
+  fresh_ = true;
+}
+
+WayBackConnection::Outcome WayBackConnection::exchange(const QByteArray& line, int timeoutMs, QByteArray& reply) {
+  reply.clear();
+  const std::int32_t r = LinkSendCommand(LinkHandle.load(), line, reply, timeoutMs);
+  if (r == 0) {
+    fresh_ = false;
+    maybeBusy_ = false;
+    busyUntilMs_ = -1;
+    return Outcome::Answered;
+  }
+  // Only the answer failed to come (-30): the line went out, unless a stop
+  // found the printer gone before it was written.
+  if (r != -30 || LinkPrinterGoneAtStop()) return Outcome::NotWritten;
+  if (LinkKind.load() != 1) return Outcome::Ended;
+  // Its connection is kept until it is answered, within twice its time-out
+  // more: a printer busy storing answers late, and the answer counts.
+  TFormServiceEthernet& link = FormServiceEthernet();
+  if (link.ReadReplyFrame(reply, 2 * std::max(timeoutMs, 0)) == 0) {
+    link.OwedReplyTaken();
+    fresh_ = false;
+    maybeBusy_ = false;
+    busyUntilMs_ = -1;
+    return Outcome::Answered;
+  }
+  reply.clear();
+  return LinkKind.load() == 1 ? Outcome::Silent : Outcome::Ended;
+}
+
+bool WayBackConnection::connect(std::int64_t untilMs, bool another) {
+  if (!reconnect_) return false;
+  // One new connection carries the rest of the way back; another only while
+  // the printer may still be busy, or while it is asked what it took.
+  if (madeAnew_ && !another) return false;
+  // A try is not begun that would end past untilMs, as far as the tries so
+  // far tell how long one takes (a call left unanswered takes the
+  // connect's whole bound): the ends keep their bounds.
+  std::int64_t longestTryMs = 0;
+  for (;;) {
+    if (LinkPrinterGoneAtStop()) return false;
+    bool made = false;
+    const std::int64_t tried = nowMs();
+    try {
+      made = reconnect_();
+    } catch (...) {
+    }
+    longestTryMs = std::max(longestTryMs, nowMs() - tried);
+    if (made && linkUp()) {
+      madeAnew_ = true;
+      fresh_ = true;
+      return true;
+    }
+    if (nowMs() + longestTryMs >= untilMs) return false;
+    pauseBeforeNextTry(untilMs);
+  }
+}
+
+WayBackConnection::Effect WayBackConnection::askEffect(const QByteArray& line, int timeoutMs,
+                                                       std::int64_t untilMs) {
+  // The plain query that tells whether the line was taken.
+  const bool restart = line == "RESET 0";
+  const bool state = restart || line.startsWith("STATUS 0 60 ");
+  const bool enable = line.startsWith("ENABLE ");
+  if (!state && !enable) return Effect::Unknown;
+  const QByteArray query = state ? QByteArray("STATUS 0") : QByteArray("ENABLE");
+  for (;;) {
+    // A query at most every time-out: a printer that closes each connection
+    // at once is not called again and again meanwhile.
+    const std::int64_t tried = nowMs();
+    if (LinkPrinterGoneAtStop() || nowMs() >= untilMs) return Effect::Unknown;
+    // One query at a time: one left unanswered leaves its connection, and
+    // the next goes on a new one (the link takes it).
+    settle();
+    if (!linkUp() && !connect(untilMs, true)) return Effect::Unknown;
+    QByteArray reply;
+    if (exchange(query, timeoutMs, reply) != Outcome::Answered) {
+      const std::int64_t next = std::min(untilMs, tried + std::max(timeoutMs, kConnectPauseMs));
+      while (nowMs() < next && !LinkPrinterGoneAtStop()) pauseBeforeNextTry(next);
+      continue;
+    }
+    if (enable) return reply.trimmed() == line.mid(7).trimmed() ? Effect::Taken : Effect::NotTaken;
+    const int s = stateIn(reply);
+    if (s < 0) return Effect::Unknown;
+    // A restart brings the printer back out of its PC state.
+    if (restart) return s == 50 ? Effect::NotTaken : Effect::Taken;
+    return s == 60 ? Effect::Taken : Effect::NotTaken;
+  }
+}
+
+Closing WayBackConnection::Send(const QByteArray& line, int timeoutMs, bool answerOptional) {
+  // A job's own last command at a stop is refused by the link (its way back
+  // sends it, inside its closing commands); a printer a stop found gone
+  // gets nothing.
+  if (LinkPrinterGoneAtStop() || LinkRefusedAtStop()) return Closing::NotOut;
+  LinkLockGuard lock;
+  if (LinkKind.load() == 0) return sendSerial(line, timeoutMs, answerOptional);
+  if (LinkKind.load() != 1 && !reconnect_) return Closing::NotOut;
+  const std::int64_t begun = nowMs();
+  settle();
+  // A new connection is tried for the command's own time-out, and while
+  // the printer may still be busy with the one before, and as long again as
+  // the command's own bound after that: a printer busy with a reply past
+  // its bound takes no other connection until it is done. A refused or
+  // unanswered call costs the printer nothing.
+  const std::int64_t own = std::max(timeoutMs, 0);
+  const auto busyBound = [&] { return busyUntilMs_ < 0 ? -1 : busyUntilMs_ + 3 * own; };
+  const auto connectBound = [&] { return std::max(busyBound(), begun + own); };
+  // The printer was asked whether the line was taken: a printer that closes
+  // a connection once it has answered may have closed this one unread.
+  bool asked = false;
+  for (;;) {
+    if (!linkUp() && !connect(connectBound(), busyUntilMs_ >= 0)) return Closing::NotOut;
+    // A serial port made anew carries the command as any other.
+    if (LinkKind.load() == 0) return sendSerial(line, timeoutMs, answerOptional);
+    const bool busyWhenMade = fresh_ && maybeBusy_;
+    QByteArray reply;
+    const Outcome o = exchange(line, timeoutMs, reply);
+    if (o == Outcome::Answered) return reply.isEmpty() ? Closing::Done : Closing::Refused;
+    if (o == Outcome::NotWritten) {
+      // The connection was gone before the line went out: a printer busy
+      // with another closes a new one at once. It goes on the next.
+      if (LinkPrinterGoneAtStop() || !reconnect_) return Closing::NotOut;
+      if (fresh_) {
+        busyUntilMs_ = std::max(busyUntilMs_, nowMs() + own);
+        maybeBusy_ = true;
+      }
+      if (nowMs() >= connectBound()) return Closing::NotOut;
+      if (LinkKind.load() == 1) FormServiceEthernet().Disconnect();
+      pauseBeforeNextTry(connectBound());
+      continue;
+    }
+    // Written, and not answered. A restart needs no answer: written on a
+    // connection that stays up, or on one whose printer ended it after it
+    // had answered there (a restart ends it), it went. One ended on a
+    // connection the printer has answered nothing on may have been closed
+    // unread: once the reply before was waited for to its bound, that is
+    // not known and the printer may be left out; on one made while the
+    // printer may still be busy it is asked.
+    if (answerOptional && (o == Outcome::Silent || (!fresh_ && !asked))) return Closing::Done;
+    if (silentSinceMs_ < 0) silentSinceMs_ = nowMs();
+    // Whether it was taken is asked when its connection ended without an
+    // answer before the printer had answered there (a printer busy with
+    // another closes a new one at once, and so does a relay whose printer
+    // does), and while the job waits for a printer that went silent. A
+    // connection that stays up is the printer's: one busy with another
+    // takes the line once it is done, and is not called meanwhile.
+    const bool patient = patienceMs_ > 0 && !stopped();
+    std::int64_t bound = -1;
+    if (o == Outcome::Ended && fresh_ && busyUntilMs_ >= 0 && (!answerOptional || busyWhenMade))
+      bound = std::max(busyBound(), begun + 3 * own);
+    if (patient && (o == Outcome::Ended || !busyWhenMade)) bound = std::max(bound, silentSinceMs_ + patienceMs_);
+    if (bound <= nowMs()) return Closing::Unanswered;
+    switch (askEffect(line, timeoutMs, bound)) {
+      case Effect::Taken: return Closing::Done;
+      case Effect::Unknown: return Closing::Unanswered;
+      case Effect::NotTaken: break;  // it goes again, once the printer has said so
+    }
+    asked = true;
+  }
+}
+
+}  // namespace printers
