@@ -80,10 +80,53 @@ QByteArray hex8(std::uint32_t v) {
 
 // ---------------------------------------------------------------- Session
 
-Session::Session(PrinterSim& sim, int fd, bool tcp) : sim_(sim), fd_(fd), tcp_(tcp) {}
+Session::Session(PrinterSim& sim, int fd, bool tcp) : sim_(sim), fd_(fd), tcp_(tcp) {
+  if (!tcp_) return;
+  std::lock_guard<std::mutex> l(sim_.mutex_);
+  epoch_ = sim_.epoch_.load();
+  sim_.sessions_.push_back(this);
+}
+
+Session::~Session() {
+  if (!tcp_) return;
+  std::lock_guard<std::mutex> l(sim_.mutex_);
+  std::erase(sim_.sessions_, this);
+}
+
+void Session::endByRestart() {
+  ended_ = true;
+  ::shutdown(fd_, SHUT_RDWR);
+}
+
+bool Session::peerClosed() const {
+  if (!tcp_) return false;
+  pollfd p{fd_, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
+bool Session::forgotten() {
+  if (!tcp_ || epoch_ == sim_.epoch_.load() || sim_.away()) return false;
+  abort();
+  return true;
+}
+
+void Session::abort() {
+  // A close with nothing lingering sends a reset.
+  const linger now{1, 0};
+  ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  alive_ = false;
+}
 
 int Session::readByte(char& c, int timeoutMs) {
-  if (!alive_) return -1;
+  if (!alive()) return -1;
+  if (forgotten()) return -1;
+  if (tcp_ && sim_.away()) {
+    // Off the network: nothing more is read; the connection waits for the
+    // printer to come back, and is reset then.
+    parked_ = true;
+    alive_ = false;
+    return -1;
+  }
   if (pendingPos_ < pending_.size()) {
     c = pending_[pendingPos_++];
     return 1;
@@ -103,6 +146,11 @@ int Session::readByte(char& c, int timeoutMs) {
     if (r < 0 && errno == EINTR) continue;
     if (r < 0 || (p[1].revents & POLLIN)) return -1;
     if (r == 0) return 0;
+    if (tcp_ && sim_.away()) {
+      parked_ = true;
+      alive_ = false;
+      return -1;
+    }
     char buf[4096];
     // A paced line delivers bytes one after another: take small pieces so
     // that the sender feels the line's speed.
@@ -167,6 +215,13 @@ bool Session::waitReleased(int ms) {
 
 bool Session::writeRaw(const QByteArray& bytes, int gapMs) {
   if (muted_) return alive_;
+  if (forgotten() || (tcp_ && sim_.away())) return false;
+  if (sim_.firmware() == Firmware::OneCommandAtATime && peerClosed()) {
+    // Nothing written, and nothing more taken from this connection.
+    droppedClosed_ = true;
+    alive_ = false;
+    return false;
+  }
   int pos = 0;
   txClock_ = std::max(txClock_, nowSec());
   while (pos < bytes.size() && alive_) {
@@ -211,7 +266,14 @@ void Session::cut() {
 
 bool Session::send(const QByteArray& point, const QByteArray& bytes) { return send(point, bytes, sim_.nextFault(point)); }
 
-bool Session::send(const QByteArray&, const QByteArray& bytes, const std::optional<Fault>& f) {
+bool Session::send(const QByteArray& point, const QByteArray& bytes, const std::optional<Fault>& f) {
+  if (loseNext_) {
+    loseNext_ = false;
+    return false;
+  }
+  // A file's data and the character pairs' ready mark are not answers.
+  if (!point.endsWith(".DATA") && point != "UPLOAD" && point != "DOWNLOAD")
+    if (const int delay = sim_.nextReplyDelayMs(); delay > 0 && !sleepMs(delay)) return false;
   if (!f) return writeRaw(bytes, 0);
   switch (f->action) {
     case FaultAction::Silence: return false;
@@ -297,7 +359,7 @@ bool PrinterSim::startTcp(const QByteArray& loopbackAddress, int port) {
   return true;
 }
 
-bool PrinterSim::listenTcp() {
+bool PrinterSim::listenTcp(int backlogWanted) {
   in_addr address{};
   if (::inet_pton(AF_INET, address_.constData(), &address) != 1) return false;
   listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -310,7 +372,9 @@ bool PrinterSim::listenTcp() {
   a.sin_port = htons(static_cast<std::uint16_t>(port_));
   // A backlog of 0 still holds one connection: the printer's own, while it
   // serves one, so that further calls find it full and go unanswered.
-  const int backlog = kind_ == ConnectionKind::LeavesSecondUnanswered ? 0 : queue_;
+  const int backlog = backlogWanted >= 0                               ? backlogWanted
+                      : kind_ == ConnectionKind::LeavesSecondUnanswered ? 0
+                                                                        : queue_;
   if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, backlog) != 0) {
     ::close(listen_);
     listen_ = -1;
@@ -360,10 +424,107 @@ void PrinterSim::stop() {
     [[maybe_unused]] ssize_t w = ::write(stopPipe_[1], &c, 1);
   }
   if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard<std::mutex> l(mutex_);
+    for (int fd : parked_) ::close(fd);
+    parked_.clear();
+  }
   for (int* fd : {&master_, &slave_, &listen_}) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
   }
+}
+
+namespace {
+long long nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+void PrinterSim::setReplyDelay(int loMs, int hiMs) {
+  std::lock_guard<std::mutex> l(mutex_);
+  replyDelayLo_ = std::max(0, loMs);
+  replyDelayHi_ = std::max(replyDelayLo_, hiMs);
+  replyDelaySeed_ = 1;
+}
+
+int PrinterSim::nextReplyDelayMs() {
+  std::lock_guard<std::mutex> l(mutex_);
+  if (replyDelayHi_ <= 0) return 0;
+  replyDelaySeed_ = replyDelaySeed_ * 1103515245u + 12345u;
+  return replyDelayLo_ + static_cast<int>((replyDelaySeed_ >> 16) % std::uint32_t(replyDelayHi_ - replyDelayLo_ + 1));
+}
+
+void PrinterSim::restart() {
+  // Off the network first: no call after the end of a connection finds it on.
+  if (const int ms = restartSilenceMs_.load(); ms > 0) goAway(restartAway_, ms);
+  std::lock_guard<std::mutex> l(mutex_);
+  for (Session* s : sessions_) s->endByRestart();
+}
+
+void PrinterSim::goAway(Away how, int ms) {
+  awayUntilMs_ = ms < 0 ? -1 : nowMs() + ms;
+  const int epoch = ++epoch_;
+  awayHow_ = static_cast<int>(how);
+  // A printer whose accepting loop is free closes (or fills) its listener
+  // before this returns, so no call made after it is answered. One that
+  // serves in that loop has no listener open, or queues the call (it does
+  // so once the connection in use has ended).
+  if (!thread_.joinable()) return;
+  // A restart in a connection served by the accepting loop itself.
+  if (std::this_thread::get_id() == thread_.get_id()) return goDark();
+  if (kind_ != ConnectionKind::AtOnce && kind_ != ConnectionKind::ClosesSecond) return;
+  for (int i = 0; i < 1000 && darkEpoch_.load() != epoch && !stopping_; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void PrinterSim::goDark() {
+  if (listen_ >= 0) ::close(listen_);
+  listen_ = -1;
+  // Calls to a full queue are dropped by the system: left unanswered.
+  if (filler_ < 0 && awayHow_.load() == static_cast<int>(Away::LeavesUnanswered) && listenTcp(0))
+    filler_ = fillAcceptQueue();
+  darkEpoch_ = epoch_.load();
+}
+
+void PrinterSim::comeBack() { awayHow_ = -1; }
+
+bool PrinterSim::away() const {
+  if (awayHow_.load() < 0) return false;
+  const long long until = awayUntilMs_.load();
+  return until < 0 || nowMs() < until;
+}
+
+void PrinterSim::stayAway() {
+  if (darkEpoch_.load() != epoch_.load()) goDark();
+  const int filler = filler_;
+  filler_ = -1;
+  pollfd p{stopPipe_[0], POLLIN, 0};
+  while (!stopping_ && away())
+    if (::poll(&p, 1, 10) > 0) break;
+  awayHow_ = -1;
+  {
+    // The connections it had are forgotten: each is reset.
+    std::lock_guard<std::mutex> l(mutex_);
+    const linger now{1, 0};
+    for (int fd : parked_) {
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+      ::close(fd);
+    }
+    parked_.clear();
+  }
+  if (filler >= 0) {
+    pollfd q{listen_, POLLIN, 0};
+    if (::poll(&q, 1, 1000) == 1) {
+      const int own = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (own >= 0) ::close(own);
+    }
+    ::close(filler);
+  }
+  if (listen_ >= 0) ::close(listen_);
+  listen_ = -1;
+  if (!stopping_ && !listenTcp()) stopping_ = true;
 }
 
 void PrinterSim::setCliLevel(int level) {
@@ -414,6 +575,11 @@ void PrinterSim::dropNextReply(const QByteArray& point) {
   f.action = FaultAction::Silence;
   f.first = pointCounts_[point] + 1;
   faults_.push_back(f);
+}
+
+void PrinterSim::loseReplyTo(const QByteArray& line, int occurrence) {
+  std::lock_guard<std::mutex> l(mutex_);
+  lostLines_.emplace_back(line, std::max(1, occurrence));
 }
 
 void PrinterSim::loseEveryOtherReply(const QByteArray& point) {
@@ -513,6 +679,12 @@ void PrinterSim::dispatch(Session& s, const QByteArray& line) {
         done += n;
       }
     }
+    for (auto it = lostLines_.begin(); it != lostLines_.end(); ++it)
+      if (it->first == line && --it->second == 0) {
+        s.loseNextReply();
+        lostLines_.erase(it);
+        break;
+      }
     const auto fr = fixedReplies_.find(line);
     if (fr != fixedReplies_.end()) fixed = fr->second;
     if (!args.isEmpty()) {
@@ -582,17 +754,27 @@ void PrinterSim::serveTcp() {
   };
   const auto serve = [&, this](int fd) {
     Closing end = Closing::Stays;
+    bool parked = false;
     ++serving_;
     {
       Session s(*this, fd, true);
       QByteArray line;
       while (end == Closing::Stays && !stopping_ && s.alive() && readLine(s, line)) {
+        std::unique_lock<std::mutex> one(commandMutex_, std::defer_lock);
+        if (firmware_ == Firmware::OneCommandAtATime) one.lock();
+        // A restart while the line waited its turn: the printer that comes
+        // back never saw it.
+        if (!s.alive()) break;
         end = closingAfter(line);
         if (end == Closing::ResetsWithoutAnswer) s.mute();
         dispatch(s, line);
       }
+      parked = s.parked();
     }
-    if (end == Closing::ResetsWithoutAnswer) {
+    if (parked) {
+      std::lock_guard<std::mutex> l(mutex_);
+      parked_.push_back(fd);
+    } else if (end == Closing::ResetsWithoutAnswer) {
       // A close with nothing lingering sends a reset.
       const linger now{1, 0};
       ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
@@ -603,7 +785,7 @@ void PrinterSim::serveTcp() {
       if (kind_ != ConnectionKind::RefusesSecond) --serving_;
       return;
     }
-    ::close(fd);
+    if (!parked) ::close(fd);
     // A printer that listens again once this one has ended does so after
     // this returns: a test that waits for none served also waits for that.
     if (kind_ != ConnectionKind::RefusesSecond) --serving_;
@@ -613,12 +795,19 @@ void PrinterSim::serveTcp() {
   std::thread served;
   std::atomic<bool> busy{false};
   while (!stopping_) {
+    if (away()) {
+      stayAway();
+      continue;
+    }
     pollfd p[2] = {{listen_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0) {
+    // Now and then, to see the printer go off the network.
+    const int r = ::poll(p, 2, 20);
+    if (r < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (p[1].revents & POLLIN) break;
+    if (r == 0 || !(p[0].revents & POLLIN)) continue;
     const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     if (kind_ == ConnectionKind::ClosesSecond && busy) {
@@ -638,7 +827,8 @@ void PrinterSim::serveTcp() {
         ::close(listen_);
         listen_ = -1;
         serve(fd);
-        if (!stopping_ && !listenTcp()) stopping_ = true;
+        // Off the network, it listens again once it is back.
+        if (!stopping_ && !away() && !listenTcp()) stopping_ = true;
         --serving_;
         break;
       case ConnectionKind::ClosesSecond:
@@ -802,6 +992,7 @@ void PrinterSim::registerBuiltins() {
     const qint64 size = a.size() == 4 ? a[2].toLongLong(&ok1) : -1;
     const int t = a.size() == 4 ? a[3].toInt(&ok2) : 0;
     if (!ok1 || !ok2 || size < 0 || size > (1 << 28)) return void(s.reply("DOWNLOADB", "Fehler Syntax"));
+    if (!s.pause(s.sim().fileStartDelayMs())) return;
     const auto hf = s.sim().nextFault("DOWNLOADB");
     if (hf && hf->action == FaultAction::Reply) return void(s.send("DOWNLOADB", STX + hf->text + ETX, hf));
     if (!s.send("DOWNLOADB", QByteArray() + STX + ETX, hf)) return;
@@ -821,6 +1012,7 @@ void PrinterSim::registerBuiltins() {
     if (a.size() != 3) return void(s.reply("UPLOADB", "Fehler Syntax"));
     const auto f = s.sim().file(a[1]);
     if (!f) return void(s.reply("UPLOADB", "Fehler 1"));
+    if (!s.pause(s.sim().fileStartDelayMs())) return;
     if (!s.reply("UPLOADB", QByteArray::number(f->size()))) return;
     if (!s.send("UPLOADB.DATA", *f)) return;
     s.reply("UPLOADB.END", QByteArray());

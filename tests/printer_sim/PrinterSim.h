@@ -109,6 +109,28 @@ enum class ConnectionKind { AtOnce, RefusesSecond, QueuesSecond, ClosesSecond, L
 //    command: a stack that closes first and still acknowledges what comes.
 enum class Closing { Stays, AnswersThenCloses, ResetsWithoutAnswer, ClosesThenDrops };
 
+// The printer's firmware, as far as its connections see it.
+//  Default: each connection is served by itself; "RESET 0" is as
+//    SimServiceCommands says (by default the line is cut, no answer).
+//  OneCommandAtATime: a firmware met in the field. It works on one command
+//    at a time over all its connections: a command in progress (a late
+//    store) holds the commands of every other connection until it is done,
+//    so while it stores it answers nothing anywhere. It answers "RESET 0"
+//    (an empty frame) before it restarts; the restart ends every connection
+//    and it comes back at state 60 with what it stored. Before it writes an
+//    answer it looks whether the PC has closed that connection (the PC's
+//    end of stream is there to be read): if so it writes nothing, takes
+//    nothing more from that connection and, for "RESET 0", does not
+//    restart.
+enum class Firmware { Default, OneCommandAtATime };
+
+// How a printer that is off the network meets a call (a printer switched
+// off behind a switch, or restarting): refused (a reset), or left
+// unanswered (connect() neither succeeds nor fails; the client's system
+// calls again after 1 s, 3 s, 7 s, ..., and the first call after the
+// printer is back is answered).
+enum class Away { Refuses, LeavesUnanswered };
+
 class Session;
 
 class PrinterSim {
@@ -157,6 +179,38 @@ class PrinterSim {
   // How it ends the connection after `line`: Stays for a line not chosen.
   Closing closingAfter(const QByteArray& line) const;
 
+  // The firmware (see Firmware); set before startTcp.
+  void setFirmware(Firmware firmware) { firmware_ = firmware; }
+  Firmware firmware() const { return firmware_; }
+
+  // Every answer comes late: each framed reply (a transfer's size, header
+  // and closing frames included; not a file's data) after a delay from
+  // loMs to hiMs, in a fixed order through the range (the same for every
+  // run). 0, 0: at once.
+  void setReplyDelay(int loMs, int hiMs);
+  // The delay of the next answer.
+  int nextReplyDelayMs();
+  // A file store that takes its time to start a file: the size frame of
+  // "UPLOADB" and the header answer of "DOWNLOADB" come ms late.
+  void setFileStartDelay(int ms) { fileStartMs_ = ms; }
+  int fileStartDelayMs() const { return fileStartMs_.load(); }
+  // A restart ("RESET 0") after which the printer is off the network for
+  // ms, meeting calls `how`, then serves as before. 0: it is back at once.
+  void setRestartSilence(int ms, Away how = Away::LeavesUnanswered) {
+    restartSilenceMs_ = ms;
+    restartAway_ = how;
+  }
+  int restartSilenceMs() const { return restartSilenceMs_.load(); }
+  // The printer restarts (TCP): every connection ends (the printer's
+  // orderly close), and it is off the network for the restart's silence.
+  void restart();
+  // Switched off on the network, for ms (-1: until comeBack()): calls are
+  // met `how`; a connection in use gets nothing read and nothing answered,
+  // and once the printer is back it is reset (the printer forgot it).
+  void goAway(Away how, int ms = -1);
+  void comeBack();
+  bool away() const;
+
   void addFault(const Fault& f);
   void clearFaults();
   // The next reply at `point` is lost (a busy printer, a noisy line): the
@@ -166,6 +220,10 @@ class PrinterSim {
   // asked, as on a line that loses one reply now and then and carries the
   // next; empty: none.
   void loseEveryOtherReply(const QByteArray& point);
+  // The reply to the `occurrence`-th command line equal to `line` from now
+  // on is lost (the command is taken and acted on; nothing comes back, and
+  // nothing that would follow the reply either: a fetched file's data).
+  void loseReplyTo(const QByteArray& line, int occurrence = 1);
   // A printer that stops answering mid-exchange (switched off behind a
   // switch, its cable pulled on the far side): while silent it still takes
   // and logs what the PC sends, the connection stays up, and nothing comes
@@ -251,6 +309,9 @@ class PrinterSim {
   std::map<QByteArray, int> pointCounts_;
   QByteArray lossyPoint_;
   bool lostLast_ = false;
+  std::vector<std::pair<QByteArray, int>> lostLines_;  // line, occurrences to go
+  std::vector<Session*> sessions_;  // the TCP connections being served
+  std::vector<int> parked_;         // connections kept while off the network
   std::map<QByteArray, Handler> commands_;
   std::map<QByteArray, QByteArray> fixedReplies_;
   int cliLevel_ = 3;
@@ -268,6 +329,29 @@ class PrinterSim {
   std::atomic<long long> payloadIn_{0};
   std::atomic<long long> bytesOut_{0};
   std::atomic<long long> droppedBytes_{0};
+  Firmware firmware_ = Firmware::Default;
+  // One command at a time over all connections (OneCommandAtATime).
+  std::mutex commandMutex_;
+  int replyDelayLo_ = 0, replyDelayHi_ = 0;
+  std::uint32_t replyDelaySeed_ = 1;
+  std::atomic<int> fileStartMs_{0};
+  std::atomic<int> restartSilenceMs_{0};
+  Away restartAway_ = Away::LeavesUnanswered;
+  // Off the network: how calls are met (-1: on it), and until when on the
+  // steady clock in ms (-1: until comeBack()).
+  std::atomic<int> awayHow_{-1};
+  std::atomic<long long> awayUntilMs_{-1};
+  // Counts the times the printer went off the network: a connection from
+  // before is forgotten once it is back.
+  std::atomic<int> epoch_{0};
+  // The epoch whose going off the accepting loop has carried out.
+  std::atomic<int> darkEpoch_{0};
+  // Off the network until it is back: the listener closed, or full.
+  void stayAway();
+  // Closes the listener, or fills it (calls left unanswered); on the
+  // accepting loop's thread.
+  void goDark();
+  int filler_ = -1;
   Closing closing_ = Closing::Stays;
   QList<QByteArray> closingLines_;
   int stopPipe_[2] = {-1, -1};
@@ -279,7 +363,7 @@ class PrinterSim {
   std::thread thread_;
   ConnectionKind kind_ = ConnectionKind::QueuesSecond;
   // Opens listen_ on address_ and port_ (0: an ephemeral one, then port_).
-  bool listenTcp();
+  bool listenTcp(int backlog = -1);
   // Puts a connection of the printer's own into its full-sized accept queue
   // (LeavesSecondUnanswered); its client end, or -1.
   int fillAcceptQueue();
@@ -291,9 +375,27 @@ class PrinterSim {
 class Session {
  public:
   Session(PrinterSim& sim, int fd, bool tcp);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
   PrinterSim& sim() { return sim_; }
   bool tcp() const { return tcp_; }
-  bool alive() const { return alive_; }
+  bool alive() const { return alive_ && !ended_.load(); }
+  // The PC has closed its side of the connection (its end of stream is
+  // there to be read, after whatever it sent before).
+  bool peerClosed() const;
+  // Whether an answer was left unwritten because the PC had closed the
+  // connection (Firmware::OneCommandAtATime).
+  bool droppedForClosedPeer() const { return droppedClosed_; }
+  // Sleeps ms; false when the printer stops meanwhile.
+  bool pause(int ms) { return sleepMs(ms); }
+  // The next answer is lost (PrinterSim::loseReplyTo).
+  void loseNextReply() { loseNext_ = true; }
+  // Ended by the printer's restart (any thread): the printer's close.
+  void endByRestart();
+  // Left by the printer going off the network: the connection is kept,
+  // unread, and reset once the printer is back.
+  bool parked() const { return parked_; }
 
   // 1 a byte, 0 time-out, -1 the line is gone or the printer stops.
   int readByte(char& c, int timeoutMs);
@@ -328,6 +430,14 @@ class Session {
   double lineFreeAt_ = 0;  // when the last byte either way left the line; 0 before the first
   bool printerBusy_ = false;
   bool muted_ = false;
+  bool loseNext_ = false;
+  bool droppedClosed_ = false;
+  bool parked_ = false;
+  std::atomic<bool> ended_{false};
+  int epoch_ = 0;
+  // Off the network since the session began: reset once it is back.
+  bool forgotten();
+  void abort();
 };
 
 }  // namespace printersim

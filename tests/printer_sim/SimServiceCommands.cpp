@@ -132,6 +132,12 @@ void SimServiceCommands::handle(Session& s, const QList<QByteArray>& a, const QB
     return void(s.reply(word, ""));
   }
   if (norm == "RESET 0") {
+    const bool field = sim_.firmware() == Firmware::OneCommandAtATime;
+    // This firmware answers first, and does not restart when it cannot.
+    if (field) {
+      s.reply(word, "");
+      if (s.droppedForClosedPeer()) return;
+    }
     bool cut = false;
     edit([&](Values& v) {
       ++v.resets;
@@ -139,11 +145,11 @@ void SimServiceCommands::handle(Session& s, const QList<QByteArray>& a, const QB
       v.live = v.stored;  // a restart forgets what was not stored
     });
     state_.edit([](SimPrinterState::Values& v) { v.state = 60; });
-    if (cut) {
-      if (s.tcp()) s.cut();
-      return;
-    }
-    return void(s.reply(word, ""));
+    const bool restarts = s.tcp() && (field || sim_.restartSilenceMs() > 0);
+    if (!field && !cut) s.reply(word, "");
+    if (restarts) return sim_.restart();
+    if (!field && cut && s.tcp()) s.cut();
+    return;
   }
   if (norm == "RELOAD" || norm == "DT 1") return void(s.reply(word, ""));
   if (word == "DUESENCHECK") {

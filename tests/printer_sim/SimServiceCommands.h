@@ -33,7 +33,10 @@ class SimServiceCommands {
     int targetState = 50;
     // Writes outside the configuration state are refused.
     bool writesNeedConfigState = true;
-    // "RESET 0": no reply, and over TCP the line is cut (a restart).
+    // "RESET 0": no reply, and over TCP the line is cut (a restart). The
+    // firmware OneCommandAtATime answers and restarts whatever this says;
+    // a restart with a silence (PrinterSim::setRestartSilence) ends every
+    // connection.
     bool resetCutsLine = true;
     // "DUESENCHECK <head> <row> <group> <nozzle>": the head type, and the
     // reply of single nozzles by their number (row * 208 + (group - 1) * 13

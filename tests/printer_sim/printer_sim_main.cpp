@@ -5,7 +5,8 @@
 //               [--slow WORD=MS]... [--late WORD=MS]... [--late-each WORD=MS]... [--held WORD=MS]...
 //               [--state N] [--enable N] [--maxdt N] [--state-switch MS] [--refuse POINT=TEXT]...
 //               [--connections atonce|refuse|queue|close|unanswered] [--one-connection] [--queue N]
-//               [--closing answer|reset|drop[=LINE[,LINE]...]]
+//               [--closing answer|reset|drop[=LINE[,LINE]...]] [--firmware default|one-at-a-time]
+//               [--late-all LO-HI] [--file-start MS] [--restart-silence MS[,refuse]] [--lose-reply LINE]...
 // --log appends every command line received to PATH, before it is answered.
 // --word and --service give the printer a state (so the status poll sees a
 // compatible printer) answering with the service word WORD; it serves the
@@ -36,6 +37,17 @@
 // every line; PrinterSim.h, Closing): it answers, then closes; it resets
 // the connection without an answer (it still acts on the line); or it
 // answers, closes, and drops what comes after.
+// --firmware: the printer's firmware (PrinterSim.h, Firmware): one-at-a-time
+// works on one command at a time over all its connections, answers
+// "RESET 0" before it restarts (ending every connection) and drops a
+// connection the PC has closed rather than answer on it.
+// --late-all: every answer comes LO to HI ms late (a printer slow in all it
+// says, still within the PC's time-out when HI is below it).
+// --file-start: the size frame of "UPLOADB" and the header answer of
+// "DOWNLOADB" come MS ms late (a file store slow to start a file).
+// --restart-silence: after "RESET 0" the printer restarts and is off the
+// network for MS ms (calls left unanswered, or refused with ",refuse").
+// --lose-reply: the reply to the first command line LINE is lost.
 // Lines on standard input: "away" stops serving (the TCP port then refuses
 // connections, the connection in use is closed), "back" serves the same
 // port again; each is acknowledged with "AWAY" or "BACK" (or "FAILED").
@@ -45,7 +57,10 @@
 // command WORD from then on, on whichever connection it is asked (a line
 // that loses one reply now and then), "keep" ends that; acknowledged with
 // "LOSE WORD" and "KEEP". "release" lets a held reply go (acknowledged with
-// "RELEASE"). "state" is answered with "STATE <code> <switch>"
+// "RELEASE"). "off refuse" and "off unanswered" switch the printer off on
+// the network (calls refused or left unanswered, the connection in use
+// neither read nor answered, and reset once it is back), "on" brings it
+// back; acknowledged with "OFF" and "ON". "state" is answered with "STATE <code> <switch>"
 // (with --word or --service).
 #include "PrinterSim.h"
 #include "SimDownloadCommands.h"
@@ -157,6 +172,35 @@ int main(int argc, char** argv) {
         for (const QByteArray& l : a.mid(eq + 1).split(','))
           if (!l.isEmpty()) lines << l;
       sim.setClosing(*way, lines);
+    } else if (!std::strcmp(argv[i], "--firmware") && i + 1 < argc) {
+      const QByteArray name(argv[++i]);
+      if (name != "default" && name != "one-at-a-time") {
+        std::fprintf(stderr, "--firmware wants default or one-at-a-time, not %s\n", name.constData());
+        return 2;
+      }
+      sim.setFirmware(name == "default" ? printersim::Firmware::Default : printersim::Firmware::OneCommandAtATime);
+    } else if (!std::strcmp(argv[i], "--late-all") && i + 1 < argc) {
+      const QList<QByteArray> range = QByteArray(argv[++i]).split('-');
+      bool ok1 = false, ok2 = false;
+      const int lo = range.value(0).toInt(&ok1), hi = range.value(1).toInt(&ok2);
+      if (range.size() != 2 || !ok1 || !ok2 || lo < 0 || hi < lo) {
+        std::fprintf(stderr, "--late-all wants LO-HI in ms, not %s\n", argv[i]);
+        return 2;
+      }
+      sim.setReplyDelay(lo, hi);
+    } else if (!std::strcmp(argv[i], "--file-start") && i + 1 < argc) {
+      sim.setFileStartDelay(std::max(0, std::atoi(argv[++i])));
+    } else if (!std::strcmp(argv[i], "--restart-silence") && i + 1 < argc) {
+      const QList<QByteArray> spec = QByteArray(argv[++i]).split(',');
+      const bool refuse = spec.value(1) == "refuse";
+      if (spec.size() > 2 || (spec.size() == 2 && !refuse)) {
+        std::fprintf(stderr, "--restart-silence wants MS[,refuse], not %s\n", argv[i]);
+        return 2;
+      }
+      sim.setRestartSilence(std::max(0, spec[0].toInt()),
+                            refuse ? printersim::Away::Refuses : printersim::Away::LeavesUnanswered);
+    } else if (!std::strcmp(argv[i], "--lose-reply") && i + 1 < argc) {
+      sim.loseReplyTo(argv[++i]);
     } else if (!std::strcmp(argv[i], "--service")) {
       withState = service = true;
     } else if (!std::strcmp(argv[i], "--word") && i + 1 < argc) {
@@ -223,7 +267,8 @@ int main(int argc, char** argv) {
                    "[--service] [--set QUERY=REPLY]... [--nozzle N=REPLY]... [--slow WORD=MS]... [--late WORD=MS]... "
                    "[--late-each WORD=MS]... [--held WORD=MS]... [--state N] [--enable N] [--maxdt N] [--state-switch MS] "
                    "[--refuse POINT=TEXT]... [--connections atonce|refuse|queue|close|unanswered] [--one-connection] "
-                   "[--queue N] [--closing answer|reset|drop[=LINE[,LINE]...]]\n",
+                   "[--queue N] [--closing answer|reset|drop[=LINE[,LINE]...]] [--firmware default|one-at-a-time] "
+                   "[--late-all LO-HI] [--file-start MS] [--restart-silence MS[,refuse]] [--lose-reply LINE]...\n",
                    argv[0]);
       return 2;
     }
@@ -278,6 +323,13 @@ int main(int argc, char** argv) {
         if (line == "silent" || line == "answer") {
           sim.setSilent(line == "silent");
           std::printf("%s\n", line == "silent" ? "SILENT" : "ANSWER");
+          std::fflush(stdout);
+          continue;
+        }
+        if ((line == "off refuse" || line == "off unanswered" || line == "on") && tcp) {
+          if (line == "on") sim.comeBack();
+          else sim.goAway(line == "off refuse" ? printersim::Away::Refuses : printersim::Away::LeavesUnanswered);
+          std::printf("%s\n", line == "on" ? "ON" : "OFF");
           std::fflush(stdout);
           continue;
         }

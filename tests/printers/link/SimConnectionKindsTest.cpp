@@ -1,6 +1,8 @@
 // The simulated printer's kinds of taking connections, as a client sees
 // them: the tables over every kind rest on each kind doing what it says.
 #include "PrinterSim.h"
+#include "SimPrinterState.h"
+#include "SimServiceCommands.h"
 #include "common/PrinterConnectionKinds.h"
 
 #include <QElapsedTimer>
@@ -278,6 +280,280 @@ TEST(SimClosing, EachWayOfClosingAfterAChosenLine) {
       EXPECT_EQ(next, kCliReply);
       EXPECT_GE(sim.acceptedCount(), 2);
       sim.stop();
+    }
+  }
+}
+
+// ---------------------------------------------------------------- the population a site meets
+
+using printersim::Away;
+using printersim::Firmware;
+
+QByteArray frame(const QByteArray& text) { return printersim::STX + text + printersim::ETX; }
+
+// A printer with its service pages and state, as the engine meets it.
+struct ServicePrinter {
+  explicit ServicePrinter(ConnectionKind kind, Firmware firmware = Firmware::Default) {
+    sim.setConnectionKind(kind);
+    sim.setFirmware(firmware);
+    state.edit([](printersim::SimPrinterState::Values& v) { v.state = 50; });
+  }
+  ~ServicePrinter() { sim.stop(); }
+  bool logged(const QByteArray& line, int ms = 2000) const {
+    QElapsedTimer t;
+    t.start();
+    while (!sim.commandLog().contains(line) && t.elapsed() < ms) QThread::msleep(5);
+    return sim.commandLog().contains(line);
+  }
+  // A new connection that the printer serves: one CLI answered on it.
+  bool serves(int withinMs) {
+    QElapsedTimer t;
+    t.start();
+    do {
+      Client c(sim.tcpPort());
+      if (c.connected(withinMs) == 1 && c.send("CLI\r") && c.read(2000) == kCliReply) return true;
+      QThread::msleep(20);
+    } while (t.elapsed() < withinMs);
+    return false;
+  }
+  printersim::PrinterSim sim;
+  printersim::SimPrinterState state{sim};
+  printersim::SimServiceCommands pages{sim, state};
+};
+
+// Reads up to the end of the stream, within ms.
+QByteArray readToEnd(Client& c, int ms) {
+  QByteArray got;
+  QElapsedTimer t;
+  t.start();
+  while (!got.endsWith("<end>") && t.elapsed() < ms) got += c.read(int(ms - t.elapsed()));
+  return got;
+}
+
+// The field's firmware works on one command at a time: a store in progress
+// holds a command of another connection, which the default firmware answers
+// beside it.
+TEST(SimFirmware, AStoreInProgressHoldsTheCommandsOfEveryOtherConnection) {
+  for (Firmware firmware : {Firmware::Default, Firmware::OneCommandAtATime}) {
+    SCOPED_TRACE(firmware == Firmware::Default ? "default" : "one at a time");
+    ServicePrinter p(ConnectionKind::AtOnce, firmware);
+    p.sim.addFault({"KONFIG/M", printersim::FaultAction::Held, 1, 1, {}, 0, 10000});
+    ASSERT_TRUE(p.sim.startTcp());
+    Client storing(p.sim.tcpPort());
+    ASSERT_EQ(storing.connected(1000), 1);
+    ASSERT_TRUE(storing.send("KONFIG/M 0\r"));
+    ASSERT_TRUE(p.logged("KONFIG/M 0"));
+    Client other(p.sim.tcpPort());
+    ASSERT_EQ(other.connected(1000), 1);
+    ASSERT_TRUE(other.send("CLI\r"));
+    if (firmware == Firmware::Default) {
+      EXPECT_EQ(other.read(3000), kCliReply);
+      p.sim.release();
+      EXPECT_EQ(storing.read(3000), frame(""));
+    } else {
+      // Nothing anywhere while it stores: the line is not even taken.
+      EXPECT_EQ(other.read(400), QByteArray());
+      EXPECT_FALSE(p.sim.commandLog().contains("CLI"));
+      p.sim.release();
+      EXPECT_EQ(storing.read(3000), frame(""));
+      EXPECT_EQ(other.read(3000), kCliReply);
+    }
+    EXPECT_EQ(p.pages.get().konfigStores, 1);
+  }
+}
+
+// It answers "RESET 0", then restarts: every connection ends, and it comes
+// back at state 60 with what it had stored, serving a new connection.
+TEST(SimFirmware, ItAnswersTheRestartThenEndsEveryConnection) {
+  ServicePrinter p(ConnectionKind::AtOnce, Firmware::OneCommandAtATime);
+  ASSERT_TRUE(p.sim.startTcp());
+  Client other(p.sim.tcpPort());
+  ASSERT_EQ(other.connected(1000), 1);
+  ASSERT_TRUE(other.send("CLI\r"));
+  ASSERT_EQ(other.read(2000), kCliReply);
+  Client restarting(p.sim.tcpPort());
+  ASSERT_EQ(restarting.connected(1000), 1);
+  // A value written and not stored is forgotten by the restart.
+  ASSERT_TRUE(restarting.send("MMI 5\r"));
+  ASSERT_EQ(restarting.read(2000), frame(""));
+  ASSERT_TRUE(restarting.send("RESET 0\r"));
+  EXPECT_EQ(readToEnd(restarting, 3000), frame("") + "<end>");
+  EXPECT_EQ(restarting.endedBy, 0) << "the printer's orderly close";
+  EXPECT_EQ(readToEnd(other, 3000), "<end>");
+  EXPECT_EQ(p.pages.get().resets, 1);
+  EXPECT_EQ(p.state.get().state, 60);
+  EXPECT_EQ(p.pages.live("MMI"), p.pages.get().stored.value("MMI"));
+  EXPECT_TRUE(p.serves(3000));
+}
+
+// Before it writes an answer it looks whether the PC has closed the
+// connection: then it writes nothing, takes nothing more from it, and does
+// not restart on a "RESET 0" it could not answer.
+TEST(SimFirmware, AConnectionThePcClosedGetsNoAnswerAndNoRestart) {
+  for (ConnectionKind kind : {ConnectionKind::AtOnce, ConnectionKind::RefusesSecond}) {
+    SCOPED_TRACE(printersim::connectionKindName(kind));
+    ServicePrinter p(kind, Firmware::OneCommandAtATime);
+    p.sim.addFault({"RESET", printersim::FaultAction::Held, 1, 1, {}, 0, 10000});
+    ASSERT_TRUE(p.sim.startTcp());
+    Client c(p.sim.tcpPort());
+    ASSERT_EQ(c.connected(1000), 1);
+    ASSERT_TRUE(c.send("RESET 0\rCLI\r"));
+    ASSERT_TRUE(p.logged("RESET 0"));
+    ::shutdown(c.fd, SHUT_WR);
+    p.sim.release();
+    EXPECT_EQ(readToEnd(c, 3000), "<end>") << "nothing written";
+    EXPECT_EQ(p.sim.commandLog(), QList<QByteArray>{"RESET 0"}) << "nothing more taken";
+    EXPECT_EQ(p.pages.get().resets, 0);
+    EXPECT_EQ(p.state.get().state, 50);
+    EXPECT_TRUE(p.serves(3000));
+  }
+}
+
+// Every answer late within a range: each comes no sooner than its low end,
+// the delays keep within the range and are not all the same.
+TEST(SimPopulation, EveryReplyComesLateWithinItsRange) {
+  ServicePrinter p(ConnectionKind::AtOnce);
+  p.sim.setReplyDelay(150, 250);
+  ASSERT_TRUE(p.sim.startTcp());
+  Client c(p.sim.tcpPort());
+  ASSERT_EQ(c.connected(1000), 1);
+  for (const char* line : {"CLI\r", "ENABLE\r", "STATUS 0\r"}) {
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(c.send(line));
+    const QByteArray got = c.read(3000);
+    EXPECT_TRUE(got.startsWith(printersim::STX) && got.endsWith(printersim::ETX)) << got.toStdString();
+    EXPECT_GE(t.elapsed(), 150) << line;
+  }
+  QList<int> delays;
+  for (int i = 0; i < 50; ++i) delays << p.sim.nextReplyDelayMs();
+  for (int d : delays) {
+    EXPECT_GE(d, 150);
+    EXPECT_LE(d, 250);
+  }
+  EXPECT_GT(*std::max_element(delays.begin(), delays.end()), *std::min_element(delays.begin(), delays.end()));
+}
+
+// One reply lost: the command is acted on and nothing comes back (not even
+// a fetched file's data); the next reply comes as usual.
+TEST(SimPopulation, OneLostReplyIsTakenAndActedOnAndTheNextComes) {
+  ServicePrinter p(ConnectionKind::AtOnce);
+  p.state.edit([](printersim::SimPrinterState::Values& v) { v.state = 60; });
+  p.pages.edit([](printersim::SimServiceCommands::Values& v) { v.queriesToState = 0; });
+  p.sim.setFile("GROUP.ZIP", "abc");
+  const QByteArray word = p.state.get().word;
+  p.sim.loseReplyTo("STATUS 0 50 " + word);
+  p.sim.loseReplyTo("UPLOADB GROUP.ZIP 8000");
+  ASSERT_TRUE(p.sim.startTcp());
+  Client c(p.sim.tcpPort());
+  ASSERT_EQ(c.connected(1000), 1);
+  ASSERT_TRUE(c.send(("STATUS 0 50 " + word + "\r").constData()));
+  EXPECT_EQ(c.read(400), QByteArray());
+  ASSERT_TRUE(c.send("STATUS 0\r"));
+  EXPECT_EQ(c.read(2000), frame("50 " + word)) << "the lost one was acted on";
+  ASSERT_TRUE(c.send(("STATUS 0 50 " + word + "\r").constData()));
+  EXPECT_EQ(c.read(2000), frame("")) << "only the first was lost";
+  ASSERT_TRUE(c.send("UPLOADB GROUP.ZIP 8000\r"));
+  EXPECT_EQ(c.read(400), QByteArray()) << "neither the size nor the data";
+  ASSERT_TRUE(c.send("UPLOADB GROUP.ZIP 8000\r"));
+  QByteArray got = c.read(2000);
+  if (got == frame("3")) got += c.read(2000);
+  EXPECT_EQ(got, frame("3") + "abc" + frame(""));
+}
+
+// A file store slow to start a file: the size of a fetched file and the
+// answer to a sent file's header come that late; other answers do not.
+TEST(SimPopulation, AFileStartsLate) {
+  ServicePrinter p(ConnectionKind::AtOnce);
+  p.sim.setFileStartDelay(1000);
+  p.sim.setFile("A.SYS", "abc");
+  ASSERT_TRUE(p.sim.startTcp());
+  Client c(p.sim.tcpPort());
+  ASSERT_EQ(c.connected(1000), 1);
+  QElapsedTimer t;
+  t.start();
+  ASSERT_TRUE(c.send("UPLOADB A.SYS 8000\r"));
+  QByteArray got = c.read(3000);
+  EXPECT_GE(t.elapsed(), 1000);
+  if (got == frame("3")) got += c.read(2000);
+  EXPECT_EQ(got, frame("3") + "abc" + frame(""));
+  t.restart();
+  ASSERT_TRUE(c.send("DOWNLOADB B.SYS 2 5000\r"));
+  EXPECT_EQ(c.read(3000), frame(""));
+  EXPECT_GE(t.elapsed(), 1000);
+  ASSERT_TRUE(c.send("xy"));
+  EXPECT_EQ(c.read(2000), frame(""));
+  EXPECT_EQ(p.sim.file("B.SYS"), QByteArray("xy"));
+}
+
+// A restart with a silence: the connection ends with "RESET 0", and for the
+// silence the printer takes no connection (refused, or the call left
+// unanswered until the system calls again after it), then serves as before.
+TEST(SimPopulation, ARestartIsSilentForItsTimeThenServes) {
+  for (Away how : {Away::Refuses, Away::LeavesUnanswered}) {
+    for (ConnectionKind kind : {ConnectionKind::AtOnce, ConnectionKind::RefusesSecond}) {
+      SCOPED_TRACE(std::string(how == Away::Refuses ? "refuses " : "unanswered ") +
+                   printersim::connectionKindName(kind));
+      ServicePrinter p(kind);
+      p.sim.setRestartSilence(2500, how);
+      ASSERT_TRUE(p.sim.startTcp());
+      Client c(p.sim.tcpPort());
+      ASSERT_EQ(c.connected(1000), 1);
+      QElapsedTimer sinceReset;
+      sinceReset.start();
+      ASSERT_TRUE(c.send("RESET 0\r"));
+      EXPECT_EQ(readToEnd(c, 3000), "<end>");
+      Client during(p.sim.tcpPort());
+      if (how == Away::Refuses) {
+        EXPECT_EQ(during.connected(1000), -1);
+        EXPECT_EQ(during.error, ECONNREFUSED);
+        ASSERT_TRUE(p.serves(6000));
+      } else {
+        EXPECT_EQ(during.connected(1500), 0) << "the call is neither answered nor refused";
+        ASSERT_EQ(during.connected(6000), 1);
+        ASSERT_TRUE(during.send("CLI\r"));
+        EXPECT_EQ(during.read(2000), kCliReply);
+      }
+      EXPECT_GE(sinceReset.elapsed(), 2500);
+      EXPECT_EQ(p.pages.get().resets, 1);
+    }
+  }
+}
+
+// Switched off on the network for a time: calls refused or left unanswered,
+// the connection in use neither read nor answered; once it is back that
+// connection is reset and new ones are served.
+TEST(SimPopulation, SwitchedOffOnTheNetworkForATimeThenBack) {
+  for (Away how : {Away::Refuses, Away::LeavesUnanswered}) {
+    for (ConnectionKind kind : {ConnectionKind::AtOnce, ConnectionKind::RefusesSecond}) {
+      SCOPED_TRACE(std::string(how == Away::Refuses ? "refuses " : "unanswered ") +
+                   printersim::connectionKindName(kind));
+      ServicePrinter p(kind);
+      ASSERT_TRUE(p.sim.startTcp());
+      Client inUse(p.sim.tcpPort());
+      ASSERT_EQ(inUse.connected(1000), 1);
+      ASSERT_TRUE(inUse.send("CLI\r"));
+      ASSERT_EQ(inUse.read(2000), kCliReply);
+      p.sim.goAway(how);
+      ASSERT_TRUE(inUse.send("CLI\r"));
+      EXPECT_EQ(inUse.read(500), QByteArray());
+      EXPECT_EQ(p.sim.commandLog().size(), 1) << "nothing taken while off";
+      Client during(p.sim.tcpPort());
+      if (how == Away::Refuses) {
+        EXPECT_EQ(during.connected(1000), -1);
+        EXPECT_EQ(during.error, ECONNREFUSED);
+      } else {
+        EXPECT_EQ(during.connected(1500), 0);
+      }
+      p.sim.comeBack();
+      EXPECT_EQ(inUse.end(3000), ECONNRESET) << "forgotten";
+      if (how == Away::LeavesUnanswered) {
+        ASSERT_EQ(during.connected(6000), 1);
+        ASSERT_TRUE(during.send("CLI\r"));
+        EXPECT_EQ(during.read(2000), kCliReply);
+      }
+      during.close();
+      EXPECT_TRUE(p.serves(6000));
     }
   }
 }
