@@ -170,7 +170,7 @@ bool WayBackConnection::connect(std::int64_t untilMs, bool another) {
 }
 
 WayBackConnection::Effect WayBackConnection::askEffect(const QByteArray& line, int timeoutMs,
-                                                       std::int64_t untilMs) {
+                                                       const std::function<std::int64_t()>& until) {
   // The plain query that tells whether the line was taken.
   const bool restart = line == "RESET 0";
   const bool state = restart || line.startsWith("STATUS 0 60 ");
@@ -181,14 +181,14 @@ WayBackConnection::Effect WayBackConnection::askEffect(const QByteArray& line, i
     // A query at most every time-out: a printer that closes each connection
     // at once is not called again and again meanwhile.
     const std::int64_t tried = nowMs();
-    if (LinkPrinterGoneAtStop() || nowMs() >= untilMs) return Effect::Unknown;
+    if (LinkPrinterGoneAtStop() || nowMs() >= until()) return Effect::Unknown;
     // One query at a time: one left unanswered leaves its connection, and
     // the next goes on a new one (the link takes it).
     settle();
-    if (!linkUp() && !connect(untilMs, true)) return Effect::Unknown;
+    if (!linkUp() && !connect(until(), true)) return Effect::Unknown;
     QByteArray reply;
     if (exchange(query, timeoutMs, reply) != Outcome::Answered) {
-      const std::int64_t next = std::min(untilMs, tried + std::max(timeoutMs, kConnectPauseMs));
+      const std::int64_t next = std::min(until(), tried + std::max(timeoutMs, kConnectPauseMs));
       while (nowMs() < next && !LinkPrinterGoneAtStop()) pauseBeforeNextTry(next);
       continue;
     }
@@ -258,12 +258,16 @@ Closing WayBackConnection::Send(const QByteArray& line, int timeoutMs, bool answ
     // does), and while the job waits for a printer that went silent. A
     // connection that stays up is the printer's: one busy with another
     // takes the line once it is done, and is not called meanwhile.
-    const bool patient = patienceMs_ > 0 && !stopped();
-    std::int64_t bound = -1;
-    if (o == Outcome::Ended && fresh_ && busyUntilMs_ >= 0 && (!answerOptional || busyWhenMade))
-      bound = std::max(busyBound(), begun + 3 * own);
-    if (patient && (o == Outcome::Ended || !busyWhenMade)) bound = std::max(bound, silentSinceMs_ + patienceMs_);
-    if (bound <= nowMs()) return Closing::Unanswered;
+    // The job's patience ends at a stop: the ends keep their bounds.
+    const std::int64_t busyAsk = o == Outcome::Ended && fresh_ && busyUntilMs_ >= 0 && (!answerOptional || busyWhenMade)
+                                     ? std::max(busyBound(), begun + 3 * own)
+                                     : -1;
+    const bool patienceAsks = o == Outcome::Ended || !busyWhenMade;
+    const auto bound = [&] {
+      const bool patient = patienceMs_ > 0 && patienceAsks && !stopped();
+      return patient ? std::max(busyAsk, silentSinceMs_ + patienceMs_) : busyAsk;
+    };
+    if (bound() <= nowMs()) return Closing::Unanswered;
     switch (askEffect(line, timeoutMs, bound)) {
       case Effect::Taken: return Closing::Done;
       case Effect::Unknown: return Closing::Unanswered;

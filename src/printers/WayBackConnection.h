@@ -78,8 +78,8 @@ class WayBackConnection {
   // untilMs; another: one may be made besides the first of this way back.
   bool connect(std::int64_t untilMs, bool another);
   // The printer's answer to a plain query about the line's effect, asked
-  // until untilMs.
-  Effect askEffect(const QByteArray& line, int timeoutMs, std::int64_t untilMs);
+  // until until() (which a stop may bring nearer).
+  Effect askEffect(const QByteArray& line, int timeoutMs, const std::function<std::int64_t()>& until);
   bool stopped() const;
 
   std::function<bool()> reconnect_;

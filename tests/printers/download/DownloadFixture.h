@@ -9,12 +9,14 @@
 #include "SimPrinterState.h"
 #include "common/TempDir.h"
 #include "platform/GuiDispatch.h"
+#include "platform/MessageService.h"
 #include "platform/PortMap.h"
 #include "platform/Settings.h"
 #include "printers/PrinterLink.h"
 #include "printers/Thread_DownloadDT.h"
 #include "printers/UnitServiceEthernet.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -215,7 +217,16 @@ class DownloadTest : public ::testing::Test {
     return c;
   }
 
+  // The boxes shown so far (one shown from the event loop included).
+  QStringList boxTexts() const {
+    QCoreApplication::processEvents();
+    QStringList out;
+    for (const auto& b : messages.boxes()) out << b.text;
+    return out;
+  }
+
   testsupport::ScopedDataRoot root;
+  platform::ScopedMessageRecorder messages;
   QTemporaryDir dir;
   SequenceTable t;
   printersim::PrinterSim sim;

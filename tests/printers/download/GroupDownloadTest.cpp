@@ -4,9 +4,11 @@
 #include "platform/MessageService.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -770,3 +772,156 @@ INSTANTIATE_TEST_SUITE_P(Download, ConnectionsDownload,
                          testsupport::AllPrinterKinds({printersim::Closing::AnswersThenCloses,
                                                        printersim::Closing::ClosesThenDrops}),
                          testsupport::PrinterKindTestName());
+
+// ---- a printer that refuses a second connection, or goes silent ---------------
+
+namespace {
+
+class WayBackDownload : public DownloadTest {
+ protected:
+  void start(printersim::ConnectionKind kind) {
+    testsupport::takeConnectionsAs(sim, kind);
+    startPrinter(false);
+    // The file's verdict has 1 s (the transfer time-out).
+    LinkTiming().transferTimeoutMs = 1000;
+  }
+  // The next case finds the printer free, and the link on it: a printer
+  // that takes one connection at a time listens again once it has seen the
+  // last one end; the new one counts once the printer has answered on it.
+  void reconnect() {
+    const auto answers = [] {
+      QByteArray reply;
+      LinkLockGuard lock;
+      return LinkSendCommand(LinkHandle.load(), QByteArray("STATUS 0"), reply, 1000) == 0;
+    };
+    QElapsedTimer back;
+    back.start();
+    do {
+      t.DisconnectPrinter();
+      if (t.ConnectPrinter(slot) == 1 && answers()) return;
+      QThread::msleep(20);
+    } while (back.elapsed() < 10000);
+    FAIL() << "the printer took no new connection";
+  }
+  // The printer goes silent as it takes the first line whose answer is at
+  // `point` (its answer held until then, and lost), for silentMs; the
+  // download runs meanwhile.
+  QString downloadSilentFrom(const QString& group, const QByteArray& point, const QByteArray& line, int silentMs,
+                             int patienceMs) {
+    sim.addFault({point, printersim::FaultAction::Held, 1, 1, {}, 0, 20000});
+    std::atomic<bool> done{false};
+    std::thread silence([&] {
+      while (!done && count(line) == 0) QThread::msleep(1);
+      if (done) return;
+      sim.setSilent(true);
+      sim.release();
+      QElapsedTimer silent;
+      silent.start();
+      while (!done && silent.elapsed() < silentMs) QThread::msleep(5);
+      sim.setSilent(false);
+    });
+    const QString outcome = download(group, [patienceMs](Thread_DownloadDT& th) { th.WayBackPatienceMs = patienceMs; });
+    done = true;
+    silence.join();
+    return outcome;
+  }
+  std::string shown() const { return (log().join(" | ") + " / " + boxTexts().join(" | ").toUtf8()).toStdString(); }
+};
+
+}  // namespace
+
+// A printer that refuses a second connection until it has seen the one
+// before end, whose answer to the download's closing state is lost: the
+// way back's new connection is tried until the printer takes it, and the
+// printer gets its state and its switch back, the switch once; every time.
+TEST_F(WayBackDownload, AClosingStateLostOnAPrinterThatRefusesASecondConnectionStillGivesItBack) {
+  start(printersim::ConnectionKind::RefusesSecond);
+  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+  // The printer sees the connection before end a moment after it was closed:
+  // a few runs meet that moment at different points.
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE(run);
+    freshPrinter();
+    sim.loseReplyTo("STATUS 0 60 " + word);
+    EXPECT_EQ(download(group), "OK") << shown();
+    EXPECT_EQ(log().count("ENABLE 1"), 1) << shown();
+    EXPECT_EQ(testsupport::sentMoreThanOnce(log()), "") << shown();
+    EXPECT_EQ(state.get().state, 60);
+    EXPECT_EQ(state.get().enable, 1);
+    EXPECT_TRUE(boxTexts().isEmpty()) << shown();
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+  }
+}
+
+// A printer that goes silent during a download, from its first file or from
+// the closing state: one silent for a while is given back its state and
+// switch once it answers again; one silent for longer than the download
+// waits is told in its row and in one box.
+TEST_F(WayBackDownload, APrinterSilentForAWhileIsGivenBackAndOneSilentForLongerIsTold) {
+  start(printersim::ConnectionKind::QueuesSecond);
+  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+  const QString leftOut = printers::PrinterWayBack::LeftOutWord();
+  struct Case {
+    const char* what;
+    QByteArray point;  // of the first answer not given
+    QByteArray from;   // the line it answers
+    int silentMs;
+    QString outcome;
+  };
+  // The download waits 4 s for a printer gone silent in its way back.
+  constexpr int kPatienceMs = 4000;
+  const Case cases[] = {
+      {"silent from its first file, for a while", "DOWNLOADB", "DOWNLOADB", 3000, "FEHLER"},
+      {"silent from the closing state, for a while", "STATUS.60", "STATUS 0 60", 3000, "OK"},
+      {"silent from the closing state, for longer", "STATUS.60", "STATUS 0 60", 12000, leftOut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    freshPrinter();
+    messages.clear();
+    const QString outcome = downloadSilentFrom(group, c.point, c.from, c.silentMs, kPatienceMs);
+    EXPECT_EQ(outcome, c.outcome) << shown();
+    EXPECT_EQ(testsupport::sentMoreThanOnce(log()), "") << shown();
+    if (c.outcome == leftOut) {
+      const QStringList boxes = boxTexts();
+      ASSERT_EQ(boxes.size(), 1) << shown();
+      EXPECT_TRUE(boxes.first().contains(printers::PrinterWayBack::LeftOutText())) << shown();
+      EXPECT_TRUE(boxes.first().startsWith("127.0.0.1")) << shown();
+    } else {
+      EXPECT_TRUE(boxTexts().isEmpty()) << shown();
+      EXPECT_EQ(state.get().state, 60) << shown();
+      EXPECT_EQ(state.get().enable, 1) << shown();
+    }
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+  }
+}
+
+// The program's end while the download waits for a silent printer in its
+// way back: the end keeps its bound, each closing command its own time-out.
+TEST_F(WayBackDownload, AnEndWhileTheWayBackWaitsForASilentPrinterKeepsItsBound) {
+  start(printersim::ConnectionKind::QueuesSecond);
+  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+  freshPrinter();
+  sim.addFault({"STATUS.60", printersim::FaultAction::Held, 1, 1, {}, 0, 20000});
+  const auto th = startDownload(group);
+  ASSERT_TRUE(waitUntilLogged("STATUS 0 60", 1, 20000)) << shown();
+  sim.setSilent(true);
+  sim.release();
+  // The way back has begun to ask the silent printer for its state.
+  const qsizetype queries = log().count("STATUS 0");
+  QElapsedTimer asking;
+  asking.start();
+  while (log().count("STATUS 0") == queries && asking.elapsed() < 20000) {
+    platform::serveGuiJobs();
+    QThread::msleep(2);
+  }
+  ASSERT_GT(log().count("STATUS 0"), queries) << shown();
+  QElapsedTimer ending;
+  ending.start();
+  th->Terminate();
+  ASSERT_TRUE(th->WaitFor(20000));
+  // The query under way and the rest of the way back, each within its own
+  // time-out and the late answer's wait.
+  EXPECT_LT(ending.elapsed(), 2 * 3 * 1000 + 2000) << shown();
+  sim.setSilent(false);
+}

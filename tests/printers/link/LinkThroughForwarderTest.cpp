@@ -292,3 +292,48 @@ TEST(SwitchedOffPrinter, BehindAClosingRelayEachPollCommandFailsOnce) {
     sims[i].stop();
   }
 }
+
+// One answer late past its command's time-out, and the next command on the
+// link outside any way back, on every kind of printer: the next command goes
+// alone (no query of the link's own before it), on a new connection. It
+// shows its own answer, or, on a printer that takes no second connection
+// while it still works on the first, fails in the link's own words; nothing
+// is ever read as another command's answer.
+class LateAnswerThenNext : public ::testing::TestWithParam<ConnectionKind> {};
+
+TEST_P(LateAnswerThenNext, TheNextCommandGoesAloneAndTakesNoOtherAnswer) {
+  testsupport::ScopedDataRoot root;
+  PrinterSim sim;
+  sim.setConnectionKind(GetParam());
+  ASSERT_TRUE(sim.startTcp());
+  sim.setReply("CRC", "1234ABCD");
+  sim.setReply("PING", "pong");
+  sim.addFault({"CRC", FaultAction::Late, 1, 1, {}, 0, 1500});
+  LinkSetup link;
+  ASSERT_EQ(connectTo(sim.tcpPort()), 0);
+  const auto exchange = [](const QByteArray& command, QByteArray& reply) {
+    LinkLockGuard lock;
+    return LinkSendCommand(LinkHandle.load(), command, reply, 1000);
+  };
+  QByteArray reply;
+  EXPECT_NE(exchange("CRC", reply), 0);
+  const std::int32_t r = exchange("PING", reply);
+  if (r == 0) {
+    EXPECT_EQ(reply, "pong");
+  } else {
+    EXPECT_FALSE(testsupport::takesALineWhileBusy(GetParam())) << r;
+    // Once the printer is done with the first, the link made anew answers.
+    ASSERT_TRUE(waitUntil([&] { return sim.servingCount() == 0; }, 5000));
+    disconnect();
+    ASSERT_EQ(connectTo(sim.tcpPort()), 0);
+  }
+  EXPECT_EQ(exchange("PING", reply), 0);
+  EXPECT_EQ(reply, "pong");
+  const QList<QByteArray> log = sim.commandLog();
+  EXPECT_FALSE(log.contains("STATUS 0")) << log.join(" | ").toStdString();
+  EXPECT_EQ(log.count("CRC"), 1);
+  sim.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LateAnswerThenNext, testsupport::AllConnectionKinds(),
+                         testsupport::ConnectionKindTestName());

@@ -1248,4 +1248,58 @@ TEST(PollerLostFetchTest, AStopPickedAfterTheGroupFetchReachesItsPrinterWithinSe
   }
 }
 
+
+// The middle of three printers is switched off on the network while it owes
+// the poll a reply (its calls refused from then on): the poll gives that
+// printer the reply's time-out and one refused connect, and asks the others
+// for their state again after no longer than that.
+TEST(PollerAwayTest, APrinterSwitchedOffWhileItOwesAReplyHoldsTheOthersNoLongerThanItsTimeOut) {
+  ThreePrinters three;
+  three.printers[1].sim.dropNextReply("CLI");
+  ASSERT_TRUE(three.start());
+  ASSERT_TRUE(testsupport::waitUntil([&] { return three.asked(1, "CLI"); }, 10000));
+  three.printers[1].sim.goAway(printersim::Away::Refuses);
+  // The longest time printer 0 goes without a state query, over a few passes.
+  QElapsedTimer clock;
+  clock.start();
+  qint64 last = 0, longest = 0;
+  int seen = three.count(0, "STATUS 0");
+  while (clock.elapsed() < 6000) {
+    const int now = three.count(0, "STATUS 0");
+    if (now != seen) {
+      longest = std::max(longest, clock.elapsed() - last);
+      last = clock.elapsed();
+      seen = now;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  longest = std::max(longest, clock.elapsed() - last);
+  // The owed reply's second, a refused connect and the others' visits.
+  EXPECT_LT(longest, 2000) << "printer 0 waited " << longest << " ms for its next visit";
+  three.printers[1].sim.comeBack();
+}
+
+// The poll ends (the program's end) just after the group file's size did not
+// come in the poll's time, on a printer whose calls go unanswered while it
+// still serves the connection before: the poll sends nothing more and ends
+// at once.
+TEST(PollerAwayTest, AnEndJustAfterALateGroupFetchEndsThePollAtOnce) {
+  VisitedPrinter p(false, printersim::ConnectionKind::LeavesSecondUnanswered);
+  ASSERT_TRUE(p.start());
+  // Each transfer's reply within 1 s here; the size comes 2.5 s late.
+  LinkTiming().transferTimeoutMs = 1000;
+  p.sim.addFault({"UPLOADB", printersim::FaultAction::Late, 1, 1, {}, 0, 2500});
+  const int fetches = static_cast<int>(p.sim.commandLog().count("UPLOADB BACKUP0\\GROUP.ZIP 8000"));
+  p.poller.Resume();
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] { return p.sim.commandLog().count("UPLOADB BACKUP0\\GROUP.ZIP 8000") > fetches; }, 10000));
+  // Past the poll's wait for the size, before the size comes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  QElapsedTimer ending;
+  ending.start();
+  p.poller.Terminate();
+  ASSERT_TRUE(p.poller.WaitFor(10000));
+  EXPECT_LT(ending.elapsed(), 1500);
+}
+
 }  // namespace

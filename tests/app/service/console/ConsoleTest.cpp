@@ -553,3 +553,122 @@ TEST_F(Console, TypedSettingJoinsTheListButAPickedOneDoesNot) {
 }
 
 }  // namespace
+
+// ---- a printer slow with its answers ---------------------------------------
+
+namespace {
+
+// A printer that works on its commands as the console sends them: served on
+// connections at once, one that queues a second connection, and a firmware
+// that works on one command at a time over all its connections.
+struct SlowPrinter {
+  const char* name;
+  printersim::ConnectionKind kind;
+  printersim::Firmware firmware;
+};
+
+void PrintTo(const SlowPrinter& p, std::ostream* os) { *os << p.name; }
+
+class ConsoleOnASlowPrinter : public Console, public ::testing::WithParamInterface<SlowPrinter> {
+ protected:
+  void SetUp() override {
+    Console::SetUp();
+    sim.setFirmware(GetParam().firmware);
+    testsupport::takeConnectionsAs(sim, GetParam().kind);
+    startPrinter(Line::Tcp);
+    // The console's minute and the program's read limit.
+    FormServiceEthernet().setDataReadTimeoutMs(30000);
+    saved_ = LinkTiming();
+    LinkTiming().stopBoundMs = 300;
+    connect();
+    sim.setReply("PING", "pong");
+    sim.setReply("DIR", "listing");
+  }
+  void TearDown() override {
+    LinkTiming() = saved_;
+    Console::TearDown();
+  }
+  // Sends `text`, and ends it with "Abbrechen" once the printer has it and
+  // `afterMs` have passed.
+  void sendAndEnd(const QString& text, int afterMs) {
+    const int before = count(text.toLatin1());
+    console->ComboBox_CmdCLI->setCurrentIndex(-1);
+    console->ComboBox_CmdCLI->setEditText(text);
+    console->SpeedButton_SendCmdCLIClick();
+    ASSERT_TRUE(pumpUntil([&] { return count(text.toLatin1()) > before; }, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    pumpUntil([&] { return clock.elapsed() >= afterMs; }, afterMs + 1000);
+    console->SpeedButton_TerminateCLIClick();
+    ASSERT_TRUE(pumpUntil([&] { return !console->Sending(); }, 5000));
+  }
+  std::string shown() const {
+    return (console->Lines().join(" | ") + " / " + QString::fromLatin1(log().join(" | "))).toStdString();
+  }
+  LinkTimings saved_;
+};
+
+const SlowPrinter kSlowPrinters[] = {
+    {"AtOnce", printersim::ConnectionKind::AtOnce, printersim::Firmware::Default},
+    {"QueuesSecond", printersim::ConnectionKind::QueuesSecond, printersim::Firmware::Default},
+    {"OneCommandAtATime", printersim::ConnectionKind::AtOnce, printersim::Firmware::OneCommandAtATime},
+};
+
+}  // namespace
+
+// Every answer comes late, but within the console's minute: each command
+// goes alone, as typed, and its answer shows as soon as the printer gives
+// it; after an "Abbrechen" too.
+TEST_P(ConsoleOnASlowPrinter, EachCommandGoesAloneAndShowsItsAnswerWhenItComes) {
+  constexpr int kLateMs = 1500;
+  sim.setReplyDelay(kLateMs, kLateMs);
+  for (int i = 0; i < 2; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    send(QStringLiteral("PING"));
+    EXPECT_EQ(console->Lines(), QStringList{"pong"}) << shown();
+    EXPECT_LT(clock.elapsed(), kLateMs + 1000) << shown();
+  }
+  ASSERT_NO_FATAL_FAILURE(sendAndEnd(QStringLiteral("DIR"), 200));
+  // The ended command's answer is still to come; the next one is the
+  // printer's own answer to it, as soon as the printer gives it.
+  QElapsedTimer clock;
+  clock.start();
+  send(QStringLiteral("PING"));
+  EXPECT_EQ(console->Lines(), QStringList{"pong"}) << shown();
+  EXPECT_LT(clock.elapsed(), 2 * kLateMs + 1000) << shown();
+  EXPECT_EQ(log(), (QList<QByteArray>{"PING", "PING", "DIR", "PING"})) << shown();
+}
+
+// A command answered late that the user ends, and another command a while
+// later, while the first one's answer has come or is about to: the later
+// command shows its own answer.
+TEST_P(ConsoleOnASlowPrinter, ACommandAfterAnEndedLateOneShowsItsAnswer) {
+  sim.addFault({"CRC", printersim::FaultAction::Late, 1, 1, {}, 0, 3000});
+  sim.setReply("CRC", "1234ABCD");
+  ASSERT_NO_FATAL_FAILURE(sendAndEnd(QStringLiteral("CRC"), 500));
+  QElapsedTimer clock;
+  clock.start();
+  pumpUntil([&] { return clock.elapsed() >= 2500; }, 3500);
+  send(QStringLiteral("PING"));
+  EXPECT_EQ(console->Lines(), QStringList{"pong"}) << shown();
+  EXPECT_FALSE(log().contains("STATUS 0")) << shown();
+}
+
+// "RESET 0" typed right after the user ended a slow command: the printer
+// restarts.
+TEST_P(ConsoleOnASlowPrinter, ARestartAfterAnEndedSlowCommandRestartsThePrinter) {
+  sim.addFault({"DIR", printersim::FaultAction::Late, 1, 1, {}, 0, 2000});
+  ASSERT_NO_FATAL_FAILURE(sendAndEnd(QStringLiteral("DIR"), 300));
+  const int resets = pages.get().resets;
+  console->ComboBox_CmdCLI->setCurrentIndex(-1);
+  console->ComboBox_CmdCLI->setEditText(QStringLiteral("RESET 0"));
+  console->SpeedButton_SendCmdCLIClick();
+  EXPECT_TRUE(pumpUntil([&] { return pages.get().resets > resets; }, 8000)) << shown();
+  pumpUntil([&] { return !console->Sending(); }, 70000);
+  EXPECT_EQ(count("RESET 0"), 1) << shown();
+  EXPECT_FALSE(log().contains("STATUS 0")) << shown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Printers, ConsoleOnASlowPrinter, ::testing::ValuesIn(kSlowPrinters),
+                         [](const auto& info) { return std::string(info.param.name); });
