@@ -179,9 +179,9 @@ class PrinterSim {
   // How it ends the connection after `line`: Stays for a line not chosen.
   Closing closingAfter(const QByteArray& line) const;
 
-  // The firmware (see Firmware); set before startTcp.
+  // The firmware (see Firmware).
   void setFirmware(Firmware firmware) { firmware_ = firmware; }
-  Firmware firmware() const { return firmware_; }
+  Firmware firmware() const { return firmware_.load(); }
 
   // Every answer comes late: each framed reply (a transfer's size, header
   // and closing frames included; not a file's data) after a delay from
@@ -329,7 +329,7 @@ class PrinterSim {
   std::atomic<long long> payloadIn_{0};
   std::atomic<long long> bytesOut_{0};
   std::atomic<long long> droppedBytes_{0};
-  Firmware firmware_ = Firmware::Default;
+  std::atomic<Firmware> firmware_{Firmware::Default};
   // One command at a time over all connections (OneCommandAtATime).
   std::mutex commandMutex_;
   int replyDelayLo_ = 0, replyDelayHi_ = 0;

@@ -97,13 +97,33 @@ class OrdinaryEngineJobs : public ServiceFixture, public ::testing::WithParamInt
     sim.setFile("SYSTEM\\ZEVU.SYS", "HOST=EIER1\r\n");
   }
   // The job as the engine runs it after its connect step, from a closed
-  // link to a closed link.
-  void runJob(int code) {
+  // link to a closed link. nextRead: then the engine's next read, as its
+  // next pass makes it: a link the printer's restart dropped is connected
+  // again (the engine's connect loop), then the machine is read; a pass
+  // whose read got no answer is followed by another. The machine text it
+  // shows.
+  QString runJob(int code, bool nextRead = false) {
     connect();
     auto e = stepper();
     e->RunJob(code);
+    QString machine;
+    if (nextRead) {
+      QElapsedTimer bound;
+      bound.start();
+      while (bound.elapsed() < 15000) {
+        if (LinkKind.load() < 0 && t.ConnectPrinter(slot) != 1) {
+          QThread::msleep(timings.connectRetryPauseMs);
+          continue;
+        }
+        e->ReadMachine();
+        if (e->MachineTypeText != "?") break;
+        QThread::msleep(5);
+      }
+      machine = e->MachineTypeText;
+    }
     e.reset();
     t.DisconnectPrinter();
+    return machine;
   }
 };
 
@@ -116,15 +136,23 @@ TEST_P(OrdinaryEngineJobs, TheJobSendsItsCommandsOverItsConnections) {
   state.edit([](auto& v) { v.state = 60; });
   // As a user's next job: the printer is done with the connection before.
   ASSERT_TRUE(pumpUntil([&] { return sim.servingCount() == 0; }, 5000));
+  testsupport::makeSitePrinter(sim, row.printer, word, timings.exchangeMs, timings.storeMs);
+  testsupport::ownReadLimit(row.printer);
   sim.clearLog();
+  messages.clear();
   const int before = sim.acceptedCount();
-  runJob(job.code);
+  const QString machine = runJob(job.code, row.printer.restartSilenceMs > 0);
   const QList<QByteArray> want = testsupport::withWord(row.commands, word);
   // A connection the link opened is accepted by the printer soon after.
   pumpUntil([&] { return sim.acceptedCount() - before >= row.connections; }, 2000);
   const int connections = sim.acceptedCount() - before;
-  EXPECT_EQ(log(), want) << testsupport::asTableRow(log(), word, connections);
-  EXPECT_EQ(connections, row.connections) << testsupport::asTableRow(log(), word, connections);
+  // The boxes the technician got, and the machine the next read shows.
+  QString outcome = boxTexts().join(" | ");
+  if (row.printer.restartSilenceMs > 0) outcome += " ; next read: " + machine;
+  const std::string asRow = testsupport::asTableRow(log(), word, connections, outcome);
+  EXPECT_EQ(log(), want) << asRow;
+  EXPECT_EQ(connections, row.connections) << asRow;
+  EXPECT_EQ(outcome, QString::fromUtf8(row.outcome ? row.outcome : "")) << asRow;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ordinary, OrdinaryEngineJobs, ::testing::ValuesIn(engineRows()),

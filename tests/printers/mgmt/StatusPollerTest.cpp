@@ -742,16 +742,24 @@ TEST_P(OrdinaryPollVisit, TheVisitSendsItsCommandsOverItsConnections) {
   const testsupport::OrdinaryJob& row = GetParam();
   VisitedPrinter p(false, row.kind);
   ASSERT_TRUE(p.start());
-  if (std::string(row.job).find("Stop") != std::string::npos) p.ask(2);
+  const bool stop = std::string(row.job).find("Stop") != std::string::npos;
+  if (stop) p.ask(2);
+  const QByteArray word = platform::Settings::instance().serviceWord().toLatin1();
+  testsupport::makeSitePrinter(p.sim, row.printer, word, p.poller.CommandTimeoutMs, 3000);
+  testsupport::ownReadLimit(row.printer);
   const int before = p.sim.acceptedCount();
   const QList<QByteArray> sent = p.pass();
   QElapsedTimer waited;
   waited.start();
   while (p.sim.acceptedCount() - before < row.connections && waited.elapsed() < 2000) QThread::msleep(2);
   const int connections = p.sim.acceptedCount() - before;
-  const QByteArray word = platform::Settings::instance().serviceWord().toLatin1();
-  EXPECT_EQ(sent, testsupport::withWord(row.commands, word)) << testsupport::asTableRow(sent, word, connections);
-  EXPECT_EQ(connections, row.connections) << testsupport::asTableRow(sent, word, connections);
+  // The row as the visit leaves it: the printer's state and its group.
+  const QString outcome = p.row().StateText + " / " + p.row().GroupActual;
+  const std::string asRow = testsupport::asTableRow(sent, word, connections, outcome);
+  EXPECT_EQ(sent, testsupport::withWord(row.commands, word)) << asRow;
+  EXPECT_EQ(connections, row.connections) << asRow;
+  EXPECT_EQ(outcome, QString::fromUtf8(row.outcome ? row.outcome : stop ? "Stop / Sonntag.gw5" : "Drucken / Sonntag.gw5"))
+      << asRow;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ordinary, OrdinaryPollVisit, ::testing::ValuesIn(testsupport::ordinaryRows("poll")),

@@ -42,17 +42,21 @@ TEST_P(OrdinaryTransfers, TheJobSendsItsCommandsOverItsConnections) {
     freshPrinter();
   }
   closeLink();
+  // The jobs' own time-outs: 1 s for a command, 3 s for a store.
+  testsupport::makeSitePrinter(sim, row.printer, word, 1000, 3000);
+  testsupport::ownReadLimit(row.printer);
   sim.clearLog();
   const int before = sim.acceptedCount();
-  if (download) EXPECT_EQ(this->download(group), "OK");
-  else EXPECT_EQ(readBack(), "OK");
+  const QString outcome = download ? this->download(group) : readBack();
   t.DisconnectPrinter();
   QElapsedTimer waited;
   waited.start();
   while (sim.acceptedCount() - before < row.connections && waited.elapsed() < 2000) QThread::msleep(2);
   const int connections = sim.acceptedCount() - before;
-  EXPECT_EQ(log(), testsupport::withWord(row.commands, word)) << testsupport::asTableRow(log(), word, connections);
-  EXPECT_EQ(connections, row.connections) << testsupport::asTableRow(log(), word, connections);
+  const std::string asRow = testsupport::asTableRow(log(), word, connections, outcome);
+  EXPECT_EQ(log(), testsupport::withWord(row.commands, word)) << asRow;
+  EXPECT_EQ(connections, row.connections) << asRow;
+  EXPECT_EQ(outcome, QString::fromUtf8(row.outcome ? row.outcome : "OK")) << asRow;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ordinary, OrdinaryTransfers, ::testing::ValuesIn(transferRows()),

@@ -281,15 +281,21 @@ TEST_P(OrdinaryConsole, TheCommandGoesOnceOverItsConnections) {
   testsupport::takeConnectionsAs(sim, row.kind);
   startPrinter(Line::Tcp);
   sim.setReply("PING", "pong");
+  // The console's command time-out: 1 s.
+  testsupport::makeSitePrinter(sim, row.printer, word, 1000, 3000);
+  testsupport::ownReadLimit(row.printer);
   const int before = sim.acceptedCount();
   connect();
   send(QStringLiteral("PING"));
   t.DisconnectPrinter();
   pumpUntil([&] { return sim.acceptedCount() - before >= row.connections; }, 2000);
   const int connections = sim.acceptedCount() - before;
-  EXPECT_EQ(console->Lines(), QStringList{"pong"});
-  EXPECT_EQ(log(), testsupport::withWord(row.commands, word)) << testsupport::asTableRow(log(), word, connections);
-  EXPECT_EQ(connections, row.connections) << testsupport::asTableRow(log(), word, connections);
+  // The reply area.
+  const QString outcome = console->Lines().join(" | ");
+  const std::string asRow = testsupport::asTableRow(log(), word, connections, outcome);
+  EXPECT_EQ(log(), testsupport::withWord(row.commands, word)) << asRow;
+  EXPECT_EQ(connections, row.connections) << asRow;
+  EXPECT_EQ(outcome, QString::fromUtf8(row.outcome ? row.outcome : "pong")) << asRow;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ordinary, OrdinaryConsole, ::testing::ValuesIn(testsupport::ordinaryRows("console")),
