@@ -231,13 +231,11 @@ Closing WayBackConnection::Send(const QByteArray& line, int timeoutMs, bool answ
     const Outcome o = exchange(line, timeoutMs, reply);
     if (o == Outcome::Answered) return reply.isEmpty() ? Closing::Done : Closing::Refused;
     if (o == Outcome::NotWritten) {
-      // The connection was gone before the line went out: a printer busy
-      // with another closes a new one at once. It goes on the next.
+      // The connection was gone before the line went out (a printer that
+      // has not yet seen the one before end refuses a new one, and one busy
+      // with another closes it at once). It goes on the next.
       if (LinkPrinterGoneAtStop() || !reconnect_) return Closing::NotOut;
-      if (fresh_) {
-        busyUntilMs_ = std::max(busyUntilMs_, nowMs() + own);
-        maybeBusy_ = true;
-      }
+      if (fresh_) busyUntilMs_ = std::max(busyUntilMs_, nowMs() + own);
       if (nowMs() >= connectBound()) return Closing::NotOut;
       if (LinkKind.load() == 1) FormServiceEthernet().Disconnect();
       pauseBeforeNextTry(connectBound());

@@ -141,8 +141,13 @@ inline std::vector<OrdinaryJob> lostReplyRows(printersim::ConnectionKind kind,
   const std::vector<Lost> lost = {
       {"setting/trigger", K::AtOnce, "STATUS 0 50 %W", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0 60 %W"}, 2,
        "Einstellung konnte nicht auf den Drucker übertragen werden."},
+      // The restart goes on a new connection, and the printer ends it without
+      // an answer: it restarts, as a printer that has read the line does, or
+      // it closes a new connection unread while it is still busy with the
+      // store. Nothing tells the two apart, and the user is told that the
+      // printer may wait in its PC state (d40f7f1 counted the restart given).
       {"setting/machine", K::AtOnce, "KONFIG/M 0", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MASCHINE 1 3", "KONFIG/M 0", "RESET 0"}, 2,
-       "Einstellung konnte nicht auf den Drucker übertragen werden."},
+       "Einstellung konnte nicht auf den Drucker übertragen werden. | The printer waits in its PC state.\nDer Drucker wartet im PC-Zustand."},
       {"setting/start-up", K::AtOnce, "STARTUP 1", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "STARTUP 1", "STATUS 0 60 %W"}, 2,
        "Einstellung konnte nicht auf den Drucker übertragen werden."},
       {"setting/assignment", K::AtOnce, "RELOAD", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "ZUORDNUNG 1", "KONFIG/M 0", "RELOAD", "STATUS 0 60 %W"}, 2,
@@ -166,8 +171,9 @@ inline std::vector<OrdinaryJob> lostReplyRows(printersim::ConnectionKind kind,
       {"setting/trigger", K::RefusesSecond, "STATUS 0 50 %W", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0 60 %W"}, 2,
        "Einstellung konnte nicht auf den Drucker übertragen werden.",
        kReconnectRace /* at d40f7f1, 5 runs: 5 refused, 0 reached */},
+      // As on AtOnce.
       {"setting/machine", K::RefusesSecond, "KONFIG/M 0", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MASCHINE 1 3", "KONFIG/M 0", "RESET 0"}, 2,
-       "Einstellung konnte nicht auf den Drucker übertragen werden.",
+       "Einstellung konnte nicht auf den Drucker übertragen werden. | The printer waits in its PC state.\nDer Drucker wartet im PC-Zustand.",
        kReconnectRace /* at d40f7f1, 5 runs: 3 refused, 2 reached */},
       {"setting/start-up", K::RefusesSecond, "STARTUP 1", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "STARTUP 1", "STATUS 0 60 %W"}, 2,
        "Einstellung konnte nicht auf den Drucker übertragen werden.",
@@ -297,18 +303,23 @@ inline std::vector<OrdinaryJob> restartRows(printersim::ConnectionKind kind,
        ""},
       {"setting/communication", K::RefusesSecond, field, {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "XCOM 1", "ZEVU 0", "ZEVU.HOSTNAME EIER7", "ZEVU.PORT 54322", "ZEVU.DHCP 1", "KONFIG/M 0", "RESET 0"}, 1,
        ""},
-      {"setting/machine", K::AtOnce, fieldLateStore, {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MASCHINE 1 3", "KONFIG/M 0", "RESET 0"}, 2,
+      // The store's answer, late, is waited for on its connection until the
+      // bound of a reply not come in time (once more its own time-out), and
+      // the restart follows it there: every kind of printer restarts
+      // (d40f7f1 took a new connection at once, which one that refuses a
+      // second connection refused, and left the printer out).
+      {"setting/machine", K::AtOnce, fieldLateStore, {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MASCHINE 1 3", "KONFIG/M 0", "RESET 0"}, 1,
        "Einstellung konnte nicht auf den Drucker übertragen werden."},
-      {"setting/control panel", K::AtOnce, fieldLateStore, {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MMI 2", "KONFIG/M 0", "RESET 0"}, 2,
+      {"setting/control panel", K::AtOnce, fieldLateStore, {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MMI 2", "KONFIG/M 0", "RESET 0"}, 1,
        "Einstellung konnte nicht auf den Drucker übertragen werden."},
-      {"setting/communication", K::AtOnce, fieldLateStore, {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "XCOM 1", "ZEVU 0", "ZEVU.HOSTNAME EIER7", "ZEVU.PORT 54322", "ZEVU.DHCP 1", "KONFIG/M 0", "RESET 0"}, 2,
+      {"setting/communication", K::AtOnce, fieldLateStore, {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "XCOM 1", "ZEVU 0", "ZEVU.HOSTNAME EIER7", "ZEVU.PORT 54322", "ZEVU.DHCP 1", "KONFIG/M 0", "RESET 0"}, 1,
        "Einstellung konnte nicht auf den Drucker übertragen werden."},
-      {"setting/machine", K::RefusesSecond, fieldLateStore, {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MASCHINE 1 3", "KONFIG/M 0"}, 1,
-       "Einstellung konnte nicht auf den Drucker übertragen werden. | The printer waits in its PC state.\nDer Drucker wartet im PC-Zustand."},
-      {"setting/control panel", K::RefusesSecond, fieldLateStore, {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MMI 2", "KONFIG/M 0"}, 1,
-       "Einstellung konnte nicht auf den Drucker übertragen werden. | The printer waits in its PC state.\nDer Drucker wartet im PC-Zustand."},
-      {"setting/communication", K::RefusesSecond, fieldLateStore, {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "XCOM 1", "ZEVU 0", "ZEVU.HOSTNAME EIER7", "ZEVU.PORT 54322", "ZEVU.DHCP 1", "KONFIG/M 0"}, 1,
-       "Einstellung konnte nicht auf den Drucker übertragen werden. | The printer waits in its PC state.\nDer Drucker wartet im PC-Zustand."},
+      {"setting/machine", K::RefusesSecond, fieldLateStore, {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MASCHINE 1 3", "KONFIG/M 0", "RESET 0"}, 1,
+       "Einstellung konnte nicht auf den Drucker übertragen werden."},
+      {"setting/control panel", K::RefusesSecond, fieldLateStore, {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MMI 2", "KONFIG/M 0", "RESET 0"}, 1,
+       "Einstellung konnte nicht auf den Drucker übertragen werden."},
+      {"setting/communication", K::RefusesSecond, fieldLateStore, {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "XCOM 1", "ZEVU 0", "ZEVU.HOSTNAME EIER7", "ZEVU.PORT 54322", "ZEVU.DHCP 1", "KONFIG/M 0", "RESET 0"}, 1,
+       "Einstellung konnte nicht auf den Drucker übertragen werden."},
   };
   // clang-format on
   std::vector<OrdinaryJob> rows;

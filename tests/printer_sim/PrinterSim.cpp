@@ -658,6 +658,15 @@ void PrinterSim::setReply(const QByteArray& line, const QByteArray& reply) {
   fixedReplies_[line] = reply;
 }
 
+bool PrinterSim::silent() const { return silent_.load() || nowMs() < silentUntilMs_.load(); }
+
+void PrinterSim::silentFrom(const QByteArray& line, int ms) {
+  std::lock_guard<std::mutex> l(mutex_);
+  silentLine_ = line;
+  silentLineMs_ = ms;
+  silentUntilMs_ = -1;
+}
+
 void PrinterSim::dispatch(Session& s, const QByteArray& line) {
   const QList<QByteArray> parts = line.split(' ');
   QList<QByteArray> args;
@@ -668,6 +677,10 @@ void PrinterSim::dispatch(Session& s, const QByteArray& line) {
   {
     std::lock_guard<std::mutex> l(mutex_);
     log_ << line;
+    if (!silentLine_.isEmpty() && line.startsWith(silentLine_)) {
+      silentUntilMs_ = nowMs() + silentLineMs_;
+      silentLine_.clear();
+    }
     // Under the lock, so lines of two connections never interleave; a
     // reader of the file sees the line once write() has returned.
     if (logFd_ >= 0) {

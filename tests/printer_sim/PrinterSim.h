@@ -229,7 +229,10 @@ class PrinterSim {
   // and logs what the PC sends, the connection stays up, and nothing comes
   // back, the reply under way included.
   void setSilent(bool silent) { silent_ = silent; }
-  bool silent() const { return silent_.load(); }
+  bool silent() const;
+  // Goes silent for ms as it takes the first line that begins with `line`
+  // from now on, that line's answer included (a cable pulled as it came).
+  void silentFrom(const QByteArray& line, int ms);
   // Lets one held reply (FaultAction::Held) go, the one held now or the
   // next one.
   void release() { releases_.fetch_add(1); }
@@ -320,6 +323,11 @@ class PrinterSim {
   std::atomic<bool> paced_{false};
   std::atomic<bool> stopping_{false};
   std::atomic<bool> silent_{false};
+  // silentFrom: the line and the silence's length, and until when the
+  // silence it began lasts (steady clock, ms; -1: none begun).
+  QByteArray silentLine_;
+  int silentLineMs_ = 0;
+  std::atomic<long long> silentUntilMs_{-1};
   std::atomic<int> releases_{0};
   std::atomic<int> connections_{0};
   std::atomic<int> closedAtOnce_{0};

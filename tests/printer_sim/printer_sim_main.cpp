@@ -7,6 +7,7 @@
 //               [--connections atonce|refuse|queue|close|unanswered] [--one-connection] [--queue N]
 //               [--closing answer|reset|drop[=LINE[,LINE]...]] [--firmware default|one-at-a-time]
 //               [--late-all LO-HI] [--file-start MS] [--restart-silence MS[,refuse]] [--lose-reply LINE]...
+//               [--silent-from LINE=MS]
 // --log appends every command line received to PATH, before it is answered.
 // --word and --service give the printer a state (so the status poll sees a
 // compatible printer) answering with the service word WORD; it serves the
@@ -48,6 +49,8 @@
 // --restart-silence: after "RESET 0" the printer restarts and is off the
 // network for MS ms (calls left unanswered, or refused with ",refuse").
 // --lose-reply: the reply to the first command line LINE is lost.
+// --silent-from LINE=MS: silent for MS ms from the first command line that
+// begins with LINE on, its answer included.
 // Lines on standard input: "away" stops serving (the TCP port then refuses
 // connections, the connection in use is closed), "back" serves the same
 // port again; each is acknowledged with "AWAY" or "BACK" (or "FAILED").
@@ -201,6 +204,10 @@ int main(int argc, char** argv) {
                             refuse ? printersim::Away::Refuses : printersim::Away::LeavesUnanswered);
     } else if (!std::strcmp(argv[i], "--lose-reply") && i + 1 < argc) {
       sim.loseReplyTo(argv[++i]);
+    } else if (QByteArray name, value;
+               !std::strcmp(argv[i], "--silent-from") && i + 1 < argc && pair(argv[i + 1], name, value)) {
+      ++i;
+      sim.silentFrom(name, value.toInt());
     } else if (!std::strcmp(argv[i], "--service")) {
       withState = service = true;
     } else if (!std::strcmp(argv[i], "--word") && i + 1 < argc) {
@@ -268,7 +275,8 @@ int main(int argc, char** argv) {
                    "[--late-each WORD=MS]... [--held WORD=MS]... [--state N] [--enable N] [--maxdt N] [--state-switch MS] "
                    "[--refuse POINT=TEXT]... [--connections atonce|refuse|queue|close|unanswered] [--one-connection] "
                    "[--queue N] [--closing answer|reset|drop[=LINE[,LINE]...]] [--firmware default|one-at-a-time] "
-                   "[--late-all LO-HI] [--file-start MS] [--restart-silence MS[,refuse]] [--lose-reply LINE]...\n",
+                   "[--late-all LO-HI] [--file-start MS] [--restart-silence MS[,refuse]] [--lose-reply LINE]... "
+                   "[--silent-from LINE=MS]\n",
                    argv[0]);
       return 2;
     }

@@ -803,27 +803,11 @@ class WayBackDownload : public DownloadTest {
     } while (back.elapsed() < 10000);
     FAIL() << "the printer took no new connection";
   }
-  // The printer goes silent as it takes the first line whose answer is at
-  // `point` (its answer held until then, and lost), for silentMs; the
-  // download runs meanwhile.
-  QString downloadSilentFrom(const QString& group, const QByteArray& point, const QByteArray& line, int silentMs,
-                             int patienceMs) {
-    sim.addFault({point, printersim::FaultAction::Held, 1, 1, {}, 0, 20000});
-    std::atomic<bool> done{false};
-    std::thread silence([&] {
-      while (!done && count(line) == 0) QThread::msleep(1);
-      if (done) return;
-      sim.setSilent(true);
-      sim.release();
-      QElapsedTimer silent;
-      silent.start();
-      while (!done && silent.elapsed() < silentMs) QThread::msleep(5);
-      sim.setSilent(false);
-    });
-    const QString outcome = download(group, [patienceMs](Thread_DownloadDT& th) { th.WayBackPatienceMs = patienceMs; });
-    done = true;
-    silence.join();
-    return outcome;
+  // The printer goes silent as it takes the first line that begins with
+  // `line`, for silentMs; the download runs meanwhile.
+  QString downloadSilentFrom(const QString& group, const QByteArray& line, int silentMs, int patienceMs) {
+    sim.silentFrom(line, silentMs);
+    return download(group, [patienceMs](Thread_DownloadDT& th) { th.WayBackPatienceMs = patienceMs; });
   }
   std::string shown() const { return (log().join(" | ") + " / " + boxTexts().join(" | ").toUtf8()).toStdString(); }
 };
@@ -863,23 +847,22 @@ TEST_F(WayBackDownload, APrinterSilentForAWhileIsGivenBackAndOneSilentForLongerI
   const QString leftOut = printers::PrinterWayBack::LeftOutWord();
   struct Case {
     const char* what;
-    QByteArray point;  // of the first answer not given
-    QByteArray from;   // the line it answers
+    QByteArray from;  // the line the silence begins with
     int silentMs;
     QString outcome;
   };
   // The download waits 4 s for a printer gone silent in its way back.
   constexpr int kPatienceMs = 4000;
   const Case cases[] = {
-      {"silent from its first file, for a while", "DOWNLOADB", "DOWNLOADB", 3000, "FEHLER"},
-      {"silent from the closing state, for a while", "STATUS.60", "STATUS 0 60", 3000, "OK"},
-      {"silent from the closing state, for longer", "STATUS.60", "STATUS 0 60", 12000, leftOut},
+      {"silent from its first file, for a while", "DOWNLOADB", 3000, "FEHLER"},
+      {"silent from the closing state, for a while", "STATUS 0 60", 3000, "OK"},
+      {"silent from the closing state, for longer", "STATUS 0 60", 12000, leftOut},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     freshPrinter();
     messages.clear();
-    const QString outcome = downloadSilentFrom(group, c.point, c.from, c.silentMs, kPatienceMs);
+    const QString outcome = downloadSilentFrom(group, c.from, c.silentMs, kPatienceMs);
     EXPECT_EQ(outcome, c.outcome) << shown();
     EXPECT_EQ(testsupport::sentMoreThanOnce(log()), "") << shown();
     if (c.outcome == leftOut) {
@@ -902,11 +885,9 @@ TEST_F(WayBackDownload, AnEndWhileTheWayBackWaitsForASilentPrinterKeepsItsBound)
   start(printersim::ConnectionKind::QueuesSecond);
   const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
   freshPrinter();
-  sim.addFault({"STATUS.60", printersim::FaultAction::Held, 1, 1, {}, 0, 20000});
+  sim.silentFrom("STATUS 0 60", 60000);
   const auto th = startDownload(group);
   ASSERT_TRUE(waitUntilLogged("STATUS 0 60", 1, 20000)) << shown();
-  sim.setSilent(true);
-  sim.release();
   // The way back has begun to ask the silent printer for its state.
   const qsizetype queries = log().count("STATUS 0");
   QElapsedTimer asking;
@@ -923,5 +904,5 @@ TEST_F(WayBackDownload, AnEndWhileTheWayBackWaitsForASilentPrinterKeepsItsBound)
   // The query under way and the rest of the way back, each within its own
   // time-out and the late answer's wait.
   EXPECT_LT(ending.elapsed(), 2 * 3 * 1000 + 2000) << shown();
-  sim.setSilent(false);
+  sim.silentFrom({}, 0);
 }

@@ -461,6 +461,28 @@ TEST(SimPopulation, OneLostReplyIsTakenAndActedOnAndTheNextComes) {
   EXPECT_EQ(got, frame("3") + "abc" + frame(""));
 }
 
+// A printer silent for a while from a chosen line on: that line's answer
+// and every other within the silence are lost, and it answers again after.
+TEST(SimPopulation, SilentForAWhileFromAChosenLine) {
+  ServicePrinter p(ConnectionKind::AtOnce);
+  const QByteArray word = p.state.get().word;
+  p.sim.silentFrom("STATUS 0 60", 600);
+  ASSERT_TRUE(p.sim.startTcp());
+  Client c(p.sim.tcpPort());
+  ASSERT_EQ(c.connected(1000), 1);
+  ASSERT_TRUE(c.send("STATUS 0\r"));
+  EXPECT_NE(c.read(2000), QByteArray()) << "before the line it answers";
+  QElapsedTimer silent;
+  silent.start();
+  ASSERT_TRUE(c.send(("STATUS 0 60 " + word + "\r").constData()));
+  EXPECT_EQ(c.read(200), QByteArray());
+  ASSERT_TRUE(c.send("STATUS 0\r"));
+  EXPECT_EQ(c.read(200), QByteArray());
+  while (silent.elapsed() < 700) QThread::msleep(10);
+  ASSERT_TRUE(c.send("STATUS 0\r"));
+  EXPECT_EQ(c.read(2000), frame("60 " + word)) << "the line was acted on, and it answers again";
+}
+
 // A file store slow to start a file: the size of a fetched file and the
 // answer to a sent file's header come that late; other answers do not.
 TEST(SimPopulation, AFileStartsLate) {
