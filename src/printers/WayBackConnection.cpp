@@ -52,31 +52,10 @@ bool WayBackConnection::stopped() const { return LinkTransferCancelled(); }
 
 bool WayBackConnection::CanReach() const { return linkUp() || static_cast<bool>(reconnect_); }
 
-Closing WayBackConnection::sendSerial(const QByteArray& line, int timeoutMs, bool answerOptional) {
-  QByteArray reply;
-  const std::int32_t handle = LinkHandle.load();
-  const std::int32_t r = LinkSendCommand(handle, line, reply, timeoutMs);
-  if (r == 0) return reply.isEmpty() ? Closing::Done : Closing::Refused;
-  // Only the answer failed to come: the line went out, unless a stop found
-  // the printer gone before it was written.
-  if (r != -2 || LinkPrinterGoneAtStop()) return Closing::NotOut;
-  if (answerOptional) return Closing::Done;
-  // A printer busy with it (still storing) answers after its time-out: that
-  // answer, within twice the time-out more, is its own and counts.
-  QByteArray text;
-  const std::int32_t late = ComReadReply(handle, text, 2 * std::max(timeoutMs, 0));
-  // What follows the reply belongs to no one, as after every exchange.
-  ComPortPurge(handle);
-  if (late == 0) {
-    LinkPrinterAnswered();
-    return text.isEmpty() ? Closing::Done : Closing::Refused;
-  }
-  // Later still: the next closing command takes it off the line first.
-  LinkOweReplyUntil(nowMs() + std::max(timeoutMs, 0));
-  return Closing::Unanswered;
-}
-
 void WayBackConnection::settle() {
+  // A serial line takes what it owes off the line itself, before the next
+  // command: it has no connection to make anew.
+  if (LinkKind.load() == 0) return;
   TFormServiceEthernet& link = FormServiceEthernet();
   const std::int64_t owed = link.ReplyOwedUntilMs();
   const std::int64_t now = nowMs();
@@ -114,14 +93,37 @@ void WayBackConnection::settle() {
   fresh_ = true;
 }
 
-WayBackConnection::Outcome WayBackConnection::exchange(const QByteArray& line, int timeoutMs, QByteArray& reply) {
+WayBackConnection::Outcome WayBackConnection::exchange(const QByteArray& line, int timeoutMs, bool answerOptional,
+                                                       QByteArray& reply) {
   reply.clear();
-  const std::int32_t r = LinkSendCommand(LinkHandle.load(), line, reply, timeoutMs);
+  const std::int32_t handle = LinkHandle.load();
+  const bool serial = LinkKind.load() == 0;
+  const std::int32_t r = LinkSendCommand(handle, line, reply, timeoutMs);
   if (r == 0) {
     fresh_ = false;
     maybeBusy_ = false;
     busyUntilMs_ = -1;
     return Outcome::Answered;
+  }
+  if (serial) {
+    // Only the answer failed to come (-2): the line went out, unless a stop
+    // found the printer gone before it was written. A restart needs no
+    // answer on a line, which stays the printer's.
+    if (r != -2 || LinkPrinterGoneAtStop()) return Outcome::NotWritten;
+    if (answerOptional) return Outcome::Silent;
+    // A printer busy with it (still storing) answers after its time-out:
+    // that answer, within twice the time-out more, is its own and counts.
+    const std::int32_t late = ComReadReply(handle, reply, 2 * std::max(timeoutMs, 0));
+    // What follows the reply belongs to no one, as after every exchange.
+    ComPortPurge(handle);
+    if (late == 0) {
+      LinkPrinterAnswered();
+      return Outcome::Answered;
+    }
+    reply.clear();
+    // Later still: the next command takes it off the line first.
+    LinkOweReplyUntil(nowMs() + std::max(timeoutMs, 0));
+    return Outcome::Silent;
   }
   // Only the answer failed to come (-30): the line went out, unless a stop
   // found the printer gone before it was written.
@@ -187,7 +189,7 @@ WayBackConnection::Effect WayBackConnection::askEffect(const QByteArray& line, i
     settle();
     if (!linkUp() && !connect(until(), true)) return Effect::Unknown;
     QByteArray reply;
-    if (exchange(query, timeoutMs, reply) != Outcome::Answered) {
+    if (exchange(query, timeoutMs, false, reply) != Outcome::Answered) {
       const std::int64_t next = std::min(until(), tried + std::max(timeoutMs, kConnectPauseMs));
       while (nowMs() < next && !LinkPrinterGoneAtStop()) pauseBeforeNextTry(next);
       continue;
@@ -207,8 +209,7 @@ Closing WayBackConnection::Send(const QByteArray& line, int timeoutMs, bool answ
   // gets nothing.
   if (LinkPrinterGoneAtStop() || LinkRefusedAtStop()) return Closing::NotOut;
   LinkLockGuard lock;
-  if (LinkKind.load() == 0) return sendSerial(line, timeoutMs, answerOptional);
-  if (LinkKind.load() != 1 && !reconnect_) return Closing::NotOut;
+  if (!linkUp() && !reconnect_) return Closing::NotOut;
   const std::int64_t begun = nowMs();
   settle();
   // A new connection is tried for the command's own time-out, and while
@@ -224,11 +225,9 @@ Closing WayBackConnection::Send(const QByteArray& line, int timeoutMs, bool answ
   bool asked = false;
   for (;;) {
     if (!linkUp() && !connect(connectBound(), busyUntilMs_ >= 0)) return Closing::NotOut;
-    // A serial port made anew carries the command as any other.
-    if (LinkKind.load() == 0) return sendSerial(line, timeoutMs, answerOptional);
     const bool busyWhenMade = fresh_ && maybeBusy_;
     QByteArray reply;
-    const Outcome o = exchange(line, timeoutMs, reply);
+    const Outcome o = exchange(line, timeoutMs, answerOptional, reply);
     if (o == Outcome::Answered) return reply.isEmpty() ? Closing::Done : Closing::Refused;
     if (o == Outcome::NotWritten) {
       // The connection was gone before the line went out (a printer that
@@ -238,6 +237,8 @@ Closing WayBackConnection::Send(const QByteArray& line, int timeoutMs, bool answ
       if (fresh_) busyUntilMs_ = std::max(busyUntilMs_, nowMs() + own);
       if (nowMs() >= connectBound()) return Closing::NotOut;
       if (LinkKind.load() == 1) FormServiceEthernet().Disconnect();
+      // A serial port that failed a write is opened anew.
+      else if (LinkKind.load() == 0 && !connect(connectBound(), busyUntilMs_ >= 0)) return Closing::NotOut;
       pauseBeforeNextTry(connectBound());
       continue;
     }

@@ -69,11 +69,11 @@ class WayBackConnection {
   enum class Outcome { Answered, NotWritten, Ended, Silent };
   // What the printer says of a command's effect.
   enum class Effect { Taken, NotTaken, Unknown };
-  Closing sendSerial(const QByteArray& line, int timeoutMs, bool answerOptional);
   // Waits for the reply the connection in use owes, within its bound.
   void settle();
-  // Writes the line once and reads its answer within its bound.
-  Outcome exchange(const QByteArray& line, int timeoutMs, QByteArray& reply);
+  // Writes the line once and reads its answer within its bound (on a serial
+  // line, a restart's is not waited for).
+  Outcome exchange(const QByteArray& line, int timeoutMs, bool answerOptional, QByteArray& reply);
   // A new connection through the job's connect step, tried again until
   // untilMs; another: one may be made besides the first of this way back.
   bool connect(std::int64_t untilMs, bool another);

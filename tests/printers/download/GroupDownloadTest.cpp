@@ -779,9 +779,9 @@ namespace {
 
 class WayBackDownload : public DownloadTest {
  protected:
-  void start(printersim::ConnectionKind kind) {
+  void start(printersim::ConnectionKind kind, bool serial = false) {
     testsupport::takeConnectionsAs(sim, kind);
-    startPrinter(false);
+    startPrinter(serial);
     // The file's verdict has 1 s (the transfer time-out).
     LinkTiming().transferTimeoutMs = 1000;
   }
@@ -840,9 +840,12 @@ TEST_F(WayBackDownload, AClosingStateLostOnAPrinterThatRefusesASecondConnectionS
 // A printer that goes silent during a download, from its first file or from
 // the closing state: one silent for a while is given back its state and
 // switch once it answers again; one silent for longer than the download
-// waits is told in its row and in one box.
-TEST_F(WayBackDownload, APrinterSilentForAWhileIsGivenBackAndOneSilentForLongerIsTold) {
-  start(printersim::ConnectionKind::QueuesSecond);
+// waits is told in its row and in one box. On the network and on a serial
+// line.
+class WayBackDownloadLines : public WayBackDownload, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WayBackDownloadLines, APrinterSilentForAWhileIsGivenBackAndOneSilentForLongerIsTold) {
+  start(printersim::ConnectionKind::QueuesSecond, GetParam());
   const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
   const QString leftOut = printers::PrinterWayBack::LeftOutWord();
   struct Case {
@@ -854,7 +857,7 @@ TEST_F(WayBackDownload, APrinterSilentForAWhileIsGivenBackAndOneSilentForLongerI
   // The download waits 4 s for a printer gone silent in its way back.
   constexpr int kPatienceMs = 4000;
   const Case cases[] = {
-      {"silent from its first file, for a while", "DOWNLOADB", 3000, "FEHLER"},
+      {"silent from its first file, for a while", "DOWNLOAD", 3000, "FEHLER"},
       {"silent from the closing state, for a while", "STATUS 0 60", 3000, "OK"},
       {"silent from the closing state, for longer", "STATUS 0 60", 12000, leftOut},
   };
@@ -869,7 +872,7 @@ TEST_F(WayBackDownload, APrinterSilentForAWhileIsGivenBackAndOneSilentForLongerI
       const QStringList boxes = boxTexts();
       ASSERT_EQ(boxes.size(), 1) << shown();
       EXPECT_TRUE(boxes.first().contains(printers::PrinterWayBack::LeftOutText())) << shown();
-      EXPECT_TRUE(boxes.first().startsWith("127.0.0.1")) << shown();
+      EXPECT_TRUE(boxes.first().startsWith(GetParam() ? "EIER1" : "127.0.0.1")) << shown();
     } else {
       EXPECT_TRUE(boxTexts().isEmpty()) << shown();
       EXPECT_EQ(state.get().state, 60) << shown();
@@ -878,6 +881,9 @@ TEST_F(WayBackDownload, APrinterSilentForAWhileIsGivenBackAndOneSilentForLongerI
     ASSERT_NO_FATAL_FAILURE(reconnect());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, WayBackDownloadLines, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Serial" : "Tcp"; });
 
 // The program's end while the download waits for a silent printer in its
 // way back: the end keeps its bound, each closing command its own time-out.
