@@ -37,17 +37,21 @@ class LocalCups {
                                  QFileDevice::ExeOther);
     for (const char* sub : {"spool", "cache", "state", "tmp", "log", "ppd"}) QDir(d).mkpath(QString::fromLatin1(sub));
     socket = d + QStringLiteral("/cups.sock");
-    QString listen = QStringLiteral("Listen %1\n").arg(socket);
+    // Where it listens, and how many connections it takes.
+    QString head = QStringLiteral("Listen %1\n").arg(socket);
     if (tcp) {
       // A port free a moment ago; the scheduler takes it at once.
       QTcpServer probe;
       if (!probe.listen(QHostAddress::LocalHost, 0)) return QStringLiteral("no free loopback port");
       port = probe.serverPort();
       probe.close();
-      listen += QStringLiteral("Listen 127.0.0.1:%1\n").arg(port);
+      head += QStringLiteral("Listen 127.0.0.1:%1\n").arg(port);
     }
+    if (maxClientsPerHost > 0) head += QStringLiteral("MaxClientsPerHost %1\n").arg(maxClientsPerHost);
+    // At the debug level the log names each connection the scheduler takes
+    // (Connections()), and it is kept whole.
     write(d + QStringLiteral("/cupsd.conf"),
-          QStringLiteral("%1LogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+          QStringLiteral("%1LogLevel debug\nMaxLogSize 0\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
                          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                          "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
                          // A site's released printing: only its operator
@@ -76,8 +80,27 @@ class LocalCups {
                          // One that wants it to take a job at all.
                          "<Policy password-create>\n  <Limit Create-Job Print-Job>\n    AuthType Basic\n"
                          "    Require valid-user\n    Order deny,allow\n  </Limit>\n  <Limit All>\n"
-                         "    Order deny,allow\n  </Limit>\n</Policy>\n")
-              .arg(listen));
+                         "    Order deny,allow\n  </Limit>\n</Policy>\n"
+                         // One that wants it for every request.
+                         "<Policy password-all>\n  <Limit All>\n    AuthType Basic\n    Require valid-user\n"
+                         "    Order deny,allow\n  </Limit>\n</Policy>\n"
+                         // The policy a distribution ships as
+                         // "authenticated" (its default authentication,
+                         // AuthType Default there, is Basic): a job is
+                         // taken from a known user, and only its owner
+                         // hands it its document, releases and withdraws it.
+                         "<Policy authenticated>\n"
+                         "  <Limit Create-Job Print-Job Print-URI Validate-Job>\n    AuthType Basic\n"
+                         "    Order deny,allow\n  </Limit>\n"
+                         "  <Limit Send-Document Send-URI Hold-Job Release-Job Restart-Job Purge-Jobs "
+                         "Set-Job-Attributes Create-Job-Subscription Renew-Subscription Cancel-Subscription "
+                         "Get-Notifications Reprocess-Job Cancel-Current-Job Suspend-Current-Job Resume-Job "
+                         "Cancel-My-Jobs Close-Job CUPS-Move-Job CUPS-Get-Document>\n    AuthType Basic\n"
+                         "    Require user @OWNER @SYSTEM\n    Order deny,allow\n  </Limit>\n"
+                         "  <Limit Cancel-Job CUPS-Authenticate-Job>\n    AuthType Basic\n"
+                         "    Require user @OWNER @SYSTEM\n    Order deny,allow\n  </Limit>\n"
+                         "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
+              .arg(head));
     write(d + QStringLiteral("/cups-files.conf"),
           QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\n"
                          "TempDir %1/tmp\nErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
@@ -163,10 +186,15 @@ class LocalCups {
     output = QString::fromLocal8Bit(p.readAll());
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
   }
+  // The end of the scheduler's log, what it tells above the debug level.
   QString log() const {
-    QFile f(dir_.path() + QStringLiteral("/log/error_log"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll().right(2000)) : QString();
+    QString told;
+    for (const QString& line : errorLog().split(QLatin1Char('\n')))
+      if (!line.startsWith(QStringLiteral("D "))) told += line + QLatin1Char('\n');
+    return told.right(2000);
   }
+  // The connections the scheduler has taken so far, as its log names them.
+  int Connections() const { return int(errorLog().count(QStringLiteral("] Accepted from "))); }
 
   // The requests to release or withdraw a job that the scheduler's access
   // log names, answered or refused (over the socket, the library asks once
@@ -190,11 +218,18 @@ class LocalCups {
   }
 
   bool tcp = false;
+  // With a number set before it starts, the scheduler takes no more
+  // connections than that from one host at a time.
+  int maxClientsPerHost = 0;
   quint16 port = 0;
   QString socket;
   QString output;
 
  private:
+  QString errorLog() const {
+    QFile f(dir_.path() + QStringLiteral("/log/error_log"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+  }
   static void write(const QString& path, const QString& text) {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly)) f.write(text.toLocal8Bit());

@@ -46,11 +46,60 @@ struct Call {
   std::atomic<quint64> progress{0};  // steps the call has made (ServiceCallProgressed)
   int socket = -1;      // the call's socket to the service (ServiceCallSocket), -1 for none
   int socketLeft = -1;  // what it held for the service when last looked at; -1 not yet
+  http_t* connection = nullptr;  // the job's own connection (JobConnection); the call's thread's alone
   QThread* thread = nullptr;
 };
 
 // The call running on this thread, for CommitServiceCall.
 thread_local Call* tCall = nullptr;
+
+// A connection to the service, made as the library makes its own default one.
+http_t* connectToService() {
+  return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+}
+
+// Every request of a print's job (its creation, its document, its release,
+// its state, its withdrawal) goes on one connection of the job's own, made
+// by its first request and ended with the call that hands the job over, as
+// the library's default connection of the call's thread would carry them.
+// The service authorises the job's owner on the connection a request came
+// on (a local user by the socket's peer, a site's user by a Kerberos
+// ticket), and a policy that wants the owner refuses a document sent on any
+// other, once all of it has gone. Nor does a print then hold more
+// connections at once than a service that limits a host's connections
+// takes. Unlike the default connection's, its socket is there to read what
+// the service has taken of the document (ServiceCallSocket). Outside such a
+// call a request gets a connection for itself alone.
+class JobConnection {
+ public:
+  JobConnection() {
+    Call* call = tCall;
+    if (!call) {
+      own_ = http_ = connectToService();
+      return;
+    }
+    if (!call->connection) call->connection = connectToService();
+    http_ = call->connection;
+  }
+  ~JobConnection() {
+    if (own_) httpClose(own_);
+  }
+  JobConnection(const JobConnection&) = delete;
+  JobConnection& operator=(const JobConnection&) = delete;
+  // Null when the service could not be reached: never the library's default
+  // connection, which a null stands for in its calls.
+  http_t* get() const { return http_; }
+
+ private:
+  http_t* http_ = nullptr;
+  http_t* own_ = nullptr;
+};
+
+// Ends the job's connection with its call.
+void closeJobConnection(Call& call) {
+  if (call.connection) httpClose(call.connection);
+  call.connection = nullptr;
+}
 
 // Calls left to themselves, with all they hold: never freed, since the call
 // may still come back and use it.
@@ -128,7 +177,9 @@ int PrintSystem::Create(const HandOver& job, const QueueOptions& options) {
   choices.push_back(cups_option_t{kHold, kIndefinite});
   const QByteArray queue = queueOf(job);
   const QByteArray title = job.title.toUtf8();
-  return cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), int(choices.size()), choices.data());
+  const JobConnection connection;
+  if (!connection.get()) return 0;
+  return cupsCreateJob(connection.get(), queue.constData(), title.constData(), int(choices.size()), choices.data());
 }
 
 bool PrintSystem::Send(const HandOver& job, int id, const QString& file) {
@@ -136,21 +187,17 @@ bool PrintSystem::Send(const HandOver& job, int id, const QString& file) {
   if (!in.open(QIODevice::ReadOnly)) return false;
   const QByteArray queue = queueOf(job);
   const QByteArray name = QFile::encodeName(QFileInfo(file).fileName());
-  // A connection of the document's own, whose socket tells what the service
-  // has taken of it (the thread's default one keeps its socket to itself):
-  // over a slow link a write waits, and the last one is long done, while
-  // the socket still holds megabytes the service takes at the link's pace.
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+  const JobConnection connection;
+  http_t* const http = connection.get();
   if (!http) return false;
-  const auto close = [http] {
-    ServiceCallSocket(-1);
-    httpClose(http);
-  };
-  ServiceCallSocket(httpGetFd(http));
-  if (cupsStartDocument(http, queue.constData(), id, name.constData(), CUPS_FORMAT_AUTO, 1) != HTTP_STATUS_CONTINUE) {
-    close();
+  if (cupsStartDocument(http, queue.constData(), id, name.constData(), CUPS_FORMAT_AUTO, 1) != HTTP_STATUS_CONTINUE)
     return false;
-  }
+  // The socket the document goes on, as the request found it (the library
+  // makes the connection anew where the service ended it): what the service
+  // has taken of the document is read there. Over a slow link a write
+  // waits, and the last one is long done, while the socket still holds
+  // megabytes the service takes at the link's pace.
+  ServiceCallSocket(httpGetFd(http));
   bool whole = true;
   std::vector<char> buffer(64 * 1024);
   for (;;) {
@@ -164,7 +211,7 @@ bool PrintSystem::Send(const HandOver& job, int id, const QString& file) {
   }
   // Finished also when cut short: the job the queue holds is withdrawn.
   const bool taken = cupsFinishDocument(http, queue.constData()) < IPP_STATUS_ERROR_BAD_REQUEST;
-  close();
+  ServiceCallSocket(-1);
   return whole && taken;
 }
 
@@ -221,13 +268,15 @@ ipp_status_t releaseJob(http_t* http, int id) {
 }  // namespace
 
 ReleaseAnswer PrintSystem::Release(const HandOver&, int id) {
-  const ipp_status_t status = releaseJob(CUPS_HTTP_DEFAULT, id);
+  const JobConnection connection;
+  if (!connection.get()) return ReleaseAnswer::Unconfirmed;
+  const ipp_status_t status = releaseJob(connection.get(), id);
   if (status < IPP_STATUS_ERROR_BAD_REQUEST) return ReleaseAnswer::Released;
   if (refusedToOwner(status)) {
     // A site's released printing: its operator releases the job, which
     // waits for that in the queue. Gone from it, it prints nowhere; a queue
     // that does not say leaves it open.
-    const int state = jobState(CUPS_HTTP_DEFAULT, id);
+    const int state = jobState(connection.get(), id);
     if (state == 0) return ReleaseAnswer::KeptUnseen;
     if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) return ReleaseAnswer::Refused;
     return passwordWanted(status) ? ReleaseAnswer::KeptForPassword : ReleaseAnswer::KeptByQueue;
@@ -237,7 +286,9 @@ ReleaseAnswer PrintSystem::Release(const HandOver&, int id) {
 
 bool PrintSystem::Withdraw(const HandOver& job, int id) {
   const QByteArray queue = queueOf(job);
-  return cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), id, 0) < IPP_STATUS_ERROR_BAD_REQUEST;
+  const JobConnection connection;
+  if (!connection.get()) return false;
+  return cupsCancelJob2(connection.get(), queue.constData(), id, 0) < IPP_STATUS_ERROR_BAD_REQUEST;
 }
 
 namespace {
@@ -453,15 +504,21 @@ ServiceCall CallPrintService(std::function<void()> work, std::function<void()> l
     askNoPassword();
     tCall = call.get();
     call->work();
-    tCall = nullptr;
     std::unique_lock<std::mutex> lock(call->mutex);
     // Whichever of the two decides first holds: a call back just in time
-    // counts as answered, one given up a moment earlier runs `late`.
+    // counts as answered, one given up a moment earlier runs `late`, on the
+    // job's connection still.
     if (call->givenUp) {
       lock.unlock();
       if (call->late) call->late();
+      closeJobConnection(*call);
+      tCall = nullptr;
       return;
     }
+    // Ended before the call counts as answered: the next copy's connection
+    // comes only after it.
+    closeJobConnection(*call);
+    tCall = nullptr;
     call->done = true;
     call->doneChanged.notify_all();
   });
@@ -544,7 +601,7 @@ ServiceCall ProbePrintService() {
   return CallPrintService([] {
     // What the print dialog asks first; a connection of its own, since the
     // thread's default one would stay with a call that never came back.
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    http_t* http = connectToService();
     if (!http) return;
     ipp_t* response = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
     ippDelete(response);

@@ -89,7 +89,9 @@ class PrintSystem {
   virtual bool Taken(const HandOver& job) = 0;
   // Asks the job's queue for a job, held: the queue prints nothing of it
   // until it is released. The number the queue gave the job, 0 when it
-  // gave none. These four are the system's own (CUPS) unless replaced.
+  // gave none. These four are the system's own (CUPS) unless replaced;
+  // inside a call to the service (CallPrintService) all four, and whatever
+  // they ask besides, go on one connection of the call's own.
   virtual int Create(const HandOver& job, const QueueOptions& options);
   // Hands the queue's job `id` its document, the whole PDF file; true when
   // the queue took it.
@@ -135,8 +137,8 @@ bool CommitServiceCall();
 // Inside such a call: a step of progress (a part of a document sent); the
 // call's time starts again.
 void ServiceCallProgressed();
-// Inside such a call: the socket a document goes out on, or -1 before it is
-// closed. What the service takes off it counts as progress too: over a slow
+// Inside such a call: the socket a document goes out on, or -1 once it has
+// gone. What the service takes off it counts as progress too: over a slow
 // link the socket holds megabytes the service has not yet taken, long after
 // the program wrote them.
 void ServiceCallSocket(int fd);

@@ -6,6 +6,7 @@
 #include "common/MainWindowAccess.h"
 #include "app/reports/PrintTarget.h"
 #include "app/reports/ReportPage.h"
+#include "app/reports/UnitRapport.h"
 #include "app/service/UnitFrameService.h"
 #include "app/widgets/MemoPrint.h"
 #include "common/FakePrintSystem.h"
@@ -961,6 +962,18 @@ TEST_F(PrintThroughCups, AReleaseTheServiceDoesNotConfirmIsAskedAgainNeverWithdr
 // The print sites a print meets, each reached over the network (the
 // scheduler's own loopback port) or over its local socket, where the
 // scheduler knows the user without a password:
+// - the sites a print meets every day: the default policy, the one a
+//   distribution ships as "authenticated", a site's released printing and
+//   sites that want a password, of one and of two copies each. Over the
+//   socket the scheduler authorises the user on the connection the job's
+//   first request came on, and on no other: a document sent on another
+//   connection than its job's is refused once all of it has gone. Over the
+//   network a site that wants a password to take a job, or for every
+//   request, gets a failed print. The connections each print opens are
+//   counted too;
+// - a scheduler that takes no more than two connections of a host at a time
+//   (the window's thread holds one): a print that holds more than one of its
+//   own at once is refused;
 // - a site's released printing, whose policy keeps the release for its
 //   operator: over the socket it refuses the owner by name (403); over the
 //   network it wants a password (401), just as a site does whose release
@@ -983,8 +996,8 @@ class PasswordAtRelease : public PrintThroughCups {
   void SetUp() override {
     PrintThroughCups::SetUp();
     if (IsSkipped()) return;
-    for (const char* policy :
-         {"released", "password", "password-everywhere", "password-create", "released-unseen", "password-unseen"}) {
+    for (const char* policy : {"released", "password", "password-everywhere", "password-create", "released-unseen",
+                               "password-unseen", "authenticated", "password-all"}) {
       ASSERT_TRUE(cups.run(QStringLiteral("lpadmin"),
                            {QStringLiteral("-p"), QString::fromLatin1(policy), QStringLiteral("-E"),
                             QStringLiteral("-v"), QStringLiteral("file:///dev/null"), QStringLiteral("-m"),
@@ -996,6 +1009,17 @@ class PasswordAtRelease : public PrintThroughCups {
   }
   QStringList notes() const {
     return QDir(tmp).entryList({QStringLiteral("Druck-*.job")}, QDir::Files | QDir::Hidden);
+  }
+  // A group report of the group page, as the report command prints it with
+  // the options it holds.
+  void reportThrough(std::shared_ptr<QPrinter> printer, std::shared_ptr<reports::PrintSystem> system, int copies) {
+    mainWindow(m).PrintDialog() = [printer, system, copies](int& c) {
+      c = copies;
+      return std::make_shared<reports::QPrinterTarget>(printer, system);
+    };
+    mainWindow(m).ShowModal() = [](QWidget*) { return 1; };
+    recorder.clear();
+    mainWindow(m).PrintRapportClick(m);
   }
   // The notes in TMP as an ended process would have left them, for the
   // next start.
@@ -1027,6 +1051,10 @@ TEST_F(PasswordAtRelease, EachPrintSiteKeepsTellsAndNotesItsJobAsItsPolicyHas) {
   const auto heldFor = [](const char* queue) {
     return QStringLiteral("warning: ") + reports::KeptForPasswordText(kGerman, QString::fromLatin1(queue));
   };
+  // `held` copies wait for a password in `queue`.
+  const auto copiesHeldFor = [](const char* queue, int held) {
+    return QStringLiteral("warning: ") + reports::HeldCopiesText(kGerman, QString::fromLatin1(queue), held, 0);
+  };
   // The print failed at a later copy, and `held` copies wait in `queue`.
   const auto failedBeside = [](const char* queue, int held,
                                reports::ReportLanguage lang = reports::ReportLanguage::German) {
@@ -1044,39 +1072,75 @@ TEST_F(PasswordAtRelease, EachPrintSiteKeepsTellsAndNotesItsJobAsItsPolicyHas) {
     QStringList boxes;
     bool noted;      // a note is left for the next start, one for each job
     bool startAsks;  // the next start asks the service to release or withdraw the job
+    // The connections the print opened to the scheduler, as its log names
+    // them: the check of the queue for each copy (the first copy's with
+    // those its working file's printer opens as it is made), and each
+    // copy's job; the library's own, made anew where the scheduler ended one
+    // after a refusal, count as well.
+    int connections;
     int copies = 1;
     int rejectAfter = 0;  // the queue takes no job after this many copies' (0: it takes all)
     int jobs = -1;  // the print's jobs the queue holds; -1: one for each copy, none for kNone
     const char* language = "Deutsch";
+    bool limited = false;  // the scheduler takes two connections of a host at a time
   } cases[] = {
-      {"released", true, IPP_JSTATE_HELD, {heldFor("released")}, false, false},
-      {"released", false, IPP_JSTATE_HELD, {}, false, false},
-      {"password", true, IPP_JSTATE_HELD, {heldFor("password")}, false, false},
-      {"password", false, IPP_JSTATE_PENDING, {}, false, false},
-      {"password-everywhere", true, IPP_JSTATE_HELD, {heldFor("password-everywhere")}, false, false},
-      {"password-create", true, kNone, {error(kPrintFailed)}, false, false},
+      // The sites of every day, over the socket and over the network.
+      {"holding", false, IPP_JSTATE_PENDING, {}, false, false, 4},
+      {"holding", false, IPP_JSTATE_PENDING, {}, false, false, 6, 2},
+      {"holding", true, IPP_JSTATE_PENDING, {}, false, false, 4},
+      {"holding", true, IPP_JSTATE_PENDING, {}, false, false, 6, 2},
+      {"authenticated", false, IPP_JSTATE_PENDING, {}, false, false, 7},
+      {"authenticated", false, IPP_JSTATE_PENDING, {}, false, false, 12, 2},
+      {"authenticated", true, kNone, {error(kPrintFailed)}, false, false, 5},
+      {"authenticated", true, kNone, {error(kPrintFailed)}, false, false, 5, 2},
+      {"released", false, IPP_JSTATE_HELD, {}, false, false, 9},
+      {"released", false, IPP_JSTATE_HELD, {}, false, false, 16, 2},
+      {"released", true, IPP_JSTATE_HELD, {heldFor("released")}, false, false, 6},
+      {"released", true, IPP_JSTATE_HELD, {copiesHeldFor("released", 2)}, false, false, 10, 2},
+      {"password-everywhere", false, IPP_JSTATE_PENDING, {}, false, false, 7},
+      {"password-everywhere", false, IPP_JSTATE_PENDING, {}, false, false, 12, 2},
+      {"password-everywhere", true, IPP_JSTATE_HELD, {heldFor("password-everywhere")}, false, false, 6},
+      {"password-everywhere", true, IPP_JSTATE_HELD, {copiesHeldFor("password-everywhere", 2)}, false, false, 10, 2},
+      {"password-all", false, IPP_JSTATE_PENDING, {}, false, false, 10},
+      {"password-all", false, IPP_JSTATE_PENDING, {}, false, false, 18, 2},
+      {"password-all", true, kNone, {error(kPrintFailed)}, false, false, 1},
+      {"password-all", true, kNone, {error(kPrintFailed)}, false, false, 1, 2},
+      // A scheduler that limits a host's connections.
+      {"holding", false, IPP_JSTATE_PENDING, {}, false, false, 2, 1, 0, -1, "Deutsch", true},
+      {"holding", true, IPP_JSTATE_PENDING, {}, false, false, 2, 1, 0, -1, "Deutsch", true},
+      // Other sites.
+      {"password", true, IPP_JSTATE_HELD, {heldFor("password")}, false, false, 6},
+      {"password", false, IPP_JSTATE_PENDING, {}, false, false, 7},
+      {"password-create", true, kNone, {error(kPrintFailed)}, false, false, 5},
       {"released-unseen", false, IPP_JSTATE_HELD,
        {error(reports::PrintRefusedText(reports::ReportLanguage::German, PrintRefusal::ReleaseRefusedHeld))}, true,
-       true},
-      {"holding", true, IPP_JSTATE_PENDING, {}, false, false},
-      {"holding", false, IPP_JSTATE_PENDING, {}, false, false},
+       true, 9},
       // Several copies.
-      {"holding", true, IPP_JSTATE_PENDING, {}, false, false, 3},
-      {"holding", true, IPP_JSTATE_PENDING, {error(kPrintFailed)}, false, false, 2, 1, 1},
-      {"password", true, IPP_JSTATE_HELD,
-       {QStringLiteral("warning: ") + reports::HeldCopiesText(kGerman, QStringLiteral("password"), 3, 0)}, false,
-       false, 3},
-      {"released", true, IPP_JSTATE_HELD, {failedBeside("released", 1)}, false, false, 2, 1, 1},
-      {"password", true, IPP_JSTATE_HELD, {failedBeside("password", 2)}, false, false, 3, 2, 2},
-      {"released", false, IPP_JSTATE_HELD, {failedBeside("released", 1)}, false, false, 2, 1, 1},
+      {"holding", true, IPP_JSTATE_PENDING, {}, false, false, 8, 3},
+      {"holding", true, IPP_JSTATE_PENDING, {error(kPrintFailed)}, false, false, 5, 2, 1, 1},
+      {"password", true, IPP_JSTATE_HELD, {copiesHeldFor("password", 3)}, false, false, 14, 3},
+      {"released", true, IPP_JSTATE_HELD, {failedBeside("released", 1)}, false, false, 7, 2, 1, 1},
+      {"password", true, IPP_JSTATE_HELD, {failedBeside("password", 2)}, false, false, 11, 3, 2, 2},
+      {"released", false, IPP_JSTATE_HELD, {failedBeside("released", 1)}, false, false, 10, 2, 1, 1},
       {"password-unseen", true, IPP_JSTATE_HELD,
-       {error(reports::HeldCopiesText(kGerman, QStringLiteral("password-unseen"), 0, 2))}, true, true, 2},
-      {"released", true, IPP_JSTATE_HELD, {failedBeside("released", 2, kEnglish)}, false, false, 3, 2, 2,
+       {error(reports::HeldCopiesText(kGerman, QStringLiteral("password-unseen"), 0, 2))}, true, true, 10, 2},
+      {"released", true, IPP_JSTATE_HELD, {failedBeside("released", 2, kEnglish)}, false, false, 11, 3, 2, 2,
        "English (UK)"},
       {"password", true, IPP_JSTATE_HELD,
        {QStringLiteral("warning: ") + reports::HeldCopiesText(kFrench, QStringLiteral("password"), 2, 0)}, false,
-       false, 2, 0, -1, "Fran\xC3\xA7" "ais"},
+       false, 10, 2, 0, -1, "Fran\xC3\xA7" "ais"},
   };
+  // The scheduler that limits a host's connections, with a queue that keeps
+  // what it takes.
+  LocalCups limited;
+  limited.tcp = true;
+  limited.maxClientsPerHost = 2;
+  ASSERT_EQ(limited.Start().toStdString(), "");
+  ASSERT_TRUE(limited.run(QStringLiteral("lpadmin"),
+                          {QStringLiteral("-p"), QStringLiteral("holding"), QStringLiteral("-E"), QStringLiteral("-v"),
+                           QStringLiteral("file:///dev/null"), QStringLiteral("-m"), QStringLiteral("raw")}))
+      << limited.output.toStdString();
+  ASSERT_TRUE(limited.run(QStringLiteral("cupsdisable"), {QStringLiteral("holding")}));
   // The states of the print's own jobs: the queue's ones taken after `before`.
   const auto jobsOf = [](const char* queue, int before) {
     std::vector<ipp_jstate_t> states;
@@ -1088,30 +1152,55 @@ TEST_F(PasswordAtRelease, EachPrintSiteKeepsTellsAndNotesItsJobAsItsPolicyHas) {
   struct RejectAfter : OverTheRealService {
     LocalCups* cups = nullptr;
     int copies = 0;
+    std::atomic<int> connections{0};  // those its command opened, not the print
     reports::ReleaseAnswer Release(const reports::HandOver& job, int id) override {
       const reports::ReleaseAnswer answer = reports::PrintSystem::Release(job, id);
-      if (--copies == 0) cups->run(QStringLiteral("cupsreject"), {job.queue});
+      if (--copies == 0) {
+        const int before = cups->Connections();
+        cups->run(QStringLiteral("cupsreject"), {job.queue});
+        connections += cups->Connections() - before;
+      }
       return answer;
     }
   };
+  // The group page's report, of no options: a page for each copy.
+  mainWindow(m).SpeedButton_GruppenClick(m);
+  FormRapport->CheckBox_Parameter->setChecked(false);
+  FormRapport->CheckBox_Datum->setChecked(false);
+  FormRapport->CheckBox_Info->setChecked(false);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.queue << (c.overTcp ? " over the network" : " over the socket") << ", "
-                                    << c.copies << " copies, refused after " << c.rejectAfter);
-    cups.UseTcp(c.overTcp);
+                                    << c.copies << " copies, refused after " << c.rejectAfter
+                                    << (c.limited ? ", two connections a host" : ""));
+    // The test reads the queue, and the printer is chosen, over the socket,
+    // where the scheduler knows its user (over the network the print
+    // dialog's own password box would ask for a site's password); the
+    // print, and the next start, reach the scheduler as the row says.
+    LocalCups& site = c.limited ? limited : cups;
+    site.UseTcp(false);
     const std::vector<HeldJob> earlier = jobsOn(c.queue);
     const int before = earlier.empty() ? 0 : earlier.back().id;
     std::shared_ptr<RejectAfter> system;
     if (c.rejectAfter > 0) {
       system = std::make_shared<RejectAfter>();
-      system->cups = &cups;
+      system->cups = &site;
       system->copies = c.rejectAfter;
     }
     mainWindow(m).FrameService()->Label_Sprache->setText(QString::fromUtf8(c.language));
-    printThrough(printerFor(c.queue), system, c.copies);
+    auto printer = printerFor(c.queue);
+    site.UseTcp(c.overTcp);
+    // The window's thread holds a connection, as it does once the print
+    // dialog has asked the service for its printers.
+    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
+    const int opened = site.Connections();
+    reportThrough(printer, system, c.copies);
+    const int connections = site.Connections() - opened - (system ? system->connections.load() : 0);
+    site.UseTcp(false);
     mainWindow(m).FrameService()->Label_Sprache->setText(QStringLiteral("Deutsch"));
-    if (c.rejectAfter > 0) ASSERT_TRUE(cups.run(QStringLiteral("cupsaccept"), {QString::fromLatin1(c.queue)}));
+    if (c.rejectAfter > 0) ASSERT_TRUE(site.run(QStringLiteral("cupsaccept"), {QString::fromLatin1(c.queue)}));
     EXPECT_EQ(told().join(QLatin1Char('\n')).toStdString(), c.boxes.join(QLatin1Char('\n')).toStdString())
-        << cups.log().toStdString();
+        << site.log().toStdString();
+    EXPECT_EQ(connections, c.connections);
     const size_t jobs = size_t(c.jobs >= 0 ? c.jobs : c.state == kNone ? 0 : c.copies);
     EXPECT_EQ(jobsOn(c.queue).size(), earlier.size() + jobs);
     const std::vector<ipp_jstate_t> states(jobs, c.state);
@@ -1123,15 +1212,17 @@ TEST_F(PasswordAtRelease, EachPrintSiteKeepsTellsAndNotesItsJobAsItsPolicyHas) {
     // the start after it.
     const TwoProcesses p;
     leaveNotes(p.ended);
-    const int asked = cups.JobActions();
+    const int asked = site.JobActions();
     size_t left = 0;
+    site.UseTcp(c.overTcp);
     std::thread([&] { left = reports::SettleHeldJobs(reports::LeftHeldJobNotes(tmp)); }).join();
-    EXPECT_EQ(left, 0u) << cups.log().toStdString();
+    site.UseTcp(false);
+    EXPECT_EQ(left, 0u) << site.log().toStdString();
     // The scheduler logs a request just after it has answered it.
     QElapsedTimer logged;
     logged.start();
-    while (c.startAsks && cups.JobActions() == asked && logged.elapsed() < 10000) QThread::msleep(20);
-    EXPECT_EQ(cups.JobActions() > asked, c.startAsks) << cups.AccessLog().right(1000).toStdString();
+    while (c.startAsks && site.JobActions() == asked && logged.elapsed() < 10000) QThread::msleep(20);
+    EXPECT_EQ(site.JobActions() > asked, c.startAsks) << site.AccessLog().right(1000).toStdString();
     EXPECT_EQ(jobsOf(c.queue, before), states);
     EXPECT_TRUE(notes().isEmpty()) << notes().join(QLatin1Char(' ')).toStdString();
     for (const QString& name : notes()) QFile::remove(tmp + name);
