@@ -132,6 +132,8 @@ class DownloadTest : public ::testing::Test {
     started_ = true;
   }
   void TearDown() override {
+    // A box a download showed from the event loop is this test's.
+    QCoreApplication::processEvents();
     if (!started_) return;
     t.DisconnectPrinter();
     sim.stop();
