@@ -241,18 +241,19 @@ void Thread_StatusDrucker::ReadGroupName() {
     LinkLockGuard lock;
     network = LinkKind.load() == 1;
     // Over the network the size may be waited for up to the read limit (30 s),
-    // which a download or a backup needs; the poll waits for it as for any
-    // reply of its visit, within its own time-out, so that a lost reply holds
-    // up neither this printer's Stop nor the other rows.
+    // which a download or a backup needs. A printer's file store may take
+    // seconds to start a file, on every visit, while its commands are
+    // answered at once: the size is waited for as long as any transfer's
+    // reply, and no longer, so that a reply really lost holds up neither
+    // this printer's Stop nor the other rows beyond that.
     r = LinkFetchBytes(bytes, printerFile, frame_.TmpFolder() + QStringLiteral("GROUP.GW5"), groupfile::kMaxBytes,
-                       CommandTimeoutMs);
+                       LinkTiming().transferTimeoutMs);
   }
-  // A size that did not come is a reply lost, as for a command.
+  // A size that did not come is a reply lost, as for a command; the printer
+  // has answered this visit up to the fetch, so the loss alone says it is
+  // not silent: only an exchange after it that goes unanswered too does.
   const bool lost = network && r == -3;
-  if (inVisit_) {
-    if (lost && silentLastVisit_[Slot]) visitSilent_ = true;
-    replyLost_ = lost;
-  }
+  if (inVisit_) replyLost_ = lost;
   // The network transfer closes the connection on a refused file or a size
   // that is none (-5), since the rest of the file is still coming: the visit
   // goes on over a new one. After a size that did not come in time the link

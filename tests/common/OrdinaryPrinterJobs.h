@@ -221,12 +221,17 @@ inline std::vector<OrdinaryJob> lostReplyRows(printersim::ConnectionKind kind,
        "FEHLER"},
       {"read-back/two texts", K::RefusesSecond, "UPLOADB BACKUP0\\DT001.ZIP 8000", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "UPLOADB BACKUP0\\GROUP.ZIP 8000", "UPLOADB BACKUP0\\DT001.ZIP 8000", "STATUS 0 60 %W"}, 1,
        "FEHLER"},
-      {"poll/visit", K::AtOnce, "UPLOADB BACKUP0\\GROUP.ZIP 8000", {"STATUS 0", "ENABLE", "STANDBY", "CLI", "MAXDF", "UPLOADB BACKUP0\\GROUP.ZIP 8000", "COUNTER.OBJEKT", "COUNTER.OBJEKT", "STATUS 0", "ENABLE", "STANDBY"}, 1,
+      // The size is waited for as long as a transfer's reply, and the visit
+      // goes on over a new connection (d40f7f1 waited out the read limit, and
+      // went on over the one it had).
+      {"poll/visit", K::AtOnce, "UPLOADB BACKUP0\\GROUP.ZIP 8000", {"STATUS 0", "ENABLE", "STANDBY", "CLI", "MAXDF", "UPLOADB BACKUP0\\GROUP.ZIP 8000", "COUNTER.OBJEKT", "COUNTER.OBJEKT", "STATUS 0", "ENABLE", "STANDBY"}, 2,
        "Drucken / ?"},
       {"poll/visit with a Stop", K::AtOnce, "ENABLE 0", {"STATUS 0", "ENABLE", "STANDBY", "CLI", "MAXDF", "UPLOADB BACKUP0\\GROUP.ZIP 8000", "COUNTER.OBJEKT", "COUNTER.OBJEKT", "ENABLE 0", "STATUS 0", "ENABLE", "STANDBY"}, 2,
        "Stop / Sonntag.gw5"},
-      {"poll/visit", K::RefusesSecond, "UPLOADB BACKUP0\\GROUP.ZIP 8000", {"STATUS 0", "ENABLE", "STANDBY", "CLI", "MAXDF", "UPLOADB BACKUP0\\GROUP.ZIP 8000", "COUNTER.OBJEKT", "COUNTER.OBJEKT", "STATUS 0", "ENABLE", "STANDBY"}, 1,
-       "Drucken / ?"},
+      // As on AtOnce.
+      {"poll/visit", K::RefusesSecond, "UPLOADB BACKUP0\\GROUP.ZIP 8000", {"STATUS 0", "ENABLE", "STANDBY", "CLI", "MAXDF", "UPLOADB BACKUP0\\GROUP.ZIP 8000", "COUNTER.OBJEKT", "COUNTER.OBJEKT", "STATUS 0", "ENABLE", "STANDBY"}, 2,
+       "Drucken / ?",
+       kReconnectRace /* with the size waited for 5 s, 6 runs: 6 refused, 0 reached */},
       {"poll/visit with a Stop", K::RefusesSecond, "ENABLE 0", {"STATUS 0", "ENABLE", "STANDBY", "CLI", "MAXDF", "UPLOADB BACKUP0\\GROUP.ZIP 8000", "COUNTER.OBJEKT", "COUNTER.OBJEKT", "ENABLE 0", "STATUS 0", "ENABLE", "STANDBY"}, 2,
        "Stop / Sonntag.gw5",
        kReconnectRace /* at d40f7f1, 5 runs: 5 refused, 0 reached */},

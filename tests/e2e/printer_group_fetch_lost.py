@@ -2,9 +2,9 @@
 visit's fetch of its group file is lost (a busy printer, a noisy line). The
 user stops it ("Stop" in its state field's menu) 1.3 s after that fetch was
 asked: the Stop reaches the printer within a few seconds (the poll waits for
-the lost reply no longer than for any other of its visit, not the network's
-read limit of 30 s), the printer is asked for its state meanwhile, the
-printer stops and the page shows it so. The program ends cleanly."""
+the lost size no longer than for a transfer's reply, not the network's read
+limit of 30 s), the printer is still asked for its state, the printer
+stops and the page shows it so. The program ends cleanly."""
 
 import sys
 import time
@@ -12,8 +12,9 @@ import time
 import e2e
 from saved_printers import STATE_FIELD, polled_printer_page, printer_state, tell_printer
 
-# A few seconds: the poll's own time-outs, well below the read limit.
-FEW_SECONDS = 5.0
+# A few seconds after the size's own wait (a transfer's time-out, 5 s), well
+# below the read limit.
+FEW_SECONDS = 9.0
 
 
 def scenario(argv):
@@ -41,7 +42,11 @@ def scenario(argv):
                      interval=0.05)
         took = time.monotonic() - picked
         e2e.check(took <= FEW_SECONDS, "the Stop reached the printer %.1f s after the pick" % took)
-        e2e.check(s.lines_of(log).count("STATUS 0") > polls + 1, "the printer was not polled meanwhile")
+        # The Stop goes out in the visit of the lost fetch, before its last
+        # state query.
+        e2e.check(e2e.wait_for_quiet(lambda: s.lines_of(log).count("STATUS 0") > polls + 1,
+                                     max(0.0, picked + FEW_SECONDS - time.monotonic())),
+                  "the printer was not polled on")
         tell_printer(sim, "keep")
         e2e.check(printer_state(sim)[1] == 0, "the printer's switch is still on after ENABLE 0")
         e2e.wait_for("the page to show the printer stopped", lambda: shown() != printing, timeout=10)

@@ -1137,7 +1137,7 @@ namespace {
 
 // Three network printers, printing, polled pass after pass by the poll on a
 // thread of its own, with the link's own time-outs (the network's read
-// limit well above a command's, as on the real link).
+// limit well above a transfer's, as on the real link).
 class ThreePrinters {
  public:
   struct Printer {
@@ -1149,7 +1149,7 @@ class ThreePrinters {
   ThreePrinters() {
     LinkLockCreate();
     LinkTiming().failurePauseMs = 0;
-    FormServiceEthernet().setDataReadTimeoutMs(8000);
+    FormServiceEthernet().setDataReadTimeoutMs(15000);
     for (Printer& p : printers) {
       p.state.edit([](SimPrinterState::Values& v) {
         v.word = platform::Settings::instance().serviceWord().toLatin1();
@@ -1216,8 +1216,9 @@ TEST(PollerLostFetchTest, AStopPickedAfterTheGroupFetchReachesItsPrinterWithinSe
          sim.addFault({"UPLOADB", printersim::FaultAction::Late, 1, 1, {}, 0, 1200});
        }},
   };
-  // A few seconds, well below the read limit.
-  constexpr qint64 kFewMs = 4000;
+  // A few seconds after the size's own wait (a transfer's time-out), well
+  // below the read limit.
+  const qint64 kFewMs = LinkTiming().transferTimeoutMs + 3000;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ThreePrinters three;
