@@ -2,9 +2,12 @@
 // A printer table without widgets in a temporary data root, with a switch
 // for the heartbeat (a printer action running) and the page mode.
 #include "common/TempDir.h"
+#include "printers/PrinterLink.h"
 #include "printers/Unitdrucker.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -38,5 +41,24 @@ class TestTable : public TFrame_DruckerCore {
     Printers[slot].Interface = iface;
     Printers[slot].Name = name;
     Printers[slot].Port = port;
+  }
+  // Connects to the printer of `slot` anew until it has answered a state
+  // query on the new connection, within boundMs: a printer that takes one
+  // connection at a time listens again once it has seen the one before end
+  // (until then it refuses a new one, or takes it and closes it at once).
+  bool connectWhenServed(int slot, int boundMs) {
+    const auto answers = [] {
+      QByteArray reply;
+      LinkLockGuard lock;
+      return LinkSendCommand(LinkHandle.load(), QByteArray("STATUS 0"), reply, 1000) == 0;
+    };
+    QElapsedTimer back;
+    back.start();
+    do {
+      DisconnectPrinter();
+      if (ConnectPrinter(slot) == 1 && answers()) return true;
+      QThread::msleep(20);
+    } while (back.elapsed() < boundMs);
+    return false;
   }
 };

@@ -514,17 +514,20 @@ void PrinterSim::stayAway() {
     }
     parked_.clear();
   }
-  if (filler >= 0) {
-    pollfd q{listen_, POLLIN, 0};
-    if (::poll(&q, 1, 1000) == 1) {
-      const int own = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (own >= 0) ::close(own);
-    }
-    ::close(filler);
-  }
+  dropFiller(filler);
   if (listen_ >= 0) ::close(listen_);
   listen_ = -1;
   if (!stopping_ && !listenTcp()) stopping_ = true;
+}
+
+void PrinterSim::dropFiller(int filler) {
+  if (filler < 0) return;
+  pollfd q{listen_, POLLIN, 0};
+  if (::poll(&q, 1, 1000) == 1) {
+    const int own = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (own >= 0) ::close(own);
+  }
+  ::close(filler);
 }
 
 void PrinterSim::setCliLevel(int level) {
@@ -856,14 +859,7 @@ void PrinterSim::serveTcp() {
         const int filler = fillAcceptQueue();
         serve(fd);
         // Makes room for the next call: the queue holds the filler alone.
-        if (filler >= 0) {
-          pollfd q{listen_, POLLIN, 0};
-          if (::poll(&q, 1, 1000) == 1) {
-            const int own = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (own >= 0) ::close(own);
-          }
-          ::close(filler);
-        }
+        dropFiller(filler);
         break;
       }
     }

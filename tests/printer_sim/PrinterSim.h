@@ -375,6 +375,9 @@ class PrinterSim {
   // Puts a connection of the printer's own into its full-sized accept queue
   // (LeavesSecondUnanswered); its client end, or -1.
   int fillAcceptQueue();
+  // Takes that connection (its client end `filler`, -1: none) out of the
+  // queue again, which then has room for the next call.
+  void dropFiller(int filler);
   int queue_ = 4;
 };
 

@@ -422,22 +422,8 @@ TEST_P(ConnectionsTransaction, ARestartCutByAResetReachesThePrinterOnce) {
   t.present(slot, "LAN1", "127.0.0.1", relay.port());
   t.Printers[slot].Marked = 1;
   // A printer that takes one connection at a time serves the relay's once
-  // it has seen the one before end: the connection counts once it has
-  // answered on it.
-  const auto answers = [] {
-    QByteArray reply;
-    LinkLockGuard lock;
-    return LinkSendCommand(LinkHandle.load(), QByteArray("STATUS 0"), reply, 1000) == 0;
-  };
-  QElapsedTimer connecting;
-  connecting.start();
-  bool served = false;
-  while (!served && connecting.elapsed() < 10000 + testsupport::connectionKindSlackMs(GetParam())) {
-    t.DisconnectPrinter();
-    served = t.ConnectPrinter(slot) == 1 && answers();
-    if (!served) QThread::msleep(20);
-  }
-  ASSERT_TRUE(served);
+  // it has seen the one before end.
+  ASSERT_TRUE(t.connectWhenServed(slot, 10000 + testsupport::connectionKindSlackMs(GetParam())));
   writeControlPanelStoredLate();
   EXPECT_EQ(log().count("RESET 0"), 1) << log().join(" | ").toStdString();
   EXPECT_EQ(log().count("KONFIG/M 0"), 1);

@@ -636,25 +636,9 @@ class ConnectionsDownload : public DownloadTest, public ::testing::WithParamInte
     // The file's verdict has 1 s (the transfer time-out).
     LinkTiming().transferTimeoutMs = 1000;
   }
-  // Ends the case's connection and takes a new one for the next case: a
-  // printer that takes one connection at a time listens again once it has
-  // seen the last one end (until then it refuses a new one, or takes it and
-  // closes it at once): the new one counts once the printer has answered
-  // on it.
-  void reconnect() {
-    QElapsedTimer back;
-    back.start();
-    const auto answers = [] {
-      QByteArray reply;
-      LinkLockGuard lock;
-      return LinkSendCommand(LinkHandle.load(), QByteArray("STATUS 0"), reply, 1000) == 0;
-    };
-    do {
-      t.DisconnectPrinter();
-      if (t.ConnectPrinter(slot) == 1 && answers()) return;
-      QThread::msleep(20);
-    } while (back.elapsed() < 10000 + slackMs());
-  }
+  // Ends the case's connection and takes a new one for the next case, once
+  // the printer serves it.
+  void reconnect() { t.connectWhenServed(slot, 10000 + slackMs()); }
   int slackMs() const { return testsupport::connectionKindSlackMs(GetParam()); }
   // The printer ends its connection after answering a closing command: the
   // switch after the state may go on a connection it has already closed,
@@ -785,24 +769,8 @@ class WayBackDownload : public DownloadTest {
     // The file's verdict has 1 s (the transfer time-out).
     LinkTiming().transferTimeoutMs = 1000;
   }
-  // The next case finds the printer free, and the link on it: a printer
-  // that takes one connection at a time listens again once it has seen the
-  // last one end; the new one counts once the printer has answered on it.
-  void reconnect() {
-    const auto answers = [] {
-      QByteArray reply;
-      LinkLockGuard lock;
-      return LinkSendCommand(LinkHandle.load(), QByteArray("STATUS 0"), reply, 1000) == 0;
-    };
-    QElapsedTimer back;
-    back.start();
-    do {
-      t.DisconnectPrinter();
-      if (t.ConnectPrinter(slot) == 1 && answers()) return;
-      QThread::msleep(20);
-    } while (back.elapsed() < 10000);
-    FAIL() << "the printer took no new connection";
-  }
+  // The next case finds the link on the printer, once it serves it.
+  void reconnect() { ASSERT_TRUE(t.connectWhenServed(slot, 10000)) << "the printer took no new connection"; }
   // The printer goes silent as it takes the first line that begins with
   // `line`, for silentMs; the download runs meanwhile.
   QString downloadSilentFrom(const QString& group, const QByteArray& line, int silentMs, int patienceMs) {
