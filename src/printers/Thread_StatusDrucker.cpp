@@ -136,11 +136,13 @@ void Thread_StatusDrucker::PollState() {
   if (!answered) {
     // One lost reply says nothing of the state: the row keeps what it shows
     // until the printer answers, or is found silent, or loses the next
-    // state reply too.
-    if (inVisit_ && !visitSilent_ && !lostBefore) return;
+    // state reply too. A printer that answered its state in this visit is
+    // not shown switched off by it: the next visit tells.
+    if (inVisit_ && ((!visitSilent_ && !lostBefore) || stateAnswered_)) return;
     stateReplyLost_[Slot] = false;
     return SetStateText(frame_.UiText(QStringLiteral("Ausgeschaltet")), 0);
   }
+  if (inVisit_) stateAnswered_ = true;
   if (refused(reply)) return SetStateText(frame_.UiText(QStringLiteral("?")), 0);
   unsigned s = 0, x = 0, y = 0;
   char word[64] = {0};
@@ -482,6 +484,7 @@ void Thread_StatusDrucker::connectedSequence() {
   inVisit_ = true;
   visitSilent_ = false;
   replyLost_ = false;
+  stateAnswered_ = false;
   struct VisitEnd {
     Thread_StatusDrucker* t;
     ~VisitEnd() {

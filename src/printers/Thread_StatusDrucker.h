@@ -80,6 +80,10 @@ class Thread_StatusDrucker : public platform::WorkerThread {
   bool inVisit_ = false;
   bool visitSilent_ = false;
   bool replyLost_ = false;
+  // The visit's state query was answered: the printer is there, whatever
+  // its later exchanges come to (a new connection a printer that takes one
+  // at a time refuses while it still ends the one before, a lost reply).
+  bool stateAnswered_ = false;
   // Per slot: the printer's last visit found it silent (or it has not
   // answered yet).
   std::array<bool, 30> silentLastVisit_;

@@ -756,7 +756,25 @@ TEST_P(OrdinaryPollVisit, TheVisitSendsItsCommandsOverItsConnections) {
   // The row as the visit leaves it: the printer's state and its group.
   const QString outcome = p.row().StateText + " / " + p.row().GroupActual;
   const std::string asRow = testsupport::asTableRow(sent, word, connections, outcome);
-  EXPECT_EQ(sent, testsupport::withWord(row.commands, word)) << asRow;
+  const QList<QByteArray> want = testsupport::withWord(row.commands, word);
+  // The poll connects once: where the race went against the printer (it
+  // refused the new connection after the lost reply, not having seen the
+  // one before end), the visit ends at that lost reply and shows the
+  // printer as before, and the next visit carries on.
+  const QByteArray lost = QByteArray(row.printer.lostReply).replace("%W", word);
+  if (row.race && sent != want && !lost.isEmpty() && sent.contains(lost)) {
+    const QList<QByteArray> upToLost = want.mid(0, want.indexOf(lost) + 1);
+    EXPECT_EQ(sent, upToLost) << asRow;
+    EXPECT_EQ(connections, 1) << asRow;
+    EXPECT_EQ(p.row().StateText, "Drucken") << asRow;
+    // A switch the printer took (its answer the one lost) does not go again.
+    const QList<QByteArray> next = p.pass();
+    EXPECT_EQ(next.count("ENABLE 0"), stop && !upToLost.contains("ENABLE 0") ? 1 : 0) << next.join(" | ").toStdString();
+    EXPECT_EQ(p.row().StateText + " / " + p.row().GroupActual,
+              QString::fromUtf8(stop ? "Stop / Sonntag.gw5" : "Drucken / Sonntag.gw5"));
+    return;
+  }
+  EXPECT_EQ(sent, want) << asRow;
   EXPECT_EQ(connections, row.connections) << asRow;
   EXPECT_EQ(outcome, QString::fromUtf8(row.outcome ? row.outcome : stop ? "Stop / Sonntag.gw5" : "Drucken / Sonntag.gw5"))
       << asRow;
@@ -803,7 +821,8 @@ TEST(PollerSilentPrinterTest, AVisitThatFindsThePrinterSilentSendsNoMoreAndTheNe
 // A printer switched off in the middle of a visit, right after it took
 // "MAXDF": the visit does not ask it for its group file (whose fetch would
 // wait out the network's read limit) and ends at its next unanswered
-// exchange.
+// exchange. The row does not show it switched off for a visit in which it
+// answered its state: the next visit, which finds it silent, does.
 TEST(PollerSilentPrinterTest, APrinterThatFallsSilentMidVisitIsNotAskedForItsGroupFile) {
   for (const bool serial : {true, false}) {
     SCOPED_TRACE(serial ? "serial" : "network");
@@ -816,6 +835,8 @@ TEST(PollerSilentPrinterTest, APrinterThatFallsSilentMidVisitIsNotAskedForItsGro
     const QList<QByteArray> sent = p.pass(&ms);
     EXPECT_LT(ms, 2 * p.poller.CommandTimeoutMs + 1000);
     for (const QByteArray& line : sent) EXPECT_FALSE(line.startsWith("UPLOAD")) << line.toStdString();
+    EXPECT_FALSE(p.row().StateText.startsWith("Ausgeschaltet")) << p.row().StateText.toStdString();
+    p.pass();
     EXPECT_TRUE(p.row().StateText.startsWith("Ausgeschaltet")) << p.row().StateText.toStdString();
   }
 }
