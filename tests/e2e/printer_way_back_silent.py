@@ -15,7 +15,8 @@ printer left unanswered, for a printer that went silent.
   no other box opens; the program ends cleanly;
 - end: the session ends (SIGTERM) while the way back asks the silent
   printer for its state: the query under way and the switch go each within
-  its own time-out, no further query goes, and the program ends with 0."""
+  its own time-out, no further query goes, and the program ends with 0
+  within the end's bound."""
 
 import sys
 import time
@@ -157,8 +158,11 @@ def end_while_waiting(argv):
         e2e.wait_for("the way back to ask the silent printer for its state", asking, timeout=WAY_BACK_WAIT)
         stopped_at = len(s.lines_of(log))
         took = saved_printers.end_after(s, END_BOUND, what)
+        # The query under way at the end's start may reach the printer's log
+        # just after it; then the switch, and nothing more.
         after = s.lines_of(log)[stopped_at:]
-        e2e.check(after == ["ENABLE 1"], "%s: the printer got after the end's start %r (%.1f s)" % (what, after, took))
+        e2e.check(after in (["ENABLE 1"], ["STATUS 0", "ENABLE 1"]),
+                  "%s: the printer got after the end's start %r (%.1f s)" % (what, after, took))
 
 
 PARTS = {
