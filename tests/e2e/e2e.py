@@ -185,8 +185,23 @@ class _XClientMessage(ctypes.Structure):
     ]
 
 
+class _XSelectionEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("requestor", ctypes.c_ulong),
+        ("selection", ctypes.c_ulong),
+        ("target", ctypes.c_ulong),
+        ("property", ctypes.c_ulong),
+        ("time", ctypes.c_ulong),
+    ]
+
+
 class _XEvent(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
+    _fields_ = [("type", ctypes.c_int), ("xclient", _XClientMessage), ("xselection", _XSelectionEvent),
+                ("pad", ctypes.c_long * 24)]
 
 
 class _XWindowAttributes(ctypes.Structure):
@@ -203,6 +218,7 @@ class _XWindowAttributes(ctypes.Structure):
 
 
 _CLIENT_MESSAGE = 33
+_SELECTION_NOTIFY = 31
 _IS_VIEWABLE = 2
 # Qt sends a ping's answer to the root window for the clients that watch
 # either the root's structure or its children's.
@@ -1044,6 +1060,17 @@ class Session:
             x11.XFree.argtypes = [ctypes.c_void_p]
             x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
                                                   ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
+            x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+            x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                                ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                                ctypes.c_ulong]
+            x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+            x11.XConvertSelection.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
+                                              ctypes.c_ulong, ctypes.c_ulong]
+            x11.XCheckTypedWindowEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_void_p]
+            x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                               ctypes.c_long, ctypes.c_int, ctypes.c_ulong, ctypes.c_void_p,
+                                               ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
             # A window may vanish between the check and the request: an X
             # error must not end the scenario (libX11's default exits).
             self._x_error_handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
@@ -1054,6 +1081,54 @@ class Session:
                 raise ScenarioFailed("cannot open display %s" % self.display)
             self._x11 = x11
         return self._x11
+
+    def selection_text(self, selection=b"PRIMARY", timeout=10.0):
+        """What an X selection (PRIMARY: the text last selected with the
+        mouse; CLIPBOARD) holds as UTF-8 text, asked of its owner; None while
+        nobody holds it."""
+        x11 = self._xlib()
+        atom = lambda name: x11.XInternAtom(self._dpy, name, False)
+        win = x11.XCreateSimpleWindow(self._dpy, x11.XDefaultRootWindow(self._dpy), 0, 0, 1, 1, 0, 0, 0)
+        try:
+            x11.XConvertSelection(self._dpy, atom(selection), atom(b"UTF8_STRING"), atom(b"RIVEZU50_E2E_SEL"),
+                                  win, 0)
+            x11.XFlush(self._dpy)
+            ev = _XEvent()
+            wait_for("the selection's owner to answer",
+                     lambda: x11.XCheckTypedWindowEvent(self._dpy, win, _SELECTION_NOTIFY, ctypes.byref(ev)),
+                     timeout, interval=0.02)
+            if not ev.xselection.property:
+                return None
+            kind, size, count, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+            data = ctypes.c_void_p()
+            if x11.XGetWindowProperty(self._dpy, win, ev.xselection.property, 0, 1 << 20, True, 0,
+                                      ctypes.byref(kind), ctypes.byref(size), ctypes.byref(count),
+                                      ctypes.byref(after), ctypes.byref(data)) != 0 or not data:
+                return None
+            try:
+                return ctypes.string_at(data, count.value * max(1, size.value // 8)).decode("utf-8", "replace")
+            finally:
+                x11.XFree(data)
+        finally:
+            x11.XDestroyWindow(self._dpy, win)
+            x11.XFlush(self._dpy)
+
+    # In a message box, a spot on the text's first line, left in its first
+    # letter (right of the icon).
+    BOX_TEXT_START = (64, 12)
+
+    def box_text(self, box):
+        """A message box's text, selected with the mouse from its start to
+        the box's far corner (its text takes a selection, as the
+        desktop's boxes do) and read from the selection."""
+        _x, _y, w, h = self.geometry(box)
+        self.ready(box)
+        self._acted_on = box
+        x, y = self.BOX_TEXT_START
+        self.run_x(["xdotool", "mousemove", "--window", str(box), str(x), str(y), "mousedown", "1",
+                    "mousemove", "--window", str(box), str(w - 2), str(h - 2), "mouseup", "1"])
+        self.sync(box)
+        return wait_for("the box's text selected", lambda: self.selection_text())
 
     def screenshot(self, label):
         """Saves the screen next to the scenario's files when ImageMagick is there."""

@@ -362,6 +362,77 @@ def cell_text(s, main, cell):
     return s.pixels(main, cell[0] + ROW_TEXT[0], ROW_TEXT[1], ROW_TEXT[2], ROW_TEXT[3])
 
 
+# The table's sideways scroll bar, above "Starten".
+TABLE_SCROLL_Y = 470
+
+# A gap this wide between two letters of a cell's text ends a word.
+WORD_GAP = 5
+
+
+def save_state_cell(s, main):
+    """The Speichern mode's last column, "Zustand Speichern:" (190 pixels
+    wide, right of the four the page shows at first), scrolled into view by
+    clicks on the scroll bar right of its handle (lost while a job holds
+    the page); returns the row's cell there."""
+    _x, _y, w, _h = s.geometry(main)
+
+    def shown():
+        cells = row_cells(s, main)
+        return bool(cells) and 150 < cells[-1][1] - cells[-1][0] < 200 and cells[-1]
+    return s.click_until(main, w - 30, TABLE_SCROLL_Y, shown, "the row's Zustand Speichern")
+
+
+def word_shape(text):
+    """The letters of each word of a text of capitals, digits and "-":
+    [6, 10] for "FEHLER PC-ZUSTAND"."""
+    return [len(word) for word in text.split()]
+
+
+def cell_words(s, main, cell):
+    """The text of a row's cell by its shape (word_shape): a letter is a
+    patch of dark pixels that touch (letters a font moves closer, as T and
+    A, still stand apart), a word ends at a gap of WORD_GAP. The row's state
+    words ("OK", "FEHLER", "FEHLER PC-ZUSTAND", "FEHLER VERBINDEN",
+    "ABBRUCH", ...) all differ in it."""
+    left, width = cell[0] + 2, cell[1] - cell[0] - 4
+    top, height = ROW_TEXT[1], ROW_TEXT[3]
+    px = s.pixels(main, left, top, width, height)
+    dark = {(x, y) for y in range(height) for x in range(width)
+            if max(px[3 * (y * width + x):3 * (y * width + x) + 3]) < 110}
+    letters = []
+    while dark:
+        patch = [dark.pop()]
+        low = high = patch[0][0]
+        while patch:
+            x, y = patch.pop()
+            low, high = min(low, x), max(high, x)
+            for near in ((x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                if near in dark:
+                    dark.remove(near)
+                    patch.append(near)
+        letters.append((low, high))
+    words, right = [], None
+    for low, high in sorted(letters):
+        if right is None or low - right > WORD_GAP:
+            words.append(0)
+        words[-1] += 1
+        right = high if right is None else max(right, high)
+    return words
+
+
+def row_shows(s, main, cell, text, what, timeout=e2e.DEFAULT_WAIT):
+    """Waits until the row's cell shows the text (by its shape, cell_words)."""
+    shape = word_shape(text)
+    last = []
+
+    def shows():
+        last[:] = cell_words(s, main, cell)
+        return last == shape
+    if not e2e.wait_for_quiet(shows, timeout):
+        s.screenshot("row")
+        raise e2e.ScenarioFailed("%s: the row shows words of %r letters, not %r" % (what, last, text))
+
+
 # --- a download to a saved printer -----------------------------------------
 
 # The deletion's reply comes this late; the printer has 5 s for it.
@@ -393,11 +464,11 @@ def download_to_saved_printer(s, main):
     return cells
 
 
-def start_download(s, transport, sim_args, extra_env=None):
-    """The program with a saved group and the printer on `transport`; the
-    group's download started to the printer's row. Returns (main window,
-    printer, its log, the log's length when the download was started).
-    extra_env: more environment for the program (a session manager's)."""
+def ready_to_download(s, transport, sim_args, extra_env=None):
+    """The program with a saved group and the printer on `transport`, the
+    group the target of the printer's row, ready for "Starten". Returns
+    (main window, printer, its log). extra_env: more environment for the
+    program (a session manager's)."""
     sim, log = saved_printer_on(s, transport, ["--state", "60", "--enable", "1"] + list(sim_args))
     s.write_group("Zwei", dict(zip(("A.w56", "B.w56"), SAVED_GROUP_TEXTS)))
 
@@ -405,16 +476,24 @@ def start_download(s, transport, sim_args, extra_env=None):
     main = s.wait_window(e2e.MAIN_TITLE)
     e2e.wait_for("the printer to be polled", lambda: "ENABLE" in s.lines_of(log))
     download_to_saved_printer(s, main)
+    return main, sim, log
+
+
+def start_download(s, transport, sim_args, extra_env=None):
+    """ready_to_download, and the download started. Returns (main window,
+    printer, its log, the log's length when the download was started)."""
+    main, sim, log = ready_to_download(s, transport, sim_args, extra_env)
     sent = len(s.lines_of(log))
     start_button(s, main)
     return main, sim, log, sent
 
 
-def download_given_back(s, main, sim, log, sent, given_back, what, timeout):
+def download_given_back(s, main, sim, log, sent, given_back, what, timeout, shown=None):
     """After a download whose way back met a late printer: waits until the
     printer's log, from `sent` on, is given_back (its state and switch
     asked back), checks a file went out and the printer is left at state 60
-    with its switch on, and ends the program cleanly."""
+    with its switch on, then what the program shows (shown(), when given),
+    and ends the program cleanly."""
     e2e.wait_for(what, given_back, timeout=timeout)
     lines = s.lines_of(log)[sent:]
     e2e.check(any(l.startswith("DOWNLOADB ") for l in lines), "the download sent no file: %r" % lines)
@@ -422,6 +501,8 @@ def download_given_back(s, main, sim, log, sent, given_back, what, timeout):
                          lambda: (lambda st: st if st == (60, 1) else None)(printer_state(sim)),
                          timeout=20, interval=0.5)
     e2e.check(state == (60, 1), "the printer was left at %r" % (state,))
+    if shown:
+        shown()
     s.screenshot("given_back")
     e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
