@@ -68,14 +68,23 @@ def service_page(s, transport, sim_args, service=False):
     return main, sim, log
 
 
+def control_panel_ok(s, main, log):
+    """The service page's control-panel dialog opened and its OK clicked, until
+    the printer has the store. Returns the windows there were before the OK
+    and the store's place in the printer's log."""
+    dialog = s.click_until_window(main, *CONTROL_PANEL_BUTTON, CONTROL_PANEL_DIALOG, "the control-panel dialog")
+    before = s.windows(".")
+    s.click(dialog, *DIALOG_OK)
+    e2e.wait_for("the store at the printer", lambda: "KONFIG/M 0" in s.lines_of(log), timeout=30)
+    return before, s.lines_of(log).index("KONFIG/M 0")
+
+
 def control_panel(argv, transport, late_ms=2500):
     what = "control panel, " + transport + ", the store answered after %d ms" % late_ms
     name = "printer_way_back_control_" + transport + ("" if late_ms == 2500 else "_%d" % late_ms)
     with e2e.Session(argv, name=name) as s:
         main, sim, log = service_page(s, transport, ["--late", "KONFIG/M=%d" % late_ms])
-        dialog = s.click_until_window(main, *CONTROL_PANEL_BUTTON, CONTROL_PANEL_DIALOG, "the control-panel dialog")
-        s.click(dialog, *DIALOG_OK)
-        e2e.wait_for("the store at the printer", lambda: "KONFIG/M 0" in s.lines_of(log), timeout=30)
+        control_panel_ok(s, main, log)
         stopped_at = len(s.lines_of(log))
         end_now(s, what)
         check_given_back(s, sim, log, stopped_at, "RESET 0", what)

@@ -15,13 +15,9 @@ cleanly."""
 import sys
 
 import e2e
+import printer_way_back
 import saved_printers
 
-# The control-panel button ("...") of the service page's printer part, and
-# the control-panel dialog with its OK.
-CONTROL_PANEL_BUTTON = (756, 158)
-CONTROL_PANEL_DIALOG = r"^Bedienteil"
-DIALOG_OK = (110, 114)
 FIELD_FIRMWARE = ["--firmware", "one-at-a-time"]
 STORE_MS = 7000
 SETTING_FAILED = "Einstellung konnte nicht auf den Drucker übertragen werden."
@@ -37,17 +33,8 @@ RESTART_WAIT = 30.0
 
 def scenario(argv):
     with e2e.Session(argv) as s:
-        main, sim, log = saved_printers.start_with_printer_on(s, "tcp", FIELD_FIRMWARE +
-                                                              ["--late", "KONFIG/M=%d" % STORE_MS])
-        e2e.wait_for("the saved printer to be polled", lambda: "ENABLE" in s.lines_of(log))
-        saved_printers.administrator_mode(s, main)
-        saved_printers.open_service_page(s, main, log)
-        e2e.wait_for("the page's first poll", lambda: "PROG 8" in s.lines_of(log), timeout=60)
-        dialog = s.click_until_window(main, *CONTROL_PANEL_BUTTON, CONTROL_PANEL_DIALOG, "the control-panel dialog")
-        before = s.windows(".")
-        s.click(dialog, *DIALOG_OK)
-        e2e.wait_for("the store at the printer", lambda: "KONFIG/M 0" in s.lines_of(log), timeout=30)
-        stored_at = s.lines_of(log).index("KONFIG/M 0")
+        main, sim, log = printer_way_back.service_page(s, "tcp", FIELD_FIRMWARE + ["--late", "KONFIG/M=%d" % STORE_MS])
+        before, stored_at = printer_way_back.control_panel_ok(s, main, log)
 
         box = e2e.wait_for("the setting's box", lambda: e2e.box_over(s, main, before), timeout=BOX_WAIT)
         s.ready(box)

@@ -30,11 +30,6 @@ import printer_way_back
 import saved_printers
 
 WORD = e2e.SERVICE_WORD
-# The control-panel button ("...") of the service page's printer part, and
-# the control-panel dialog with its OK.
-CONTROL_PANEL_BUTTON = (756, 158)
-CONTROL_PANEL_DIALOG = r"^Bedienteil"
-DIALOG_OK = (110, 114)
 ONE_CONNECTION = ["--one-connection"]
 CLOSES_SECOND = ["--connections", "close"]
 
@@ -48,16 +43,8 @@ def take_box(s, before, what):
 
 def control_panel(argv, kind=ONE_CONNECTION, name="control"):
     with e2e.Session(argv, name="printer_way_back_one_connection_" + name) as s:
-        main, sim, log = saved_printers.start_with_printer_on(s, "tcp", kind + ["--late", "KONFIG/M=4000"])
-        e2e.wait_for("the saved printer to be polled", lambda: "ENABLE" in s.lines_of(log))
-        saved_printers.administrator_mode(s, main)
-        saved_printers.open_service_page(s, main, log)
-        e2e.wait_for("the page's first poll", lambda: "PROG 8" in s.lines_of(log), timeout=60)
-        dialog = s.click_until_window(main, *CONTROL_PANEL_BUTTON, CONTROL_PANEL_DIALOG, "the control-panel dialog")
-        before = s.windows(".")
-        s.click(dialog, *DIALOG_OK)
-        e2e.wait_for("the store at the printer", lambda: "KONFIG/M 0" in s.lines_of(log), timeout=30)
-        stored_at = s.lines_of(log).index("KONFIG/M 0")
+        main, sim, log = printer_way_back.service_page(s, "tcp", kind + ["--late", "KONFIG/M=4000"])
+        before, stored_at = printer_way_back.control_panel_ok(s, main, log)
 
         def restarted():
             return "RESET 0" in s.lines_of(log)[stored_at:]
@@ -98,9 +85,7 @@ def end_while_storing(argv, kind=ONE_CONNECTION, name="end"):
     what = "control panel, one connection at a time, the end while the printer stores"
     with e2e.Session(argv, name="printer_way_back_one_connection_" + name) as s:
         main, sim, log = printer_way_back.service_page(s, "tcp", kind + ["--late", "KONFIG/M=4100"])
-        dialog = s.click_until_window(main, *CONTROL_PANEL_BUTTON, CONTROL_PANEL_DIALOG, "the control-panel dialog")
-        s.click(dialog, *DIALOG_OK)
-        e2e.wait_for("the store at the printer", lambda: "KONFIG/M 0" in s.lines_of(log), timeout=30)
+        printer_way_back.control_panel_ok(s, main, log)
         stopped_at = len(s.lines_of(log))
         printer_way_back.end_now(s, what)
         printer_way_back.check_given_back(s, sim, log, stopped_at, "RESET 0", what)
