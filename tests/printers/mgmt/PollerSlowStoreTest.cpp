@@ -6,6 +6,7 @@
 #include "common/TempDir.h"
 #include "common/WaitUntil.h"
 #include "PrinterSim.h"
+#include "PrintingPrinter.h"
 #include "SimPrinterState.h"
 #include "platform/Settings.h"
 #include "printers/PrinterLink.h"
@@ -55,13 +56,7 @@ class SlowStorePrinter {
     LinkLockCreate();
     LinkTiming().failurePauseMs = 0;
     FormServiceEthernet().setDataReadTimeoutMs(15000);
-    state.edit([](SimPrinterState::Values& v) {
-      v.word = platform::Settings::instance().serviceWord().toLatin1();
-      v.state = 70;
-      v.enable = 1;
-    });
-    sim.setCliLevel(4);
-    sim.setFile("BACKUP0\\GROUP.ZIP", "V06.00\r\na\r\nb\r\nSonntag\r\n");
+    makePrintingPrinter(sim, state);
   }
   ~SlowStorePrinter() {
     t.DisconnectPrinter();

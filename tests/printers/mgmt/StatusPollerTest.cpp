@@ -1,6 +1,7 @@
 #include "common/MgmtFixture.h"
 #include "common/PrinterConnectionKinds.h"
 #include "common/OrdinaryPrinterJobs.h"
+#include "PrintingPrinter.h"
 #include "PrinterSim.h"
 #include "model/GroupFile.h"
 #include "SimPrinterState.h"
@@ -582,13 +583,7 @@ class VisitedPrinter {
     // The network's read limit well above a command's time-out, as on the
     // real link (30 s).
     FormServiceEthernet().setDataReadTimeoutMs(8000);
-    state.edit([](SimPrinterState::Values& v) {
-      v.word = platform::Settings::instance().serviceWord().toLatin1();
-      v.state = 70;
-      v.enable = 1;
-    });
-    sim.setCliLevel(4);
-    sim.setFile("BACKUP0\\GROUP.ZIP", "V06.00\r\na\r\nb\r\nSonntag\r\n");
+    makePrintingPrinter(sim, state);
     t.Counters.Clock = [this] { return nowMs; };
   }
   ~VisitedPrinter() {
@@ -1171,15 +1166,7 @@ class ThreePrinters {
     LinkLockCreate();
     LinkTiming().failurePauseMs = 0;
     FormServiceEthernet().setDataReadTimeoutMs(15000);
-    for (Printer& p : printers) {
-      p.state.edit([](SimPrinterState::Values& v) {
-        v.word = platform::Settings::instance().serviceWord().toLatin1();
-        v.state = 70;
-        v.enable = 1;
-      });
-      p.sim.setCliLevel(4);
-      p.sim.setFile("BACKUP0\\GROUP.ZIP", "V06.00\r\na\r\nb\r\nSonntag\r\n");
-    }
+    for (Printer& p : printers) makePrintingPrinter(p.sim, p.state);
   }
   ~ThreePrinters() {
     stop_ = true;
