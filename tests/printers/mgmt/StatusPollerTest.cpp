@@ -1296,27 +1296,31 @@ TEST(PollerAwayTest, APrinterSwitchedOffWhileItOwesAReplyHoldsTheOthersNoLongerT
   three.printers[1].sim.comeBack();
 }
 
-// The poll ends (the program's end) just after the group file's size did not
-// come in the poll's time, on a printer whose calls go unanswered while it
-// still serves the connection before: the poll sends nothing more and ends
-// at once.
-TEST(PollerAwayTest, AnEndJustAfterALateGroupFetchEndsThePollAtOnce) {
+// The poll ends (the program's end) while it waits for the group file's
+// size, which the printer sends 2.5 s after the fetch (its file store is
+// slow to start a file), on a printer whose calls go unanswered while it
+// still serves the connection before: the poll makes no new connection for
+// the rest, sends nothing more and ends at once.
+class PollerEndWhileASizeIsOwed : public ::testing::TestWithParam<int> {};
+
+TEST_P(PollerEndWhileASizeIsOwed, EndsThePollAtOnce) {
   VisitedPrinter p(false, printersim::ConnectionKind::LeavesSecondUnanswered);
   ASSERT_TRUE(p.start());
-  // Each transfer's reply within 1 s here; the size comes 2.5 s late.
-  LinkTiming().transferTimeoutMs = 1000;
-  p.sim.addFault({"UPLOADB", printersim::FaultAction::Late, 1, 1, {}, 0, 2500});
+  p.sim.setFileStartDelay(2500);
   const int fetches = static_cast<int>(p.sim.commandLog().count("UPLOADB BACKUP0\\GROUP.ZIP 8000"));
   p.poller.Resume();
   ASSERT_TRUE(testsupport::waitUntil(
       [&] { return p.sim.commandLog().count("UPLOADB BACKUP0\\GROUP.ZIP 8000") > fetches; }, 10000));
-  // Past the poll's wait for the size, before the size comes.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  // Well before the size comes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
   QElapsedTimer ending;
   ending.start();
   p.poller.Terminate();
   ASSERT_TRUE(p.poller.WaitFor(10000));
-  EXPECT_LT(ending.elapsed(), 1500);
+  EXPECT_LT(ending.elapsed(), 1000);
 }
+
+INSTANTIATE_TEST_SUITE_P(PollerAwayTest, PollerEndWhileASizeIsOwed, ::testing::Values(1100, 1400),
+                         [](const auto& info) { return std::to_string(info.param) + "msAfterTheFetch"; });
 
 }  // namespace

@@ -250,8 +250,7 @@ class ConsoleAfterALateAnswer : public Console, public ::testing::WithParamInter
       EXPECT_EQ(console->Lines().mid(0, 2), failed) << shown();
       // Once the printer is done with the ended command, the link is made
       // anew, as the service page does, and the next command is answered.
-      ASSERT_TRUE(pumpUntil([&] { return sim.servingCount() == 0; }, 5000));
-      connect();
+      ASSERT_TRUE(t.connectWhenServed(slot, 5000 + testsupport::connectionKindSlackMs(GetParam().kind)));
       send(command);
     }
     EXPECT_EQ(console->Lines(), (QStringList{answer})) << shown();
@@ -348,7 +347,7 @@ TEST_P(ConsoleAfterAnEndedCommand, TheNextCommandSaysWhatItWaitsFor) {
         EXPECT_FALSE(testsupport::takesALineWhileBusy(GetParam().kind))
             << console->Lines().join(" | ").toStdString() << ": " << log().join(" | ").toStdString();
         EXPECT_TRUE(console->Lines().contains(QStringLiteral("Fehler beim Senden des Kommandos...")));
-        connect();
+        ASSERT_TRUE(t.connectWhenServed(slot, 5000 + slackMs));
         send(QStringLiteral("PING"));
       }
       EXPECT_TRUE(console->Lines().contains(QStringLiteral("pong")))
