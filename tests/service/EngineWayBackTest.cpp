@@ -179,13 +179,22 @@ TEST_P(BusyLongOrCutOff, ARestartReachesThePrinterOrIsToldLeftOut) {
 INSTANTIATE_TEST_SUITE_P(Printers, BusyLongOrCutOff, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "BehindARelayGone" : "ClosesSecondBusy"; });
 
-// An ordinary printer that restarts on "RESET 0" and is off the network for
-// 2.5 s meanwhile, while the service page polls it: the control panel's OK
-// with no change, and the page's reads after the restart, send nothing but
-// their own commands (no state query of the link's own), once the printer is
-// back.
-TEST_F(EngineWayBack, TheReadsAfterARestartSendOnlyTheirOwnCommands) {
-  sim.setRestartSilence(2500);
+// An ordinary printer that restarts on "RESET 0" and is silent for 2.5 s
+// meanwhile, while the service page polls it: off the network, or taking
+// connections and answering nothing, the restart's own line cut or kept. The
+// control panel's OK with no change, and the page's reads after the
+// restart, send nothing but their own commands (no state query of the
+// link's own), once the printer answers again.
+struct RestartSilence {
+  const char* name;
+  std::function<void(printersim::PrinterSim&, printersim::SimServiceCommands&)> make;
+  friend void PrintTo(const RestartSilence& r, std::ostream* os) { *os << r.name; }
+};
+
+class ReadsAfterARestart : public EngineWayBack, public ::testing::WithParamInterface<RestartSilence> {};
+
+TEST_P(ReadsAfterARestart, SendOnlyTheirOwnCommands) {
+  GetParam().make(sim, pages);
   testsupport::takeConnectionsAs(sim, ConnectionKind::AtOnce);
   startPrinter(Line::Tcp);
   FormServiceEthernet().setDataReadTimeoutMs(30000);
@@ -197,11 +206,24 @@ TEST_F(EngineWayBack, TheReadsAfterARestartSendOnlyTheirOwnCommands) {
   sim.clearLog();
   engine->JobCode = 70;
   ASSERT_TRUE(pumpUntil([&] { return count("RESET 0") == 1; }, 10000)) << shown();
-  // Back on the network, and read again.
-  ASSERT_TRUE(pumpUntil([&] { return !sim.away(); }, 10000));
+  // Answering again, and read again.
+  ASSERT_TRUE(pumpUntil([&] { return !sim.away() && !sim.silent(); }, 10000));
   const int logged = log().size();
-  ASSERT_TRUE(pumpUntil([&] { return log().size() > logged + 4; }, 15000)) << shown();
+  ASSERT_TRUE(pumpUntil([&] { return log().size() > logged + 8; }, 15000)) << shown();
   const QList<QByteArray> after = from("RESET 0").mid(1);
   EXPECT_FALSE(after.contains("STATUS 0")) << shown();
   EXPECT_EQ(count("RESET 0"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EngineWayBack, ReadsAfterARestart,
+    ::testing::Values(
+        RestartSilence{"OffTheNetwork", [](printersim::PrinterSim& sim, printersim::SimServiceCommands&) { sim.setRestartSilence(2500); }},
+        RestartSilence{"SilentOnItsConnections",
+                       [](printersim::PrinterSim& sim, printersim::SimServiceCommands&) { sim.silentFrom("RESET 0", 2500); }},
+        RestartSilence{"SilentWithTheRestartsLineKept",
+                       [](printersim::PrinterSim& sim, printersim::SimServiceCommands& pages) {
+                         sim.silentFrom("RESET 0", 2500);
+                         pages.edit([](auto& v) { v.resetCutsLine = false; });
+                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
