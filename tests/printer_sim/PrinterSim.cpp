@@ -843,6 +843,11 @@ void PrinterSim::serveTcp() {
         ::close(listen_);
         listen_ = -1;
         serve(fd);
+        if (const int ms = listenAgainMs_.load(); ms > 0 && !stopping_) {
+          // The stop's byte stays in its pipe for the loop to see.
+          pollfd stop{stopPipe_[0], POLLIN, 0};
+          ::poll(&stop, 1, ms);
+        }
         // Off the network, it listens again once it is back.
         if (!stopping_ && !away() && !listenTcp()) stopping_ = true;
         --serving_;

@@ -194,6 +194,10 @@ class PrinterSim {
   // "UPLOADB" and the header answer of "DOWNLOADB" come ms late.
   void setFileStartDelay(int ms) { fileStartMs_ = ms; }
   int fileStartDelayMs() const { return fileStartMs_.load(); }
+  // RefusesSecond: the printer listens again ms after the connection it
+  // served has ended (a firmware that sees the end on its next round), and
+  // refuses every call until then.
+  void setListenAgainAfter(int ms) { listenAgainMs_ = ms; }
   // A restart ("RESET 0") after which the printer is off the network for
   // ms, meeting calls `how`, then serves as before. 0: it is back at once.
   void setRestartSilence(int ms, Away how = Away::LeavesUnanswered) {
@@ -343,6 +347,7 @@ class PrinterSim {
   int replyDelayLo_ = 0, replyDelayHi_ = 0;
   std::uint32_t replyDelaySeed_ = 1;
   std::atomic<int> fileStartMs_{0};
+  std::atomic<int> listenAgainMs_{0};
   std::atomic<int> restartSilenceMs_{0};
   Away restartAway_ = Away::LeavesUnanswered;
   // Off the network: how calls are met (-1: on it), and until when on the

@@ -789,10 +789,11 @@ class WayBackDownload : public DownloadTest {
 TEST_F(WayBackDownload, AClosingStateLostOnAPrinterThatRefusesASecondConnectionStillGivesItBack) {
   start(printersim::ConnectionKind::RefusesSecond);
   const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
-  // The printer sees the connection before end a moment after it was closed:
-  // a few runs meet that moment at different points.
-  for (int run = 0; run < 4; ++run) {
-    SCOPED_TRACE(run);
+  // The printer listens again a moment after it has seen the connection
+  // before end, at once or after a round of its own: meanwhile it refuses.
+  for (const int listensAfterMs : {0, 0, 30, 300}) {
+    SCOPED_TRACE(listensAfterMs);
+    sim.setListenAgainAfter(listensAfterMs);
     freshPrinter();
     sim.loseReplyTo("STATUS 0 60 " + word);
     EXPECT_EQ(download(group), "OK") << shown();
