@@ -1272,16 +1272,20 @@ TEST(PollerLostFetchTest, AStopPickedAfterTheGroupFetchReachesItsPrinterWithinSe
 // for their state again after no longer than that.
 TEST(PollerAwayTest, APrinterSwitchedOffWhileItOwesAReplyHoldsTheOthersNoLongerThanItsTimeOut) {
   ThreePrinters three;
-  three.printers[1].sim.dropNextReply("CLI");
   ASSERT_TRUE(three.start());
-  ASSERT_TRUE(testsupport::waitUntil([&] { return three.asked(1, "CLI"); }, 10000));
+  // Polled a few times over first, as a printer is when it is switched off.
+  ASSERT_TRUE(testsupport::waitUntil(
+      [&] { return three.count(1, "STATUS 0") >= 2 && three.count(2, "STATUS 0") >= 2; }, 20000));
+  const int asked = three.count(1, "CLI");
+  three.printers[1].sim.dropNextReply("CLI");
+  ASSERT_TRUE(testsupport::waitUntil([&] { return three.count(1, "CLI") > asked; }, 10000));
   three.printers[1].sim.goAway(printersim::Away::Refuses);
   // The longest time printer 0 goes without a state query, over a few passes.
   QElapsedTimer clock;
   clock.start();
   qint64 last = 0, longest = 0;
   int seen = three.count(0, "STATUS 0");
-  while (clock.elapsed() < 6000) {
+  while (clock.elapsed() < 8000) {
     const int now = three.count(0, "STATUS 0");
     if (now != seen) {
       longest = std::max(longest, clock.elapsed() - last);
