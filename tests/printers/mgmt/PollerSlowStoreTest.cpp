@@ -47,22 +47,19 @@ const Store kStores[] = {
 
 // One network printer at state 70 with its switch on, in slot 7, taking
 // connections as `kind`; the poll's passes run on the test thread, with the
-// link's own time-outs (the network's read limit well above a transfer's,
-// as on the real link).
+// link's own time-outs (the network's read limit well above a transfer's).
 class SlowStorePrinter {
+  RealLinkTimeouts timeouts_{15000};
+
  public:
   explicit SlowStorePrinter(printersim::ConnectionKind kind, const Store& store = {"Prompt", {}}) : store_(store) {
     testsupport::takeConnectionsAs(sim, kind);
     LinkLockCreate();
-    LinkTiming().failurePauseMs = 0;
-    FormServiceEthernet().setDataReadTimeoutMs(15000);
     makePrintingPrinter(sim, state);
   }
   ~SlowStorePrinter() {
     t.DisconnectPrinter();
     sim.stop();
-    LinkTiming() = saved_;
-    FormServiceEthernet().setDataReadTimeoutMs(30000);
   }
   bool start() {
     if (!sim.startTcp()) return false;
@@ -131,7 +128,6 @@ class SlowStorePrinter {
 
  private:
   Store store_;
-  LinkTimings saved_ = LinkTiming();
 };
 
 class PollerSlowStoreTest

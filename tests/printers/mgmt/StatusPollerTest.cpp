@@ -574,23 +574,19 @@ using testsupport::FullListener;
 // the link's own time-outs; the poller's passes run on the test thread.
 // kind: how a network printer takes connections.
 class VisitedPrinter {
+  RealLinkTimeouts timeouts_{8000};
+
  public:
   explicit VisitedPrinter(bool serial, printersim::ConnectionKind kind = printersim::ConnectionKind::QueuesSecond)
       : serial_(serial) {
     testsupport::takeConnectionsAs(sim, kind);
     LinkLockCreate();
-    LinkTiming().failurePauseMs = 0;
-    // The network's read limit well above a command's time-out, as on the
-    // real link (30 s).
-    FormServiceEthernet().setDataReadTimeoutMs(8000);
     makePrintingPrinter(sim, state);
     t.Counters.Clock = [this] { return nowMs; };
   }
   ~VisitedPrinter() {
     t.DisconnectPrinter();
     sim.stop();
-    LinkTiming() = saved_;
-    FormServiceEthernet().setDataReadTimeoutMs(30000);
   }
   bool start() {
     if (serial_) {
@@ -652,7 +648,6 @@ class VisitedPrinter {
   // The clock the switches' ages are measured on; the test moves it on.
   std::int64_t nowMs = 0;
   testsupport::ScopedDataRoot root;
-  LinkTimings saved_ = LinkTiming();
   WatchedTable t;
   printersim::PrinterSim sim;
   SimPrinterState state{sim};
@@ -1153,8 +1148,10 @@ namespace {
 
 // Three network printers, printing, polled pass after pass by the poll on a
 // thread of its own, with the link's own time-outs (the network's read
-// limit well above a transfer's, as on the real link).
+// limit well above a transfer's).
 class ThreePrinters {
+  RealLinkTimeouts timeouts_{15000};
+
  public:
   struct Printer {
     printersim::PrinterSim sim;
@@ -1164,8 +1161,6 @@ class ThreePrinters {
 
   ThreePrinters() {
     LinkLockCreate();
-    LinkTiming().failurePauseMs = 0;
-    FormServiceEthernet().setDataReadTimeoutMs(15000);
     for (Printer& p : printers) makePrintingPrinter(p.sim, p.state);
   }
   ~ThreePrinters() {
@@ -1173,8 +1168,6 @@ class ThreePrinters {
     if (polling_.joinable()) polling_.join();
     t.DisconnectPrinter();
     for (Printer& p : printers) p.sim.stop();
-    LinkTiming() = saved_;
-    FormServiceEthernet().setDataReadTimeoutMs(30000);
   }
   bool start() {
     for (int i = 0; i < 3; ++i) {
@@ -1201,7 +1194,6 @@ class ThreePrinters {
   Thread_StatusDrucker poller{t};
 
  private:
-  LinkTimings saved_ = LinkTiming();
   std::atomic<bool> stop_{false};
   std::thread polling_;
 };
