@@ -58,21 +58,38 @@ void UnregisterForShutdown(ThreadOwner* owner) {
   gOwners.removeAll(owner);
 }
 
-int StopRegisteredThreads(int timeoutMs) {
-  QList<QPointer<WorkerThread>> threads;
-  QList<ThreadOwner*> owners;
-  {
-    std::lock_guard<std::mutex> lock(gThreadsMutex);
-    gThreads.removeAll(nullptr);
-    threads = gThreads;
-    owners = gOwners;
-  }
-  // Every stop is asked for before the first wait, so that the threads end
-  // side by side and no owner starts a thread while another one is awaited.
+namespace {
+
+void askToStop(const QList<ThreadOwner*>& owners, const QList<QPointer<WorkerThread>>& threads) {
   for (ThreadOwner* o : owners)
     if (ownerRegistered(o)) o->StopThreadsForExit();
   for (const auto& t : threads)
     if (t && t->isRunning()) t->Terminate();
+}
+
+void registered(QList<ThreadOwner*>& owners, QList<QPointer<WorkerThread>>& threads) {
+  std::lock_guard<std::mutex> lock(gThreadsMutex);
+  gThreads.removeAll(nullptr);
+  threads = gThreads;
+  owners = gOwners;
+}
+
+}  // namespace
+
+void AskRegisteredThreadsToStop() {
+  QList<QPointer<WorkerThread>> threads;
+  QList<ThreadOwner*> owners;
+  registered(owners, threads);
+  askToStop(owners, threads);
+}
+
+int StopRegisteredThreads(int timeoutMs) {
+  QList<QPointer<WorkerThread>> threads;
+  QList<ThreadOwner*> owners;
+  registered(owners, threads);
+  // Every stop is asked for before the first wait, so that the threads end
+  // side by side and no owner starts a thread while another one is awaited.
+  askToStop(owners, threads);
   const QDeadlineTimer deadline(timeoutMs);
   int running = 0;
   for (ThreadOwner* o : owners)

@@ -39,6 +39,11 @@ void RegisterForShutdown(WorkerThread* thread);
 void RegisterForShutdown(ThreadOwner* owner);
 void UnregisterForShutdown(ThreadOwner* owner);
 
+// Asks every registered thread and owner to stop, and returns at once (GUI
+// thread): the end's first step, so that nothing it does before its wait
+// (the lists written to a slow disk) lets a job go on with its work.
+void AskRegisteredThreadsToStop();
+
 // Asks every registered thread and owner to stop, then waits for all of them
 // together, at most timeoutMs (GUI thread). Returns how many threads still run.
 int StopRegisteredThreads(int timeoutMs);

@@ -268,6 +268,11 @@ void CloseForEndOfSession() {
   if (closing) return;
   closing = true;
   platform::EndMessageBoxes();
+  // The jobs stop first: the lists are written durably, which a busy disk
+  // may take a while over, and a printer job must not go on with its work
+  // meanwhile. A restore under way is still seen running by the lists' save
+  // (its end is told on this thread).
+  platform::AskRegisteredThreadsToStop();
   if (TForm_Main* m = gMainWindowMade) {
     m->SaveKeptLists();
     m->hide();
@@ -298,6 +303,7 @@ void EndWithoutDisplay() {
   const platform::ExitBound bound(kStopThreadsMs + kStopThreadsGraceMs + 5000, EXIT_FAILURE);
   platform::EndMessageBoxes();
   platform::AbandonGuiJobs();
+  platform::AskRegisteredThreadsToStop();
   if (TForm_Main* m = gMainWindowMade) m->SaveKeptLists();
   platform::StopRegisteredThreadsBeforeExit(kStopThreadsMs, kStopThreadsGraceMs, EXIT_FAILURE);
   if (TForm_Main* m = gMainWindowMade) m->SaveKeptListsLeftToRestore();

@@ -126,6 +126,35 @@ TEST(ThreadExit, TheEndNeverWaitsOnAThreadAnotherThreadDeletes) {
   for (int k = 0; k < WorkerThreadKind::Count; ++k) EXPECT_EQ(t.ThreadOf(k), nullptr) << k;
 }
 
+// The end's first step asks every job to stop and waits for none: a printer
+// frame's thread and a thread registered itself are both told while they
+// still run (neither may end yet), so that what the end does before its
+// wait (the lists written to a slow disk) finds them stopping already.
+TEST(ThreadExit, TheEndsFirstStepAsksEveryJobToStopAndWaitsForNone) {
+  testsupport::ScopedDataRoot root;
+  TestTable t;
+  std::atomic<bool> mayEnd{false};
+  std::atomic<int> gone{0};
+  t.SetThreadFactory(WorkerThreadKind::Status, [&] { return new HeldStopper(mayEnd, gone); });
+  ASSERT_EQ(t.ControlThread(WorkerThreadKind::Status, 1), 1);
+  auto* own = new HeldStopper(mayEnd, gone);
+  platform::RegisterForShutdown(own);
+  own->Resume();
+
+  platform::AskRegisteredThreadsToStop();
+  ASSERT_NE(t.ThreadOf(WorkerThreadKind::Status), nullptr);
+  EXPECT_TRUE(t.ThreadOf(WorkerThreadKind::Status)->Terminated());
+  EXPECT_TRUE(own->Terminated());
+  EXPECT_TRUE(own->isRunning());
+  EXPECT_EQ(gone.load(), 0);
+
+  mayEnd = true;
+  EXPECT_EQ(platform::StopRegisteredThreads(5000), 0);
+  EXPECT_EQ(t.ThreadOf(WorkerThreadKind::Status), nullptr);
+  delete own;
+  EXPECT_EQ(gone.load(), 2);
+}
+
 // A search that ends while the program ends restarts nothing: no thread
 // may start behind the end's back.
 TEST(ThreadExit, NoThreadStartsOnceTheEndHasBegun) {
