@@ -5,6 +5,7 @@ sends ZEVU.MAC before DIR's answer has come. ZEVU.MAC's reply area shows its
 own answer (or a failure), never DIR's. The session then ends cleanly: 0,
 the six lists written."""
 
+import os
 import sys
 import time
 
@@ -48,6 +49,10 @@ def reply_colour(s, main):
 def saved_reply(s, main):
     """The reply area's lines as its "Speichern unter..." writes them."""
     target = s.path("SERVICE", "CLI.txt")
+    # An earlier save's file is no answer to this one, which the program may
+    # still be writing when the dialog has gone.
+    if os.path.exists(target):
+        os.remove(target)
     menu = s.popup_after(lambda: s.click(main, *REPLY_SPOT, button=3), window=main)
     for key in ("Down", "Down", "Return"):
         s.key(key, window=menu)
