@@ -1,5 +1,6 @@
 #include "printers/PrinterWayBack.h"
 
+#include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
 #include "platform/SteadyClock.h"
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace printers {
@@ -64,17 +66,52 @@ bool PrinterWayBack::Run() {
   return all;
 }
 
+namespace {
+std::mutex languageMutex;
+std::function<PrinterWayBack::BoxLanguage()> sessionLanguage;
+}  // namespace
+
+void PrinterWayBack::SetSessionLanguage(std::function<BoxLanguage()> source) {
+  const std::lock_guard<std::mutex> lock(languageMutex);
+  sessionLanguage = std::move(source);
+}
+
 QString PrinterWayBack::LeftOutText() {
-  return QStringLiteral("The printer waits in its PC state.\nDer Drucker wartet im PC-Zustand.");
+  std::function<BoxLanguage()> source;
+  {
+    const std::lock_guard<std::mutex> lock(languageMutex);
+    source = sessionLanguage;
+  }
+  BoxLanguage language = BoxLanguage::German;
+  try {
+    if (source) language = source();
+  } catch (const platform::GuiThreadGone&) {
+    // The window is gone: no box will be seen, in any language.
+  }
+  return LeftOutText(language);
+}
+
+QString PrinterWayBack::LeftOutText(BoxLanguage language) {
+  switch (language) {
+    case BoxLanguage::French: return QStringLiteral("L'imprimante attend dans son état PC.");
+    case BoxLanguage::English: return QStringLiteral("The printer waits in its PC state.");
+    case BoxLanguage::German: break;
+  }
+  return QStringLiteral("Der Drucker wartet im PC-Zustand.");
 }
 
 QString PrinterWayBack::LeftOutWord() { return QStringLiteral("FEHLER PC-ZUSTAND"); }
 
 void PrinterWayBack::TellLeftOut(const QString& printer) {
-  const QString text = printer.isEmpty() ? LeftOutText() : printer + QStringLiteral(":\n\n") + LeftOutText();
+  // The text is made on the window thread, where the session's language is.
   if (QCoreApplication* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(
-        app, [text] { platform::ShowMessage(platform::MessageKind::Warning, text); }, Qt::QueuedConnection);
+        app,
+        [printer] {
+          const QString text = printer.isEmpty() ? LeftOutText() : printer + QStringLiteral(":\n\n") + LeftOutText();
+          platform::ShowMessage(platform::MessageKind::Warning, text);
+        },
+        Qt::QueuedConnection);
 }
 
 Closing PrinterWayBack::Command(const QByteArray& line, int timeoutMs, bool answerOptional) {
@@ -83,6 +120,12 @@ Closing PrinterWayBack::Command(const QByteArray& line, int timeoutMs, bool answ
   // way back's own.
   WayBackConnection onLink({}, 0);
   return onLink.Send(line, timeoutMs, answerOptional);
+}
+
+PrinterWayBack::Step PrinterWayBack::Confirm(QByteArray line, int timeoutMs) {
+  return [line = std::move(line), timeoutMs] {
+    return running ? running->Confirm(line, timeoutMs) : Closing::Unanswered;
+  };
 }
 
 PrinterWayBack::Step PrinterWayBack::StatusSixty(int timeoutMs) {

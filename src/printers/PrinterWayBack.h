@@ -63,12 +63,18 @@ class PrinterWayBack {
   // may be left out of its state, switched off. Cleared by the asking, and
   // by the next Begin.
   bool TakeLeftOut() { return std::exchange(leftOut_, false); }
-  // What the user is told then; in a printer's row on the printer page
-  // (its download or read-back state), in the form of the row's words.
+  // What the user is told then, in the language the session's boxes speak;
+  // in a printer's row on the printer page (its download or read-back
+  // state), in the form of the row's words, which stay fixed.
   // "FEHLER DRUCKER STATUS" stays the printer that would not go into its PC
   // state, where nothing changed at the printer.
   static QString LeftOutText();
   static QString LeftOutWord();
+  // The languages the session's boxes speak, and where the one in use is
+  // read (any thread); German until the program names a source.
+  enum class BoxLanguage { German, French, English };
+  static void SetSessionLanguage(std::function<BoxLanguage()> source);
+  static QString LeftOutText(BoxLanguage language);
   // Tells the user in a box that the printer (named as boxes name it) may be
   // left out of its state, for a job that runs on its own: the box is shown
   // from the event loop, and the job does not wait for it.
@@ -88,6 +94,10 @@ class PrinterWayBack {
   // while (a cable replugged, a restart) is given back; one silent for
   // longer is told to the user as left out.
   static constexpr int kUnattendedPatienceMs = 30000;
+  // A closing command the job wrote itself (Command, outside Run) and that
+  // went unanswered: the way back asks the printer whether it took it, and
+  // never writes it again. Done when the answer shows it taken.
+  static Step Confirm(QByteArray line, int timeoutMs);
   // "STATUS 0 60 <word>": the printer's state given back.
   static Step StatusSixty(int timeoutMs = 1000);
   // "RESET 0": the printer restarts with what it stored; its answer does

@@ -182,6 +182,7 @@ int Thread_DownloadDT::QueryStatus(int& state) {
 }
 
 int Thread_DownloadDT::closingCommand(const QByteArray& line, int linkCode, int replyCode) {
+  lastClosingLine_ = line;
   lastClosing_ = printers::PrinterWayBack::Command(line, 1000);
   switch (lastClosing_) {
     case printers::Closing::Done: return 0;
@@ -799,10 +800,11 @@ int Thread_DownloadDT::transferGroup(bool serial) {
     wayBack_.Owe({enable});
     if ((r = EnableControl(enableMode)) != 0) {
       // A switch written and never answered went out all the same: sent
-      // again, one the printer took late would act twice. The printer may
-      // still be left switched off, and the row says so.
+      // again, one the printer took late would act twice. Its way back asks
+      // the printer whether it took it; the row says that the printer may
+      // be left switched off only when it did not say so.
       if (lastClosing_ == printers::Closing::Unanswered)
-        wayBack_.Owe({[] { return printers::Closing::Unanswered; }});
+        wayBack_.Owe({printers::PrinterWayBack::Confirm(lastClosingLine_, 1000)});
       return -290000 + r;
     }
     return 0;

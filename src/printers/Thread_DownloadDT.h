@@ -149,6 +149,7 @@ class Thread_DownloadDT : public platform::WorkerThread {
   int closingCommand(const QByteArray& line, int linkCode, int replyCode);
   // What became of the last closing command.
   printers::Closing lastClosing_ = printers::Closing::Done;
+  QByteArray lastClosingLine_;
   int transferGroup(bool serial);
   // 0 closed; -1 the link failed; 1 the printer refused.
   int transferText(int n, bool serial);

@@ -43,6 +43,14 @@ int stateIn(const QByteArray& reply) {
   return m.captured(1).toInt();
 }
 
+// The plain query that tells whether a closing line was taken; empty for a
+// line that has none.
+QByteArray queryFor(const QByteArray& line) {
+  if (line == "RESET 0" || line.startsWith("STATUS 0 60 ")) return QByteArrayLiteral("STATUS 0");
+  if (line.startsWith("ENABLE ")) return QByteArrayLiteral("ENABLE");
+  return {};
+}
+
 }  // namespace
 
 WayBackConnection::WayBackConnection(std::function<bool()> reconnect, int patienceMs)
@@ -94,7 +102,7 @@ void WayBackConnection::settle() {
 }
 
 WayBackConnection::Outcome WayBackConnection::exchange(const QByteArray& line, int timeoutMs, bool answerOptional,
-                                                       QByteArray& reply) {
+                                                       QByteArray& reply, bool lateWait) {
   reply.clear();
   const std::int32_t handle = LinkHandle.load();
   const bool serial = LinkKind.load() == 0;
@@ -113,7 +121,7 @@ WayBackConnection::Outcome WayBackConnection::exchange(const QByteArray& line, i
     if (answerOptional) return Outcome::Silent;
     // A printer busy with it (still storing) answers after its time-out:
     // that answer, within twice the time-out more, is its own and counts.
-    const std::int32_t late = ComReadReply(handle, reply, 2 * std::max(timeoutMs, 0));
+    const std::int32_t late = lateWait ? ComReadReply(handle, reply, 2 * std::max(timeoutMs, 0)) : -2;
     // What follows the reply belongs to no one, as after every exchange.
     ComPortPurge(handle);
     if (late == 0) {
@@ -132,7 +140,7 @@ WayBackConnection::Outcome WayBackConnection::exchange(const QByteArray& line, i
   // Its connection is kept until it is answered, within twice its time-out
   // more: a printer busy storing answers late, and the answer counts.
   TFormServiceEthernet& link = FormServiceEthernet();
-  if (link.ReadReplyFrame(reply, 2 * std::max(timeoutMs, 0)) == 0) {
+  if (lateWait && link.ReadReplyFrame(reply, 2 * std::max(timeoutMs, 0)) == 0) {
     link.OwedReplyTaken();
     fresh_ = false;
     maybeBusy_ = false;
@@ -171,14 +179,19 @@ bool WayBackConnection::connect(std::int64_t untilMs, bool another) {
   }
 }
 
+WayBackConnection::Effect WayBackConnection::effectOf(const QByteArray& line, const QByteArray& reply) {
+  if (line.startsWith("ENABLE ")) return reply.trimmed() == line.mid(7).trimmed() ? Effect::Taken : Effect::NotTaken;
+  const int s = stateIn(reply);
+  if (s < 0) return Effect::Unknown;
+  // A restart brings the printer back out of its PC state.
+  if (line == "RESET 0") return s == 50 ? Effect::NotTaken : Effect::Taken;
+  return s == 60 ? Effect::Taken : Effect::NotTaken;
+}
+
 WayBackConnection::Effect WayBackConnection::askEffect(const QByteArray& line, int timeoutMs,
                                                        const std::function<std::int64_t()>& until) {
-  // The plain query that tells whether the line was taken.
-  const bool restart = line == "RESET 0";
-  const bool state = restart || line.startsWith("STATUS 0 60 ");
-  const bool enable = line.startsWith("ENABLE ");
-  if (!state && !enable) return Effect::Unknown;
-  const QByteArray query = state ? QByteArray("STATUS 0") : QByteArray("ENABLE");
+  const QByteArray query = queryFor(line);
+  if (query.isEmpty()) return Effect::Unknown;
   for (;;) {
     // A query at most every time-out: a printer that closes each connection
     // at once is not called again and again meanwhile.
@@ -189,18 +202,71 @@ WayBackConnection::Effect WayBackConnection::askEffect(const QByteArray& line, i
     settle();
     if (!linkUp() && !connect(until(), true)) return Effect::Unknown;
     QByteArray reply;
-    if (exchange(query, timeoutMs, false, reply) != Outcome::Answered) {
+    const Outcome o = exchange(query, timeoutMs, false, reply);
+    if (o != Outcome::NotWritten) queried_ = true;
+    if (o != Outcome::Answered) {
       const std::int64_t next = std::min(until(), tried + std::max(timeoutMs, kConnectPauseMs));
       while (nowMs() < next && !LinkPrinterGoneAtStop()) pauseBeforeNextTry(next);
       continue;
     }
-    if (enable) return reply.trimmed() == line.mid(7).trimmed() ? Effect::Taken : Effect::NotTaken;
-    const int s = stateIn(reply);
-    if (s < 0) return Effect::Unknown;
-    // A restart brings the printer back out of its PC state.
-    if (restart) return s == 50 ? Effect::NotTaken : Effect::Taken;
-    return s == 60 ? Effect::Taken : Effect::NotTaken;
+    return effectOf(line, reply);
   }
+}
+
+Closing WayBackConnection::askBeforeLeftOut(const QByteArray& line, int timeoutMs, std::int64_t writtenMs) {
+  const QByteArray query = queryFor(line);
+  // Only a way back that may connect asks: a job's own last command left
+  // unanswered is asked by the job's way back (Confirm), and a poll's
+  // switch tells nobody. At a stop the ends keep their bounds, and a
+  // printer a stop found gone gets nothing.
+  if (query.isEmpty() || !reconnect_ || stopped() || LinkPrinterGoneAtStop()) return Closing::Unanswered;
+  const bool restart = line == "RESET 0";
+  const std::int64_t own = std::max(timeoutMs, 0);
+  // The query's own time-out and one connect; a restarting printer is
+  // waited for through its silence first.
+  const std::int64_t from = restart ? std::max(nowMs(), writtenMs + kRestartSilenceMs) : nowMs();
+  const std::int64_t until = from + own + TFormServiceEthernet::kConnectTimeoutMs;
+  for (;;) {
+    const std::int64_t tried = nowMs();
+    if (stopped() || LinkPrinterGoneAtStop() || tried >= until) return Closing::Unanswered;
+    settle();
+    if (!linkUp() && !connect(until, true)) return Closing::Unanswered;
+    QByteArray reply;
+    // No late answer is waited for: the command's own was, to its bound.
+    const Outcome o = exchange(query, timeoutMs, false, reply, false);
+    if (o == Outcome::Answered)
+      return effectOf(line, reply) == Effect::Taken ? Closing::Done : Closing::Unanswered;
+    // Asked once: no answer is the printer's answer. A restarting printer
+    // may take a connection and end it or answer nothing until it is up: it
+    // is asked again, on a new connection, one query at a time, until its
+    // silence has passed. A query not written asked nothing.
+    if (o != Outcome::NotWritten && !(restart && tried < writtenMs + kRestartSilenceMs)) return Closing::Unanswered;
+    if (o == Outcome::NotWritten && LinkKind.load() == 1) FormServiceEthernet().Disconnect();
+    const std::int64_t next = std::min(until, tried + std::max(timeoutMs, kConnectPauseMs));
+    while (nowMs() < next && !stopped() && !LinkPrinterGoneAtStop()) pauseBeforeNextTry(next);
+  }
+}
+
+Closing WayBackConnection::Confirm(const QByteArray& line, int timeoutMs) {
+  if (LinkPrinterGoneAtStop() || LinkRefusedAtStop()) return Closing::Unanswered;
+  LinkLockGuard lock;
+  if (!linkUp() && !reconnect_) return Closing::Unanswered;
+  const std::int64_t now = nowMs();
+  if (silentSinceMs_ < 0) silentSinceMs_ = now;
+  queried_ = false;
+  settle();
+  // A job that runs on its own waits for a printer gone silent as long as
+  // its patience lasts; at a stop the ends keep their bounds.
+  const auto patience = [&] { return patienceMs_ > 0 && !stopped() ? silentSinceMs_ + patienceMs_ : -1; };
+  if (patience() > nowMs()) {
+    switch (askEffect(line, timeoutMs, patience)) {
+      case Effect::Taken: return Closing::Done;
+      case Effect::NotTaken: return Closing::Unanswered;
+      case Effect::Unknown: break;
+    }
+    if (queried_) return Closing::Unanswered;
+  }
+  return askBeforeLeftOut(line, timeoutMs, now);
 }
 
 Closing WayBackConnection::Send(const QByteArray& line, int timeoutMs, bool answerOptional) {
@@ -227,6 +293,7 @@ Closing WayBackConnection::Send(const QByteArray& line, int timeoutMs, bool answ
     if (!linkUp() && !connect(connectBound(), busyUntilMs_ >= 0)) return Closing::NotOut;
     const bool busyWhenMade = fresh_ && maybeBusy_;
     QByteArray reply;
+    const std::int64_t written = nowMs();
     const Outcome o = exchange(line, timeoutMs, answerOptional, reply);
     if (o == Outcome::Answered) return reply.isEmpty() ? Closing::Done : Closing::Refused;
     if (o == Outcome::NotWritten) {
@@ -266,10 +333,11 @@ Closing WayBackConnection::Send(const QByteArray& line, int timeoutMs, bool answ
       const bool patient = patienceMs_ > 0 && patienceAsks && !stopped();
       return patient ? std::max(busyAsk, silentSinceMs_ + patienceMs_) : busyAsk;
     };
-    if (bound() <= nowMs()) return Closing::Unanswered;
+    if (bound() <= nowMs()) return askBeforeLeftOut(line, timeoutMs, written);
+    queried_ = false;
     switch (askEffect(line, timeoutMs, bound)) {
       case Effect::Taken: return Closing::Done;
-      case Effect::Unknown: return Closing::Unanswered;
+      case Effect::Unknown: return queried_ ? Closing::Unanswered : askBeforeLeftOut(line, timeoutMs, written);
       case Effect::NotTaken: break;  // it goes again, once the printer has said so
     }
     asked = true;

@@ -32,7 +32,13 @@
 //   with a plain query, one at a time, on a connection that answers it; the
 //   command is written again only when the answer shows it was not taken.
 // - A printer that stays silent beyond the bound has its command counted as
-//   unanswered: the way back says that the printer was left out.
+//   unanswered: the way back says that the printer was left out. Before it
+//   does, it asks the printer once, on a connection that answers, within the
+//   command's own time-out and one connect (a restart once its silence
+//   allows): after one lost reply the printer has usually carried the
+//   command out, and then nothing is told. That answer never has the command
+//   written again. At a stop nothing more is asked: the ends keep their
+//   bounds.
 #include <QByteArray>
 
 #include <cstdint>
@@ -62,8 +68,19 @@ class WayBackConnection {
   // waited for within the bound; a refusal is still a refusal).
   Closing Send(const QByteArray& line, int timeoutMs, bool answerOptional);
 
+  // Whether the printer took a closing command that the job wrote itself and
+  // that went unanswered (see above: asked once, never written again): Done
+  // when its answer shows it taken, Unanswered otherwise. A job that runs on
+  // its own waits for a printer gone silent as long as its patience lasts.
+  Closing Confirm(const QByteArray& line, int timeoutMs);
+
   // Whether the link may carry a command now, or this way back may connect.
   bool CanReach() const;
+
+  // How long a printer may be silent as it restarts: the query whether a
+  // restart was taken goes out once that silence allows, within this bound
+  // from the restart's line (unless a stop ends it sooner).
+  static constexpr int kRestartSilenceMs = 10000;
 
  private:
   enum class Outcome { Answered, NotWritten, Ended, Silent };
@@ -73,14 +90,22 @@ class WayBackConnection {
   void settle();
   // Writes the line once and reads its answer within its bound (on a serial
   // line, a restart's is not waited for).
-  Outcome exchange(const QByteArray& line, int timeoutMs, bool answerOptional, QByteArray& reply);
+  // lateWait: an answer is still taken within twice the time-out more.
+  Outcome exchange(const QByteArray& line, int timeoutMs, bool answerOptional, QByteArray& reply,
+                   bool lateWait = true);
   // A new connection through the job's connect step, tried again until
   // untilMs; another: one may be made besides the first of this way back.
   bool connect(std::int64_t untilMs, bool another);
   // The printer's answer to a plain query about the line's effect, asked
   // until until() (which a stop may bring nearer).
   Effect askEffect(const QByteArray& line, int timeoutMs, const std::function<std::int64_t()>& until);
+  // The last word before a line that went unanswered is counted so: the
+  // printer asked once whether it took it (see above). writtenMs: when the
+  // line went out.
+  Closing askBeforeLeftOut(const QByteArray& line, int timeoutMs, std::int64_t writtenMs);
   bool stopped() const;
+  // What the answer to the line's plain query says of it.
+  static Effect effectOf(const QByteArray& line, const QByteArray& reply);
 
   std::function<bool()> reconnect_;
   int patienceMs_ = 0;
@@ -98,6 +123,9 @@ class WayBackConnection {
   std::int64_t silentSinceMs_ = -1;
   // This way back has made a connection of its own.
   bool madeAnew_ = false;
+  // A query of askEffect went out for the command in hand: the printer has
+  // been asked, and its silence is its answer.
+  bool queried_ = false;
 };
 
 }  // namespace printers

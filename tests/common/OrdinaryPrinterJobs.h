@@ -144,18 +144,22 @@ inline std::vector<OrdinaryJob> lostReplyRows(printersim::ConnectionKind kind,
       // The restart goes on a new connection, and the printer ends it without
       // an answer: it restarts, as a printer that has read the line does, or
       // it closes a new connection unread while it is still busy with the
-      // store. Nothing tells the two apart, and the user is told that the
-      // printer may wait in its PC state (d40f7f1 counted the restart given).
-      {"setting/machine", K::AtOnce, "KONFIG/M 0", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MASCHINE 1 3", "KONFIG/M 0", "RESET 0"}, 2,
-       "Einstellung konnte nicht auf den Drucker übertragen werden. | The printer waits in its PC state.\nDer Drucker wartet im PC-Zustand."},
+      // store. The printer is asked for its state once it may have
+      // restarted: at 60 it did, and only the setting's box opens (26b3f64
+      // told the user that the printer may wait in its PC state).
+      {"setting/machine", K::AtOnce, "KONFIG/M 0", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MASCHINE 1 3", "KONFIG/M 0", "RESET 0", "STATUS 0"}, 3,
+       "Einstellung konnte nicht auf den Drucker übertragen werden."},
       {"setting/start-up", K::AtOnce, "STARTUP 1", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "STARTUP 1", "STATUS 0 60 %W"}, 2,
        "Einstellung konnte nicht auf den Drucker übertragen werden."},
       {"setting/assignment", K::AtOnce, "RELOAD", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "ZUORDNUNG 1", "KONFIG/M 0", "RELOAD", "STATUS 0 60 %W"}, 2,
        "Einstellung konnte nicht auf den Drucker übertragen werden."},
       {"setting/control panel", K::AtOnce, "RESET 0", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MMI 2", "KONFIG/M 0", "RESET 0"}, 1,
        ""},
-      {"setting/operator menu", K::AtOnce, "STATUS 0 60 %W", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MMIUNIT.MENU 8", "KONFIG/M 0", "STATUS 0 60 %W"}, 1,
-       "Einstellung konnte nicht auf den Drucker übertragen werden. | The printer waits in its PC state.\nDer Drucker wartet im PC-Zustand."},
+      // The closing state's answer lost: the printer, asked on a new
+      // connection, shows 60, and the setting went through (26b3f64 told the
+      // user that the printer may wait in its PC state).
+      {"setting/operator menu", K::AtOnce, "STATUS 0 60 %W", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MMIUNIT.MENU 8", "KONFIG/M 0", "STATUS 0 60 %W", "STATUS 0"}, 2,
+       ""},
       {"setting/nozzle selection", K::AtOnce, "ENABLE 0", {"ENABLE 0", "STATUS 0 60 %W"}, 2,
        "Einstellung konnte nicht auf den Drucker übertragen werden."},
       {"setting/time", K::AtOnce, "STATUS 0", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0 60 %W"}, 2,
@@ -172,8 +176,8 @@ inline std::vector<OrdinaryJob> lostReplyRows(printersim::ConnectionKind kind,
        "Einstellung konnte nicht auf den Drucker übertragen werden.",
        kReconnectRace /* at d40f7f1, 5 runs: 5 refused, 0 reached */},
       // As on AtOnce.
-      {"setting/machine", K::RefusesSecond, "KONFIG/M 0", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MASCHINE 1 3", "KONFIG/M 0", "RESET 0"}, 2,
-       "Einstellung konnte nicht auf den Drucker übertragen werden. | The printer waits in its PC state.\nDer Drucker wartet im PC-Zustand.",
+      {"setting/machine", K::RefusesSecond, "KONFIG/M 0", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MASCHINE 1 3", "KONFIG/M 0", "RESET 0", "STATUS 0"}, 3,
+       "Einstellung konnte nicht auf den Drucker übertragen werden.",
        kReconnectRace /* at d40f7f1, 5 runs: 3 refused, 2 reached */},
       {"setting/start-up", K::RefusesSecond, "STARTUP 1", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "STARTUP 1", "STATUS 0 60 %W"}, 2,
        "Einstellung konnte nicht auf den Drucker übertragen werden.",
@@ -183,8 +187,8 @@ inline std::vector<OrdinaryJob> lostReplyRows(printersim::ConnectionKind kind,
        kReconnectRace /* at d40f7f1, 5 runs: 4 refused, 1 reached */},
       {"setting/control panel", K::RefusesSecond, "RESET 0", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MMI 2", "KONFIG/M 0", "RESET 0"}, 1,
        ""},
-      {"setting/operator menu", K::RefusesSecond, "STATUS 0 60 %W", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MMIUNIT.MENU 8", "KONFIG/M 0", "STATUS 0 60 %W"}, 1,
-       "Einstellung konnte nicht auf den Drucker übertragen werden. | The printer waits in its PC state.\nDer Drucker wartet im PC-Zustand."},
+      {"setting/operator menu", K::RefusesSecond, "STATUS 0 60 %W", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MMIUNIT.MENU 8", "KONFIG/M 0", "STATUS 0 60 %W", "STATUS 0"}, 2,
+       ""},
       {"setting/nozzle selection", K::RefusesSecond, "ENABLE 0", {"ENABLE 0", "STATUS 0 60 %W"}, 2,
        "Einstellung konnte nicht auf den Drucker übertragen werden.",
        kReconnectRace /* at d40f7f1, 5 runs: 4 refused, 1 reached */},

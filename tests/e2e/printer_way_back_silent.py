@@ -12,7 +12,8 @@ printer left unanswered, for a printer that went silent.
   (a warning of the program's own) names the printer and says that it waits
   in its PC state; the user closes it. Once the way back has given up the
   printer gets no command that changes it, also when it answers again, and
-  no other box opens; the program ends cleanly;
+  no other box opens; the program ends cleanly. The box speaks the
+  session's language alone;
 - end: the session ends (SIGTERM) while the way back asks the silent
   printer for its state: the query under way and the switch go each within
   its own time-out, no further query goes, and the program ends with 0
@@ -45,7 +46,9 @@ END_BOUND = e2e.END_WAIT
 # The printer begins its silence a moment before it writes the line that
 # began it into its log (a busy machine may stop it in between).
 LOG_SLACK = 0.5
-LEFT_OUT = ("The printer waits in its PC state.", "Der Drucker wartet im PC-Zustand.")
+# The box speaks the session's language alone (German here).
+LEFT_OUT = "Der Drucker wartet im PC-Zustand."
+OTHER_LANGUAGES = ("The printer waits", "L'imprimante attend")
 # Commands that change the printer (its state, its switch, its store).
 CHANGES = ("STATUS 0 ", "ENABLE ", "RESET", "KONFIG", "DOWNLOAD", "DEL ")
 
@@ -128,7 +131,8 @@ def told_after_longer_silence(argv):
         s.screenshot("box")
         text = s.box_text(box)
         e2e.check(s.title(box) == "Rivezu50 - Redad AG", "the box has the title %r" % s.title(box))
-        e2e.check("127.0.0.1" in text and all(line in text for line in LEFT_OUT), "the box says %r" % text)
+        e2e.check("127.0.0.1" in text and LEFT_OUT in text and not any(o in text for o in OTHER_LANGUAGES),
+                  "the box says %r" % text)
         e2e.check(warning_icon(s, box), "the box bears no warning's sign")
         s.key("Return", window=box)
         s.wait_no_window_id(box)

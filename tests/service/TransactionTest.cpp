@@ -119,6 +119,7 @@ TEST_F(TransactionTest, EveryFailingStepTakesTheFailurePath) {
     QList<QByteArray> tail;  // after the entry commands given in `sent`
     int sent;                // how many entry commands were sent
     QStringList boxes;
+    QList<QByteArray> asked = {};  // after the closing state
   };
   using printersim::FaultAction;
   const QString leftOut = printers::PrinterWayBack::LeftOutText();
@@ -137,10 +138,13 @@ TEST_F(TransactionTest, EveryFailingStepTakesTheFailurePath) {
       {"setting unanswered", [&] { sim.addFault({"EINLAUF", FaultAction::Silence}); }, {"EINLAUF 9"}, 4, {failed()}},
       {"store refused", reply("KONFIG/M", 1, "Fehler"), {"EINLAUF 9", "KONFIG/M 0"}, 4, {failed()}},
       // The way back goes out once; one not completed says that the
-      // printer waits in its PC state.
+      // printer waits in its PC state. One left unanswered is asked after
+      // once: a printer that shows it taken gave the write its end.
       {"closing refused", reply("STATUS", 4, "Fehler"), {"EINLAUF 9", "KONFIG/M 0"}, 4, {failed(), leftOut}},
-      {"closing unanswered", [&] { sim.addFault({"STATUS", FaultAction::Silence, 4, 1}); }, {"EINLAUF 9", "KONFIG/M 0"},
-       4, {failed(), leftOut}},
+      {"closing unanswered, the printer at 60", [&] { sim.addFault({"STATUS", FaultAction::Silence, 4, 1}); },
+       {"EINLAUF 9", "KONFIG/M 0"}, 4, {}, {"STATUS 0"}},
+      {"closing unanswered, the question too", [&] { sim.addFault({"STATUS", FaultAction::Silence, 4, 2}); },
+       {"EINLAUF 9", "KONFIG/M 0"}, 4, {failed(), leftOut}, {"STATUS 0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,7 +154,7 @@ TEST_F(TransactionTest, EveryFailingStepTakesTheFailurePath) {
     state.edit([](auto& v) { v.state = 60; });
     run(60);
     QList<QByteArray> expected = entry().mid(0, c.sent);
-    expected << c.tail << stop();
+    expected << c.tail << stop() << c.asked;
     EXPECT_EQ(log(), expected);
     EXPECT_EQ(boxTexts(), c.boxes);
     for (const auto& b : messages.boxes()) EXPECT_EQ(b.kind, platform::MessageKind::Error);

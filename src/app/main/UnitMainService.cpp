@@ -9,6 +9,7 @@
 #include "app/service/ServicePageLinks.h"
 #include "app/service/UnitFrameService.h"
 #include "app/service/Unit_Editor.h"
+#include "printers/PrinterWayBack.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -54,6 +55,14 @@ void TForm_Main::wireServicePage() {
   // The common message boxes speak the language of the page's label.
   QPointer<TFrame_Service> page = s;
   SetMessageLanguageSource([page] { return page ? page->LanguageLabel() : QString(); });
+  printers::PrinterWayBack::SetSessionLanguage([] {
+    switch (CurrentMessageLanguage()) {
+      case MessageLanguage::French: return printers::PrinterWayBack::BoxLanguage::French;
+      case MessageLanguage::English: return printers::PrinterWayBack::BoxLanguage::English;
+      case MessageLanguage::German: break;
+    }
+    return printers::PrinterWayBack::BoxLanguage::German;
+  });
 }
 
 void TForm_Main::WireEditor(TForm_Editor& editor) { editor.Printers = FrameDrucker; }

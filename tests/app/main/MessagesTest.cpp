@@ -4,6 +4,7 @@
 
 #include "app/main/UnitMessage.h"
 #include "platform/Settings.h"
+#include "printers/PrinterWayBack.h"
 #include "platform/WorkerThread.h"
 
 #include <QKeyEvent>
@@ -12,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTimer>
+
+#include <thread>
 
 using namespace apptest;
 
@@ -63,6 +66,36 @@ TEST_F(MessagesTest, CommonBoxesFollowTheLanguageLabel) {
     EXPECT_EQ(recorder.boxes()[0].text, c.text + " \n\n");
     EXPECT_EQ(recorder.boxes()[0].caption, "Rivezu50 - Redad AG");
   }
+}
+
+// The box that tells that a printer may wait in its PC state speaks the
+// session's language alone, as the common boxes do, whichever thread asks
+// for it; the printer's row keeps its fixed word.
+TEST_F(MessagesTest, TheLeftOutBoxFollowsTheLanguageLabel) {
+  start();
+  struct Case {
+    QString label;
+    QString text;
+  };
+  const Case cases[] = {
+      {"", "EIER1:\n\nDer Drucker wartet im PC-Zustand."},
+      {"Français", "EIER1:\n\nL'imprimante attend dans son état PC."},
+      {"English", "EIER1:\n\nThe printer waits in its PC state."},
+      {"Deutsch", "EIER1:\n\nDer Drucker wartet im PC-Zustand."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label.toStdString());
+    recorder.clear();
+    mainWindow().FrameService()->Label_Sprache->setText(c.label);
+    std::thread job([] { printers::PrinterWayBack::TellLeftOut("EIER1"); });
+    job.join();
+    QElapsedTimer waited;
+    waited.start();
+    while (recorder.boxes().empty() && waited.elapsed() < 5000) QCoreApplication::processEvents();
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_EQ(recorder.boxes()[0].text, c.text);
+  }
+  EXPECT_EQ(printers::PrinterWayBack::LeftOutWord(), "FEHLER PC-ZUSTAND");
 }
 
 TEST(MessageBoxThreadTest, BoxFromAWorkerThreadIsShownByTheGuiThread) {

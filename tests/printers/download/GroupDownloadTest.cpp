@@ -259,7 +259,8 @@ TEST_F(NetworkDownload, APreparingThreadThatDiesFailsTheDownloadAndRestoresThePr
 }
 
 // A connection cut in the middle of a download: one new connection gives the
-// printer back its state and switch; when even that fails, the row says so.
+// printer back its state and switch; when even that fails, and the printer
+// asked on one more does not answer, the row says so.
 TEST_F(NetworkDownload, ACutConnectionIsReopenedOnceToStopThePrinterAndRestoreItsSwitch) {
   const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
   struct Case {
@@ -268,19 +269,21 @@ TEST_F(NetworkDownload, ACutConnectionIsReopenedOnceToStopThePrinterAndRestoreIt
     QString outcome;
     int state;
     int enable;
+    int connections;
   } const cases[] = {
       {"cut in a file's closing reply",
        {{"DOWNLOADB.END", printersim::FaultAction::Cut, 3, 1, {}, 0}},
-       "FEHLER", 60, 1},
+       "FEHLER", 60, 1, 2},
       {"cut in a status reply",
        {{"STATUS", printersim::FaultAction::Cut, 3, 1, {}, 1}},
-       "FEHLER", 60, 1},
-      // The printer takes the status but its answer never arrives: the switch
-      // stays off and the row says that the printer could not be given back.
+       "FEHLER", 60, 1, 2},
+      // The printer takes the status but its answer never arrives, nor the
+      // answer to the query whether it took it: the switch stays off and the
+      // row says that the printer could not be given back.
       {"cut, and the new connection cut at once",
        {{"DOWNLOADB.END", printersim::FaultAction::Cut, 3, 1, {}, 0},
         {"STATUS", printersim::FaultAction::Cut, 4, -1, {}, 0}},
-       printers::PrinterWayBack::LeftOutWord(), 60, 0},
+       printers::PrinterWayBack::LeftOutWord(), 60, 0, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -292,7 +295,7 @@ TEST_F(NetworkDownload, ACutConnectionIsReopenedOnceToStopThePrinterAndRestoreIt
     // every state reply would be asked again for that long.
     EXPECT_EQ(download(group, [](Thread_DownloadDT& th) { th.WayBackPatienceMs = 0; }), c.outcome);
     EXPECT_EQ(t.SaveResult.load(), -1);
-    EXPECT_EQ(sim.connectionCount(), connectionsBefore + 2) << "one new connection, no more";
+    EXPECT_EQ(sim.connectionCount(), connectionsBefore + c.connections) << "one new connection, no more";
     EXPECT_EQ(state.get().state, c.state);
     EXPECT_EQ(state.get().enable, c.enable);
     if (c.outcome == "FEHLER") {
@@ -805,6 +808,65 @@ TEST_F(WayBackDownload, AClosingStateLostOnAPrinterThatRefusesASecondConnectionS
     ASSERT_NO_FATAL_FAILURE(reconnect());
   }
 }
+
+// The download's closing commands with one answer lost, on each way of
+// taking connections that the field knows and on the field's firmware. A
+// printer that took the command, asked once, is given back with no box; one
+// that shows it did not take it (its switch still off) is told in its row
+// and in one box. The switch reaches the printer once.
+struct LostClosing {
+  const char* name;
+  printersim::ConnectionKind kind;
+  bool fieldFirmware;
+};
+
+class WayBackDownloadLost : public WayBackDownload, public ::testing::WithParamInterface<LostClosing> {};
+
+TEST_P(WayBackDownloadLost, APrinterIsToldLeftOutOnlyWhenItShowsIt) {
+  if (GetParam().fieldFirmware) sim.setFirmware(printersim::Firmware::OneCommandAtATime);
+  start(GetParam().kind);
+  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+  const QString leftOut = printers::PrinterWayBack::LeftOutWord();
+  struct Case {
+    const char* what;
+    QByteArray lost;
+    bool taken;
+    QString outcome;
+  };
+  // The printer that does not take the switch comes last: it keeps doing so.
+  const Case cases[] = {
+      {"the switch's answer lost", "ENABLE 1", true, "OK"},
+      {"the closing state's answer lost", "STATUS 0 60 " + word, true, "OK"},
+      {"the switch's answer lost, the switch not taken", "ENABLE 1", false, leftOut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    freshPrinter();
+    messages.clear();
+    if (!c.taken) sim.setReply(c.lost, "");
+    sim.loseReplyTo(c.lost);
+    EXPECT_EQ(download(group), c.outcome) << shown();
+    EXPECT_EQ(log().count("ENABLE 1"), 1) << shown();
+    EXPECT_EQ(testsupport::sentMoreThanOnce(log()), "") << shown();
+    EXPECT_EQ(state.get().state, 60) << shown();
+    if (c.taken) {
+      EXPECT_EQ(state.get().enable, 1) << shown();
+      EXPECT_TRUE(boxTexts().isEmpty()) << shown();
+    } else {
+      const QStringList boxes = boxTexts();
+      ASSERT_EQ(boxes.size(), 1) << shown();
+      EXPECT_TRUE(boxes.first().endsWith(printers::PrinterWayBack::LeftOutText())) << shown();
+    }
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Printers, WayBackDownloadLost,
+                         ::testing::Values(LostClosing{"AtOnce", printersim::ConnectionKind::AtOnce, false},
+                                           LostClosing{"RefusesSecond", printersim::ConnectionKind::RefusesSecond, false},
+                                           LostClosing{"QueuesSecond", printersim::ConnectionKind::QueuesSecond, false},
+                                           LostClosing{"FieldFirmware", printersim::ConnectionKind::AtOnce, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A printer that goes silent during a download, from its first file or from
 // the closing state: one silent for a while is given back its state and

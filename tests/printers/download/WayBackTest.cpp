@@ -175,10 +175,12 @@ TEST_F(WayBack, EachClosingCommandGoesOutWhateverBecameOfTheOneBefore) {
     // The printer takes the second line once it has answered the first.
     // After a first left unanswered, the second goes on a new connection,
     // after a state query there (the printer may still be busy with the
-    // first); the query is not counted.
+    // first); and before a line is counted unanswered the printer is asked
+    // whether it took it. The plain queries are not counted.
     const auto commands = [this] {
       QList<QByteArray> l = log();
       l.removeAll("STATUS 0");
+      l.removeAll("ENABLE");
       return l;
     };
     QElapsedTimer waited;

@@ -232,12 +232,14 @@ TEST_F(NetworkReadBack, FailuresShowTheirWordAndStillStopThePrinter) {
   }
 }
 
-// A read-back whose printer refuses its stop state at the end, or never
-// answers it: the group read is still opened, but the row does not read
-// "OK": the printer may be left switched off, which the row tells apart from
-// a printer that would not go into its PC state. A failure with no word of
-// its own says the same. A stop state answered after its time-out (the
-// printer busy) was answered: the read-back did everything.
+// A read-back whose printer refuses its stop state at the end, or leaves it
+// unanswered and does not show it taken: the group read is still opened,
+// but the row does not read "OK": the printer may be left switched off,
+// which the row tells apart from a printer that would not go into its PC
+// state. A failure with no word of its own says the same. A stop state
+// answered after its time-out (the printer busy) was answered, and one never
+// answered but shown taken when the printer is asked for its state was
+// taken: the read-back did everything.
 TEST_F(NetworkReadBack, APrinterNotGivenBackItsStateIsNamedInTheRow) {
   const QString leftOut = printers::PrinterWayBack::LeftOutWord();
   struct Case {
@@ -246,6 +248,7 @@ TEST_F(NetworkReadBack, APrinterNotGivenBackItsStateIsNamedInTheRow) {
     std::optional<printersim::Fault> stop;  // at the stop state's reply
     QString state;
     int result;
+    bool silentFromStop = false;
   };
   const printersim::Fault refused{"STATUS.60", printersim::FaultAction::Reply, 1, 1, "Fehler 5"};
   const printersim::Fault never{"STATUS.60", printersim::FaultAction::Silence, 1, -1, {}};
@@ -254,7 +257,8 @@ TEST_F(NetworkReadBack, APrinterNotGivenBackItsStateIsNamedInTheRow) {
       {"all answered", false, std::nullopt, "OK", 1},
       {"the stop state answered 2.5 s late, once", false, late, "OK", 1},
       {"the stop state refused", false, refused, leftOut, 1},
-      {"the stop state never answered", false, never, leftOut, 1},
+      {"the stop state never answered, the printer at 60", false, never, "OK", 1},
+      {"the printer silent from the stop state on", false, std::nullopt, leftOut, 1, true},
       {"a print text missing", true, std::nullopt, "FEHLER", -1},
       {"a print text missing, the stop state refused", true, refused, leftOut, -1},
   };
@@ -267,9 +271,12 @@ TEST_F(NetworkReadBack, APrinterNotGivenBackItsStateIsNamedInTheRow) {
     if (c.textMissing) sim.removeFile("BACKUP0\\DT002.ZIP");
     else sim.setFile("BACKUP0\\DT002.ZIP", zipOf({{"B.w56", "text B"}}));
     if (c.stop) sim.addFault(*c.stop);
+    // As the line comes, and for as long as the way back asks.
+    sim.silentFrom(c.silentFromStop ? "STATUS 0 60" : QByteArray(), c.silentFromStop ? 10000 : 0);
     state.edit([](printersim::SimPrinterState::Values& v) { v.state = 60; });
     t.opened.clear();
     EXPECT_EQ(readBack(), c.state);
+    sim.silentFrom({}, 0);
     EXPECT_EQ(t.OpenResult.load(), c.result);
     EXPECT_EQ(t.opened.size(), c.result == 1 ? 1 : 0);
   }

@@ -1,0 +1,96 @@
+"""One answer lost at the end of a job that took a network printer out of its
+state, on a printer that carried the command out: the way back asks the
+printer, and the user is not told that it waits in its PC state.
+
+- control: the service page's control-panel OK; the printer's answer to the
+  store ("KONFIG/M 0") is lost. The restart goes once, on a new connection
+  that the printer ends as it restarts; the printer is asked for its state
+  after it ("STATUS 0"), is at 60, and only the setting's failure box opens
+  (the store was not answered); no second box, and the program ends
+  cleanly;
+- download: a download whose answer to its closing switch ("ENABLE 1") is
+  lost. The switch goes once, the printer is asked for it ("ENABLE"), the
+  row's "Zustand Speichern:" reads "OK", no box opens, the printer is at
+  state 60 with its switch on, and the program ends cleanly."""
+
+import sys
+
+import e2e
+import printer_way_back
+import saved_printers
+
+SETTING_FAILED = "Einstellung konnte nicht auf den Drucker übertragen werden."
+LEFT_OUT = "Der Drucker wartet im PC-Zustand."
+# The store's time-out and the wait for its late answer, the restart, the
+# question after it, and the box's way to the screen, under the sanitizers
+# on a busy machine.
+BOX_WAIT = 60.0
+# The download's work, the switch's time-out, its late answer's wait and
+# the question after it, on such a machine.
+DOWNLOAD_WAIT = 120.0
+
+
+def control(argv):
+    with e2e.Session(argv, name="printer_way_back_lost_control") as s:
+        main, sim, log = printer_way_back.service_page(s, "tcp", ["--lose-reply", "KONFIG/M 0"])
+        before, stored_at = printer_way_back.control_panel_ok(s, main, log)
+
+        box = e2e.wait_for("the setting's box", lambda: e2e.box_over(s, main, before), timeout=BOX_WAIT)
+        s.ready(box)
+        s.screenshot("box")
+        text = s.box_text(box)
+        e2e.check(SETTING_FAILED in text and LEFT_OUT not in text, "the box says %r" % text)
+        after = s.lines_of(log)[stored_at:]
+        e2e.check(after[:3] == ["KONFIG/M 0", "RESET 0", "STATUS 0"], "after the store: %r" % after)
+        s.key("Return", window=box)
+        s.wait_no_window_id(box)
+
+        # The engine polls the printer again once its boxes are answered; by
+        # then a box that says it waits in its PC state would be open.
+        polled = len(s.lines_of(log))
+        e2e.wait_for("the page to poll the printer again", lambda: "PROG 8" in s.lines_of(log)[polled:], timeout=60)
+        s.sync(main)
+        e2e.check(s.windows(e2e.MAIN_TITLE) == [main], "a second box after the setting's own")
+        after = s.lines_of(log)[stored_at:]
+        e2e.check(after.count("RESET 0") == 1, "restarts: %r" % after)
+        state = saved_printers.printer_state(sim)
+        e2e.check(state[0] == 60, "the printer was left at %r: %r" % (state, after))
+        saved_printers.leave_service_page(s, main)
+        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+
+
+def download(argv):
+    with e2e.Session(argv, name="printer_way_back_lost_download") as s:
+        main, sim, log = saved_printers.ready_to_download(s, "tcp", ["--lose-reply", "ENABLE 1"])
+        sent = len(s.lines_of(log))
+        saved_printers.start_button(s, main)
+
+        def asked():
+            lines = s.lines_of(log)[sent:]
+            return "ENABLE 1" in lines and "ENABLE" in lines[lines.index("ENABLE 1"):]
+
+        def shown():
+            lines = s.lines_of(log)[sent:]
+            e2e.check(lines.count("ENABLE 1") == 1, "switches: %r" % lines)
+            cell = saved_printers.save_state_cell(s, main)
+            saved_printers.row_shows(s, main, cell, "OK", "the switch's answer lost")
+            s.sync(main)
+            e2e.check(s.windows(e2e.MAIN_TITLE) == [main], "a box opened: %r" % s.windows(e2e.MAIN_TITLE))
+
+        saved_printers.download_given_back(s, main, sim, log, sent, asked, "the question after the lost switch",
+                                           DOWNLOAD_WAIT, shown)
+
+
+PARTS = {
+    "control": [control],
+    "download": [download],
+}
+
+
+def scenario(argv):
+    for step in e2e.parts(argv, PARTS):
+        step(argv)
+
+
+if __name__ == "__main__":
+    sys.exit(e2e.main(scenario))
