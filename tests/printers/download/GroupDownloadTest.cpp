@@ -810,7 +810,8 @@ TEST_F(WayBackDownload, AClosingStateLostOnAPrinterThatRefusesASecondConnectionS
 }
 
 // The download's closing commands with one answer lost, on each way of
-// taking connections that the field knows and on the field's firmware. A
+// taking connections that the field knows, on the field's firmware and on
+// a serial line. A
 // printer that took the command, asked once, is given back with no box; one
 // that shows it did not take it (its switch still off) is told in its row
 // and in one box. The switch reaches the printer once.
@@ -818,13 +819,15 @@ struct LostClosing {
   const char* name;
   printersim::ConnectionKind kind;
   bool fieldFirmware;
+  bool serial = false;
+  friend void PrintTo(const LostClosing& p, std::ostream* os) { *os << p.name; }
 };
 
 class WayBackDownloadLost : public WayBackDownload, public ::testing::WithParamInterface<LostClosing> {};
 
 TEST_P(WayBackDownloadLost, APrinterIsToldLeftOutOnlyWhenItShowsIt) {
   if (GetParam().fieldFirmware) sim.setFirmware(printersim::Firmware::OneCommandAtATime);
-  start(GetParam().kind);
+  start(GetParam().kind, GetParam().serial);
   const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
   const QString leftOut = printers::PrinterWayBack::LeftOutWord();
   struct Case {
@@ -865,7 +868,8 @@ INSTANTIATE_TEST_SUITE_P(Printers, WayBackDownloadLost,
                          ::testing::Values(LostClosing{"AtOnce", printersim::ConnectionKind::AtOnce, false},
                                            LostClosing{"RefusesSecond", printersim::ConnectionKind::RefusesSecond, false},
                                            LostClosing{"QueuesSecond", printersim::ConnectionKind::QueuesSecond, false},
-                                           LostClosing{"FieldFirmware", printersim::ConnectionKind::AtOnce, true}),
+                                           LostClosing{"FieldFirmware", printersim::ConnectionKind::AtOnce, true},
+                                           LostClosing{"Serial", printersim::ConnectionKind::AtOnce, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A printer that goes silent during a download, from its first file or from
