@@ -170,6 +170,11 @@ class PrinterSim {
   // How the printer takes connections; set before startTcp.
   void setConnectionKind(ConnectionKind kind) { kind_ = kind; }
   ConnectionKind connectionKind() const { return kind_; }
+  // ClosesSecond: a second connection is closed once the client has sent
+  // something on it (a stack that looks at a connection when it has
+  // something to read), or after a second of nothing: the client's first
+  // line always goes out before the close, which then resets it.
+  void setClosesSecondOnItsLine(bool onLine) { closesOnLine_ = onLine; }
   // How many connections wait to be served while one is (the listen
   // backlog) on a printer that queues them; set before startTcp().
   void setConnectionQueue(int n) { queue_ = n; }
@@ -348,6 +353,7 @@ class PrinterSim {
   std::uint32_t replyDelaySeed_ = 1;
   std::atomic<int> fileStartMs_{0};
   std::atomic<int> listenAgainMs_{0};
+  std::atomic<bool> closesOnLine_{false};
   std::atomic<int> restartSilenceMs_{0};
   Away restartAway_ = Away::LeavesUnanswered;
   // Off the network: how calls are met (-1: on it), and until when on the

@@ -142,6 +142,9 @@ TEST_F(EngineWayBack, ARestartToAPrinterThatClosesAfterAQueryArrivesOrIsToldLeft
 // 10 to 12 s against the write's 3 s; or one behind a relay whose printer
 // side went away once it had the store. The restart reaches the printer
 // once it is free, or the user is told that it may wait in its PC state.
+// The busy printer closes a new connection once the PC has written on it,
+// so that the restart always goes out before the close: a restart written
+// on a connection that the printer then closes unread is not given.
 class BusyLongOrCutOff : public EngineWayBack, public ::testing::WithParamInterface<bool> {
  protected:
   void TearDown() override {
@@ -153,8 +156,12 @@ class BusyLongOrCutOff : public EngineWayBack, public ::testing::WithParamInterf
 
 TEST_P(BusyLongOrCutOff, ARestartReachesThePrinterOrIsToldLeftOut) {
   const bool behindRelay = GetParam();
-  if (behindRelay) startOn(ConnectionKind::AtOnce, &relay);
-  else startOn(ConnectionKind::ClosesSecond);
+  if (behindRelay) {
+    startOn(ConnectionKind::AtOnce, &relay);
+  } else {
+    sim.setClosesSecondOnItsLine(true);
+    startOn(ConnectionKind::ClosesSecond);
+  }
   const int storeMs = 11 * kTimeoutMs;
   std::atomic<bool> done{false};
   std::thread away;
