@@ -459,6 +459,7 @@ int PrinterSim::nextReplyDelayMs() {
 void PrinterSim::restart() {
   // Off the network first: no call after the end of a connection finds it on.
   if (const int ms = restartSilenceMs_.load(); ms > 0) goAway(restartAway_, ms);
+  if (!restartEnds_) return;
   std::lock_guard<std::mutex> l(mutex_);
   for (Session* s : sessions_) s->endByRestart();
 }
