@@ -13,6 +13,7 @@
 // One table; each test program drives the jobs its harness reaches and
 // runs the rows of those jobs (ordinaryRows).
 #include "PrinterSim.h"
+#include "SimServiceCommands.h"
 #include "common/PrinterConnectionKinds.h"
 #include "printers/UnitServiceEthernet.h"
 
@@ -47,6 +48,11 @@ struct SitePrinter {
   int restartSilenceMs = 0;
   // The field's firmware (Firmware::OneCommandAtATime).
   bool fieldFirmware = false;
+  // "RESET 0" answered, the connection kept (the ordinary printer ends the
+  // connection as it restarts, and never answers): an answer to it lost
+  // leaves the connection owing it. The service engine's next read follows
+  // the job, as after a silent restart.
+  bool restartAnswered = false;
   // "KONFIG/M 0" answered this many of its time-outs after it was sent
   // (beyond 1: after the PC gave up on it); 0: in time.
   double storeLate = 0;
@@ -56,6 +62,7 @@ inline std::string sitePrinterName(const SitePrinter& p) {
   std::string name;
   if (p.lateReplies) name += "LateReplies";
   if (!p.lostReply.isEmpty()) name += "LostReply";
+  if (p.restartAnswered) name += "RestartAnswered";
   if (p.fileStartMs > 0) name += "FileStart" + std::to_string(p.fileStartMs) + "ms";
   if (p.restartSilenceMs > 0) name += "SilentRestart";
   if (p.fieldFirmware) name += "FieldFirmware";
@@ -66,14 +73,16 @@ inline std::string sitePrinterName(const SitePrinter& p) {
 // Makes a simulated printer the site's printer, for the job that follows
 // (a job run before it to make the printer ready meets the ordinary one);
 // t is the time-out T of the job's ordinary commands, storeT that of its
-// store.
+// store; pages: the printer's settings pages, for a printer that answers
+// its restart.
 inline void makeSitePrinter(printersim::PrinterSim& sim, const SitePrinter& p, const QByteArray& word, int t,
-                            int storeT) {
+                            int storeT, printersim::SimServiceCommands* pages = nullptr) {
   if (p.lateReplies) sim.setReplyDelay(t * 6 / 10, t * 7 / 10);
   if (!p.lostReply.isEmpty()) sim.loseReplyTo(QByteArray(p.lostReply).replace("%W", word));
   sim.setFileStartDelay(p.fileStartMs);
   if (p.restartSilenceMs > 0) sim.setRestartSilence(p.restartSilenceMs, printersim::Away::LeavesUnanswered);
   if (p.fieldFirmware) sim.setFirmware(printersim::Firmware::OneCommandAtATime);
+  if (p.restartAnswered && pages) pages->edit([](auto& v) { v.resetCutsLine = false; });
   if (p.storeLate > 0)
     sim.addFault({"KONFIG/M", printersim::FaultAction::Late, 1, -1, {}, 0, static_cast<int>(p.storeLate * storeT)});
 }
@@ -153,8 +162,11 @@ inline std::vector<OrdinaryJob> lostReplyRows(printersim::ConnectionKind kind,
        "Einstellung konnte nicht auf den Drucker übertragen werden."},
       {"setting/assignment", K::AtOnce, "RELOAD", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "ZUORDNUNG 1", "KONFIG/M 0", "RELOAD", "STATUS 0 60 %W"}, 2,
        "Einstellung konnte nicht auf den Drucker übertragen werden."},
-      {"setting/control panel", K::AtOnce, "RESET 0", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MMI 2", "KONFIG/M 0", "RESET 0"}, 1,
-       ""},
+      // The restart's answer lost (the printer restarted): the restart is
+      // given, once, and the next read goes on a new connection with nothing
+      // before it (9170b54's link asked the printer's state there first).
+      {"setting/control panel", K::AtOnce, "RESET 0", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MMI 2", "KONFIG/M 0", "RESET 0", "MASCHINE"}, 2,
+       " ; next read: 5"},
       // The closing state's answer lost: the printer, asked on a new
       // connection, shows 60, and the setting went through (26b3f64 told the
       // user that the printer may wait in its PC state).
@@ -185,8 +197,8 @@ inline std::vector<OrdinaryJob> lostReplyRows(printersim::ConnectionKind kind,
       {"setting/assignment", K::RefusesSecond, "RELOAD", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "ZUORDNUNG 1", "KONFIG/M 0", "RELOAD", "STATUS 0 60 %W"}, 2,
        "Einstellung konnte nicht auf den Drucker übertragen werden.",
        kReconnectRace /* at d40f7f1, 5 runs: 4 refused, 1 reached */},
-      {"setting/control panel", K::RefusesSecond, "RESET 0", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MMI 2", "KONFIG/M 0", "RESET 0"}, 1,
-       ""},
+      {"setting/control panel", K::RefusesSecond, "RESET 0", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MMI 2", "KONFIG/M 0", "RESET 0", "MASCHINE"}, 2,
+       " ; next read: 5"},
       {"setting/operator menu", K::RefusesSecond, "STATUS 0 60 %W", {"ENABLE 0", "STATUS 0 50 %W", "STATUS 0", "STATUS 0", "MMIUNIT.MENU 8", "KONFIG/M 0", "STATUS 0 60 %W", "STATUS 0"}, 2,
        ""},
       {"setting/nozzle selection", K::RefusesSecond, "ENABLE 0", {"ENABLE 0", "STATUS 0 60 %W"}, 2,
@@ -250,6 +262,8 @@ inline std::vector<OrdinaryJob> lostReplyRows(printersim::ConnectionKind kind,
     if (l.kind != kind) continue;
     OrdinaryJob row = base(l.job);
     row.printer.lostReply = l.line;
+    // A lost answer to a restart is met on a printer that answers one.
+    if (l.line == "RESET 0") row.printer.restartAnswered = true;
     row.commands = l.commands;
     row.connections = l.connections;
     row.outcome = l.outcome;

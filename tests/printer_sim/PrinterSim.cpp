@@ -459,6 +459,7 @@ int PrinterSim::nextReplyDelayMs() {
 void PrinterSim::restart() {
   // Off the network first: no call after the end of a connection finds it on.
   if (const int ms = restartSilenceMs_.load(); ms > 0) goAway(restartAway_, ms);
+  if (!restartEnds_) return;
   std::lock_guard<std::mutex> l(mutex_);
   for (Session* s : sessions_) s->endByRestart();
 }
@@ -810,14 +811,30 @@ void PrinterSim::serveTcp() {
   // ClosesSecond: the connection served beside the accepting loop.
   std::thread served;
   std::atomic<bool> busy{false};
+  // ClosesSecond on its line: the second connections to close once their
+  // client has sent something, with the time each was taken.
+  std::vector<std::pair<int, long long>> toClose;
+  const auto closeWritten = [&](bool all) {
+    for (auto it = toClose.begin(); it != toClose.end();) {
+      pollfd q{it->first, POLLIN | POLLRDHUP, 0};
+      if (all || nowMs() - it->second >= 1000 || (::poll(&q, 1, 0) == 1 && q.revents != 0)) {
+        ::close(it->first);
+        it = toClose.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  };
   while (!stopping_) {
+    closeWritten(false);
     if (away()) {
       stayAway();
       continue;
     }
     pollfd p[2] = {{listen_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-    // Now and then, to see the printer go off the network.
-    const int r = ::poll(p, 2, 20);
+    // Now and then, to see the printer go off the network; at once while a
+    // connection waits for its close.
+    const int r = ::poll(p, 2, toClose.empty() ? 20 : 1);
     if (r < 0) {
       if (errno == EINTR) continue;
       break;
@@ -828,7 +845,8 @@ void PrinterSim::serveTcp() {
     if (fd < 0) continue;
     if (kind_ == ConnectionKind::ClosesSecond && busy) {
       ++closedAtOnce_;
-      ::close(fd);
+      if (closesOnLine_) toClose.emplace_back(fd, nowMs());
+      else ::close(fd);
       continue;
     }
     const int one = 1;
@@ -869,6 +887,7 @@ void PrinterSim::serveTcp() {
       }
     }
   }
+  closeWritten(true);
   // The sessions served beside this loop end with the printer.
   if (!atOnce.empty() || served.joinable()) stopping_ = true;
   for (std::thread& t : atOnce) t.join();

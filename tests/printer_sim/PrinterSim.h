@@ -170,6 +170,11 @@ class PrinterSim {
   // How the printer takes connections; set before startTcp.
   void setConnectionKind(ConnectionKind kind) { kind_ = kind; }
   ConnectionKind connectionKind() const { return kind_; }
+  // ClosesSecond: a second connection is closed once the client has sent
+  // something on it (a stack that looks at a connection when it has
+  // something to read), or after a second of nothing: the client's first
+  // line always goes out before the close, which then resets it.
+  void setClosesSecondOnItsLine(bool onLine) { closesOnLine_ = onLine; }
   // How many connections wait to be served while one is (the listen
   // backlog) on a printer that queues them; set before startTcp().
   void setConnectionQueue(int n) { queue_ = n; }
@@ -200,13 +205,19 @@ class PrinterSim {
   void setListenAgainAfter(int ms) { listenAgainMs_ = ms; }
   // A restart ("RESET 0") after which the printer is off the network for
   // ms, meeting calls `how`, then serves as before. 0: it is back at once.
-  void setRestartSilence(int ms, Away how = Away::LeavesUnanswered) {
+  // endsConnections: the restart ends every connection (the printer's
+  // orderly close); else it ends none, as a printer that goes dark without
+  // a word: a connection the PC keeps gets nothing read and nothing
+  // answered meanwhile, and is reset once the printer is back.
+  void setRestartSilence(int ms, Away how = Away::LeavesUnanswered, bool endsConnections = true) {
     restartSilenceMs_ = ms;
     restartAway_ = how;
+    restartEnds_ = endsConnections;
   }
   int restartSilenceMs() const { return restartSilenceMs_.load(); }
   // The printer restarts (TCP): every connection ends (the printer's
-  // orderly close), and it is off the network for the restart's silence.
+  // orderly close; none where setRestartSilence keeps them), and it is off
+  // the network for the restart's silence.
   void restart();
   // Switched off on the network, for ms (-1: until comeBack()): calls are
   // met `how`; a connection in use gets nothing read and nothing answered,
@@ -348,8 +359,10 @@ class PrinterSim {
   std::uint32_t replyDelaySeed_ = 1;
   std::atomic<int> fileStartMs_{0};
   std::atomic<int> listenAgainMs_{0};
+  std::atomic<bool> closesOnLine_{false};
   std::atomic<int> restartSilenceMs_{0};
   Away restartAway_ = Away::LeavesUnanswered;
+  std::atomic<bool> restartEnds_{true};
   // Off the network: how calls are met (-1: on it), and until when on the
   // steady clock in ms (-1: until comeBack()).
   std::atomic<int> awayHow_{-1};

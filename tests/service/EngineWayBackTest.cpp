@@ -142,6 +142,9 @@ TEST_F(EngineWayBack, ARestartToAPrinterThatClosesAfterAQueryArrivesOrIsToldLeft
 // 10 to 12 s against the write's 3 s; or one behind a relay whose printer
 // side went away once it had the store. The restart reaches the printer
 // once it is free, or the user is told that it may wait in its PC state.
+// The busy printer closes a new connection once the PC has written on it,
+// so that the restart always goes out before the close: a restart written
+// on a connection that the printer then closes unread is not given.
 class BusyLongOrCutOff : public EngineWayBack, public ::testing::WithParamInterface<bool> {
  protected:
   void TearDown() override {
@@ -153,8 +156,12 @@ class BusyLongOrCutOff : public EngineWayBack, public ::testing::WithParamInterf
 
 TEST_P(BusyLongOrCutOff, ARestartReachesThePrinterOrIsToldLeftOut) {
   const bool behindRelay = GetParam();
-  if (behindRelay) startOn(ConnectionKind::AtOnce, &relay);
-  else startOn(ConnectionKind::ClosesSecond);
+  if (behindRelay) {
+    startOn(ConnectionKind::AtOnce, &relay);
+  } else {
+    sim.setClosesSecondOnItsLine(true);
+    startOn(ConnectionKind::ClosesSecond);
+  }
   const int storeMs = 11 * kTimeoutMs;
   std::atomic<bool> done{false};
   std::thread away;
@@ -179,22 +186,28 @@ TEST_P(BusyLongOrCutOff, ARestartReachesThePrinterOrIsToldLeftOut) {
 INSTANTIATE_TEST_SUITE_P(Printers, BusyLongOrCutOff, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "BehindARelayGone" : "ClosesSecondBusy"; });
 
-// An ordinary printer that restarts on "RESET 0" and is silent for 2.5 s
+// An ordinary printer that restarts on "RESET 0" and is silent for a while
 // meanwhile, while the service page polls it: off the network, or taking
 // connections and answering nothing, the restart's own line cut or kept. The
 // control panel's OK with no change, and the page's reads after the
 // restart, send nothing but their own commands (no state query of the
 // link's own), once the printer answers again.
+// Off the network, the printer answers the restart and goes dark without
+// ending the connection, refusing calls for twice the exchange's time-out T:
+// the page's first read falls in that silence on the connection kept, is
+// not answered, and the next read's new connection is taken as soon as the
+// printer is back, while a reply owed on the one before could still come.
 struct RestartSilence {
   const char* name;
-  std::function<void(printersim::PrinterSim&, printersim::SimServiceCommands&)> make;
+  // T: the time-out of the page's reads.
+  std::function<void(printersim::PrinterSim&, printersim::SimServiceCommands&, int T)> make;
   friend void PrintTo(const RestartSilence& r, std::ostream* os) { *os << r.name; }
 };
 
 class ReadsAfterARestart : public EngineWayBack, public ::testing::WithParamInterface<RestartSilence> {};
 
 TEST_P(ReadsAfterARestart, SendOnlyTheirOwnCommands) {
-  GetParam().make(sim, pages);
+  GetParam().make(sim, pages, timings.exchangeMs);
   testsupport::takeConnectionsAs(sim, ConnectionKind::AtOnce);
   startPrinter(Line::Tcp);
   FormServiceEthernet().setDataReadTimeoutMs(30000);
@@ -218,11 +231,15 @@ TEST_P(ReadsAfterARestart, SendOnlyTheirOwnCommands) {
 INSTANTIATE_TEST_SUITE_P(
     EngineWayBack, ReadsAfterARestart,
     ::testing::Values(
-        RestartSilence{"OffTheNetwork", [](printersim::PrinterSim& sim, printersim::SimServiceCommands&) { sim.setRestartSilence(2500); }},
+        RestartSilence{"OffTheNetwork",
+                       [](printersim::PrinterSim& sim, printersim::SimServiceCommands& pages, int T) {
+                         sim.setRestartSilence(2 * T, printersim::Away::Refuses, false);
+                         pages.edit([](auto& v) { v.resetCutsLine = false; });
+                       }},
         RestartSilence{"SilentOnItsConnections",
-                       [](printersim::PrinterSim& sim, printersim::SimServiceCommands&) { sim.silentFrom("RESET 0", 2500); }},
+                       [](printersim::PrinterSim& sim, printersim::SimServiceCommands&, int) { sim.silentFrom("RESET 0", 2500); }},
         RestartSilence{"SilentWithTheRestartsLineKept",
-                       [](printersim::PrinterSim& sim, printersim::SimServiceCommands& pages) {
+                       [](printersim::PrinterSim& sim, printersim::SimServiceCommands& pages, int) {
                          sim.silentFrom("RESET 0", 2500);
                          pages.edit([](auto& v) { v.resetCutsLine = false; });
                        }}),

@@ -136,23 +136,31 @@ TEST_P(OrdinaryEngineJobs, TheJobSendsItsCommandsOverItsConnections) {
   state.edit([](auto& v) { v.state = 60; });
   // As a user's next job: the printer is done with the connection before.
   ASSERT_TRUE(pumpUntil([&] { return sim.servingCount() == 0; }, 5000));
-  testsupport::makeSitePrinter(sim, row.printer, word, timings.exchangeMs, timings.storeMs);
+  testsupport::makeSitePrinter(sim, row.printer, word, timings.exchangeMs, timings.storeMs, &pages);
   testsupport::ownReadLimit(row.printer);
   sim.clearLog();
   messages.clear();
   const int before = sim.acceptedCount();
-  const QString machine = runJob(job.code, row.printer.restartSilenceMs > 0);
+  const int resets = pages.get().resets;
+  const bool nextRead = row.printer.restartSilenceMs > 0 || row.printer.restartAnswered;
+  const QString machine = runJob(job.code, nextRead);
   const QList<QByteArray> want = testsupport::withWord(row.commands, word);
   // A connection the link opened is accepted by the printer soon after.
   pumpUntil([&] { return sim.acceptedCount() - before >= row.connections; }, 2000);
   const int connections = sim.acceptedCount() - before;
   // The boxes the technician got, and the machine the next read shows.
   QString outcome = boxTexts().join(" | ");
-  if (row.printer.restartSilenceMs > 0) outcome += " ; next read: " + machine;
+  if (nextRead) outcome += " ; next read: " + machine;
   const std::string asRow = testsupport::asTableRow(log(), word, connections, outcome);
   EXPECT_EQ(log(), want) << asRow;
   EXPECT_EQ(connections, row.connections) << asRow;
   EXPECT_EQ(outcome, QString::fromUtf8(row.outcome ? row.outcome : "")) << asRow;
+  // Each restart the printer took restarted it, and it came back at state
+  // 60 (a printer that answers a restart does so after its answer).
+  const qsizetype restarts = want.count("RESET 0");
+  pumpUntil([&] { return pages.get().resets - resets >= restarts && (!restarts || state.get().state == 60); }, 2000);
+  EXPECT_EQ(pages.get().resets - resets, restarts) << asRow;
+  if (restarts > 0) EXPECT_EQ(state.get().state, 60) << asRow;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ordinary, OrdinaryEngineJobs, ::testing::ValuesIn(engineRows()),
