@@ -79,6 +79,43 @@ def control_panel_ok(s, main, log):
     return before, s.lines_of(log).index("KONFIG/M 0")
 
 
+SETTING_FAILED = "Einstellung konnte nicht auf den Drucker übertragen werden."
+LEFT_OUT = "Der Drucker wartet im PC-Zustand."
+
+
+def setting_box_alone(s, main, sim, log, before, stored_at, box_wait, after_store):
+    """After a control-panel OK whose store the printer did not answer in
+    time: the setting's failure box opens, and not the one that says the
+    printer waits in its PC state. after_store(lines), with the printer's
+    log from the store on, runs while the box is open. Once the box is
+    closed the page polls the printer again and no other box opens; the
+    printer got one restart and is at state 60, and the program ends
+    cleanly."""
+    box = e2e.wait_for("the setting's box", lambda: e2e.box_over(s, main, before), timeout=box_wait)
+    s.ready(box)
+    s.screenshot("box")
+    text = s.box_text(box)
+    e2e.check(SETTING_FAILED in text and LEFT_OUT not in text, "the box says %r" % text)
+    after_store(s.lines_of(log)[stored_at:])
+    s.key("Return", window=box)
+    s.wait_no_window_id(box)
+
+    # The engine polls the printer again once its boxes are answered; by
+    # then a box that says it waits in its PC state would be open.
+    polled = len(s.lines_of(log))
+    e2e.wait_for("the page to poll the printer again", lambda: "PROG 8" in s.lines_of(log)[polled:], timeout=60)
+    s.sync(main)
+    e2e.check(s.windows(e2e.MAIN_TITLE) == [main], "a second box after the setting's own")
+    after = s.lines_of(log)[stored_at:]
+    e2e.check(after.count("RESET 0") == 1, "restarts: %r" % after)
+    state = e2e.wait_for("the printer at state 60 after its restart",
+                         lambda: (lambda st: st if st[0] == 60 else None)(saved_printers.printer_state(sim)),
+                         timeout=20, interval=0.5)
+    e2e.check(state[0] == 60, "the printer was left at %r: %r" % (state, after))
+    saved_printers.leave_service_page(s, main)
+    e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+
+
 def control_panel(argv, transport, late_ms=2500):
     what = "control panel, " + transport + ", the store answered after %d ms" % late_ms
     name = "printer_way_back_control_" + transport + ("" if late_ms == 2500 else "_%d" % late_ms)

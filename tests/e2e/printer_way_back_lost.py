@@ -19,8 +19,6 @@ import e2e
 import printer_way_back
 import saved_printers
 
-SETTING_FAILED = "Einstellung konnte nicht auf den Drucker übertragen werden."
-LEFT_OUT = "Der Drucker wartet im PC-Zustand."
 # The store's time-out and the wait for its late answer, the restart, the
 # question after it, and the box's way to the screen, under the sanitizers
 # on a busy machine.
@@ -35,28 +33,9 @@ def control(argv):
         main, sim, log = printer_way_back.service_page(s, "tcp", ["--lose-reply", "KONFIG/M 0"])
         before, stored_at = printer_way_back.control_panel_ok(s, main, log)
 
-        box = e2e.wait_for("the setting's box", lambda: e2e.box_over(s, main, before), timeout=BOX_WAIT)
-        s.ready(box)
-        s.screenshot("box")
-        text = s.box_text(box)
-        e2e.check(SETTING_FAILED in text and LEFT_OUT not in text, "the box says %r" % text)
-        after = s.lines_of(log)[stored_at:]
-        e2e.check(after[:3] == ["KONFIG/M 0", "RESET 0", "STATUS 0"], "after the store: %r" % after)
-        s.key("Return", window=box)
-        s.wait_no_window_id(box)
-
-        # The engine polls the printer again once its boxes are answered; by
-        # then a box that says it waits in its PC state would be open.
-        polled = len(s.lines_of(log))
-        e2e.wait_for("the page to poll the printer again", lambda: "PROG 8" in s.lines_of(log)[polled:], timeout=60)
-        s.sync(main)
-        e2e.check(s.windows(e2e.MAIN_TITLE) == [main], "a second box after the setting's own")
-        after = s.lines_of(log)[stored_at:]
-        e2e.check(after.count("RESET 0") == 1, "restarts: %r" % after)
-        state = saved_printers.printer_state(sim)
-        e2e.check(state[0] == 60, "the printer was left at %r: %r" % (state, after))
-        saved_printers.leave_service_page(s, main)
-        e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
+        printer_way_back.setting_box_alone(
+            s, main, sim, log, before, stored_at, BOX_WAIT,
+            lambda lines: e2e.check(lines[:3] == ["KONFIG/M 0", "RESET 0", "STATUS 0"], "after the store: %r" % lines))
 
 
 def download(argv):
