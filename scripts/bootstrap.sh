@@ -87,15 +87,20 @@ case "$mode" in
     # test programs and scenarios wait, and does not hold up that run. It has
     # a process group of its own, so that once the sanitizer run is over it
     # goes on at the usual priority: beside other busy work on the machine the
-    # lowest one would leave it almost no time at all.
+    # lowest one would leave it almost no time at all. A session of its own
+    # is also a group of the kernel's automatic scheduling groups, where
+    # they are on: such a group gets its share beside the sanitizer run's
+    # whatever its processes' nice values, unless the group's own is set.
     plain_log="$build/plain-build.log"
-    setsid nice -n 19 cmake --build "$build" -j "$(nproc)" --target rivezu50 bench_all test_platform >"$plain_log" 2>&1 &
+    setsid sh -c '{ echo 19 >/proc/self/autogroup; } 2>/dev/null; exec "$@"' sh \
+      nice -n 19 cmake --build "$build" -j "$(nproc)" --target rivezu50 bench_all test_platform >"$plain_log" 2>&1 &
     plain=$!
     trap 'kill -- "-$plain" 2>/dev/null || true' EXIT
     status=0
     bash "$here/scripts/sanitize.sh" || status=$?
     since=$SECONDS
     renice -n 0 -g "$plain" >/dev/null 2>&1 || true
+    { echo 0 >"/proc/$plain/autogroup"; } 2>/dev/null || true
     if wait "$plain"; then
       tail -n 3 "$plain_log"
       echo "== plain build ended $((SECONDS - since)) s after the sanitizer run"
