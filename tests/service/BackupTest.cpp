@@ -666,6 +666,10 @@ TEST_P(ConnectionsBackup, AnEndInAFetchLatePastTheReadLimitKeepsItsBoundAndGives
   if (!testsupport::takesALineWhileBusy(GetParam())) return;
   while (log().last() != "STATUS 0 60 " + word && ending.elapsed() < kLateMs + 5000 + slackMs()) QThread::msleep(5);
   EXPECT_EQ(log().last().toStdString(), ("STATUS 0 60 " + word).toStdString()) << log().join(" | ").toStdString();
+  // The printer logs a line before it acts on it.
+  QElapsedTimer acted;
+  acted.start();
+  while (state.get().state != 60 && acted.elapsed() < 5000) QThread::msleep(5);
   EXPECT_EQ(state.get().state, 60);
 }
 
