@@ -12,7 +12,20 @@ build="$1"
 jobs="$2"
 shift 2
 
-if (cd "$build" && ctest --no-tests=error -j "$jobs" --timeout 900 "$@"); then
+# Test programs that mostly wait (for a simulated printer's late reply or
+# silence) say so with RESOURCE_GROUPS "waiting:1" (tests/CMakeLists.txt):
+# they run beside the others in slots of their own, and hold no processor
+# while they wait. Every other test takes a processor's slot, "cpu:1", so
+# that no more of those run at once than there are jobs. A waiting test's
+# time-outs are those of a machine that is busy anyway.
+waiting=$((jobs * 3))
+spec="$build/Testing/resources.json"
+mkdir -p "$build/Testing"
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpu": [{"id": "0", "slots": %d}], "waiting": [{"id": "0", "slots": %d}]}]}\n' \
+  "$jobs" "$waiting" >"$spec"
+run=(ctest -j "$((jobs + waiting))" --resource-spec-file "$spec" --timeout 900)
+
+if (cd "$build" && "${run[@]}" --no-tests=error "$@"); then
   exit 0
 fi
 
@@ -24,7 +37,7 @@ if [ -s "$failed_list" ]; then
   # then would take with it the only output of the failure that counts.
   first_log="$build/Testing/Temporary/FirstRun.log"
   cp "$build/Testing/Temporary/LastTest.log" "$first_log" 2>/dev/null || : >"$first_log"
-  (cd "$build" && ctest --rerun-failed --output-on-failure -j "$jobs" --timeout 900) &&
+  (cd "$build" && "${run[@]}" --rerun-failed --output-on-failure) &&
     echo "They passed when run again; the first run's failure stands." >&2
   # A failing program's whole output is long and lies among the others';
   # its failed checks once more, last, are what a shortened log keeps.
