@@ -15,15 +15,18 @@ shift 2
 # Test programs that mostly wait (for a simulated printer's late reply or
 # silence) say so with RESOURCE_GROUPS "waiting:1" (tests/CMakeLists.txt):
 # they run beside the others in slots of their own, and hold no processor
-# while they wait. Every other test takes a processor's slot, "cpu:1", so
-# that no more of those run at once than there are jobs. A waiting test's
-# time-outs are those of a machine that is busy anyway.
+# while they wait. Every other test takes a processor's slot, "cpu:1". Those
+# too wait now and then (a scenario for its X server and its program, a
+# test for a child process or the disk), about a quarter of their time
+# under the sanitizers: half as many again as there are jobs keep the
+# processors busy.
+cpu=$((jobs + jobs / 2))
 waiting=$((jobs * 3))
 spec="$build/Testing/resources.json"
 mkdir -p "$build/Testing"
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpu": [{"id": "0", "slots": %d}], "waiting": [{"id": "0", "slots": %d}]}]}\n' \
-  "$jobs" "$waiting" >"$spec"
-run=(ctest -j "$((jobs + waiting))" --resource-spec-file "$spec" --timeout 900)
+  "$cpu" "$waiting" >"$spec"
+run=(ctest -j "$((cpu + waiting))" --resource-spec-file "$spec" --timeout 900)
 
 if (cd "$build" && "${run[@]}" --no-tests=error "$@"); then
   exit 0
