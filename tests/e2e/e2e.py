@@ -217,6 +217,19 @@ class _XWindowAttributes(ctypes.Structure):
     ]
 
 
+class _XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage, the ones read here.
+    _fields_ = [
+        ("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+        ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+        ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+        ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+        ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+    ]
+
+
+_Z_PIXMAP = 2
+_LSB_FIRST = 0
 _CLIENT_MESSAGE = 33
 _SELECTION_NOTIFY = 31
 _IS_VIEWABLE = 2
@@ -1131,10 +1144,14 @@ class Session:
         return wait_for("the box's text selected", lambda: self.selection_text())
 
     def screenshot(self, label):
-        """Saves the screen next to the scenario's files when ImageMagick is there."""
-        if not self.display or not shutil.which("import"):
+        """Saves the screen into RIVEZU50_E2E_SHOTS, or next to the
+        scenario's files when they are kept (RIVEZU50_E2E_KEEP), when
+        ImageMagick is there. Otherwise nobody would see the picture: its
+        folder goes at the scenario's end, and a shot costs a good part of a
+        second of processor time."""
+        out_dir = os.environ.get("RIVEZU50_E2E_SHOTS") or (self.tmp if os.environ.get("RIVEZU50_E2E_KEEP") else None)
+        if not out_dir or not self.display or not shutil.which("import"):
             return None
-        out_dir = os.environ.get("RIVEZU50_E2E_SHOTS") or self.tmp
         path = os.path.join(out_dir, "%s-%s.png" % (self.name, label))
         try:
             self.run_x(["import", "-window", "root", path], check_rc=False)
@@ -1143,12 +1160,54 @@ class Session:
         return path
 
     def pixels(self, wid, x, y, w, h):
-        """The raw RGB bytes (one byte a channel) of a rectangle of a window
-        (needs ImageMagick)."""
+        """The raw RGB bytes (one byte a channel) of a rectangle of a window,
+        as the screen shows it."""
         wx, wy, _w, _h = self.geometry(wid)
+        got = self._root_pixels(wx + x, wy + y, w, h)
+        if got is not None:
+            return got
+        # A rectangle not wholly on the screen, or a screen of another
+        # format: ImageMagick, which gives what is on the screen of it.
         r = self.run_x(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, wx + x, wy + y),
                         "-depth", "8", "rgb:-"])
         return r.stdout
+
+    def _root_pixels(self, x, y, w, h):
+        """The rectangle of the screen read over our own X connection, as
+        RGB bytes; None where the server refuses it or its pixels are not
+        the 24-bit colour of the scenario's server. Asked often (a wait for
+        a colour asks many times), and ImageMagick took a quarter of a
+        second of processor time for each, under the sanitizers' run."""
+        if w <= 0 or h <= 0:
+            return None
+        x11 = self._xlib()
+        x11.XGetImage.restype = ctypes.POINTER(_XImage)
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        img = x11.XGetImage(self._dpy, x11.XDefaultRootWindow(self._dpy), x, y, w, h, ctypes.c_ulong(-1).value,
+                            _Z_PIXMAP)
+        if not img:
+            return None
+        try:
+            i = img.contents
+            if (i.width, i.height, i.bits_per_pixel, i.depth) != (w, h, 32, 24) or \
+                    (i.red_mask, i.green_mask, i.blue_mask) != (0xff0000, 0xff00, 0xff):
+                return None
+            data = ctypes.string_at(i.data, i.bytes_per_line * h)
+            # A pixel is one 32-bit word: blue, green, red, pad in memory
+            # with the low byte first.
+            r, g, b = (2, 1, 0) if i.byte_order == _LSB_FIRST else (1, 2, 3)
+            out = bytearray(3 * w * h)
+            for row in range(h):
+                line = data[row * i.bytes_per_line:row * i.bytes_per_line + 4 * w]
+                at = 3 * w * row
+                out[at:at + 3 * w:3] = line[r::4]
+                out[at + 1:at + 3 * w:3] = line[g::4]
+                out[at + 2:at + 3 * w:3] = line[b::4]
+            return bytes(out)
+        finally:
+            x11.XDestroyImage(img)
 
     def wait_pixels_change(self, wid, rect, before, what, timeout=DEFAULT_WAIT):
         return wait_for(what, lambda: self.pixels(wid, *rect) != before, timeout, interval=0.1)
