@@ -1,6 +1,5 @@
 #include "printers/PrinterWayBack.h"
 
-#include "platform/GuiDispatch.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
 #include "platform/SteadyClock.h"
@@ -82,13 +81,7 @@ QString PrinterWayBack::LeftOutText() {
     const std::lock_guard<std::mutex> lock(languageMutex);
     source = sessionLanguage;
   }
-  BoxLanguage language = BoxLanguage::German;
-  try {
-    if (source) language = source();
-  } catch (const platform::GuiThreadGone&) {
-    // The window is gone: no box will be seen, in any language.
-  }
-  return LeftOutText(language);
+  return LeftOutText(source ? source() : BoxLanguage::German);
 }
 
 QString PrinterWayBack::LeftOutText(BoxLanguage language) {

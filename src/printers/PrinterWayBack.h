@@ -14,6 +14,7 @@
 // answers, the proof that it was taken) is the way back's own piece,
 // WayBackConnection, one for each way back that runs. A printer a stop
 // found gone gets none.
+#include "printers/BoxLanguage.h"
 #include "printers/WayBackConnection.h"
 
 #include <QByteArray>
@@ -70,9 +71,9 @@ class PrinterWayBack {
   // state, where nothing changed at the printer.
   static QString LeftOutText();
   static QString LeftOutWord();
-  // The languages the session's boxes speak, and where the one in use is
-  // read (any thread); German until the program names a source.
-  enum class BoxLanguage { German, French, English };
+  // Where the language of the session's boxes is read (any thread); German
+  // until the program names a source.
+  using BoxLanguage = printers::BoxLanguage;
   static void SetSessionLanguage(std::function<BoxLanguage()> source);
   static QString LeftOutText(BoxLanguage language);
   // Tells the user in a box that the printer (named as boxes name it) may be

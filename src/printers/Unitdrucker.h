@@ -9,6 +9,7 @@
 // overrides the virtual hooks to push them into its controls and to tell
 // whether its heartbeat (a printer action) runs.
 #include "platform/KeptList.h"
+#include "printers/BoxLanguage.h"
 #include "platform/ThreadShutdown.h"
 #include "printers/Unitservicecomport.h"
 #include "printers/ZaehlerWords.h"
@@ -315,7 +316,7 @@ class TFrame_DruckerCore : public platform::ThreadOwner {
   virtual QString UiText(const QString& german) const { return german; }
   // The language the session's boxes speak (the one the service page
   // names); German where no page names one. Any thread.
-  enum class BoxLanguage { German, French, English };
+  using BoxLanguage = printers::BoxLanguage;
   virtual BoxLanguage SessionLanguage() const { return BoxLanguage::German; }
   // A printer as a box names it: its name, and its place where it has one.
   QString PrinterTitle(int slot);

@@ -55,14 +55,7 @@ void TForm_Main::wireServicePage() {
   // The common message boxes speak the language of the page's label.
   QPointer<TFrame_Service> page = s;
   SetMessageLanguageSource([page] { return page ? page->LanguageLabel() : QString(); });
-  printers::PrinterWayBack::SetSessionLanguage([] {
-    switch (CurrentMessageLanguage()) {
-      case MessageLanguage::French: return printers::PrinterWayBack::BoxLanguage::French;
-      case MessageLanguage::English: return printers::PrinterWayBack::BoxLanguage::English;
-      case MessageLanguage::German: break;
-    }
-    return printers::PrinterWayBack::BoxLanguage::German;
-  });
+  printers::PrinterWayBack::SetSessionLanguage(&SessionBoxLanguage);
 }
 
 void TForm_Main::WireEditor(TForm_Editor& editor) { editor.Printers = FrameDrucker; }

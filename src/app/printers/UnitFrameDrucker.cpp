@@ -1082,7 +1082,10 @@ QString TFrame_Drucker::UiText(const QString& german) const {
   return m->UiTextOf(german);
 }
 
-TFrame_DruckerCore::BoxLanguage TFrame_Drucker::SessionLanguage() const {
+TFrame_DruckerCore::BoxLanguage TFrame_Drucker::SessionLanguage() const { return SessionBoxLanguage(); }
+
+printers::BoxLanguage SessionBoxLanguage() {
+  using printers::BoxLanguage;
   try {
     switch (CurrentMessageLanguage()) {
       case MessageLanguage::German: return BoxLanguage::German;

@@ -44,6 +44,10 @@ enum : std::uint8_t {
 };
 }
 
+// The language the session's boxes speak (the common boxes' own), for the
+// printer jobs' boxes; German once the window is gone. Any thread.
+printers::BoxLanguage SessionBoxLanguage();
+
 class TFrame_Drucker : public QWidget, public TFrame_DruckerCore {
   Q_OBJECT
  public:
