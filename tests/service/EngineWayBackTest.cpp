@@ -61,7 +61,8 @@ class EngineWayBack : public ServiceFixture {
 };
 
 // Sets `closing` at the printer once it has taken `line`, from a thread of
-// its own while the job runs on the test thread.
+// its own while the job runs on the test thread. A `line` already in the
+// printer's log counts as taken.
 class CloseAfterLine {
  public:
   CloseAfterLine(printersim::PrinterSim& sim, QByteArray line, printersim::Closing closing,
@@ -124,6 +125,9 @@ TEST_F(EngineWayBack, ARestartToAPrinterThatClosesAfterAQueryArrivesOrIsToldLeft
     state.edit([](auto& v) { v.state = 60; });
     sim.setClosing(printersim::Closing::Stays);
     const int resets = pages.get().resets;
+    // The store of the round before must not set the printer closing before
+    // this round's job has begun.
+    sim.clearLog();
     {
       const CloseAfterLine closes(sim, "KONFIG/M 0", printersim::Closing::AnswersThenCloses, {"STATUS 0"});
       writeControlPanel(storeMs);
