@@ -113,9 +113,11 @@ def save_killed_at(s, pair, window, calls, k, export=None):
                  lambda: threads_traced(app.pid) or tracer.poll() is not None)
     if tracer.poll() is not None:
         raise e2e.ScenarioFailed("strace could not trace the program: %s" % tracer.stderr.read().decode())
-    # The save's last step writes Startup.ini anew; the export's, the layout
-    # in use.
-    watched = pair.layout if export else pair.startup
+    # The save's last renamed file is Startup.ini; the export's, the picture
+    # of the layout in use, saved after the copy. Once that is new no call
+    # is left to kill: a file renamed before it would say the save ended
+    # while strace may still kill the program at a later rename.
+    watched = pair.picture if export else pair.startup
     written = os.stat(watched).st_ino
     if export:
         export_to(s, window, export)
