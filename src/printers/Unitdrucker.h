@@ -9,8 +9,8 @@
 // overrides the virtual hooks to push them into its controls and to tell
 // whether its heartbeat (a printer action) runs.
 #include "platform/KeptList.h"
-#include "printers/BoxLanguage.h"
 #include "platform/ThreadShutdown.h"
+#include "printers/BoxLanguage.h"
 #include "printers/Unitservicecomport.h"
 #include "printers/ZaehlerWords.h"
 
