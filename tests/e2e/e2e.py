@@ -517,16 +517,53 @@ class Session:
         return r
 
     def windows(self, name_regex):
-        """Visible top-level windows whose title matches, as ints."""
-        # A window that goes while xdotool looks at it ends xdotool at an X
-        # error with nothing found, which would read as "no such window":
-        # that is no answer, and the question is asked again.
-        for _ in range(50):
-            r = self.run_x(["xdotool", "search", "--onlyvisible", "--name", name_regex], check_rc=False)
-            if b"X Error" not in r.stderr:
-                return [int(x) for x in r.stdout.split()]
-            time.sleep(0.02)
-        raise ScenarioFailed("xdotool search kept failing: %s" % r.stderr.decode(errors="replace")[:300])
+        """Visible windows whose title matches, as ints: any window below the
+        root, each level's matches before the next level's, in the X
+        server's order; the pattern searched for in the title, letters of
+        either case matching. Asked over the scenario's own X connection:
+        a wait for a window asks many times, and a process for each
+        question took a good part of a scenario's processor time."""
+        pattern = re.compile(name_regex, re.IGNORECASE)
+        found = []
+        level = [self._xlib().XDefaultRootWindow(self._dpy)]
+        while level:
+            below = []
+            for parent in level:
+                children = self._children(parent)
+                found += [w for w in children if self.viewable(w) and pattern.search(self._name(w, b"WM_NAME") or "")]
+                below += children
+            level = below
+        return found
+
+    def _children(self, wid):
+        """The window's children, bottom first; none for a window gone."""
+        x11 = self._xlib()
+        root_ret, parent_ret = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not x11.XQueryTree(self._dpy, ctypes.c_ulong(wid), ctypes.byref(root_ret), ctypes.byref(parent_ret),
+                              ctypes.byref(children), ctypes.byref(count)):
+            return []
+        ids = [children[i] for i in range(count.value)]
+        if children:
+            x11.XFree(ctypes.cast(children, ctypes.c_void_p))
+        return ids
+
+    def _name(self, wid, prop):
+        """A window's title property as text, "" where it has none; None
+        when the window is gone."""
+        x11 = self._xlib()
+        kind, size, count, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.c_void_p()
+        if x11.XGetWindowProperty(self._dpy, ctypes.c_ulong(wid), x11.XInternAtom(self._dpy, prop, False), 0,
+                                  1 << 16, False, 0, ctypes.byref(kind), ctypes.byref(size), ctypes.byref(count),
+                                  ctypes.byref(after), ctypes.byref(data)) != 0:
+            return None
+        if not data:
+            return ""
+        try:
+            return ctypes.string_at(data, count.value).decode("utf-8", "replace") if size.value == 8 else ""
+        finally:
+            x11.XFree(data)
 
     def wait_window(self, name_regex, timeout=DEFAULT_WAIT):
         return wait_for("a window named /%s/" % name_regex, lambda: (self.windows(name_regex) or [None])[0], timeout)
@@ -559,23 +596,48 @@ class Session:
         return result
 
     def title(self, wid):
-        return self.run_x(["xdotool", "getwindowname", str(wid)]).stdout.decode(errors="replace").strip()
+        name = self._name(wid, b"_NET_WM_NAME")
+        if not name:
+            name = self._name(wid, b"WM_NAME")
+        if name is None:
+            raise ScenarioFailed("window 0x%x has no title: it is gone" % wid)
+        return name.strip()
 
     def prop(self, wid, name):
         return self.run_x(["xprop", "-id", str(wid), name], check_rc=False).stdout.decode(errors="replace")
 
     def geometry(self, wid):
         """(x, y, width, height) of a window on the screen."""
-        out = self.run_x(["xdotool", "getwindowgeometry", "--shell", str(wid)]).stdout.decode()
-        v = dict(line.split("=", 1) for line in out.split())
-        return int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
+        a = self._attributes(wid)
+        if a is None:
+            raise ScenarioFailed("window 0x%x has no geometry: it is gone" % wid)
+        x, y = a.x, a.y
+        if self._parent(wid) not in (None, a.root):
+            # A window inside another: its place on the screen.
+            x11 = self._xlib()
+            sx, sy, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+            if not x11.XTranslateCoordinates(self._dpy, ctypes.c_ulong(wid), a.root, 0, 0, ctypes.byref(sx),
+                                             ctypes.byref(sy), ctypes.byref(child)):
+                raise ScenarioFailed("window 0x%x has no geometry: it is gone" % wid)
+            x, y = sx.value, sy.value
+        return x, y, a.width, a.height
+
+    def _parent(self, wid):
+        x11 = self._xlib()
+        root_ret, parent_ret = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not x11.XQueryTree(self._dpy, ctypes.c_ulong(wid), ctypes.byref(root_ret), ctypes.byref(parent_ret),
+                              ctypes.byref(children), ctypes.byref(count)):
+            return None
+        if children:
+            x11.XFree(ctypes.cast(children, ctypes.c_void_p))
+        return parent_ret.value
 
     def focused(self):
-        r = self.run_x(["xdotool", "getwindowfocus", "-f"], check_rc=False)
-        try:
-            return int(r.stdout.split()[0])
-        except (IndexError, ValueError):
-            return None
+        x11 = self._xlib()
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        x11.XGetInputFocus(self._dpy, ctypes.byref(focus), ctypes.byref(revert))
+        return focus.value
 
     def focus(self, wid):
         # No window manager: the keyboard goes where the input focus is set.
@@ -612,15 +674,7 @@ class Session:
     def viewable_top_levels(self):
         """Ids of the mapped top-level windows, top first."""
         x11 = self._xlib()
-        root_ret, parent_ret = ctypes.c_ulong(), ctypes.c_ulong()
-        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-        if not x11.XQueryTree(self._dpy, x11.XDefaultRootWindow(self._dpy), ctypes.byref(root_ret),
-                              ctypes.byref(parent_ret), ctypes.byref(children), ctypes.byref(count)):
-            return []
-        ids = [children[i] for i in range(count.value)]
-        if children:
-            x11.XFree(ctypes.cast(children, ctypes.c_void_p))
-        return [w for w in reversed(ids) if self.viewable(w)]
+        return [w for w in reversed(self._children(x11.XDefaultRootWindow(self._dpy))) if self.viewable(w)]
 
     def top_level_at(self, wid, x, y):
         """The top-level window the pointer would meet at (x, y) of the
@@ -1081,6 +1135,7 @@ class Session:
             x11.XConvertSelection.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
                                               ctypes.c_ulong, ctypes.c_ulong]
             x11.XCheckTypedWindowEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_void_p]
+            x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
             x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
                                                ctypes.c_long, ctypes.c_int, ctypes.c_ulong, ctypes.c_void_p,
                                                ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
