@@ -1269,9 +1269,12 @@ class Session:
 
     def dump_windows(self):
         try:
+            # Untitled ones too (a menu, a list, a tool tip): one lying over
+            # a spot the scenario clicks stops its clicks.
             sys.stderr.write("--- windows, top first ---\n")
-            for wid, title in self.stacking():
-                sys.stderr.write("  0x%x %s\n" % (wid, title))
+            for wid in self.viewable_top_levels():
+                x, y, w, h = self.geometry(wid)
+                sys.stderr.write("  0x%x %s (%dx%d+%d+%d)\n" % (wid, self._name(wid, b"WM_NAME") or "-", w, h, x, y))
         except Exception:
             pass
 
