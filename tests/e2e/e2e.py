@@ -2175,8 +2175,10 @@ def open_and_change(s, main):
 
     def texts():
         return sorted(f for f in os.listdir(work) if f.endswith(".w56"))
-    s.key("Insert", window=main)
-    wait_for("a second print text in the work folder", lambda: len(texts()) == 2)
+    # The open's texts are in the work folder before it has ended, and a
+    # command that comes before its end is refused: pressed again until the
+    # second text is there.
+    s.key_until("Insert", main, lambda: len(texts()) == 2, "a second print text in the work folder")
     return texts
 
 

@@ -112,8 +112,9 @@ def scenario(argv):
         e2e.check(len(s.windows(e2e.MAIN_TITLE)) == 1, "a box at the open")
         group = os.path.join(g, "G.gw5")
         mtime = os.stat(group).st_mtime_ns
-        s.key("ctrl+s", window=main)
-        e2e.wait_for("Ctrl+S to save G", lambda: os.stat(group).st_mtime_ns != mtime)
+        # A command that comes while the open still lays out its texts is
+        # refused: pressed again until the save has been made.
+        s.key_until("ctrl+s", main, lambda: os.stat(group).st_mtime_ns != mtime, "Ctrl+S to save G")
         e2e.wait_for("the save's working files to go", lambda: not [n for n in os.listdir(g) if n.startswith(".~")])
         now = files_of(g, "G")
         e2e.check(sorted(now) == ["G.gw5", "G_1.w56", "G_2.w56", "G_3.w56"], "G holds %s" % sorted(now))

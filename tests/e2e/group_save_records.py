@@ -62,8 +62,9 @@ def save_beside_a_group_of_another_case(s):
     if abc_at == 1:
         open_group(s, main, 1, 1)
     mtime = os.stat(group).st_mtime_ns
-    s.key("ctrl+s", window=main)
-    e2e.wait_for("Ctrl+S to save abc", lambda: os.stat(group).st_mtime_ns != mtime)
+    # A command that comes while the open still lays out its texts is
+    # refused: pressed again until the save has been made.
+    s.key_until("ctrl+s", main, lambda: os.stat(group).st_mtime_ns != mtime, "Ctrl+S to save abc")
     e2e.wait_for("the save's working files to go",
                  lambda: not [n for n in os.listdir(folder) if n.startswith(".~")])
 
