@@ -13,10 +13,8 @@ import e2e
 import saved_printers
 from saved_printers import MODE_DIALOG, MODE_LIST, PC_PAGE, administrator_mode, start_with_saved_printer
 
-# The PC page's "Bedienungsmodus" field, and the dark frame left of the
-# shown page's button.
+# The PC page's "Bedienungsmodus" field.
 MODE_FIELD = (122, 188, 300, 16)
-FRAME = (5, PC_PAGE[1])
 # Longer than the toolkit's double-click interval (400 ms): a release that
 # late ends a press-drag-release choice in an open list.
 LATE_RELEASE = 0.7
@@ -25,10 +23,7 @@ LATE_RELEASE = 0.7
 def pc_page_field(s, main):
     """Shows the PC page (a click lost meanwhile is given again) and returns
     the pixels of its mode field."""
-    def shown():
-        c = s.pixel(main, *FRAME)
-        return c is not None and max(c) < 200
-    e2e.wait_for("the PC page", lambda: shown() or s.click(main, *PC_PAGE), interval=1.0)
+    e2e.wait_for("the PC page", lambda: s.page_shown(main, PC_PAGE) or s.click(main, *PC_PAGE), interval=1.0)
     return s.pixels(main, *MODE_FIELD)
 
 
@@ -89,7 +84,7 @@ def run_case(argv, name, fault, where):
         user_mode = pc_page_field(s, main)
         # Away from the PC page, so that its button's click matters.
         e2e.wait_for("the printer page", lambda: s.click(main, *saved_printers.PRINTER_PAGE) or
-                     max(s.pixel(main, 5, saved_printers.PRINTER_PAGE[1]) or (255,)) < 200, interval=1.0)
+                     s.page_shown(main, saved_printers.PRINTER_PAGE), interval=1.0)
         wid_of, place = where(s, main)
         injected = fault(s, wid_of, place)
         administrator_mode(s, main)

@@ -876,16 +876,28 @@ class Session:
         return main
 
     STATUS_BAR = (112, 551, 676, 20)
-    # The frame left of the shown page's button is dark, and so is the bar
-    # under the shown part's button in a page's top row.
+    # The frame left of the shown page's button takes that page's colour,
+    # and so does the bar under the shown part's button in a page's top row
+    # (the PC page's parts are grey, the printer's service parts mauve). A
+    # colour, not just a dark pixel: a window the program has not painted
+    # yet is black all over, and a page the start-up lays out flashes its
+    # colours where another page's bar will be, for a moment.
     PAGE_FRAME_X = 5
     PART_BAR_Y = 89
+    PAGE_COLOURS = {73: (114, 114, 141), 131: (138, 117, 138), 189: (117, 138, 122), 248: (128, 128, 128)}
+
+    def shown_page_colour(self, main):
+        """The colour of the page the main window shows; None while it shows
+        none (before the start-up's first page, or unpainted)."""
+        for y, colour in self.PAGE_COLOURS.items():
+            if self.pixel(main, self.PAGE_FRAME_X, y) == colour:
+                return colour
+        return None
 
     def page_shown(self, main, button):
         """True when the main window shows the page of that page button
         ("Daten", "Printer", "Zähler", "PC")."""
-        c = self.pixel(main, self.PAGE_FRAME_X, button[1])
-        return c is not None and max(c) < 200
+        return self.pixel(main, self.PAGE_FRAME_X, button[1]) == self.PAGE_COLOURS[button[1]]
 
     def show_page(self, main, button, what="the page"):
         """Clicks a page button until its page shows (the page buttons are
@@ -895,8 +907,8 @@ class Session:
     def part_shown(self, main, button):
         """True when the part of a page's top-row button shows (the PC
         page's "Sichern", the service page's "Druckkopf" ...)."""
-        c = self.pixel(main, button[0], self.PART_BAR_Y)
-        return c is not None and max(c) < 200
+        colour = self.shown_page_colour(main)
+        return colour is not None and self.pixel(main, button[0], self.PART_BAR_Y) == colour
 
     def show_part(self, main, button, what="the page's part"):
         self.click_until(main, *button, lambda: self.part_shown(main, button), what)

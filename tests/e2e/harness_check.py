@@ -4,8 +4,12 @@ status it ends with, a status an end is meant to give among them; a
 program that ends as it should, or that the scenario kills, does not. Run
 with a stand-in for the program, a small script that ends as each case
 says. And the simulated printer's log, which scenarios read the moment the
-program has ended: a command is in it before its reply goes out."""
+program has ended: a command is in it before its reply goes out. And the
+pixels that tell which page and part the main window shows, read from plain
+X windows that stand in for it: a window not painted yet is black all over,
+which is no page."""
 
+import ctypes
 import os
 import signal
 import socket
@@ -13,6 +17,7 @@ import stat
 import sys
 
 import e2e
+from saved_printers import PC_OWN_PART, PC_PAGE
 
 CASES = [
     # (what the stand-in does, whether the scenario must fail)
@@ -80,8 +85,46 @@ def log_before_reply(argv):
                           "log ends %r)" % (command, logged[-3:]))
 
 
+BLACK, GREY, MAUVE = 0x000000, 0x808080, 0x8a758a
+
+PAGE_CASES = [
+    # (what it stands for, the window's colour, the colour of its PC page
+    # frame and of its own part's bar (None: the window's), what page_shown
+    # and part_shown must say)
+    ("unpainted", BLACK, None, None, False, False),
+    ("PC page, own part", 0xd4d4d4, GREY, GREY, True, True),
+    ("PC page, another part", 0xd4d4d4, GREY, 0xefefef, True, False),
+    # The printer page's colour where the PC page's bar will be: the start-up
+    # lays out the printer page over a window that shows no page yet.
+    ("no page, a printer page's flash", 0xd4d4d4, None, MAUVE, False, False),
+    ("PC page, a printer page's flash", 0xd4d4d4, GREY, MAUVE, True, False),
+]
+
+
+def page_pixels(argv):
+    with e2e.Session(argv, name="harness_check_pages") as s:
+        x11 = s._xlib()
+        x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        root = x11.XDefaultRootWindow(s._dpy)
+        for what, background, frame, bar, page, part in PAGE_CASES:
+            main = x11.XCreateSimpleWindow(s._dpy, root, 0, 0, 792, 573, 0, 0, background)
+            for colour, (x, y) in ((frame, (s.PAGE_FRAME_X, PC_PAGE[1])), (bar, (PC_OWN_PART[0], s.PART_BAR_Y))):
+                if colour is not None:
+                    spot = x11.XCreateSimpleWindow(s._dpy, main, x - 2, y - 2, 5, 5, 0, 0, colour)
+                    x11.XMapWindow(s._dpy, spot)
+            x11.XMapWindow(s._dpy, main)
+            x11.XSync(s._dpy, 0)
+            e2e.wait_for("the stand-in for %s on the screen" % what, lambda: s.viewable(main))
+            e2e.check(s.page_shown(main, PC_PAGE) == page, "%s: page_shown says %s" % (what, not page))
+            e2e.check(s.part_shown(main, PC_OWN_PART) == part, "%s: part_shown says %s" % (what, not part))
+            x11.XDestroyWindow(s._dpy, main)
+            x11.XSync(s._dpy, 0)
+
+
 def scenario(argv):
     log_before_reply(argv)
+    page_pixels(argv)
 
     for index, (body, must_fail) in enumerate(CASES):
         failed = run_case(argv, body, index)
