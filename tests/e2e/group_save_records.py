@@ -24,22 +24,26 @@ HEAD = b"RIVEZU50 GROUP SAVE 1\n"
 LIST_FIRST_ROW, LIST_ROW = 67, 18  # the open dialog's list of files
 
 
-def open_group(s, main, position, texts):
+def open_group(s, main, position, groups):
     """Ctrl+O, the group at the position in the dialog's list (0: the first),
-    and waits for the given number of print texts in the work folder, or for
-    none of the counts given as a tuple; returns the number found."""
+    and waits until the work folder holds the print texts of one of the
+    groups given (name: number of texts), all of them and no other; returns
+    that group's name. A count alone would pass while an open is still
+    writing its texts, or still taking away those of the group before."""
     dialog = s.key_until_window("ctrl+o", main, s.OPEN_GROUP_DIALOG, "the group open dialog")
     # The list's rows, 18 pixels apart, start below the path line.
     s.click(dialog, 45, LIST_FIRST_ROW + LIST_ROW * position)
     s.file_dialog_ok(dialog)
     s.wait_no_window(s.OPEN_GROUP_DIALOG)
     work = s.path("TMP", "WORK")
-    counts = texts if isinstance(texts, tuple) else (texts,)
 
     def found():
-        n = len([f for f in os.listdir(work) if f.endswith(".w56")]) if os.path.isdir(work) else 0
-        return n if n in counts else None
-    return e2e.wait_for("a group of %s print texts in the work folder" % (counts,), found)
+        held = sorted(f for f in os.listdir(work) if f.endswith(".w56")) if os.path.isdir(work) else []
+        for name, count in groups.items():
+            if held == ["%s_%d.w56" % (name, i) for i in range(1, count + 1)]:
+                return name
+        return None
+    return e2e.wait_for("the print texts of %s in the work folder" % " or ".join(groups), found)
 
 
 def mode(path):
@@ -57,10 +61,10 @@ def save_beside_a_group_of_another_case(s):
     main = s.start_to_main()
     s.group_page(main)
     # The dialog lists the two names in either order: abc is the one of one text.
-    first = open_group(s, main, 0, (1, 3))
-    abc_at = 0 if first == 1 else 1
+    first = open_group(s, main, 0, {"abc": 1, "ABC": 3})
+    abc_at = 0 if first == "abc" else 1
     if abc_at == 1:
-        open_group(s, main, 1, 1)
+        open_group(s, main, 1, {"abc": 1})
     mtime = os.stat(group).st_mtime_ns
     # A command that comes while the open still lays out its texts is
     # refused: pressed again until the save has been made.
@@ -77,7 +81,7 @@ def save_beside_a_group_of_another_case(s):
         e2e.check(mode(os.path.join(folder, private)) == 0o600,
                   "%s is now %o" % (private, mode(os.path.join(folder, private))))
     # ABC opens whole.
-    open_group(s, main, 1 - abc_at, 3)
+    open_group(s, main, 1 - abc_at, {"ABC": 3})
     # A close while a group load or save still runs is refused.
     e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
@@ -113,7 +117,7 @@ def start_beside_records_not_their_own(s):
     e2e.check(len(s.windows(e2e.MAIN_TITLE)) == 1, "more than one box at the start")
 
     s.group_page(main)
-    open_group(s, main, 0, 2)
+    open_group(s, main, 0, {"G": 2})
     e2e.check(e2e.snapshot_tree(s.path("GROUPS")) == before, "the folders changed after the start")
     # A close while a group load or save still runs is refused.
     e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
