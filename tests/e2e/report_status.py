@@ -26,14 +26,22 @@ def scenario(argv):
         main = s.start_to_main(extra_env={"HOME": user_home})
         s.group_page(main)
         empty = s.pixels(main, *status_field(s, main))
-        s.open_first_group(main)
-        # The group's count replaces the empty panel's "0 / 0".
+        s.open_first_group(main, texts=2)
+        # The group's count replaces the empty panel's "0 / 0": read once the
+        # open is over, as its counting may show on the way.
         s.wait_pixels_change(main, status_field(s, main), empty, "the status field to count the print texts")
-        counted = s.pixels(main, *status_field(s, main))
+
+        def held():
+            shown = s.pixels(main, *status_field(s, main))
+            s.sync(main)
+            return shown if shown == s.pixels(main, *status_field(s, main)) else None
+        counted = e2e.wait_for("the status field to hold its count", held)
         s.screenshot("group")
 
-        s.key("ctrl+q", window=main)
-        options = s.wait_window(r"^Rapport drucken")
+        # The report's command is refused while the open still runs.
+        options = s.key_until_window("ctrl+q", main, r"^Rapport drucken", "the report's options")
+        if s.pixels(main, *status_field(s, main)) != counted:
+            counted = e2e.wait_for("the status field to hold its count", held)
         # OK, left in the bottom row (the focus starts on Abbrechen).
         _x, _y, _w, h = s.geometry(options)
         s.click(options, 48, h - 29)
