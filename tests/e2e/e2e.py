@@ -264,6 +264,12 @@ class Session:
         self._procs = []
         self._x11 = None
         self._pings = 0
+        # Top-level windows last seen on the screen, how many of them the
+        # scenario has seen go, and for each window how many had gone when
+        # its program last dealt with all it was sent: see pixels().
+        self._tops_seen = set()
+        self._tops_gone = 0
+        self._synced_at = {}
         # The window the last click or key went to: popup_after waits for
         # its program to deal with the action.
         self._acted_on = None
@@ -395,6 +401,7 @@ class Session:
             except Exception:
                 pass
             self._x11 = None
+            self._tops_seen = set()
 
     def start_app(self, home=None, extra_env=None, args=(), ignored_signals=(), closed_fds=(), terminal=False):
         """Starts the program on its own data root (a fresh one by default).
@@ -526,27 +533,62 @@ class Session:
         pattern = re.compile(name_regex, re.IGNORECASE)
         found = []
         level = [self._xlib().XDefaultRootWindow(self._dpy)]
+        top = True
         while level:
             below = []
             for parent in level:
                 children = self._children(parent)
-                found += [w for w in children if self.viewable(w) and pattern.search(self._name(w, b"WM_NAME") or "")]
+                shown = [w for w in children if self.viewable(w)]
+                if top:
+                    self._note_tops(shown)
+                found += [w for w in shown if pattern.search(self._name(w, b"WM_NAME") or "")]
                 below += children
             level = below
+            top = False
         return found
 
-    def _children(self, wid):
-        """The window's children, bottom first; none for a window gone."""
+    def _note_tops(self, shown):
+        """Counts the top-level windows gone from the screen since the last look."""
+        shown = set(shown)
+        if self._tops_seen - shown:
+            self._tops_gone += 1
+        self._tops_seen = shown
+
+    def _tree(self, wid):
+        """(parent, children bottom first) of a window; None for a window gone."""
         x11 = self._xlib()
         root_ret, parent_ret = ctypes.c_ulong(), ctypes.c_ulong()
         children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
         if not x11.XQueryTree(self._dpy, ctypes.c_ulong(wid), ctypes.byref(root_ret), ctypes.byref(parent_ret),
                               ctypes.byref(children), ctypes.byref(count)):
-            return []
+            return None
         ids = [children[i] for i in range(count.value)]
         if children:
             x11.XFree(ctypes.cast(children, ctypes.c_void_p))
-        return ids
+        return parent_ret.value, ids
+
+    def _children(self, wid):
+        """The window's children, bottom first; none for a window gone."""
+        tree = self._tree(wid)
+        return tree[1] if tree else []
+
+    def _answers_ping(self, wid):
+        """True for a window whose program takes part in _NET_WM_PING (every
+        window of a Qt program; not a scenario's own plain windows)."""
+        x11 = self._xlib()
+        kind, size, count, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.c_void_p()
+        if x11.XGetWindowProperty(self._dpy, ctypes.c_ulong(wid), x11.XInternAtom(self._dpy, b"WM_PROTOCOLS", False),
+                                  0, 64, False, 0, ctypes.byref(kind), ctypes.byref(size), ctypes.byref(count),
+                                  ctypes.byref(after), ctypes.byref(data)) != 0 or not data:
+            return False
+        try:
+            # Xlib hands 32-bit items over as longs.
+            atoms = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))
+            ping = x11.XInternAtom(self._dpy, b"_NET_WM_PING", False)
+            return size.value == 32 and any(atoms[i] == ping for i in range(count.value))
+        finally:
+            x11.XFree(data)
 
     def _name(self, wid, prop):
         """A window's title property as text, "" where it has none; None
@@ -612,7 +654,8 @@ class Session:
         if a is None:
             raise ScenarioFailed("window 0x%x has no geometry: it is gone" % wid)
         x, y = a.x, a.y
-        if self._parent(wid) not in (None, a.root):
+        tree = self._tree(wid)
+        if tree and tree[0] != a.root:
             # A window inside another: its place on the screen.
             x11 = self._xlib()
             sx, sy, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
@@ -621,17 +664,6 @@ class Session:
                 raise ScenarioFailed("window 0x%x has no geometry: it is gone" % wid)
             x, y = sx.value, sy.value
         return x, y, a.width, a.height
-
-    def _parent(self, wid):
-        x11 = self._xlib()
-        root_ret, parent_ret = ctypes.c_ulong(), ctypes.c_ulong()
-        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-        if not x11.XQueryTree(self._dpy, ctypes.c_ulong(wid), ctypes.byref(root_ret), ctypes.byref(parent_ret),
-                              ctypes.byref(children), ctypes.byref(count)):
-            return None
-        if children:
-            x11.XFree(ctypes.cast(children, ctypes.c_void_p))
-        return parent_ret.value
 
     def focused(self):
         x11 = self._xlib()
@@ -674,7 +706,9 @@ class Session:
     def viewable_top_levels(self):
         """Ids of the mapped top-level windows, top first."""
         x11 = self._xlib()
-        return [w for w in reversed(self._children(x11.XDefaultRootWindow(self._dpy))) if self.viewable(w)]
+        shown = [w for w in reversed(self._children(x11.XDefaultRootWindow(self._dpy))) if self.viewable(w)]
+        self._note_tops(shown)
+        return shown
 
     def top_level_at(self, wid, x, y):
         """The top-level window the pointer would meet at (x, y) of the
@@ -743,7 +777,11 @@ class Session:
         before the input that came with it reached its widgets. False when
         the window is gone."""
         deadline = time.monotonic() + (timeout or self.SYNC_WAIT)
-        return self._ping(wid, deadline) and self._ping(wid, deadline)
+        gone = self._tops_gone
+        if not (self._ping(wid, deadline) and self._ping(wid, deadline)):
+            return False
+        self._synced_at[wid] = gone
+        return True
 
     def ready(self, wid, timeout=None):
         """Waits until the window takes input: mapped and viewable, in a
@@ -1148,6 +1186,10 @@ class Session:
                                               ctypes.c_ulong, ctypes.c_ulong]
             x11.XCheckTypedWindowEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_void_p]
             x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
+            x11.XGetImage.restype = ctypes.POINTER(_XImage)
+            x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                      ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+            x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
             x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
                                                ctypes.c_long, ctypes.c_int, ctypes.c_ulong, ctypes.c_void_p,
                                                ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
@@ -1228,7 +1270,13 @@ class Session:
 
     def pixels(self, wid, x, y, w, h):
         """The raw RGB bytes (one byte a channel) of a rectangle of a window,
-        as the screen shows it."""
+        as the screen shows it. Where a window has gone from the screen
+        since the window's program last dealt with all it was sent, the
+        program is given that first: until it repaints what the closed
+        window covered, the screen still shows the closed window there."""
+        self.viewable_top_levels()
+        if self._synced_at.get(wid, 0) < self._tops_gone and self.viewable(wid) and self._answers_ping(wid):
+            self.sync(wid)
         wx, wy, _w, _h = self.geometry(wid)
         got = self._root_pixels(wx + x, wy + y, w, h)
         if got is not None:
@@ -1248,10 +1296,6 @@ class Session:
         if w <= 0 or h <= 0:
             return None
         x11 = self._xlib()
-        x11.XGetImage.restype = ctypes.POINTER(_XImage)
-        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
         img = x11.XGetImage(self._dpy, x11.XDefaultRootWindow(self._dpy), x, y, w, h, ctypes.c_ulong(-1).value,
                             _Z_PIXMAP)
         if not img:
