@@ -573,9 +573,10 @@ def heads_page(s, main, log):
 
 def close_and_end(s, main, head):
     """Escape closes the idle print-head window; OK leaves the service page;
-    the program then ends cleanly."""
-    s.key("Escape", window=head)
-    s.wait_no_window(HEAD_WINDOW)
+    the program then ends cleanly. Escape is pressed again while the window
+    stays: a print command drops the keys it gets until it has ended, which
+    is after its job has reached the queue or its file."""
+    s.press_until("Escape", head, lambda: not s.windows(HEAD_WINDOW), "the print-head window to close")
     leave_service_page(s, main)
     e2e.check(s.close_when_idle(main) == 0, "the program did not end cleanly")
 
