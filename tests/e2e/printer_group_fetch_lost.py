@@ -10,7 +10,7 @@ import sys
 import time
 
 import e2e
-from saved_printers import STATE_FIELD, polled_printer_page, printer_state, tell_printer
+from saved_printers import STATE_FIELD, polled_printer_page, printer_state, settled_state, tell_printer
 
 # A few seconds after the size's own wait (a transfer's time-out, 5 s), well
 # below the read limit.
@@ -23,7 +23,7 @@ def scenario(argv):
         def fetches():
             return sum(1 for l in s.lines_of(log) if l.startswith("UPLOADB "))
 
-        printing = shown()
+        printing = e2e.wait_for("the printer shown printing", settled_state(shown), timeout=20, interval=0.2)
         # The reply to the next fetch is lost (and to every other one after it).
         before = fetches()
         tell_printer(sim, "lose UPLOADB")
@@ -49,7 +49,8 @@ def scenario(argv):
                   "the printer was not polled on")
         tell_printer(sim, "keep")
         e2e.check(printer_state(sim)[1] == 0, "the printer's switch is still on after ENABLE 0")
-        e2e.wait_for("the page to show the printer stopped", lambda: shown() != printing, timeout=10)
+        e2e.wait_for("the page to show the printer stopped", settled_state(shown, (printing,)), timeout=10,
+                     interval=0.2)
 
         rc = s.close_when_idle(main)
         e2e.check(rc == 0, "the program ended with %d" % rc)

@@ -11,7 +11,7 @@ import sys
 import time
 
 import e2e
-from saved_printers import STATE_FIELD, polled_printer_page, printer_state, tell_printer
+from saved_printers import STATE_FIELD, polled_printer_page, printer_state, settled_state, tell_printer
 
 # How late the store sends each size.
 LATE_SECONDS = 2.0
@@ -42,22 +42,8 @@ def scenario(argv):
                 return condition()
             return step
 
-        # The row's text, once it has been painted alike twice in a row.
-        last = {"v": None}
-
-        def settled():
-            v = shown()
-            ok = v == last["v"] and len({v[i:i + 3] for i in range(0, len(v), 3)}) > 1
-            last["v"] = v
-            seen.append(v)
-            return v if ok else None
-
-        def settled_apart_from(*others):
-            def step():
-                v = settled()
-                return v if v and v not in others else None
-            return step
-        printing = e2e.wait_for("the printer shown printing", settled, timeout=20, interval=0.2)
+        printing = e2e.wait_for("the printer shown printing", settled_state(shown, seen=seen), timeout=20,
+                                interval=0.2)
 
         # The user picks Stop while the poll waits for the next size.
         before = fetches()
@@ -83,8 +69,8 @@ def scenario(argv):
         took = switched["at"] - picked
         e2e.check(took <= FEW_SECONDS, "the Stop reached the printer %.1f s after the pick" % took)
         e2e.check(printer_state(sim)[1] == 0, "the printer's switch is still on after ENABLE 0")
-        stopped = e2e.wait_for("the page to show the printer stopped", settled_apart_from(printing), timeout=20,
-                               interval=0.2)
+        stopped = e2e.wait_for("the page to show the printer stopped", settled_state(shown, (printing,), seen),
+                               timeout=20, interval=0.2)
         e2e.check(s.lines_of(log).count("COUNTER.OBJEKT") > counter_reads,
                   "the printer's counter object was not read after the fetch")
 
@@ -93,7 +79,7 @@ def scenario(argv):
         # no longer than the network's read limit (30 s).
         answered = len(seen)
         tell_printer(sim, "silent")
-        off = e2e.wait_for("the silent printer shown off", settled_apart_from(printing, stopped), timeout=60,
+        off = e2e.wait_for("the silent printer shown off", settled_state(shown, (printing, stopped), seen), timeout=60,
                            interval=0.2)
         e2e.check(off not in seen[:answered], "the page showed the printer switched off while it answered")
         tell_printer(sim, "answer")

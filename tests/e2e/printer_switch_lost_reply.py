@@ -10,7 +10,7 @@ import sys
 import time
 
 import e2e
-from saved_printers import STATE_FIELD, polled_printer_page, printer_state, tell_printer
+from saved_printers import STATE_FIELD, polled_printer_page, printer_state, settled_state, tell_printer
 
 # After the switch the state is watched this long more.
 WATCH_AFTER = 3.0
@@ -19,7 +19,7 @@ WATCH_AFTER = 3.0
 def scenario(argv):
     with e2e.Session(argv) as s:
         main, sim, log, shown = polled_printer_page(s, ["--state", "70", "--enable", "1"])
-        printing = shown()
+        printing = e2e.wait_for("the printer shown printing", settled_state(shown), timeout=20, interval=0.2)
         # From here on every other state reply is lost.
         tell_printer(sim, "lose STATUS")
         menu = s.popup_after(lambda: s.click(main, *STATE_FIELD))
@@ -37,15 +37,18 @@ def scenario(argv):
                 switched["at"] = time.monotonic()
             return switched["at"] is not None and time.monotonic() - switched["at"] >= WATCH_AFTER
         e2e.wait_for("ENABLE 0 to reach the printer", switched_and_watched, timeout=20, interval=0.05)
-        stopped = shown()
         e2e.check(printer_state(sim)[1] == 0, "the printer's switch is still on after ENABLE 0")
-        e2e.check(stopped != printing, "the page still shows the printer printing after ENABLE 0")
+        stopped = e2e.wait_for("the page to show the printer stopped after ENABLE 0",
+                               settled_state(shown, (printing,)), timeout=10, interval=0.2)
 
         # The printer goes silent for good: now the page shows it off.
         tell_printer(sim, "keep")
         tell_printer(sim, "silent")
-        e2e.wait_for("the silent printer shown off", lambda: shown() not in (printing, stopped), timeout=20)
-        off = shown()
+        # A printer that falls silent between its state's answer and its
+        # switch's is shown by its bare state for that visit (at 70:
+        # "Drucken"), as for any switch the poll cannot read.
+        off = e2e.wait_for("the silent printer shown off", settled_state(shown, (printing, stopped)), timeout=20,
+                           interval=0.2)
         e2e.check(not e2e.wait_for_quiet(lambda: shown() != off, 2.0), "the page shows the silent printer unsteadily")
         e2e.check(off not in seen, "the page showed the printer switched off while it answered")
         tell_printer(sim, "answer")

@@ -10,7 +10,7 @@ again. The program ends cleanly."""
 import sys
 
 import e2e
-from saved_printers import STATE_FIELD, polled_printer_page, printer_state, tell_printer
+from saved_printers import STATE_FIELD, polled_printer_page, printer_state, settled_state, tell_printer
 
 
 def scenario(argv):
@@ -18,22 +18,6 @@ def scenario(argv):
         main, sim, log, shown = polled_printer_page(s, ["--state", "70", "--enable", "0"])
         def state_polls():
             return s.lines_of(log).count("STATUS 0")
-
-        def inked(v):
-            return len({v[i:i + 3] for i in range(0, len(v), 3)}) > 1
-
-        def settled(differs_from):
-            # The row is painted anew each pass (its dots turn): a sample
-            # taken amid a paint is no text; two alike in a row, not blank,
-            # are.
-            last = {"v": None}
-
-            def same_twice():
-                v = shown()
-                ok = v not in differs_from and v == last["v"] and inked(v)
-                last["v"] = v
-                return v if ok else None
-            return same_twice
 
         def switch(downs):
             # The state field's menu: "Drucken", "Stop", "Standby".
@@ -45,10 +29,10 @@ def scenario(argv):
         # Two whole visits of the answering printer (two state queries each):
         # the row shows what the first found, not what it showed before.
         e2e.wait_for("two visits of the answering printer", lambda: state_polls() >= 4, timeout=30)
-        stop = e2e.wait_for("the printer shown stopped", settled([]), timeout=20, interval=0.2)
+        stop = e2e.wait_for("the printer shown stopped", settled_state(shown), timeout=20, interval=0.2)
         switch(1)
         e2e.wait_for("ENABLE 1 to reach the printer", lambda: "ENABLE 1" in s.lines_of(log), timeout=20)
-        printing = e2e.wait_for("the printer shown printing", settled([stop]), timeout=20, interval=0.2)
+        printing = e2e.wait_for("the printer shown printing", settled_state(shown, (stop,)), timeout=20, interval=0.2)
 
         tell_printer(sim, "silent")
         silent_from = state_polls()
@@ -61,8 +45,8 @@ def scenario(argv):
         asked = state_polls()
         e2e.wait_for("a whole visit of the silent printer after the switch",
                      lambda: state_polls() >= asked + 2, timeout=20)
-        off = e2e.wait_for("the page to show the silent printer off", settled([printing, stop]), timeout=20,
-                           interval=0.2)
+        off = e2e.wait_for("the page to show the silent printer off", settled_state(shown, (printing, stop)),
+                           timeout=20, interval=0.2)
         e2e.check("ENABLE 0" not in s.lines_of(log), "the switch went out while the printer was silent")
 
         tell_printer(sim, "answer")

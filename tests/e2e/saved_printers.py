@@ -170,6 +170,24 @@ def polled_printer_page(s, sim_args):
     return main, sim, log, lambda: s.pixels(main, *STATE_TEXT)
 
 
+def settled_state(shown, apart_from=(), seen=None):
+    """A step for wait_for (polled about every 0.2 s) that gives the first
+    row's state text (a reading of shown()) once it has been read alike twice
+    in a row, not blank, and is none of apart_from. The row is painted anew
+    each pass (its dots turn), and a sample taken before its first paint or
+    amid one is no text. Every reading goes into seen, when given."""
+    last = {"v": None}
+
+    def step():
+        v = shown()
+        if seen is not None:
+            seen.append(v)
+        ok = v == last["v"] and len({v[i:i + 3] for i in range(0, len(v), 3)}) > 1 and v not in apart_from
+        last["v"] = v
+        return v if ok else None
+    return step
+
+
 # The service page's CLI part and the console's command field.
 CLI_PART = (765, 66)
 COMMAND_FIELD = (430, 129)
