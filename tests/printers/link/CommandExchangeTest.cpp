@@ -50,16 +50,18 @@ TEST_P(CommandExchange, NoiseBeforeTheReplyIsSkipped) {
 }
 
 TEST_P(CommandExchange, SlowBytesWithinTheGapAreNotATimeOut) {
-  // Each gap is below the time-out while the whole reply takes far longer:
-  // the time-out bounds the gap between two bytes, not the reply.
+  // Each gap is well below the time-out (a starved printer thread makes it
+  // longer) while the whole reply takes longer than it: the time-out bounds
+  // the gap between two bytes, not the reply.
+  constexpr int kTimeoutMs = 1500;
   link.sim.setReply("NAME", "0123456789");
-  link.sim.addFault({"NAME", FaultAction::SlowBytes, 1, 1, {}, 0, 60});
+  link.sim.addFault({"NAME", FaultAction::SlowBytes, 1, 1, {}, 0, 200});
   QElapsedTimer clock;
   clock.start();
   QByteArray reply;
-  EXPECT_EQ(link.send("NAME", reply, 300), 0);
+  EXPECT_EQ(link.send("NAME", reply, kTimeoutMs), 0);
   EXPECT_EQ(reply, "0123456789");
-  EXPECT_GT(clock.elapsed(), 300);
+  EXPECT_GT(clock.elapsed(), kTimeoutMs);
 }
 
 TEST_P(CommandExchange, SilenceGivesNoReplyAfterTheTimeOutNotSooner) {
@@ -67,7 +69,7 @@ TEST_P(CommandExchange, SilenceGivesNoReplyAfterTheTimeOutNotSooner) {
   QElapsedTimer clock;
   clock.start();
   QByteArray reply;
-  EXPECT_EQ(link.send("CLI", reply, 300), noReply());
+  EXPECT_EQ(link.send("CLI", reply, link.silenceMs()), noReply());
   EXPECT_GE(clock.elapsed(), link.silenceMs() - 5);
   // The printer answers again afterwards.
   EXPECT_EQ(link.send("CLI", reply), 0);
@@ -75,15 +77,15 @@ TEST_P(CommandExchange, SilenceGivesNoReplyAfterTheTimeOutNotSooner) {
 }
 
 TEST_P(CommandExchange, TheCallersTimeOutHoldsBelowTheReadLimit) {
-  // The network's read limit is 400 ms here; a caller asking for 100 ms
-  // gets its answer after 100 ms, as on the serial line.
+  // A caller asking for 100 ms gets its answer after 100 ms, as on the
+  // serial line, not after the network's read limit.
   link.sim.addFault({"CLI", FaultAction::Silence});
   QElapsedTimer clock;
   clock.start();
   QByteArray reply;
   EXPECT_EQ(link.send("CLI", reply, 100), noReply());
   EXPECT_GE(clock.elapsed(), 95);
-  EXPECT_LT(clock.elapsed(), 350);
+  EXPECT_LT(clock.elapsed(), LinkFixture::kAnswerMs / 2);
 }
 
 TEST_P(CommandExchange, AReplyThatCameTooLateIsNotTakenForTheNextOne) {
@@ -116,16 +118,19 @@ TEST_P(CommandExchange, AReplyOwedPastTheReadLimitIsNotTheNextCommands) {
   link.sim.setReply("DIR", "listing");
   link.sim.setReply("ZEVU.MAC", "mac");
   link.sim.addFault({"DIR", FaultAction::Late, 1, 1, {}, 0, 800});
+  FormServiceEthernet().setDataReadTimeoutMs(400);
   QByteArray reply;
   link.send("DIR", reply, 1500);
-  EXPECT_EQ(link.send("ZEVU.MAC", reply, 1500), 0);
+  // The next answer is to come: no limit cuts its wait.
+  FormServiceEthernet().setDataReadTimeoutMs(LinkFixture::kAnswerMs);
+  EXPECT_EQ(link.send("ZEVU.MAC", reply), 0);
   EXPECT_EQ(reply, "mac");
 }
 
 TEST_P(CommandExchange, ACutInTheMiddleOfAReplyIsNoReply) {
   link.sim.addFault({"CLI", FaultAction::Cut, 1, 1, {}, 1});  // only the STX goes out
   QByteArray reply;
-  EXPECT_EQ(link.send("CLI", reply), noReply());
+  EXPECT_EQ(link.send("CLI", reply, link.silenceMs()), noReply());
   if (serial()) {
     EXPECT_EQ(LinkKind.load(), 0);
     EXPECT_EQ(link.send("CLI", reply), 0);
@@ -149,7 +154,7 @@ TEST_P(CommandExchange, OverLongRepliesEndAtTheLimit) {
   clock.start();
   EXPECT_EQ(link.send("TOO.LONG", reply), noReply());
   EXPECT_TRUE(reply.isEmpty());
-  EXPECT_LT(clock.elapsed(), 250);  // stopped by the limit, not by a time-out
+  EXPECT_LT(clock.elapsed(), LinkFixture::kAnswerMs / 2);  // stopped by the limit, not by the time-out
 }
 
 TEST_P(CommandExchange, ACommandTooLongForTheLineIsNotSent) {

@@ -128,6 +128,8 @@ class FetchBounds : public ::testing::TestWithParam<FetchCase> {
   void SetUp() override {
     link.open(GetParam().transport);
     LinkTiming().transferTimeoutMs = 300;
+    // A network fetch's bound counts from the read limit.
+    if (GetParam().transport == Transport::Tcp) FormServiceEthernet().setDataReadTimeoutMs(400);
     link.sim.setCliReply(GetParam().cli);
     FetchBlockChars = 2048;
     back = link.root.path() + "/back.bin";

@@ -27,6 +27,13 @@ inline const char* transportName(Transport t) { return t == Transport::Serial ? 
 
 class LinkFixture {
  public:
+  // The time-out of an exchange whose answer is to come. A starved printer
+  // thread may take far longer than a real printer to answer: only a wait
+  // that is not the thing tested is this long, and it costs nothing when the
+  // answer comes at once. The network's read limit is as long, so that it
+  // cuts no such wait either; a test of the limit shortens it.
+  static constexpr int kAnswerMs = 10000;
+
   // Opens the link like a connect would; failures end the test.
   void open(Transport t) {
     transport = t;
@@ -44,7 +51,7 @@ class LinkFixture {
       LinkKind = 0;
     } else {
       ASSERT_TRUE(sim.startTcp());
-      FormServiceEthernet().setDataReadTimeoutMs(400);
+      FormServiceEthernet().setDataReadTimeoutMs(kAnswerMs);
       ASSERT_EQ(FormServiceEthernet().Connect(QStringLiteral("127.0.0.1"), sim.tcpPort()), 0);
       LinkKind = 1;
     }
@@ -66,11 +73,11 @@ class LinkFixture {
     LinkTiming() = saved;
   }
 
-  // The reply time-out a test may wait for: the caller's time-out, which on
-  // TCP is also bounded by the (shortened) data read limit.
+  // The time-out of an exchange that is to get no answer: short, as the test
+  // waits all of it.
   int silenceMs() const { return 300; }
 
-  std::int32_t send(const QByteArray& command, QByteArray& reply, int timeoutMs = 300) {
+  std::int32_t send(const QByteArray& command, QByteArray& reply, int timeoutMs = kAnswerMs) {
     LinkLockGuard lock;
     return LinkSendCommand(LinkHandle.load(), command, reply, timeoutMs);
   }
