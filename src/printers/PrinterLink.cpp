@@ -112,6 +112,12 @@ thread_local bool printerGoneAtStop = false;
 thread_local std::uint64_t silentUpToStop = 0;
 thread_local int closingDepth = 0;
 thread_local int unwantedDepth = 0;
+// The closing depth the innermost unwanted scope was opened at (-1: none):
+// one opened inside closing commands (a question the way back asks) holds
+// there, one opened outside them does not reach into them.
+thread_local int unwantedAtClosingDepth = -1;
+// The last command exchange of this thread wrote its whole line.
+thread_local bool lineWentOut = false;
 thread_local int underWayDepth = 0;
 // The latest stop (by its sequence number) issued when a stop last found
 // the printer gone (0: not, or since cleared); it holds for every thread
@@ -174,14 +180,28 @@ LinkClosingCommands::~LinkClosingCommands() {
 
 bool LinkInClosingCommands() { return closingDepth > 0; }
 
-LinkUnwantedAtStop::LinkUnwantedAtStop() { ++unwantedDepth; }
+namespace {
+bool unwantedHere() { return unwantedDepth > 0 && closingDepth <= unwantedAtClosingDepth; }
+}  // namespace
 
-LinkUnwantedAtStop::~LinkUnwantedAtStop() { --unwantedDepth; }
+LinkUnwantedAtStop::LinkUnwantedAtStop() : saved_(unwantedAtClosingDepth) {
+  ++unwantedDepth;
+  unwantedAtClosingDepth = closingDepth;
+}
+
+LinkUnwantedAtStop::~LinkUnwantedAtStop() {
+  --unwantedDepth;
+  unwantedAtClosingDepth = saved_;
+}
 
 bool LinkStoppedUnwanted() {
   const auto* t = currentWorker();
-  return unwantedDepth > 0 && closingDepth == 0 && t && t->Terminated();
+  return unwantedHere() && t && t->Terminated();
 }
+
+void LinkLineWentOut() { lineWentOut = true; }
+
+bool LinkLastLineWentOut() { return lineWentOut; }
 
 LinkUnderWay::LinkUnderWay() { ++underWayDepth; }
 
@@ -198,7 +218,7 @@ std::function<bool()> LinkStopTest(int ownMs, bool owesReply) {
   if (!t) return {};
   const std::int64_t begun = platform::steadyNowMs();
   const bool closing = closingDepth > 0;
-  const bool unwanted = unwantedDepth > 0 && !closing;
+  const bool unwanted = unwantedHere();
   // Runs on this thread only: the wait that polls it is this thread's.
   return [t, begun, ownMs, owesReply, closing, unwanted] {
     if (!t->Terminated()) return false;
@@ -489,6 +509,7 @@ std::int32_t ComReadReply(std::int32_t handle, QByteArray& reply, int timeoutMs)
 
 std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QByteArray& reply, int timeoutMs) {
   const std::int32_t kind = LinkKind.load();
+  lineWentOut = false;
   if (kind == 1) return FormServiceEthernet().SendCommand(command, reply, timeoutMs);
   if (kind != 0) return kLinkNoTransport;
 
@@ -509,6 +530,7 @@ std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QBy
     if (ComWriteBlock(handle, line.constData(), static_cast<std::size_t>(line.size()), timeoutMs) != line.size()) {
       result = -1;
     } else {
+      lineWentOut = true;
       QByteArray text;
       result = ComReadReply(handle, text, timeoutMs) == 0 ? 0 : -2;
       reply = text;

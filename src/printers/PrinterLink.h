@@ -156,16 +156,23 @@ class LinkClosingCommands {
 };
 bool LinkInClosingCommands();
 // The commands of a thread whose stop means that nothing of them is wanted
-// any more (the user ended a console command): a stop ends their waits at
-// once rather than at the stop's bound, and leaves the reply owed (see
-// LinkOwedSinceStop). The printer is not taken as gone by it: it may be
-// only slow, and other jobs' closing commands still go out.
+// any more (the user ended a console command, a question a way back asks
+// before it tells the user): a stop ends their waits at once rather than at
+// the stop's bound, refuses their next command and connect, and leaves the
+// reply owed (see LinkOwedSinceStop). The printer is not taken as gone by
+// it: it may be only slow, and other jobs' closing commands still go out.
+// A scope opened outside closing commands does not reach into them (a
+// console command's way back keeps its own time-outs); one opened inside
+// them holds there.
 class LinkUnwantedAtStop {
  public:
   LinkUnwantedAtStop();
   ~LinkUnwantedAtStop();
   LinkUnwantedAtStop(const LinkUnwantedAtStop&) = delete;
   LinkUnwantedAtStop& operator=(const LinkUnwantedAtStop&) = delete;
+
+ private:
+  int saved_;
 };
 // Whether this thread has been stopped inside a LinkUnwantedAtStop scope:
 // it then sends nothing more, and leaves what is owed owed.
@@ -259,6 +266,11 @@ void LinkOwedReplySettled();
 // at a stop (see LinkRefusedAtStop), sends nothing and gets -2 (network:
 // -30); otherwise a reply still owed is first taken off the link.
 std::int32_t LinkSendCommand(std::int32_t handle, const QByteArray& command, QByteArray& reply, int timeoutMs);
+// Whether the last LinkSendCommand of this thread wrote its whole line: a
+// failure code alone does not tell a line refused before it went out from
+// one written and never answered. The transports note it as it goes.
+bool LinkLastLineWentOut();
+void LinkLineWentOut();
 // The same with texts in the printer's code page (Windows-1252).
 std::int32_t LinkSendCommand(std::int32_t handle, const QString& command, QString& reply, int timeoutMs);
 

@@ -273,6 +273,7 @@ std::int32_t TFormServiceEthernet::SendCommand(const QByteArray& command, QByteA
       LinkWaitRanOut();
       return -20;
     }
+    LinkLineWentOut();
     if (ReadReplyFrame(reply, timeoutMs) != 0) return -30;
     LinkPrinterAnswered();
     return 0;

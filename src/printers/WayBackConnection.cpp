@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <optional>
 #include <thread>
 
 namespace printers {
@@ -114,10 +115,12 @@ WayBackConnection::Outcome WayBackConnection::exchange(const QByteArray& line, i
     return Outcome::Answered;
   }
   if (serial) {
-    // Only the answer failed to come (-2): the line went out, unless a stop
-    // found the printer gone before it was written. A restart needs no
-    // answer on a line, which stays the printer's.
-    if (r != -2 || LinkPrinterGoneAtStop()) return Outcome::NotWritten;
+    // Only the answer failed to come (-2): the line went out, unless the
+    // link refused it (a stop that found the printer gone, a question at a
+    // stop). A stop that comes while the answer is awaited leaves it
+    // written. A restart needs no answer on a line, which stays the
+    // printer's.
+    if (r != -2 || !LinkLastLineWentOut()) return Outcome::NotWritten;
     if (answerOptional) return Outcome::Silent;
     // A printer busy with it (still storing) answers after its time-out:
     // that answer, within twice the time-out more, is its own and counts.
@@ -133,9 +136,9 @@ WayBackConnection::Outcome WayBackConnection::exchange(const QByteArray& line, i
     LinkOweReplyUntil(nowMs() + std::max(timeoutMs, 0));
     return Outcome::Silent;
   }
-  // Only the answer failed to come (-30): the line went out, unless a stop
-  // found the printer gone before it was written.
-  if (r != -30 || LinkPrinterGoneAtStop()) return Outcome::NotWritten;
+  // Only the answer failed to come (-30): the line went out, unless the
+  // link refused it.
+  if (r != -30 || !LinkLastLineWentOut()) return Outcome::NotWritten;
   if (LinkKind.load() != 1) return Outcome::Ended;
   // Its connection is kept until it is answered, within twice its time-out
   // more: a printer busy storing answers late, and the answer counts.
@@ -161,7 +164,8 @@ bool WayBackConnection::connect(std::int64_t untilMs, bool another) {
   // connect's whole bound): the ends keep their bounds.
   std::int64_t longestTryMs = 0;
   for (;;) {
-    if (LinkPrinterGoneAtStop()) return false;
+    // A question's connect ends at a stop (the link ends the one under way).
+    if (LinkPrinterGoneAtStop() || LinkStoppedUnwanted()) return false;
     bool made = false;
     const std::int64_t tried = nowMs();
     try {
@@ -189,14 +193,21 @@ WayBackConnection::Effect WayBackConnection::effectOf(const QByteArray& line, co
 }
 
 WayBackConnection::Effect WayBackConnection::askEffect(const QByteArray& line, int timeoutMs,
-                                                       const std::function<std::int64_t()>& until) {
+                                                       const std::function<std::int64_t()>& until, bool endsAtStop) {
   const QByteArray query = queryFor(line);
   if (query.isEmpty()) return Effect::Unknown;
+  // The job's patience is a question: at a stop nothing more of it goes
+  // out, and a connect or an answer it waits for ends at once. A printer
+  // still busy with a connection closed before is waited for at a stop as
+  // well, as its closing commands are.
+  std::optional<LinkUnwantedAtStop> asking;
+  if (endsAtStop) asking.emplace();
+  const auto over = [] { return LinkPrinterGoneAtStop() || LinkStoppedUnwanted(); };
   for (;;) {
     // A query at most every time-out: a printer that closes each connection
     // at once is not called again and again meanwhile.
     const std::int64_t tried = nowMs();
-    if (LinkPrinterGoneAtStop() || nowMs() >= until()) return Effect::Unknown;
+    if (over() || nowMs() >= until()) return Effect::Unknown;
     // One query at a time: one left unanswered leaves its connection, and
     // the next goes on a new one (the link takes it).
     settle();
@@ -206,45 +217,84 @@ WayBackConnection::Effect WayBackConnection::askEffect(const QByteArray& line, i
     if (o != Outcome::NotWritten) queried_ = true;
     if (o != Outcome::Answered) {
       const std::int64_t next = std::min(until(), tried + std::max(timeoutMs, kConnectPauseMs));
-      while (nowMs() < next && !LinkPrinterGoneAtStop()) pauseBeforeNextTry(next);
+      while (nowMs() < next && !over()) pauseBeforeNextTry(next);
       continue;
     }
     return effectOf(line, reply);
   }
 }
 
-Closing WayBackConnection::askBeforeLeftOut(const QByteArray& line, int timeoutMs, std::int64_t writtenMs) {
+WayBackConnection::Effect WayBackConnection::askOnce(const QByteArray& line, int timeoutMs, std::int64_t writtenMs,
+                                                     std::int64_t until) {
   const QByteArray query = queryFor(line);
-  // Only a way back that may connect asks: a job's own last command left
-  // unanswered is asked by the job's way back (Confirm), and a poll's
-  // switch tells nobody. At a stop the ends keep their bounds, and a
-  // printer a stop found gone gets nothing.
-  if (query.isEmpty() || !reconnect_ || stopped() || LinkPrinterGoneAtStop()) return Closing::Unanswered;
   const bool restart = line == "RESET 0";
-  const std::int64_t own = std::max(timeoutMs, 0);
-  // The query's own time-out and one connect; a restarting printer is
-  // waited for through its silence first.
-  const std::int64_t from = restart ? std::max(nowMs(), writtenMs + kRestartSilenceMs) : nowMs();
-  const std::int64_t until = from + own + TFormServiceEthernet::kConnectTimeoutMs;
   for (;;) {
     const std::int64_t tried = nowMs();
-    if (stopped() || LinkPrinterGoneAtStop() || tried >= until) return Closing::Unanswered;
+    if (stopped() || LinkPrinterGoneAtStop() || tried >= until) return Effect::Unknown;
     settle();
-    if (!linkUp() && !connect(until, true)) return Closing::Unanswered;
+    // A connection from before (kept, or replaced by the link as the query
+    // goes out) may have ended before the printer read the query: one that
+    // closes after its answer, or has not yet seen the connection the link
+    // replaces end and closes the new one at once.
+    const bool fromBefore = linkUp();
+    if (!linkUp() && !connect(until, true)) return Effect::Unknown;
     QByteArray reply;
     // No late answer is waited for: the command's own was, to its bound.
     const Outcome o = exchange(query, timeoutMs, false, reply, false);
-    if (o == Outcome::Answered)
-      return effectOf(line, reply) == Effect::Taken ? Closing::Done : Closing::Unanswered;
+    if (o == Outcome::Answered) return effectOf(line, reply);
     // Asked once: no answer is the printer's answer. A restarting printer
     // may take a connection and end it or answer nothing until it is up: it
     // is asked again, on a new connection, one query at a time, until its
-    // silence has passed. A query not written asked nothing.
-    if (o != Outcome::NotWritten && !(restart && tried < writtenMs + kRestartSilenceMs)) return Closing::Unanswered;
+    // silence has passed. A query not written asked nothing, nor did one
+    // whose connection from before the printer ended unanswered; on a
+    // connection made for it, that end is the printer's answer.
+    const bool askedNothing = o == Outcome::NotWritten || (o == Outcome::Ended && fromBefore);
+    if (!askedNothing && !(restart && tried < writtenMs + kRestartSilenceMs)) return Effect::Unknown;
     if (o == Outcome::NotWritten && LinkKind.load() == 1) FormServiceEthernet().Disconnect();
     const std::int64_t next = std::min(until, tried + std::max(timeoutMs, kConnectPauseMs));
     while (nowMs() < next && !stopped() && !LinkPrinterGoneAtStop()) pauseBeforeNextTry(next);
   }
+}
+
+Closing WayBackConnection::askBeforeLeftOut(const QByteArray& line, int timeoutMs, std::int64_t writtenMs) {
+  // Only a way back that may connect asks: a job's own last command left
+  // unanswered is asked by the job's way back (Confirm), and a poll's
+  // switch tells nobody. At a stop the ends keep their bounds, and a
+  // printer a stop found gone gets nothing.
+  if (queryFor(line).isEmpty() || !reconnect_ || stopped() || LinkPrinterGoneAtStop()) return Closing::Unanswered;
+  // At a stop nothing more is asked: a query, or a connect made for one,
+  // under way then ends at once.
+  const LinkUnwantedAtStop asking;
+  const std::int64_t own = std::max(timeoutMs, 0);
+  // The query's own time-out and one connect; a restarting printer is
+  // waited for through its silence first.
+  const auto bound = [&] {
+    const std::int64_t from = line == "RESET 0" ? std::max(nowMs(), writtenMs + kRestartSilenceMs) : nowMs();
+    return from + own + TFormServiceEthernet::kConnectTimeoutMs;
+  };
+  switch (askOnce(line, timeoutMs, writtenMs, bound())) {
+    case Effect::Taken: return Closing::Done;
+    case Effect::Unknown: return Closing::Unanswered;
+    case Effect::NotTaken: break;
+  }
+  return oneMore(line, timeoutMs, bound);
+}
+
+Closing WayBackConnection::oneMore(const QByteArray& line, int timeoutMs,
+                                   const std::function<std::int64_t()>& bound) {
+  // A restart is not written again on the strength of a question: a
+  // printer may answer its state before a restart it has read begins.
+  if (line == "RESET 0" || stopped() || LinkPrinterGoneAtStop()) return Closing::Unanswered;
+  // A switch or the closing state the printer shows not taken goes once
+  // more, on the connection that answered, and the printer is asked once
+  // more: taken then, it was given back.
+  const std::int64_t until = bound();
+  settle();
+  if (!linkUp() && !connect(until, true)) return Closing::Unanswered;
+  QByteArray reply;
+  const std::int64_t written = nowMs();
+  if (exchange(line, timeoutMs, false, reply, false) == Outcome::NotWritten) return Closing::Unanswered;
+  return askOnce(line, timeoutMs, written, bound()) == Effect::Taken ? Closing::Done : Closing::Unanswered;
 }
 
 Closing WayBackConnection::Confirm(const QByteArray& line, int timeoutMs) {
@@ -259,9 +309,14 @@ Closing WayBackConnection::Confirm(const QByteArray& line, int timeoutMs) {
   // its patience lasts; at a stop the ends keep their bounds.
   const auto patience = [&] { return patienceMs_ > 0 && !stopped() ? silentSinceMs_ + patienceMs_ : -1; };
   if (patience() > nowMs()) {
-    switch (askEffect(line, timeoutMs, patience)) {
+    switch (askEffect(line, timeoutMs, patience, true)) {
       case Effect::Taken: return Closing::Done;
-      case Effect::NotTaken: return Closing::Unanswered;
+      case Effect::NotTaken: {
+        const LinkUnwantedAtStop asking;
+        return oneMore(line, timeoutMs, [own = std::max(timeoutMs, 0)] {
+          return nowMs() + own + TFormServiceEthernet::kConnectTimeoutMs;
+        });
+      }
       case Effect::Unknown: break;
     }
     if (queried_) return Closing::Unanswered;
@@ -317,6 +372,7 @@ Closing WayBackConnection::Send(const QByteArray& line, int timeoutMs, bool answ
     // not known and the printer may be left out; on one made while the
     // printer may still be busy it is asked.
     if (answerOptional && (o == Outcome::Silent || (!fresh_ && !asked))) return Closing::Done;
+    const bool restart = answerOptional && line == "RESET 0";
     if (silentSinceMs_ < 0) silentSinceMs_ = nowMs();
     // Whether it was taken is asked when its connection ended without an
     // answer before the printer had answered there (a printer busy with
@@ -335,9 +391,16 @@ Closing WayBackConnection::Send(const QByteArray& line, int timeoutMs, bool answ
     };
     if (bound() <= nowMs()) return askBeforeLeftOut(line, timeoutMs, written);
     queried_ = false;
-    switch (askEffect(line, timeoutMs, bound)) {
+    // Asked for the patience alone, the question ends at a stop. A line a
+    // printer still busy may have closed unread is waited for at a stop
+    // too, as the closing commands are: the printer takes it once it is
+    // done.
+    switch (askEffect(line, timeoutMs, bound, busyAsk < 0)) {
       case Effect::Taken: return Closing::Done;
-      case Effect::Unknown: return queried_ ? Closing::Unanswered : askBeforeLeftOut(line, timeoutMs, written);
+      case Effect::Unknown:
+        // A restarting printer is silent for a while: queries that fell
+        // into its silence told nothing, and it is asked once that allows.
+        return queried_ && !restart ? Closing::Unanswered : askBeforeLeftOut(line, timeoutMs, written);
       case Effect::NotTaken: break;  // it goes again, once the printer has said so
     }
     asked = true;

@@ -36,9 +36,13 @@
 //   does, it asks the printer once, on a connection that answers, within the
 //   command's own time-out and one connect (a restart once its silence
 //   allows): after one lost reply the printer has usually carried the
-//   command out, and then nothing is told. That answer never has the command
-//   written again. At a stop nothing more is asked: the ends keep their
-//   bounds.
+//   command out, and then nothing is told. A switch or closing state it
+//   shows not taken is written once more, and the printer asked once more;
+//   a restart is never written again on the strength of an answer.
+// - From the moment of a stop nothing more is asked: a question, its
+//   connect and its wait end at once, and what the job wrote itself is not
+//   written again; the closing commands not yet written still go, each
+//   with its own bound.
 #include <QByteArray>
 
 #include <cstdint>
@@ -97,12 +101,20 @@ class WayBackConnection {
   // untilMs; another: one may be made besides the first of this way back.
   bool connect(std::int64_t untilMs, bool another);
   // The printer's answer to a plain query about the line's effect, asked
-  // until until() (which a stop may bring nearer).
-  Effect askEffect(const QByteArray& line, int timeoutMs, const std::function<std::int64_t()>& until);
+  // until until() (which a stop may bring nearer). endsAtStop: the question
+  // ends at a stop, the wait under way included.
+  Effect askEffect(const QByteArray& line, int timeoutMs, const std::function<std::int64_t()>& until,
+                   bool endsAtStop);
+  // The printer asked once, on a connection that answers, until untilMs (a
+  // restarting printer again through its silence from writtenMs).
+  Effect askOnce(const QByteArray& line, int timeoutMs, std::int64_t writtenMs, std::int64_t untilMs);
   // The last word before a line that went unanswered is counted so: the
   // printer asked once whether it took it (see above). writtenMs: when the
   // line went out.
   Closing askBeforeLeftOut(const QByteArray& line, int timeoutMs, std::int64_t writtenMs);
+  // A switch or closing state the printer showed not taken: written once
+  // more and asked once more, each within bound().
+  Closing oneMore(const QByteArray& line, int timeoutMs, const std::function<std::int64_t()>& bound);
   bool stopped() const;
   // What the answer to the line's plain query says of it.
   static Effect effectOf(const QByteArray& line, const QByteArray& reply);

@@ -11,9 +11,15 @@ printer, and the user is not told that it waits in its PC state.
 - download: a download whose answer to its closing switch ("ENABLE 1") is
   lost. The switch goes once, the printer is asked for it ("ENABLE"), the
   row's "Zustand Speichern:" reads "OK", no box opens, the printer is at
-  state 60 with its switch on, and the program ends cleanly."""
+  state 60 with its switch on, and the program ends cleanly;
+- control_end: the control panel's OK with the store's answer lost, the
+  printer off the network for a minute as it restarts (its calls
+  unanswered), and the session's end (SIGTERM) as the way back asks it
+  whether it restarted: the question ends at once, and the program ends
+  with 0 within a few seconds, long before the question's own bound."""
 
 import sys
+import time
 
 import e2e
 import printer_way_back
@@ -60,9 +66,31 @@ def download(argv):
                                            DOWNLOAD_WAIT, shown)
 
 
+# The question after a restart waits through the restart's silence (10 s)
+# and one connect (5 s); an end during it takes the end's own steps.
+QUESTION_END_BOUND = 6.0
+
+
+def control_end(argv):
+    with e2e.Session(argv, name="printer_way_back_lost_control_end") as s:
+        main, sim, log = printer_way_back.service_page(
+            s, "tcp", ["--lose-reply", "KONFIG/M 0", "--restart-silence", "60000"])
+        printer_way_back.control_panel_ok(s, main, log)
+        # The restart's connection ends as the printer restarts, and the
+        # question begins at once.
+        e2e.wait_for("the restart at the printer", lambda: "RESET 0" in s.lines_of(log), timeout=BOX_WAIT)
+        t0 = time.monotonic()
+        printer_way_back.end_now(s, "control panel, the end in the restart's question")
+        took = time.monotonic() - t0
+        e2e.check(took < QUESTION_END_BOUND, "the program ended %.1f s after SIGTERM" % took)
+        after = s.lines_of(log)[s.lines_of(log).index("KONFIG/M 0"):]
+        e2e.check(after.count("RESET 0") == 1, "restarts: %r" % after)
+
+
 PARTS = {
     "control": [control],
     "download": [download],
+    "control_end": [control_end],
 }
 
 

@@ -156,9 +156,11 @@ def end_while_waiting(argv):
     with e2e.Session(argv, name="printer_way_back_silent_end") as s:
         main, sim, log, _sent, silent_at, _began = download_to_silent(s, SILENT_THROUGH_END_MS)
 
+        # The closing state, left unanswered, is not written again: the way
+        # back asks the printer whether it took it.
         def asking():
             lines = s.lines_of(log)[silent_at:]
-            return lines.count(CLOSING_STATE) >= 2 and "STATUS 0" in lines
+            return CLOSING_STATE in lines and "STATUS 0" in lines[lines.index(CLOSING_STATE) + 1:]
         e2e.wait_for("the way back to ask the silent printer for its state", asking, timeout=WAY_BACK_WAIT)
         stopped_at = len(s.lines_of(log))
         took = saved_printers.end_after(s, END_BOUND, what)

@@ -491,6 +491,13 @@ void PrinterSim::goDark() {
 
 void PrinterSim::comeBack() { awayHow_ = -1; }
 
+void PrinterSim::awayAfter(const QByteArray& line, Away how, int ms) {
+  std::lock_guard<std::mutex> l(mutex_);
+  awayLine_ = line;
+  awayLineHow_ = how;
+  awayLineMs_ = ms;
+}
+
 bool PrinterSim::away() const {
   if (awayHow_.load() < 0) return false;
   const long long until = awayUntilMs_.load();
@@ -586,6 +593,11 @@ void PrinterSim::loseReplyTo(const QByteArray& line, int occurrence) {
   lostLines_.emplace_back(line, std::max(1, occurrence));
 }
 
+void PrinterSim::missLine(const QByteArray& line, int occurrence) {
+  std::lock_guard<std::mutex> l(mutex_);
+  missedLines_.emplace_back(line, std::max(1, occurrence));
+}
+
 void PrinterSim::loseEveryOtherReply(const QByteArray& point) {
   std::lock_guard<std::mutex> l(mutex_);
   lossyPoint_ = point;
@@ -678,9 +690,18 @@ void PrinterSim::dispatch(Session& s, const QByteArray& line) {
     if (!p.isEmpty()) args << p;
   Handler h;
   std::optional<QByteArray> fixed;
+  bool away = false;
+  Away awayHow = Away::LeavesUnanswered;
+  int awayMs = -1;
   {
     std::lock_guard<std::mutex> l(mutex_);
     log_ << line;
+    if (!awayLine_.isEmpty() && line == awayLine_) {
+      away = true;
+      awayHow = awayLineHow_;
+      awayMs = awayLineMs_;
+      awayLine_.clear();
+    }
     if (!silentLine_.isEmpty() && line.startsWith(silentLine_)) {
       silentUntilMs_ = nowMs() + silentLineMs_;
       silentLine_.clear();
@@ -696,6 +717,11 @@ void PrinterSim::dispatch(Session& s, const QByteArray& line) {
         done += n;
       }
     }
+    for (auto it = missedLines_.begin(); it != missedLines_.end(); ++it)
+      if (it->first == line && --it->second == 0) {
+        missedLines_.erase(it);
+        return;
+      }
     for (auto it = lostLines_.begin(); it != lostLines_.end(); ++it)
       if (it->first == line && --it->second == 0) {
         s.loseNextReply();
@@ -716,6 +742,7 @@ void PrinterSim::dispatch(Session& s, const QByteArray& line) {
   } else {
     s.reply(args.isEmpty() ? QByteArray() : args.first(), "Fehler Syntax");
   }
+  if (away) goAway(awayHow, awayMs);
 }
 
 namespace {

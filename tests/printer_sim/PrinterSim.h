@@ -223,6 +223,9 @@ class PrinterSim {
   // met `how`; a connection in use gets nothing read and nothing answered,
   // and once the printer is back it is reset (the printer forgot it).
   void goAway(Away how, int ms = -1);
+  // Once it has taken the first line equal to `line` from now on (acted on
+  // it, and answered unless that reply is lost), it goes away as goAway.
+  void awayAfter(const QByteArray& line, Away how, int ms = -1);
   void comeBack();
   bool away() const;
 
@@ -239,6 +242,10 @@ class PrinterSim {
   // on is lost (the command is taken and acted on; nothing comes back, and
   // nothing that would follow the reply either: a fetched file's data).
   void loseReplyTo(const QByteArray& line, int occurrence = 1);
+  // The `occurrence`-th command line equal to `line` from now on goes
+  // astray (a line garbled on its way): the printer logs it as it came,
+  // neither acts on it nor answers it, and takes the next as usual.
+  void missLine(const QByteArray& line, int occurrence = 1);
   // A printer that stops answering mid-exchange (switched off behind a
   // switch, its cable pulled on the far side): while silent it still takes
   // and logs what the PC sends, the connection stays up, and nothing comes
@@ -328,6 +335,7 @@ class PrinterSim {
   QByteArray lossyPoint_;
   bool lostLast_ = false;
   std::vector<std::pair<QByteArray, int>> lostLines_;  // line, occurrences to go
+  std::vector<std::pair<QByteArray, int>> missedLines_;  // line, occurrences to go
   std::vector<Session*> sessions_;  // the TCP connections being served
   std::vector<int> parked_;         // connections kept while off the network
   std::map<QByteArray, Handler> commands_;
@@ -341,6 +349,9 @@ class PrinterSim {
   // silentFrom: the line and the silence's length, and until when the
   // silence it began lasts (steady clock, ms; -1: none begun).
   QByteArray silentLine_;
+  QByteArray awayLine_;
+  Away awayLineHow_ = Away::LeavesUnanswered;
+  int awayLineMs_ = -1;
   int silentLineMs_ = 0;
   std::atomic<long long> silentUntilMs_{-1};
   std::atomic<int> releases_{0};

@@ -7,7 +7,7 @@
 //               [--connections atonce|refuse|queue|close|unanswered] [--one-connection] [--queue N]
 //               [--closing answer|reset|drop[=LINE[,LINE]...]] [--firmware default|one-at-a-time]
 //               [--late-all LO-HI] [--file-start MS] [--restart-silence MS[,refuse]] [--lose-reply LINE]...
-//               [--silent-from LINE=MS]
+//               [--silent-from LINE=MS] [--miss-line LINE] [--away-after LINE=MS]
 // --log appends every command line received to PATH, before it is answered.
 // --word and --service give the printer a state (so the status poll sees a
 // compatible printer) answering with the service word WORD; it serves the
@@ -51,6 +51,10 @@
 // --lose-reply: the reply to the first command line LINE is lost.
 // --silent-from LINE=MS: silent for MS ms from the first command line that
 // begins with LINE on, its answer included.
+// --miss-line: the first command line LINE goes astray: logged, neither
+// acted on nor answered.
+// --away-after LINE=MS: off the network for MS ms (calls left unanswered)
+// once it has taken the first command line LINE.
 // Lines on standard input: "away" stops serving (the TCP port then refuses
 // connections, the connection in use is closed), "back" serves the same
 // port again; each is acknowledged with "AWAY" or "BACK" (or "FAILED").
@@ -204,6 +208,12 @@ int main(int argc, char** argv) {
                             refuse ? printersim::Away::Refuses : printersim::Away::LeavesUnanswered);
     } else if (!std::strcmp(argv[i], "--lose-reply") && i + 1 < argc) {
       sim.loseReplyTo(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--miss-line") && i + 1 < argc) {
+      sim.missLine(argv[++i]);
+    } else if (QByteArray name, value;
+               !std::strcmp(argv[i], "--away-after") && i + 1 < argc && pair(argv[i + 1], name, value)) {
+      ++i;
+      sim.awayAfter(name, printersim::Away::LeavesUnanswered, value.toInt());
     } else if (QByteArray name, value;
                !std::strcmp(argv[i], "--silent-from") && i + 1 < argc && pair(argv[i + 1], name, value)) {
       ++i;

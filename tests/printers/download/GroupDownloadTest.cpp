@@ -809,12 +809,13 @@ TEST_F(WayBackDownload, AClosingStateLostOnAPrinterThatRefusesASecondConnectionS
   }
 }
 
-// The download's closing commands with one answer lost, on each way of
-// taking connections that the field knows, on the field's firmware and on
-// a serial line. A
-// printer that took the command, asked once, is given back with no box; one
-// that shows it did not take it (its switch still off) is told in its row
-// and in one box. The switch reaches the printer once.
+// The download's closing commands with one answer lost, or one line gone
+// astray, on each way of taking connections that the field knows, on the
+// field's firmware and on a serial line. A printer that took the command,
+// asked once, is given back with no box, the command sent once; one that
+// shows it did not take it gets it once more and is asked again: taken
+// then, the download is done; still not taken, the printer is told in its
+// row and in one box.
 struct LostClosing {
   const char* name;
   printersim::ConnectionKind kind;
@@ -823,36 +824,50 @@ struct LostClosing {
   friend void PrintTo(const LostClosing& p, std::ostream* os) { *os << p.name; }
 };
 
-class WayBackDownloadLost : public WayBackDownload, public ::testing::WithParamInterface<LostClosing> {};
+class WayBackDownloadLost : public WayBackDownload, public ::testing::WithParamInterface<LostClosing> {
+ protected:
+  void SetUp() override {
+    DownloadTest::SetUp();
+    if (GetParam().fieldFirmware) sim.setFirmware(printersim::Firmware::OneCommandAtATime);
+    start(GetParam().kind, GetParam().serial);
+  }
+  int exactly(const QByteArray& line) const { return static_cast<int>(log().count(line)); }
+};
 
 TEST_P(WayBackDownloadLost, APrinterIsToldLeftOutOnlyWhenItShowsIt) {
-  if (GetParam().fieldFirmware) sim.setFirmware(printersim::Firmware::OneCommandAtATime);
-  start(GetParam().kind, GetParam().serial);
   const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
   const QString leftOut = printers::PrinterWayBack::LeftOutWord();
+  const QByteArray closingState = "STATUS 0 60 " + word;
+  enum class Fault { AnswerLost, MissedOnce, NeverTaken };
   struct Case {
     const char* what;
-    QByteArray lost;
-    bool taken;
+    QByteArray line;
+    Fault fault;
+    int sent;  // how often the line reaches the printer
     QString outcome;
   };
   // The printer that does not take the switch comes last: it keeps doing so.
   const Case cases[] = {
-      {"the switch's answer lost", "ENABLE 1", true, "OK"},
-      {"the closing state's answer lost", "STATUS 0 60 " + word, true, "OK"},
-      {"the switch's answer lost, the switch not taken", "ENABLE 1", false, leftOut},
+      {"the switch's answer lost", "ENABLE 1", Fault::AnswerLost, 1, "OK"},
+      {"the closing state's answer lost", closingState, Fault::AnswerLost, 1, "OK"},
+      {"the switch gone astray once", "ENABLE 1", Fault::MissedOnce, 2, "OK"},
+      {"the closing state gone astray once", closingState, Fault::MissedOnce, 2, "OK"},
+      {"the switch's answer lost, the switch never taken", "ENABLE 1", Fault::NeverTaken, 2, leftOut},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     freshPrinter();
     messages.clear();
-    if (!c.taken) sim.setReply(c.lost, "");
-    sim.loseReplyTo(c.lost);
+    if (c.fault == Fault::MissedOnce) sim.missLine(c.line);
+    if (c.fault == Fault::NeverTaken) sim.setReply(c.line, "");
+    if (c.fault != Fault::MissedOnce) sim.loseReplyTo(c.line);
     EXPECT_EQ(download(group), c.outcome) << shown();
-    EXPECT_EQ(log().count("ENABLE 1"), 1) << shown();
-    EXPECT_EQ(testsupport::sentMoreThanOnce(log()), "") << shown();
+    EXPECT_EQ(exactly(c.line), c.sent) << shown();
+    EXPECT_EQ(exactly("ENABLE 1") + exactly(closingState), c.sent + 1) << shown();
+    EXPECT_EQ(testsupport::sentMoreThanOnce(log()), c.sent > 1 && c.line == "ENABLE 1" ? "ENABLE 1 x2" : "")
+        << shown();
     EXPECT_EQ(state.get().state, 60) << shown();
-    if (c.taken) {
+    if (c.outcome == "OK") {
       EXPECT_EQ(state.get().enable, 1) << shown();
       EXPECT_TRUE(boxTexts().isEmpty()) << shown();
     } else {
@@ -864,10 +879,69 @@ TEST_P(WayBackDownloadLost, APrinterIsToldLeftOutOnlyWhenItShowsIt) {
   }
 }
 
+// The program's end while the download's switch is written and unanswered:
+// the end's way back does not write it again (a switch the printer took
+// late would act twice). An end while the way back waits for the printer
+// that lost the switch's answer and went silent (its patience) asks
+// nothing more and is over at once.
+TEST_P(WayBackDownloadLost, AnEndAsksNothingMoreAndWritesNoSwitchAgain) {
+  const QString group = writeGroup(0, {Fill(oneText), Fill(otherText)});
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    int queriesBeforeTheEnd;  // plain "ENABLE" lines logged when the end comes
+    int endAfterMs;
+    bool endsAtOnce;
+  };
+  // The download reads the switch first: one plain query of its own.
+  const Case cases[] = {
+      {"the switch unanswered, the printer silent for a while", [this] { sim.silentFrom("ENABLE 1", 3000); }, 1, 0,
+       false},
+      {"the switch unanswered, everything else answered",
+       [this] { sim.addFault({"ENABLE", printersim::FaultAction::Silence, 3, -1, {}}); }, 1, 500, false},
+      {"the switch's answer lost, the printer then silent, the end in the patience",
+       [this] { sim.silentFrom("ENABLE 1", 60000); }, 2, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    freshPrinter();
+    messages.clear();
+    c.arrange();
+    const auto th = startDownload(group);
+    ASSERT_TRUE(waitUntilLogged("ENABLE 1", 1, 30000)) << shown();
+    QElapsedTimer asked;
+    asked.start();
+    while (exactly("ENABLE") < c.queriesBeforeTheEnd && asked.elapsed() < 30000) {
+      platform::serveGuiJobs();
+      QThread::msleep(2);
+    }
+    ASSERT_EQ(exactly("ENABLE"), c.queriesBeforeTheEnd) << shown();
+    QElapsedTimer moment;
+    moment.start();
+    // A moment, not a condition: the switch's answer is awaited meanwhile.
+    while (moment.elapsed() < c.endAfterMs) {
+      platform::serveGuiJobs();
+      QThread::msleep(2);
+    }
+    QElapsedTimer ending;
+    ending.start();
+    th->Terminate();
+    ASSERT_TRUE(th->WaitFor(30000));
+    if (c.endsAtOnce) EXPECT_LT(ending.elapsed(), 2000) << shown();
+    EXPECT_EQ(exactly("ENABLE 1"), 1) << shown();
+    EXPECT_EQ(exactly("ENABLE"), c.queriesBeforeTheEnd) << shown();
+    sim.silentFrom({}, 0);
+    ASSERT_NO_FATAL_FAILURE(reconnect());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Printers, WayBackDownloadLost,
                          ::testing::Values(LostClosing{"AtOnce", printersim::ConnectionKind::AtOnce, false},
                                            LostClosing{"RefusesSecond", printersim::ConnectionKind::RefusesSecond, false},
                                            LostClosing{"QueuesSecond", printersim::ConnectionKind::QueuesSecond, false},
+                                           LostClosing{"ClosesSecond", printersim::ConnectionKind::ClosesSecond, false},
+                                           LostClosing{"LeavesSecondUnanswered",
+                                                       printersim::ConnectionKind::LeavesSecondUnanswered, false},
                                            LostClosing{"FieldFirmware", printersim::ConnectionKind::AtOnce, true},
                                            LostClosing{"Serial", printersim::ConnectionKind::AtOnce, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -140,15 +140,24 @@ TEST_F(WayBack, EachClosingCommandGoesOutWhateverBecameOfTheOneBefore) {
     const char* what;
     std::function<void()> arrange;
     bool result;
+    // Every line the printer gets, the plain queries included: each is
+    // asked once where it is asked at all.
+    QList<QByteArray> sent;
   };
   const auto lateBy = [this](int ms) {
     return [this, ms] { sim.addFault({"STATUS", printersim::FaultAction::Late, 1, 1, {}, 0, ms}); };
   };
+  const QList<QByteArray> both{"STATUS 0 60 X", "ENABLE 1"};
   const Case cases[] = {
-      {"an answering printer", [] {}, true},
-      {"the first answered late", lateBy(3 * kTimeoutMs / 2), true},
-      {"the first answered later than twice its time-out more", lateBy(5 * kTimeoutMs), false},
-      {"a silent printer", [this] { sim.setSilent(true); }, false},
+      {"an answering printer", [] {}, true, both},
+      {"the first answered late", lateBy(3 * kTimeoutMs / 2), true, both},
+      // After a first left unanswered, the second goes on a new connection;
+      // before a line is counted unanswered the printer is asked once
+      // whether it took it.
+      {"the first answered later than twice its time-out more", lateBy(5 * kTimeoutMs), false,
+       {"STATUS 0 60 X", "STATUS 0", "ENABLE 1"}},
+      {"a silent printer", [this] { sim.setSilent(true); }, false,
+       {"STATUS 0 60 X", "STATUS 0", "ENABLE 1", "ENABLE"}},
   };
   sim.setReply("STATUS 0 60 X", "");
   sim.setReply("ENABLE 1", "");
@@ -172,21 +181,11 @@ TEST_F(WayBack, EachClosingCommandGoesOutWhateverBecameOfTheOneBefore) {
     EXPECT_LT(clock.elapsed(), 2 * 4 * kTimeoutMs + 2000);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(reconnects, 0) << "the link was up all along";
-    // The printer takes the second line once it has answered the first.
-    // After a first left unanswered, the second goes on a new connection,
-    // after a state query there (the printer may still be busy with the
-    // first); and before a line is counted unanswered the printer is asked
-    // whether it took it. The plain queries are not counted.
-    const auto commands = [this] {
-      QList<QByteArray> l = log();
-      l.removeAll("STATUS 0");
-      l.removeAll("ENABLE");
-      return l;
-    };
+    // The printer takes the last line once it has answered the one before.
     QElapsedTimer waited;
     waited.start();
-    while (commands().size() < 2 && waited.elapsed() < 5000) QThread::msleep(5);
-    EXPECT_EQ(commands(), (QList<QByteArray>{"STATUS 0 60 X", "ENABLE 1"}));
+    while (log().size() < c.sent.size() && waited.elapsed() < 5000) QThread::msleep(5);
+    EXPECT_EQ(log(), c.sent);
     sim.setSilent(false);
     t.DisconnectPrinter();
   }
