@@ -796,22 +796,25 @@ int Thread_DownloadDT::transferGroup(bool serial) {
     };
     wayBack_.Owe({printers::PrinterWayBack::StatusSixty(1000), enable});
     closing = true;
-    // A closing command written and never answered went out all the same:
-    // its way back asks the printer whether it took it rather than write it
-    // again (a switch the printer took late would act twice), also at a
-    // stop; the row says that the printer may be left out only when it did
-    // not say so.
-    const auto unanswered = [this] {
-      return lastClosing_ == printers::Closing::Unanswered ? printers::PrinterWayBack::Confirm(lastClosingLine_, 1000)
-                                                            : printers::PrinterWayBack::Step();
-    };
     if ((r = SendStatus(60)) != 0) {
-      if (const printers::PrinterWayBack::Step asked = unanswered()) wayBack_.Owe({asked, enable});
+      // The closing state written and never answered is given again (a
+      // state set twice does no harm), but not at a stop, where the way
+      // back writes nothing the job wrote itself: the printer is asked.
+      if (lastClosing_ == printers::Closing::Unanswered) {
+        const printers::PrinterWayBack::Step asked = printers::PrinterWayBack::Confirm(lastClosingLine_, 1000);
+        wayBack_.Owe({[asked] { return LinkTransferCancelled() ? asked() : printers::PrinterWayBack::StatusSixty(1000)(); },
+                      enable});
+      }
       return -280000 + r;
     }
     wayBack_.Owe({enable});
     if ((r = EnableControl(enableMode)) != 0) {
-      if (const printers::PrinterWayBack::Step asked = unanswered()) wayBack_.Owe({asked});
+      // A switch written and never answered went out all the same: sent
+      // again, one the printer took late would act twice. Its way back asks
+      // the printer whether it took it, also at a stop; the row says that
+      // the printer may be left switched off only when it did not say so.
+      if (lastClosing_ == printers::Closing::Unanswered)
+        wayBack_.Owe({printers::PrinterWayBack::Confirm(lastClosingLine_, 1000)});
       return -290000 + r;
     }
     return 0;

@@ -811,11 +811,11 @@ TEST_F(WayBackDownload, AClosingStateLostOnAPrinterThatRefusesASecondConnectionS
 
 // The download's closing commands with one answer lost, or one line gone
 // astray, on each way of taking connections that the field knows, on the
-// field's firmware and on a serial line. A printer that took the command,
-// asked once, is given back with no box, the command sent once; one that
+// field's firmware and on a serial line. A printer that took the switch,
+// asked once, is given back with no box, the switch sent once; one that
 // shows it did not take it gets it once more and is asked again: taken
 // then, the download is done; still not taken, the printer is told in its
-// row and in one box.
+// row and in one box. The closing state left unanswered is given again.
 struct LostClosing {
   const char* name;
   printersim::ConnectionKind kind;
@@ -849,7 +849,8 @@ TEST_P(WayBackDownloadLost, APrinterIsToldLeftOutOnlyWhenItShowsIt) {
   // The printer that does not take the switch comes last: it keeps doing so.
   const Case cases[] = {
       {"the switch's answer lost", "ENABLE 1", Fault::AnswerLost, 1, "OK"},
-      {"the closing state's answer lost", closingState, Fault::AnswerLost, 1, "OK"},
+      // A state set twice does no harm: the way back gives it again.
+      {"the closing state's answer lost", closingState, Fault::AnswerLost, 2, "OK"},
       {"the switch gone astray once", "ENABLE 1", Fault::MissedOnce, 2, "OK"},
       {"the closing state gone astray once", closingState, Fault::MissedOnce, 2, "OK"},
       {"the switch's answer lost, the switch never taken", "ENABLE 1", Fault::NeverTaken, 2, leftOut},
